@@ -1,0 +1,17 @@
+# Adds every folder below the current one that holds a CMakeLists.txt, descending through folders
+# that do not (packages/vexo_calling/contracts). New packages need no edit of a shared list.
+function(vexo_add_subdirectories dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    set(path ${dir}/${child})
+    if(NOT IS_DIRECTORY ${path} OR child STREQUAL "tests" OR child STREQUAL "node_modules")
+      continue()
+    endif()
+    if(EXISTS ${path}/CMakeLists.txt)
+      add_subdirectory(${path})
+    else()
+      vexo_add_subdirectories(${path})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,72 @@
+# Helpers that keep a package, a test, a benchmark or a fuzzer to a few lines.
+#
+#   vexo_package(platform_text SOURCES utf16.cpp DEPS platform_errors LINK Qt6::Core)
+#   vexo_test(platform_text_test SOURCES tests/utf16_test.cpp DEPS platform_text)
+#
+# DEPS names our own packages (checked by scripts/check-layering.py against the includes);
+# LINK names outside libraries. A package without SOURCES is header-only.
+
+function(vexo_package name)
+  cmake_parse_arguments(P "QT" "" "SOURCES;DEPS;LINK" ${ARGN})
+  if(P_SOURCES)
+    add_library(${name} STATIC ${P_SOURCES})
+    target_link_libraries(${name} PUBLIC ${P_DEPS} ${P_LINK})
+    if(P_QT)
+      set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    endif()
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${P_DEPS} ${P_LINK})
+  endif()
+endfunction()
+
+# LABEL is unit (default), widget or integration. QTTEST builds a QtTest program instead of GoogleTest.
+function(vexo_test name)
+  cmake_parse_arguments(T "QTTEST;QT" "LABEL;TIMEOUT" "SOURCES;DEPS;LINK;ENV" ${ARGN})
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  if(T_QT OR T_QTTEST)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  if(T_QTTEST)
+    target_link_libraries(${name} PRIVATE ${T_DEPS} ${T_LINK} Qt6::Test)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}")
+  else()
+    target_link_libraries(${name} PRIVATE ${T_DEPS} ${T_LINK} vexo_test_main)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
+                         PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}")
+  endif()
+endfunction()
+
+function(vexo_benchmark name)
+  if(NOT VEXO_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;DEPS;LINK" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_DEPS} ${B_LINK} benchmark::benchmark)
+endfunction()
+
+# A libFuzzer target, built only in a VEXO_FUZZ (clang) tree; `ninja fuzzers` builds them all
+# and scripts/test.sh runs each for a bounded time.
+if(VEXO_FUZZ AND NOT TARGET fuzzers)
+  add_custom_target(fuzzers)
+endif()
+function(vexo_fuzzer name)
+  if(NOT VEXO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;DEPS;LINK" ${ARGN})
+  add_executable(${name} EXCLUDE_FROM_ALL ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_DEPS} ${F_LINK})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+  add_dependencies(fuzzers ${name})
+endfunction()

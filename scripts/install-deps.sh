@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs every system and npm package that building, running and testing need.
+# Idempotent and quick when everything is present: apt is touched only when a package is missing.
+set -euo pipefail
+
+packages=(
+  # build and tests
+  cmake ninja-build g++ ccache python3
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  # libraries
+  qt6-base-dev
+  libboost-dev libssl-dev openssl zlib1g-dev libbz2-dev
+  nlohmann-json3-dev libnghttp2-dev
+  # real SIP peers for the integration tests
+  kamailio kamailio-websocket-modules kamailio-tls-modules sip-tester
+  # benchmark-only: the reference SIP parser the codec is measured against
+  libsofia-sip-ua-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "install-deps: installing ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# npm test peers: each folder under testing/ with a package-lock.json is installed from its lock file.
+root=$(cd "$(dirname "$0")/.." && pwd)
+while IFS= read -r lock; do
+  dir=$(dirname "$lock")
+  if [ ! -d "$dir/node_modules" ] || [ "$lock" -nt "$dir/node_modules" ]; then
+    echo "install-deps: npm ci in ${dir#"$root"/}"
+    (cd "$dir" && npm ci --no-audit --no-fund --silent && touch node_modules)
+  fi
+done < <(find "$root/testing" -name package-lock.json -not -path '*/node_modules/*' 2>/dev/null)

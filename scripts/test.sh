@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test. Exits non-zero on any failure.
+# With CI set it builds with -Werror, runs the unit tests once more under the address and
+# undefined-behaviour sanitizers, and runs each fuzzer for a bounded time.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+scripts/install-deps.sh
+python3 scripts/check-layering.py
+
+jobs=$(nproc)
+ci=false
+if [ -n "${CI:-}" ] && [ "${CI}" != "false" ]; then ci=true; fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+if $ci; then
+  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_SANITIZE=ON -DVEXO_BENCH=OFF >/dev/null
+  cmake --build build-sanitize -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L unit
+
+  if command -v clang++ >/dev/null; then
+    CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_FUZZ=ON -DVEXO_BENCH=OFF >/dev/null
+    cmake --build build-fuzz -j "$jobs" --target fuzzers
+    for fuzzer in build-fuzz/fuzzers/*; do
+      [ -x "$fuzzer" ] || continue
+      name=$(basename "$fuzzer")
+      corpus=build-fuzz/corpus/$name
+      mkdir -p "$corpus"
+      seeds=$(find . -path "*/tests/fuzz/$name" -type d -not -path './build*' | head -n 1)
+      echo "fuzz: $name for ${VEXO_FUZZ_SECONDS:-20} s"
+      "$fuzzer" -max_total_time="${VEXO_FUZZ_SECONDS:-20}" -print_final_stats=0 "$corpus" ${seeds:+"$seeds"} \
+        >"build-fuzz/$name.log" 2>&1 || { tail -n 60 "build-fuzz/$name.log"; exit 1; }
+    done
+  fi
+fi
