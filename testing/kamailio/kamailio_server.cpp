@@ -1,0 +1,262 @@
+#include "testing/kamailio/kamailio_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <stdexcept>
+
+namespace vexo::testing {
+namespace {
+
+constexpr auto modulesDirectory = "/usr/lib/x86_64-linux-gnu/kamailio/modules/";
+
+std::runtime_error failure(const QString &text) { return std::runtime_error(text.toStdString()); }
+
+class Socket {
+public:
+    explicit Socket(int type) : fd_(::socket(AF_INET, type | SOCK_CLOEXEC, 0)) {
+        if (fd_ < 0) throw failure(QStringLiteral("Cannot create a socket."));
+    }
+    ~Socket() { ::close(fd_); }
+    Socket(const Socket &) = delete;
+    Socket &operator=(const Socket &) = delete;
+    int fd() const { return fd_; }
+
+    quint16 bindLoopback(quint16 port = 0) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            throw failure(QStringLiteral("Cannot bind a loopback socket."));
+        }
+        socklen_t length = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length);
+        return ntohs(address.sin_port);
+    }
+
+private:
+    int fd_;
+};
+
+// Ports the kernel hands out are free at that moment; Kamailio binds them a moment later. A port
+// taken in between makes Kamailio exit at once, and start() then tries again with other ports.
+quint16 freePort(int type) {
+    Socket socket(type);
+    return socket.bindLoopback();
+}
+
+bool tcpAccepts(quint16 port) {
+    Socket socket(SOCK_STREAM);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(socket.fd(), reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+}
+
+// Sends one OPTIONS over UDP and waits a little for a 200 to it.
+bool answersOptions(quint16 port) {
+    Socket socket(SOCK_DGRAM);
+    const quint16 localPort = socket.bindLoopback();
+    const QByteArray request = QStringLiteral(
+                                   "OPTIONS sip:127.0.0.1:%1 SIP/2.0\r\n"
+                                   "Via: SIP/2.0/UDP 127.0.0.1:%2;branch=z9hG4bK%3;rport\r\n"
+                                   "Max-Forwards: 70\r\n"
+                                   "From: <sip:probe@127.0.0.1>;tag=probe\r\n"
+                                   "To: <sip:127.0.0.1>\r\n"
+                                   "Call-ID: probe-%3\r\n"
+                                   "CSeq: 1 OPTIONS\r\n"
+                                   "Content-Length: 0\r\n\r\n")
+                                   .arg(port)
+                                   .arg(localPort)
+                                   .arg(QRandomGenerator::global()->generate())
+                                   .toLatin1();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::sendto(socket.fd(), request.constData(), request.size(), 0, reinterpret_cast<sockaddr *>(&address),
+                 sizeof address) < 0) {
+        return false;
+    }
+    pollfd poll{socket.fd(), POLLIN, 0};
+    if (::poll(&poll, 1, 200) != 1) return false;
+    char buffer[4096];
+    const auto received = ::recv(socket.fd(), buffer, sizeof buffer, 0);
+    return received > 0 && QByteArray(buffer, int(received)).startsWith("SIP/2.0 200");
+}
+
+QString readTemplate(const QString &name) {
+    QFile file(QStringLiteral(VEXO_KAMAILIO_TEMPLATE_DIR "/") + name);
+    if (!file.open(QIODevice::ReadOnly)) throw failure(QStringLiteral("Cannot read ") + file.fileName());
+    return QString::fromUtf8(file.readAll());
+}
+
+void writeFile(const QString &path, const QString &text) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0) {
+        throw failure(QStringLiteral("Cannot write ") + path);
+    }
+}
+
+QString findProgram(const QString &name) {
+    QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty()) path = QStandardPaths::findExecutable(name, {"/usr/sbin", "/usr/local/sbin"});
+    if (path.isEmpty()) throw failure(name + QStringLiteral(" is not installed (scripts/install-deps.sh)."));
+    return path;
+}
+
+}  // namespace
+
+struct KamailioServer::Impl {
+    Options options;
+    QTemporaryDir directory;
+    QProcess process;
+    quint16 udpPort = 0;
+    quint16 wsPort = 0;
+    quint16 wssPort = 0;
+
+    QString path(const QString &name) const { return directory.filePath(name); }
+
+    void makeCertificate() {
+        QProcess openssl;
+        openssl.setWorkingDirectory(directory.path());
+        openssl.setProcessChannelMode(QProcess::MergedChannels);
+        openssl.start(findProgram("openssl"),
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", path("key.pem"), "-out",
+                       path("cert.pem"), "-days", "2", "-subj", "/CN=localhost", "-addext",
+                       "subjectAltName=DNS:localhost,IP:127.0.0.1"});
+        if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit ||
+            openssl.exitCode() != 0) {
+            throw failure(QStringLiteral("openssl could not make the test certificate: ") +
+                          QString::fromLocal8Bit(openssl.readAll()));
+        }
+    }
+
+    void writeConfiguration() {
+        QString checks;
+        const char *keyword = "if";
+        for (const KamailioUser &user : users()) {
+            checks += QStringLiteral("        %1 ($fU == \"%2\") $var(pw) = \"%3\";\n")
+                          .arg(QLatin1String(keyword), user.name, user.password);
+            keyword = "else if";
+        }
+        checks.chop(1);
+        QString config = readTemplate("kamailio.cfg.in");
+        config.replace("@DIR@", directory.path())
+            .replace("@UDP_PORT@", QString::number(udpPort))
+            .replace("@WS_PORT@", QString::number(wsPort))
+            .replace("@WSS_PORT@", QString::number(wssPort))
+            .replace("@MIN_EXPIRES@", QString::number(options.minExpires))
+            .replace("@AUTH_SECRET@", QString::number(QRandomGenerator::system()->generate64(), 16))
+            .replace("@MODULES@", QLatin1String(modulesDirectory))
+            .replace("@USER_CHECKS@", checks);
+        writeFile(path("kamailio.cfg"), config);
+        writeFile(path("tls.cfg"), readTemplate("tls.cfg.in").replace("@DIR@", directory.path()));
+    }
+
+    // One attempt on fresh ports; false when Kamailio exited (a port was taken in between).
+    bool launch() {
+        udpPort = freePort(SOCK_DGRAM);
+        do {
+            wsPort = freePort(SOCK_STREAM);
+            wssPort = freePort(SOCK_STREAM);
+        } while (wsPort == wssPort);
+        writeConfiguration();
+        QDir().mkpath(path("run"));
+        process.setWorkingDirectory(directory.path());
+        process.setStandardOutputFile(path("kamailio.log"), QIODevice::Append);
+        process.setStandardErrorFile(path("kamailio.log"), QIODevice::Append);
+        // Kamailio must not outlive a test process that crashes or is killed.
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        process.start(findProgram("kamailio"), {"-DD", "-E", "-w", directory.path(), "-f", path("kamailio.cfg"),
+                                                "-Y", path("run"), "-m", "64", "-M", "8"});
+        if (!process.waitForStarted(10000)) throw failure(QStringLiteral("Kamailio did not start."));
+        const QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired()) {
+            if (process.waitForFinished(0) || process.state() == QProcess::NotRunning) return false;
+            if (answersOptions(udpPort) && tcpAccepts(wsPort) && tcpAccepts(wssPort)) return true;
+            QThread::msleep(50);
+        }
+        terminate();
+        throw failure(QStringLiteral("Kamailio did not answer within 15 s."));
+    }
+
+    void terminate() {
+        if (process.state() == QProcess::NotRunning) return;
+        ::kill(pid_t(process.processId()), SIGTERM);
+        if (!process.waitForFinished(5000)) {
+            ::kill(pid_t(process.processId()), SIGKILL);
+            process.waitForFinished(5000);
+        }
+    }
+
+    QString logText() const {
+        QFile file(path("kamailio.log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+};
+
+KamailioServer::KamailioServer() : KamailioServer(Options{}) {}
+
+KamailioServer::KamailioServer(Options options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = options;
+    if (!impl_->directory.isValid()) throw failure(QStringLiteral("Cannot create a temporary folder."));
+}
+
+KamailioServer::~KamailioServer() { stop(); }
+
+const std::vector<KamailioUser> &KamailioServer::users() {
+    static const std::vector<KamailioUser> list{
+        {"alice", "alice-test-password"},
+        {"bob", "bob-test-password"},
+        {"carol", "carol-test-password"},
+        {"sipp", "sipp-test-password"},
+    };
+    return list;
+}
+
+const KamailioUser &KamailioServer::user(const QString &name) {
+    for (const KamailioUser &user : users()) {
+        if (user.name == name) return user;
+    }
+    throw std::invalid_argument("No such Kamailio test user: " + name.toStdString());
+}
+
+void KamailioServer::start() {
+    if (isRunning()) return;
+    if (!QFile::exists(impl_->path("cert.pem"))) impl_->makeCertificate();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (impl_->launch()) return;
+    }
+    throw failure(QStringLiteral("Kamailio exited while starting:\n") + impl_->logText().right(4000));
+}
+
+void KamailioServer::stop() { impl_->terminate(); }
+
+bool KamailioServer::isRunning() const { return impl_->process.state() != QProcess::NotRunning; }
+qint64 KamailioServer::pid() const { return impl_->process.processId(); }
+quint16 KamailioServer::udpPort() const { return impl_->udpPort; }
+quint16 KamailioServer::wsPort() const { return impl_->wsPort; }
+quint16 KamailioServer::wssPort() const { return impl_->wssPort; }
+QString KamailioServer::wsUri() const { return QStringLiteral("ws://127.0.0.1:%1").arg(impl_->wsPort); }
+QString KamailioServer::wssUri() const { return QStringLiteral("wss://127.0.0.1:%1").arg(impl_->wssPort); }
+QString KamailioServer::certificateFile() const { return impl_->path("cert.pem"); }
+QString KamailioServer::directory() const { return impl_->directory.path(); }
+QString KamailioServer::log() const { return impl_->logText(); }
+
+}  // namespace vexo::testing
