@@ -1,0 +1,195 @@
+#include "platform/time/date_time.h"
+
+#include <ctime>
+
+#include "platform/errors/errors.h"
+
+namespace vexo {
+namespace {
+
+constexpr qint64 microsPerSecond = 1'000'000;
+constexpr qint64 secondsPerDay = 86'400;
+constexpr qint64 microsPerDay = secondsPerDay * microsPerSecond;
+
+qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+qint64 floorMod(qint64 a, qint64 b) { return a - floorDiv(a, b) * b; }
+
+// Proleptic Gregorian calendar: days since 1970-01-01 for a date, and back (H. Hinnant's algorithm).
+qint64 daysFromCivil(qint64 year, qint64 month, qint64 day) {
+    year -= month <= 2;
+    const qint64 era = floorDiv(year, 400);
+    const qint64 yearOfEra = year - era * 400;
+    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+struct Civil {
+    qint64 year;
+    int month;
+    int day;
+};
+
+Civil civilFromDays(qint64 days) {
+    days += 719468;
+    const qint64 era = floorDiv(days, 146097);
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthIndex = (5 * dayOfYear + 2) / 153;
+    const int day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    const int month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    return {yearOfEra + era * 400 + (month <= 2), month, day};
+}
+
+// Seconds east of UTC in the process's zone at an instant; zero where the C library cannot say.
+qint64 localOffsetSeconds(qint64 secondsSinceEpoch) {
+    const std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
+    std::tm broken{};
+    if (!localtime_r(&t, &broken)) return 0;
+    return broken.tm_gmtoff;
+}
+
+qint64 checkedMicros(qint64 micros) {
+    if (micros < -DateTime::maxMicrosecondsSinceEpoch || micros > DateTime::maxMicrosecondsSinceEpoch) {
+        throw RangeError::range(micros, -DateTime::maxMicrosecondsSinceEpoch, DateTime::maxMicrosecondsSinceEpoch,
+                                QStringLiteral("microsecondsSinceEpoch"));
+    }
+    return micros;
+}
+
+// The fields read as UTC; no overflow for int fields, as days stay far inside 64 bits.
+qint64 microsFromFields(int year, int month, int day, int hour, int minute, int second, int millisecond,
+                        int microsecond) {
+    const qint64 months = qint64(year) * 12 + (month - 1);
+    const qint64 days = daysFromCivil(floorDiv(months, 12), floorMod(months, 12) + 1, 1) + (day - 1);
+    const qint64 seconds = qint64(hour) * 3600 + qint64(minute) * 60 + second;
+    return days * microsPerDay + seconds * microsPerSecond + qint64(millisecond) * 1000 + microsecond;
+}
+
+QString fourDigits(qint64 n) {
+    const QString digits = QString::number(n < 0 ? -n : n).rightJustified(4, QLatin1Char('0'));
+    return n < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QString sixDigits(qint64 n) {
+    const QString digits = QString::number(n < 0 ? -n : n).rightJustified(6, QLatin1Char('0'));
+    return (n < 0 ? QLatin1Char('-') : QLatin1Char('+')) + digits;
+}
+
+QString digits(qint64 n, int width) { return QString::number(n).rightJustified(width, QLatin1Char('0')); }
+
+}  // namespace
+
+struct DateTime::Fields {
+    qint64 year;
+    int month;
+    int day;
+    int hour;
+    int minute;
+    int second;
+    int millisecond;
+    int microsecond;
+    int weekday;
+    qint64 offsetSeconds;
+};
+
+DateTime DateTime::fromMicrosecondsSinceEpoch(qint64 micros, bool isUtc) {
+    return DateTime(checkedMicros(micros), isUtc);
+}
+
+DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second, int millisecond,
+                       int microsecond) {
+    return DateTime(checkedMicros(microsFromFields(year, month, day, hour, minute, second, millisecond, microsecond)),
+                    true);
+}
+
+DateTime DateTime::local(int year, int month, int day, int hour, int minute, int second, int millisecond,
+                         int microsecond) {
+    const qint64 wall = microsFromFields(year, month, day, hour, minute, second, millisecond, microsecond);
+    const qint64 wallSeconds = floorDiv(wall, microsPerSecond);
+    // The offsets a day either side bound the instant; each candidate holds only if the zone really
+    // has that offset there. Neither holding is a skipped hour: keep the offset from before it.
+    const qint64 before = localOffsetSeconds(wallSeconds - secondsPerDay);
+    const qint64 after = localOffsetSeconds(wallSeconds + secondsPerDay);
+    const qint64 early = wallSeconds - before;
+    const qint64 late = wallSeconds - after;
+    const bool earlyHolds = localOffsetSeconds(early) == before;
+    const bool lateHolds = localOffsetSeconds(late) == after;
+    qint64 offset = before;
+    if (earlyHolds && lateHolds) {
+        offset = early <= late ? before : after;
+    } else if (lateHolds) {
+        offset = after;
+    }
+    return DateTime(checkedMicros(wall - offset * microsPerSecond), false);
+}
+
+qint64 DateTime::millisecondsSinceEpoch() const { return floorDiv(micros_, 1000); }
+
+DateTime DateTime::add(Duration duration) const {
+    qint64 sum = 0;
+    if (__builtin_add_overflow(micros_, duration.count(), &sum)) {
+        throw RangeError::range(duration.count(), {}, maxMicrosecondsSinceEpoch - micros_, QStringLiteral("duration"));
+    }
+    return DateTime(checkedMicros(sum), isUtc_);
+}
+
+DateTime::Fields DateTime::fields() const {
+    const qint64 offset = isUtc_ ? 0 : localOffsetSeconds(floorDiv(micros_, microsPerSecond));
+    const qint64 wall = micros_ + offset * microsPerSecond;
+    const qint64 days = floorDiv(wall, microsPerDay);
+    const qint64 inDay = wall - days * microsPerDay;
+    const Civil civil = civilFromDays(days);
+    const qint64 seconds = inDay / microsPerSecond;
+    const qint64 fraction = inDay % microsPerSecond;
+    return {civil.year,
+            civil.month,
+            civil.day,
+            static_cast<int>(seconds / 3600),
+            static_cast<int>(seconds / 60 % 60),
+            static_cast<int>(seconds % 60),
+            static_cast<int>(fraction / 1000),
+            static_cast<int>(fraction % 1000),
+            static_cast<int>(floorMod(days + 3, 7) + 1),   // 1970-01-01 was a Thursday
+            offset};
+}
+
+int DateTime::year() const { return static_cast<int>(fields().year); }
+int DateTime::month() const { return fields().month; }
+int DateTime::day() const { return fields().day; }
+int DateTime::hour() const { return fields().hour; }
+int DateTime::minute() const { return fields().minute; }
+int DateTime::second() const { return fields().second; }
+int DateTime::millisecond() const { return fields().millisecond; }
+int DateTime::microsecond() const { return fields().microsecond; }
+int DateTime::weekday() const { return fields().weekday; }
+Duration DateTime::timeZoneOffset() const { return std::chrono::seconds(fields().offsetSeconds); }
+
+QDateTime DateTime::toQDateTime() const {
+    return QDateTime::fromMSecsSinceEpoch(millisecondsSinceEpoch(), isUtc_ ? Qt::UTC : Qt::LocalTime);
+}
+
+DateTime DateTime::fromQDateTime(const QDateTime &dateTime) {
+    if (!dateTime.isValid()) {
+        throw ArgumentError(QStringLiteral("Must be a valid date and time."), QStringLiteral("dateTime"));
+    }
+    const qint64 ms = dateTime.toMSecsSinceEpoch();
+    if (ms < -maxMicrosecondsSinceEpoch / 1000 || ms > maxMicrosecondsSinceEpoch / 1000) {
+        checkedMicros(ms < 0 ? -maxMicrosecondsSinceEpoch - 1 : maxMicrosecondsSinceEpoch + 1);
+    }
+    return DateTime(ms * 1000, dateTime.timeSpec() == Qt::UTC);
+}
+
+QString DateTime::toIso8601String() const {
+    const Fields f = fields();
+    QString text = (f.year >= -9999 && f.year <= 9999 ? fourDigits(f.year) : sixDigits(f.year)) + QLatin1Char('-') +
+                   digits(f.month, 2) + QLatin1Char('-') + digits(f.day, 2) + QLatin1Char('T') + digits(f.hour, 2) +
+                   QLatin1Char(':') + digits(f.minute, 2) + QLatin1Char(':') + digits(f.second, 2) +
+                   QLatin1Char('.') + digits(f.millisecond, 3);
+    if (f.microsecond != 0) text += digits(f.microsecond, 3);
+    if (isUtc_) text += QLatin1Char('Z');
+    return text;
+}
+
+}  // namespace vexo
