@@ -1,0 +1,143 @@
+#include "platform/value/value_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/errors/errors.h"
+
+namespace vexo::value {
+namespace {
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+
+// `depth` lists inside one another around an integer.
+Value nested(int depth) {
+    Value value = 1;
+    for (int i = 0; i < depth; ++i) value = Value::list({value});
+    return value;
+}
+
+TEST(ValueCodec, EveryKindRoundTrips) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    std::vector<std::pair<QString, Value>> large;
+    for (int i = 0; i < 300; ++i) large.emplace_back(QStringLiteral("key%1").arg(i), i);
+    for (const Value &value : std::initializer_list<Value>{
+             Value(), true, false, 0, -1, 2147483647, -2147483647 - 1, qint64{2147483648},
+             std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), 0.0, -0.0, 1.5, nan,
+             infinity, -infinity, std::numeric_limits<double>::denorm_min(), "", "ascii",
+             QStringLiteral("Привет, 世界 \U0001F600"), QString(QChar(0xfeff)) + "bom", QString(QChar(0)),
+             QByteArray(), QByteArray("\x00\xff\x80", 3), QByteArray(1000, 'z'), Value::list({}),
+             Value::list({1, "two", Value::list({3.0}), Value::map({{"k", nullptr}})}), Value::map({}),
+             Value::map({{"", 1}, {"b", Value::list({})}, {"a", QByteArray("x")}}), Value::map(large),
+             nested(kDefaultMaxDepth)}) {
+        SCOPED_TRACE(value.debugText().left(200).toStdString());
+        const QByteArray bytes = encodeValue(value);
+        EXPECT_EQ(decodeValue(bytes), value);
+        if (value.isDouble()) {
+            EXPECT_EQ(std::signbit(decodeValue(bytes).asDouble()), std::signbit(value.asDouble()));
+        }
+    }
+}
+
+TEST(ValueCodec, WritesTheDocumentedBytes) {
+    struct Case {
+        Value value;
+        const char *bytes;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {Value(), "00"},
+             {false, "01"},
+             {true, "02"},
+             {-2, "03feffffff"},
+             {qint64{1} << 32, "040000000001000000"},
+             {1.0, "05000000000000f03f"},
+             {"é", "0602c3a9"},
+             {QByteArray("\x01\x02", 2), "07020102"},
+             {QByteArray(200, 'a'), nullptr},
+             {Value::list({nullptr, true}), "08020002"},
+             {Value::map({{"a", 1}, {"b", Value()}}), "090201610301000000016200"},
+         }) {
+        SCOPED_TRACE(c.value.debugText().left(60).toStdString());
+        if (c.bytes == nullptr) {
+            EXPECT_EQ(encodeValue(c.value).left(3), hex("07c801"));   // 200 as a two-byte varint
+        } else {
+            EXPECT_EQ(encodeValue(c.value), hex(c.bytes));
+        }
+    }
+}
+
+TEST(ValueCodec, AcceptsA64BitEncodingOfASmallInteger) {
+    EXPECT_EQ(decodeValue(hex("040500000000000000")), Value(5));
+}
+
+TEST(ValueCodec, MalformedInputFailsWithTheOffsetOfTheFault) {
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        qint64 offset;
+        const char *message;
+    };
+    QByteArray deep;
+    for (int i = 0; i <= kDefaultMaxDepth; ++i) deep += hex("0801");
+    deep += hex("00");
+    for (const Case &c : std::initializer_list<Case>{
+             {"empty", QByteArray(), 0, "Unexpected end of input"},
+             {"unknown tag", hex("0a"), 0, "Unknown value tag 0x0a"},
+             {"unknown tag inside a list", hex("080200ff"), 3, "Unknown value tag 0xff"},
+             {"truncated int32", hex("030102"), 0, "Unexpected end of input: 4 bytes needed, 2 left"},
+             {"truncated double", hex("05000000"), 0, "Unexpected end of input: 8 bytes needed, 3 left"},
+             {"string longer than the input", hex("06056162"), 0, "Text length 5 does not fit in the 2 bytes left"},
+             {"bytes longer than the input", hex("0703aa"), 0, "Byte length 3 does not fit in the 1 bytes left"},
+             {"truncated varint", hex("0680"), 2, "Unexpected end of input"},
+             {"overlong varint", hex("06800000"), 1, "Varint is not in its shortest form"},
+             {"varint above 64 bits", hex("07ffffffffffffffffff02"), 1, "Varint does not fit in 64 bits"},
+             {"huge declared list", hex("07ffffffffffffffff7f"), 0,
+              "Byte length 9223372036854775807 does not fit in the 0 bytes left"},
+             {"huge declared list count", hex("08ffffffff0f00"), 0, "List count 4294967295 does not fit in the 1 bytes left"},
+             {"map count past the pairs left", hex("0902016100"), 0, "Map count 2 does not fit in the 3 bytes left"},
+             {"list count past the bytes left", hex("08030000"), 0, "List count 3 does not fit in the 2 bytes left"},
+             {"list element past the end", hex("08020601"), 2, "Text length 1 does not fit in the 0 bytes left"},
+             {"invalid UTF-8 in a string", hex("060361ff62"), 3, "Invalid UTF-8"},
+             {"overlong UTF-8", hex("0602c0af"), 2, "Invalid UTF-8"},
+             {"UTF-8 surrogate", hex("0603eda080"), 2, "Invalid UTF-8"},
+             {"truncated UTF-8 sequence", hex("0602e282"), 2, "Invalid UTF-8"},
+             {"invalid UTF-8 in a key", hex("090102c3280000"), 4, "Invalid UTF-8"},
+             {"repeated map key", hex("0902016100016101"), 5, "Repeated map key \"a\""},
+             {"trailing bytes", hex("0000"), 1, "Unexpected bytes after the end of the message"},
+             {"nesting too deep", deep, 2 * kDefaultMaxDepth, "Nesting deeper than 64 levels"},
+         }) {
+        SCOPED_TRACE(c.name);
+        try {
+            const Value value = decodeValue(c.bytes);
+            ADD_FAILURE() << "decoded " << value.debugText().toStdString();
+        } catch (const FormatError &error) {
+            EXPECT_EQ(error.message(), c.message);
+            EXPECT_EQ(error.offset(), c.offset);
+        }
+    }
+}
+
+TEST(ValueCodec, TheDepthLimitIsAdjustable) {
+    const QByteArray bytes = encodeValue(nested(3));
+    EXPECT_EQ(decodeValue(bytes, {.maxDepth = 3}), nested(3));
+    EXPECT_THROW(decodeValue(bytes, {.maxDepth = 2}), FormatError);
+}
+
+TEST(ValueCodec, RefusesToEncodeWhatCannotBeDecoded) {
+    EXPECT_THROW(encodeValue(nested(kDefaultMaxDepth + 1)), ArgumentError);
+    class Endpoint : public PortEndpoint {
+        void deliver(Value) override {}
+    };
+    EXPECT_THROW(encodeValue(Value::list({PortHandle(std::make_shared<Endpoint>())})), ArgumentError);
+}
+
+TEST(ValueCodec, AnUnpairedSurrogateIsWrittenAsTheReplacementCharacter) {
+    const QString broken = QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b");
+    EXPECT_EQ(decodeValue(encodeValue(broken)), Value(QStringLiteral("a\uFFFDb")));
+}
+
+}  // namespace
+}  // namespace vexo::value

@@ -1,0 +1,344 @@
+#include "platform/value/value_codec.h"
+
+#include "platform/errors/errors.h"
+
+#include <QSet>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace vexo::value {
+
+namespace {
+
+enum Tag : quint8 {
+    kNull = 0x00,
+    kFalse = 0x01,
+    kTrue = 0x02,
+    kInt32 = 0x03,
+    kInt64 = 0x04,
+    kDouble = 0x05,
+    kString = 0x06,
+    kBytes = 0x07,
+    kList = 0x08,
+    kMap = 0x09,
+};
+
+template <class T>
+void appendLittleEndian(QByteArray &out, T value) {
+    static_assert(std::is_unsigned_v<T>);
+    for (std::size_t i = 0; i < sizeof(T); ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+template <class T>
+T readLittleEndian(QByteArrayView bytes) {
+    T value = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        value |= static_cast<T>(static_cast<quint8>(bytes[static_cast<qsizetype>(i)])) << (8 * i);
+    }
+    return value;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. Returns the offset of the
+// first bad byte, or -1. QString::fromUtf8 would quietly replace what is invalid.
+qint64 invalidUtf8At(QByteArrayView text) {
+    const auto *p = reinterpret_cast<const quint8 *>(text.data());
+    const qint64 size = text.size();
+    qint64 i = 0;
+    while (i < size) {
+        const quint8 lead = p[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int length;
+        quint32 minimum;
+        quint32 code;
+        if ((lead & 0xe0) == 0xc0) {
+            length = 2, minimum = 0x80, code = lead & 0x1f;
+        } else if ((lead & 0xf0) == 0xe0) {
+            length = 3, minimum = 0x800, code = lead & 0x0f;
+        } else if ((lead & 0xf8) == 0xf0) {
+            length = 4, minimum = 0x10000, code = lead & 0x07;
+        } else {
+            return i;
+        }
+        if (size - i < length) return i;
+        for (int k = 1; k < length; ++k) {
+            const quint8 next = p[i + k];
+            if ((next & 0xc0) != 0x80) return i + k;
+            code = (code << 6) | (next & 0x3f);
+        }
+        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return i;
+        i += length;
+    }
+    return -1;
+}
+
+// Our own conversions both ways: QString::fromUtf8 drops a leading byte-order mark, and toUtf8
+// writes '?' for an unpaired surrogate.
+QByteArray toUtf8(const QString &text) {
+    QByteArray out;
+    out.reserve(text.size());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        quint32 code = text[i].unicode();
+        if (code >= 0xd800 && code <= 0xdbff && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        } else if (code >= 0xd800 && code <= 0xdfff) {
+            code = 0xfffd;
+        }
+        if (code < 0x80) {
+            out.append(static_cast<char>(code));
+        } else if (code < 0x800) {
+            out.append(static_cast<char>(0xc0 | (code >> 6)));
+            out.append(static_cast<char>(0x80 | (code & 0x3f)));
+        } else if (code < 0x10000) {
+            out.append(static_cast<char>(0xe0 | (code >> 12)));
+            out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3f)));
+            out.append(static_cast<char>(0x80 | (code & 0x3f)));
+        } else {
+            out.append(static_cast<char>(0xf0 | (code >> 18)));
+            out.append(static_cast<char>(0x80 | ((code >> 12) & 0x3f)));
+            out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3f)));
+            out.append(static_cast<char>(0x80 | (code & 0x3f)));
+        }
+    }
+    return out;
+}
+
+// Only for text that invalidUtf8At() has accepted.
+QString fromValidUtf8(QByteArrayView utf8) {
+    QString out;
+    out.reserve(utf8.size());
+    const auto *p = reinterpret_cast<const quint8 *>(utf8.data());
+    const qint64 size = utf8.size();
+    for (qint64 i = 0; i < size;) {
+        const quint8 lead = p[i];
+        quint32 code;
+        int length;
+        if (lead < 0x80) {
+            code = lead, length = 1;
+        } else if (lead < 0xe0) {
+            code = lead & 0x1f, length = 2;
+        } else if (lead < 0xf0) {
+            code = lead & 0x0f, length = 3;
+        } else {
+            code = lead & 0x07, length = 4;
+        }
+        for (int k = 1; k < length; ++k) code = (code << 6) | (p[i + k] & 0x3f);
+        i += length;
+        if (code >= 0x10000) {
+            out.append(QChar(QChar::highSurrogate(code)));
+            out.append(QChar(QChar::lowSurrogate(code)));
+        } else {
+            out.append(QChar(static_cast<char16_t>(code)));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// --- writing ---------------------------------------------------------------------------------
+
+QByteArray encodeValue(const Value &value, int maxDepth) {
+    ValueWriter writer(maxDepth);
+    writer.write(value);
+    return writer.take();
+}
+
+void ValueWriter::write(const Value &value) { write(value, 1); }
+
+void ValueWriter::write(const Value &value, int depth) {
+    switch (value.kind()) {
+        case Value::Kind::null:
+            writeByte(kNull);
+            return;
+        case Value::Kind::boolean:
+            writeByte(value.asBool() ? kTrue : kFalse);
+            return;
+        case Value::Kind::integer: {
+            const qint64 number = value.asInt();
+            if (number >= std::numeric_limits<qint32>::min() && number <= std::numeric_limits<qint32>::max()) {
+                writeByte(kInt32);
+                appendLittleEndian(bytes_, static_cast<quint32>(static_cast<qint32>(number)));
+            } else {
+                writeByte(kInt64);
+                appendLittleEndian(bytes_, static_cast<quint64>(number));
+            }
+            return;
+        }
+        case Value::Kind::floating:
+            writeByte(kDouble);
+            appendLittleEndian(bytes_, std::bit_cast<quint64>(value.asDouble()));
+            return;
+        case Value::Kind::string:
+            writeByte(kString);
+            writeText(value.asString());
+            return;
+        case Value::Kind::bytes: {
+            const QByteArray &bytes = value.asBytes();
+            writeByte(kBytes);
+            writeSize(static_cast<quint64>(bytes.size()));
+            bytes_.append(bytes);
+            return;
+        }
+        case Value::Kind::list:
+        case Value::Kind::map:
+            break;
+        case Value::Kind::port:
+            throw ArgumentError(QStringLiteral("A port cannot be encoded; it only travels between workers."));
+    }
+    if (depth > maxDepth_) {
+        throw ArgumentError(QStringLiteral("The value nests deeper than %1 levels.").arg(maxDepth_));
+    }
+    if (value.isList()) {
+        const auto &elements = value.asList();
+        writeByte(kList);
+        writeSize(elements.size());
+        for (const Value &element : elements) write(element, depth + 1);
+    } else {
+        const ValueMap &map = value.asMap();
+        writeByte(kMap);
+        writeSize(static_cast<quint64>(map.size()));
+        for (const auto &[key, element] : map) {
+            writeText(key);
+            write(element, depth + 1);
+        }
+    }
+}
+
+void ValueWriter::writeSize(quint64 size) {
+    do {
+        quint8 byte = size & 0x7f;
+        size >>= 7;
+        if (size != 0) byte |= 0x80;
+        writeByte(byte);
+    } while (size != 0);
+}
+
+void ValueWriter::writeText(const QString &text) {
+    const QByteArray utf8 = toUtf8(text);
+    writeSize(static_cast<quint64>(utf8.size()));
+    bytes_.append(utf8);
+}
+
+// --- reading ---------------------------------------------------------------------------------
+
+Value decodeValue(QByteArrayView bytes, DecodeLimits limits) {
+    ValueReader reader(bytes, limits);
+    Value value = reader.read();
+    reader.expectEnd();
+    return value;
+}
+
+void ValueReader::fail(const QString &message, qint64 offset) const { throw FormatError(message, offset); }
+
+void ValueReader::expectEnd() const {
+    if (!atEnd()) fail(QStringLiteral("Unexpected bytes after the end of the message"), offset_);
+}
+
+quint8 ValueReader::readByte() {
+    if (atEnd()) fail(QStringLiteral("Unexpected end of input"), offset_);
+    return static_cast<quint8>(bytes_[offset_++]);
+}
+
+QByteArrayView ValueReader::take(qint64 count, qint64 start) {
+    if (count > remaining()) {
+        fail(QStringLiteral("Unexpected end of input: %1 bytes needed, %2 left").arg(count).arg(remaining()), start);
+    }
+    const QByteArrayView part = bytes_.sliced(offset_, count);
+    offset_ += count;
+    return part;
+}
+
+quint64 ValueReader::readSize() {
+    const qint64 start = offset_;
+    quint64 size = 0;
+    for (int shift = 0;; shift += 7) {
+        const quint8 byte = readByte();
+        if (shift == 63 && byte > 1) fail(QStringLiteral("Varint does not fit in 64 bits"), start);
+        size |= static_cast<quint64>(byte & 0x7f) << shift;
+        if ((byte & 0x80) == 0) {
+            if (byte == 0 && shift > 0) fail(QStringLiteral("Varint is not in its shortest form"), start);
+            return size;
+        }
+    }
+}
+
+// A count of items that each take at least `minimumBytesEach` bytes cannot exceed what is left; checking
+// that first keeps a forged huge count from reserving memory.
+qint64 ValueReader::readCount(qint64 minimumBytesEach, const char *what, qint64 start) {
+    const quint64 count = readSize();
+    if (count > static_cast<quint64>(remaining() / minimumBytesEach)) {
+        fail(QStringLiteral("%1 %2 does not fit in the %3 bytes left").arg(QLatin1String(what)).arg(count).arg(remaining()),
+             start);
+    }
+    return static_cast<qint64>(count);
+}
+
+QString ValueReader::readText(qint64 start) {
+    const qint64 length = readCount(1, "Text length", start);
+    const qint64 textStart = offset_;
+    const QByteArrayView utf8 = take(length, start);
+    if (const qint64 bad = invalidUtf8At(utf8); bad >= 0) fail(QStringLiteral("Invalid UTF-8"), textStart + bad);
+    return fromValidUtf8(utf8);
+}
+
+Value ValueReader::read() { return read(1); }
+
+Value ValueReader::read(int depth) {
+    const qint64 start = offset_;
+    const quint8 tag = readByte();
+    switch (tag) {
+        case kNull:
+            return Value();
+        case kFalse:
+            return Value(false);
+        case kTrue:
+            return Value(true);
+        case kInt32:
+            return Value(qint64{static_cast<qint32>(readLittleEndian<quint32>(take(4, start)))});
+        case kInt64:
+            return Value(static_cast<qint64>(readLittleEndian<quint64>(take(8, start))));
+        case kDouble:
+            return Value(std::bit_cast<double>(readLittleEndian<quint64>(take(8, start))));
+        case kString:
+            return Value(readText(start));
+        case kBytes: {
+            const qint64 length = readCount(1, "Byte length", start);
+            return Value(take(length, start).toByteArray());
+        }
+        case kList:
+        case kMap:
+            break;
+        default:
+            fail(QStringLiteral("Unknown value tag 0x%1").arg(tag, 2, 16, QLatin1Char('0')), start);
+    }
+    if (depth > limits_.maxDepth) fail(QStringLiteral("Nesting deeper than %1 levels").arg(limits_.maxDepth), start);
+    if (tag == kList) {
+        const qint64 count = readCount(1, "List count", start);
+        std::vector<Value> elements;
+        elements.reserve(static_cast<std::size_t>(count));
+        for (qint64 i = 0; i < count; ++i) elements.push_back(read(depth + 1));
+        return Value::list(std::move(elements));
+    }
+    // An entry is at least a one-byte key length and a one-byte value.
+    const qint64 count = readCount(2, "Map count", start);
+    std::vector<std::pair<QString, Value>> entries;
+    entries.reserve(static_cast<std::size_t>(count));
+    QSet<QString> keys;
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 keyStart = offset_;
+        QString key = readText(keyStart);
+        if (keys.contains(key)) fail(QStringLiteral("Repeated map key %1").arg(ArgumentError::quoted(key)), keyStart);
+        keys.insert(key);
+        Value element = read(depth + 1);
+        entries.emplace_back(std::move(key), std::move(element));
+    }
+    return Value(ValueMap(std::move(entries)));
+}
+
+}  // namespace vexo::value
