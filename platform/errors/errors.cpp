@@ -27,7 +27,9 @@ Error::~Error() = default;
 Error::Error(const Error &) = default;
 Error &Error::operator=(const Error &) = default;
 
-QString Error::toString() const { return message_; }
+QString Error::toString() const {
+    return message_;
+}
 
 const char *Error::what() const noexcept {
     std::call_once(lazy_->whatOnce, [this] { lazy_->what = toString().toStdString(); });
@@ -64,14 +66,29 @@ QString ArgumentError::quoted(const QString &text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text.at(i).unicode();
         switch (unit) {
-            case u'"': out += QStringLiteral("\\\""); continue;
-            case u'\\': out += QStringLiteral("\\\\"); continue;
-            case u'\b': out += QStringLiteral("\\b"); continue;
-            case u'\f': out += QStringLiteral("\\f"); continue;
-            case u'\n': out += QStringLiteral("\\n"); continue;
-            case u'\r': out += QStringLiteral("\\r"); continue;
-            case u'\t': out += QStringLiteral("\\t"); continue;
-            default: break;
+            case u'"':
+                out += QStringLiteral("\\\"");
+                continue;
+            case u'\\':
+                out += QStringLiteral("\\\\");
+                continue;
+            case u'\b':
+                out += QStringLiteral("\\b");
+                continue;
+            case u'\f':
+                out += QStringLiteral("\\f");
+                continue;
+            case u'\n':
+                out += QStringLiteral("\\n");
+                continue;
+            case u'\r':
+                out += QStringLiteral("\\r");
+                continue;
+            case u'\t':
+                out += QStringLiteral("\\t");
+                continue;
+            default:
+                break;
         }
         if (unit < 0x20) {
             escapeUnit(unit);
@@ -79,7 +96,7 @@ QString ArgumentError::quoted(const QString &text) {
             out += text.at(i);
             out += text.at(++i);
         } else if (QChar::isSurrogate(unit)) {
-            escapeUnit(unit);   // a lone half of a pair cannot be written as UTF-8
+            escapeUnit(unit);  // a lone half of a pair cannot be written as UTF-8
         } else {
             out += text.at(i);
         }
@@ -129,7 +146,9 @@ QString IndexError::errorExplanation() const {
 
 StateError::StateError(QString message) : Error(std::move(message)) {}
 
-QString StateError::toString() const { return QStringLiteral("Bad state: ") + message(); }
+QString StateError::toString() const {
+    return QStringLiteral("Bad state: ") + message();
+}
 
 FormatError::FormatError(QString message, std::optional<qint64> offset, QString source)
     : Error(std::move(message)), offset_(offset), source_(std::move(source)) {}
@@ -165,7 +184,8 @@ QString FormatError::toString() const {
         }
     }
     if (lineNumber > 1) {
-        report += QStringLiteral(" (at line %1, character %2)\n").arg(lineNumber).arg(*offset - lineStart + 1);
+        report +=
+            QStringLiteral(" (at line %1, character %2)\n").arg(lineNumber).arg(*offset - lineStart + 1);
     } else {
         report += QStringLiteral(" (at character %1)\n").arg(*offset + 1);
     }

@@ -4,8 +4,8 @@
 // A null QString (as opposed to an empty one) means "not given" wherever a text is optional.
 //
 //     throw StateError("Example session is disposed.");        // "Bad state: Example session is disposed."
-//     throw ArgumentError("Must not be empty.", "managerId");  // "Invalid argument(s) (managerId): Must not be empty."
-//     catch (const Error &error) { log(error.toString(), error.stackTrace()); }
+//     throw ArgumentError("Must not be empty.", "managerId");  // "Invalid argument(s) (managerId): Must not
+//     be empty." catch (const Error &error) { log(error.toString(), error.stackTrace()); }
 //
 // The stack is taken where the error is constructed and named on first use of stackTrace().
 // Errors are immutable; copies may be read from any thread.
@@ -26,9 +26,9 @@ public:
     Error &operator=(const Error &);
 
     const QString &message() const { return message_; }
-    virtual QString toString() const;                // the message, for this base kind
-    const char *what() const noexcept override;      // UTF-8 of toString()
-    const QString &stackTrace() const;               // may be empty
+    virtual QString toString() const;            // the message, for this base kind
+    const char *what() const noexcept override;  // UTF-8 of toString()
+    const QString &stackTrace() const;           // may be empty
 
 private:
     struct Lazy;
@@ -38,11 +38,13 @@ private:
 
 // An argument a caller should not have passed. `value` is the text of the value refused, inserted
 // as it stands: numbers as digits, strings through quoted().
-//     ArgumentError("Must not be empty.", "name")            -> "Invalid argument(s) (name): Must not be empty."
-//     ArgumentError("Unknown", "kind", quoted("x"))          -> "Invalid argument (kind): Unknown: \"x\""
+//     ArgumentError("Must not be empty.", "name")            -> "Invalid argument(s) (name): Must not be
+//     empty." ArgumentError("Unknown", "kind", quoted("x"))          -> "Invalid argument (kind): Unknown:
+//     \"x\""
 class ArgumentError : public Error {
 public:
-    explicit ArgumentError(QString message, std::optional<QString> name = {}, std::optional<QString> value = {});
+    explicit ArgumentError(QString message, std::optional<QString> name = {},
+                           std::optional<QString> value = {});
 
     const std::optional<QString> &name() const { return name_; }
     const std::optional<QString> &value() const { return value_; }
@@ -61,15 +63,17 @@ private:
 };
 
 // A number outside its allowed range; an argument error.
-//     RangeError::range(7, 0, 5, "count")  -> "RangeError (count): Invalid value: Not in inclusive range 0..5: 7"
+//     RangeError::range(7, 0, 5, "count")  -> "RangeError (count): Invalid value: Not in inclusive range
+//     0..5: 7"
 class RangeError : public ArgumentError {
 public:
-    explicit RangeError(QString message);   // "RangeError: <message>"
+    explicit RangeError(QString message);  // "RangeError: <message>"
 
     static RangeError value(qint64 value, std::optional<QString> name = {},
                             QString message = QStringLiteral("Value not in range"));
     static RangeError range(qint64 value, std::optional<qint64> minimum, std::optional<qint64> maximum,
-                            std::optional<QString> name = {}, QString message = QStringLiteral("Invalid value"));
+                            std::optional<QString> name = {},
+                            QString message = QStringLiteral("Invalid value"));
     // Throws range(...) named `start` or `end` unless 0 <= start <= end <= length.
     static void checkValidRange(qint64 start, qint64 end, qint64 length);
 

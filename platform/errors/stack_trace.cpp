@@ -50,6 +50,8 @@ QString stackTraceText(const std::vector<void *> &frames) {
     return text;
 }
 
-QString currentStackTrace() { return stackTraceText(captureStackFrames(1)); }
+QString currentStackTrace() {
+    return stackTraceText(captureStackFrames(1));
+}
 
 }  // namespace vexo

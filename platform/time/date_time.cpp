@@ -11,8 +11,12 @@ constexpr qint64 microsPerSecond = 1'000'000;
 constexpr qint64 secondsPerDay = 86'400;
 constexpr qint64 microsPerDay = secondsPerDay * microsPerSecond;
 
-qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-qint64 floorMod(qint64 a, qint64 b) { return a - floorDiv(a, b) * b; }
+qint64 floorDiv(qint64 a, qint64 b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+qint64 floorMod(qint64 a, qint64 b) {
+    return a - floorDiv(a, b) * b;
+}
 
 // Proleptic Gregorian calendar: days since 1970-01-01 for a date, and back (H. Hinnant's algorithm).
 qint64 daysFromCivil(qint64 year, qint64 month, qint64 day) {
@@ -52,7 +56,8 @@ qint64 localOffsetSeconds(qint64 secondsSinceEpoch) {
 
 qint64 checkedMicros(qint64 micros) {
     if (micros < -DateTime::maxMicrosecondsSinceEpoch || micros > DateTime::maxMicrosecondsSinceEpoch) {
-        throw RangeError::range(micros, -DateTime::maxMicrosecondsSinceEpoch, DateTime::maxMicrosecondsSinceEpoch,
+        throw RangeError::range(micros, -DateTime::maxMicrosecondsSinceEpoch,
+                                DateTime::maxMicrosecondsSinceEpoch,
                                 QStringLiteral("microsecondsSinceEpoch"));
     }
     return micros;
@@ -77,7 +82,9 @@ QString sixDigits(qint64 n) {
     return (n < 0 ? QLatin1Char('-') : QLatin1Char('+')) + digits;
 }
 
-QString digits(qint64 n, int width) { return QString::number(n).rightJustified(width, QLatin1Char('0')); }
+QString digits(qint64 n, int width) {
+    return QString::number(n).rightJustified(width, QLatin1Char('0'));
+}
 
 }  // namespace
 
@@ -100,8 +107,9 @@ DateTime DateTime::fromMicrosecondsSinceEpoch(qint64 micros, bool isUtc) {
 
 DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second, int millisecond,
                        int microsecond) {
-    return DateTime(checkedMicros(microsFromFields(year, month, day, hour, minute, second, millisecond, microsecond)),
-                    true);
+    return DateTime(
+        checkedMicros(microsFromFields(year, month, day, hour, minute, second, millisecond, microsecond)),
+        true);
 }
 
 DateTime DateTime::local(int year, int month, int day, int hour, int minute, int second, int millisecond,
@@ -125,12 +133,15 @@ DateTime DateTime::local(int year, int month, int day, int hour, int minute, int
     return DateTime(checkedMicros(wall - offset * microsPerSecond), false);
 }
 
-qint64 DateTime::millisecondsSinceEpoch() const { return floorDiv(micros_, 1000); }
+qint64 DateTime::millisecondsSinceEpoch() const {
+    return floorDiv(micros_, 1000);
+}
 
 DateTime DateTime::add(Duration duration) const {
     qint64 sum = 0;
     if (__builtin_add_overflow(micros_, duration.count(), &sum)) {
-        throw RangeError::range(duration.count(), {}, maxMicrosecondsSinceEpoch - micros_, QStringLiteral("duration"));
+        throw RangeError::range(duration.count(), {}, maxMicrosecondsSinceEpoch - micros_,
+                                QStringLiteral("duration"));
     }
     return DateTime(checkedMicros(sum), isUtc_);
 }
@@ -151,20 +162,40 @@ DateTime::Fields DateTime::fields() const {
             static_cast<int>(seconds % 60),
             static_cast<int>(fraction / 1000),
             static_cast<int>(fraction % 1000),
-            static_cast<int>(floorMod(days + 3, 7) + 1),   // 1970-01-01 was a Thursday
+            static_cast<int>(floorMod(days + 3, 7) + 1),  // 1970-01-01 was a Thursday
             offset};
 }
 
-int DateTime::year() const { return static_cast<int>(fields().year); }
-int DateTime::month() const { return fields().month; }
-int DateTime::day() const { return fields().day; }
-int DateTime::hour() const { return fields().hour; }
-int DateTime::minute() const { return fields().minute; }
-int DateTime::second() const { return fields().second; }
-int DateTime::millisecond() const { return fields().millisecond; }
-int DateTime::microsecond() const { return fields().microsecond; }
-int DateTime::weekday() const { return fields().weekday; }
-Duration DateTime::timeZoneOffset() const { return std::chrono::seconds(fields().offsetSeconds); }
+int DateTime::year() const {
+    return static_cast<int>(fields().year);
+}
+int DateTime::month() const {
+    return fields().month;
+}
+int DateTime::day() const {
+    return fields().day;
+}
+int DateTime::hour() const {
+    return fields().hour;
+}
+int DateTime::minute() const {
+    return fields().minute;
+}
+int DateTime::second() const {
+    return fields().second;
+}
+int DateTime::millisecond() const {
+    return fields().millisecond;
+}
+int DateTime::microsecond() const {
+    return fields().microsecond;
+}
+int DateTime::weekday() const {
+    return fields().weekday;
+}
+Duration DateTime::timeZoneOffset() const {
+    return std::chrono::seconds(fields().offsetSeconds);
+}
 
 QDateTime DateTime::toQDateTime() const {
     return QDateTime::fromMSecsSinceEpoch(millisecondsSinceEpoch(), isUtc_ ? Qt::UTC : Qt::LocalTime);
@@ -183,10 +214,10 @@ DateTime DateTime::fromQDateTime(const QDateTime &dateTime) {
 
 QString DateTime::toIso8601String() const {
     const Fields f = fields();
-    QString text = (f.year >= -9999 && f.year <= 9999 ? fourDigits(f.year) : sixDigits(f.year)) + QLatin1Char('-') +
-                   digits(f.month, 2) + QLatin1Char('-') + digits(f.day, 2) + QLatin1Char('T') + digits(f.hour, 2) +
-                   QLatin1Char(':') + digits(f.minute, 2) + QLatin1Char(':') + digits(f.second, 2) +
-                   QLatin1Char('.') + digits(f.millisecond, 3);
+    QString text = (f.year >= -9999 && f.year <= 9999 ? fourDigits(f.year) : sixDigits(f.year)) +
+                   QLatin1Char('-') + digits(f.month, 2) + QLatin1Char('-') + digits(f.day, 2) +
+                   QLatin1Char('T') + digits(f.hour, 2) + QLatin1Char(':') + digits(f.minute, 2) +
+                   QLatin1Char(':') + digits(f.second, 2) + QLatin1Char('.') + digits(f.millisecond, 3);
     if (f.microsecond != 0) text += digits(f.microsecond, 3);
     if (isUtc_) text += QLatin1Char('Z');
     return text;

@@ -27,7 +27,7 @@ public:
     // factories and add() throw RangeError.
     static constexpr qint64 maxMicrosecondsSinceEpoch = 8'640'000'000'000'000'000;
 
-    DateTime() = default;   // the epoch, in UTC
+    DateTime() = default;  // the epoch, in UTC
 
     static DateTime fromMicrosecondsSinceEpoch(qint64 micros, bool isUtc = false);
     // From calendar fields; out-of-range fields roll over (month 13 is January of the next year).
@@ -39,25 +39,27 @@ public:
                           int millisecond = 0, int microsecond = 0);
 
     qint64 microsecondsSinceEpoch() const { return micros_; }
-    qint64 millisecondsSinceEpoch() const;   // rounded toward negative infinity
+    qint64 millisecondsSinceEpoch() const;  // rounded toward negative infinity
     bool isUtc() const { return isUtc_; }
     DateTime toUtc() const { return DateTime(micros_, true); }
     DateTime toLocal() const { return DateTime(micros_, false); }
 
     DateTime add(Duration duration) const;
-    Duration difference(const DateTime &other) const { return Duration(micros_ - other.micros_); }   // this - other
+    Duration difference(const DateTime &other) const {
+        return Duration(micros_ - other.micros_);
+    }  // this - other
 
     // Calendar fields as this value is read (UTC or local).
     int year() const;
-    int month() const;         // 1..12
-    int day() const;           // 1..31
-    int hour() const;          // 0..23
+    int month() const;  // 1..12
+    int day() const;    // 1..31
+    int hour() const;   // 0..23
     int minute() const;
     int second() const;
-    int millisecond() const;   // 0..999
-    int microsecond() const;   // 0..999, beyond the milliseconds
-    int weekday() const;       // 1 = Monday .. 7 = Sunday
-    Duration timeZoneOffset() const;   // local minus UTC; zero for UTC values
+    int millisecond() const;          // 0..999
+    int microsecond() const;          // 0..999, beyond the milliseconds
+    int weekday() const;              // 1 = Monday .. 7 = Sunday
+    Duration timeZoneOffset() const;  // local minus UTC; zero for UTC values
 
     // QDateTime holds milliseconds: toQDateTime() drops the microseconds. A QDateTime in UTC gives
     // a UTC value; any other gives a local value of the same instant. An invalid one throws ArgumentError.

@@ -1,8 +1,9 @@
+#include "platform/errors/errors.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "platform/errors/errors.h"
 #include "platform/errors/stack_trace.h"
 
 using namespace std::chrono_literals;
@@ -16,7 +17,9 @@ struct TextCase {
     QString text;
 };
 
-void PrintTo(const TextCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const TextCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class ErrorText : public ::testing::TestWithParam<TextCase> {};
 
@@ -37,22 +40,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TextCase{"state", [] { throw StateError("Example session is disposed."); },
                  "Bad state: Example session is disposed."},
-        TextCase{"argumentWithName", [] { throw ArgumentError("Must not be empty.", QStringLiteral("managerId")); },
+        TextCase{"argumentWithName",
+                 [] { throw ArgumentError("Must not be empty.", QStringLiteral("managerId")); },
                  "Invalid argument(s) (managerId): Must not be empty."},
         TextCase{"argumentAlone", [] { throw ArgumentError("Call ID must not be empty."); },
                  "Invalid argument(s): Call ID must not be empty."},
         TextCase{"argumentWithoutMessage", [] { throw ArgumentError(QString(), QStringLiteral("x")); },
                  "Invalid argument(s) (x)"},
         TextCase{"argumentWithValue",
-                 [] { throw ArgumentError("No enum value with that name", "name", ArgumentError::quoted("fast")); },
+                 [] {
+                     throw ArgumentError("No enum value with that name", "name",
+                                         ArgumentError::quoted("fast"));
+                 },
                  "Invalid argument (name): No enum value with that name: \"fast\""},
-        TextCase{"argumentWithQuotedControls",
-                 [] { throw ArgumentError("Bad", {}, ArgumentError::quoted(QStringLiteral("a\"b\\c\nd\x01"))); },
-                 "Invalid argument: Bad: \"a\\\"b\\\\c\\nd\\u0001\""},
+        TextCase{
+            "argumentWithQuotedControls",
+            [] { throw ArgumentError("Bad", {}, ArgumentError::quoted(QStringLiteral("a\"b\\c\nd\x01"))); },
+            "Invalid argument: Bad: \"a\\\"b\\\\c\\nd\\u0001\""},
         TextCase{"rangeMessage", [] { throw RangeError("Too far"); }, "RangeError: Too far"},
         TextCase{"rangeInclusive", [] { throw RangeError::range(7, 0, 5, QStringLiteral("count")); },
                  "RangeError (count): Invalid value: Not in inclusive range 0..5: 7"},
-        TextCase{"rangeBelowMinimum", [] { throw RangeError::range(0, 1, {}, QStringLiteral("maxRecoveryAttempts")); },
+        TextCase{"rangeBelowMinimum",
+                 [] { throw RangeError::range(0, 1, {}, QStringLiteral("maxRecoveryAttempts")); },
                  "RangeError (maxRecoveryAttempts): Invalid value: Not greater than or equal to 1: 0"},
         TextCase{"rangeAboveMaximum", [] { throw RangeError::range(9, {}, 8); },
                  "RangeError: Invalid value: Not less than or equal to 8: 9"},
@@ -88,16 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"formatSourceWithoutOffset", [] { throw FormatError("Odd", {}, longLine); },
                  "FormatException: Odd\n" + longLine.left(75) + "..."},
         TextCase{"formatFarIntoALongLine", [] { throw FormatError("Odd", 90, longLine); },
-                 "FormatException: Odd (at character 91)\n..." + longLine.left(75) + "\n" + QString(78 - 10, ' ') +
-                     "^\n"},
+                 "FormatException: Odd (at character 91)\n..." + longLine.left(75) + "\n" +
+                     QString(78 - 10, ' ') + "^\n"},
         TextCase{"formatMidwayInAVeryLongLine", [] { throw FormatError("Odd", 100, QString(200, 'a')); },
-                 "FormatException: Odd (at character 101)\n..." + QString(72, 'a') + "...\n" + QString(39, ' ') +
-                     "^\n"},
+                 "FormatException: Odd (at character 101)\n..." + QString(72, 'a') + "...\n" +
+                     QString(39, ' ') + "^\n"},
         TextCase{"type", [] { throw TypeError("Expected a string but found integer."); },
                  "Expected a string but found integer."},
         TextCase{"timeout", [] { throw TimeoutError("No answer", 32s); },
                  "TimeoutException after 0:00:32.000000: No answer"},
-        TextCase{"timeoutWithoutDuration", [] { throw TimeoutError("No answer"); }, "TimeoutException: No answer"},
+        TextCase{"timeoutWithoutDuration", [] { throw TimeoutError("No answer"); },
+                 "TimeoutException: No answer"},
         TextCase{"timeoutWithoutMessage", [] { throw TimeoutError(QString(), -1500ms); },
                  "TimeoutException after -0:00:01.500000"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -117,7 +127,9 @@ TEST(ErrorKinds, FormatErrorKeepsItsOffset) {
 }  // namespace
 
 // Outside the anonymous namespace: only exported names appear in a trace.
-[[gnu::noinline]] void raiseFromHere() { throw StateError("x"); }
+[[gnu::noinline]] void raiseFromHere() {
+    throw StateError("x");
+}
 
 TEST(StackTrace, IsTakenWhereTheErrorIsMadeAndSurvivesCopies) {
     try {
@@ -131,7 +143,8 @@ TEST(StackTrace, IsTakenWhereTheErrorIsMadeAndSurvivesCopies) {
 }
 
 TEST(StackTrace, NamesTheCallingFunction) {
-    EXPECT_TRUE(currentStackTrace().contains("StackTrace_NamesTheCallingFunction")) << currentStackTrace().toStdString();
+    EXPECT_TRUE(currentStackTrace().contains("StackTrace_NamesTheCallingFunction"))
+        << currentStackTrace().toStdString();
 }
 
 }  // namespace vexo

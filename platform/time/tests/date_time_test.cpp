@@ -1,14 +1,17 @@
+#include "platform/time/date_time.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 
 #include "platform/errors/errors.h"
-#include "platform/time/date_time.h"
 
 using namespace std::chrono_literals;
 
-void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+static void PrintTo(const QString &text, std::ostream *out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace vexo {
 namespace {
@@ -41,11 +44,15 @@ struct IsoCase {
     QString text;
 };
 
-void PrintTo(const IsoCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const IsoCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class IsoText : public InZone, public ::testing::WithParamInterface<IsoCase> {};
 
-TEST_P(IsoText, ShowsTheTimeAsItIsHeld) { EXPECT_EQ(GetParam().value.toIso8601String(), GetParam().text); }
+TEST_P(IsoText, ShowsTheTimeAsItIsHeld) {
+    EXPECT_EQ(GetParam().value.toIso8601String(), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, IsoText,
@@ -53,16 +60,19 @@ INSTANTIATE_TEST_SUITE_P(
         IsoCase{"utc", DateTime::utc(2024, 1, 2, 3, 4, 5), "2024-01-02T03:04:05.000Z"},
         IsoCase{"utcWithMillis", DateTime::utc(2024, 1, 2, 3, 4, 5, 60), "2024-01-02T03:04:05.060Z"},
         IsoCase{"utcWithMicros", DateTime::utc(2024, 1, 2, 3, 4, 5, 0, 250), "2024-01-02T03:04:05.000250Z"},
-        IsoCase{"localWinter", DateTime::fromMicrosecondsSinceEpoch(1'704'164'645'000'000), "2024-01-02T04:04:05.000"},
+        IsoCase{"localWinter", DateTime::fromMicrosecondsSinceEpoch(1'704'164'645'000'000),
+                "2024-01-02T04:04:05.000"},
         IsoCase{"localSummer", DateTime::utc(2024, 7, 1, 12).toLocal(), "2024-07-01T14:00:00.000"},
-        IsoCase{"beforeTheEpoch", DateTime::fromMicrosecondsSinceEpoch(-1, true), "1969-12-31T23:59:59.999999Z"},
+        IsoCase{"beforeTheEpoch", DateTime::fromMicrosecondsSinceEpoch(-1, true),
+                "1969-12-31T23:59:59.999999Z"},
         IsoCase{"yearZero", DateTime::utc(0, 3, 1), "0000-03-01T00:00:00.000Z"},
         IsoCase{"negativeYear", DateTime::utc(-1, 12, 31), "-0001-12-31T00:00:00.000Z"},
         IsoCase{"lastFourDigitYear", DateTime::utc(9999, 12, 31, 23, 59, 59, 999, 999),
                 "9999-12-31T23:59:59.999999Z"},
         IsoCase{"fiveDigitYear", DateTime::utc(10000, 1, 1), "+010000-01-01T00:00:00.000Z"},
         IsoCase{"negativeFiveDigitYear", DateTime::utc(-10000, 1, 1), "-010000-01-01T00:00:00.000Z"},
-        IsoCase{"latestInstant", DateTime::fromMicrosecondsSinceEpoch(DateTime::maxMicrosecondsSinceEpoch, true),
+        IsoCase{"latestInstant",
+                DateTime::fromMicrosecondsSinceEpoch(DateTime::maxMicrosecondsSinceEpoch, true),
                 "+275760-09-13T00:00:00.000Z"},
         IsoCase{"earliestInstant",
                 DateTime::fromMicrosecondsSinceEpoch(-DateTime::maxMicrosecondsSinceEpoch, true),
@@ -75,7 +85,9 @@ struct LocalCase {
     QString utcText;
 };
 
-void PrintTo(const LocalCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const LocalCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class LocalFields : public InZone, public ::testing::WithParamInterface<LocalCase> {};
 
@@ -88,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
     Berlin, LocalFields,
     ::testing::Values(LocalCase{"leapDay", 2024, 2, 29, 12, 0, "2024-02-29T11:00:00.000Z"},
                       LocalCase{"dayAfterFebruaryInALeapYear", 2024, 2, 30, 0, 0, "2024-02-29T23:00:00.000Z"},
-                      LocalCase{"dayAfterFebruaryInACommonYear", 2023, 2, 29, 0, 0, "2023-02-28T23:00:00.000Z"},
+                      LocalCase{"dayAfterFebruaryInACommonYear", 2023, 2, 29, 0, 0,
+                                "2023-02-28T23:00:00.000Z"},
                       LocalCase{"centuryWithoutLeapDay", 1900, 2, 29, 0, 0, "1900-02-28T23:00:00.000Z"},
                       LocalCase{"skippedHourMovesForward", 2024, 3, 31, 2, 30, "2024-03-31T01:30:00.000Z"},
                       LocalCase{"justBeforeTheSkip", 2024, 3, 31, 1, 59, "2024-03-31T00:59:00.000Z"},
@@ -112,7 +125,7 @@ TEST_F(InZone, LeapDayFieldsAndWeekday) {
     EXPECT_EQ(leap.year(), 2024);
     EXPECT_EQ(leap.month(), 2);
     EXPECT_EQ(leap.day(), 29);
-    EXPECT_EQ(leap.weekday(), 4);   // Thursday
+    EXPECT_EQ(leap.weekday(), 4);  // Thursday
     EXPECT_EQ(leap.toUtc().day(), 29);
     EXPECT_EQ(leap.add(1h).day(), 1);
 }
@@ -122,7 +135,7 @@ TEST_F(InZone, QDateTimeRoundTripKeepsTheInstantAndTheReading) {
     const QDateTime q = local.toQDateTime();
     EXPECT_EQ(q.timeSpec(), Qt::LocalTime);
     EXPECT_EQ(q.time().hour(), 9);
-    EXPECT_EQ(DateTime::fromQDateTime(q), local.add(-456us));   // QDateTime holds milliseconds
+    EXPECT_EQ(DateTime::fromQDateTime(q), local.add(-456us));  // QDateTime holds milliseconds
     const DateTime utc = DateTime::fromQDateTime(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC));
     EXPECT_TRUE(utc.isUtc());
     EXPECT_EQ(utc.toIso8601String(), "2024-01-02T03:04:05.000Z");
@@ -154,7 +167,9 @@ struct DurationCase {
     QString text;
 };
 
-void PrintTo(const DurationCase &c, std::ostream *out) { *out << c.text.toStdString(); }
+void PrintTo(const DurationCase &c, std::ostream *out) {
+    *out << c.text.toStdString();
+}
 
 class DurationText : public ::testing::TestWithParam<DurationCase> {};
 

@@ -1,0 +1,136 @@
+#include "platform/text/utf8.h"
+
+#include "platform/errors/errors.h"
+
+namespace vexo::text {
+namespace {
+
+constexpr char16_t replacement = 0xFFFD;
+
+// Walks the bytes once; on the first ill-formed sequence it either stops with the reason and the
+// offset of the byte that revealed it, or writes U+FFFD and resumes at that byte (so a good byte
+// that cuts a sequence short is not lost).
+struct Decoder {
+    QByteArrayView bytes;
+    bool replacing;
+    QString out;
+    const char *error = nullptr;
+    qsizetype errorOffset = 0;
+
+    bool fail(const char *reason, qsizetype offset) {
+        if (!replacing) {
+            error = reason;
+            errorOffset = offset;
+            return false;
+        }
+        out += QChar(replacement);
+        return true;
+    }
+
+    void run() {
+        out.reserve(bytes.size());
+        const qsizetype size = bytes.size();
+        qsizetype i = 0;
+        while (i < size) {
+            const quint8 lead = quint8(bytes[i]);
+            if (lead < 0x80) {
+                out += QChar(char16_t(lead));
+                ++i;
+                continue;
+            }
+            int more = 0;
+            quint8 low = 0x80;  // the allowed range of the second byte
+            quint8 high = 0xBF;
+            const char *secondError = nullptr;
+            char32_t codePoint = 0;
+            if (lead >= 0xC2 && lead <= 0xDF) {
+                more = 1;
+                codePoint = lead & 0x1F;
+            } else if (lead >= 0xE0 && lead <= 0xEF) {
+                more = 2;
+                codePoint = lead & 0x0F;
+                if (lead == 0xE0) {
+                    low = 0xA0;
+                    secondError = "Overlong encoding";
+                } else if (lead == 0xED) {
+                    high = 0x9F;
+                    secondError = "Encoded surrogate";
+                }
+            } else if (lead >= 0xF0 && lead <= 0xF4) {
+                more = 3;
+                codePoint = lead & 0x07;
+                if (lead == 0xF0) {
+                    low = 0x90;
+                    secondError = "Overlong encoding";
+                } else if (lead == 0xF4) {
+                    high = 0x8F;
+                    secondError = "Out of unicode range";
+                }
+            } else {
+                if (!fail(lead <= 0xBF ? "Unexpected extension byte" : "Invalid UTF-8 byte", i)) return;
+                ++i;
+                continue;
+            }
+            qsizetype j = i + 1;
+            bool broken = false;
+            for (int k = 0; k < more; ++k, ++j) {
+                if (j >= size) {
+                    if (!fail("Unfinished UTF-8 octet sequence", size)) return;
+                    broken = true;
+                    break;
+                }
+                const quint8 next = quint8(bytes[j]);
+                if (next < 0x80 || next > 0xBF) {
+                    if (!fail("Missing extension byte", j)) return;
+                    broken = true;
+                    break;
+                }
+                if (k == 0 && (next < low || next > high)) {
+                    if (!fail(secondError, j)) return;
+                    broken = true;
+                    break;
+                }
+                codePoint = (codePoint << 6) | (next & 0x3F);
+            }
+            i = j;
+            if (broken) continue;
+            if (QChar::requiresSurrogates(codePoint)) {
+                out += QChar(QChar::highSurrogate(codePoint));
+                out += QChar(QChar::lowSurrogate(codePoint));
+            } else {
+                out += QChar(char16_t(codePoint));
+            }
+        }
+    }
+};
+
+}  // namespace
+
+QString decodeUtf8(QByteArrayView bytes) {
+    Decoder decoder{bytes, false, {}};
+    decoder.run();
+    if (decoder.error) throw FormatError(QString::fromLatin1(decoder.error), decoder.errorOffset);
+    return decoder.out;
+}
+
+QString decodeUtf8Replacing(QByteArrayView bytes) {
+    Decoder decoder{bytes, true, {}};
+    decoder.run();
+    return decoder.out;
+}
+
+QByteArray encodeUtf8(const QString &text) {
+    // Qt writes '?' for a lone surrogate; make it U+FFFD first. The copy is shared until written.
+    QString repaired = text;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (unit.isSurrogate()) {
+            repaired[i] = QChar(replacement);
+        }
+    }
+    return repaired.toUtf8();
+}
+
+}  // namespace vexo::text
