@@ -1,0 +1,185 @@
+#include "vexo_calling/sip_engine/sip_message.h"
+
+namespace vexo {
+
+namespace {
+
+[[noreturn]] void refuse(const QString &message, const QString &name, const QString &value) {
+    throw ArgumentError(message, name, value);
+}
+
+}  // namespace
+
+// ---- Start lines ----
+
+const QString &SipRequestLine::sipVersion() {
+    static const QString version = QStringLiteral("SIP/2.0");
+    return version;
+}
+
+static void requireSipVersion(const QString &version) {
+    if (version != SipRequestLine::sipVersion()) {
+        refuse(QStringLiteral("Only SIP/2.0 is supported."), QStringLiteral("version"), ArgumentError::quoted(version));
+    }
+}
+
+SipRequestLine::SipRequestLine(const QString &method, const QString &requestUri, const QString &version)
+    : method_(validateSipToken(method, QStringLiteral("method"))),
+      requestUri_(requireNonEmptySipValue(requestUri, QStringLiteral("requestUri"))),
+      version_(version) {
+    requireSipVersion(version);
+}
+
+SipStatusLine::SipStatusLine(qint64 statusCode, const QString &reasonPhrase, const QString &version)
+    : version_(version), reasonPhrase_(requireNoLineBreak(reasonPhrase, QStringLiteral("reasonPhrase"))) {
+    requireSipVersion(version);
+    if (statusCode < 100 || statusCode > 699) {
+        refuse(QStringLiteral("SIP status code must be between 100 and 699."), QStringLiteral("statusCode"),
+               QString::number(statusCode));
+    }
+    statusCode_ = int(statusCode);
+}
+
+// ---- Headers ----
+
+SipHeader::SipHeader(const QString &name, const QString &value)
+    : name_(validateSipHeaderName(name)), value_(requireNoLineBreak(value, QStringLiteral("value"))) {}
+
+// ---- Message ----
+
+SipMessage::SipMessage(SipStartLine startLine, QList<SipHeader> headers, QByteArray body)
+    : startLine_(std::move(startLine)), headers_(std::move(headers)), body_(std::move(body)) {}
+
+QList<SipHeader> SipMessage::headersNamed(QStringView name) const {
+    const QString canonical = canonicalSipHeaderName(name);
+    QList<SipHeader> result;
+    for (const SipHeader &header : headers_) {
+        if (sipHeaderNameIs(header.name(), canonical)) result.append(header);
+    }
+    return result;
+}
+
+std::optional<QString> SipMessage::headerValue(QStringView name) const {
+    const QString canonical = canonicalSipHeaderName(name);
+    for (const SipHeader &header : headers_) {
+        if (sipHeaderNameIs(header.name(), canonical)) return header.value();
+    }
+    return std::nullopt;
+}
+
+QString SipMessage::requireSingleHeaderValue(const QString &name) const {
+    const QString canonical = canonicalSipHeaderName(name);
+    const SipHeader *found = nullptr;
+    for (const SipHeader &header : headers_) {
+        if (!sipHeaderNameIs(header.name(), canonical)) continue;
+        if (canonical == u"via") return header.value();
+        if (found) throw SipHeaderValueParseException(QStringLiteral("More than one ") + name + QStringLiteral(" header found."));
+        found = &header;
+    }
+    if (!found) throw SipHeaderValueParseException(QStringLiteral("Required ") + name + QStringLiteral(" header is missing."));
+    return found->value();
+}
+
+QString SipMessage::callId() const {
+    const QString value = requireSingleHeaderValue(QStringLiteral("Call-ID"));
+    const QStringView trimmed = trimSipText(value);
+    bool valid = !trimmed.isEmpty();
+    for (QChar c : trimmed) valid = valid && !isSipWhiteSpaceOrControl(c.unicode());
+    if (!valid) throw SipHeaderValueParseException(QStringLiteral("Malformed Call-ID header."), trimmed.toString());
+    return trimmed.size() == value.size() ? value : trimmed.toString();
+}
+
+SipCSeqValue SipMessage::cseq() const { return SipCSeqValue::parse(requireSingleHeaderValue(QStringLiteral("CSeq"))); }
+
+SipViaValue SipMessage::topVia() const { return SipViaValue::parse(requireSingleHeaderValue(QStringLiteral("Via"))); }
+
+SipNameAddressValue SipMessage::to() const {
+    return SipNameAddressValue::parse(requireSingleHeaderValue(QStringLiteral("To")));
+}
+
+SipNameAddressValue SipMessage::from() const {
+    return SipNameAddressValue::parse(requireSingleHeaderValue(QStringLiteral("From")));
+}
+
+QList<SipContactValue> SipMessage::contacts() const {
+    QList<SipContactValue> result;
+    for (const SipHeader &header : headers_) {
+        if (sipHeaderNameIs(header.name(), u"contact")) result.append(SipContactValue::parseList(header.value()));
+    }
+    return result;
+}
+
+std::optional<QString> SipMessage::firstContactUri(std::optional<QString> fallback) const {
+    for (const SipContactValue &contact : contacts()) {
+        if (!contact.isWildcard() && contact.uri()) return contact.uri();
+    }
+    return fallback;
+}
+
+QString SipMessage::contactOrFromUri() const {
+    if (std::optional<QString> uri = firstContactUri()) return *uri;
+    return from().uri();
+}
+
+std::optional<SessionDescription> SipMessage::sdpAnswer() const {
+    if (body_.isEmpty()) return std::nullopt;
+    const std::optional<QString> contentType = headerValue(u"Content-Type");
+    if (!contentType) return std::nullopt;
+    const qsizetype semicolon = contentType->indexOf(u';');
+    const QStringView mediaType = trimSipText(QStringView(*contentType).first(semicolon < 0 ? contentType->size() : semicolon));
+    if (mediaType.toString().toLower() != u"application/sdp") return std::nullopt;
+    return SessionDescription(SessionDescriptionType::answer, decodeStrictUtf8(body_));
+}
+
+QList<SipHeader> SipMessage::headersIn(std::initializer_list<QStringView> canonicalNames) const {
+    QList<SipHeader> result;
+    for (const SipHeader &header : headers_) {
+        for (QStringView name : canonicalNames) {
+            if (sipHeaderNameIs(header.name(), name)) {
+                result.append(header);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+QList<SipHeader> SipMessage::headersIn(const QList<QString> &canonicalNames) const {
+    QList<SipHeader> result;
+    for (const SipHeader &header : headers_) {
+        for (const QString &name : canonicalNames) {
+            if (sipHeaderNameIs(header.name(), name)) {
+                result.append(header);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+SipFailureDetails SipMessage::failureDetails(const QString &callId, const QString &targetUri) const {
+    SipFailureDetails details;
+    details.append({QStringLiteral("callId"), callId});
+    details.append({QStringLiteral("targetUri"), targetUri});
+    static const std::pair<QStringView, QStringView> copied[] = {
+        {u"Reason", u"reasonHeader"}, {u"Warning", u"warning"}, {u"Server", u"server"}};
+    for (const auto &[header, key] : copied) {
+        if (std::optional<QString> value = headerValue(header)) {
+            const QStringView trimmed = trimSipText(*value);
+            if (!trimmed.isEmpty()) details.append({key.toString(), trimmed.toString()});
+        }
+    }
+    if (!body_.isEmpty()) {
+        const QString text = QString::fromUtf8(body_);
+        const QStringView trimmed = trimSipText(text);
+        if (!trimmed.isEmpty()) {
+            constexpr qsizetype limit = 512;
+            details.append({QStringLiteral("responseBody"),
+                            trimmed.size() > limit ? trimmed.first(limit).toString() + QStringLiteral("...")
+                                                   : trimmed.toString()});
+        }
+    }
+    return details;
+}
+
+}  // namespace vexo

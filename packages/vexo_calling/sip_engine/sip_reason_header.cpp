@@ -1,0 +1,116 @@
+#include "vexo_calling/sip_engine/sip_reason_header.h"
+
+namespace vexo {
+
+namespace {
+
+// Splits at `separator` outside quoted strings; none when the text ends inside a quoted string or
+// after an escaping backslash.
+std::optional<QList<QStringView>> splitOutsideQuotes(QStringView text, QChar separator) {
+    QList<QStringView> pieces;
+    bool quoted = false;
+    bool escaped = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == u'\\') {
+                escaped = true;
+            } else if (c == u'"') {
+                quoted = false;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == separator) {
+            pieces.append(text.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (quoted || escaped) return std::nullopt;
+    pieces.append(text.sliced(start));
+    return pieces;
+}
+
+bool isReasonToken(QStringView text) {
+    if (text.isEmpty()) return false;
+    for (QChar c : text) {
+        if (isSipWhiteSpaceOrControl(c.unicode())) return false;
+    }
+    return true;
+}
+
+std::optional<SipReasonHeaderValue> parseEntry(QStringView entry) {
+    const std::optional<QList<QStringView>> parts = splitOutsideQuotes(entry, u';');
+    if (!parts) return std::nullopt;
+    const QStringView protocol = trimSipText(parts->front());
+    if (!isReasonToken(protocol)) return std::nullopt;
+    SipReasonParameters params;
+    for (qsizetype p = 1; p < parts->size(); ++p) {
+        const QStringView part = trimSipText((*parts)[p]);
+        if (part.isEmpty()) return std::nullopt;
+        QStringView name = part;
+        std::optional<QString> value;
+        const std::optional<QList<QStringView>> halves = splitOutsideQuotes(part, u'=');
+        if (!halves) return std::nullopt;
+        if (halves->size() > 1) {
+            name = trimSipText(halves->front());
+            try {
+                value = unquoteSipParameterValue(trimSipText(part.sliced(halves->front().size() + 1)));
+            } catch (const SipHeaderValueParseException &) {
+                return std::nullopt;
+            }
+        }
+        if (!isReasonToken(name)) return std::nullopt;
+        const QString key = name.toString().toLower();
+        auto existing = std::find_if(params.begin(), params.end(), [&](const auto &entry) { return entry.first == key; });
+        if (existing != params.end()) {
+            existing->second = std::move(value);
+        } else {
+            params.append({key, std::move(value)});
+        }
+    }
+    return SipReasonHeaderValue(false, entry.toString(), protocol.toString(), std::move(params));
+}
+
+}  // namespace
+
+std::optional<QString> SipReasonHeaderValue::parameter(QStringView name) const {
+    const QString key = trimSipText(name).toString().toLower();
+    for (const auto &[parameterName, value] : params_) {
+        if (parameterName == key) return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> SipReasonHeaderValue::cause() const {
+    const std::optional<QString> value = parameter(u"cause");
+    return value ? readSipInteger(*value) : std::nullopt;
+}
+
+QList<SipReasonHeaderValue> SipReasonHeaderParser::parse(QStringView value) const {
+    const std::optional<QList<QStringView>> pieces = splitOutsideQuotes(value, u',');
+    if (!pieces) return {SipReasonHeaderValue::malformed(value.toString())};
+    QList<SipReasonHeaderValue> entries;
+    for (QStringView piece : *pieces) {
+        const QStringView entry = trimSipText(piece);
+        if (entry.isEmpty()) {
+            entries.append(SipReasonHeaderValue::malformed(piece.toString()));
+            continue;
+        }
+        std::optional<SipReasonHeaderValue> parsed = parseEntry(entry);
+        entries.append(parsed ? std::move(*parsed) : SipReasonHeaderValue::malformed(entry.toString()));
+    }
+    return entries;
+}
+
+QList<SipReasonHeaderValue> SipReasonHeaderParser::reasonsOf(const SipMessage &message) const {
+    QList<SipReasonHeaderValue> entries;
+    for (const SipHeader &header : message.headers()) {
+        if (sipHeaderNameIs(header.name(), u"reason")) entries.append(parse(header.value()));
+    }
+    return entries;
+}
+
+}  // namespace vexo
