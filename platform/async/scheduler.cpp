@@ -1,0 +1,275 @@
+#include "platform/async/scheduler.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <functional>
+#include <thread>
+
+#include "platform/errors/assert.h"
+#include "platform/errors/errors.h"
+
+namespace vexo::async {
+namespace {
+
+thread_local Scheduler *currentScheduler = nullptr;
+
+void logUncaughtError(const AsyncError &error) {
+    qWarning().noquote() << "Uncaught asynchronous error:" << errorText(error.exception)
+                         << (error.stackTrace.isEmpty() ? QString() : QStringLiteral("\n") + error.stackTrace);
+}
+
+}  // namespace
+
+QString errorText(const std::exception_ptr &error) {
+    if (!error) return QStringLiteral("no error");
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error &e) {
+        return e.toString();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (const QString &text) {
+        return text;
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QString stackTraceOf(const std::exception_ptr &error) {
+    if (!error) return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error &e) {
+        return e.stackTrace();
+    } catch (...) {
+        return {};
+    }
+}
+
+namespace detail {
+
+bool SchedulerLink::post(Callback task) {
+    {
+        std::lock_guard lock(mutex_);
+        if (scheduler_) {
+            scheduler_->post(std::move(task));
+            return true;
+        }
+    }
+    return false;   // the task is destroyed here, outside the lock
+}
+
+void SchedulerLink::detach() {
+    std::lock_guard lock(mutex_);
+    scheduler_ = nullptr;
+}
+
+}  // namespace detail
+
+void Timer::cancel() {
+    if (!entry_) return;
+    auto entry = std::move(entry_);
+    if (Scheduler *scheduler = entry->scheduler) scheduler->timerCancelled(*entry);
+}
+
+Scheduler::Scheduler() : link_(std::make_shared<detail::SchedulerLink>(this)) {}
+
+Scheduler::~Scheduler() { shutdown(); }
+
+void Scheduler::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    link_->detach();
+    if (currentScheduler == this) currentScheduler = nullptr;
+    // Dropping a queued task may destroy a coroutine, whose destructors may queue more: repeat.
+    for (;;) {
+        std::vector<QueuedTimer> timers = std::move(timers_);
+        timers_.clear();
+        for (auto &queued : timers) queued.entry->scheduler = nullptr;
+        activeTimers_ = activePeriodicTimers_ = 0;
+        std::deque<Callback> microtasks = std::move(microtasks_);
+        microtasks_.clear();
+        std::deque<Callback> posted;
+        {
+            std::lock_guard lock(postedMutex_);
+            posted.swap(posted_);
+        }
+        if (timers.empty() && microtasks.empty() && posted.empty()) break;
+        for (auto &queued : timers) queued.entry->callback = nullptr;
+    }
+}
+
+void Scheduler::postMicrotask(Callback task) {
+    VEXO_ASSERT(task, return);
+    if (shutDown_) return;
+    const bool wasEmpty = microtasks_.empty();
+    microtasks_.push_back(std::move(task));
+    if (wasEmpty) microtaskPending();
+}
+
+void Scheduler::post(Callback task) {
+    VEXO_ASSERT(task, return);
+    {
+        std::lock_guard lock(postedMutex_);
+        posted_.push_back(std::move(task));
+    }
+    wakeUp();
+}
+
+Timer Scheduler::schedule(Duration delay, Callback callback) {
+    return addTimer(std::max(delay, Duration::zero()), Duration::zero(), std::move(callback));
+}
+
+Timer Scheduler::schedulePeriodic(Duration period, Callback callback) {
+    period = std::max(period, Duration(1));
+    return addTimer(period, period, std::move(callback));
+}
+
+Timer Scheduler::addTimer(Duration delay, Duration period, Callback callback) {
+    VEXO_ASSERT(callback, return Timer());
+    auto entry = std::make_shared<detail::TimerEntry>();
+    entry->callback = std::move(callback);
+    entry->deadline = elapsed() + delay;
+    entry->period = period;
+    entry->sequence = nextSequence_++;
+    if (shutDown_) return Timer(std::move(entry));
+    entry->scheduler = this;
+    const bool earliest = timers_.empty() || entry->deadline < timers_.front().deadline;
+    timers_.push_back({entry->deadline, entry->sequence, entry});
+    std::push_heap(timers_.begin(), timers_.end(), std::greater<>());
+    ++activeTimers_;
+    if (period > Duration::zero()) ++activePeriodicTimers_;
+    if (earliest) timersChanged();
+    return Timer(std::move(entry));
+}
+
+void Scheduler::timerCancelled(detail::TimerEntry &entry) {
+    entry.scheduler = nullptr;
+    --activeTimers_;
+    if (entry.period > Duration::zero()) --activePeriodicTimers_;
+    // Release what the callback holds now; it may hold things whose destructors matter.
+    Callback released = std::move(entry.callback);
+    released = nullptr;
+    // Cancelled entries stay in the heap until their deadline; keep them from piling up.
+    if (timers_.size() > 64 && timers_.size() > 2 * activeTimers_) dropCancelledTimers();
+}
+
+void Scheduler::dropCancelledTimers() {
+    std::erase_if(timers_, [](const QueuedTimer &queued) { return queued.entry->scheduler == nullptr; });
+    std::make_heap(timers_.begin(), timers_.end(), std::greater<>());
+}
+
+std::optional<Duration> Scheduler::nextDeadline() {
+    while (!timers_.empty() && timers_.front().entry->scheduler == nullptr) {
+        std::pop_heap(timers_.begin(), timers_.end(), std::greater<>());
+        timers_.pop_back();
+    }
+    if (timers_.empty()) return std::nullopt;
+    return timers_.front().deadline;
+}
+
+bool Scheduler::hasActivePeriodicTimer() const { return activePeriodicTimers_ > 0; }
+
+bool Scheduler::runNextTimerDueBy(Duration limit) {
+    const auto deadline = nextDeadline();
+    if (!deadline || *deadline > limit) return false;
+    std::pop_heap(timers_.begin(), timers_.end(), std::greater<>());
+    auto entry = std::move(timers_.back().entry);
+    timers_.pop_back();
+    Callback callback = std::move(entry->callback);
+    if (entry->period > Duration::zero()) {
+        // Periodic: stays active; the next tick counts from this deadline, not from now.
+        entry->deadline += entry->period;
+        if (const Duration late = elapsed() - entry->deadline; late >= Duration::zero()) {
+            entry->deadline += (late / entry->period + 1) * entry->period;   // a slow loop skips ticks
+        }
+        entry->sequence = nextSequence_++;
+        timers_.push_back({entry->deadline, entry->sequence, entry});
+        std::push_heap(timers_.begin(), timers_.end(), std::greater<>());
+        runTask(callback);
+        if (entry->scheduler == this && !entry->callback) entry->callback = std::move(callback);
+    } else {
+        entry->scheduler = nullptr;
+        --activeTimers_;
+        runTask(callback);
+    }
+    callback = nullptr;
+    runMicrotasks();
+    timersChanged();
+    return true;
+}
+
+void Scheduler::runMicrotasks() {
+    CurrentScope scope(*this);
+    while (!microtasks_.empty()) {
+        Callback task = std::move(microtasks_.front());
+        microtasks_.pop_front();
+        runTask(task);
+    }
+}
+
+bool Scheduler::runPosted() {
+    std::deque<Callback> posted;
+    {
+        std::lock_guard lock(postedMutex_);
+        posted.swap(posted_);
+    }
+    if (posted.empty()) return false;
+    CurrentScope scope(*this);
+    for (auto &task : posted) {
+        runTask(task);
+        task = nullptr;
+        runMicrotasks();
+    }
+    return true;
+}
+
+void Scheduler::runTask(const Callback &task) {
+    try {
+        task();
+    } catch (...) {
+        const auto error = std::current_exception();
+        reportUncaughtError({error, stackTraceOf(error)});
+    }
+}
+
+void Scheduler::setUncaughtErrorHandler(UncaughtErrorHandler handler) { uncaughtErrorHandler_ = std::move(handler); }
+
+void Scheduler::reportUncaughtError(const AsyncError &error) {
+    if (!uncaughtErrorHandler_) {
+        logUncaughtError(error);
+        return;
+    }
+    // The handler may replace itself while it runs.
+    UncaughtErrorHandler handler = std::move(uncaughtErrorHandler_);
+    try {
+        handler(error);
+    } catch (...) {
+        logUncaughtError({std::current_exception(), {}});
+    }
+    if (!uncaughtErrorHandler_) uncaughtErrorHandler_ = std::move(handler);
+}
+
+void Scheduler::runInBackground(Callback work, Callback deliver) {
+    std::thread([work = std::move(work), deliver = std::move(deliver), link = link_]() mutable {
+        work();
+        work = nullptr;
+        link->post(std::move(deliver));
+    }).detach();
+}
+
+Scheduler *Scheduler::currentOrNull() { return currentScheduler; }
+
+Scheduler &Scheduler::current() {
+    Scheduler *scheduler = currentScheduler;
+    VEXO_ASSERT(scheduler != nullptr, std::terminate());
+    return *scheduler;
+}
+
+Scheduler::CurrentScope::CurrentScope(Scheduler &scheduler) : previous_(currentScheduler) {
+    currentScheduler = &scheduler;
+}
+
+Scheduler::CurrentScope::~CurrentScope() { currentScheduler = previous_; }
+
+}  // namespace vexo::async

@@ -1,0 +1,168 @@
+#pragma once
+
+// Scheduler: the event loop of one thread. Everything asynchronous (future continuations, stream
+// events, timers) runs on the scheduler of the thread that owns it, one task at a time:
+//   - microtasks (postMicrotask) run in the order posted, after the current task and before any
+//     timer or posted task; microtasks posted by microtasks run in the same drain;
+//   - timers (schedule) fire in deadline order, and in scheduling order for equal deadlines, each
+//     followed by the microtasks it posted;
+//   - post() is the one thread-safe entry: tasks posted from one thread run in that thread's order.
+// Scheduler::current() is the scheduler of the calling thread: set by FakeScheduler while it exists,
+// by QtScheduler on its thread, by AsioScheduler while it runs a handler.
+//
+//     auto &scheduler = async::Scheduler::current();
+//     scheduler.postMicrotask([] { ... });
+//     timeout_ = scheduler.schedule(5s, [this] { expire(); });
+//
+// A task that throws does not stop the loop: the error goes to the uncaught-error handler, as does
+// a failed Future that nobody observed.
+
+#include <QString>
+#include <chrono>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/async/timer.h"
+#include "platform/async/unique_function.h"
+#include "platform/time/date_time.h"
+
+namespace vexo::async {
+
+using Duration = std::chrono::microseconds;
+
+// An error on its way through the asynchronous machinery, with the stack where it arose.
+struct AsyncError {
+    std::exception_ptr exception;
+    QString stackTrace;
+};
+
+// The text form of an error: Error::toString() for our kinds, what() for other exceptions.
+QString errorText(const std::exception_ptr &error);
+// The stack captured by our Error kinds; empty for anything else.
+QString stackTraceOf(const std::exception_ptr &error);
+
+class Scheduler;
+
+namespace detail {
+
+// Lets other threads reach a scheduler that may already be gone.
+class SchedulerLink {
+public:
+    explicit SchedulerLink(Scheduler *scheduler) : scheduler_(scheduler) {}
+    // False (and the task is dropped) when the scheduler is gone.
+    bool post(Callback task);
+    Scheduler *scheduler() const { return scheduler_; }   // only on the scheduler's own thread
+    void detach();
+
+private:
+    std::mutex mutex_;
+    Scheduler *scheduler_;
+};
+
+}  // namespace detail
+
+class Scheduler {
+public:
+    using UncaughtErrorHandler = UniqueFunction<void(const AsyncError &)>;
+
+    Scheduler(const Scheduler &) = delete;
+    Scheduler &operator=(const Scheduler &) = delete;
+    virtual ~Scheduler();
+
+    // The wall clock, local time, microsecond resolution.
+    virtual DateTime now() const = 0;
+    // A monotonic clock for elapsed times: time since the scheduler was made.
+    virtual Duration elapsed() const = 0;
+
+    void postMicrotask(Callback task);
+    // Thread-safe: runs `task` on this scheduler's thread as a task of its own.
+    void post(Callback task);
+    // Runs `callback` once after `delay` (a negative delay counts as zero).
+    Timer schedule(Duration delay, Callback callback);
+    // Runs `callback` every `period` (at least 1 µs) until the timer is cancelled.
+    Timer schedulePeriodic(Duration period, Callback callback);
+
+    void setUncaughtErrorHandler(UncaughtErrorHandler handler);
+    void reportUncaughtError(const AsyncError &error);
+
+    // Runs `work` off this thread, then `deliver` on this scheduler. Real schedulers use a
+    // short-lived thread; FakeScheduler runs both on its own thread in one microtask.
+    virtual void runInBackground(Callback work, Callback deliver);
+
+    static Scheduler &current();          // a broken invariant when the thread has none
+    static Scheduler *currentOrNull();
+
+    const std::shared_ptr<detail::SchedulerLink> &link() const { return link_; }
+
+    // Makes a scheduler current on this thread for the scope's duration.
+    class CurrentScope {
+    public:
+        explicit CurrentScope(Scheduler &scheduler);
+        ~CurrentScope();
+        CurrentScope(const CurrentScope &) = delete;
+        CurrentScope &operator=(const CurrentScope &) = delete;
+
+    private:
+        Scheduler *previous_;
+    };
+
+protected:
+    Scheduler();
+
+    // Every implementation calls this first in its destructor: drops what is queued (destroying
+    // waiting coroutines) while the implementation is still whole.
+    void shutdown();
+
+    // Runs microtasks until none is left.
+    void runMicrotasks();
+    bool hasMicrotasks() const { return !microtasks_.empty(); }
+    // Runs the tasks posted so far (each followed by its microtasks); false when there were none.
+    bool runPosted();
+    // Runs the earliest active timer due at or before `limit`, then its microtasks; false if none.
+    bool runNextTimerDueBy(Duration limit);
+    // The earliest deadline among active timers.
+    std::optional<Duration> nextDeadline();
+    bool hasActivePeriodicTimer() const;
+    std::size_t activeTimerCount() const { return activeTimers_; }
+
+    // Runs one task, reporting what it throws.
+    void runTask(const Callback &task);
+
+    // Hooks for the implementations. microtaskPending() is called when the queue becomes non-empty,
+    // wakeUp() (on any thread) after a post, timersChanged() when the earliest deadline may have moved.
+    virtual void microtaskPending() {}
+    virtual void wakeUp() {}
+    virtual void timersChanged() {}
+
+private:
+    friend class Timer;
+    Timer addTimer(Duration delay, Duration period, Callback callback);
+    void timerCancelled(detail::TimerEntry &entry);
+    void dropCancelledTimers();
+
+    struct QueuedTimer {
+        Duration deadline;
+        std::uint64_t sequence;
+        std::shared_ptr<detail::TimerEntry> entry;
+        friend bool operator>(const QueuedTimer &a, const QueuedTimer &b) {
+            return a.deadline != b.deadline ? a.deadline > b.deadline : a.sequence > b.sequence;
+        }
+    };
+
+    std::deque<Callback> microtasks_;
+    std::vector<QueuedTimer> timers_;   // a min-heap
+    std::size_t activeTimers_ = 0;
+    std::size_t activePeriodicTimers_ = 0;
+    std::uint64_t nextSequence_ = 0;
+    std::mutex postedMutex_;
+    std::deque<Callback> posted_;
+    UncaughtErrorHandler uncaughtErrorHandler_;
+    std::shared_ptr<detail::SchedulerLink> link_;
+    bool shutDown_ = false;
+};
+
+}  // namespace vexo::async
