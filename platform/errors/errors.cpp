@@ -11,34 +11,49 @@ namespace vexo {
 
 // Both texts are made on first use: what() must reach the most derived toString(), which a
 // constructor cannot call, and naming stack frames is too slow to do for every error thrown.
-struct Error::Lazy {
+struct Error::Trace {
     std::vector<void *> frames;
-    std::once_flag whatOnce;
-    std::string what;
-    std::once_flag traceOnce;
-    QString trace;
+    std::once_flag once;
+    QString text;
 };
 
-Error::Error(QString message) : message_(std::move(message)), lazy_(std::make_shared<Lazy>()) {
-    lazy_->frames = captureStackFrames(1);
+struct Error::What {
+    std::once_flag once;
+    std::string text;
+};
+
+Error::Error(QString message)
+    : message_(std::move(message)), trace_(std::make_shared<Trace>()), what_(std::make_shared<What>()) {
+    trace_->frames = captureStackFrames(1);
 }
 
 Error::~Error() = default;
-Error::Error(const Error &) = default;
-Error &Error::operator=(const Error &) = default;
+
+Error::Error(const Error &other)
+    : std::exception(other),
+      message_(other.message_),
+      trace_(other.trace_),
+      what_(std::make_shared<What>()) {}
+
+Error &Error::operator=(const Error &other) {
+    message_ = other.message_;
+    trace_ = other.trace_;
+    what_ = std::make_shared<What>();
+    return *this;
+}
 
 QString Error::toString() const {
     return message_;
 }
 
 const char *Error::what() const noexcept {
-    std::call_once(lazy_->whatOnce, [this] { lazy_->what = toString().toStdString(); });
-    return lazy_->what.c_str();
+    std::call_once(what_->once, [this] { what_->text = toString().toStdString(); });
+    return what_->text.c_str();
 }
 
 const QString &Error::stackTrace() const {
-    std::call_once(lazy_->traceOnce, [this] { lazy_->trace = stackTraceText(lazy_->frames); });
-    return lazy_->trace;
+    std::call_once(trace_->once, [this] { trace_->text = stackTraceText(trace_->frames); });
+    return trace_->text;
 }
 
 ArgumentError::ArgumentError(QString message, std::optional<QString> name, std::optional<QString> value)
@@ -56,6 +71,31 @@ QString ArgumentError::toString() const {
     return text + errorExplanation() + QStringLiteral(": ") + *value_;
 }
 
+namespace {
+
+const char *shortEscape(char16_t unit) {
+    switch (unit) {
+        case u'"':
+            return "\\\"";
+        case u'\\':
+            return "\\\\";
+        case u'\b':
+            return "\\b";
+        case u'\f':
+            return "\\f";
+        case u'\n':
+            return "\\n";
+        case u'\r':
+            return "\\r";
+        case u'\t':
+            return "\\t";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
 QString ArgumentError::quoted(const QString &text) {
     QString out;
     out.reserve(text.size() + 2);
@@ -65,30 +105,9 @@ QString ArgumentError::quoted(const QString &text) {
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text.at(i).unicode();
-        switch (unit) {
-            case u'"':
-                out += QStringLiteral("\\\"");
-                continue;
-            case u'\\':
-                out += QStringLiteral("\\\\");
-                continue;
-            case u'\b':
-                out += QStringLiteral("\\b");
-                continue;
-            case u'\f':
-                out += QStringLiteral("\\f");
-                continue;
-            case u'\n':
-                out += QStringLiteral("\\n");
-                continue;
-            case u'\r':
-                out += QStringLiteral("\\r");
-                continue;
-            case u'\t':
-                out += QStringLiteral("\\t");
-                continue;
-            default:
-                break;
+        if (const char *escape = shortEscape(unit)) {
+            out += QLatin1String(escape);
+            continue;
         }
         if (unit < 0x20) {
             escapeUnit(unit);

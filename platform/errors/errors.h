@@ -31,9 +31,11 @@ public:
     const QString &stackTrace() const;           // may be empty
 
 private:
-    struct Lazy;
+    struct Trace;
+    struct What;
     QString message_;
-    std::shared_ptr<Lazy> lazy_;
+    std::shared_ptr<Trace> trace_;  // shared by copies
+    std::shared_ptr<What> what_;    // per object: a sliced copy has a text of its own
 };
 
 // An argument a caller should not have passed. `value` is the text of the value refused, inserted

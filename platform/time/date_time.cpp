@@ -140,8 +140,8 @@ qint64 DateTime::millisecondsSinceEpoch() const {
 DateTime DateTime::add(Duration duration) const {
     qint64 sum = 0;
     if (__builtin_add_overflow(micros_, duration.count(), &sum)) {
-        throw RangeError::range(duration.count(), {}, maxMicrosecondsSinceEpoch - micros_,
-                                QStringLiteral("duration"));
+        throw RangeError::value(duration.count(), QStringLiteral("duration"),
+                                QStringLiteral("DateTime is outside valid range"));
     }
     return DateTime(checkedMicros(sum), isUtc_);
 }
@@ -206,9 +206,9 @@ DateTime DateTime::fromQDateTime(const QDateTime &dateTime) {
         throw ArgumentError(QStringLiteral("Must be a valid date and time."), QStringLiteral("dateTime"));
     }
     const qint64 ms = dateTime.toMSecsSinceEpoch();
-    if (ms < -maxMicrosecondsSinceEpoch / 1000 || ms > maxMicrosecondsSinceEpoch / 1000) {
-        checkedMicros(ms < 0 ? -maxMicrosecondsSinceEpoch - 1 : maxMicrosecondsSinceEpoch + 1);
-    }
+    constexpr qint64 maxMs = maxMicrosecondsSinceEpoch / 1000;
+    if (ms < -maxMs || ms > maxMs)
+        throw RangeError::range(ms, -maxMs, maxMs, QStringLiteral("millisecondsSinceEpoch"));
     return DateTime(ms * 1000, dateTime.timeSpec() == Qt::UTC);
 }
 

@@ -57,6 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
             "argumentWithQuotedControls",
             [] { throw ArgumentError("Bad", {}, ArgumentError::quoted(QStringLiteral("a\"b\\c\nd\x01"))); },
             "Invalid argument: Bad: \"a\\\"b\\\\c\\nd\\u0001\""},
+        TextCase{"argumentWithLoneSurrogate",
+                 [] {
+                     throw ArgumentError("Bad", {},
+                                         ArgumentError::quoted(QString(QChar(char16_t(0xD83D))) + "x"));
+                 },
+                 "Invalid argument: Bad: \"\\ud83dx\""},
         TextCase{"rangeMessage", [] { throw RangeError("Too far"); }, "RangeError: Too far"},
         TextCase{"rangeInclusive", [] { throw RangeError::range(7, 0, 5, QStringLiteral("count")); },
                  "RangeError (count): Invalid value: Not in inclusive range 0..5: 7"},
@@ -116,6 +122,13 @@ TEST(ErrorKinds, RangeAndIndexErrorsAreCaughtAsArgumentErrors) {
     EXPECT_THROW(throw IndexError(1, 1), ArgumentError);
     EXPECT_THROW(throw RangeError("x"), ArgumentError);
     EXPECT_NO_THROW(RangeError::checkValidRange(3, 3, 3));
+}
+
+TEST(ErrorKinds, ASlicedCopyDoesNotChangeWhatTheOriginalShows) {
+    const StateError original("x");
+    const Error sliced = original;
+    EXPECT_STREQ(sliced.what(), "x");
+    EXPECT_STREQ(original.what(), "Bad state: x");
 }
 
 TEST(ErrorKinds, FormatErrorKeepsItsOffset) {

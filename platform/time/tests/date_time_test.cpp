@@ -16,13 +16,14 @@ static void PrintTo(const QString &text, std::ostream *out) {
 namespace vexo {
 namespace {
 
-// Local times are read in the zone named by TZ; each test here runs in Berlin (CET/CEST) and
-// puts back what the process had.
+// Local times are read in the zone named by TZ; these tests run in Berlin (CET/CEST) or Moscow
+// and put back what the process had.
 class InZone : public ::testing::Test {
 protected:
+    virtual const char *zone() const { return "Europe/Berlin"; }
     void SetUp() override {
         if (const char *tz = std::getenv("TZ")) saved_ = tz;
-        setenv("TZ", "Europe/Berlin", 1);
+        setenv("TZ", zone(), 1);
         tzset();
     }
     void TearDown() override {
@@ -112,6 +113,20 @@ INSTANTIATE_TEST_SUITE_P(
                       LocalCase{"minutesRollIntoTheNextHour", 2024, 1, 1, 0, 90, "2024-01-01T00:30:00.000Z"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+class InMoscow : public InZone {
+protected:
+    const char *zone() const override { return "Europe/Moscow"; }
+};
+
+TEST_F(InMoscow, FollowsTheZoneHistoryNotTodaysRule) {
+    EXPECT_EQ(DateTime::local(2024, 6, 1, 12).timeZoneOffset(), 3h);
+    EXPECT_EQ(DateTime::local(2013, 1, 1, 12).timeZoneOffset(), 4h);  // permanent summer time, 2011-2014
+    // The hour skipped when summer time was last started, and the hour repeated when +4 became +3.
+    EXPECT_EQ(DateTime::local(2011, 3, 27, 2, 30).toUtc().toIso8601String(), "2011-03-26T23:30:00.000Z");
+    EXPECT_EQ(DateTime::local(2014, 10, 26, 1, 30).toUtc().toIso8601String(), "2014-10-25T21:30:00.000Z");
+    EXPECT_EQ(DateTime::utc(2014, 10, 25, 22, 30).toLocal().toIso8601String(), "2014-10-26T01:30:00.000");
+}
+
 TEST_F(InZone, SkippedHourReadsBackAsTheHourAfter) {
     const DateTime skipped = DateTime::local(2024, 3, 31, 2, 30);
     EXPECT_EQ(skipped.hour(), 3);
@@ -159,6 +174,8 @@ TEST(DateTimeValue, RefusesInstantsOutsideItsRange) {
     EXPECT_THROW(DateTime::fromMicrosecondsSinceEpoch(-max - 1), RangeError);
     EXPECT_THROW(DateTime::fromMicrosecondsSinceEpoch(max).add(1us), RangeError);
     EXPECT_THROW(DateTime::fromMicrosecondsSinceEpoch(max).add(Duration::max()), RangeError);
+    EXPECT_THROW(DateTime::fromMicrosecondsSinceEpoch(-max).add(Duration::min()), RangeError);
+    EXPECT_THROW(DateTime::fromQDateTime(QDateTime(QDate(300000, 1, 1), QTime(0, 0), Qt::UTC)), RangeError);
     EXPECT_THROW(DateTime::utc(275760, 9, 13, 0, 0, 0, 0, 1), RangeError);
 }
 
