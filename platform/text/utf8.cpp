@@ -30,7 +30,7 @@ struct Decoder {
     void run() {
         out.reserve(bytes.size());
         const qsizetype size = bytes.size();
-        qsizetype i = 0;
+        qsizetype i = bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3)) ? 3 : 0;
         while (i < size) {
             const quint8 lead = quint8(bytes[i]);
             if (lead < 0x80) {

@@ -2,7 +2,8 @@
 
 // UTF-8 to and from text. Strict decoding throws FormatError naming the first bad byte;
 // replacing decoding turns each maximal ill-formed subsequence into one U+FFFD (as web browsers
-// do). A byte-order mark is kept as U+FEFF. Pure functions, safe from any thread.
+// do). A byte-order mark at the very start is dropped; one further on is kept as U+FEFF.
+// Pure functions, safe from any thread.
 //
 //     text::decodeUtf8("\xC3\xA9")             // "é"
 //     text::decodeUtf8("\xC3(")                // FormatError "Missing extension byte" at offset 1
