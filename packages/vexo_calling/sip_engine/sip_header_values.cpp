@@ -1,5 +1,7 @@
 #include "vexo_calling/sip_engine/sip_header_values.h"
 
+#include "platform/text/text.h"
+
 namespace vexo {
 
 namespace {
@@ -199,9 +201,9 @@ SipParameters SipParameters::parse(QStringView text) {
 }
 
 std::optional<QString> SipParameters::valueOf(QStringView name) const {
-    const QString wanted = trimSipText(name).toString().toLower();
+    const QString wanted = text::toLowerCase(trimSipText(name).toString());
     for (const SipParameter &parameter : items_) {
-        if (parameter.name().toLower() == wanted) {
+        if (text::toLowerCase(parameter.name()) == wanted) {
             return parameter.value();
         }
     }
@@ -210,7 +212,7 @@ std::optional<QString> SipParameters::valueOf(QStringView name) const {
 
 bool SipParameters::hasLooseRouting() const {
     for (const SipParameter &parameter : items_) {
-        if (parameter.name().toLower() == u"lr") return true;
+        if (text::toLowerCase(parameter.name()) == u"lr") return true;
     }
     return false;
 }
@@ -236,7 +238,7 @@ QList<SipContactValue> SipContactValue::parseList(QStringView value) {
 // ---- CSeq ----
 
 SipCSeqValue::SipCSeqValue(qint64 sequence, const QString &method)
-    : sequence_(sequence), method_(validateStrictSipToken(method, QStringLiteral("CSeq method")).toUpper()) {
+    : sequence_(sequence), method_(text::toUpperCase(validateStrictSipToken(method, QStringLiteral("CSeq method")))) {
     if (sequence < 0 || sequence > 2147483647) {
         throw ArgumentError(QStringLiteral("CSeq must be between 0 and 2147483647."), QStringLiteral("sequence"),
                             QString::number(sequence));

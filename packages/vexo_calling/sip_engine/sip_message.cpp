@@ -1,5 +1,8 @@
 #include "vexo_calling/sip_engine/sip_message.h"
 
+#include "platform/text/text.h"
+#include "platform/text/utf8.h"
+
 namespace vexo {
 
 namespace {
@@ -127,8 +130,8 @@ std::optional<SessionDescription> SipMessage::sdpAnswer() const {
     if (!contentType) return std::nullopt;
     const qsizetype semicolon = contentType->indexOf(u';');
     const QStringView mediaType = trimSipText(QStringView(*contentType).first(semicolon < 0 ? contentType->size() : semicolon));
-    if (mediaType.toString().toLower() != u"application/sdp") return std::nullopt;
-    return SessionDescription(SessionDescriptionType::answer, decodeStrictUtf8(body_));
+    if (text::toLowerCase(mediaType.toString()) != u"application/sdp") return std::nullopt;
+    return SessionDescription(SessionDescriptionType::answer, text::decodeUtf8(body_));
 }
 
 QList<SipHeader> SipMessage::headersIn(std::initializer_list<QStringView> canonicalNames) const {
@@ -170,8 +173,8 @@ SipFailureDetails SipMessage::failureDetails(const QString &callId, const QStrin
         }
     }
     if (!body_.isEmpty()) {
-        const QString text = QString::fromUtf8(body_);
-        const QStringView trimmed = trimSipText(text);
+        const QString decoded = text::decodeUtf8Replacing(body_);
+        const QStringView trimmed = trimSipText(decoded);
         if (!trimmed.isEmpty()) {
             constexpr qsizetype limit = 512;
             details.append({QStringLiteral("responseBody"),

@@ -1,5 +1,8 @@
 #include "vexo_calling/sip_engine/sip_message_codec.h"
 
+#include "platform/text/text.h"
+#include "platform/text/utf8.h"
+
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -344,9 +347,10 @@ std::optional<SipMessageDecoder::PendingFrame> SipMessageDecoder::nextHead(QByte
 SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, qsizetype size) {
     const HeadScan shape = scanHead(head, size);
     if (!shape.ascii) {
-        const qsizetype offset = invalidUtf8Offset(QByteArrayView(head, size));
-        if (offset >= 0) {
-            fail(QStringLiteral("SIP header is not valid UTF-8."), invalidUtf8Error(offset).toString());
+        try {
+            text::decodeUtf8(QByteArrayView(head, size));
+        } catch (const FormatError &error) {
+            fail(QStringLiteral("SIP header is not valid UTF-8."), error.toString());
         }
     }
 
@@ -408,7 +412,7 @@ SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, q
     std::optional<qint64> bodyLength;
     for (const SipHeader &header : headers) {
         if (!isContentLengthName(header.name())) continue;
-        const std::optional<qint64> length = readSipInteger(header.value());
+        const std::optional<qint64> length = text::readInteger(header.value());
         if (!length || *length < 0) fail(QStringLiteral("Invalid Content-Length value: ") + header.value());
         if (bodyLength && *bodyLength != *length) fail(QStringLiteral("Conflicting Content-Length headers."));
         bodyLength = length;

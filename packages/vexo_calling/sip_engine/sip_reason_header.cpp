@@ -1,5 +1,7 @@
 #include "vexo_calling/sip_engine/sip_reason_header.h"
 
+#include "platform/text/text.h"
+
 namespace vexo {
 
 namespace {
@@ -63,7 +65,7 @@ std::optional<SipReasonHeaderValue> parseEntry(QStringView entry) {
             }
         }
         if (!isReasonToken(name)) return std::nullopt;
-        const QString key = name.toString().toLower();
+        const QString key = text::toLowerCase(name.toString());
         auto existing = std::find_if(params.begin(), params.end(), [&](const auto &entry) { return entry.first == key; });
         if (existing != params.end()) {
             existing->second = std::move(value);
@@ -77,7 +79,7 @@ std::optional<SipReasonHeaderValue> parseEntry(QStringView entry) {
 }  // namespace
 
 std::optional<QString> SipReasonHeaderValue::parameter(QStringView name) const {
-    const QString key = trimSipText(name).toString().toLower();
+    const QString key = text::toLowerCase(trimSipText(name).toString());
     for (const auto &[parameterName, value] : params_) {
         if (parameterName == key) return value;
     }
@@ -86,7 +88,7 @@ std::optional<QString> SipReasonHeaderValue::parameter(QStringView name) const {
 
 std::optional<qint64> SipReasonHeaderValue::cause() const {
     const std::optional<QString> value = parameter(u"cause");
-    return value ? readSipInteger(*value) : std::nullopt;
+    return value ? text::readInteger(*value) : std::nullopt;
 }
 
 QList<SipReasonHeaderValue> SipReasonHeaderParser::parse(QStringView value) const {

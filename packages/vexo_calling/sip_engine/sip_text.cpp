@@ -1,20 +1,15 @@
 #include "vexo_calling/sip_engine/sip_text.h"
 
+#include "platform/text/text.h"
+
 namespace vexo {
 
 SipHeaderValueParseException::SipHeaderValueParseException(QString message, QString source)
     : FormatError(std::move(message), std::nullopt, std::move(source)) {}
 
 bool isSipWhiteSpace(char16_t c) {
-    if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
-    if (c < 0x85) return false;
-    switch (c) {
-        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
-        case 0x3000: case 0xFEFF:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
+    if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    return text::isWhiteSpace(c);
 }
 
 bool isSipWhiteSpaceOrControl(char16_t c) {
@@ -22,48 +17,14 @@ bool isSipWhiteSpaceOrControl(char16_t c) {
     return isSipWhiteSpace(c);
 }
 
+std::optional<qint64> readSipInteger(QStringView digits) { return text::readInteger(digits.toString()); }
+
 QStringView trimSipText(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isSipWhiteSpace(text[begin].unicode())) ++begin;
     while (end > begin && isSipWhiteSpace(text[end - 1].unicode())) --end;
     return text.sliced(begin, end - begin);
-}
-
-std::optional<qint64> readSipInteger(QStringView text) {
-    text = trimSipText(text);
-    if (text.isEmpty()) return std::nullopt;
-    qsizetype i = 0;
-    bool negative = false;
-    if (text[0] == u'+' || text[0] == u'-') {
-        negative = text[0] == u'-';
-        ++i;
-    }
-    int base = 10;
-    if (text.size() - i > 2 && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i == text.size()) return std::nullopt;
-    const quint64 limit = negative ? quint64(1) << 63 : (quint64(1) << 63) - 1;
-    quint64 magnitude = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        unsigned digit;
-        if (c >= u'0' && c <= u'9') {
-            digit = c - u'0';
-        } else if (base == 16 && c >= u'a' && c <= u'f') {
-            digit = c - u'a' + 10;
-        } else if (base == 16 && c >= u'A' && c <= u'F') {
-            digit = c - u'A' + 10;
-        } else {
-            return std::nullopt;
-        }
-        if (magnitude > (limit - digit) / base) return std::nullopt;
-        magnitude = magnitude * base + digit;
-    }
-    if (negative) return magnitude == (quint64(1) << 63) ? std::numeric_limits<qint64>::min() : -qint64(magnitude);
-    return qint64(magnitude);
 }
 
 namespace {
@@ -198,7 +159,7 @@ bool isAscii(QStringView text) {
 }  // namespace
 
 QString canonicalSipHeaderName(QStringView name) {
-    const QString lower = trimSipText(name).toString().toLower();
+    const QString lower = text::toLowerCase(trimSipText(name).toString());
     if (lower.size() == 1) {
         const QStringView full = compactHeaderName(lower[0].unicode());
         if (!full.isEmpty()) return full.toString();
@@ -218,52 +179,6 @@ bool sipHeaderNameIs(QStringView name, QStringView canonical) {
         if (asciiLower(name[i].unicode()) != canonical[i].unicode()) return false;
     }
     return true;
-}
-
-qsizetype invalidUtf8Offset(QByteArrayView bytes) {
-    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
-    const qsizetype size = bytes.size();
-    qsizetype i = 0;
-    while (i < size) {
-        const uchar b = p[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        int extra;
-        uchar low = 0x80;
-        uchar high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            extra = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            extra = 2;
-            if (b == 0xE0) low = 0xA0;
-            if (b == 0xED) high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            extra = 3;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;
-        } else {
-            return i;
-        }
-        if (i + extra >= size) return i;
-        if (p[i + 1] < low || p[i + 1] > high) return i;
-        for (int k = 2; k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return i;
-        }
-        i += extra + 1;
-    }
-    return -1;
-}
-
-FormatError invalidUtf8Error(qsizetype offset) {
-    return FormatError(QStringLiteral("Invalid UTF-8 byte"), offset);
-}
-
-QString decodeStrictUtf8(QByteArrayView bytes) {
-    const qsizetype offset = invalidUtf8Offset(bytes);
-    if (offset >= 0) throw invalidUtf8Error(offset);
-    return QString::fromUtf8(bytes);
 }
 
 }  // namespace vexo

@@ -1,16 +1,14 @@
 #pragma once
 
-// The rules of SIP text shared by the whole SIP stack: white space, trimming, the lenient integer
-// reading of header text, the validators of names, tokens and URIs, and canonical header names.
+// The rules of SIP text shared by the whole SIP stack: white space and trimming (those of
+// platform/text, over views), the validators of names, tokens and URIs, and canonical header names.
 //
 // Pure functions of their arguments; usable from any thread. Validators return the accepted text and
 // throw ArgumentError(message, name, value) for anything else:
 //
 //     QString method = validateSipToken(" INVITE ", "method");     // "INVITE"
 //     canonicalSipHeaderName(" I ");                                 // "call-id"
-//     readSipInteger(" 0x10 ");                                      // 16
 
-#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -33,17 +31,8 @@ bool isSipWhiteSpace(char16_t c);
 // White space, U+0000..U+001F or U+007F.
 bool isSipWhiteSpaceOrControl(char16_t c);
 QStringView trimSipText(QStringView text);
-// The one lenient integer reading of header text: surrounding white space, an optional sign,
-// decimal digits or a "0x" hexadecimal form, within the signed 64-bit range.
+// The lenient integer reading of header text (text::readInteger) over a view.
 std::optional<qint64> readSipInteger(QStringView text);
-
-// Offset of the first byte that breaks strict UTF-8 (overlong forms, surrogates and code points
-// above U+10FFFF are refused), or -1.
-qsizetype invalidUtf8Offset(QByteArrayView bytes);
-// The FormatError strict decoding reports for the byte at `offset`.
-FormatError invalidUtf8Error(qsizetype offset);
-// Strict UTF-8 decoding; throws that FormatError.
-QString decodeStrictUtf8(QByteArrayView bytes);
 
 // Validators; each returns the accepted text and throws ArgumentError naming `name`.
 QString requireNoLineBreak(const QString &value, const QString &name);

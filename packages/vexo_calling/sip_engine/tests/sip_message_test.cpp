@@ -149,22 +149,6 @@ TEST(SipText, ValidatorsAcceptAndRefuseWithTheirMessages) {
     }
 }
 
-TEST(SipText, IntegersAreReadLeniently) {
-    struct Case {
-        const char *text;
-        std::optional<qint64> value;
-    };
-    for (const Case &c : std::initializer_list<Case>{
-             {" 42 ", 42}, {"+7", 7}, {"-1", -1}, {"0x1F", 31}, {"0X10", 16}, {"-0x10", -16},
-             {"9223372036854775807", 9223372036854775807}, {"-9223372036854775808", std::numeric_limits<qint64>::min()},
-             {"9223372036854775808", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}, {"1 2", std::nullopt},
-             {"0x", std::nullopt}, {"+", std::nullopt}, {"1.5", std::nullopt},
-         }) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(readSipInteger(QString::fromUtf8(c.text)), c.value);
-    }
-}
-
 TEST(SipMessageAccessors, SingleHeadersAreRequiredExceptVia) {
     const SipMessage message = response({header("Call-ID", "a"), header("i", "b"), header("Via", "SIP/2.0/WS a;branch=1"),
                                          header("v", "SIP/2.0/WS b;branch=2")});
@@ -247,7 +231,7 @@ TEST(SipMessageAccessors, SdpAnswerNeedsTheExactMediaType) {
         }
     }
     const SipMessage broken = response({header("c", "application/sdp")}, QByteArray("v=0\xC3("));
-    EXPECT_EQ(messageThrownBy<FormatError>([&] { broken.sdpAnswer(); }), u"Invalid UTF-8 byte");
+    EXPECT_EQ(messageThrownBy<FormatError>([&] { broken.sdpAnswer(); }), u"Missing extension byte");
 }
 
 TEST(SipMessageAccessors, FailureDetailsCollectDiagnosticsInKeyOrder) {
