@@ -1,6 +1,7 @@
 #include "platform/time/date_time.h"
 
 #include <ctime>
+#include <optional>
 
 #include "platform/errors/errors.h"
 
@@ -63,13 +64,33 @@ qint64 checkedMicros(qint64 micros) {
     return micros;
 }
 
-// The fields read as UTC; no overflow for int fields, as days stay far inside 64 bits.
-qint64 microsFromFields(int year, int month, int day, int hour, int minute, int second, int millisecond,
-                        int microsecond) {
+// The fields read as UTC, or none when that overflows 64 bits.
+std::optional<qint64> microsFromFields(int year, int month, int day, int hour, int minute, int second,
+                                       int millisecond, int microsecond) {
     const qint64 months = qint64(year) * 12 + (month - 1);
     const qint64 days = daysFromCivil(floorDiv(months, 12), floorMod(months, 12) + 1, 1) + (day - 1);
-    const qint64 seconds = qint64(hour) * 3600 + qint64(minute) * 60 + second;
-    return days * microsPerDay + seconds * microsPerSecond + qint64(millisecond) * 1000 + microsecond;
+    qint64 total = 0;
+    if (__builtin_mul_overflow(days, microsPerDay, &total)) return std::nullopt;
+    for (const qint64 part :
+         {qint64(hour) * 3'600'000'000, qint64(minute) * 60'000'000, qint64(second) * microsPerSecond,
+          qint64(millisecond) * 1000, qint64(microsecond)}) {
+        if (__builtin_add_overflow(total, part, &total)) return std::nullopt;
+    }
+    return total;
+}
+
+// Seconds east of UTC that a local wall time is read with. The offsets a day either side bound
+// the instant; each candidate holds only if the zone really has that offset there. Both holding
+// is a repeated hour: the earlier instant. Neither is a skipped hour: the offset from before it.
+qint64 offsetForWallTime(qint64 wallSeconds) {
+    const qint64 before = localOffsetSeconds(wallSeconds - secondsPerDay);
+    const qint64 after = localOffsetSeconds(wallSeconds + secondsPerDay);
+    const qint64 early = wallSeconds - before;
+    const qint64 late = wallSeconds - after;
+    const bool earlyHolds = localOffsetSeconds(early) == before;
+    const bool lateHolds = localOffsetSeconds(late) == after;
+    if (earlyHolds && lateHolds) return early <= late ? before : after;
+    return lateHolds ? after : before;
 }
 
 QString fourDigits(qint64 n) {
@@ -107,30 +128,35 @@ DateTime DateTime::fromMicrosecondsSinceEpoch(qint64 micros, bool isUtc) {
 
 DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second, int millisecond,
                        int microsecond) {
-    return DateTime(
-        checkedMicros(microsFromFields(year, month, day, hour, minute, second, millisecond, microsecond)),
-        true);
+    return fromFields(true, year, month, day, hour, minute, second, millisecond, microsecond);
 }
 
 DateTime DateTime::local(int year, int month, int day, int hour, int minute, int second, int millisecond,
                          int microsecond) {
-    const qint64 wall = microsFromFields(year, month, day, hour, minute, second, millisecond, microsecond);
-    const qint64 wallSeconds = floorDiv(wall, microsPerSecond);
-    // The offsets a day either side bound the instant; each candidate holds only if the zone really
-    // has that offset there. Neither holding is a skipped hour: keep the offset from before it.
-    const qint64 before = localOffsetSeconds(wallSeconds - secondsPerDay);
-    const qint64 after = localOffsetSeconds(wallSeconds + secondsPerDay);
-    const qint64 early = wallSeconds - before;
-    const qint64 late = wallSeconds - after;
-    const bool earlyHolds = localOffsetSeconds(early) == before;
-    const bool lateHolds = localOffsetSeconds(late) == after;
-    qint64 offset = before;
-    if (earlyHolds && lateHolds) {
-        offset = early <= late ? before : after;
-    } else if (lateHolds) {
-        offset = after;
+    return fromFields(false, year, month, day, hour, minute, second, millisecond, microsecond);
+}
+
+DateTime DateTime::fromFields(bool isUtc, int year, int month, int day, int hour, int minute, int second,
+                              int millisecond, int microsecond) {
+    std::optional<qint64> micros =
+        microsFromFields(year, month, day, hour, minute, second, millisecond, microsecond);
+    // A zone moves a wall time by less than a day, so only values near the range need the zone.
+    if (micros && !isUtc && *micros >= -maxMicrosecondsSinceEpoch - microsPerDay &&
+        *micros <= maxMicrosecondsSinceEpoch + microsPerDay) {
+        *micros -= offsetForWallTime(floorDiv(*micros, microsPerSecond)) * microsPerSecond;
     }
-    return DateTime(checkedMicros(wall - offset * microsPerSecond), false);
+    if (!micros || *micros < -maxMicrosecondsSinceEpoch || *micros > maxMicrosecondsSinceEpoch) {
+        throw ArgumentError(QStringLiteral("(%1, %2, %3, %4, %5, %6, %7, %8)")
+                                .arg(year)
+                                .arg(month)
+                                .arg(day)
+                                .arg(hour)
+                                .arg(minute)
+                                .arg(second)
+                                .arg(millisecond)
+                                .arg(microsecond));
+    }
+    return DateTime(*micros, isUtc);
 }
 
 qint64 DateTime::millisecondsSinceEpoch() const {

@@ -23,8 +23,9 @@ using Duration = std::chrono::microseconds;
 
 class DateTime {
 public:
-    // The range a DateTime can hold: 100,000,000 days either side of the epoch. Outside it the
-    // factories and add() throw RangeError.
+    // The range a DateTime can hold: 100,000,000 days either side of the epoch. Outside it
+    // fromMicrosecondsSinceEpoch(), fromQDateTime() and add() throw RangeError, utc() and local()
+    // ArgumentError "(year, month, day, hour, minute, second, millisecond, microsecond)".
     static constexpr qint64 maxMicrosecondsSinceEpoch = 8'640'000'000'000'000'000;
 
     DateTime() = default;  // the epoch, in UTC
@@ -77,6 +78,8 @@ public:
 
 private:
     DateTime(qint64 micros, bool isUtc) : micros_(micros), isUtc_(isUtc) {}
+    static DateTime fromFields(bool isUtc, int year, int month, int day, int hour, int minute, int second,
+                               int millisecond, int microsecond);
     struct Fields;
     Fields fields() const;
 

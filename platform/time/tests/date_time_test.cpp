@@ -176,7 +176,15 @@ TEST(DateTimeValue, RefusesInstantsOutsideItsRange) {
     EXPECT_THROW(DateTime::fromMicrosecondsSinceEpoch(max).add(Duration::max()), RangeError);
     EXPECT_THROW(DateTime::fromMicrosecondsSinceEpoch(-max).add(Duration::min()), RangeError);
     EXPECT_THROW(DateTime::fromQDateTime(QDateTime(QDate(300000, 1, 1), QTime(0, 0), Qt::UTC)), RangeError);
-    EXPECT_THROW(DateTime::utc(275760, 9, 13, 0, 0, 0, 0, 1), RangeError);
+    try {
+        DateTime::utc(275760, 9, 13, 0, 0, 0, 0, 1);
+        FAIL();
+    } catch (const ArgumentError &error) {
+        EXPECT_EQ(error.toString(), "Invalid argument(s): (275760, 9, 13, 0, 0, 0, 0, 1)");
+    }
+    EXPECT_THROW(DateTime::local(2'000'000'000, 1, 1), ArgumentError);  // would overflow 64 bits
+    EXPECT_THROW(DateTime::utc(1970, 1, 1, 0, 0, 0, 0, std::numeric_limits<int>::max()).add(Duration::max()),
+                 RangeError);
 }
 
 struct DurationCase {
