@@ -27,8 +27,12 @@ public:
 
     virtual void deliver(Value message) = 0;
 
-    // Unique in the process, for debug texts.
+    // Names the port: unique in the process, shared by endpoints that stand for the same port.
     quint64 id() const { return id_; }
+
+protected:
+    // An endpoint that stands for another one (one that forwards to it) shares its id.
+    explicit PortEndpoint(quint64 sameIdAs) : id_(sameIdAs) {}
 
 private:
     quint64 id_;
@@ -43,7 +47,8 @@ public:
     quint64 id() const { return endpoint_->id(); }
     const std::shared_ptr<PortEndpoint> &endpoint() const { return endpoint_; }
 
-    friend bool operator==(const PortHandle &a, const PortHandle &b) { return a.endpoint_ == b.endpoint_; }
+    // Handles of the same port are equal, also when one of them forwards through another endpoint.
+    friend bool operator==(const PortHandle &a, const PortHandle &b) { return a.id() == b.id(); }
 
 private:
     std::shared_ptr<PortEndpoint> endpoint_;

@@ -1,0 +1,234 @@
+#include "platform/worker/worker.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "platform/async/fake_scheduler.h"
+#include "platform/errors/errors.h"
+#include "platform/worker/loop_scheduler.h"
+
+namespace vexo::worker {
+namespace {
+
+using namespace std::chrono_literals;
+using value::Value;
+
+constexpr auto kBound = 10s;
+
+// Collects what arrives on a port of the test's side.
+struct Inbox {
+    Inbox() {
+        port.listen([this](const Value &message) { messages.push_back(message); });
+    }
+    SendPort sendPort() const { return port.sendPort(); }
+    ReceivePort port;
+    std::vector<Value> messages;
+};
+
+// Whatever a test needs the worker to block on, released by the test.
+struct Gate {
+    std::promise<void> entered;
+    std::promise<void> release;
+};
+
+// The worker of these tests: announces a command port, then answers commands until told to stop.
+void echoMain(const Value &start) {
+    struct Echo {
+        ReceivePort commands;
+        SendPort host;
+        std::shared_ptr<Gate> gate;
+    };
+    auto echo = std::make_shared<Echo>(Echo{ReceivePort(), start.find("host")->asPort(), nullptr});
+    if (const Value *gate = start.find("gate")) {
+        echo->gate = *reinterpret_cast<const std::shared_ptr<Gate> *>(gate->asBytes().constData());
+    }
+    echo->host.send(Value::map({{"type", "ready"}, {"commandPort", echo->commands.sendPort()}}));
+    echo->commands.listen([echo](const Value &command) {
+        const QString type = command.find("type")->asString();
+        if (type == "echo") {
+            echo->host.send(Value::map({{"type", "echo"}, {"n", *command.find("n")}}));
+        } else if (type == "returnPort") {
+            echo->host.send(Value::map({{"type", "port"}, {"port", echo->host}}));
+        } else if (type == "fail") {
+            throw StateError("Echo was told to fail.");
+        } else if (type == "failLater") {
+            async::Scheduler::current().schedule(1ms, [] { throw StateError("Echo failed in a timer."); }).detach();
+        } else if (type == "block") {
+            echo->host.send(Value::map({{"type", "blocking"}}));
+            echo->gate->entered.set_value();
+            echo->gate->release.get_future().wait();
+            echo->host.send(Value::map({{"type", "unblocked"}}));
+        } else if (type == "stop") {
+            echo->host.send(Value::map({{"type", "stopped"}}));
+            echo->commands.close();
+        }
+    });
+}
+
+Value startMessage(const Inbox &host, const std::shared_ptr<Gate> &gate = nullptr) {
+    if (!gate) return Value::map({{"host", host.sendPort()}});
+    // The gate is test plumbing that no real message would carry: its address rides in bytes.
+    static std::vector<std::shared_ptr<Gate>> keep;
+    keep.push_back(gate);
+    return Value::map({{"host", host.sendPort()},
+                       {"gate", QByteArray(reinterpret_cast<const char *>(&keep.back()), sizeof(keep.back()))}});
+}
+
+QString typeOf(const Value &message) { return message.find("type")->asString(); }
+
+// The same conversation, driven by a fake scheduler or by a real thread.
+void exchangeAThousandMessages(const std::function<void(std::function<bool()>)> &pump, Inbox &host) {
+    pump([&] { return !host.messages.empty(); });
+    ASSERT_EQ(host.messages.size(), 1u);
+    ASSERT_EQ(typeOf(host.messages[0]), "ready");
+    const SendPort commands = host.messages[0].find("commandPort")->asPort();
+
+    for (int n = 0; n < 1000; ++n) commands.send(Value::map({{"type", "echo"}, {"n", n}}));
+    pump([&] { return host.messages.size() == 1001; });
+    ASSERT_EQ(host.messages.size(), 1001u);
+    for (int n = 0; n < 1000; ++n) ASSERT_EQ(*host.messages[n + 1].find("n"), Value(n)) << n;
+}
+
+TEST(Worker, OnAFakeSchedulerHandshakesAndExchangesAThousandMessagesInOrder) {
+    async::FakeScheduler scheduler;
+    Inbox host;
+    auto worker = Worker::spawnOn(scheduler, "echo", &echoMain, startMessage(host));
+    exchangeAThousandMessages([&](const std::function<bool()> &) { scheduler.runUntilIdle(); }, host);
+}
+
+TEST(Worker, OnItsOwnThreadHandshakesAndExchangesAThousandMessagesInOrder) {
+    LoopScheduler loop;
+    Inbox host, exits;
+    auto worker = Worker::spawn("echo", &echoMain, startMessage(host), {.onExit = exits.sendPort(), .exitMessage = "exited"});
+    exchangeAThousandMessages([&](const std::function<bool()> &done) { loop.runUntil(done, kBound); }, host);
+
+    host.messages.front().find("commandPort")->asPort().send(Value::map({{"type", "stop"}}));
+    ASSERT_TRUE(loop.runUntil([&] { return !exits.messages.empty(); }, kBound));
+    EXPECT_EQ(typeOf(host.messages.back()), "stopped");
+    EXPECT_EQ(exits.messages, std::vector<Value>{"exited"});
+    EXPECT_TRUE(worker.waitForEnd(kBound));
+}
+
+TEST(Worker, APortSentToAWorkerAndBackIsTheSamePort) {
+    async::FakeScheduler scheduler;
+    Inbox host;
+    auto worker = Worker::spawnOn(scheduler, "echo", &echoMain, startMessage(host));
+    scheduler.runUntilIdle();
+    host.messages[0].find("commandPort")->asPort().send(Value::map({{"type", "returnPort"}}));
+    scheduler.runUntilIdle();
+    EXPECT_EQ(*host.messages.back().find("port"), Value(host.sendPort()));
+}
+
+TEST(Worker, AnUncaughtErrorIsReportedAsTextAndStackAndEndsTheWorker) {
+    async::FakeScheduler scheduler;
+    Inbox host, errors, exits;
+    auto worker = Worker::spawnOn(scheduler, "echo", &echoMain, startMessage(host),
+                                  {.onError = errors.sendPort(), .onExit = exits.sendPort(), .exitMessage = "exited"});
+    scheduler.runUntilIdle();
+    const SendPort commands = host.messages[0].find("commandPort")->asPort();
+    commands.send(Value::map({{"type", "fail"}}));
+    commands.send(Value::map({{"type", "echo"}, {"n", 1}}));
+    scheduler.runUntilIdle();
+
+    ASSERT_EQ(errors.messages.size(), 1u);
+    const auto &report = errors.messages[0].asList();
+    ASSERT_EQ(report.size(), 2u);
+    EXPECT_EQ(report[0], Value("Bad state: Echo was told to fail."));
+    EXPECT_TRUE(report[1].isString());
+    EXPECT_EQ(exits.messages, std::vector<Value>{"exited"});
+    EXPECT_EQ(host.messages.size(), 1u);   // the echo after the error never ran
+    EXPECT_TRUE(worker.waitForEnd(0ms));
+}
+
+TEST(Worker, AnErrorInATimerOfAThreadWorkerIsReportedToo) {
+    LoopScheduler loop;
+    Inbox host, errors, exits;
+    auto worker = Worker::spawn("echo", &echoMain, startMessage(host), {.onError = errors.sendPort(), .onExit = exits.sendPort()});
+    ASSERT_TRUE(loop.runUntil([&] { return !host.messages.empty(); }, kBound));
+    host.messages[0].find("commandPort")->asPort().send(Value::map({{"type", "failLater"}}));
+    ASSERT_TRUE(loop.runUntil([&] { return !exits.messages.empty(); }, kBound));
+    ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_EQ(errors.messages[0].asList().at(0), Value("Bad state: Echo failed in a timer."));
+    EXPECT_TRUE(worker.waitForEnd(kBound));
+}
+
+TEST(Worker, ACleanEndIsReportedOnTheExitPortAfterTheLastMessage) {
+    async::FakeScheduler scheduler;
+    Inbox host, errors, exits;
+    auto worker = Worker::spawnOn(scheduler, "echo", &echoMain, startMessage(host),
+                                  {.onError = errors.sendPort(), .onExit = exits.sendPort(), .exitMessage = "exited"});
+    scheduler.runUntilIdle();
+    host.messages[0].find("commandPort")->asPort().send(Value::map({{"type", "stop"}}));
+    scheduler.runUntilIdle();
+    EXPECT_EQ(typeOf(host.messages.back()), "stopped");
+    EXPECT_EQ(exits.messages, std::vector<Value>{"exited"});
+    EXPECT_TRUE(errors.messages.empty());
+}
+
+TEST(Worker, AnEntryThatOpensNoPortEndsAtOnce) {
+    async::FakeScheduler scheduler;
+    Inbox exits;
+    auto worker = Worker::spawnOn(scheduler, "once", [](const Value &start) { start.asPort().send("done"); },
+                                  exits.sendPort(), {.onExit = exits.sendPort(), .exitMessage = "exited"});
+    scheduler.runUntilIdle();
+    EXPECT_EQ(exits.messages, (std::vector<Value>{"done", "exited"}));
+}
+
+TEST(Worker, KillingAWorkerBlockedInAHandlerReturnsAtOnceAndNothingMoreArrives) {
+    LoopScheduler loop;
+    Inbox host, errors, exits;
+    auto gate = std::make_shared<Gate>();
+    auto worker = Worker::spawn("echo", &echoMain, startMessage(host, gate),
+                                {.onError = errors.sendPort(), .onExit = exits.sendPort(), .exitMessage = "exited"});
+    ASSERT_TRUE(loop.runUntil([&] { return !host.messages.empty(); }, kBound));
+    const SendPort commands = host.messages[0].find("commandPort")->asPort();
+    commands.send(Value::map({{"type", "block"}}));
+    ASSERT_EQ(gate->entered.get_future().wait_for(kBound), std::future_status::ready);
+
+    worker.kill();   // the worker is still inside its handler: this must not wait for it
+
+    commands.send(Value::map({{"type", "echo"}, {"n", 1}}));
+    gate->release.set_value();
+    ASSERT_TRUE(worker.waitForEnd(kBound));
+    loop.runReady();
+    EXPECT_EQ(host.messages.size(), 1u);   // neither "blocking" (sent, not yet delivered) nor later ones
+    EXPECT_TRUE(errors.messages.empty());
+    EXPECT_TRUE(exits.messages.empty());
+}
+
+TEST(Worker, KillingAWorkerOnAFakeSchedulerDropsWhatItWouldStillDo) {
+    async::FakeScheduler scheduler;
+    Inbox host, exits;
+    auto worker = Worker::spawnOn(scheduler, "echo", &echoMain, startMessage(host), {.onExit = exits.sendPort()});
+    scheduler.runUntilIdle();
+    const SendPort commands = host.messages[0].find("commandPort")->asPort();
+    commands.send(Value::map({{"type", "echo"}, {"n", 1}}));
+    worker.kill();
+    commands.send(Value::map({{"type", "echo"}, {"n", 2}}));
+    scheduler.runUntilIdle();
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_TRUE(exits.messages.empty());
+    EXPECT_TRUE(worker.waitForEnd(0ms));
+}
+
+TEST(ReceivePort, MessagesSentBeforeListeningWaitInThePort) {
+    async::FakeScheduler scheduler;
+    ReceivePort port;
+    port.sendPort().send(1);
+    port.sendPort().send(2);
+    scheduler.runUntilIdle();
+    std::vector<Value> received;
+    port.listen([&](const Value &message) { received.push_back(message); });
+    port.sendPort().send(3);
+    EXPECT_TRUE(received.empty());   // delivery is always a task of its own
+    scheduler.runUntilIdle();
+    EXPECT_EQ(received, (std::vector<Value>{1, 2, 3}));
+    port.close();
+    port.sendPort().send(4);
+    scheduler.runUntilIdle();
+    EXPECT_EQ(received.size(), 3u);
+}
+
+}  // namespace
+}  // namespace vexo::worker
