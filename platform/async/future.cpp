@@ -17,8 +17,8 @@ FutureStateBase::~FutureStateBase() {
     }
 }
 
-void FutureStateBase::addListener(Callback listener) {
-    observed_ = true;
+void FutureStateBase::addListener(Callback listener, bool observe) {
+    if (observe) observed_ = true;
     if (completed_) {
         postListener(listener);
     } else if (!firstListener_) {

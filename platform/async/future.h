@@ -72,8 +72,9 @@ public:
     void markObserved() { observed_ = true; }
     void markIgnored() { ignored_ = true; }
 
-    // Runs `listener` as a microtask once completed (at once if already so); observes the error.
-    void addListener(Callback listener);
+    // Runs `listener` as a microtask once completed (at once if already so); observes the error
+    // unless told otherwise (for bookkeeping that must not hide an error from the report).
+    void addListener(Callback listener, bool observe = true);
 
     void addProducer() { ++producers_; }
     void releaseProducer();

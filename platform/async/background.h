@@ -1,0 +1,54 @@
+#pragma once
+
+// runInBackground(function): runs function() on a short-lived worker thread and completes, on the
+// calling thread's scheduler, with its value or the very error it threw. The function must own
+// what it works on: capture copies (by value), never references into the caller. On FakeScheduler
+// the function runs on the test thread in a microtask and its result arrives the same way as from a
+// worker, so tests stay deterministic.
+//
+//     auto rows = co_await async::runInBackground([bytes = workbook_] { return parseWorkbook(bytes); });
+
+#include <memory>
+#include <optional>
+
+#include "platform/async/future.h"
+
+namespace vexo::async {
+
+template <class F>
+auto runInBackground(F function) {
+    using R = std::invoke_result_t<F &>;
+    Scheduler &scheduler = Scheduler::current();
+    Completer<R> completer(scheduler);
+    auto future = completer.future();
+    struct Outcome {
+        std::optional<detail::Stored<R>> value;
+        std::exception_ptr error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    scheduler.runInBackground(
+        [outcome, function = std::move(function)]() mutable {
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    function();
+                    outcome->value.emplace();
+                } else {
+                    outcome->value.emplace(function());
+                }
+            } catch (...) {
+                outcome->error = std::current_exception();
+            }
+        },
+        [outcome, completer = std::move(completer)]() mutable {
+            if (outcome->error) {
+                completer.completeError(outcome->error);
+            } else if constexpr (std::is_void_v<R>) {
+                completer.complete();
+            } else {
+                completer.complete(std::move(*outcome->value));
+            }
+        });
+    return future;
+}
+
+}  // namespace vexo::async

@@ -1,0 +1,93 @@
+#include "platform/async/qt_scheduler.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QTimerEvent>
+
+namespace vexo::async {
+namespace {
+
+const QEvent::Type drainEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type postedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+}  // namespace
+
+class QtScheduler::Receiver : public QObject {
+public:
+    explicit Receiver(QtScheduler &scheduler) : scheduler_(scheduler) {}
+
+    bool event(QEvent *event) override {
+        if (event->type() == drainEvent) {
+            scheduler_.drainPending_ = false;
+            scheduler_.runMicrotasks();
+            return true;
+        }
+        if (event->type() == postedEvent) {
+            scheduler_.wakePending_.store(false);
+            scheduler_.runPosted();
+            return true;
+        }
+        return QObject::event(event);
+    }
+
+protected:
+    void timerEvent(QTimerEvent *event) override {
+        if (event->timerId() == scheduler_.qtTimerId_) scheduler_.fireTimers();
+    }
+
+private:
+    QtScheduler &scheduler_;
+};
+
+QtScheduler::QtScheduler()
+    : origin_(std::chrono::steady_clock::now()), receiver_(std::make_unique<Receiver>(*this)), installed_(*this) {}
+
+QtScheduler::~QtScheduler() {
+    shutdown();
+    if (qtTimerId_) receiver_->killTimer(qtTimerId_);
+    qtTimerId_ = 0;
+}
+
+DateTime QtScheduler::now() const {
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    return DateTime::fromMicrosecondsSinceEpoch(std::chrono::duration_cast<Duration>(sinceEpoch).count());
+}
+
+Duration QtScheduler::elapsed() const {
+    return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - origin_);
+}
+
+void QtScheduler::microtaskPending() {
+    if (drainPending_ || !receiver_) return;
+    drainPending_ = true;
+    QCoreApplication::postEvent(receiver_.get(), new QEvent(drainEvent), Qt::HighEventPriority);
+}
+
+void QtScheduler::wakeUp() {
+    if (wakePending_.exchange(true)) return;
+    QCoreApplication::postEvent(receiver_.get(), new QEvent(postedEvent));
+}
+
+void QtScheduler::timersChanged() {
+    if (firing_ || !receiver_) return;
+    if (qtTimerId_) receiver_->killTimer(qtTimerId_);
+    qtTimerId_ = 0;
+    const auto deadline = nextDeadline();
+    if (!deadline) return;
+    // Round up: a Qt timer counts whole milliseconds, and firing early would find nothing due.
+    const auto wait = std::max(*deadline - elapsed(), Duration::zero());
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    qtTimerId_ = receiver_->startTimer(std::chrono::milliseconds(milliseconds), Qt::PreciseTimer);
+}
+
+void QtScheduler::fireTimers() {
+    CurrentScope scope(*this);
+    firing_ = true;
+    while (runNextTimerDueBy(elapsed())) {
+    }
+    firing_ = false;
+    timersChanged();
+}
+
+}  // namespace vexo::async

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "platform/async/fake_scheduler.h"
+#include "platform/async/future_utils.h"
+#include "platform/errors/errors.h"
+
+namespace vexo::async {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Delay, CompletesAtItsDeadlineAndNotOneMicrosecondBefore) {
+    FakeScheduler scheduler;
+    auto done = delay(scheduler, 20ms);
+    scheduler.advance(20ms - 1us);
+    EXPECT_FALSE(done.isCompleted());
+    scheduler.advance(1us);
+    EXPECT_TRUE(done.hasValue());
+}
+
+TEST(Timeout, FailsExactlyAtTheDeadlineWithTheTimeoutText) {
+    FakeScheduler scheduler;
+    Completer<int> never;
+    auto limited = timeout(never.future(), 5s);
+    scheduler.advance(5s - 1us);
+    EXPECT_FALSE(limited.isCompleted());
+    scheduler.advance(1us);
+    ASSERT_TRUE(limited.hasError());
+    EXPECT_EQ(errorText(limited.error().exception), "TimeoutException after 0:00:05.000000: Future not completed");
+}
+
+TEST(Timeout, PassesOnAnOutcomeThatArrivesInTimeAndStopsItsTimer) {
+    FakeScheduler scheduler;
+    Completer<int> source;
+    auto limited = timeout(source.future(), 5s);
+    scheduler.advance(5s - 1us);
+    source.complete(3);
+    scheduler.flushMicrotasks();
+    EXPECT_EQ(limited.value(), 3);
+    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+}
+
+TEST(Timeout, FiresEvenWhenTheSourceIsAbandoned) {
+    FakeScheduler scheduler;
+    Future<void> limited;
+    {
+        Completer<void> abandoned;
+        limited = timeout(abandoned.future(), 1s, [] {});
+    }
+    scheduler.advance(1s);
+    EXPECT_TRUE(limited.hasValue());
+}
+
+TEST(WhenAny, CarriesTheFirstOutcomeAndIndexNamesTheWinner) {
+    FakeScheduler scheduler;
+    Completer<int> slow;
+    Completer<int> fast;
+    auto first = whenAny(std::vector{slow.future(), fast.future()});
+    Completer<void> cancel;
+    auto index = whenAnyIndex(slow.future(), cancel.future());
+    fast.complete(2);
+    cancel.complete();
+    slow.complete(1);
+    scheduler.flushMicrotasks();
+    EXPECT_EQ(first.value(), 2);
+    EXPECT_EQ(index.value(), 1u);
+}
+
+TEST(Wait, GathersValuesInOrderOrFailsWithTheFirstError) {
+    FakeScheduler scheduler;
+    Completer<int> a;
+    Completer<int> b;
+    auto all = wait(std::vector{a.future(), b.future()});
+    b.complete(2);
+    a.complete(1);
+    auto failing = wait(std::vector{Future<void>::completed(), Future<void>::failed(StateError("first")),
+                                    Future<void>::failed(StateError("second"))});
+    auto none = wait(std::vector<Future<int>>{});
+    scheduler.flushMicrotasks();
+    EXPECT_EQ(all.value(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(errorText(failing.error().exception), "Bad state: first");
+    EXPECT_TRUE(none.value().empty());
+    EXPECT_TRUE(scheduler.uncaughtErrors().empty());
+}
+
+}  // namespace
+}  // namespace vexo::async
