@@ -186,16 +186,30 @@ private:
 // Owns a suspended coroutine until it is resumed; destroys the frame if it never is.
 class Resumption {
 public:
-    explicit Resumption(std::coroutine_handle<> handle) : handle_(handle) {}
-    Resumption(Resumption &&other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    explicit Resumption(SuspendedAwait &await) : await_(&await) { await.resumption = this; }
+    Resumption(Resumption &&other) noexcept : await_(std::exchange(other.await_, nullptr)) {
+        if (await_) await_->resumption = this;
+    }
     Resumption &operator=(Resumption &&) = delete;
     ~Resumption() {
-        if (handle_) handle_.destroy();
+        if (SuspendedAwait *await = release()) await->handle.destroy();
     }
-    void operator()() { std::exchange(handle_, {}).resume(); }
+    void operator()() {
+        if (SuspendedAwait *await = release()) await->handle.resume();
+    }
+    // The scheduler destroyed the frame itself.
+    void orphan() { await_ = nullptr; }
 
 private:
-    std::coroutine_handle<> handle_;
+    SuspendedAwait *release() {
+        SuspendedAwait *await = std::exchange(await_, nullptr);
+        if (await) {
+            await->resumption = nullptr;
+            if (await->scheduler) await->scheduler->removeSuspended(*await);
+        }
+        return await;
+    }
+    SuspendedAwait *await_;
 };
 
 template <class T>
@@ -203,11 +217,15 @@ class Awaiter {
 public:
     Awaiter(std::shared_ptr<FutureState<T>> state, bool owned) : state_(std::move(state)), owned_(owned) {}
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) { state_->addListener(Resumption(handle)); }
+    void await_suspend(std::coroutine_handle<> handle) {
+        suspended_.handle = handle;
+        if (Scheduler *scheduler = state_->link()->scheduler()) scheduler->addSuspended(suspended_);
+        state_->addListener(Resumption(suspended_));
+    }
     T await_resume() {
         if (state_->hasError()) std::rethrow_exception(state_->error().exception);
         if constexpr (!std::is_void_v<T>) {
-            // A value that only this awaiter can reach may be moved out.
+            // A value that only this awaiter can reach may be moved out; a move-only one always is.
             if constexpr (std::is_copy_constructible_v<T>) {
                 if (!owned_ || state_.use_count() > 1) return state_->value();
             }
@@ -217,6 +235,7 @@ public:
 
 private:
     std::shared_ptr<FutureState<T>> state_;
+    SuspendedAwait suspended_;
     bool owned_;
 };
 

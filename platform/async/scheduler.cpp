@@ -1,5 +1,7 @@
 #include "platform/async/scheduler.h"
 
+#include "platform/async/future.h"
+
 #include <QDebug>
 #include <algorithm>
 #include <functional>
@@ -94,9 +96,37 @@ void Scheduler::shutdown() {
             std::lock_guard lock(postedMutex_);
             posted.swap(posted_);
         }
-        if (timers.empty() && microtasks.empty() && posted.empty()) break;
+        if (timers.empty() && microtasks.empty() && posted.empty() && !destroyOneSuspended()) break;
         for (auto &queued : timers) queued.entry->callback = nullptr;
     }
+}
+
+void Scheduler::addSuspended(detail::SuspendedAwait &await) {
+    await.scheduler = this;
+    await.previous = nullptr;
+    await.next = suspended_;
+    if (suspended_) suspended_->previous = &await;
+    suspended_ = &await;
+}
+
+void Scheduler::removeSuspended(detail::SuspendedAwait &await) {
+    if (await.previous) {
+        await.previous->next = await.next;
+    } else {
+        suspended_ = await.next;
+    }
+    if (await.next) await.next->previous = await.previous;
+    await.previous = await.next = nullptr;
+    await.scheduler = nullptr;
+}
+
+bool Scheduler::destroyOneSuspended() {
+    detail::SuspendedAwait *await = suspended_;
+    if (!await) return false;
+    removeSuspended(*await);
+    if (await->resumption) await->resumption->orphan();
+    await->handle.destroy();
+    return true;
 }
 
 void Scheduler::postMicrotask(Callback task) {

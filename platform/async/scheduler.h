@@ -19,6 +19,7 @@
 
 #include <QString>
 #include <chrono>
+#include <coroutine>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -61,6 +62,21 @@ public:
 private:
     std::mutex mutex_;
     Scheduler *scheduler_;
+};
+
+class Resumption;
+template <class T>
+class Awaiter;
+
+// A coroutine suspended in a co_await that this scheduler is to resume; it lives in the awaiter,
+// inside the coroutine frame. The scheduler destroys the frames still suspended when it shuts
+// down, so that none outlives it, even one caught in a reference cycle.
+struct SuspendedAwait {
+    std::coroutine_handle<> handle;
+    Scheduler *scheduler = nullptr;
+    Resumption *resumption = nullptr;
+    SuspendedAwait *previous = nullptr;
+    SuspendedAwait *next = nullptr;
 };
 
 }  // namespace detail
@@ -140,6 +156,13 @@ protected:
 
 private:
     friend class Timer;
+    friend class detail::Resumption;
+    template <class>
+    friend class detail::Awaiter;
+    void addSuspended(detail::SuspendedAwait &await);
+    void removeSuspended(detail::SuspendedAwait &await);
+    bool destroyOneSuspended();
+
     Timer addTimer(Duration delay, Duration period, Callback callback);
     void timerCancelled(detail::TimerEntry &entry);
     void dropCancelledTimers();
@@ -162,6 +185,7 @@ private:
     std::deque<Callback> posted_;
     UncaughtErrorHandler uncaughtErrorHandler_;
     std::shared_ptr<detail::SchedulerLink> link_;
+    detail::SuspendedAwait *suspended_ = nullptr;
     bool shutDown_ = false;
 };
 

@@ -137,5 +137,60 @@ TEST(Future, AbandonedFutureReleasesTheCoroutinesWaitingOnIt) {
     EXPECT_FALSE(outer.isCompleted());
 }
 
+TEST(Future, SchedulerTeardownDestroysCoroutinesStillSuspendedEvenThoseHoldingTheirOwnCompleter) {
+    auto token = std::make_shared<int>(0);
+    {
+        FakeScheduler scheduler;
+        auto body = [](std::shared_ptr<int> held, Scheduler &on) -> Future<void> {
+            Completer<void> completer(on);
+            auto timer = on.schedule(std::chrono::hours(1), [completer]() mutable { completer.complete(); });
+            timer.detach();
+            co_await completer.future();
+            ++*held;
+        };
+        auto pending = body(token, scheduler);
+        scheduler.advance(std::chrono::minutes(1));
+        EXPECT_EQ(token.use_count(), 2);
+    }
+    EXPECT_EQ(*token, 0);
+    EXPECT_EQ(token.use_count(), 1);
+}
+
+TEST(Future, OutlivesItsProducerAndItsScheduler) {
+    Future<int> value;
+    Future<int> pending;
+    {
+        FakeScheduler scheduler;
+        value = Future<int>::completed(5);
+        Completer<int> producer;
+        pending = producer.future();
+    }
+    EXPECT_EQ(value.value(), 5);
+    EXPECT_FALSE(pending.isCompleted());
+}
+
+TEST(Future, WhenCompleteRunsAfterEitherOutcomeAndKeepsIt) {
+    FakeScheduler scheduler;
+    int ran = 0;
+    auto kept = Future<int>::completed(4).whenComplete([&] { ++ran; });
+    auto failed = Future<int>::failed(StateError("kept")).whenComplete([&] { ++ran; });
+    scheduler.flushMicrotasks();
+    EXPECT_EQ(ran, 2);
+    EXPECT_EQ(kept.value(), 4);
+    EXPECT_EQ(errorText(failed.error().exception), "Bad state: kept");
+}
+
+TEST(Future, CompleterFollowsAnotherFuture) {
+    FakeScheduler scheduler;
+    Completer<int> source;
+    Completer<int> follower;
+    follower.complete(source.future());
+    EXPECT_TRUE(follower.isCompleted());
+    EXPECT_THROW(follower.complete(1), StateError);
+    source.complete(9);
+    scheduler.flushMicrotasks();
+    EXPECT_EQ(follower.future().value(), 9);
+}
+
 }  // namespace
 }  // namespace vexo::async
