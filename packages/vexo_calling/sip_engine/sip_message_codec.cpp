@@ -3,7 +3,10 @@
 #include "platform/text/text.h"
 #include "platform/text/utf8.h"
 
+#include <QVarLengthArray>
+#include <array>
 #include <cstring>
+#include <strings.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -107,31 +110,34 @@ char *writeAscii(char *out, const char *text, size_t size) {
 
 struct HeadScan {
     bool ascii;
-    qsizetype lineFeeds;
-    qsizetype carriageReturns;
+    bool strayBreaks;   // a CR not followed by LF, or an LF not preceded by CR
 };
 
 HeadScan scanHead(const char *data, qsizetype size) {
     qsizetype i = 0;
     unsigned highBits = 0;
-    qsizetype lineFeeds = 0;
-    qsizetype carriageReturns = 0;
+    unsigned stray = 0;
+    unsigned carry = 0;   // whether the byte before the current block is a CR
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
     for (; i + 16 <= size; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
         highBits |= unsigned(_mm_movemask_epi8(v));
-        lineFeeds += __builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
-        carriageReturns += __builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))));
+        const unsigned crs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        const unsigned lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        // Every LF must follow a CR and every CR precede an LF.
+        stray |= lfs ^ (((crs << 1) | carry) & 0xFFFF);
+        carry = crs >> 15;
     }
 #endif
     for (; i < size; ++i) {
-        highBits |= uchar(data[i]) & 0x80;
-        lineFeeds += data[i] == '\n';
-        carriageReturns += data[i] == '\r';
+        const char c = data[i];
+        highBits |= uchar(c) & 0x80;
+        stray |= unsigned(c == '\n') ^ carry;
+        carry = c == '\r';
     }
-    return {highBits == 0, lineFeeds, carriageReturns};
+    return {highBits == 0, (stray | carry) != 0};
 }
 
 bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -149,6 +155,44 @@ QString trimmedText(const char *begin, const char *end, bool ascii) {
     const QString text = QString::fromUtf8(begin, end - begin);
     const QStringView trimmed = trimSipText(text);
     return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+// Header names as peers usually write them; a received name spelled exactly so shares one static
+// text instead of allocating its own.
+QString knownHeaderName(const char *begin, const char *end) {
+    static const QString names[] = {
+        QStringLiteral("Via"), QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("Call-ID"),
+        QStringLiteral("CSeq"), QStringLiteral("Contact"), QStringLiteral("Content-Length"),
+        QStringLiteral("Content-Type"), QStringLiteral("Max-Forwards"), QStringLiteral("Record-Route"),
+        QStringLiteral("Route"), QStringLiteral("Allow"), QStringLiteral("Supported"), QStringLiteral("User-Agent"),
+        QStringLiteral("Server"), QStringLiteral("Expires"), QStringLiteral("Event"),
+        QStringLiteral("Subscription-State"), QStringLiteral("WWW-Authenticate"), QStringLiteral("Proxy-Authenticate"),
+        QStringLiteral("Authorization"), QStringLiteral("Proxy-Authorization"), QStringLiteral("Reason"),
+        QStringLiteral("Allow-Events"), QStringLiteral("Session-Expires"), QStringLiteral("Min-SE"),
+        QStringLiteral("Require"), QStringLiteral("Refer-To"), QStringLiteral("Referred-By"), QStringLiteral("Warning"),
+        QStringLiteral("Date"), QStringLiteral("Accept"), QStringLiteral("Retry-After"), QStringLiteral("Path"),
+        QStringLiteral("Content-Disposition"), QStringLiteral("Replaces"), QStringLiteral("Organization"),
+    };
+    constexpr qsizetype longest = 20;
+    static const auto byLength = [] {
+        std::array<std::vector<const QString *>, longest + 1> lists;
+        for (const QString &name : names) lists[size_t(name.size())].push_back(&name);
+        return lists;
+    }();
+    const qsizetype length = end - begin;
+    if (length > longest) return {};
+    for (const QString *name : byLength[size_t(length)]) {
+        qsizetype i = 0;
+        while (i < length && (*name)[i] == QLatin1Char(begin[i])) ++i;
+        if (i == length) return *name;
+    }
+    return {};
+}
+
+bool isContentLengthBytes(const char *begin, const char *end) {
+    const qsizetype length = end - begin;
+    if (length == 1) return *begin == 'l' || *begin == 'L';
+    return length == 14 && strncasecmp(begin, "content-length", 14) == 0;
 }
 
 bool isPlainTokenBytes(const char *begin, const char *end) {
@@ -371,13 +415,14 @@ SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, q
     lines_.push_back({lineStart, size});
     // Without a lone CR or LF in the head no value can hold a line break, so ASCII token names
     // need no second look.
+    const bool plain = shape.ascii && !shape.strayBreaks;
     const qsizetype breaks = qsizetype(lines_.size()) - 1;
-    const bool plain = shape.ascii && breaks == shape.lineFeeds && breaks == shape.carriageReturns;
 
     if (size == 0 || lines_.front().begin == lines_.front().end) fail(QStringLiteral("SIP start line is missing."));
 
     std::optional<SipStartLine> startLine;
     QList<SipHeader> headers;
+    QVarLengthArray<qsizetype, 4> contentLengths;
     try {
         const Line first = lines_.front();
         startLine.emplace(parseStartLine(fromBytes(head + first.begin, head + first.end, shape.ascii)));
@@ -397,12 +442,15 @@ SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, q
             if (!colon || colon == begin) fail(QStringLiteral("Malformed SIP header: ") + fromBytes(begin, end, shape.ascii));
             const char *nameEnd = colon;
             while (nameEnd > begin && isAsciiSpace(nameEnd[-1])) --nameEnd;
-            QString name = trimmedText(begin, colon, shape.ascii);
-            QString value = trimmedText(colon + 1, end, shape.ascii);
             if (plain && isPlainTokenBytes(begin, nameEnd)) {
-                headers.append(SipHeader(std::move(name), std::move(value), SipHeader::Checked{}));
+                QString name = knownHeaderName(begin, nameEnd);
+                if (name.isNull()) name = QString::fromLatin1(begin, nameEnd - begin);
+                if (isContentLengthBytes(begin, nameEnd)) contentLengths.append(headers.size());
+                headers.append(SipHeader(std::move(name), trimmedText(colon + 1, end, true), SipHeader::Checked{}));
             } else {
-                headers.append(SipHeader(name, value));
+                SipHeader header(trimmedText(begin, colon, shape.ascii), trimmedText(colon + 1, end, shape.ascii));
+                if (isContentLengthName(header.name())) contentLengths.append(headers.size());
+                headers.append(std::move(header));
             }
         }
     } catch (const ArgumentError &error) {
@@ -410,8 +458,8 @@ SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, q
     }
 
     std::optional<qint64> bodyLength;
-    for (const SipHeader &header : headers) {
-        if (!isContentLengthName(header.name())) continue;
+    for (qsizetype index : contentLengths) {
+        const SipHeader &header = headers[index];
         const std::optional<qint64> length = text::readInteger(header.value());
         if (!length || *length < 0) fail(QStringLiteral("Invalid Content-Length value: ") + header.value());
         if (bodyLength && *bodyLength != *length) fail(QStringLiteral("Conflicting Content-Length headers."));
