@@ -19,8 +19,14 @@ QString listText(const QStringList &values) {
 
 }  // namespace
 
+// Only ASCII letters are lower-cased: a letter outside ASCII stays as it is and fails the token rule,
+// even one whose lower case would be ASCII (the Kelvin sign, the dotted capital I).
 QString SignalingHeaders::normalizeName(const QString &name) {
-    return contracts_text::trimmed(name).toLower();
+    QString normalized = contracts_text::trimmed(name);
+    for (QChar &c : normalized) {
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return normalized;
 }
 
 bool SignalingHeaders::isValidNormalizedName(const QString &normalizedName) {

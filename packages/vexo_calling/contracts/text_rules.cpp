@@ -1,9 +1,11 @@
 #include "vexo_calling/contracts/text_rules.h"
 
+#include "platform/text/text.h"
+
 namespace vexo::contracts_text {
 
 QString trimmed(const QString &text) {
-    return text.trimmed();
+    return text::trim(text);
 }
 
 std::optional<QString> trimmedOrAbsent(const std::optional<QString> &text) {

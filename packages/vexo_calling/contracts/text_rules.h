@@ -1,6 +1,7 @@
 #pragma once
 
-// The text rules the calling contracts share: what "trimmed" means and what a single line is.
+// The text rules the calling contracts share: "trimmed" removes Unicode white space (and the
+// byte-order mark) at both ends; a single line holds neither CR nor LF.
 
 #include <QString>
 #include <optional>

@@ -23,6 +23,7 @@ TEST(CallId, IsTrimmedAndEqualsTheBareTextWithTheSameHash) {
     EXPECT_EQ(padded.value(), "call-1");
     EXPECT_EQ(padded, CallId("call-1"));
     EXPECT_EQ(qHash(padded), qHash(CallId("call-1")));
+    EXPECT_EQ(CallId(QString::fromUtf8("\u3000\uFEFFcall-1\u00A0")), padded);  // all Unicode white space
     std::unordered_set<CallId> set{padded};
     EXPECT_TRUE(set.contains(CallId("call-1")));
 }

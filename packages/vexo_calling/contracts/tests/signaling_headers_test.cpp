@@ -63,6 +63,9 @@ TEST(SignalingHeaders, AcceptsOnlyTokenNames) {
         }
     }
     EXPECT_FALSE(SignalingHeaders::acceptsEntry("x-ok", {"a\nb"}));
+    // Letters whose lower case is ASCII are still not ASCII.
+    EXPECT_FALSE(SignalingHeaders::acceptsEntry(QString::fromUtf8("X-\u0130D"), {}));
+    EXPECT_FALSE(SignalingHeaders::acceptsEntry(QString::fromUtf8("X-\u212A"), {}));
 }
 
 TEST(SignalingHeaders, LooksUpByTrimmedLowerCaseName) {
