@@ -21,14 +21,9 @@ AsioScheduler::~AsioScheduler() {
     impl_->timer.cancel();
 }
 
-DateTime AsioScheduler::now() const {
-    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-    return DateTime::fromMicrosecondsSinceEpoch(std::chrono::duration_cast<Duration>(sinceEpoch).count());
-}
+DateTime AsioScheduler::now() const { return systemNow(); }
 
-Duration AsioScheduler::elapsed() const {
-    return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - origin_);
-}
+Duration AsioScheduler::elapsed() const { return steadySince(origin_); }
 
 void AsioScheduler::run() {
     CurrentScope scope(*this);
@@ -57,7 +52,6 @@ void AsioScheduler::wakeUp() {
 }
 
 void AsioScheduler::timersChanged() {
-    if (firing_) return;
     const auto deadline = nextDeadline();
     if (!deadline) {
         impl_->timer.cancel();
@@ -66,17 +60,9 @@ void AsioScheduler::timersChanged() {
     impl_->timer.expires_at(origin_ + *deadline);
     impl_->timer.async_wait([impl = impl_](const boost::system::error_code &error) {
         if (error) return;   // re-armed or cancelled
-        if (AsioScheduler *owner = impl->owner) owner->fireTimers();
+        if (AsioScheduler *owner = impl->owner) owner->runDueTimers();
     });
 }
 
-void AsioScheduler::fireTimers() {
-    CurrentScope scope(*this);
-    firing_ = true;
-    while (runNextTimerDueBy(elapsed())) {
-    }
-    firing_ = false;
-    timersChanged();
-}
 
 }  // namespace vexo::async

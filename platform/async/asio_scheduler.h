@@ -45,13 +45,11 @@ private:
     void microtaskPending() override;
     void wakeUp() override;
     void timersChanged() override;
-    void fireTimers();
 
     boost::asio::io_context &context_;
     std::chrono::steady_clock::time_point origin_;
     std::shared_ptr<Impl> impl_;
     bool drainPending_ = false;
-    bool firing_ = false;
     std::atomic<bool> wakePending_{false};
 };
 

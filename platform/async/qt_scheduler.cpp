@@ -33,7 +33,7 @@ public:
 
 protected:
     void timerEvent(QTimerEvent *event) override {
-        if (event->timerId() == scheduler_.qtTimerId_) scheduler_.fireTimers();
+        if (event->timerId() == scheduler_.qtTimerId_) scheduler_.runDueTimers();
     }
 
 private:
@@ -49,14 +49,9 @@ QtScheduler::~QtScheduler() {
     qtTimerId_ = 0;
 }
 
-DateTime QtScheduler::now() const {
-    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-    return DateTime::fromMicrosecondsSinceEpoch(std::chrono::duration_cast<Duration>(sinceEpoch).count());
-}
+DateTime QtScheduler::now() const { return systemNow(); }
 
-Duration QtScheduler::elapsed() const {
-    return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - origin_);
-}
+Duration QtScheduler::elapsed() const { return steadySince(origin_); }
 
 void QtScheduler::microtaskPending() {
     if (drainPending_ || !receiver_) return;
@@ -70,7 +65,7 @@ void QtScheduler::wakeUp() {
 }
 
 void QtScheduler::timersChanged() {
-    if (firing_ || !receiver_) return;
+    if (!receiver_) return;
     if (qtTimerId_) receiver_->killTimer(qtTimerId_);
     qtTimerId_ = 0;
     const auto deadline = nextDeadline();
@@ -81,13 +76,5 @@ void QtScheduler::timersChanged() {
     qtTimerId_ = receiver_->startTimer(std::chrono::milliseconds(milliseconds), Qt::PreciseTimer);
 }
 
-void QtScheduler::fireTimers() {
-    CurrentScope scope(*this);
-    firing_ = true;
-    while (runNextTimerDueBy(elapsed())) {
-    }
-    firing_ = false;
-    timersChanged();
-}
 
 }  // namespace vexo::async

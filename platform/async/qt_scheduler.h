@@ -36,14 +36,12 @@ private:
     void microtaskPending() override;
     void wakeUp() override;
     void timersChanged() override;
-    void fireTimers();
 
     std::chrono::steady_clock::time_point origin_;
     std::unique_ptr<Receiver> receiver_;
     CurrentScope installed_;
     int qtTimerId_ = 0;
     bool drainPending_ = false;
-    bool firing_ = false;
     std::atomic<bool> wakePending_{false};
 };
 

@@ -169,7 +169,7 @@ Timer Scheduler::addTimer(Duration delay, Duration period, Callback callback) {
     std::push_heap(timers_.begin(), timers_.end(), std::greater<>());
     ++activeTimers_;
     if (period > Duration::zero()) ++activePeriodicTimers_;
-    if (earliest) timersChanged();
+    if (earliest && !runningDueTimers_) timersChanged();
     return Timer(std::move(entry));
 }
 
@@ -225,8 +225,26 @@ bool Scheduler::runNextTimerDueBy(Duration limit) {
     }
     callback = nullptr;
     runMicrotasks();
-    timersChanged();
+    if (!runningDueTimers_) timersChanged();
     return true;
+}
+
+void Scheduler::runDueTimers() {
+    CurrentScope scope(*this);
+    runningDueTimers_ = true;
+    while (runNextTimerDueBy(elapsed())) {
+    }
+    runningDueTimers_ = false;
+    timersChanged();
+}
+
+DateTime Scheduler::systemNow() {
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    return DateTime::fromMicrosecondsSinceEpoch(std::chrono::duration_cast<Duration>(sinceEpoch).count());
+}
+
+Duration Scheduler::steadySince(std::chrono::steady_clock::time_point origin) {
+    return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - origin);
 }
 
 void Scheduler::runMicrotasks() {

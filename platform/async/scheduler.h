@@ -140,6 +140,8 @@ protected:
     bool runPosted();
     // Runs the earliest active timer due at or before `limit`, then its microtasks; false if none.
     bool runNextTimerDueBy(Duration limit);
+    // Runs every timer due by elapsed(), each with its microtasks, then tells timersChanged() once.
+    void runDueTimers();
     // The earliest deadline among active timers.
     std::optional<Duration> nextDeadline();
     bool hasActivePeriodicTimer() const;
@@ -147,6 +149,11 @@ protected:
 
     // Runs one task, reporting what it throws.
     void runTask(const Callback &task);
+
+    // The system clock as a local DateTime, and the time since `origin` on the steady clock: the
+    // clocks of the real loops.
+    static DateTime systemNow();
+    static Duration steadySince(std::chrono::steady_clock::time_point origin);
 
     // Hooks for the implementations. microtaskPending() is called when the queue becomes non-empty,
     // wakeUp() (on any thread) after a post, timersChanged() when the earliest deadline may have moved.
@@ -186,6 +193,7 @@ private:
     UncaughtErrorHandler uncaughtErrorHandler_;
     std::shared_ptr<detail::SchedulerLink> link_;
     detail::SuspendedAwait *suspended_ = nullptr;
+    bool runningDueTimers_ = false;
     bool shutDown_ = false;
 };
 
