@@ -188,4 +188,112 @@ CallSignalingEvent decodeCallSignalingEvent(const Value &map) {
     return event;
 }
 
+Value encodeCallingMessageAddress(const CallingMessageAddress &address) {
+    return Value::map({{"value", address.value()}, {"displayName", address.displayName()}});
+}
+
+CallingMessageAddress decodeCallingMessageAddress(const Value &map) {
+    const QString &address = requireRuntimeString(map, "value");
+    return CallingMessageAddress(address, optionalRuntimeString(map, "displayName"));
+}
+
+Value encodeCallingMessageRequest(const CallingMessageRequest &request) {
+    return Value::map({
+        {"recipient", encodeCallingMessageAddress(request.recipient())},
+        {"body", request.body()},
+        {"contentType", request.contentType()},
+        {"headers", encodeSignalingHeaders(request.headers())},
+    });
+}
+
+CallingMessageRequest decodeCallingMessageRequest(const Value &map) {
+    CallingMessageAddress recipient = decodeCallingMessageAddress(requireRuntimeMap(map, "recipient"));
+    QString body = requireRuntimeString(map, "body");
+    const QString &contentType = requireRuntimeString(map, "contentType");
+    return CallingMessageRequest(std::move(recipient), std::move(body), contentType,
+                                 readRuntimeSignalingHeaders(map.find("headers")));
+}
+
+Value encodeCallingMessageReceipt(const CallingMessageReceipt &receipt) {
+    return Value::map({
+        {"id", receipt.id},
+        {"request", encodeCallingMessageRequest(receipt.request)},
+        {"completedAtMicros", runtimeTimeValue(receipt.completedAt)},
+        {"completedAtIsUtc", receipt.completedAt.isUtc()},
+        {"statusCode", receipt.statusCode},
+        {"reason", receipt.reason},
+    });
+}
+
+CallingMessageReceipt decodeCallingMessageReceipt(const Value &map) {
+    QString id = requireRuntimeString(map, "id");
+    CallingMessageRequest request = decodeCallingMessageRequest(requireRuntimeMap(map, "request"));
+    const qint64 completedAt = requireRuntimeInt(map, "completedAtMicros");
+    const bool isUtc = runtimeFlag(map, "completedAtIsUtc");
+    const auto statusCode = static_cast<int>(requireRuntimeInt(map, "statusCode"));
+    return CallingMessageReceipt{.id = std::move(id),
+                                 .request = std::move(request),
+                                 .completedAt = DateTime::fromMicrosecondsSinceEpoch(completedAt, isUtc),
+                                 .statusCode = statusCode,
+                                 .reason = optionalRuntimeString(map, "reason")};
+}
+
+Value encodeIncomingCallingMessage(const IncomingCallingMessage &message) {
+    return Value::map({
+        {"id", message.id()},
+        {"sender", encodeCallingMessageAddress(message.sender())},
+        {"recipient", nullable(message.recipient(), encodeCallingMessageAddress)},
+        {"body", message.body()},
+        {"contentType", message.contentType()},
+        {"receivedAtMicros", runtimeTimeValue(message.receivedAt())},
+        {"receivedAtIsUtc", message.receivedAt().isUtc()},
+        {"headers", encodeSignalingHeaders(message.headers())},
+        {"relatedDialog", nullable(message.relatedDialog(), encodeSignalingDialogId)},
+    });
+}
+
+IncomingCallingMessage decodeIncomingCallingMessage(const Value &map) {
+    QString id = requireRuntimeString(map, "id");
+    CallingMessageAddress sender = decodeCallingMessageAddress(requireRuntimeMap(map, "sender"));
+    auto recipient = decodeNullable(map, QStringLiteral("recipient"), decodeCallingMessageAddress);
+    QString body = requireRuntimeString(map, "body");
+    QString contentType = requireRuntimeString(map, "contentType");
+    const qint64 receivedAt = requireRuntimeInt(map, "receivedAtMicros");
+    const bool isUtc = runtimeFlag(map, "receivedAtIsUtc");
+    SignalingHeaders headers = readRuntimeSignalingHeaders(map.find("headers"));
+    auto relatedDialog = decodeNullable(map, QStringLiteral("relatedDialog"), decodeSignalingDialogId);
+    return IncomingCallingMessage({.id = std::move(id),
+                                   .sender = std::move(sender),
+                                   .recipient = std::move(recipient),
+                                   .body = std::move(body),
+                                   .contentType = std::move(contentType),
+                                   .receivedAt = DateTime::fromMicrosecondsSinceEpoch(receivedAt, isUtc),
+                                   .headers = std::move(headers),
+                                   .relatedDialog = std::move(relatedDialog)});
+}
+
+Value encodeCallingDiagnostic(const CallingDiagnostic &diagnostic) {
+    return Value::map({
+        {"occurredAtMicros", runtimeTimeValue(diagnostic.occurredAt)},
+        {"severity", wireName(diagnostic.severity)},
+        {"category", wireName(diagnostic.category)},
+        {"message", diagnostic.message},
+        {"error", diagnostic.error},
+        {"stackTrace", diagnostic.stackTrace},
+    });
+}
+
+CallingDiagnostic decodeCallingDiagnostic(const Value &map) {
+    CallingDiagnostic diagnostic;
+    diagnostic.occurredAt = lenientRuntimeTime(map, "occurredAtMicros").value_or(DateTime::fromMicrosecondsSinceEpoch(0));
+    diagnostic.severity = requireRuntimeEnum<CallingDiagnosticSeverity>(map, "severity");
+    diagnostic.category = requireRuntimeEnum<CallingDiagnosticCategory>(map, "category");
+    diagnostic.message = requireRuntimeString(map, "message");
+    diagnostic.error = optionalRuntimeString(map, "error");
+    // A stack trace of another kind fails as a required text would, not as a nullable one.
+    const Value *stackTrace = map.find("stackTrace");
+    if (stackTrace && !stackTrace->isNull()) diagnostic.stackTrace = requireRuntimeString(map, "stackTrace");
+    return diagnostic;
+}
+
 }  // namespace vexo

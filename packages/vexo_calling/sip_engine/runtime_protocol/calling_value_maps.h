@@ -18,7 +18,11 @@
 #include "vexo_calling/contracts/call_signaling_event.h"
 #include "vexo_calling/contracts/call_signaling_metadata.h"
 #include "vexo_calling/contracts/call_target.h"
+#include "vexo_calling/contracts/calling_diagnostic.h"
 #include "vexo_calling/contracts/calling_failure.h"
+#include "vexo_calling/contracts/calling_message_address.h"
+#include "vexo_calling/contracts/calling_message_request.h"
+#include "vexo_calling/contracts/incoming_calling_message.h"
 #include "vexo_calling/contracts/registration_snapshot.h"
 #include "vexo_calling/contracts/session_description.h"
 #include "vexo_calling/contracts/signaling_connection_snapshot.h"
@@ -64,5 +68,28 @@ SignalingConnectionSnapshot decodeSignalingConnectionSnapshot(const value::Value
 // "endReason", "failure", "signalingMetadata", "remoteTarget", "remoteOfferCSeq", "remotelyHeld"
 value::Value encodeCallSignalingEvent(const CallSignalingEvent &event);
 CallSignalingEvent decodeCallSignalingEvent(const value::Value &map);
+
+// "value", "displayName"
+value::Value encodeCallingMessageAddress(const CallingMessageAddress &address);
+CallingMessageAddress decodeCallingMessageAddress(const value::Value &map);
+
+// "recipient", "body", "contentType", "headers"
+value::Value encodeCallingMessageRequest(const CallingMessageRequest &request);
+CallingMessageRequest decodeCallingMessageRequest(const value::Value &map);
+
+// "id", "request", "completedAtMicros", "completedAtIsUtc", "statusCode", "reason"
+value::Value encodeCallingMessageReceipt(const CallingMessageReceipt &receipt);
+CallingMessageReceipt decodeCallingMessageReceipt(const value::Value &map);
+
+// "id", "sender", "recipient", "body", "contentType", "receivedAtMicros", "receivedAtIsUtc",
+// "headers", "relatedDialog"
+value::Value encodeIncomingCallingMessage(const IncomingCallingMessage &message);
+IncomingCallingMessage decodeIncomingCallingMessage(const value::Value &map);
+
+// "occurredAtMicros", "severity", "category", "message", "error", "stackTrace". The runtime state
+// and the ping stay on the application side and are not carried; a time that is not an integer
+// reads as the epoch.
+value::Value encodeCallingDiagnostic(const CallingDiagnostic &diagnostic);
+CallingDiagnostic decodeCallingDiagnostic(const value::Value &map);
 
 }  // namespace vexo

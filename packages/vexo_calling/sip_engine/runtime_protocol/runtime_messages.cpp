@@ -23,9 +23,7 @@ struct Overloaded : F... {
 
 Entries keysOf(const RegisterCommand &command) {
     return {{"configuration", encodeCallingConfiguration(command.configuration)},
-            {"sipAuthorizationDiagnosticMode", command.maskDynamicRegisterBearerTokenEdges
-                                                   ? "maskedDynamicRegisterBearerTokenEdges"
-                                                   : "fullyRedacted"}};
+            {"sipAuthorizationDiagnosticMode", wireName(command.sipAuthorizationDiagnosticMode)}};
 }
 Entries keysOf(const StopRegistrationCommand &) { return {}; }
 Entries keysOf(const SetIncomingCallAdmissionPolicyCommand &command) {
@@ -71,6 +69,9 @@ Entries keysOf(const AttendedTransferCommand &command) {
     return {{"primaryCallId", command.primaryCallId.value()},
             {"consultationCallId", command.consultationCallId.value()}};
 }
+Entries keysOf(const SendMessageCommand &command) {
+    return {{"applicationMessage", encodeCallingMessageRequest(command.applicationMessage)}};
+}
 
 Entries keysOf(const PingMessage &message) {
     return {{"sequence", message.sequence}, {"sentAtMicros", runtimeTimeValue(message.sentAt)}};
@@ -107,6 +108,19 @@ Entries keysOf(const SignalingConnectionSnapshotMessage &message) {
     return {{"snapshot", encodeSignalingConnectionSnapshot(message.snapshot)}};
 }
 Entries keysOf(const CallEventMessage &message) { return {{"snapshot", encodeCallSignalingEvent(message.snapshot)}}; }
+Entries keysOf(const IncomingApplicationMessage &message) {
+    return {{"applicationMessage", encodeIncomingCallingMessage(message.applicationMessage)}};
+}
+Entries keysOf(const MessageReceiptMessage &message) {
+    return {{"requestId", message.requestId}, {"receipt", encodeCallingMessageReceipt(message.receipt)}};
+}
+Entries keysOf(const DiagnosticMessage &message) { return {{"diagnostic", encodeCallingDiagnostic(message.diagnostic)}}; }
+Entries keysOf(const DiagnosticsMessage &message) {
+    std::vector<Value> diagnostics;
+    diagnostics.reserve(message.diagnostics.size());
+    for (const CallingDiagnostic &diagnostic : message.diagnostics) diagnostics.push_back(encodeCallingDiagnostic(diagnostic));
+    return {{"diagnostics", Value::list(std::move(diagnostics))}};
+}
 Entries keysOf(const CommandCompletedMessage &message) { return {{"requestId", message.requestId}}; }
 Entries keysOf(const CommandFailedMessage &message) {
     return {{"requestId", message.requestId}, {"failure", encodeCallingFailure(message.failure)}};
@@ -197,8 +211,10 @@ const std::vector<CommandRule> &commandRules() {
         {RegisterCommand::type, "Runtime registration config is missing.", {{"configuration", Kind::map}},
          [](const Value &m) -> RuntimeCommand {
              const Value *mode = m.find("sipAuthorizationDiagnosticMode");
-             const bool masked = mode && mode->isString() && mode->asString() == "maskedDynamicRegisterBearerTokenEdges";
-             return RegisterCommand{decodeCallingConfiguration(requireRuntimeMap(m, "configuration")), masked};
+             const auto masked = CallingSipAuthorizationDiagnosticMode::maskedDynamicRegisterBearerTokenEdges;
+             const bool isMasked = mode && mode->isString() && mode->asString() == wireName(masked);
+             return RegisterCommand{decodeCallingConfiguration(requireRuntimeMap(m, "configuration")),
+                                    isMasked ? masked : CallingSipAuthorizationDiagnosticMode::fullyRedacted};
          }},
         {StopRegistrationCommand::type, "", {}, [](const Value &) -> RuntimeCommand { return StopRegistrationCommand{}; }},
         {SetIncomingCallAdmissionPolicyCommand::type, "Runtime incoming-call policy is missing.", {{"policy", Kind::map}},
@@ -263,6 +279,10 @@ const std::vector<CommandRule> &commandRules() {
          [](const Value &m) -> RuntimeCommand {
              CallId primary = callIdAt(m, "primaryCallId");
              return AttendedTransferCommand{std::move(primary), callIdAt(m, "consultationCallId")};
+         }},
+        {SendMessageCommand::type, "Runtime MESSAGE command is malformed.", {{"applicationMessage", Kind::map}},
+         [](const Value &m) -> RuntimeCommand {
+             return SendMessageCommand{decodeCallingMessageRequest(requireRuntimeMap(m, "applicationMessage"))};
          }},
     };
     return rules;
@@ -413,6 +433,31 @@ std::optional<WorkerToApplicationMessage> decodeWorkerToApplicationMessage(const
         if (!passes(message, {{"snapshot", Kind::map}})) return std::nullopt;
         return decodeAs([&] { return CallEventMessage{decodeCallSignalingEvent(*message.find("snapshot"))}; });
     }
+    if (is(*type, IncomingApplicationMessage::type)) {
+        if (!passes(message, {{"applicationMessage", Kind::map}})) return std::nullopt;
+        return decodeAs([&] {
+            return IncomingApplicationMessage{decodeIncomingCallingMessage(*message.find("applicationMessage"))};
+        });
+    }
+    if (is(*type, MessageReceiptMessage::type)) {
+        if (!requestId() || !passes(message, {{"receipt", Kind::map}})) return std::nullopt;
+        return decodeAs([&] { return MessageReceiptMessage{*requestId(), decodeCallingMessageReceipt(*message.find("receipt"))}; });
+    }
+    if (is(*type, DiagnosticMessage::type)) {
+        if (!passes(message, {{"diagnostic", Kind::map}})) return std::nullopt;
+        return decodeAs([&] { return DiagnosticMessage{decodeCallingDiagnostic(*message.find("diagnostic"))}; });
+    }
+    if (is(*type, DiagnosticsMessage::type)) {
+        const Value *list = message.find("diagnostics");
+        if (!list || !list->isList()) return std::nullopt;
+        return decodeAs([&] {
+            DiagnosticsMessage batch;
+            for (const Value &element : list->asList()) {
+                if (element.isMap()) batch.diagnostics.push_back(decodeCallingDiagnostic(element));
+            }
+            return batch;
+        });
+    }
     if (is(*type, CommandCompletedMessage::type)) {
         if (!requestId()) return std::nullopt;
         return CommandCompletedMessage{*requestId()};
@@ -443,6 +488,7 @@ Duration runtimeCommandWait(const RuntimeCommand &command) {
                           [](const CancelCallHeldCommand &) { return runtime_waits::canceledHoldSettle; },
                           [](const SendDtmfCommand &) { return runtime_waits::sendDtmfPerTone; },
                           [](const AttendedTransferCommand &) { return runtime_waits::attendedTransfer; },
+                          [](const SendMessageCommand &) { return runtime_waits::sendMessage; },
                           [](const auto &) { return runtime_waits::defaultCommand; },
                       },
                       command);

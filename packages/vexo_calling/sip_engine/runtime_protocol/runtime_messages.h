@@ -28,8 +28,11 @@
 #include "vexo_calling/contracts/call_snapshot.h"
 #include "vexo_calling/contracts/call_target.h"
 #include "vexo_calling/contracts/calling_configuration.h"
+#include "vexo_calling/contracts/calling_diagnostic.h"
 #include "vexo_calling/contracts/calling_failure.h"
+#include "vexo_calling/contracts/calling_message_request.h"
 #include "vexo_calling/contracts/incoming_call_admission_policy.h"
+#include "vexo_calling/contracts/incoming_calling_message.h"
 #include "vexo_calling/contracts/outgoing_call_options.h"
 #include "vexo_calling/contracts/registration_snapshot.h"
 #include "vexo_calling/contracts/session_description.h"
@@ -44,9 +47,10 @@ namespace vexo {
 struct RegisterCommand {
     static constexpr const char *type = "register";
     CallingConfiguration configuration;
-    // Only the exact name "maskedDynamicRegisterBearerTokenEdges" selects the masked mode; this
-    // application always sends the fully redacted one.
-    bool maskDynamicRegisterBearerTokenEdges = false;
+    // Decoded as the masked mode only from its exact name; anything else, absent included, is the
+    // fully redacted mode, which is all this application sends.
+    CallingSipAuthorizationDiagnosticMode sipAuthorizationDiagnosticMode =
+        CallingSipAuthorizationDiagnosticMode::fullyRedacted;
 };
 struct StopRegistrationCommand {
     static constexpr const char *type = "stopRegistration";
@@ -130,11 +134,17 @@ struct AttendedTransferCommand {
     CallId consultationCallId;
 };
 
+// "applicationMessage"; answered with "messageReceipt" instead of "commandCompleted".
+struct SendMessageCommand {
+    static constexpr const char *type = "sendMessage";
+    CallingMessageRequest applicationMessage;
+};
+
 using RuntimeCommand =
     std::variant<RegisterCommand, StopRegistrationCommand, SetIncomingCallAdmissionPolicyCommand,
                  StartOutgoingCallCommand, AnswerIncomingCallCommand, RejectIncomingCallCommand, CancelCallCommand,
                  HangupCallCommand, SetCallHeldCommand, CancelCallHeldCommand, SendDtmfCommand,
-                 AnswerRemoteOfferCommand, RejectRemoteOfferCommand, AttendedTransferCommand>;
+                 AnswerRemoteOfferCommand, RejectRemoteOfferCommand, AttendedTransferCommand, SendMessageCommand>;
 
 // A command with its request identifier (RuntimeRequestCounter).
 struct RuntimeCommandMessage {
@@ -207,6 +217,28 @@ struct CallEventMessage {
     static constexpr const char *type = "callEvent";
     CallSignalingEvent snapshot;
 };
+// "applicationMessage"
+struct IncomingApplicationMessage {
+    static constexpr const char *type = "incomingMessage";
+    IncomingCallingMessage applicationMessage;
+};
+// "requestId" (of the "sendMessage"), "receipt"
+struct MessageReceiptMessage {
+    static constexpr const char *type = "messageReceipt";
+    qint64 requestId;
+    CallingMessageReceipt receipt;
+};
+// "diagnostic": only the warning that reports dropped diagnostics travels alone.
+struct DiagnosticMessage {
+    static constexpr const char *type = "diagnostic";
+    CallingDiagnostic diagnostic;
+};
+// "diagnostics": 1 to maxDiagnosticsPerBatch records, oldest first. Elements that are not maps are
+// skipped when decoding.
+struct DiagnosticsMessage {
+    static constexpr const char *type = "diagnostics";
+    std::vector<CallingDiagnostic> diagnostics;
+};
 // "requestId"
 struct CommandCompletedMessage {
     static constexpr const char *type = "commandCompleted";
@@ -235,7 +267,8 @@ struct StoppedMessage {
 
 using WorkerToApplicationMessage =
     std::variant<ReadyMessage, PongMessage, RegistrationSnapshotMessage, SignalingConnectionSnapshotMessage,
-                 CallEventMessage, CommandCompletedMessage, CommandFailedMessage, TokenRequestMessage,
+                 CallEventMessage, IncomingApplicationMessage, MessageReceiptMessage, DiagnosticMessage,
+                 DiagnosticsMessage, CommandCompletedMessage, CommandFailedMessage, TokenRequestMessage,
                  StoppedMessage>;
 
 value::Value encodeRuntimeMessage(const ApplicationToWorkerMessage &message);

@@ -22,6 +22,8 @@ namespace vexo {
 
 inline constexpr qint64 runtimeProtocolVersion = 3;
 inline constexpr const char *sipEngineWorkerDebugName = "vexo_sip_engine";
+// A "diagnostics" message carries at most this many records.
+inline constexpr int maxDiagnosticsPerBatch = 20;
 
 // How long the application side waits for the reply to each message.
 namespace runtime_waits {

@@ -56,6 +56,41 @@ Value sampleEventMap() {
     });
 }
 
+const DateTime kUtc = DateTime::fromMicrosecondsSinceEpoch(kMicros, true);
+
+CallingMessageRequest sampleRequest() {
+    return CallingMessageRequest(CallingMessageAddress("sip:200@pbx", QStringLiteral("Desk")), "", "text/plain",
+                                 SignalingHeaders({{"X-Kind", {"note"}}}));
+}
+
+Value sampleRequestMap() {
+    return Value::map({{"recipient", Value::map({{"value", "sip:200@pbx"}, {"displayName", "Desk"}})},
+                       {"body", ""},
+                       {"contentType", "text/plain"},
+                       {"headers", Value::map({{"x-kind", Value::list({"note"})}})}});
+}
+
+Value sampleIncomingMap() {
+    return Value::map({{"id", "m1"},
+                       {"sender", Value::map({{"value", "sip:100@pbx"}, {"displayName", nullptr}})},
+                       {"recipient", Value::map({{"value", "sip:200@pbx"}, {"displayName", "Desk"}})},
+                       {"body", "hello"},
+                       {"contentType", "text/plain"},
+                       {"receivedAtMicros", kMicros},
+                       {"receivedAtIsUtc", true},
+                       {"headers", Value::map({{"x-kind", Value::list({"note"})}})},
+                       {"relatedDialog", Value::map({{"callId", "m1"}, {"localTag", "to"}, {"remoteTag", "from"}})}});
+}
+
+Value sampleDiagnosticMap() {
+    return Value::map({{"occurredAtMicros", kMicros},
+                       {"severity", "error"},
+                       {"category", "transport"},
+                       {"message", "Connection lost."},
+                       {"error", "Bad state: closed"},
+                       {"stackTrace", "#0 main"}});
+}
+
 struct RoundTrip {
     const char *name;
     Value encoded;     // the value as its encoder writes it
@@ -98,6 +133,24 @@ TEST(CallingValueMaps, EveryValueEncodesInKeyOrderAndDecodesBackToTheSameMap) {
                              .remoteTarget = CallTarget("sip:200@pbx", "Desk"),
                              .remoteOfferCSeq = 12,
                              .remotelyHeld = false};
+    const IncomingCallingMessage incoming({.id = "m1",
+                                           .sender = CallingMessageAddress("sip:100@pbx"),
+                                           .recipient = CallingMessageAddress("sip:200@pbx", QStringLiteral("Desk")),
+                                           .body = "hello",
+                                           .contentType = "text/plain",
+                                           .receivedAt = kUtc,
+                                           .headers = SignalingHeaders({{"X-Kind", {"note"}}}),
+                                           .relatedDialog = SignalingDialogId("m1", "to", "from")});
+    const IncomingCallingMessage bareIncoming({.id = "m1", .sender = CallingMessageAddress("sip:100@pbx"), .body = "",
+                                               .contentType = "text/plain", .receivedAt = kLocal});
+    const CallingMessageReceipt receipt{.id = "m2", .request = sampleRequest(), .completedAt = kUtc, .statusCode = 202,
+                                        .reason = QStringLiteral("Accepted")};
+    const CallingDiagnostic diagnostic{.occurredAt = kLocal,
+                                       .severity = CallingDiagnosticSeverity::error,
+                                       .category = CallingDiagnosticCategory::transport,
+                                       .message = "Connection lost.",
+                                       .error = QStringLiteral("Bad state: closed"),
+                                       .stackTrace = QStringLiteral("#0 main")};
     CallSignalingEvent bareEvent{.sequence = 1, .occurredAt = kLocal, .callId = CallId("c1"), .state = CallSignalingState::trying};
 
     const std::vector<RoundTrip> cases{
@@ -167,6 +220,39 @@ TEST(CallingValueMaps, EveryValueEncodesInKeyOrderAndDecodesBackToTheSameMap) {
                               {"remoteTarget", nullptr},
                               {"remoteOfferCSeq", nullptr},
                               {"remotelyHeld", nullptr}})),
+        roundTrip("message address", CallingMessageAddress("sip:1@pbx", QStringLiteral("One")),
+                  encodeCallingMessageAddress, decodeCallingMessageAddress,
+                  Value::map({{"value", "sip:1@pbx"}, {"displayName", "One"}})),
+        roundTrip("message request", sampleRequest(), encodeCallingMessageRequest, decodeCallingMessageRequest,
+                  sampleRequestMap()),
+        roundTrip("message receipt", receipt, encodeCallingMessageReceipt, decodeCallingMessageReceipt,
+                  Value::map({{"id", "m2"},
+                              {"request", sampleRequestMap()},
+                              {"completedAtMicros", kMicros},
+                              {"completedAtIsUtc", true},
+                              {"statusCode", 202},
+                              {"reason", "Accepted"}})),
+        roundTrip("incoming message", incoming, encodeIncomingCallingMessage, decodeIncomingCallingMessage,
+                  sampleIncomingMap()),
+        roundTrip("bare incoming message", bareIncoming, encodeIncomingCallingMessage, decodeIncomingCallingMessage,
+                  Value::map({{"id", "m1"},
+                              {"sender", Value::map({{"value", "sip:100@pbx"}, {"displayName", nullptr}})},
+                              {"recipient", nullptr},
+                              {"body", ""},
+                              {"contentType", "text/plain"},
+                              {"receivedAtMicros", kMicros},
+                              {"receivedAtIsUtc", false},
+                              {"headers", Value::map({})},
+                              {"relatedDialog", nullptr}})),
+        roundTrip("diagnostic", diagnostic, encodeCallingDiagnostic, decodeCallingDiagnostic, sampleDiagnosticMap()),
+        roundTrip("bare diagnostic", CallingDiagnostic{.occurredAt = kLocal, .message = "m"}, encodeCallingDiagnostic,
+                  decodeCallingDiagnostic,
+                  Value::map({{"occurredAtMicros", kMicros},
+                              {"severity", "info"},
+                              {"category", "runtime"},
+                              {"message", "m"},
+                              {"error", nullptr},
+                              {"stackTrace", nullptr}})),
     };
     for (const RoundTrip &c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,6 +287,19 @@ TEST(CallingValueMaps, LenientKeysDecodeToTheirDefaults) {
     EXPECT_EQ(decodeRegistrationSnapshot(with(registration, "occurredAtMicros", "soon")).occurredAt, std::nullopt);
     EXPECT_EQ(decodeRegistrationSnapshot(without(registration, "occurredAtMicros")).occurredAt, std::nullopt);
     EXPECT_EQ(decodeRegistrationSnapshot(with(registration, "expiresAtMicros", 1.5)).expiresAt, std::nullopt);
+
+    const Value receipt = encodeCallingMessageReceipt(
+        {.id = "m", .request = sampleRequest(), .completedAt = kUtc, .statusCode = 200});
+    EXPECT_EQ(decodeCallingMessageReceipt(receipt).completedAt, kUtc);
+    EXPECT_EQ(decodeCallingMessageReceipt(with(receipt, "completedAtIsUtc", "true")).completedAt, kLocal);
+    EXPECT_EQ(decodeIncomingCallingMessage(without(sampleIncomingMap(), "receivedAtIsUtc")).receivedAt(), kLocal);
+
+    const Value diagnostic = sampleDiagnosticMap();
+    EXPECT_EQ(decodeCallingDiagnostic(without(diagnostic, "occurredAtMicros")).occurredAt, DateTime::fromMicrosecondsSinceEpoch(0));
+    EXPECT_EQ(decodeCallingDiagnostic(with(diagnostic, "occurredAtMicros", "now")).occurredAt, DateTime::fromMicrosecondsSinceEpoch(0));
+    EXPECT_EQ(decodeCallingDiagnostic(with(diagnostic, "stackTrace", nullptr)).stackTrace, std::nullopt);
+    EXPECT_EQ(decodeCallingDiagnostic(diagnostic).runtimeState, std::nullopt);
+    EXPECT_EQ(decodeCallingDiagnostic(diagnostic).ping, std::nullopt);
 
     const Value metadata = Value::map({{"headers", nullptr}});
     EXPECT_TRUE(decodeCallSignalingMetadata(metadata).headers().isEmpty());
@@ -275,6 +374,30 @@ TEST(CallingValueMaps, MalformedMapsFailWithTheProtocolsTexts) {
         {"event of an unknown end reason", [&] { decodeCallSignalingEvent(with(event, "endReason", "bored")); },
          Raised::argument, "No enum value with that name"},
         {"remotelyHeld not a boolean", [&] { decodeCallSignalingEvent(with(event, "remotelyHeld", "yes")); },
+         Raised::type, ""},
+        {"blank message address", [] { decodeCallingMessageAddress(Value::map({{"value", " "}})); }, Raised::argument,
+         "Message address must not be empty."},
+        {"request without recipient", [] { decodeCallingMessageRequest(without(sampleRequestMap(), "recipient")); },
+         Raised::format, "Runtime field recipient must be a map."},
+        {"request with a blank content type", [] { decodeCallingMessageRequest(with(sampleRequestMap(), "contentType", "")); },
+         Raised::argument, "Message content type must not be empty."},
+        {"receipt without status", [] {
+             decodeCallingMessageReceipt(Value::map({{"id", "m"}, {"request", sampleRequestMap()}, {"completedAtMicros", 1}}));
+         }, Raised::format, "Runtime field statusCode must be an integer."},
+        {"incoming message with a blank id and content type",
+         [] { decodeIncomingCallingMessage(with(with(sampleIncomingMap(), "id", " "), "contentType", " ")); },
+         Raised::argument, "Message ID must not be empty."},
+        {"incoming message without reception time",
+         [] { decodeIncomingCallingMessage(without(sampleIncomingMap(), "receivedAtMicros")); }, Raised::format,
+         "Runtime field receivedAtMicros must be an integer."},
+        {"diagnostic of an unknown severity", [] { decodeCallingDiagnostic(with(sampleDiagnosticMap(), "severity", "fatal")); },
+         Raised::argument, "No enum value with that name"},
+        {"diagnostic without category", [] { decodeCallingDiagnostic(without(sampleDiagnosticMap(), "category")); },
+         Raised::format, "Runtime field category must be a string."},
+        {"diagnostic stack trace of another kind",
+         [] { decodeCallingDiagnostic(with(sampleDiagnosticMap(), "stackTrace", 3)); }, Raised::format,
+         "Runtime field stackTrace must be a string."},
+        {"diagnostic error of another kind", [] { decodeCallingDiagnostic(with(sampleDiagnosticMap(), "error", 3)); },
          Raised::type, ""},
         {"event reason of another kind", [&] { decodeCallSignalingEvent(with(event, "reason", 3)); }, Raised::type, ""},
     };

@@ -52,6 +52,17 @@ const IncomingCallAdmissionPolicy kPolicy{.enabled = false,
                                           .maxConcurrentIncomingCalls = 2,
                                           .rejectWhenAnyLiveCallExists = true};
 
+CallingMessageRequest messageRequest() {
+    return CallingMessageRequest(CallingMessageAddress("sip:200@pbx", QStringLiteral("Desk")), "{}", "application/json",
+                                 SignalingHeaders({{"X-Kind", {"note"}}}));
+}
+Value messageRequestMap() {
+    return Value::map({{"recipient", Value::map({{"value", "sip:200@pbx"}, {"displayName", "Desk"}})},
+                       {"body", "{}"},
+                       {"contentType", "application/json"},
+                       {"headers", Value::map({{"x-kind", Value::list({"note"})}})}});
+}
+
 RuntimeCommandMessage command(qint64 requestId, RuntimeCommand command) {
     return {requestId, std::move(command)};
 }
@@ -82,7 +93,7 @@ TEST(RuntimeMessages, EveryApplicationMessageEncodesInKeyOrderAndDecodesOnTheWor
                                     {"requestId", 1},
                                     {"configuration", encodeCallingConfiguration(configuration())},
                                     {"sipAuthorizationDiagnosticMode", "fullyRedacted"}})),
-        fromApplication("register, masked", command(1, RegisterCommand{configuration(), true}),
+        fromApplication("register, masked", command(1, RegisterCommand{configuration(), CallingSipAuthorizationDiagnosticMode::maskedDynamicRegisterBearerTokenEdges}),
                         Value::map({{"type", "register"},
                                     {"requestId", 1},
                                     {"configuration", encodeCallingConfiguration(configuration())},
@@ -143,6 +154,8 @@ TEST(RuntimeMessages, EveryApplicationMessageEncodesInKeyOrderAndDecodesOnTheWor
                                     {"requestId", 13},
                                     {"primaryCallId", "c1"},
                                     {"consultationCallId", "c2"}})),
+        fromApplication("sendMessage", command(14, SendMessageCommand{messageRequest()}),
+                        Value::map({{"type", "sendMessage"}, {"requestId", 14}, {"applicationMessage", messageRequestMap()}})),
         fromApplication("ping", PingMessage{14, kLocal},
                         Value::map({{"type", "ping"}, {"sequence", 14}, {"sentAtMicros", kMicros}})),
         fromApplication("stop", StopMessage{}, Value::map({{"type", "stop"}})),
@@ -179,6 +192,11 @@ TEST(RuntimeMessages, EveryWorkerMessageEncodesInKeyOrderAndDecodesOnTheApplicat
     const RegistrationSnapshot registration{.state = RegistrationState::registered, .sequence = 2, .occurredAt = kLocal};
     const SignalingConnectionSnapshot connection{.state = SignalingConnectionState::connected, .sequence = 1};
     const CallSignalingEvent event{.sequence = 1, .occurredAt = kLocal, .callId = CallId("c1"), .state = CallSignalingState::ringing};
+    const IncomingCallingMessage incoming({.id = "m1", .sender = CallingMessageAddress("sip:200@pbx"), .body = "hi",
+                                           .contentType = "text/plain", .receivedAt = kUtc});
+    const CallingMessageReceipt receipt{.id = "m2", .request = messageRequest(), .completedAt = kLocal, .statusCode = 202};
+    const CallingDiagnostic diagnostic{.occurredAt = kLocal, .severity = CallingDiagnosticSeverity::warning,
+                                       .category = CallingDiagnosticCategory::sip, .message = "OUTGOING REGISTER"};
     const std::vector<Case> cases{
         fromWorker("ready", ReadyMessage{3, port},
                    Value::map({{"type", "ready"}, {"protocolVersion", 3}, {"commandPort", port}})),
@@ -195,6 +213,15 @@ TEST(RuntimeMessages, EveryWorkerMessageEncodesInKeyOrderAndDecodesOnTheApplicat
                                {"snapshot", encodeSignalingConnectionSnapshot(connection)}})),
         fromWorker("callEvent", CallEventMessage{event},
                    Value::map({{"type", "callEvent"}, {"snapshot", encodeCallSignalingEvent(event)}})),
+        fromWorker("incomingMessage", IncomingApplicationMessage{incoming},
+                   Value::map({{"type", "incomingMessage"}, {"applicationMessage", encodeIncomingCallingMessage(incoming)}})),
+        fromWorker("messageReceipt", MessageReceiptMessage{14, receipt},
+                   Value::map({{"type", "messageReceipt"}, {"requestId", 14}, {"receipt", encodeCallingMessageReceipt(receipt)}})),
+        fromWorker("diagnostic", DiagnosticMessage{diagnostic},
+                   Value::map({{"type", "diagnostic"}, {"diagnostic", encodeCallingDiagnostic(diagnostic)}})),
+        fromWorker("diagnostics", DiagnosticsMessage{{diagnostic, diagnostic}},
+                   Value::map({{"type", "diagnostics"},
+                               {"diagnostics", Value::list({encodeCallingDiagnostic(diagnostic), encodeCallingDiagnostic(diagnostic)})}})),
         fromWorker("commandCompleted", CommandCompletedMessage{7},
                    Value::map({{"type", "commandCompleted"}, {"requestId", 7}})),
         fromWorker("commandFailed", CommandFailedMessage{7, failure},
@@ -308,6 +335,14 @@ TEST(RuntimeMessages, MalformedCommandsFailWithTheirOwnTextAndBecomeInvalidComma
         {"remote reject without reason",
          map("rejectRemoteOffer", {{"callId", "c1"}, {"remoteOfferCSeq", 1}, {"statusCode", 488}}),
          "Runtime remote-reject command is malformed."},
+        {"MESSAGE without its request", map("sendMessage", {{"applicationMessage", "hi"}}),
+         "Runtime MESSAGE command is malformed."},
+        {"MESSAGE with a blank content type",
+         map("sendMessage", {{"applicationMessage", with(messageRequestMap(), "contentType", " ")}}),
+         "Message content type must not be empty."},
+        {"MESSAGE with a transport-owned header",
+         map("sendMessage", {{"applicationMessage", with(messageRequestMap(), "headers", Value::map({{"Content-Type", Value::list({"x"})}}))}}),
+         "Transport-owned headers cannot be supplied by an application."},
         {"transfer without consultation", map("attendedTransfer", {{"primaryCallId", "c1"}}),
          "Runtime transfer command is malformed."},
         {"transfer with a blank primary", map("attendedTransfer", {{"primaryCallId", ""}, {"consultationCallId", "c2"}}),
@@ -372,6 +407,11 @@ TEST(RuntimeMessages, TheApplicationSideIgnoresMessagesWithoutTheKeysItsHandlerC
         {"a failure that is no map", Value::map({{"type", "commandFailed"}, {"requestId", 1}, {"failure", "x"}})},
         {"a failure with a requestId of another kind",
          Value::map({{"type", "commandFailed"}, {"requestId", 1.0}, {"failure", Value::map({})}})},
+        {"an incoming message that is no map", Value::map({{"type", "incomingMessage"}, {"applicationMessage", "hi"}})},
+        {"a receipt without requestId", Value::map({{"type", "messageReceipt"}, {"receipt", Value::map({})}})},
+        {"a receipt that is no map", Value::map({{"type", "messageReceipt"}, {"requestId", 1}, {"receipt", 1}})},
+        {"a diagnostic that is no map", Value::map({{"type", "diagnostic"}, {"diagnostic", Value::list({})}})},
+        {"diagnostics that are no list", Value::map({{"type", "diagnostics"}, {"diagnostics", Value::map({})}})},
         {"a token request without deadline", Value::map({{"type", "tokenRequest"}, {"requestId", 1}, {"tokenGeneration", 1}})},
     };
     for (const auto &c : cases) {
@@ -439,6 +479,27 @@ TEST(RuntimeMessages, ValuesThatFailToDecodeOnTheApplicationSideNameTheMessage) 
     }
 }
 
+TEST(RuntimeMessages, ADiagnosticsBatchSkipsElementsThatAreNoMaps) {
+    const CallingDiagnostic diagnostic{.occurredAt = kLocal, .message = "kept"};
+    const auto decoded = decodeWorkerToApplicationMessage(Value::map(
+        {{"type", "diagnostics"}, {"diagnostics", Value::list({"x", encodeCallingDiagnostic(diagnostic), nullptr})}}));
+    EXPECT_EQ(std::get<DiagnosticsMessage>(*decoded).diagnostics, std::vector<CallingDiagnostic>{diagnostic});
+}
+
+TEST(RuntimeMessages, RegisterSelectsTheMaskedModeOnlyByItsExactName) {
+    const Value masked = encodeRuntimeMessage(command(
+        1, RegisterCommand{configuration(), CallingSipAuthorizationDiagnosticMode::maskedDynamicRegisterBearerTokenEdges}));
+    const auto modeOf = [](const Value &message) {
+        const auto decoded = decodeApplicationToWorkerMessage(message);
+        return std::get<RegisterCommand>(std::get<RuntimeCommandMessage>(*decoded).command).sipAuthorizationDiagnosticMode;
+    };
+    EXPECT_EQ(modeOf(masked), CallingSipAuthorizationDiagnosticMode::maskedDynamicRegisterBearerTokenEdges);
+    for (const Value &other : {Value("MaskedDynamicRegisterBearerTokenEdges"), Value(1), Value()}) {
+        EXPECT_EQ(modeOf(with(masked, "sipAuthorizationDiagnosticMode", other)), CallingSipAuthorizationDiagnosticMode::fullyRedacted);
+    }
+    EXPECT_EQ(modeOf(without(masked, "sipAuthorizationDiagnosticMode")), CallingSipAuthorizationDiagnosticMode::fullyRedacted);
+}
+
 TEST(RuntimeMessages, EachCommandWaitsItsOwnTime) {
     const struct {
         RuntimeCommand command;
@@ -458,12 +519,12 @@ TEST(RuntimeMessages, EachCommandWaitsItsOwnTime) {
         {AnswerRemoteOfferCommand{CallId("c"), 1, offer()}, 5s},
         {RejectRemoteOfferCommand{CallId("c"), 1, 488, "x"}, 5s},
         {AttendedTransferCommand{CallId("c"), CallId("d")}, 180s},
+        {SendMessageCommand{messageRequest()}, 120s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(runtimeCommandType(c.command).toStdString());
         EXPECT_EQ(runtimeCommandWait(c.command), c.wait);
     }
-    EXPECT_EQ(runtime_waits::sendMessage, 120s);
     EXPECT_EQ(runtime_waits::ping, 5s);
     EXPECT_EQ(runtime_waits::stop, 180s);
     EXPECT_EQ(runtime_waits::ready, 5s);

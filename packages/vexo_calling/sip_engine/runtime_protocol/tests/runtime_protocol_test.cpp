@@ -5,6 +5,7 @@
 #include "platform/errors/errors.h"
 #include "vexo_calling/contracts/call_signaling_event.h"
 #include "vexo_calling/contracts/call_snapshot.h"
+#include "vexo_calling/contracts/calling_diagnostic.h"
 #include "vexo_calling/contracts/incoming_call_admission_policy.h"
 #include "vexo_calling/contracts/registration_snapshot.h"
 #include "vexo_calling/contracts/session_description.h"
@@ -57,6 +58,10 @@ TEST(RuntimeProtocol, EnumerationsTravelByTheirWireNames) {
                                     "replaced", "unknown"});
     expectWireNames<CallRejectReason>({"declined", "busy", "unavailable", "notAcceptable"});
     expectWireNames<IncomingCallRejectionReason>({"busy", "temporarilyUnavailable", "declined"});
+    expectWireNames<CallingDiagnosticSeverity>({"trace", "info", "warning", "error"});
+    expectWireNames<CallingDiagnosticCategory>(
+        {"lifecycle", "runtime", "heartbeat", "transport", "sip", "registration", "call", "media"});
+    expectWireNames<CallingSipAuthorizationDiagnosticMode>({"fullyRedacted", "maskedDynamicRegisterBearerTokenEdges"});
     expectWireNames<CallingTokenRequestReason>({"registration", "call", "message"});
 }
 
