@@ -2,12 +2,14 @@
 
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/future_utils.h"
+#include "platform/async/testing/future_matchers.h"
 #include "platform/errors/errors.h"
 
 namespace vexo::async {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace vexo::async::testing;
 
 TEST(Delay, CompletesAtItsDeadlineAndNotOneMicrosecondBefore) {
     FakeScheduler scheduler;
@@ -23,9 +25,9 @@ TEST(Timeout, FailsExactlyAtTheDeadlineWithTheTimeoutText) {
     Completer<int> never;
     auto limited = timeout(never.future(), 5s);
     scheduler.advance(5s - 1us);
-    EXPECT_FALSE(limited.isCompleted());
+    EXPECT_THAT(limited, IsPending());
     scheduler.advance(1us);
-    ASSERT_TRUE(limited.hasError());
+    EXPECT_THAT(limited, FailsWith<TimeoutError>("Future not completed"));
     EXPECT_EQ(errorText(limited.error().exception), "TimeoutException after 0:00:05.000000: Future not completed");
 }
 
@@ -36,7 +38,7 @@ TEST(Timeout, PassesOnAnOutcomeThatArrivesInTimeAndStopsItsTimer) {
     scheduler.advance(5s - 1us);
     source.complete(3);
     scheduler.flushMicrotasks();
-    EXPECT_EQ(limited.value(), 3);
+    EXPECT_THAT(limited, CompletesWith(3));
     EXPECT_EQ(scheduler.pendingTimers(), 0u);
 }
 
@@ -48,7 +50,20 @@ TEST(Timeout, FiresEvenWhenTheSourceIsAbandoned) {
         limited = timeout(abandoned.future(), 1s, [] {});
     }
     scheduler.advance(1s);
-    EXPECT_TRUE(limited.hasValue());
+    EXPECT_THAT(limited, Completes());
+}
+
+TEST(FutureMatchers, ExplainWhatTheyFound) {
+    FakeScheduler scheduler;
+    Completer<int> pending;
+    auto failed = Future<int>::failed(StateError("broken"));
+    EXPECT_THAT(pending.future(), ::testing::Not(Completes()));
+    EXPECT_THAT(failed, ::testing::Not(FailsWith<TimeoutError>()));
+    EXPECT_THAT(failed, ::testing::Not(FailsWith<StateError>("other")));
+    EXPECT_THAT(failed, ::testing::Not(CompletesWith(1)));
+    EXPECT_EQ(::testing::DescribeMatcher<Future<int>>(FailsWith<StateError>("x")),
+              "fails with the expected kind of error and the message \"x\"");
+    EXPECT_THAT(Future<void>::completed(), Completes());
 }
 
 TEST(WhenAny, CarriesTheFirstOutcomeAndIndexNamesTheWinner) {
@@ -77,8 +92,8 @@ TEST(Wait, GathersValuesInOrderOrFailsWithTheFirstError) {
                                     Future<void>::failed(StateError("second"))});
     auto none = wait(std::vector<Future<int>>{});
     scheduler.flushMicrotasks();
-    EXPECT_EQ(all.value(), (std::vector<int>{1, 2}));
-    EXPECT_EQ(errorText(failing.error().exception), "Bad state: first");
+    EXPECT_THAT(all, CompletesWith(::testing::ElementsAre(1, 2)));
+    EXPECT_THAT(failing, FailsWith<StateError>("first"));
     EXPECT_TRUE(none.value().empty());
     EXPECT_TRUE(scheduler.uncaughtErrors().empty());
 }
