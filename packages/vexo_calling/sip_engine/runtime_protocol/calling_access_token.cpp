@@ -10,7 +10,8 @@ QString CallingTokenRequest::toString() const {
         .arg(wireName(reason_), forceRefresh_ ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-CallingAccessToken::CallingAccessToken(QString token, const QString &scheme, std::optional<DateTime> expiresAt)
+CallingAccessToken::CallingAccessToken(QString token, const QString &scheme,
+                                       std::optional<DateTime> expiresAt)
     : token_(std::move(token)), scheme_(QStringLiteral("Bearer")) {
     // The token must never reach an error text, so this error carries no value.
     if (token_.isEmpty() || contracts_text::hasLineBreak(token_))

@@ -4,8 +4,9 @@
 // the bearer token it gets back. Neither text form shows the token.
 //
 //     CallingTokenRequest request(CallingTokenRequestReason::registration, false);
-//     CallingAccessToken token(value, QStringLiteral("bearer "), std::nullopt);   // scheme stored as "Bearer"
-//     token.toString();   // "CallingAccessToken(scheme: Bearer, token: <redacted>, expiresAt: null)"
+//     CallingAccessToken token(value, QStringLiteral("bearer "), std::nullopt);   // scheme stored as
+//     "Bearer" token.toString();   // "CallingAccessToken(scheme: Bearer, token: <redacted>, expiresAt:
+//     null)"
 //
 // Immutable values; copies may be read on any thread.
 
@@ -48,10 +49,11 @@ public:
     // Throws ArgumentError "Token must be a non-empty single-line value." (carrying neither a name
     // nor the token), then "Dynamic SIP token scheme must be Bearer." unless the trimmed scheme is
     // bearer in any letter case. The token is kept untrimmed; the expiry is read in UTC.
-    CallingAccessToken(QString token, const QString &scheme, std::optional<DateTime> expiresAt = std::nullopt);
+    CallingAccessToken(QString token, const QString &scheme,
+                       std::optional<DateTime> expiresAt = std::nullopt);
 
     const QString &token() const { return token_; }
-    const QString &scheme() const { return scheme_; }   // always "Bearer"
+    const QString &scheme() const { return scheme_; }  // always "Bearer"
     const std::optional<DateTime> &expiresAt() const { return expiresAt_; }
 
     // "CallingAccessToken(scheme: Bearer, token: <redacted>, expiresAt: <ISO-8601 or null>)"

@@ -175,13 +175,17 @@ CallSignalingEvent decodeCallSignalingEvent(const Value &map) {
     const DateTime occurredAt = requireRuntimeTime(map, "occurredAtMicros");
     CallId callId(requireRuntimeString(map, "callId"));
     const auto state = requireRuntimeEnum<CallSignalingState>(map, "state");
-    CallSignalingEvent event{.sequence = sequence, .occurredAt = occurredAt, .callId = std::move(callId), .state = state};
-    event.remoteDescription = decodeNullable(map, QStringLiteral("remoteDescription"), decodeSessionDescription);
-    if (auto statusCode = optionalRuntimeInt(map, "statusCode")) event.statusCode = static_cast<int>(*statusCode);
+    CallSignalingEvent event{
+        .sequence = sequence, .occurredAt = occurredAt, .callId = std::move(callId), .state = state};
+    event.remoteDescription =
+        decodeNullable(map, QStringLiteral("remoteDescription"), decodeSessionDescription);
+    if (auto statusCode = optionalRuntimeInt(map, "statusCode"))
+        event.statusCode = static_cast<int>(*statusCode);
     event.reason = optionalRuntimeString(map, "reason");
     event.endReason = optionalRuntimeEnum<CallEndReason>(map, "endReason");
     event.failure = decodeFailureField(map);
-    event.signalingMetadata = decodeNullable(map, QStringLiteral("signalingMetadata"), decodeCallSignalingMetadata);
+    event.signalingMetadata =
+        decodeNullable(map, QStringLiteral("signalingMetadata"), decodeCallSignalingMetadata);
     event.remoteTarget = decodeNullable(map, QStringLiteral("remoteTarget"), decodeCallTarget);
     event.remoteOfferCSeq = optionalRuntimeInt(map, "remoteOfferCSeq");
     event.remotelyHeld = optionalRuntimeBool(map, "remotelyHeld");
@@ -285,7 +289,8 @@ Value encodeCallingDiagnostic(const CallingDiagnostic &diagnostic) {
 
 CallingDiagnostic decodeCallingDiagnostic(const Value &map) {
     CallingDiagnostic diagnostic;
-    diagnostic.occurredAt = lenientRuntimeTime(map, "occurredAtMicros").value_or(DateTime::fromMicrosecondsSinceEpoch(0));
+    diagnostic.occurredAt =
+        lenientRuntimeTime(map, "occurredAtMicros").value_or(DateTime::fromMicrosecondsSinceEpoch(0));
     diagnostic.severity = requireRuntimeEnum<CallingDiagnosticSeverity>(map, "severity");
     diagnostic.category = requireRuntimeEnum<CallingDiagnosticCategory>(map, "category");
     diagnostic.message = requireRuntimeString(map, "message");

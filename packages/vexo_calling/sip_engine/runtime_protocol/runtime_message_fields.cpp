@@ -45,7 +45,8 @@ SignalingHeaders readRuntimeSignalingHeaders(const Value *field) {
     std::vector<SignalingHeaders::Entry> entries;
     // Keys of a value map are always texts, so "header name must be a string" cannot arise here.
     for (const auto &[name, values] : field->asMap()) {
-        if (!values.isList()) throw FormatError(QStringLiteral("Runtime field header values must be a list."));
+        if (!values.isList())
+            throw FormatError(QStringLiteral("Runtime field header values must be a list."));
         QStringList texts;
         for (const Value &element : values.asList()) {
             if (!element.isString())

@@ -25,7 +25,9 @@ Entries keysOf(const RegisterCommand &command) {
     return {{"configuration", encodeCallingConfiguration(command.configuration)},
             {"sipAuthorizationDiagnosticMode", wireName(command.sipAuthorizationDiagnosticMode)}};
 }
-Entries keysOf(const StopRegistrationCommand &) { return {}; }
+Entries keysOf(const StopRegistrationCommand &) {
+    return {};
+}
 Entries keysOf(const SetIncomingCallAdmissionPolicyCommand &command) {
     return {{"policy", encodeIncomingCallAdmissionPolicy(command.policy)}};
 }
@@ -36,13 +38,18 @@ Entries keysOf(const StartOutgoingCallCommand &command) {
             {"headers", encodeSignalingHeaders(command.options.headers())}};
 }
 Entries keysOf(const AnswerIncomingCallCommand &command) {
-    return {{"callId", command.callId.value()}, {"description", encodeSessionDescription(command.description)}};
+    return {{"callId", command.callId.value()},
+            {"description", encodeSessionDescription(command.description)}};
 }
 Entries keysOf(const RejectIncomingCallCommand &command) {
     return {{"callId", command.callId.value()}, {"rejectReason", wireName(command.rejectReason)}};
 }
-Entries keysOf(const CancelCallCommand &command) { return {{"callId", command.callId.value()}}; }
-Entries keysOf(const HangupCallCommand &command) { return {{"callId", command.callId.value()}}; }
+Entries keysOf(const CancelCallCommand &command) {
+    return {{"callId", command.callId.value()}};
+}
+Entries keysOf(const HangupCallCommand &command) {
+    return {{"callId", command.callId.value()}};
+}
 Entries keysOf(const SetCallHeldCommand &command) {
     return {{"callId", command.callId.value()},
             {"description", encodeSessionDescription(command.description)},
@@ -50,7 +57,9 @@ Entries keysOf(const SetCallHeldCommand &command) {
             {"refresh", command.refresh},
             {"operationDeadlineMicros", runtimeTimeValue(command.operationDeadline)}};
 }
-Entries keysOf(const CancelCallHeldCommand &command) { return {{"callId", command.callId.value()}}; }
+Entries keysOf(const CancelCallHeldCommand &command) {
+    return {{"callId", command.callId.value()}};
+}
 Entries keysOf(const SendDtmfCommand &command) {
     return {{"callId", command.callId.value()}, {"tone", command.tone}};
 }
@@ -76,7 +85,9 @@ Entries keysOf(const SendMessageCommand &command) {
 Entries keysOf(const PingMessage &message) {
     return {{"sequence", message.sequence}, {"sentAtMicros", runtimeTimeValue(message.sentAt)}};
 }
-Entries keysOf(const StopMessage &) { return {}; }
+Entries keysOf(const StopMessage &) {
+    return {};
+}
 Entries keysOf(const TokenResponseMessage &message) {
     const auto &token = message.token;
     return {{"requestId", message.requestId},
@@ -107,21 +118,28 @@ Entries keysOf(const RegistrationSnapshotMessage &message) {
 Entries keysOf(const SignalingConnectionSnapshotMessage &message) {
     return {{"snapshot", encodeSignalingConnectionSnapshot(message.snapshot)}};
 }
-Entries keysOf(const CallEventMessage &message) { return {{"snapshot", encodeCallSignalingEvent(message.snapshot)}}; }
+Entries keysOf(const CallEventMessage &message) {
+    return {{"snapshot", encodeCallSignalingEvent(message.snapshot)}};
+}
 Entries keysOf(const IncomingApplicationMessage &message) {
     return {{"applicationMessage", encodeIncomingCallingMessage(message.applicationMessage)}};
 }
 Entries keysOf(const MessageReceiptMessage &message) {
     return {{"requestId", message.requestId}, {"receipt", encodeCallingMessageReceipt(message.receipt)}};
 }
-Entries keysOf(const DiagnosticMessage &message) { return {{"diagnostic", encodeCallingDiagnostic(message.diagnostic)}}; }
+Entries keysOf(const DiagnosticMessage &message) {
+    return {{"diagnostic", encodeCallingDiagnostic(message.diagnostic)}};
+}
 Entries keysOf(const DiagnosticsMessage &message) {
     std::vector<Value> diagnostics;
     diagnostics.reserve(message.diagnostics.size());
-    for (const CallingDiagnostic &diagnostic : message.diagnostics) diagnostics.push_back(encodeCallingDiagnostic(diagnostic));
+    for (const CallingDiagnostic &diagnostic : message.diagnostics)
+        diagnostics.push_back(encodeCallingDiagnostic(diagnostic));
     return {{"diagnostics", Value::list(std::move(diagnostics))}};
 }
-Entries keysOf(const CommandCompletedMessage &message) { return {{"requestId", message.requestId}}; }
+Entries keysOf(const CommandCompletedMessage &message) {
+    return {{"requestId", message.requestId}};
+}
 Entries keysOf(const CommandFailedMessage &message) {
     return {{"requestId", message.requestId}, {"failure", encodeCallingFailure(message.failure)}};
 }
@@ -135,7 +153,9 @@ Entries keysOf(const TokenRequestMessage &message) {
     }
     return entries;
 }
-Entries keysOf(const StoppedMessage &) { return {}; }
+Entries keysOf(const StoppedMessage &) {
+    return {};
+}
 
 template <class M>
 Value mapOf(const M &message, std::optional<qint64> requestId = std::nullopt) {
@@ -147,16 +167,22 @@ Value mapOf(const M &message, std::optional<qint64> requestId = std::nullopt) {
 
 // ---- Decoding.
 
-enum class Kind { string, integer, map, boolean };
+enum class Kind { string, integer, map, boolean, list };
 
 bool hasKind(const Value &message, const char *key, Kind kind) {
     const Value *field = message.find(QString::fromLatin1(key));
     if (!field) return false;
     switch (kind) {
-    case Kind::string: return field->isString();
-    case Kind::integer: return field->isInt();
-    case Kind::map: return field->isMap();
-    case Kind::boolean: return field->isBool();
+        case Kind::string:
+            return field->isString();
+        case Kind::integer:
+            return field->isInt();
+        case Kind::map:
+            return field->isMap();
+        case Kind::boolean:
+            return field->isBool();
+        case Kind::list:
+            return field->isList();
     }
     return false;
 }
@@ -208,7 +234,9 @@ struct CommandRule {
 
 const std::vector<CommandRule> &commandRules() {
     static const std::vector<CommandRule> rules{
-        {RegisterCommand::type, "Runtime registration config is missing.", {{"configuration", Kind::map}},
+        {RegisterCommand::type,
+         "Runtime registration config is missing.",
+         {{"configuration", Kind::map}},
          [](const Value &m) -> RuntimeCommand {
              const Value *mode = m.find("sipAuthorizationDiagnosticMode");
              const auto masked = CallingSipAuthorizationDiagnosticMode::maskedDynamicRegisterBearerTokenEdges;
@@ -216,22 +244,37 @@ const std::vector<CommandRule> &commandRules() {
              return RegisterCommand{decodeCallingConfiguration(requireRuntimeMap(m, "configuration")),
                                     isMasked ? masked : CallingSipAuthorizationDiagnosticMode::fullyRedacted};
          }},
-        {StopRegistrationCommand::type, "", {}, [](const Value &) -> RuntimeCommand { return StopRegistrationCommand{}; }},
-        {SetIncomingCallAdmissionPolicyCommand::type, "Runtime incoming-call policy is missing.", {{"policy", Kind::map}},
+        {StopRegistrationCommand::type,
+         "",
+         {},
+         [](const Value &) -> RuntimeCommand { return StopRegistrationCommand{}; }},
+        {SetIncomingCallAdmissionPolicyCommand::type,
+         "Runtime incoming-call policy is missing.",
+         {{"policy", Kind::map}},
          [](const Value &m) -> RuntimeCommand {
-             return SetIncomingCallAdmissionPolicyCommand{decodeIncomingCallAdmissionPolicy(requireRuntimeMap(m, "policy"))};
+             return SetIncomingCallAdmissionPolicyCommand{
+                 decodeIncomingCallAdmissionPolicy(requireRuntimeMap(m, "policy"))};
          }},
-        {AnswerIncomingCallCommand::type, "Runtime answer command is malformed.",
+        {AnswerIncomingCallCommand::type,
+         "Runtime answer command is malformed.",
          {{"callId", Kind::string}, {"description", Kind::map}},
-         [](const Value &m) -> RuntimeCommand { return AnswerIncomingCallCommand{callIdAt(m, "callId"), descriptionAt(m)}; }},
-        {RejectIncomingCallCommand::type, "Runtime reject command is malformed.",
+         [](const Value &m) -> RuntimeCommand {
+             return AnswerIncomingCallCommand{callIdAt(m, "callId"), descriptionAt(m)};
+         }},
+        {RejectIncomingCallCommand::type,
+         "Runtime reject command is malformed.",
          {{"callId", Kind::string}, {"rejectReason", Kind::string}},
          [](const Value &m) -> RuntimeCommand {
              CallId callId = callIdAt(m, "callId");
-             return RejectIncomingCallCommand{std::move(callId), requireRuntimeEnum<CallRejectReason>(m, "rejectReason")};
+             return RejectIncomingCallCommand{std::move(callId),
+                                              requireRuntimeEnum<CallRejectReason>(m, "rejectReason")};
          }},
-        {StartOutgoingCallCommand::type, "Runtime call command is malformed.",
-         {{"callId", Kind::string}, {"target", Kind::map}, {"description", Kind::map}, {"headers", Kind::map}},
+        {StartOutgoingCallCommand::type,
+         "Runtime call command is malformed.",
+         {{"callId", Kind::string},
+          {"target", Kind::map},
+          {"description", Kind::map},
+          {"headers", Kind::map}},
          [](const Value &m) -> RuntimeCommand {
              CallId callId = callIdAt(m, "callId");
              CallTarget target = decodeCallTarget(requireRuntimeMap(m, "target"));
@@ -240,11 +283,16 @@ const std::vector<CommandRule> &commandRules() {
              return StartOutgoingCallCommand{std::move(callId), std::move(target), std::move(description),
                                              std::move(options)};
          }},
-        {CancelCallCommand::type, "Runtime call ID is missing.", {{"callId", Kind::string}},
+        {CancelCallCommand::type,
+         "Runtime call ID is missing.",
+         {{"callId", Kind::string}},
          [](const Value &m) -> RuntimeCommand { return CancelCallCommand{callIdAt(m, "callId")}; }},
-        {HangupCallCommand::type, "Runtime call ID is missing.", {{"callId", Kind::string}},
+        {HangupCallCommand::type,
+         "Runtime call ID is missing.",
+         {{"callId", Kind::string}},
          [](const Value &m) -> RuntimeCommand { return HangupCallCommand{callIdAt(m, "callId")}; }},
-        {SetCallHeldCommand::type, "Runtime hold command is malformed.",
+        {SetCallHeldCommand::type,
+         "Runtime hold command is malformed.",
          {{"callId", Kind::string},
           {"description", Kind::map},
           {"held", Kind::boolean},
@@ -258,31 +306,44 @@ const std::vector<CommandRule> &commandRules() {
                                        m.find("refresh")->asBool(),
                                        requireRuntimeTime(m, "operationDeadlineMicros", true)};
          }},
-        {SendDtmfCommand::type, "Runtime DTMF command is malformed.", {{"callId", Kind::string}, {"tone", Kind::string}},
+        {SendDtmfCommand::type,
+         "Runtime DTMF command is malformed.",
+         {{"callId", Kind::string}, {"tone", Kind::string}},
          [](const Value &m) -> RuntimeCommand {
              return SendDtmfCommand{callIdAt(m, "callId"), requireRuntimeString(m, "tone")};
          }},
-        {AnswerRemoteOfferCommand::type, "Runtime remote-answer command is malformed.",
+        {AnswerRemoteOfferCommand::type,
+         "Runtime remote-answer command is malformed.",
          {{"callId", Kind::string}, {"remoteOfferCSeq", Kind::integer}, {"description", Kind::map}},
          [](const Value &m) -> RuntimeCommand {
              CallId callId = callIdAt(m, "callId");
-             return AnswerRemoteOfferCommand{std::move(callId), requireRuntimeInt(m, "remoteOfferCSeq"), descriptionAt(m)};
+             return AnswerRemoteOfferCommand{std::move(callId), requireRuntimeInt(m, "remoteOfferCSeq"),
+                                             descriptionAt(m)};
          }},
-        {RejectRemoteOfferCommand::type, "Runtime remote-reject command is malformed.",
-         {{"callId", Kind::string}, {"remoteOfferCSeq", Kind::integer}, {"statusCode", Kind::integer}, {"reason", Kind::string}},
+        {RejectRemoteOfferCommand::type,
+         "Runtime remote-reject command is malformed.",
+         {{"callId", Kind::string},
+          {"remoteOfferCSeq", Kind::integer},
+          {"statusCode", Kind::integer},
+          {"reason", Kind::string}},
          [](const Value &m) -> RuntimeCommand {
              return RejectRemoteOfferCommand{callIdAt(m, "callId"), requireRuntimeInt(m, "remoteOfferCSeq"),
-                                             requireRuntimeInt(m, "statusCode"), requireRuntimeString(m, "reason")};
+                                             requireRuntimeInt(m, "statusCode"),
+                                             requireRuntimeString(m, "reason")};
          }},
-        {AttendedTransferCommand::type, "Runtime transfer command is malformed.",
+        {AttendedTransferCommand::type,
+         "Runtime transfer command is malformed.",
          {{"primaryCallId", Kind::string}, {"consultationCallId", Kind::string}},
          [](const Value &m) -> RuntimeCommand {
              CallId primary = callIdAt(m, "primaryCallId");
              return AttendedTransferCommand{std::move(primary), callIdAt(m, "consultationCallId")};
          }},
-        {SendMessageCommand::type, "Runtime MESSAGE command is malformed.", {{"applicationMessage", Kind::map}},
+        {SendMessageCommand::type,
+         "Runtime MESSAGE command is malformed.",
+         {{"applicationMessage", Kind::map}},
          [](const Value &m) -> RuntimeCommand {
-             return SendMessageCommand{decodeCallingMessageRequest(requireRuntimeMap(m, "applicationMessage"))};
+             return SendMessageCommand{
+                 decodeCallingMessageRequest(requireRuntimeMap(m, "applicationMessage"))};
          }},
     };
     return rules;
@@ -295,7 +356,8 @@ std::optional<ApplicationToWorkerMessage> decodeCommand(const CommandRule &rule,
     const QString type = QString::fromLatin1(rule.type);
     if (!passes(message, rule.checks))
         throw RuntimeMessageFormatError(type, requestId, QString::fromLatin1(rule.malformed));
-    return RuntimeCommandMessage{requestId, decodingAs(type, requestId, [&] { return rule.decode(message); })};
+    return RuntimeCommandMessage{requestId,
+                                 decodingAs(type, requestId, [&] { return rule.decode(message); })};
 }
 
 std::optional<ApplicationToWorkerMessage> decodeCancelCallHeld(const Value &message) {
@@ -315,7 +377,8 @@ std::optional<CallingAccessToken> tokenOf(const Value &message) {
     if (expiresAt && !expiresAt->isNull() && !expiresAt->isInt()) return std::nullopt;
     try {
         std::optional<DateTime> expiry;
-        if (expiresAt && expiresAt->isInt()) expiry = DateTime::fromMicrosecondsSinceEpoch(expiresAt->asInt(), true);
+        if (expiresAt && expiresAt->isInt())
+            expiry = DateTime::fromMicrosecondsSinceEpoch(expiresAt->asInt(), true);
         return CallingAccessToken(value->asString(), scheme->asString(), expiry);
     } catch (const Error &) {
         return std::nullopt;
@@ -323,13 +386,15 @@ std::optional<CallingAccessToken> tokenOf(const Value &message) {
 }
 
 std::optional<ApplicationToWorkerMessage> decodeTokenAnswer(const QString &type, const Value &message) {
-    if (!passes(message, {{"requestId", Kind::integer}, {"tokenGeneration", Kind::integer}})) return std::nullopt;
+    if (!passes(message, {{"requestId", Kind::integer}, {"tokenGeneration", Kind::integer}}))
+        return std::nullopt;
     const qint64 requestId = message.find("requestId")->asInt();
     const qint64 generation = message.find("tokenGeneration")->asInt();
     if (type == QLatin1String(TokenResponseMessage::type))
         return TokenResponseMessage{requestId, generation, tokenOf(message)};
     const Value *code = message.find("tokenFailureCode");
-    return TokenFailureMessage{requestId, generation, code && code->isString() ? code->asString() : QString()};
+    return TokenFailureMessage{requestId, generation,
+                               code && code->isString() ? code->asString() : QString()};
 }
 
 std::optional<QString> typeOf(const Value &message) {
@@ -339,30 +404,22 @@ std::optional<QString> typeOf(const Value &message) {
     return type->asString();
 }
 
-bool is(const QString &type, const char *name) { return type == QLatin1String(name); }
+bool is(const QString &type, const char *name) {
+    return type == QLatin1String(name);
+}
 
-std::optional<WorkerToApplicationMessage> decodeReady(const Value &message) {
+WorkerToApplicationMessage decodeReady(const Value &message) {
     ReadyMessage ready;
     if (const Value *version = message.find("protocolVersion"); version && version->isInt())
         ready.protocolVersion = version->asInt();
-    if (const Value *port = message.find("commandPort"); port && port->isPort()) ready.commandPort = port->asPort();
+    if (const Value *port = message.find("commandPort"); port && port->isPort())
+        ready.commandPort = port->asPort();
     return ready;
 }
 
-std::optional<WorkerToApplicationMessage> decodePong(const Value &message) {
-    if (!passes(message, {{"sequence", Kind::integer},
-                          {"sentAtMicros", Kind::integer},
-                          {"receivedAtMicros", Kind::integer},
-                          {"respondedAtMicros", Kind::integer}}))
-        return std::nullopt;
-    return PongMessage{requireRuntimeInt(message, "sequence"), requireRuntimeTime(message, "sentAtMicros"),
-                       requireRuntimeTime(message, "receivedAtMicros"), requireRuntimeTime(message, "respondedAtMicros")};
-}
-
-std::optional<WorkerToApplicationMessage> decodeTokenRequest(const Value &message) {
-    if (!passes(message, {{"requestId", Kind::integer}, {"tokenGeneration", Kind::integer}, {"tokenDeadlineMicros", Kind::integer}}))
-        return std::nullopt;
-    TokenRequestMessage request{requireRuntimeInt(message, "requestId"), requireRuntimeInt(message, "tokenGeneration"),
+WorkerToApplicationMessage decodeTokenRequest(const Value &message) {
+    TokenRequestMessage request{requireRuntimeInt(message, "requestId"),
+                                requireRuntimeInt(message, "tokenGeneration"),
                                 requireRuntimeTime(message, "tokenDeadlineMicros", true), std::nullopt};
     const Value *reason = message.find("tokenReason");
     const Value *forceRefresh = message.find("tokenForceRefresh");
@@ -371,6 +428,91 @@ std::optional<WorkerToApplicationMessage> decodeTokenRequest(const Value &messag
             request.request = CallingTokenRequest(*known, forceRefresh->asBool());
     }
     return request;
+}
+
+WorkerToApplicationMessage decodeDiagnostics(const Value &message) {
+    DiagnosticsMessage batch;
+    for (const Value &element : message.find("diagnostics")->asList()) {
+        if (element.isMap()) batch.diagnostics.push_back(decodeCallingDiagnostic(element));
+    }
+    return batch;
+}
+
+// A message from the worker: the keys that the application side's handler checks before it reads
+// the message (one that fails them is dropped), and how its values are read.
+struct EventRule {
+    const char *type;
+    std::vector<KeyCheck> checks;
+    std::function<WorkerToApplicationMessage(const Value &)> decode;
+};
+
+const std::vector<EventRule> &eventRules() {
+    static const std::vector<EventRule> rules{
+        {ReadyMessage::type, {}, decodeReady},
+        {PongMessage::type,
+         {{"sequence", Kind::integer},
+          {"sentAtMicros", Kind::integer},
+          {"receivedAtMicros", Kind::integer},
+          {"respondedAtMicros", Kind::integer}},
+         [](const Value &m) -> WorkerToApplicationMessage {
+             return PongMessage{requireRuntimeInt(m, "sequence"), requireRuntimeTime(m, "sentAtMicros"),
+                                requireRuntimeTime(m, "receivedAtMicros"),
+                                requireRuntimeTime(m, "respondedAtMicros")};
+         }},
+        {RegistrationSnapshotMessage::type,
+         {{"snapshot", Kind::map}},
+         [](const Value &m) -> WorkerToApplicationMessage {
+             return RegistrationSnapshotMessage{decodeRegistrationSnapshot(*m.find("snapshot"))};
+         }},
+        {SignalingConnectionSnapshotMessage::type,
+         {{"snapshot", Kind::map}},
+         [](const Value &m) -> WorkerToApplicationMessage {
+             return SignalingConnectionSnapshotMessage{
+                 decodeSignalingConnectionSnapshot(*m.find("snapshot"))};
+         }},
+        {CallEventMessage::type,
+         {{"snapshot", Kind::map}},
+         [](const Value &m) -> WorkerToApplicationMessage {
+             return CallEventMessage{decodeCallSignalingEvent(*m.find("snapshot"))};
+         }},
+        {IncomingApplicationMessage::type,
+         {{"applicationMessage", Kind::map}},
+         [](const Value &m) -> WorkerToApplicationMessage {
+             return IncomingApplicationMessage{decodeIncomingCallingMessage(*m.find("applicationMessage"))};
+         }},
+        {MessageReceiptMessage::type,
+         {{"requestId", Kind::integer}, {"receipt", Kind::map}},
+         [](const Value &m) -> WorkerToApplicationMessage {
+             return MessageReceiptMessage{m.find("requestId")->asInt(),
+                                          decodeCallingMessageReceipt(*m.find("receipt"))};
+         }},
+        {DiagnosticMessage::type,
+         {{"diagnostic", Kind::map}},
+         [](const Value &m) -> WorkerToApplicationMessage {
+             return DiagnosticMessage{decodeCallingDiagnostic(*m.find("diagnostic"))};
+         }},
+        {DiagnosticsMessage::type, {{"diagnostics", Kind::list}}, decodeDiagnostics},
+        {CommandCompletedMessage::type,
+         {{"requestId", Kind::integer}},
+         [](const Value &m) -> WorkerToApplicationMessage {
+             return CommandCompletedMessage{m.find("requestId")->asInt()};
+         }},
+        {CommandFailedMessage::type,
+         {{"requestId", Kind::integer}, {"failure", Kind::map}},
+         [](const Value &m) -> WorkerToApplicationMessage {
+             return CommandFailedMessage{m.find("requestId")->asInt(),
+                                         decodeCallingFailure(*m.find("failure"))};
+         }},
+        {TokenRequestMessage::type,
+         {{"requestId", Kind::integer},
+          {"tokenGeneration", Kind::integer},
+          {"tokenDeadlineMicros", Kind::integer}},
+         decodeTokenRequest},
+        {StoppedMessage::type,
+         {},
+         [](const Value &) -> WorkerToApplicationMessage { return StoppedMessage{}; }},
+    };
+    return rules;
 }
 
 }  // namespace
@@ -395,8 +537,10 @@ std::optional<ApplicationToWorkerMessage> decodeApplicationToWorkerMessage(const
     const auto type = typeOf(message);
     if (!type) return std::nullopt;
     if (is(*type, PingMessage::type)) {
-        if (!passes(message, {{"sequence", Kind::integer}, {"sentAtMicros", Kind::integer}})) return std::nullopt;
-        return PingMessage{requireRuntimeInt(message, "sequence"), requireRuntimeTime(message, "sentAtMicros")};
+        if (!passes(message, {{"sequence", Kind::integer}, {"sentAtMicros", Kind::integer}}))
+            return std::nullopt;
+        return PingMessage{requireRuntimeInt(message, "sequence"),
+                           requireRuntimeTime(message, "sentAtMicros")};
     }
     if (is(*type, StopMessage::type)) return StopMessage{};
     if (is(*type, TokenResponseMessage::type) || is(*type, TokenFailureMessage::type))
@@ -411,87 +555,40 @@ std::optional<ApplicationToWorkerMessage> decodeApplicationToWorkerMessage(const
 std::optional<WorkerToApplicationMessage> decodeWorkerToApplicationMessage(const Value &message) {
     const auto type = typeOf(message);
     if (!type) return std::nullopt;
-    const auto requestId = [&]() -> std::optional<qint64> {
-        const Value *field = message.find("requestId");
-        return field && field->isInt() ? std::optional(field->asInt()) : std::nullopt;
-    };
-    const auto decodeAs = [&](auto decode) { return decodingAs(*type, requestId(), decode); };
-
-    if (is(*type, ReadyMessage::type)) return decodeReady(message);
-    if (is(*type, PongMessage::type)) return decodePong(message);
-    if (is(*type, RegistrationSnapshotMessage::type)) {
-        if (!passes(message, {{"snapshot", Kind::map}})) return std::nullopt;
-        return decodeAs([&] { return RegistrationSnapshotMessage{decodeRegistrationSnapshot(*message.find("snapshot"))}; });
+    for (const EventRule &rule : eventRules()) {
+        if (!is(*type, rule.type)) continue;
+        if (!passes(message, rule.checks)) return std::nullopt;
+        const Value *requestId = message.find("requestId");
+        return decodingAs(*type,
+                          requestId && requestId->isInt() ? std::optional(requestId->asInt()) : std::nullopt,
+                          [&] { return rule.decode(message); });
     }
-    if (is(*type, SignalingConnectionSnapshotMessage::type)) {
-        if (!passes(message, {{"snapshot", Kind::map}})) return std::nullopt;
-        return decodeAs([&] {
-            return SignalingConnectionSnapshotMessage{decodeSignalingConnectionSnapshot(*message.find("snapshot"))};
-        });
-    }
-    if (is(*type, CallEventMessage::type)) {
-        if (!passes(message, {{"snapshot", Kind::map}})) return std::nullopt;
-        return decodeAs([&] { return CallEventMessage{decodeCallSignalingEvent(*message.find("snapshot"))}; });
-    }
-    if (is(*type, IncomingApplicationMessage::type)) {
-        if (!passes(message, {{"applicationMessage", Kind::map}})) return std::nullopt;
-        return decodeAs([&] {
-            return IncomingApplicationMessage{decodeIncomingCallingMessage(*message.find("applicationMessage"))};
-        });
-    }
-    if (is(*type, MessageReceiptMessage::type)) {
-        if (!requestId() || !passes(message, {{"receipt", Kind::map}})) return std::nullopt;
-        return decodeAs([&] { return MessageReceiptMessage{*requestId(), decodeCallingMessageReceipt(*message.find("receipt"))}; });
-    }
-    if (is(*type, DiagnosticMessage::type)) {
-        if (!passes(message, {{"diagnostic", Kind::map}})) return std::nullopt;
-        return decodeAs([&] { return DiagnosticMessage{decodeCallingDiagnostic(*message.find("diagnostic"))}; });
-    }
-    if (is(*type, DiagnosticsMessage::type)) {
-        const Value *list = message.find("diagnostics");
-        if (!list || !list->isList()) return std::nullopt;
-        return decodeAs([&] {
-            DiagnosticsMessage batch;
-            for (const Value &element : list->asList()) {
-                if (element.isMap()) batch.diagnostics.push_back(decodeCallingDiagnostic(element));
-            }
-            return batch;
-        });
-    }
-    if (is(*type, CommandCompletedMessage::type)) {
-        if (!requestId()) return std::nullopt;
-        return CommandCompletedMessage{*requestId()};
-    }
-    if (is(*type, CommandFailedMessage::type)) {
-        if (!requestId() || !passes(message, {{"failure", Kind::map}})) return std::nullopt;
-        return decodeAs([&] { return CommandFailedMessage{*requestId(), decodeCallingFailure(*message.find("failure"))}; });
-    }
-    if (is(*type, TokenRequestMessage::type)) return decodeTokenRequest(message);
-    if (is(*type, StoppedMessage::type)) return StoppedMessage{};
     return std::nullopt;
 }
 
 QString runtimeCommandType(const RuntimeCommand &command) {
-    return std::visit([](const auto &c) { return QString::fromLatin1(std::decay_t<decltype(c)>::type); }, command);
+    return std::visit([](const auto &c) { return QString::fromLatin1(std::decay_t<decltype(c)>::type); },
+                      command);
 }
 
 Duration runtimeCommandWait(const RuntimeCommand &command) {
-    return std::visit(Overloaded{
-                          [](const RegisterCommand &c) {
-                              return runtime_waits::registerCommand(c.configuration.signalingConnectTimeout());
-                          },
-                          [](const StopRegistrationCommand &) { return runtime_waits::stopRegistration; },
-                          [](const StartOutgoingCallCommand &) { return runtime_waits::startOutgoingCall; },
-                          [](const CancelCallCommand &) { return runtime_waits::cancelCall; },
-                          [](const HangupCallCommand &) { return runtime_waits::hangupCall; },
-                          [](const SetCallHeldCommand &) { return runtime_waits::setCallHeld; },
-                          [](const CancelCallHeldCommand &) { return runtime_waits::canceledHoldSettle; },
-                          [](const SendDtmfCommand &) { return runtime_waits::sendDtmfPerTone; },
-                          [](const AttendedTransferCommand &) { return runtime_waits::attendedTransfer; },
-                          [](const SendMessageCommand &) { return runtime_waits::sendMessage; },
-                          [](const auto &) { return runtime_waits::defaultCommand; },
-                      },
-                      command);
+    return std::visit(
+        Overloaded{
+            [](const RegisterCommand &c) {
+                return runtime_waits::registerCommand(c.configuration.signalingConnectTimeout());
+            },
+            [](const StopRegistrationCommand &) { return runtime_waits::stopRegistration; },
+            [](const StartOutgoingCallCommand &) { return runtime_waits::startOutgoingCall; },
+            [](const CancelCallCommand &) { return runtime_waits::cancelCall; },
+            [](const HangupCallCommand &) { return runtime_waits::hangupCall; },
+            [](const SetCallHeldCommand &) { return runtime_waits::setCallHeld; },
+            [](const CancelCallHeldCommand &) { return runtime_waits::canceledHoldSettle; },
+            [](const SendDtmfCommand &) { return runtime_waits::sendDtmfPerTone; },
+            [](const AttendedTransferCommand &) { return runtime_waits::attendedTransfer; },
+            [](const SendMessageCommand &) { return runtime_waits::sendMessage; },
+            [](const auto &) { return runtime_waits::defaultCommand; },
+        },
+        command);
 }
 
 }  // namespace vexo

@@ -142,9 +142,10 @@ struct SendMessageCommand {
 
 using RuntimeCommand =
     std::variant<RegisterCommand, StopRegistrationCommand, SetIncomingCallAdmissionPolicyCommand,
-                 StartOutgoingCallCommand, AnswerIncomingCallCommand, RejectIncomingCallCommand, CancelCallCommand,
-                 HangupCallCommand, SetCallHeldCommand, CancelCallHeldCommand, SendDtmfCommand,
-                 AnswerRemoteOfferCommand, RejectRemoteOfferCommand, AttendedTransferCommand, SendMessageCommand>;
+                 StartOutgoingCallCommand, AnswerIncomingCallCommand, RejectIncomingCallCommand,
+                 CancelCallCommand, HangupCallCommand, SetCallHeldCommand, CancelCallHeldCommand,
+                 SendDtmfCommand, AnswerRemoteOfferCommand, RejectRemoteOfferCommand, AttendedTransferCommand,
+                 SendMessageCommand>;
 
 // A command with its request identifier (RuntimeRequestCounter).
 struct RuntimeCommandMessage {

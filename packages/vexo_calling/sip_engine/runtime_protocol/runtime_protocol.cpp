@@ -27,8 +27,8 @@ CallingFailure runtimeCommandFailure(const std::exception_ptr &error) {
 }
 
 QString knownTokenFailureCode(const QString &code) {
-    static constexpr std::array<const char *, 4> known{"provider_missing", "provider_unavailable", "request_invalid",
-                                                       "request_expired"};
+    static constexpr std::array<const char *, 4> known{"provider_missing", "provider_unavailable",
+                                                       "request_invalid", "request_expired"};
     for (const char *candidate : known) {
         if (code == QLatin1String(candidate)) return code;
     }

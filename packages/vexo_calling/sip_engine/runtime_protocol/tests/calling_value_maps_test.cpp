@@ -17,8 +17,8 @@ const qint64 kMicros = 1'704'164'645'123'456;
 const DateTime kLocal = DateTime::fromMicrosecondsSinceEpoch(kMicros);
 
 CallingFailure sampleFailure() {
-    return CallingFailure("call.invalid_transition", CallingFailureKind::invalidState, "Call cannot move.", true,
-                          TextMap{{"from", "terminated"}, {"to", "active"}});
+    return CallingFailure("call.invalid_transition", CallingFailureKind::invalidState, "Call cannot move.",
+                          true, TextMap{{"from", "terminated"}, {"to", "active"}});
 }
 
 Value sampleFailureMap() {
@@ -48,8 +48,9 @@ Value sampleEventMap() {
         {"reason", "Ringing"},
         {"endReason", "remoteHangup"},
         {"failure", sampleFailureMap()},
-        {"signalingMetadata", Value::map({{"dialog", Value::map({{"callId", "abc"}, {"localTag", "l1"}, {"remoteTag", "r1"}})},
-                                          {"headers", sampleHeadersMap()}})},
+        {"signalingMetadata",
+         Value::map({{"dialog", Value::map({{"callId", "abc"}, {"localTag", "l1"}, {"remoteTag", "r1"}})},
+                     {"headers", sampleHeadersMap()}})},
         {"remoteTarget", Value::map({{"address", "sip:200@pbx"}, {"displayName", "Desk"}})},
         {"remoteOfferCSeq", 12},
         {"remotelyHeld", false},
@@ -59,8 +60,8 @@ Value sampleEventMap() {
 const DateTime kUtc = DateTime::fromMicrosecondsSinceEpoch(kMicros, true);
 
 CallingMessageRequest sampleRequest() {
-    return CallingMessageRequest(CallingMessageAddress("sip:200@pbx", QStringLiteral("Desk")), "", "text/plain",
-                                 SignalingHeaders({{"X-Kind", {"note"}}}));
+    return CallingMessageRequest(CallingMessageAddress("sip:200@pbx", QStringLiteral("Desk")), "",
+                                 "text/plain", SignalingHeaders({{"X-Kind", {"note"}}}));
 }
 
 Value sampleRequestMap() {
@@ -71,15 +72,16 @@ Value sampleRequestMap() {
 }
 
 Value sampleIncomingMap() {
-    return Value::map({{"id", "m1"},
-                       {"sender", Value::map({{"value", "sip:100@pbx"}, {"displayName", nullptr}})},
-                       {"recipient", Value::map({{"value", "sip:200@pbx"}, {"displayName", "Desk"}})},
-                       {"body", "hello"},
-                       {"contentType", "text/plain"},
-                       {"receivedAtMicros", kMicros},
-                       {"receivedAtIsUtc", true},
-                       {"headers", Value::map({{"x-kind", Value::list({"note"})}})},
-                       {"relatedDialog", Value::map({{"callId", "m1"}, {"localTag", "to"}, {"remoteTag", "from"}})}});
+    return Value::map(
+        {{"id", "m1"},
+         {"sender", Value::map({{"value", "sip:100@pbx"}, {"displayName", nullptr}})},
+         {"recipient", Value::map({{"value", "sip:200@pbx"}, {"displayName", "Desk"}})},
+         {"body", "hello"},
+         {"contentType", "text/plain"},
+         {"receivedAtMicros", kMicros},
+         {"receivedAtIsUtc", true},
+         {"headers", Value::map({{"x-kind", Value::list({"note"})}})},
+         {"relatedDialog", Value::map({{"callId", "m1"}, {"localTag", "to"}, {"remoteTag", "from"}})}});
 }
 
 Value sampleDiagnosticMap() {
@@ -93,9 +95,9 @@ Value sampleDiagnosticMap() {
 
 struct RoundTrip {
     const char *name;
-    Value encoded;     // the value as its encoder writes it
-    Value expected;    // the map form, keys in the encoder's order
-    Value reencoded;   // the expected map decoded and encoded again
+    Value encoded;    // the value as its encoder writes it
+    Value expected;   // the map form, keys in the encoder's order
+    Value reencoded;  // the expected map decoded and encoded again
 };
 
 template <class T>
@@ -120,30 +122,38 @@ TEST(CallingValueMaps, EveryValueEncodesInKeyOrderAndDecodesBackToTheSameMap) {
                                            .recoveryAttempt = 2,
                                            .totalRecoveryAttempts = 4,
                                            .failure = sampleFailure()};
-    CallSignalingEvent event{.sequence = 4,
-                             .occurredAt = kLocal,
-                             .callId = CallId("incoming-1"),
-                             .state = CallSignalingState::incoming,
-                             .remoteDescription = SessionDescription(SessionDescriptionType::offer, "v=0\r\n"),
-                             .statusCode = 180,
-                             .reason = QStringLiteral("Ringing"),
-                             .endReason = CallEndReason::remoteHangup,
-                             .failure = sampleFailure(),
-                             .signalingMetadata = CallSignalingMetadata(SignalingDialogId("abc", "l1", "r1"), sampleHeaders()),
-                             .remoteTarget = CallTarget("sip:200@pbx", "Desk"),
-                             .remoteOfferCSeq = 12,
-                             .remotelyHeld = false};
-    const IncomingCallingMessage incoming({.id = "m1",
-                                           .sender = CallingMessageAddress("sip:100@pbx"),
-                                           .recipient = CallingMessageAddress("sip:200@pbx", QStringLiteral("Desk")),
-                                           .body = "hello",
-                                           .contentType = "text/plain",
-                                           .receivedAt = kUtc,
-                                           .headers = SignalingHeaders({{"X-Kind", {"note"}}}),
-                                           .relatedDialog = SignalingDialogId("m1", "to", "from")});
-    const IncomingCallingMessage bareIncoming({.id = "m1", .sender = CallingMessageAddress("sip:100@pbx"), .body = "",
-                                               .contentType = "text/plain", .receivedAt = kLocal});
-    const CallingMessageReceipt receipt{.id = "m2", .request = sampleRequest(), .completedAt = kUtc, .statusCode = 202,
+    CallSignalingEvent event{
+        .sequence = 4,
+        .occurredAt = kLocal,
+        .callId = CallId("incoming-1"),
+        .state = CallSignalingState::incoming,
+        .remoteDescription = SessionDescription(SessionDescriptionType::offer, "v=0\r\n"),
+        .statusCode = 180,
+        .reason = QStringLiteral("Ringing"),
+        .endReason = CallEndReason::remoteHangup,
+        .failure = sampleFailure(),
+        .signalingMetadata = CallSignalingMetadata(SignalingDialogId("abc", "l1", "r1"), sampleHeaders()),
+        .remoteTarget = CallTarget("sip:200@pbx", "Desk"),
+        .remoteOfferCSeq = 12,
+        .remotelyHeld = false};
+    const IncomingCallingMessage incoming(
+        {.id = "m1",
+         .sender = CallingMessageAddress("sip:100@pbx"),
+         .recipient = CallingMessageAddress("sip:200@pbx", QStringLiteral("Desk")),
+         .body = "hello",
+         .contentType = "text/plain",
+         .receivedAt = kUtc,
+         .headers = SignalingHeaders({{"X-Kind", {"note"}}}),
+         .relatedDialog = SignalingDialogId("m1", "to", "from")});
+    const IncomingCallingMessage bareIncoming({.id = "m1",
+                                               .sender = CallingMessageAddress("sip:100@pbx"),
+                                               .body = "",
+                                               .contentType = "text/plain",
+                                               .receivedAt = kLocal});
+    const CallingMessageReceipt receipt{.id = "m2",
+                                        .request = sampleRequest(),
+                                        .completedAt = kUtc,
+                                        .statusCode = 202,
                                         .reason = QStringLiteral("Accepted")};
     const CallingDiagnostic diagnostic{.occurredAt = kLocal,
                                        .severity = CallingDiagnosticSeverity::error,
@@ -151,13 +161,17 @@ TEST(CallingValueMaps, EveryValueEncodesInKeyOrderAndDecodesBackToTheSameMap) {
                                        .message = "Connection lost.",
                                        .error = QStringLiteral("Bad state: closed"),
                                        .stackTrace = QStringLiteral("#0 main")};
-    CallSignalingEvent bareEvent{.sequence = 1, .occurredAt = kLocal, .callId = CallId("c1"), .state = CallSignalingState::trying};
+    CallSignalingEvent bareEvent{
+        .sequence = 1, .occurredAt = kLocal, .callId = CallId("c1"), .state = CallSignalingState::trying};
 
     const std::vector<RoundTrip> cases{
         roundTrip("failure", sampleFailure(), encodeCallingFailure, decodeCallingFailure, sampleFailureMap()),
         roundTrip("failure without details", CallingFailure("x.y", CallingFailureKind::internal, "M."),
                   encodeCallingFailure, decodeCallingFailure,
-                  Value::map({{"kind", "internal"}, {"code", "x.y"}, {"message", "M."}, {"recoverable", false},
+                  Value::map({{"kind", "internal"},
+                              {"code", "x.y"},
+                              {"message", "M."},
+                              {"recoverable", false},
                               {"details", Value::map({})}})),
         roundTrip("session description", SessionDescription(SessionDescriptionType::answer, " v=0\r\n"),
                   encodeSessionDescription, decodeSessionDescription,
@@ -170,13 +184,16 @@ TEST(CallingValueMaps, EveryValueEncodesInKeyOrderAndDecodesBackToTheSameMap) {
                   sampleHeadersMap()),
         roundTrip("dialog", SignalingDialogId("abc", "l1"), encodeSignalingDialogId, decodeSignalingDialogId,
                   Value::map({{"callId", "abc"}, {"localTag", "l1"}, {"remoteTag", nullptr}})),
-        roundTrip("metadata", CallSignalingMetadata(SignalingDialogId("abc", "l1", "r1"), sampleHeaders()),
+        roundTrip(
+            "metadata", CallSignalingMetadata(SignalingDialogId("abc", "l1", "r1"), sampleHeaders()),
+            encodeCallSignalingMetadata, decodeCallSignalingMetadata,
+            Value::map({{"dialog", Value::map({{"callId", "abc"}, {"localTag", "l1"}, {"remoteTag", "r1"}})},
+                        {"headers", sampleHeadersMap()}})),
+        roundTrip("metadata without a dialog", CallSignalingMetadata(std::nullopt, {}),
                   encodeCallSignalingMetadata, decodeCallSignalingMetadata,
-                  Value::map({{"dialog", Value::map({{"callId", "abc"}, {"localTag", "l1"}, {"remoteTag", "r1"}})},
-                              {"headers", sampleHeadersMap()}})),
-        roundTrip("metadata without a dialog", CallSignalingMetadata(std::nullopt, {}), encodeCallSignalingMetadata,
-                  decodeCallSignalingMetadata, Value::map({{"dialog", nullptr}, {"headers", Value::map({})}})),
-        roundTrip("registration snapshot", registration, encodeRegistrationSnapshot, decodeRegistrationSnapshot,
+                  Value::map({{"dialog", nullptr}, {"headers", Value::map({})}})),
+        roundTrip("registration snapshot", registration, encodeRegistrationSnapshot,
+                  decodeRegistrationSnapshot,
                   Value::map({{"state", "registered"},
                               {"sequence", 3},
                               {"occurredAtMicros", kMicros},
@@ -223,8 +240,8 @@ TEST(CallingValueMaps, EveryValueEncodesInKeyOrderAndDecodesBackToTheSameMap) {
         roundTrip("message address", CallingMessageAddress("sip:1@pbx", QStringLiteral("One")),
                   encodeCallingMessageAddress, decodeCallingMessageAddress,
                   Value::map({{"value", "sip:1@pbx"}, {"displayName", "One"}})),
-        roundTrip("message request", sampleRequest(), encodeCallingMessageRequest, decodeCallingMessageRequest,
-                  sampleRequestMap()),
+        roundTrip("message request", sampleRequest(), encodeCallingMessageRequest,
+                  decodeCallingMessageRequest, sampleRequestMap()),
         roundTrip("message receipt", receipt, encodeCallingMessageReceipt, decodeCallingMessageReceipt,
                   Value::map({{"id", "m2"},
                               {"request", sampleRequestMap()},
@@ -234,7 +251,8 @@ TEST(CallingValueMaps, EveryValueEncodesInKeyOrderAndDecodesBackToTheSameMap) {
                               {"reason", "Accepted"}})),
         roundTrip("incoming message", incoming, encodeIncomingCallingMessage, decodeIncomingCallingMessage,
                   sampleIncomingMap()),
-        roundTrip("bare incoming message", bareIncoming, encodeIncomingCallingMessage, decodeIncomingCallingMessage,
+        roundTrip("bare incoming message", bareIncoming, encodeIncomingCallingMessage,
+                  decodeIncomingCallingMessage,
                   Value::map({{"id", "m1"},
                               {"sender", Value::map({{"value", "sip:100@pbx"}, {"displayName", nullptr}})},
                               {"recipient", nullptr},
@@ -244,9 +262,10 @@ TEST(CallingValueMaps, EveryValueEncodesInKeyOrderAndDecodesBackToTheSameMap) {
                               {"receivedAtIsUtc", false},
                               {"headers", Value::map({})},
                               {"relatedDialog", nullptr}})),
-        roundTrip("diagnostic", diagnostic, encodeCallingDiagnostic, decodeCallingDiagnostic, sampleDiagnosticMap()),
-        roundTrip("bare diagnostic", CallingDiagnostic{.occurredAt = kLocal, .message = "m"}, encodeCallingDiagnostic,
-                  decodeCallingDiagnostic,
+        roundTrip("diagnostic", diagnostic, encodeCallingDiagnostic, decodeCallingDiagnostic,
+                  sampleDiagnosticMap()),
+        roundTrip("bare diagnostic", CallingDiagnostic{.occurredAt = kLocal, .message = "m"},
+                  encodeCallingDiagnostic, decodeCallingDiagnostic,
                   Value::map({{"occurredAtMicros", kMicros},
                               {"severity", "info"},
                               {"category", "runtime"},
@@ -269,7 +288,7 @@ TEST(CallingValueMaps, DecodedValuesHoldTheFieldsOfTheMap) {
     EXPECT_EQ(failure.details(), (TextMap{{"from", "terminated"}, {"to", "active"}}));
 
     const CallSignalingEvent event = decodeCallSignalingEvent(sampleEventMap());
-    EXPECT_EQ(event.occurredAt, kLocal);   // local time unless the map says otherwise
+    EXPECT_EQ(event.occurredAt, kLocal);  // local time unless the map says otherwise
     EXPECT_EQ(event.callId, CallId("incoming-1"));
     EXPECT_EQ(event.remoteTarget, CallTarget("sip:200@pbx", "Desk"));
     EXPECT_EQ(event.signalingMetadata->headers(), sampleHeaders());
@@ -284,7 +303,8 @@ TEST(CallingValueMaps, LenientKeysDecodeToTheirDefaults) {
     EXPECT_TRUE(decodeCallingFailure(with(failure, "details", nullptr)).details().isEmpty());
 
     const Value registration = encodeRegistrationSnapshot(RegistrationSnapshot{.occurredAt = kLocal});
-    EXPECT_EQ(decodeRegistrationSnapshot(with(registration, "occurredAtMicros", "soon")).occurredAt, std::nullopt);
+    EXPECT_EQ(decodeRegistrationSnapshot(with(registration, "occurredAtMicros", "soon")).occurredAt,
+              std::nullopt);
     EXPECT_EQ(decodeRegistrationSnapshot(without(registration, "occurredAtMicros")).occurredAt, std::nullopt);
     EXPECT_EQ(decodeRegistrationSnapshot(with(registration, "expiresAtMicros", 1.5)).expiresAt, std::nullopt);
 
@@ -292,11 +312,14 @@ TEST(CallingValueMaps, LenientKeysDecodeToTheirDefaults) {
         {.id = "m", .request = sampleRequest(), .completedAt = kUtc, .statusCode = 200});
     EXPECT_EQ(decodeCallingMessageReceipt(receipt).completedAt, kUtc);
     EXPECT_EQ(decodeCallingMessageReceipt(with(receipt, "completedAtIsUtc", "true")).completedAt, kLocal);
-    EXPECT_EQ(decodeIncomingCallingMessage(without(sampleIncomingMap(), "receivedAtIsUtc")).receivedAt(), kLocal);
+    EXPECT_EQ(decodeIncomingCallingMessage(without(sampleIncomingMap(), "receivedAtIsUtc")).receivedAt(),
+              kLocal);
 
     const Value diagnostic = sampleDiagnosticMap();
-    EXPECT_EQ(decodeCallingDiagnostic(without(diagnostic, "occurredAtMicros")).occurredAt, DateTime::fromMicrosecondsSinceEpoch(0));
-    EXPECT_EQ(decodeCallingDiagnostic(with(diagnostic, "occurredAtMicros", "now")).occurredAt, DateTime::fromMicrosecondsSinceEpoch(0));
+    EXPECT_EQ(decodeCallingDiagnostic(without(diagnostic, "occurredAtMicros")).occurredAt,
+              DateTime::fromMicrosecondsSinceEpoch(0));
+    EXPECT_EQ(decodeCallingDiagnostic(with(diagnostic, "occurredAtMicros", "now")).occurredAt,
+              DateTime::fromMicrosecondsSinceEpoch(0));
     EXPECT_EQ(decodeCallingDiagnostic(with(diagnostic, "stackTrace", nullptr)).stackTrace, std::nullopt);
     EXPECT_EQ(decodeCallingDiagnostic(diagnostic).runtimeState, std::nullopt);
     EXPECT_EQ(decodeCallingDiagnostic(diagnostic).ping, std::nullopt);
@@ -320,86 +343,136 @@ TEST(CallingValueMaps, MalformedMapsFailWithTheProtocolsTexts) {
     const std::vector<Case> cases{
         {"failure without kind", [&] { decodeCallingFailure(without(failure, "kind")); }, Raised::format,
          "Runtime field kind must be a string."},
-        {"failure of an unknown kind", [&] { decodeCallingFailure(with(failure, "kind", "fatal")); }, Raised::argument,
-         "No enum value with that name"},
-        {"failure code of another kind", [&] { decodeCallingFailure(with(failure, "code", 5)); }, Raised::format,
-         "Runtime field code must be a string."},
-        {"failure without message", [&] { decodeCallingFailure(without(failure, "message")); }, Raised::format,
-         "Runtime field message must be a string."},
-        {"failure details not a map", [&] { decodeCallingFailure(with(failure, "details", "x")); }, Raised::format,
-         "Runtime field headers must be a map."},
-        {"failure detail not a string",
-         [&] { decodeCallingFailure(with(failure, "details", Value::map({{"from", 1}}))); }, Raised::format,
-         "Runtime field header value must be a string."},
-        {"description of an unknown type",
-         [] { decodeSessionDescription(Value::map({{"type", "pranswer"}, {"sdp", "v=0"}})); }, Raised::argument,
-         "No enum value with that name"},
-        {"blank SDP", [] { decodeSessionDescription(Value::map({{"type", "offer"}, {"sdp", "\r\n"}})); },
-         Raised::argument, "SDP must not be empty."},
-        {"SDP missing", [] { decodeSessionDescription(Value::map({{"type", "offer"}})); }, Raised::format,
-         "Runtime field sdp must be a string."},
-        {"target without address", [] { decodeCallTarget(Value::map({{"displayName", "Desk"}})); }, Raised::format,
-         "Runtime field address must be a string."},
-        {"blank target", [] { decodeCallTarget(Value::map({{"address", "  "}})); }, Raised::argument,
-         "Call target must not be empty."},
-        {"display name of another kind", [] { decodeCallTarget(Value::map({{"address", "sip:1@pbx"}, {"displayName", 7}})); },
-         Raised::type, ""},
-        {"header values not a list", [] { decodeSignalingHeaders(Value::map({{"x-a", "1"}})); }, Raised::format,
-         "Runtime field header values must be a list."},
-        {"header value not a string", [] { decodeSignalingHeaders(Value::map({{"x-a", Value::list({"1", 2})}})); },
-         Raised::format, "Runtime field header values must be a string."},
-        {"header name no token", [] { decodeSignalingHeaders(Value::map({{"x a", Value::list({})}})); },
-         Raised::argument, "Header name is not a valid signaling token."},
-        {"metadata headers not a map", [] { decodeCallSignalingMetadata(Value::map({{"headers", 1}})); },
-         Raised::format, "Runtime field headers must be a map."},
-        {"blank dialog Call-ID", [] { decodeSignalingDialogId(Value::map({{"callId", " "}})); }, Raised::argument,
-         "Signaling Call-ID must not be empty."},
-        {"dialog tag of another kind", [] { decodeSignalingDialogId(Value::map({{"callId", "a"}, {"localTag", true}})); },
-         Raised::type, ""},
-        {"registration of an unknown state", [&] { decodeRegistrationSnapshot(with(registration, "state", "gone")); },
+        {"failure of an unknown kind", [&] { decodeCallingFailure(with(failure, "kind", "fatal")); },
          Raised::argument, "No enum value with that name"},
+        {"failure code of another kind", [&] { decodeCallingFailure(with(failure, "code", 5)); },
+         Raised::format, "Runtime field code must be a string."},
+        {"failure without message", [&] { decodeCallingFailure(without(failure, "message")); },
+         Raised::format, "Runtime field message must be a string."},
+        {"failure details not a map", [&] { decodeCallingFailure(with(failure, "details", "x")); },
+         Raised::format, "Runtime field headers must be a map."},
+        {"failure detail not a string",
+         [&] {
+             decodeCallingFailure(with(failure, "details", Value::map({{"from", 1}})));
+         },
+         Raised::format, "Runtime field header value must be a string."},
+        {"description of an unknown type",
+         [] {
+             decodeSessionDescription(Value::map({{"type", "pranswer"}, {"sdp", "v=0"}}));
+         },
+         Raised::argument, "No enum value with that name"},
+        {"blank SDP",
+         [] {
+             decodeSessionDescription(Value::map({{"type", "offer"}, {"sdp", "\r\n"}}));
+         },
+         Raised::argument, "SDP must not be empty."},
+        {"SDP missing",
+         [] {
+             decodeSessionDescription(Value::map({{"type", "offer"}}));
+         },
+         Raised::format, "Runtime field sdp must be a string."},
+        {"target without address",
+         [] {
+             decodeCallTarget(Value::map({{"displayName", "Desk"}}));
+         },
+         Raised::format, "Runtime field address must be a string."},
+        {"blank target",
+         [] {
+             decodeCallTarget(Value::map({{"address", "  "}}));
+         },
+         Raised::argument, "Call target must not be empty."},
+        {"display name of another kind",
+         [] {
+             decodeCallTarget(Value::map({{"address", "sip:1@pbx"}, {"displayName", 7}}));
+         },
+         Raised::type, ""},
+        {"header values not a list",
+         [] {
+             decodeSignalingHeaders(Value::map({{"x-a", "1"}}));
+         },
+         Raised::format, "Runtime field header values must be a list."},
+        {"header value not a string",
+         [] {
+             decodeSignalingHeaders(Value::map({{"x-a", Value::list({"1", 2})}}));
+         },
+         Raised::format, "Runtime field header values must be a string."},
+        {"header name no token",
+         [] {
+             decodeSignalingHeaders(Value::map({{"x a", Value::list({})}}));
+         },
+         Raised::argument, "Header name is not a valid signaling token."},
+        {"metadata headers not a map",
+         [] {
+             decodeCallSignalingMetadata(Value::map({{"headers", 1}}));
+         },
+         Raised::format, "Runtime field headers must be a map."},
+        {"blank dialog Call-ID",
+         [] {
+             decodeSignalingDialogId(Value::map({{"callId", " "}}));
+         },
+         Raised::argument, "Signaling Call-ID must not be empty."},
+        {"dialog tag of another kind",
+         [] {
+             decodeSignalingDialogId(Value::map({{"callId", "a"}, {"localTag", true}}));
+         },
+         Raised::type, ""},
+        {"registration of an unknown state",
+         [&] { decodeRegistrationSnapshot(with(registration, "state", "gone")); }, Raised::argument,
+         "No enum value with that name"},
         {"registration without cSeq", [&] { decodeRegistrationSnapshot(without(registration, "cSeq")); },
          Raised::format, "Runtime field cSeq must be an integer."},
-        {"registration failure not a map", [&] { decodeRegistrationSnapshot(with(registration, "failure", "x")); },
-         Raised::type, ""},
+        {"registration failure not a map",
+         [&] { decodeRegistrationSnapshot(with(registration, "failure", "x")); }, Raised::type, ""},
         {"connection sequence of another kind",
          [&] { decodeSignalingConnectionSnapshot(with(connection, "sequence", "1")); }, Raised::format,
          "Runtime field sequence must be an integer."},
-        {"event without time", [&] { decodeCallSignalingEvent(without(event, "occurredAtMicros")); }, Raised::format,
-         "Runtime field occurredAtMicros must be an integer."},
-        {"event with a blank call ID", [&] { decodeCallSignalingEvent(with(event, "callId", " ")); }, Raised::argument,
-         "Call ID must not be empty."},
+        {"event without time", [&] { decodeCallSignalingEvent(without(event, "occurredAtMicros")); },
+         Raised::format, "Runtime field occurredAtMicros must be an integer."},
+        {"event with a blank call ID", [&] { decodeCallSignalingEvent(with(event, "callId", " ")); },
+         Raised::argument, "Call ID must not be empty."},
         {"event of an unknown state", [&] { decodeCallSignalingEvent(with(event, "state", "parked")); },
          Raised::argument, "No enum value with that name"},
-        {"event of an unknown end reason", [&] { decodeCallSignalingEvent(with(event, "endReason", "bored")); },
-         Raised::argument, "No enum value with that name"},
+        {"event of an unknown end reason",
+         [&] { decodeCallSignalingEvent(with(event, "endReason", "bored")); }, Raised::argument,
+         "No enum value with that name"},
         {"remotelyHeld not a boolean", [&] { decodeCallSignalingEvent(with(event, "remotelyHeld", "yes")); },
          Raised::type, ""},
-        {"blank message address", [] { decodeCallingMessageAddress(Value::map({{"value", " "}})); }, Raised::argument,
-         "Message address must not be empty."},
-        {"request without recipient", [] { decodeCallingMessageRequest(without(sampleRequestMap(), "recipient")); },
-         Raised::format, "Runtime field recipient must be a map."},
-        {"request with a blank content type", [] { decodeCallingMessageRequest(with(sampleRequestMap(), "contentType", "")); },
-         Raised::argument, "Message content type must not be empty."},
-        {"receipt without status", [] {
-             decodeCallingMessageReceipt(Value::map({{"id", "m"}, {"request", sampleRequestMap()}, {"completedAtMicros", 1}}));
-         }, Raised::format, "Runtime field statusCode must be an integer."},
+        {"blank message address",
+         [] {
+             decodeCallingMessageAddress(Value::map({{"value", " "}}));
+         },
+         Raised::argument, "Message address must not be empty."},
+        {"request without recipient",
+         [] { decodeCallingMessageRequest(without(sampleRequestMap(), "recipient")); }, Raised::format,
+         "Runtime field recipient must be a map."},
+        {"request with a blank content type",
+         [] { decodeCallingMessageRequest(with(sampleRequestMap(), "contentType", "")); }, Raised::argument,
+         "Message content type must not be empty."},
+        {"receipt without status",
+         [] {
+             decodeCallingMessageReceipt(
+                 Value::map({{"id", "m"}, {"request", sampleRequestMap()}, {"completedAtMicros", 1}}));
+         },
+         Raised::format, "Runtime field statusCode must be an integer."},
         {"incoming message with a blank id and content type",
          [] { decodeIncomingCallingMessage(with(with(sampleIncomingMap(), "id", " "), "contentType", " ")); },
          Raised::argument, "Message ID must not be empty."},
         {"incoming message without reception time",
-         [] { decodeIncomingCallingMessage(without(sampleIncomingMap(), "receivedAtMicros")); }, Raised::format,
-         "Runtime field receivedAtMicros must be an integer."},
-        {"diagnostic of an unknown severity", [] { decodeCallingDiagnostic(with(sampleDiagnosticMap(), "severity", "fatal")); },
-         Raised::argument, "No enum value with that name"},
-        {"diagnostic without category", [] { decodeCallingDiagnostic(without(sampleDiagnosticMap(), "category")); },
-         Raised::format, "Runtime field category must be a string."},
+         [] { decodeIncomingCallingMessage(without(sampleIncomingMap(), "receivedAtMicros")); },
+         Raised::format, "Runtime field receivedAtMicros must be an integer."},
+        {"diagnostic of an unknown severity",
+         [] { decodeCallingDiagnostic(with(sampleDiagnosticMap(), "severity", "fatal")); }, Raised::argument,
+         "No enum value with that name"},
+        {"diagnostic without category",
+         [] { decodeCallingDiagnostic(without(sampleDiagnosticMap(), "category")); }, Raised::format,
+         "Runtime field category must be a string."},
         {"diagnostic stack trace of another kind",
          [] { decodeCallingDiagnostic(with(sampleDiagnosticMap(), "stackTrace", 3)); }, Raised::format,
          "Runtime field stackTrace must be a string."},
-        {"diagnostic error of another kind", [] { decodeCallingDiagnostic(with(sampleDiagnosticMap(), "error", 3)); },
+        {"diagnostic error of another kind",
+         [] { decodeCallingDiagnostic(with(sampleDiagnosticMap(), "error", 3)); }, Raised::type, ""},
+        {"event reason of another kind", [&] { decodeCallSignalingEvent(with(event, "reason", 3)); },
          Raised::type, ""},
-        {"event reason of another kind", [&] { decodeCallSignalingEvent(with(event, "reason", 3)); }, Raised::type, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

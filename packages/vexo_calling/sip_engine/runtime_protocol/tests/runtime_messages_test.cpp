@@ -24,8 +24,12 @@ public:
     void deliver(Value) override {}
 };
 
-SessionDescription offer() { return SessionDescription(SessionDescriptionType::offer, "v=0\r\n"); }
-Value offerMap() { return Value::map({{"type", "offer"}, {"sdp", "v=0\r\n"}}); }
+SessionDescription offer() {
+    return SessionDescription(SessionDescriptionType::offer, "v=0\r\n");
+}
+Value offerMap() {
+    return Value::map({{"type", "offer"}, {"sdp", "v=0\r\n"}});
+}
 
 CallingConfiguration configuration() {
     return CallingConfiguration({
@@ -53,8 +57,8 @@ const IncomingCallAdmissionPolicy kPolicy{.enabled = false,
                                           .rejectWhenAnyLiveCallExists = true};
 
 CallingMessageRequest messageRequest() {
-    return CallingMessageRequest(CallingMessageAddress("sip:200@pbx", QStringLiteral("Desk")), "{}", "application/json",
-                                 SignalingHeaders({{"X-Kind", {"note"}}}));
+    return CallingMessageRequest(CallingMessageAddress("sip:200@pbx", QStringLiteral("Desk")), "{}",
+                                 "application/json", SignalingHeaders({{"X-Kind", {"note"}}}));
 }
 Value messageRequestMap() {
     return Value::map({{"recipient", Value::map({{"value", "sip:200@pbx"}, {"displayName", "Desk"}})},
@@ -77,12 +81,14 @@ struct Case {
 
 Case fromApplication(const char *name, const ApplicationToWorkerMessage &message, Value expected) {
     const auto decoded = decodeApplicationToWorkerMessage(expected);
-    return {name, encodeRuntimeMessage(message), expected, decoded ? encodeRuntimeMessage(*decoded) : Value("ignored")};
+    return {name, encodeRuntimeMessage(message), expected,
+            decoded ? encodeRuntimeMessage(*decoded) : Value("ignored")};
 }
 
 Case fromWorker(const char *name, const WorkerToApplicationMessage &message, Value expected) {
     const auto decoded = decodeWorkerToApplicationMessage(expected);
-    return {name, encodeRuntimeMessage(message), expected, decoded ? encodeRuntimeMessage(*decoded) : Value("ignored")};
+    return {name, encodeRuntimeMessage(message), expected,
+            decoded ? encodeRuntimeMessage(*decoded) : Value("ignored")};
 }
 
 TEST(RuntimeMessages, EveryApplicationMessageEncodesInKeyOrderAndDecodesOnTheWorker) {
@@ -93,38 +99,53 @@ TEST(RuntimeMessages, EveryApplicationMessageEncodesInKeyOrderAndDecodesOnTheWor
                                     {"requestId", 1},
                                     {"configuration", encodeCallingConfiguration(configuration())},
                                     {"sipAuthorizationDiagnosticMode", "fullyRedacted"}})),
-        fromApplication("register, masked", command(1, RegisterCommand{configuration(), CallingSipAuthorizationDiagnosticMode::maskedDynamicRegisterBearerTokenEdges}),
-                        Value::map({{"type", "register"},
-                                    {"requestId", 1},
-                                    {"configuration", encodeCallingConfiguration(configuration())},
-                                    {"sipAuthorizationDiagnosticMode", "maskedDynamicRegisterBearerTokenEdges"}})),
+        fromApplication(
+            "register, masked",
+            command(1,
+                    RegisterCommand{
+                        configuration(),
+                        CallingSipAuthorizationDiagnosticMode::maskedDynamicRegisterBearerTokenEdges}),
+            Value::map({{"type", "register"},
+                        {"requestId", 1},
+                        {"configuration", encodeCallingConfiguration(configuration())},
+                        {"sipAuthorizationDiagnosticMode", "maskedDynamicRegisterBearerTokenEdges"}})),
         fromApplication("stopRegistration", command(2, StopRegistrationCommand{}),
                         Value::map({{"type", "stopRegistration"}, {"requestId", 2}})),
-        fromApplication("setIncomingCallAdmissionPolicy", command(3, SetIncomingCallAdmissionPolicyCommand{kPolicy}),
+        fromApplication("setIncomingCallAdmissionPolicy",
+                        command(3, SetIncomingCallAdmissionPolicyCommand{kPolicy}),
                         Value::map({{"type", "setIncomingCallAdmissionPolicy"},
                                     {"requestId", 3},
                                     {"policy", Value::map({{"enabled", false},
                                                            {"disabledReason", "declined"},
                                                            {"maxConcurrentIncomingCalls", 2},
                                                            {"rejectWhenAnyLiveCallExists", true}})}})),
-        fromApplication("startOutgoingCall",
-                        command(4, StartOutgoingCallCommand{CallId("c1"), CallTarget("sip:200@pbx", "Desk"), offer(),
-                                                            OutgoingCallOptions(SignalingHeaders({{"X-Queue", {"7"}}}))}),
-                        Value::map({{"type", "startOutgoingCall"},
-                                    {"requestId", 4},
-                                    {"callId", "c1"},
-                                    {"target", Value::map({{"address", "sip:200@pbx"}, {"displayName", "Desk"}})},
-                                    {"description", offerMap()},
-                                    {"headers", Value::map({{"x-queue", Value::list({"7"})}})}})),
+        fromApplication(
+            "startOutgoingCall",
+            command(4, StartOutgoingCallCommand{CallId("c1"), CallTarget("sip:200@pbx", "Desk"), offer(),
+                                                OutgoingCallOptions(SignalingHeaders({{"X-Queue", {"7"}}}))}),
+            Value::map({{"type", "startOutgoingCall"},
+                        {"requestId", 4},
+                        {"callId", "c1"},
+                        {"target", Value::map({{"address", "sip:200@pbx"}, {"displayName", "Desk"}})},
+                        {"description", offerMap()},
+                        {"headers", Value::map({{"x-queue", Value::list({"7"})}})}})),
         fromApplication("answerIncomingCall", command(5, AnswerIncomingCallCommand{CallId("c1"), offer()}),
-                        Value::map({{"type", "answerIncomingCall"}, {"requestId", 5}, {"callId", "c1"}, {"description", offerMap()}})),
-        fromApplication("rejectIncomingCall", command(6, RejectIncomingCallCommand{CallId("c1"), CallRejectReason::notAcceptable}),
-                        Value::map({{"type", "rejectIncomingCall"}, {"requestId", 6}, {"callId", "c1"}, {"rejectReason", "notAcceptable"}})),
+                        Value::map({{"type", "answerIncomingCall"},
+                                    {"requestId", 5},
+                                    {"callId", "c1"},
+                                    {"description", offerMap()}})),
+        fromApplication("rejectIncomingCall",
+                        command(6, RejectIncomingCallCommand{CallId("c1"), CallRejectReason::notAcceptable}),
+                        Value::map({{"type", "rejectIncomingCall"},
+                                    {"requestId", 6},
+                                    {"callId", "c1"},
+                                    {"rejectReason", "notAcceptable"}})),
         fromApplication("cancelCall", command(7, CancelCallCommand{CallId("c1")}),
                         Value::map({{"type", "cancelCall"}, {"requestId", 7}, {"callId", "c1"}})),
         fromApplication("hangupCall", command(8, HangupCallCommand{CallId("c1")}),
                         Value::map({{"type", "hangupCall"}, {"requestId", 8}, {"callId", "c1"}})),
-        fromApplication("setCallHeld", command(9, SetCallHeldCommand{CallId("c1"), offer(), true, false, kUtc}),
+        fromApplication("setCallHeld",
+                        command(9, SetCallHeldCommand{CallId("c1"), offer(), true, false, kUtc}),
                         Value::map({{"type", "setCallHeld"},
                                     {"requestId", 9},
                                     {"callId", "c1"},
@@ -135,14 +156,16 @@ TEST(RuntimeMessages, EveryApplicationMessageEncodesInKeyOrderAndDecodesOnTheWor
         fromApplication("cancelCallHeld", command(9, CancelCallHeldCommand{CallId("c1")}),
                         Value::map({{"type", "cancelCallHeld"}, {"requestId", 9}, {"callId", "c1"}})),
         fromApplication("sendDtmf", command(10, SendDtmfCommand{CallId("c1"), "#"}),
-                        Value::map({{"type", "sendDtmf"}, {"requestId", 10}, {"callId", "c1"}, {"tone", "#"}})),
+                        Value::map(
+                            {{"type", "sendDtmf"}, {"requestId", 10}, {"callId", "c1"}, {"tone", "#"}})),
         fromApplication("answerRemoteOffer", command(11, AnswerRemoteOfferCommand{CallId("c1"), 3, offer()}),
                         Value::map({{"type", "answerRemoteOffer"},
                                     {"requestId", 11},
                                     {"callId", "c1"},
                                     {"remoteOfferCSeq", 3},
                                     {"description", offerMap()}})),
-        fromApplication("rejectRemoteOffer", command(12, RejectRemoteOfferCommand{CallId("c1"), 3, 488, "Not Acceptable Here"}),
+        fromApplication("rejectRemoteOffer",
+                        command(12, RejectRemoteOfferCommand{CallId("c1"), 3, 488, "Not Acceptable Here"}),
                         Value::map({{"type", "rejectRemoteOffer"},
                                     {"requestId", 12},
                                     {"callId", "c1"},
@@ -154,8 +177,10 @@ TEST(RuntimeMessages, EveryApplicationMessageEncodesInKeyOrderAndDecodesOnTheWor
                                     {"requestId", 13},
                                     {"primaryCallId", "c1"},
                                     {"consultationCallId", "c2"}})),
-        fromApplication("sendMessage", command(14, SendMessageCommand{messageRequest()}),
-                        Value::map({{"type", "sendMessage"}, {"requestId", 14}, {"applicationMessage", messageRequestMap()}})),
+        fromApplication(
+            "sendMessage", command(14, SendMessageCommand{messageRequest()}),
+            Value::map(
+                {{"type", "sendMessage"}, {"requestId", 14}, {"applicationMessage", messageRequestMap()}})),
         fromApplication("ping", PingMessage{14, kLocal},
                         Value::map({{"type", "ping"}, {"sequence", 14}, {"sentAtMicros", kMicros}})),
         fromApplication("stop", StopMessage{}, Value::map({{"type", "stop"}})),
@@ -166,7 +191,8 @@ TEST(RuntimeMessages, EveryApplicationMessageEncodesInKeyOrderAndDecodesOnTheWor
                                     {"tokenValue", "abc.def"},
                                     {"tokenScheme", "Bearer"},
                                     {"tokenExpiresAtMicros", kMicros}})),
-        fromApplication("tokenResponse without expiry", TokenResponseMessage{1, 2, CallingAccessToken("t", "Bearer")},
+        fromApplication("tokenResponse without expiry",
+                        TokenResponseMessage{1, 2, CallingAccessToken("t", "Bearer")},
                         Value::map({{"type", "tokenResponse"},
                                     {"requestId", 1},
                                     {"tokenGeneration", 2},
@@ -189,14 +215,22 @@ TEST(RuntimeMessages, EveryApplicationMessageEncodesInKeyOrderAndDecodesOnTheWor
 TEST(RuntimeMessages, EveryWorkerMessageEncodesInKeyOrderAndDecodesOnTheApplicationSide) {
     const value::PortHandle port(std::make_shared<DiscardingEndpoint>());
     const CallingFailure failure("call.not_found", CallingFailureKind::notFound, "Call c1 does not exist.");
-    const RegistrationSnapshot registration{.state = RegistrationState::registered, .sequence = 2, .occurredAt = kLocal};
+    const RegistrationSnapshot registration{
+        .state = RegistrationState::registered, .sequence = 2, .occurredAt = kLocal};
     const SignalingConnectionSnapshot connection{.state = SignalingConnectionState::connected, .sequence = 1};
-    const CallSignalingEvent event{.sequence = 1, .occurredAt = kLocal, .callId = CallId("c1"), .state = CallSignalingState::ringing};
-    const IncomingCallingMessage incoming({.id = "m1", .sender = CallingMessageAddress("sip:200@pbx"), .body = "hi",
-                                           .contentType = "text/plain", .receivedAt = kUtc});
-    const CallingMessageReceipt receipt{.id = "m2", .request = messageRequest(), .completedAt = kLocal, .statusCode = 202};
-    const CallingDiagnostic diagnostic{.occurredAt = kLocal, .severity = CallingDiagnosticSeverity::warning,
-                                       .category = CallingDiagnosticCategory::sip, .message = "OUTGOING REGISTER"};
+    const CallSignalingEvent event{
+        .sequence = 1, .occurredAt = kLocal, .callId = CallId("c1"), .state = CallSignalingState::ringing};
+    const IncomingCallingMessage incoming({.id = "m1",
+                                           .sender = CallingMessageAddress("sip:200@pbx"),
+                                           .body = "hi",
+                                           .contentType = "text/plain",
+                                           .receivedAt = kUtc});
+    const CallingMessageReceipt receipt{
+        .id = "m2", .request = messageRequest(), .completedAt = kLocal, .statusCode = 202};
+    const CallingDiagnostic diagnostic{.occurredAt = kLocal,
+                                       .severity = CallingDiagnosticSeverity::warning,
+                                       .category = CallingDiagnosticCategory::sip,
+                                       .message = "OUTGOING REGISTER"};
     const std::vector<Case> cases{
         fromWorker("ready", ReadyMessage{3, port},
                    Value::map({{"type", "ready"}, {"protocolVersion", 3}, {"commandPort", port}})),
@@ -207,33 +241,41 @@ TEST(RuntimeMessages, EveryWorkerMessageEncodesInKeyOrderAndDecodesOnTheApplicat
                                {"receivedAtMicros", kMicros + 1000},
                                {"respondedAtMicros", kMicros + 2000}})),
         fromWorker("registrationSnapshot", RegistrationSnapshotMessage{registration},
-                   Value::map({{"type", "registrationSnapshot"}, {"snapshot", encodeRegistrationSnapshot(registration)}})),
+                   Value::map({{"type", "registrationSnapshot"},
+                               {"snapshot", encodeRegistrationSnapshot(registration)}})),
         fromWorker("signalingConnectionSnapshot", SignalingConnectionSnapshotMessage{connection},
                    Value::map({{"type", "signalingConnectionSnapshot"},
                                {"snapshot", encodeSignalingConnectionSnapshot(connection)}})),
         fromWorker("callEvent", CallEventMessage{event},
                    Value::map({{"type", "callEvent"}, {"snapshot", encodeCallSignalingEvent(event)}})),
         fromWorker("incomingMessage", IncomingApplicationMessage{incoming},
-                   Value::map({{"type", "incomingMessage"}, {"applicationMessage", encodeIncomingCallingMessage(incoming)}})),
+                   Value::map({{"type", "incomingMessage"},
+                               {"applicationMessage", encodeIncomingCallingMessage(incoming)}})),
         fromWorker("messageReceipt", MessageReceiptMessage{14, receipt},
-                   Value::map({{"type", "messageReceipt"}, {"requestId", 14}, {"receipt", encodeCallingMessageReceipt(receipt)}})),
+                   Value::map({{"type", "messageReceipt"},
+                               {"requestId", 14},
+                               {"receipt", encodeCallingMessageReceipt(receipt)}})),
         fromWorker("diagnostic", DiagnosticMessage{diagnostic},
                    Value::map({{"type", "diagnostic"}, {"diagnostic", encodeCallingDiagnostic(diagnostic)}})),
         fromWorker("diagnostics", DiagnosticsMessage{{diagnostic, diagnostic}},
                    Value::map({{"type", "diagnostics"},
-                               {"diagnostics", Value::list({encodeCallingDiagnostic(diagnostic), encodeCallingDiagnostic(diagnostic)})}})),
+                               {"diagnostics", Value::list({encodeCallingDiagnostic(diagnostic),
+                                                            encodeCallingDiagnostic(diagnostic)})}})),
         fromWorker("commandCompleted", CommandCompletedMessage{7},
                    Value::map({{"type", "commandCompleted"}, {"requestId", 7}})),
-        fromWorker("commandFailed", CommandFailedMessage{7, failure},
-                   Value::map({{"type", "commandFailed"}, {"requestId", 7}, {"failure", encodeCallingFailure(failure)}})),
-        fromWorker("tokenRequest",
-                   TokenRequestMessage{1, 1, kUtc, CallingTokenRequest(CallingTokenRequestReason::call, true)},
-                   Value::map({{"type", "tokenRequest"},
-                               {"requestId", 1},
-                               {"tokenGeneration", 1},
-                               {"tokenDeadlineMicros", kMicros},
-                               {"tokenReason", "call"},
-                               {"tokenForceRefresh", true}})),
+        fromWorker(
+            "commandFailed", CommandFailedMessage{7, failure},
+            Value::map(
+                {{"type", "commandFailed"}, {"requestId", 7}, {"failure", encodeCallingFailure(failure)}})),
+        fromWorker(
+            "tokenRequest",
+            TokenRequestMessage{1, 1, kUtc, CallingTokenRequest(CallingTokenRequestReason::call, true)},
+            Value::map({{"type", "tokenRequest"},
+                        {"requestId", 1},
+                        {"tokenGeneration", 1},
+                        {"tokenDeadlineMicros", kMicros},
+                        {"tokenReason", "call"},
+                        {"tokenForceRefresh", true}})),
         fromWorker("stopped", StoppedMessage{}, Value::map({{"type", "stopped"}})),
     };
     for (const Case &c : cases) {
@@ -249,10 +291,12 @@ TEST(RuntimeMessages, TimesAreReadInUtcWhereTheProtocolSaysSo) {
     const auto &held = std::get<SetCallHeldCommand>(std::get<RuntimeCommandMessage>(*hold).command);
     EXPECT_EQ(held.operationDeadline, kUtc);
 
-    const auto request = decodeWorkerToApplicationMessage(encodeRuntimeMessage(TokenRequestMessage{1, 1, kUtc, std::nullopt}));
+    const auto request =
+        decodeWorkerToApplicationMessage(encodeRuntimeMessage(TokenRequestMessage{1, 1, kUtc, std::nullopt}));
     EXPECT_EQ(std::get<TokenRequestMessage>(*request).tokenDeadline, kUtc);
 
-    const auto pong = decodeWorkerToApplicationMessage(encodeRuntimeMessage(PongMessage{1, kLocal, kLocal, kLocal}));
+    const auto pong =
+        decodeWorkerToApplicationMessage(encodeRuntimeMessage(PongMessage{1, kLocal, kLocal, kLocal}));
     EXPECT_EQ(std::get<PongMessage>(*pong).receivedAt, kLocal);
 }
 
@@ -268,7 +312,7 @@ TEST(RuntimeMessages, StartOutgoingCallRebuildsTheOptionsFromTheHeaders) {
 struct Malformed {
     const char *name;
     Value message;
-    const char *text;   // message() of the RuntimeMessageFormatError
+    const char *text;  // message() of the RuntimeMessageFormatError
 };
 
 void expectMalformedCommand(const Malformed &c) {
@@ -280,7 +324,8 @@ void expectMalformedCommand(const Malformed &c) {
         EXPECT_EQ(error.message(), QString::fromUtf8(c.text));
         EXPECT_EQ(error.messageType(), c.message.find("type")->asString());
         EXPECT_EQ(error.requestId(), c.message.find("requestId")->asInt());
-        EXPECT_TRUE(error.toString().endsWith(" (runtime message " + error.messageType() + ")")) << error.toString().toStdString();
+        EXPECT_TRUE(error.toString().endsWith(" (runtime message " + error.messageType() + ")"))
+            << error.toString().toStdString();
         const CallingFailure failure = runtimeCommandFailure(std::current_exception());
         EXPECT_EQ(failure.code(), "runtime.invalid_command");
         EXPECT_EQ(failure.kind(), CallingFailureKind::protocol);
@@ -293,44 +338,62 @@ TEST(RuntimeMessages, MalformedCommandsFailWithTheirOwnTextAndBecomeInvalidComma
         keys.insert(keys.begin(), {{"type", type}, {"requestId", 5}});
         return Value::map(std::move(keys));
     };
-    const Value hold = map("setCallHeld", {{"callId", "c1"}, {"description", offerMap()}, {"held", true},
-                                           {"refresh", false}, {"operationDeadlineMicros", kMicros}});
-    const Value start = map("startOutgoingCall", {{"callId", "c1"}, {"target", Value::map({{"address", "sip:2@pbx"}})},
-                                                  {"description", offerMap()}, {"headers", Value::map({})}});
+    const Value hold = map("setCallHeld", {{"callId", "c1"},
+                                           {"description", offerMap()},
+                                           {"held", true},
+                                           {"refresh", false},
+                                           {"operationDeadlineMicros", kMicros}});
+    const Value start = map("startOutgoingCall", {{"callId", "c1"},
+                                                  {"target", Value::map({{"address", "sip:2@pbx"}})},
+                                                  {"description", offerMap()},
+                                                  {"headers", Value::map({})}});
     const std::vector<Malformed> cases{
         {"register without configuration", map("register", {}), "Runtime registration config is missing."},
         {"register with a configuration of another kind", map("register", {{"configuration", "x"}}),
          "Runtime registration config is missing."},
         {"register with a broken configuration", map("register", {{"configuration", Value::map({})}}),
          "Runtime field authorization must be a map."},
-        {"policy missing", map("setIncomingCallAdmissionPolicy", {}), "Runtime incoming-call policy is missing."},
-        {"policy without a reason", map("setIncomingCallAdmissionPolicy", {{"policy", Value::map({{"enabled", true}})}}),
+        {"policy missing", map("setIncomingCallAdmissionPolicy", {}),
+         "Runtime incoming-call policy is missing."},
+        {"policy without a reason",
+         map("setIncomingCallAdmissionPolicy", {{"policy", Value::map({{"enabled", true}})}}),
          "Runtime field disabledReason must be a string."},
-        {"answer without description", map("answerIncomingCall", {{"callId", "c1"}}), "Runtime answer command is malformed."},
-        {"answer with a call ID of another kind", map("answerIncomingCall", {{"callId", 1}, {"description", offerMap()}}),
+        {"answer without description", map("answerIncomingCall", {{"callId", "c1"}}),
+         "Runtime answer command is malformed."},
+        {"answer with a call ID of another kind",
+         map("answerIncomingCall", {{"callId", 1}, {"description", offerMap()}}),
          "Runtime answer command is malformed."},
         {"answer with an unknown description type",
-         map("answerIncomingCall", {{"callId", "c1"}, {"description", Value::map({{"type", "x"}, {"sdp", "v=0"}})}}),
+         map("answerIncomingCall",
+             {{"callId", "c1"}, {"description", Value::map({{"type", "x"}, {"sdp", "v=0"}})}}),
          "No enum value with that name"},
-        {"reject without reason", map("rejectIncomingCall", {{"callId", "c1"}}), "Runtime reject command is malformed."},
-        {"reject with an unknown reason", map("rejectIncomingCall", {{"callId", "c1"}, {"rejectReason", "rude"}}),
+        {"reject without reason", map("rejectIncomingCall", {{"callId", "c1"}}),
+         "Runtime reject command is malformed."},
+        {"reject with an unknown reason",
+         map("rejectIncomingCall", {{"callId", "c1"}, {"rejectReason", "rude"}}),
          "No enum value with that name"},
         {"call without headers", without(start, "headers"), "Runtime call command is malformed."},
-        {"call with a target of another kind", with(start, "target", "sip:2@pbx"), "Runtime call command is malformed."},
-        {"call with a transport-owned header", with(start, "headers", Value::map({{"via", Value::list({"x"})}})),
+        {"call with a target of another kind", with(start, "target", "sip:2@pbx"),
+         "Runtime call command is malformed."},
+        {"call with a transport-owned header",
+         with(start, "headers", Value::map({{"via", Value::list({"x"})}})),
          "Transport-owned headers cannot be supplied by an application."},
         {"call with a target display name of another kind",
-         with(start, "target", Value::map({{"address", "sip:2@pbx"}, {"displayName", 1}})), "Runtime field displayName must be a string or null."},
+         with(start, "target", Value::map({{"address", "sip:2@pbx"}, {"displayName", 1}})),
+         "Runtime field displayName must be a string or null."},
         {"cancel without call ID", map("cancelCall", {}), "Runtime call ID is missing."},
         {"cancel with a blank call ID", map("cancelCall", {{"callId", "  "}}), "Call ID must not be empty."},
-        {"hangup with a call ID of another kind", map("hangupCall", {{"callId", true}}), "Runtime call ID is missing."},
+        {"hangup with a call ID of another kind", map("hangupCall", {{"callId", true}}),
+         "Runtime call ID is missing."},
         {"hold without refresh", without(hold, "refresh"), "Runtime hold command is malformed."},
-        {"hold with a deadline of another kind", with(hold, "operationDeadlineMicros", "soon"), "Runtime hold command is malformed."},
+        {"hold with a deadline of another kind", with(hold, "operationDeadlineMicros", "soon"),
+         "Runtime hold command is malformed."},
         {"hold with held of another kind", with(hold, "held", 1), "Runtime hold command is malformed."},
         {"hold with a blank SDP", with(hold, "description", Value::map({{"type", "offer"}, {"sdp", " "}})),
          "SDP must not be empty."},
         {"DTMF without tone", map("sendDtmf", {{"callId", "c1"}}), "Runtime DTMF command is malformed."},
-        {"remote answer without CSeq", map("answerRemoteOffer", {{"callId", "c1"}, {"description", offerMap()}}),
+        {"remote answer without CSeq",
+         map("answerRemoteOffer", {{"callId", "c1"}, {"description", offerMap()}}),
          "Runtime remote-answer command is malformed."},
         {"remote reject without reason",
          map("rejectRemoteOffer", {{"callId", "c1"}, {"remoteOfferCSeq", 1}, {"statusCode", 488}}),
@@ -341,11 +404,14 @@ TEST(RuntimeMessages, MalformedCommandsFailWithTheirOwnTextAndBecomeInvalidComma
          map("sendMessage", {{"applicationMessage", with(messageRequestMap(), "contentType", " ")}}),
          "Message content type must not be empty."},
         {"MESSAGE with a transport-owned header",
-         map("sendMessage", {{"applicationMessage", with(messageRequestMap(), "headers", Value::map({{"Content-Type", Value::list({"x"})}}))}}),
+         map("sendMessage",
+             {{"applicationMessage",
+               with(messageRequestMap(), "headers", Value::map({{"Content-Type", Value::list({"x"})}}))}}),
          "Transport-owned headers cannot be supplied by an application."},
         {"transfer without consultation", map("attendedTransfer", {{"primaryCallId", "c1"}}),
          "Runtime transfer command is malformed."},
-        {"transfer with a blank primary", map("attendedTransfer", {{"primaryCallId", ""}, {"consultationCallId", "c2"}}),
+        {"transfer with a blank primary",
+         map("attendedTransfer", {{"primaryCallId", ""}, {"consultationCallId", "c2"}}),
          "Call ID must not be empty."},
     };
     for (const Malformed &c : cases) expectMalformedCommand(c);
@@ -361,9 +427,11 @@ TEST(RuntimeMessages, TheWorkerIgnoresWhatItCannotAnswer) {
         {"a map without type", Value::map({{"requestId", 1}})},
         {"an unknown type", Value::map({{"type", "reboot"}, {"requestId", 1}})},
         {"a command without requestId", Value::map({{"type", "hangupCall"}, {"callId", "c1"}})},
-        {"a command with a requestId of another kind", Value::map({{"type", "cancelCall"}, {"requestId", "1"}})},
+        {"a command with a requestId of another kind",
+         Value::map({{"type", "cancelCall"}, {"requestId", "1"}})},
         {"cancelCallHeld without callId", Value::map({{"type", "cancelCallHeld"}, {"requestId", 1}})},
-        {"cancelCallHeld with a blank callId", Value::map({{"type", "cancelCallHeld"}, {"requestId", 1}, {"callId", " "}})},
+        {"cancelCallHeld with a blank callId",
+         Value::map({{"type", "cancelCallHeld"}, {"requestId", 1}, {"callId", " "}})},
         {"cancelCallHeld without requestId", Value::map({{"type", "cancelCallHeld"}, {"callId", "c1"}})},
         {"a ping without sentAtMicros", Value::map({{"type", "ping"}, {"sequence", 1}})},
         {"a token answer without generation", Value::map({{"type", "tokenFailure"}, {"requestId", 1}})},
@@ -398,21 +466,31 @@ TEST(RuntimeMessages, TheApplicationSideIgnoresMessagesWithoutTheKeysItsHandlerC
         {"a list", Value::list({})},
         {"an unknown type", Value::map({{"type", "hello"}})},
         {"a type of another kind", Value::map({{"type", 3}})},
-        {"a pong with a string sequence",
-         Value::map({{"type", "pong"}, {"sequence", "1"}, {"sentAtMicros", 1}, {"receivedAtMicros", 1}, {"respondedAtMicros", 1}})},
+        {"a pong with a string sequence", Value::map({{"type", "pong"},
+                                                      {"sequence", "1"},
+                                                      {"sentAtMicros", 1},
+                                                      {"receivedAtMicros", 1},
+                                                      {"respondedAtMicros", 1}})},
         {"a snapshot that is no map", Value::map({{"type", "registrationSnapshot"}, {"snapshot", "x"}})},
         {"a connection snapshot missing", Value::map({{"type", "signalingConnectionSnapshot"}})},
         {"a call event that is no map", Value::map({{"type", "callEvent"}, {"snapshot", Value::list({})}})},
         {"a completion without requestId", Value::map({{"type", "commandCompleted"}})},
-        {"a failure that is no map", Value::map({{"type", "commandFailed"}, {"requestId", 1}, {"failure", "x"}})},
+        {"a failure that is no map",
+         Value::map({{"type", "commandFailed"}, {"requestId", 1}, {"failure", "x"}})},
         {"a failure with a requestId of another kind",
          Value::map({{"type", "commandFailed"}, {"requestId", 1.0}, {"failure", Value::map({})}})},
-        {"an incoming message that is no map", Value::map({{"type", "incomingMessage"}, {"applicationMessage", "hi"}})},
-        {"a receipt without requestId", Value::map({{"type", "messageReceipt"}, {"receipt", Value::map({})}})},
-        {"a receipt that is no map", Value::map({{"type", "messageReceipt"}, {"requestId", 1}, {"receipt", 1}})},
-        {"a diagnostic that is no map", Value::map({{"type", "diagnostic"}, {"diagnostic", Value::list({})}})},
-        {"diagnostics that are no list", Value::map({{"type", "diagnostics"}, {"diagnostics", Value::map({})}})},
-        {"a token request without deadline", Value::map({{"type", "tokenRequest"}, {"requestId", 1}, {"tokenGeneration", 1}})},
+        {"an incoming message that is no map",
+         Value::map({{"type", "incomingMessage"}, {"applicationMessage", "hi"}})},
+        {"a receipt without requestId",
+         Value::map({{"type", "messageReceipt"}, {"receipt", Value::map({})}})},
+        {"a receipt that is no map",
+         Value::map({{"type", "messageReceipt"}, {"requestId", 1}, {"receipt", 1}})},
+        {"a diagnostic that is no map",
+         Value::map({{"type", "diagnostic"}, {"diagnostic", Value::list({})}})},
+        {"diagnostics that are no list",
+         Value::map({{"type", "diagnostics"}, {"diagnostics", Value::map({})}})},
+        {"a token request without deadline",
+         Value::map({{"type", "tokenRequest"}, {"requestId", 1}, {"tokenGeneration", 1}})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -422,11 +500,15 @@ TEST(RuntimeMessages, TheApplicationSideIgnoresMessagesWithoutTheKeysItsHandlerC
 
 TEST(RuntimeMessages, ReadyKeepsWhatTheHandshakeNeedsToDecide) {
     const value::PortHandle port(std::make_shared<DiscardingEndpoint>());
-    const auto ready = [](const Value &message) { return std::get<ReadyMessage>(*decodeWorkerToApplicationMessage(message)); };
-    const ReadyMessage old = ready(Value::map({{"type", "ready"}, {"protocolVersion", 2}, {"commandPort", port}}));
+    const auto ready = [](const Value &message) {
+        return std::get<ReadyMessage>(*decodeWorkerToApplicationMessage(message));
+    };
+    const ReadyMessage old =
+        ready(Value::map({{"type", "ready"}, {"protocolVersion", 2}, {"commandPort", port}}));
     EXPECT_EQ(old.protocolVersion, 2);
     EXPECT_EQ(old.commandPort, port);
-    const ReadyMessage portless = ready(Value::map({{"type", "ready"}, {"protocolVersion", 3}, {"commandPort", "port"}}));
+    const ReadyMessage portless =
+        ready(Value::map({{"type", "ready"}, {"protocolVersion", 3}, {"commandPort", "port"}}));
     EXPECT_EQ(portless.protocolVersion, runtimeProtocolVersion);
     EXPECT_EQ(portless.commandPort, std::nullopt);
     EXPECT_EQ(ready(Value::map({{"type", "ready"}, {"protocolVersion", "3"}})).protocolVersion, std::nullopt);
@@ -435,7 +517,8 @@ TEST(RuntimeMessages, ReadyKeepsWhatTheHandshakeNeedsToDecide) {
 TEST(RuntimeMessages, ATokenRequestWithAnUnknownReasonIsStillAnswerable) {
     const Value request = encodeRuntimeMessage(
         TokenRequestMessage{4, 2, kUtc, CallingTokenRequest(CallingTokenRequestReason::registration, false)});
-    const auto decoded = std::get<TokenRequestMessage>(*decodeWorkerToApplicationMessage(with(request, "tokenReason", "login")));
+    const auto decoded = std::get<TokenRequestMessage>(
+        *decodeWorkerToApplicationMessage(with(request, "tokenReason", "login")));
     EXPECT_EQ(decoded.requestId, 4);
     EXPECT_EQ(decoded.tokenGeneration, 2);
     EXPECT_EQ(decoded.request, std::nullopt);
@@ -457,14 +540,18 @@ TEST(RuntimeMessages, ValuesThatFailToDecodeOnTheApplicationSideNameTheMessage) 
          "Runtime field sequence must be an integer."},
         {"call event with a blank call ID",
          Value::map({{"type", "callEvent"},
-                     {"snapshot", with(encodeCallSignalingEvent({.sequence = 1, .occurredAt = kLocal, .callId = CallId("c"),
+                     {"snapshot", with(encodeCallSignalingEvent({.sequence = 1,
+                                                                 .occurredAt = kLocal,
+                                                                 .callId = CallId("c"),
                                                                  .state = CallSignalingState::held}),
                                        "callId", "")}}),
          "Call ID must not be empty."},
         {"command failure without code",
          Value::map({{"type", "commandFailed"},
                      {"requestId", 3},
-                     {"failure", without(encodeCallingFailure(CallingFailure("a.b", CallingFailureKind::timeout, "M.")), "code")}}),
+                     {"failure",
+                      without(encodeCallingFailure(CallingFailure("a.b", CallingFailureKind::timeout, "M.")),
+                              "code")}}),
          "Runtime field code must be a string."},
     };
     for (const auto &c : cases) {
@@ -481,23 +568,28 @@ TEST(RuntimeMessages, ValuesThatFailToDecodeOnTheApplicationSideNameTheMessage) 
 
 TEST(RuntimeMessages, ADiagnosticsBatchSkipsElementsThatAreNoMaps) {
     const CallingDiagnostic diagnostic{.occurredAt = kLocal, .message = "kept"};
-    const auto decoded = decodeWorkerToApplicationMessage(Value::map(
-        {{"type", "diagnostics"}, {"diagnostics", Value::list({"x", encodeCallingDiagnostic(diagnostic), nullptr})}}));
+    const auto decoded = decodeWorkerToApplicationMessage(
+        Value::map({{"type", "diagnostics"},
+                    {"diagnostics", Value::list({"x", encodeCallingDiagnostic(diagnostic), nullptr})}}));
     EXPECT_EQ(std::get<DiagnosticsMessage>(*decoded).diagnostics, std::vector<CallingDiagnostic>{diagnostic});
 }
 
 TEST(RuntimeMessages, RegisterSelectsTheMaskedModeOnlyByItsExactName) {
     const Value masked = encodeRuntimeMessage(command(
-        1, RegisterCommand{configuration(), CallingSipAuthorizationDiagnosticMode::maskedDynamicRegisterBearerTokenEdges}));
+        1, RegisterCommand{configuration(),
+                           CallingSipAuthorizationDiagnosticMode::maskedDynamicRegisterBearerTokenEdges}));
     const auto modeOf = [](const Value &message) {
         const auto decoded = decodeApplicationToWorkerMessage(message);
-        return std::get<RegisterCommand>(std::get<RuntimeCommandMessage>(*decoded).command).sipAuthorizationDiagnosticMode;
+        return std::get<RegisterCommand>(std::get<RuntimeCommandMessage>(*decoded).command)
+            .sipAuthorizationDiagnosticMode;
     };
     EXPECT_EQ(modeOf(masked), CallingSipAuthorizationDiagnosticMode::maskedDynamicRegisterBearerTokenEdges);
     for (const Value &other : {Value("MaskedDynamicRegisterBearerTokenEdges"), Value(1), Value()}) {
-        EXPECT_EQ(modeOf(with(masked, "sipAuthorizationDiagnosticMode", other)), CallingSipAuthorizationDiagnosticMode::fullyRedacted);
+        EXPECT_EQ(modeOf(with(masked, "sipAuthorizationDiagnosticMode", other)),
+                  CallingSipAuthorizationDiagnosticMode::fullyRedacted);
     }
-    EXPECT_EQ(modeOf(without(masked, "sipAuthorizationDiagnosticMode")), CallingSipAuthorizationDiagnosticMode::fullyRedacted);
+    EXPECT_EQ(modeOf(without(masked, "sipAuthorizationDiagnosticMode")),
+              CallingSipAuthorizationDiagnosticMode::fullyRedacted);
 }
 
 TEST(RuntimeMessages, EachCommandWaitsItsOwnTime) {
@@ -505,10 +597,11 @@ TEST(RuntimeMessages, EachCommandWaitsItsOwnTime) {
         RuntimeCommand command;
         Duration wait;
     } cases[]{
-        {RegisterCommand{configuration()}, 257s},   // connect time-out 7 s + 250 s
+        {RegisterCommand{configuration()}, 257s},  // connect time-out 7 s + 250 s
         {StopRegistrationCommand{}, 180s},
         {SetIncomingCallAdmissionPolicyCommand{kPolicy}, 5s},
-        {StartOutgoingCallCommand{CallId("c"), CallTarget("sip:1@pbx"), offer(), OutgoingCallOptions()}, 120s},
+        {StartOutgoingCallCommand{CallId("c"), CallTarget("sip:1@pbx"), offer(), OutgoingCallOptions()},
+         120s},
         {AnswerIncomingCallCommand{CallId("c"), offer()}, 5s},
         {RejectIncomingCallCommand{CallId("c"), CallRejectReason::busy}, 5s},
         {CancelCallCommand{CallId("c")}, 120s},

@@ -32,7 +32,7 @@ void expectWireNames(const QStringList &expected) {
     EXPECT_EQ(namesOf<E>(), expected);
     for (const QString &name : expected) EXPECT_EQ(wireName(parseEnum<E>(name)), name);
     try {
-        parseEnum<E>(QStringLiteral("Registered"));   // names are case-sensitive
+        parseEnum<E>(QStringLiteral("Registered"));  // names are case-sensitive
         ADD_FAILURE() << "parsed";
     } catch (const ArgumentError &error) {
         EXPECT_EQ(error.name(), "name");
@@ -41,27 +41,28 @@ void expectWireNames(const QStringList &expected) {
 }
 
 TEST(RuntimeProtocol, EnumerationsTravelByTheirWireNames) {
-    expectWireNames<CallingFailureKind>({"invalidState", "notFound", "transport", "registration", "authentication",
-                                         "protocol", "timeout", "media", "rejected", "canceled", "unsupported",
-                                         "internal"});
+    expectWireNames<CallingFailureKind>({"invalidState", "notFound", "transport", "registration",
+                                         "authentication", "protocol", "timeout", "media", "rejected",
+                                         "canceled", "unsupported", "internal"});
     expectWireNames<SessionDescriptionType>({"offer", "answer"});
     expectWireNames<RegistrationState>({"stopped", "connecting", "registering", "registered", "refreshing",
                                         "recovering", "unregistering", "failed"});
     expectWireNames<SignalingConnectionState>(
         {"stopped", "connecting", "connected", "disconnected", "reconnecting", "failed"});
-    expectWireNames<CallSignalingState>({"incoming", "answering", "inviting", "trying", "ringing", "earlyMedia",
-                                         "confirmed", "remoteOffer", "remoteHeld", "remoteResumed",
-                                         "remoteOfferFailed", "held", "resumed", "canceling", "terminating",
-                                         "rejected", "terminated", "failed"});
-    expectWireNames<CallEndReason>({"localHangup", "remoteHangup", "rejected", "canceled", "busy", "unavailable",
-                                    "timeout", "transportFailure", "mediaFailure", "protocolFailure", "transferred",
-                                    "replaced", "unknown"});
+    expectWireNames<CallSignalingState>({"incoming", "answering", "inviting", "trying", "ringing",
+                                         "earlyMedia", "confirmed", "remoteOffer", "remoteHeld",
+                                         "remoteResumed", "remoteOfferFailed", "held", "resumed", "canceling",
+                                         "terminating", "rejected", "terminated", "failed"});
+    expectWireNames<CallEndReason>({"localHangup", "remoteHangup", "rejected", "canceled", "busy",
+                                    "unavailable", "timeout", "transportFailure", "mediaFailure",
+                                    "protocolFailure", "transferred", "replaced", "unknown"});
     expectWireNames<CallRejectReason>({"declined", "busy", "unavailable", "notAcceptable"});
     expectWireNames<IncomingCallRejectionReason>({"busy", "temporarilyUnavailable", "declined"});
     expectWireNames<CallingDiagnosticSeverity>({"trace", "info", "warning", "error"});
     expectWireNames<CallingDiagnosticCategory>(
         {"lifecycle", "runtime", "heartbeat", "transport", "sip", "registration", "call", "media"});
-    expectWireNames<CallingSipAuthorizationDiagnosticMode>({"fullyRedacted", "maskedDynamicRegisterBearerTokenEdges"});
+    expectWireNames<CallingSipAuthorizationDiagnosticMode>(
+        {"fullyRedacted", "maskedDynamicRegisterBearerTokenEdges"});
     expectWireNames<CallingTokenRequestReason>({"registration", "call", "message"});
 }
 
@@ -77,8 +78,8 @@ TEST(RuntimeProtocol, WorkerErrorsBecomeFailuresByKindFirstMatchWinning) {
     } cases[]{
         {"a state error", [] { throw StateError("Call runtime is stopping."); }, "runtime.invalid_state",
          CallingFailureKind::invalidState, "Call runtime is stopping."},
-        {"a format error", [] { throw FormatError("Runtime hold command is malformed."); }, "runtime.invalid_command",
-         CallingFailureKind::protocol, "The SIP runtime command is invalid."},
+        {"a format error", [] { throw FormatError("Runtime hold command is malformed."); },
+         "runtime.invalid_command", CallingFailureKind::protocol, "The SIP runtime command is invalid."},
         {"an argument error", [] { throw ArgumentError("Call ID must not be empty.", "value"); },
          "runtime.invalid_command", CallingFailureKind::protocol, "The SIP runtime command is invalid."},
         {"a range error", [] { throw RangeError::range(7, 0, 5, "count"); }, "runtime.invalid_command",
@@ -87,8 +88,8 @@ TEST(RuntimeProtocol, WorkerErrorsBecomeFailuresByKindFirstMatchWinning) {
          CallingFailureKind::protocol, "The SIP runtime command is invalid."},
         {"a type error", [] { throw TypeError("Expected string but found int."); }, "registration.failed",
          CallingFailureKind::registration, "SIP registration failed. See the registration snapshot."},
-        {"a time-out", [] { throw TimeoutError("Slow."); }, "registration.failed", CallingFailureKind::registration,
-         "SIP registration failed. See the registration snapshot."},
+        {"a time-out", [] { throw TimeoutError("Slow."); }, "registration.failed",
+         CallingFailureKind::registration, "SIP registration failed. See the registration snapshot."},
         {"a standard exception", [] { throw std::runtime_error("boom"); }, "registration.failed",
          CallingFailureKind::registration, "SIP registration failed. See the registration snapshot."},
     };
@@ -108,7 +109,8 @@ TEST(RuntimeProtocol, WorkerErrorsBecomeFailuresByKindFirstMatchWinning) {
     try {
         throw CallingException(own);
     } catch (...) {
-        EXPECT_EQ(runtimeCommandFailure(std::current_exception()), own);   // the same failure, flag and details kept
+        EXPECT_EQ(runtimeCommandFailure(std::current_exception()),
+                  own);  // the same failure, flag and details kept
     }
 }
 
@@ -121,9 +123,11 @@ TEST(RuntimeProtocol, RequestIdentifiersStartAtOneAndNeverRepeat) {
 }
 
 TEST(RuntimeProtocol, UnknownTokenFailureCodesReadAsUnknown) {
-    for (const char *code : {"provider_missing", "provider_unavailable", "request_invalid", "request_expired"})
+    for (const char *code :
+         {"provider_missing", "provider_unavailable", "request_invalid", "request_expired"})
         EXPECT_EQ(knownTokenFailureCode(code), code);
-    for (const char *code : {"", "PROVIDER_MISSING", "denied"}) EXPECT_EQ(knownTokenFailureCode(code), "unknown");
+    for (const char *code : {"", "PROVIDER_MISSING", "denied"})
+        EXPECT_EQ(knownTokenFailureCode(code), "unknown");
 }
 
 TEST(CallingTokenRequest, TextFormNamesTheReasonAndTheFlag) {
@@ -142,7 +146,8 @@ TEST(CallingAccessToken, StoresTheSchemeAsBearerAndTheTokenUntrimmed) {
 
 TEST(CallingAccessToken, TextFormNeverShowsTheToken) {
     const CallingAccessToken token("s3cr3t-token", "Bearer", DateTime::utc(2024, 1, 2, 3, 4, 5));
-    EXPECT_EQ(token.toString(), "CallingAccessToken(scheme: Bearer, token: <redacted>, expiresAt: 2024-01-02T03:04:05.000Z)");
+    EXPECT_EQ(token.toString(),
+              "CallingAccessToken(scheme: Bearer, token: <redacted>, expiresAt: 2024-01-02T03:04:05.000Z)");
     EXPECT_FALSE(token.toString().contains("s3cr3t"));
     EXPECT_EQ(CallingAccessToken("t", "bearer").toString(),
               "CallingAccessToken(scheme: Bearer, token: <redacted>, expiresAt: null)");
@@ -156,7 +161,7 @@ TEST(CallingAccessToken, RefusesMultiLineTokensAndOtherSchemesWithoutShowingTheT
     } cases[]{
         {"", "Bearer", "Token must be a non-empty single-line value."},
         {"abc\ndef", "Bearer", "Token must be a non-empty single-line value."},
-        {"abc\rdef", "Basic", "Token must be a non-empty single-line value."},   // the token rule comes first
+        {"abc\rdef", "Basic", "Token must be a non-empty single-line value."},  // the token rule comes first
         {"abc", "Basic", "Dynamic SIP token scheme must be Bearer."},
         {"abc", "", "Dynamic SIP token scheme must be Bearer."},
         {"abc", "Bearer x", "Dynamic SIP token scheme must be Bearer."},

@@ -16,9 +16,12 @@ enum class Raised { format, argument, type };
 
 inline const char *raisedName(Raised raised) {
     switch (raised) {
-    case Raised::format: return "FormatError";
-    case Raised::argument: return "ArgumentError";
-    case Raised::type: return "TypeError";
+        case Raised::format:
+            return "FormatError";
+        case Raised::argument:
+            return "ArgumentError";
+        case Raised::type:
+            return "TypeError";
     }
     return "?";
 }
