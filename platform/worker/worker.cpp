@@ -88,19 +88,23 @@ void WorkerState::end() {
 void WorkerState::kill() {
     if (killed.exchange(true)) return;
     std::vector<std::weak_ptr<ReceiveEndpoint>> open;
+    bool releaseHere = false;
     {
         std::lock_guard lock(mutex);
         open = ports;
         if (stopLoop) {
-            stopLoop();
+            stopLoop();   // the thread releases its listeners once its loop has stopped
+        } else if (!onThread && async::Scheduler::currentOrNull() == scheduler) {
+            releaseHere = true;
         } else if (link) {
-            // A worker on a shared scheduler: its listeners go on that scheduler's thread.
+            // Listeners go on the thread of the scheduler they ran on.
             link->post([self = shared_from_this()] { self->releaseListeners(); });
         }
     }
     for (const auto &weak : open) {
         if (auto port = weak.lock()) port->markClosed();
     }
+    if (releaseHere) releaseListeners();
 }
 
 void WorkerState::releaseListeners() {

@@ -39,6 +39,10 @@ public:
                                    if (arguments == Value("refuse")) {
                                        return value::MethodError{"backend_unavailable", "The native engine was disposed.", {}};
                                    }
+                                   if (arguments == Value("hold")) {
+                                       held = sink;
+                                       return std::nullopt;
+                                   }
                                    startProducing(std::move(sink), static_cast<int>(arguments.asInt()));
                                    return std::nullopt;
                                },
@@ -60,6 +64,7 @@ public:
     void waitForProducer() { producer_.join(); }
 
     int cancels = 0;
+    std::optional<EventSink> held;
 
 private:
     TaskPoster poster_;
@@ -169,13 +174,18 @@ TEST(Engine, TheLastCancelReachesThePluginAndSilencesItsSink) {
     Fixture f;
     EventChannel channel(f.engine.messenger(), kEvents);
     std::vector<Value> received;
-    auto subscription = channel.receiveBroadcastStream(0).listen([&](const Value &event) { received.push_back(event); });
+    auto subscription = channel.receiveBroadcastStream("hold").listen([&](const Value &event) { received.push_back(event); });
     f.scheduler.runUntilIdle();
-    f.plugin->waitForProducer();
+    ASSERT_TRUE(f.plugin->held && f.plugin->held->isActive());
+    f.plugin->held->success(1);
+    f.scheduler.runUntilIdle();
     (void)subscription.cancel();
     f.scheduler.runUntilIdle();
     EXPECT_EQ(f.plugin->cancels, 1);
-    EXPECT_TRUE(received.empty());
+    EXPECT_FALSE(f.plugin->held->isActive());
+    f.plugin->held->success(2);
+    f.scheduler.runUntilIdle();
+    EXPECT_EQ(received, std::vector<Value>{1});
 }
 
 TEST(Engine, TheHostCallsTheApplicationWithAnAsyncHandler) {

@@ -75,6 +75,12 @@ Value startMessage(const Inbox &host, const std::shared_ptr<Gate> &gate = nullpt
                        {"gate", QByteArray(reinterpret_cast<const char *>(&keep.back()), sizeof(keep.back()))}});
 }
 
+// A worker on the test's scheduler lives until killed, as a real one would; the tests end theirs.
+struct KillAtEnd {
+    ~KillAtEnd() { worker.kill(); }
+    Worker &worker;
+};
+
 QString typeOf(const Value &message) { return message.find("type")->asString(); }
 
 // The same conversation, driven by a fake scheduler or by a real thread.
@@ -94,6 +100,7 @@ TEST(Worker, OnAFakeSchedulerHandshakesAndExchangesAThousandMessagesInOrder) {
     async::FakeScheduler scheduler;
     Inbox host;
     auto worker = Worker::spawnOn(scheduler, "echo", &echoMain, startMessage(host));
+    KillAtEnd killAtEnd{worker};
     exchangeAThousandMessages([&](const std::function<bool()> &) { scheduler.runUntilIdle(); }, host);
 }
 
@@ -114,6 +121,7 @@ TEST(Worker, APortSentToAWorkerAndBackIsTheSamePort) {
     async::FakeScheduler scheduler;
     Inbox host;
     auto worker = Worker::spawnOn(scheduler, "echo", &echoMain, startMessage(host));
+    KillAtEnd killAtEnd{worker};
     scheduler.runUntilIdle();
     host.messages[0].find("commandPort")->asPort().send(Value::map({{"type", "returnPort"}}));
     scheduler.runUntilIdle();
@@ -125,6 +133,7 @@ TEST(Worker, AnUncaughtErrorIsReportedAsTextAndStackAndEndsTheWorker) {
     Inbox host, errors, exits;
     auto worker = Worker::spawnOn(scheduler, "echo", &echoMain, startMessage(host),
                                   {.onError = errors.sendPort(), .onExit = exits.sendPort(), .exitMessage = "exited"});
+    KillAtEnd killAtEnd{worker};
     scheduler.runUntilIdle();
     const SendPort commands = host.messages[0].find("commandPort")->asPort();
     commands.send(Value::map({{"type", "fail"}}));
@@ -158,6 +167,7 @@ TEST(Worker, ACleanEndIsReportedOnTheExitPortAfterTheLastMessage) {
     Inbox host, errors, exits;
     auto worker = Worker::spawnOn(scheduler, "echo", &echoMain, startMessage(host),
                                   {.onError = errors.sendPort(), .onExit = exits.sendPort(), .exitMessage = "exited"});
+    KillAtEnd killAtEnd{worker};
     scheduler.runUntilIdle();
     host.messages[0].find("commandPort")->asPort().send(Value::map({{"type", "stop"}}));
     scheduler.runUntilIdle();
@@ -201,6 +211,7 @@ TEST(Worker, KillingAWorkerOnAFakeSchedulerDropsWhatItWouldStillDo) {
     async::FakeScheduler scheduler;
     Inbox host, exits;
     auto worker = Worker::spawnOn(scheduler, "echo", &echoMain, startMessage(host), {.onExit = exits.sendPort()});
+    KillAtEnd killAtEnd{worker};
     scheduler.runUntilIdle();
     const SendPort commands = host.messages[0].find("commandPort")->asPort();
     commands.send(Value::map({{"type", "echo"}, {"n", 1}}));
