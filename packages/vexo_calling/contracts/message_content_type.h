@@ -1,5 +1,10 @@
 #pragma once
 
+// The one content-type rule that outgoing and received MESSAGEs share.
+//
+//     checkedMessageContentType(" text/plain ");   // "text/plain"
+//     checkedMessageContentType("  ");             // ArgumentError (contentType)
+
 #include <QString>
 
 namespace vexo {
