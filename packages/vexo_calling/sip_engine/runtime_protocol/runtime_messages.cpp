@@ -539,8 +539,13 @@ std::optional<ApplicationToWorkerMessage> decodeApplicationToWorkerMessage(const
     if (is(*type, PingMessage::type)) {
         if (!passes(message, {{"sequence", Kind::integer}, {"sentAtMicros", Kind::integer}}))
             return std::nullopt;
-        return PingMessage{requireRuntimeInt(message, "sequence"),
-                           requireRuntimeTime(message, "sentAtMicros")};
+        try {
+            return PingMessage{requireRuntimeInt(message, "sequence"),
+                               requireRuntimeTime(message, "sentAtMicros")};
+        } catch (const RangeError &) {
+            // A time no clock can hold: the application side would refuse the pong anyway.
+            return std::nullopt;
+        }
     }
     if (is(*type, StopMessage::type)) return StopMessage{};
     if (is(*type, TokenResponseMessage::type) || is(*type, TokenFailureMessage::type))

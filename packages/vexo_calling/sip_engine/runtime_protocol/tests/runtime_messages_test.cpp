@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "vexo_calling/sip_engine/runtime_protocol/calling_value_maps.h"
 #include "vexo_calling/sip_engine/runtime_protocol/runtime_message_fields.h"
 #include "vexo_calling/sip_engine/runtime_protocol/runtime_protocol.h"
@@ -434,6 +436,9 @@ TEST(RuntimeMessages, TheWorkerIgnoresWhatItCannotAnswer) {
          Value::map({{"type", "cancelCallHeld"}, {"requestId", 1}, {"callId", " "}})},
         {"cancelCallHeld without requestId", Value::map({{"type", "cancelCallHeld"}, {"callId", "c1"}})},
         {"a ping without sentAtMicros", Value::map({{"type", "ping"}, {"sequence", 1}})},
+        {"a ping sent at a time no clock holds",
+         Value::map(
+             {{"type", "ping"}, {"sequence", 1}, {"sentAtMicros", std::numeric_limits<qint64>::max()}})},
         {"a token answer without generation", Value::map({{"type", "tokenFailure"}, {"requestId", 1}})},
         {"a token answer with a requestId of another kind",
          Value::map({{"type", "tokenResponse"}, {"requestId", "1"}, {"tokenGeneration", 1}})},
