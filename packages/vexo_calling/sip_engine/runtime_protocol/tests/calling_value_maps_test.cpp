@@ -9,6 +9,7 @@ namespace {
 
 using runtime_test::expectRaised;
 using runtime_test::Raised;
+using runtime_test::RoundTrip;
 using runtime_test::with;
 using runtime_test::without;
 using value::Value;
@@ -92,13 +93,6 @@ Value sampleDiagnosticMap() {
                        {"error", "Bad state: closed"},
                        {"stackTrace", "#0 main"}});
 }
-
-struct RoundTrip {
-    const char *name;
-    Value encoded;    // the value as its encoder writes it
-    Value expected;   // the map form, keys in the encoder's order
-    Value reencoded;  // the expected map decoded and encoded again
-};
 
 template <class T>
 RoundTrip roundTrip(const char *name, const T &value, Value (*encode)(const T &), T (*decode)(const Value &),
@@ -273,11 +267,7 @@ TEST(CallingValueMaps, EveryValueEncodesInKeyOrderAndDecodesBackToTheSameMap) {
                               {"error", nullptr},
                               {"stackTrace", nullptr}})),
     };
-    for (const RoundTrip &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.encoded, c.expected);
-        EXPECT_EQ(c.reencoded, c.expected);
-    }
+    runtime_test::expectRoundTrips(cases);
 }
 
 TEST(CallingValueMaps, DecodedValuesHoldTheFieldsOfTheMap) {

@@ -13,6 +13,7 @@ namespace vexo {
 namespace {
 
 using namespace std::chrono_literals;
+using runtime_test::RoundTrip;
 using runtime_test::with;
 using runtime_test::without;
 using value::Value;
@@ -73,21 +74,13 @@ RuntimeCommandMessage command(qint64 requestId, RuntimeCommand command) {
     return {requestId, std::move(command)};
 }
 
-// Both encoders write "type" first, so the expected maps are written out whole.
-struct Case {
-    const char *name;
-    Value encoded;
-    Value expected;
-    Value reencoded;
-};
-
-Case fromApplication(const char *name, const ApplicationToWorkerMessage &message, Value expected) {
+RoundTrip fromApplication(const char *name, const ApplicationToWorkerMessage &message, Value expected) {
     const auto decoded = decodeApplicationToWorkerMessage(expected);
     return {name, encodeRuntimeMessage(message), expected,
             decoded ? encodeRuntimeMessage(*decoded) : Value("ignored")};
 }
 
-Case fromWorker(const char *name, const WorkerToApplicationMessage &message, Value expected) {
+RoundTrip fromWorker(const char *name, const WorkerToApplicationMessage &message, Value expected) {
     const auto decoded = decodeWorkerToApplicationMessage(expected);
     return {name, encodeRuntimeMessage(message), expected,
             decoded ? encodeRuntimeMessage(*decoded) : Value("ignored")};
@@ -95,7 +88,7 @@ Case fromWorker(const char *name, const WorkerToApplicationMessage &message, Val
 
 TEST(RuntimeMessages, EveryApplicationMessageEncodesInKeyOrderAndDecodesOnTheWorker) {
     const CallingAccessToken token("abc.def", "bearer", kUtc);
-    const std::vector<Case> cases{
+    const std::vector<RoundTrip> cases{
         fromApplication("register", command(1, RegisterCommand{configuration()}),
                         Value::map({{"type", "register"},
                                     {"requestId", 1},
@@ -207,11 +200,7 @@ TEST(RuntimeMessages, EveryApplicationMessageEncodesInKeyOrderAndDecodesOnTheWor
                                     {"tokenGeneration", 2},
                                     {"tokenFailureCode", "provider_missing"}})),
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.encoded, c.expected);
-        EXPECT_EQ(c.reencoded, c.expected);
-    }
+    runtime_test::expectRoundTrips(cases);
 }
 
 TEST(RuntimeMessages, EveryWorkerMessageEncodesInKeyOrderAndDecodesOnTheApplicationSide) {
@@ -233,7 +222,7 @@ TEST(RuntimeMessages, EveryWorkerMessageEncodesInKeyOrderAndDecodesOnTheApplicat
                                        .severity = CallingDiagnosticSeverity::warning,
                                        .category = CallingDiagnosticCategory::sip,
                                        .message = "OUTGOING REGISTER"};
-    const std::vector<Case> cases{
+    const std::vector<RoundTrip> cases{
         fromWorker("ready", ReadyMessage{3, port},
                    Value::map({{"type", "ready"}, {"protocolVersion", 3}, {"commandPort", port}})),
         fromWorker("pong", PongMessage{14, kLocal, kLocal.add(1ms), kLocal.add(2ms)},
@@ -280,11 +269,7 @@ TEST(RuntimeMessages, EveryWorkerMessageEncodesInKeyOrderAndDecodesOnTheApplicat
                         {"tokenForceRefresh", true}})),
         fromWorker("stopped", StoppedMessage{}, Value::map({{"type", "stopped"}})),
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.encoded, c.expected);
-        EXPECT_EQ(c.reencoded, c.expected);
-    }
+    runtime_test::expectRoundTrips(cases);
 }
 
 TEST(RuntimeMessages, TimesAreReadInUtcWhereTheProtocolSaysSo) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "platform/errors/errors.h"
 #include "platform/value/value.h"
@@ -42,6 +43,23 @@ inline void expectRaised(const std::function<void()> &action, Raised raised, con
         if (!message.isEmpty()) {
             EXPECT_EQ(error.message(), message);
         }
+    }
+}
+
+// One row of a round-trip table: what the encoder wrote, the map form as the protocol fixes it
+// (keys in the encoder's order), and that map decoded on the other side and encoded again.
+struct RoundTrip {
+    const char *name;
+    Value encoded;
+    Value expected;
+    Value reencoded;
+};
+
+inline void expectRoundTrips(const std::vector<RoundTrip> &cases) {
+    for (const RoundTrip &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.encoded, c.expected);
+        EXPECT_EQ(c.reencoded, c.expected);
     }
 }
 
