@@ -1,9 +1,12 @@
 #include "platform/worker/worker.h"
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <thread>
 
+#include "platform/async/asio_scheduler.h"
+
 #include "platform/errors/errors.h"
-#include "platform/worker/loop_scheduler.h"
 #include "platform/worker/worker_state.h"
 
 namespace vexo::worker {
@@ -136,20 +139,23 @@ std::shared_ptr<detail::WorkerState> newState(QString debugName, SpawnOptions op
 
 void runThread(const std::shared_ptr<detail::WorkerState> &state, WorkerEntry entry, value::Value startMessage) {
     {
-        LoopScheduler loop;
+        boost::asio::io_context context;
+        async::AsioScheduler scheduler(context);
+        // The loop runs while the worker lives, not while asio has work: ports are not asio work.
+        auto keepRunning = boost::asio::make_work_guard(context);
         detail::CurrentWorkerScope scope(state.get());
         bool killed;
         {
             std::lock_guard lock(state->mutex);
-            state->scheduler = &loop;
-            state->link = loop.link();
-            state->stopLoop = [&loop] { loop.stop(); };
+            state->scheduler = &scheduler;
+            state->link = scheduler.link();
+            state->stopLoop = [&context] { context.stop(); };
             killed = state->killed;
         }
         if (!killed) {
-            loop.setUncaughtErrorHandler([raw = state.get()](const async::AsyncError &error) { raw->fail(error); });
-            loop.post([&] { state->runEntry(entry, startMessage); });
-            loop.run();
+            scheduler.setUncaughtErrorHandler([raw = state.get()](const async::AsyncError &error) { raw->fail(error); });
+            scheduler.post([&] { state->runEntry(entry, startMessage); });
+            scheduler.run();
         }
         {
             std::lock_guard lock(state->mutex);

@@ -1,7 +1,9 @@
 #pragma once
 
 // Worker: a function running on a thread of its own with its own scheduler, reached only through
-// ports (receive_port.h): the stand-in for an isolate. Guarantees:
+// ports (receive_port.h): the stand-in for an isolate. The thread runs a boost::asio::io_context
+// under an async::AsioScheduler, so code in the worker reaches the context (for sockets) through
+// static_cast<async::AsioScheduler &>(async::Scheduler::current()).context(). Guarantees:
 //   - the entry runs on the worker's scheduler with the start message; ports inside any message a
 //     worker receives are bound to that worker, so everything it sends is known to come from it;
 //   - the worker lives while it has an open ReceivePort: when its last one closes (or the entry

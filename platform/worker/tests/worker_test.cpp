@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <future>
 
 #include "platform/async/fake_scheduler.h"
 #include "platform/errors/errors.h"
-#include "platform/worker/loop_scheduler.h"
+#include "platform/async/asio_scheduler.h"
 
 namespace vexo::worker {
 namespace {
@@ -15,6 +17,23 @@ using namespace std::chrono_literals;
 using value::Value;
 
 constexpr auto kBound = 10s;
+
+// The test thread's side of a conversation with a thread worker: a real loop, waited on with a bound.
+struct TestLoop {
+    bool runUntil(const std::function<bool()> &done) {
+        const auto until = std::chrono::steady_clock::now() + kBound;
+        while (!done() && std::chrono::steady_clock::now() < until) context.run_one_for(50ms);
+        return done();
+    }
+    // Runs what is ready now, without waiting.
+    void runReady() { context.poll(); }
+
+    boost::asio::io_context context;
+    // Keeps run_one_for() waiting for the worker's posts instead of returning at once when idle.
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> busy = boost::asio::make_work_guard(context);
+    async::AsioScheduler scheduler{context};
+    async::Scheduler::CurrentScope current{scheduler};
+};
 
 // Collects what arrives on a port of the test's side.
 struct Inbox {
@@ -105,13 +124,13 @@ TEST(Worker, OnAFakeSchedulerHandshakesAndExchangesAThousandMessagesInOrder) {
 }
 
 TEST(Worker, OnItsOwnThreadHandshakesAndExchangesAThousandMessagesInOrder) {
-    LoopScheduler loop;
+    TestLoop loop;
     Inbox host, exits;
     auto worker = Worker::spawn("echo", &echoMain, startMessage(host), {.onExit = exits.sendPort(), .exitMessage = "exited"});
-    exchangeAThousandMessages([&](const std::function<bool()> &done) { loop.runUntil(done, kBound); }, host);
+    exchangeAThousandMessages([&](const std::function<bool()> &done) { loop.runUntil(done); }, host);
 
     host.messages.front().find("commandPort")->asPort().send(Value::map({{"type", "stop"}}));
-    ASSERT_TRUE(loop.runUntil([&] { return !exits.messages.empty(); }, kBound));
+    ASSERT_TRUE(loop.runUntil([&] { return !exits.messages.empty(); }));
     EXPECT_EQ(typeOf(host.messages.back()), "stopped");
     EXPECT_EQ(exits.messages, std::vector<Value>{"exited"});
     EXPECT_TRUE(worker.waitForEnd(kBound));
@@ -151,12 +170,12 @@ TEST(Worker, AnUncaughtErrorIsReportedAsTextAndStackAndEndsTheWorker) {
 }
 
 TEST(Worker, AnErrorInATimerOfAThreadWorkerIsReportedToo) {
-    LoopScheduler loop;
+    TestLoop loop;
     Inbox host, errors, exits;
     auto worker = Worker::spawn("echo", &echoMain, startMessage(host), {.onError = errors.sendPort(), .onExit = exits.sendPort()});
-    ASSERT_TRUE(loop.runUntil([&] { return !host.messages.empty(); }, kBound));
+    ASSERT_TRUE(loop.runUntil([&] { return !host.messages.empty(); }));
     host.messages[0].find("commandPort")->asPort().send(Value::map({{"type", "failLater"}}));
-    ASSERT_TRUE(loop.runUntil([&] { return !exits.messages.empty(); }, kBound));
+    ASSERT_TRUE(loop.runUntil([&] { return !exits.messages.empty(); }));
     ASSERT_EQ(errors.messages.size(), 1u);
     EXPECT_EQ(errors.messages[0].asList().at(0), Value("Bad state: Echo failed in a timer."));
     EXPECT_TRUE(worker.waitForEnd(kBound));
@@ -186,12 +205,12 @@ TEST(Worker, AnEntryThatOpensNoPortEndsAtOnce) {
 }
 
 TEST(Worker, KillingAWorkerBlockedInAHandlerReturnsAtOnceAndNothingMoreArrives) {
-    LoopScheduler loop;
+    TestLoop loop;
     Inbox host, errors, exits;
     auto gate = std::make_shared<Gate>();
     auto worker = Worker::spawn("echo", &echoMain, startMessage(host, gate),
                                 {.onError = errors.sendPort(), .onExit = exits.sendPort(), .exitMessage = "exited"});
-    ASSERT_TRUE(loop.runUntil([&] { return !host.messages.empty(); }, kBound));
+    ASSERT_TRUE(loop.runUntil([&] { return !host.messages.empty(); }));
     const SendPort commands = host.messages[0].find("commandPort")->asPort();
     commands.send(Value::map({{"type", "block"}}));
     ASSERT_EQ(gate->entered.get_future().wait_for(kBound), std::future_status::ready);
