@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
@@ -17,6 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::KamailioServer;
 
+// The channel on its own, for what the transport's tests do not reach: the handshake request, the
+// host check and closing at odd moments. The transport's integration tests cover the rest.
+
 // Runs the loop until the condition holds; a real peer answers in milliseconds, so the bound is loose.
 template <class Condition>
 bool runUntil(boost::asio::io_context &loop, Condition condition) {
@@ -28,28 +30,12 @@ bool runUntil(boost::asio::io_context &loop, Condition condition) {
     return condition();
 }
 
-QByteArray options(quint16 port, const char *transport) {
-    return QStringLiteral(
-               "OPTIONS sip:127.0.0.1 SIP/2.0\r\n"
-               "Via: SIP/2.0/%1 client.invalid;branch=z9hG4bK-%2\r\n"
-               "Max-Forwards: 70\r\n"
-               "From: <sip:alice@127.0.0.1>;tag=a1\r\n"
-               "To: <sip:127.0.0.1>\r\n"
-               "Call-ID: connector-test-%2\r\n"
-               "CSeq: 1 OPTIONS\r\n"
-               "Content-Length: 0\r\n\r\n")
-        .arg(QLatin1String(transport))
-        .arg(port)
-        .toUtf8();
-}
-
 // One connection with everything it reports kept for the test to look at.
 struct Probe {
     std::optional<std::exception_ptr> ready;
     std::vector<SipWebSocketFrame> frames;
     std::optional<QString> error;
     bool closed = false;
-    std::vector<QString> keyLog;
     std::shared_ptr<SipWebSocketChannel> channel;
 
     QString failureText() const {
@@ -97,7 +83,6 @@ protected:
         request.allowBadCertificate = allowBadCertificate;
         if (withSubprotocol) request.headers = {{"Sec-WebSocket-Protocol", "sip"}};
         Probe *p = probe.get();
-        request.keyLogLine = [p](const char *line) { p->keyLog.push_back(QString::fromLatin1(line)); };
         SipWebSocketChannelHandlers handlers = readyOnly(p);
         handlers.frame = [p](SipWebSocketFrame frame) { p->frames.push_back(std::move(frame)); };
         handlers.error = [p](std::exception_ptr error) {
@@ -113,13 +98,6 @@ protected:
         return probe;
     }
 
-    // Sends OPTIONS and returns the first line of the answer.
-    QString optionsAnswer(Probe &probe, quint16 port, const char *transport) {
-        probe.channel->sendText(options(port, transport));
-        if (!runUntil(loop_, [&] { return !probe.frames.empty(); })) return {};
-        return QString::fromUtf8(probe.frames.front().bytes).section("\r\n", 0, 0);
-    }
-
     static KamailioServer *kamailio_;
     boost::asio::io_context loop_;
     BeastSipWebSocketConnector connector_{loop_};
@@ -128,21 +106,6 @@ protected:
 };
 
 KamailioServer *BeastSipWebSocketConnectorTest::kamailio_ = nullptr;
-
-TEST_F(BeastSipWebSocketConnectorTest, SendsOptionsOverWsAndGetsTheAnswerAsOneTextFrame) {
-    auto probe = connect(kamailio_->wsUri());
-    ASSERT_TRUE(probe->open()) << probe->failureText().toStdString();
-    EXPECT_EQ(optionsAnswer(*probe, kamailio_->wsPort(), "WS"), "SIP/2.0 200 OK");
-    EXPECT_EQ(probe->frames.front().type, SipWebSocketFrameType::text);
-}
-
-TEST_F(BeastSipWebSocketConnectorTest, KamailioAnswersACrlfPingWithACrlfFrame) {
-    auto probe = connect(kamailio_->wsUri());
-    ASSERT_TRUE(probe->open()) << probe->failureText().toStdString();
-    probe->channel->sendText("\r\n\r\n");
-    ASSERT_TRUE(runUntil(loop_, [&] { return !probe->frames.empty(); }));
-    EXPECT_EQ(probe->frames.front().bytes, "\r\n");
-}
 
 TEST_F(BeastSipWebSocketConnectorTest, CloseCompletesAndTheChannelRefusesFurtherFrames) {
     auto probe = connect(kamailio_->wsUri());
@@ -162,13 +125,6 @@ TEST_F(BeastSipWebSocketConnectorTest, AHandshakeWithoutTheSipSubprotocolIsRefus
     EXPECT_TRUE(probe->failureText().contains("HTTP 400")) << probe->failureText().toStdString();
 }
 
-TEST_F(BeastSipWebSocketConnectorTest, WssWorksWhenTheCertificateIsTrustedThroughSslCertFile) {
-    trust(kamailio_->certificateFile());
-    auto probe = connect(kamailio_->wssUri());
-    ASSERT_TRUE(probe->open()) << probe->failureText().toStdString();
-    EXPECT_EQ(optionsAnswer(*probe, kamailio_->wssPort(), "WSS"), "SIP/2.0 200 OK");
-}
-
 TEST_F(BeastSipWebSocketConnectorTest, WssChecksTheHostNameToo) {
     trust(kamailio_->certificateFile());
     auto byName = connect(QStringLiteral("wss://localhost:%1").arg(kamailio_->wssPort()));
@@ -176,33 +132,6 @@ TEST_F(BeastSipWebSocketConnectorTest, WssChecksTheHostNameToo) {
     // The certificate names 127.0.0.1 and localhost only.
     auto otherAddress = connect(QStringLiteral("wss://127.0.0.2:%1").arg(kamailio_->wssPort()));
     EXPECT_FALSE(otherAddress->open());
-}
-
-TEST_F(BeastSipWebSocketConnectorTest, WssRefusesAnUntrustedCertificateUnlessAllowed) {
-    QTemporaryDir empty;
-    trust(empty.filePath("no-such-ca.pem"));
-    auto refused = connect(kamailio_->wssUri());
-    EXPECT_FALSE(refused->open());
-    EXPECT_TRUE(refused->failureText().contains("TLS handshake failed"));
-    EXPECT_TRUE(refused->failureText().contains("self-signed certificate")) << refused->failureText().toStdString();
-
-    auto allowed = connect(kamailio_->wssUri(), true, true);
-    ASSERT_TRUE(allowed->open()) << allowed->failureText().toStdString();
-    EXPECT_EQ(optionsAnswer(*allowed, kamailio_->wssPort(), "WSS"), "SIP/2.0 200 OK");
-}
-
-TEST_F(BeastSipWebSocketConnectorTest, WssHandsEveryTlsKeyLogLineToTheSink) {
-    trust(kamailio_->certificateFile());
-    auto probe = connect(kamailio_->wssUri());
-    ASSERT_TRUE(probe->open()) << probe->failureText().toStdString();
-    const QRegularExpression nss(QStringLiteral("^[A-Z][A-Z0-9_]* [0-9a-fA-F]+ [0-9a-fA-F]+$"));
-    ASSERT_FALSE(probe->keyLog.empty());
-    bool clientTraffic = false;
-    for (const QString &line : probe->keyLog) {
-        EXPECT_TRUE(nss.match(line).hasMatch()) << line.toStdString();
-        clientTraffic = clientTraffic || line.startsWith("CLIENT_TRAFFIC_SECRET_0 ");
-    }
-    EXPECT_TRUE(clientTraffic);
 }
 
 TEST_F(BeastSipWebSocketConnectorTest, ClosingDuringTheHandshakeFailsItAndCallsDone) {
