@@ -8,6 +8,8 @@ namespace vexo::async::detail {
 
 void throwAlreadyCompleted() { throw StateError(QStringLiteral("Future already completed")); }
 
+void throwMisuse(const char *message) { throw StateError(QString::fromUtf8(message)); }
+
 FutureStateBase::~FutureStateBase() {
     if (!completed_ || !error_.exception || observed_ || ignored_) return;
     if (Scheduler *scheduler = link_->scheduler()) {

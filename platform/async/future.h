@@ -56,6 +56,8 @@ template <class T>
 using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
 [[noreturn]] void throwAlreadyCompleted();
+// The recovery of a broken invariant in the use of a future: a StateError with `message`.
+[[noreturn]] void throwMisuse(const char *message);
 
 class FutureStateBase {
 public:
@@ -316,12 +318,12 @@ public:
     const detail::Stored<T> &value() const
         requires(!std::is_void_v<T>)
     {
-        VEXO_ASSERT(hasValue(), std::terminate());
+        VEXO_ASSERT(hasValue(), detail::throwMisuse("The future has no value."));
         return state_->value();
     }
     // The error of a failed future; reading it counts as observing it.
     const AsyncError &error() const {
-        VEXO_ASSERT(hasError(), std::terminate());
+        VEXO_ASSERT(hasError(), detail::throwMisuse("The future has no error."));
         state_->markObserved();
         return state_->error();
     }
@@ -337,7 +339,7 @@ public:
     auto then(F fn) const {
         using R = decltype(invokeWithValue(fn, std::declval<detail::FutureState<T> &>()));
         using U = typename detail::UnwrapFuture<R>::type;
-        VEXO_ASSERT(state_, std::terminate());
+        VEXO_ASSERT(state_, detail::throwMisuse("The future is not valid."));
         detail::Producer<U> producer(detail::newState<U>(state_->link()));
         Future<U> result(producer.sharedState());
         state_->addListener([state = state_, producer = std::move(producer), fn = std::move(fn)]() mutable {
@@ -363,7 +365,7 @@ public:
     template <class F>
     Future catchError(F fn) const {
         using R = decltype(fn(std::exception_ptr()));
-        VEXO_ASSERT(state_, std::terminate());
+        VEXO_ASSERT(state_, detail::throwMisuse("The future is not valid."));
         detail::Producer<T> producer(detail::newState<T>(state_->link()));
         Future result(producer.sharedState());
         state_->addListener([state = state_, producer = std::move(producer), fn = std::move(fn)]() mutable {
@@ -389,7 +391,7 @@ public:
     template <class F>
     Future whenComplete(F fn) const {
         using R = decltype(fn());
-        VEXO_ASSERT(state_, std::terminate());
+        VEXO_ASSERT(state_, detail::throwMisuse("The future is not valid."));
         detail::Producer<T> producer(detail::newState<T>(state_->link()));
         Future result(producer.sharedState());
         state_->addListener([state = state_, producer = std::move(producer), fn = std::move(fn)]() mutable {
@@ -423,11 +425,11 @@ public:
     }
 
     detail::Awaiter<T> operator co_await() const & {
-        VEXO_ASSERT(state_, std::terminate());
+        VEXO_ASSERT(state_, detail::throwMisuse("The future is not valid."));
         return detail::Awaiter<T>(state_, false);
     }
     detail::Awaiter<T> operator co_await() && {
-        VEXO_ASSERT(state_, std::terminate());
+        VEXO_ASSERT(state_, detail::throwMisuse("The future is not valid."));
         return detail::Awaiter<T>(std::move(state_), true);
     }
 

@@ -310,7 +310,7 @@ Scheduler *Scheduler::currentOrNull() { return currentScheduler; }
 
 Scheduler &Scheduler::current() {
     Scheduler *scheduler = currentScheduler;
-    VEXO_ASSERT(scheduler != nullptr, std::terminate());
+    VEXO_ASSERT(scheduler != nullptr, throw StateError(QStringLiteral("No scheduler is current on this thread.")));
     return *scheduler;
 }
 

@@ -109,7 +109,7 @@ public:
     // short-lived thread; FakeScheduler runs both on its own thread in one microtask.
     virtual void runInBackground(Callback work, Callback deliver);
 
-    static Scheduler &current();          // a broken invariant when the thread has none
+    static Scheduler &current();          // a broken invariant when the thread has none (then StateError)
     static Scheduler *currentOrNull();
 
     const std::shared_ptr<detail::SchedulerLink> &link() const { return link_; }

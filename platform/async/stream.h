@@ -155,7 +155,8 @@ public:
             return;
         }
         if (delivery_ == Delivery::asynchronous) {
-            for (const auto &subscription : std::vector(subscriptions_)) subscription->enqueue(event);
+            // Enqueueing runs no listener code, so the list cannot change under the loop.
+            for (const auto &subscription : subscriptions_) subscription->enqueue(event);
             return;
         }
         nested_.push_back(std::move(event));

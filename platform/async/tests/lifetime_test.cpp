@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "platform/async/fake_scheduler.h"
@@ -53,6 +54,14 @@ TEST(SchedulerAffinity, RefusesACallFromAnotherThread) {
     bool elsewhere = true;
     std::thread([&] { elsewhere = affinity.isCurrent(); }).join();
     EXPECT_FALSE(elsewhere);
+}
+
+TEST(SchedulerAffinity, AssertionReportsACallUnderAnotherScheduler) {
+    FakeScheduler home;
+    SchedulerAffinity affinity;
+    VEXO_ASSERT_ON_SCHEDULER(affinity);
+    FakeScheduler other;   // now current on this thread
+    EXPECT_NONFATAL_FAILURE(VEXO_ASSERT_ON_SCHEDULER(affinity), "isCurrent");
 }
 
 }  // namespace

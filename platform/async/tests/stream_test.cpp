@@ -159,6 +159,30 @@ TEST(Stream, CloseSendsDoneAfterPendingEventsAndCompletesWhenAllHaveIt) {
     }
 }
 
+TEST(Stream, CancelReturnsTheFutureOfTheOnCancelHook) {
+    FakeScheduler scheduler;
+    auto controller = StreamController<int>::singleSubscription();
+    Completer<void> stopped;
+    controller.setOnCancel([&] { return stopped.future(); });
+    auto subscription = controller.stream().listen([](const int &) {});
+    auto cancelled = subscription.cancel();
+    EXPECT_FALSE(cancelled.isCompleted());
+    stopped.complete();
+    scheduler.flushMicrotasks();
+    EXPECT_TRUE(cancelled.hasValue());
+}
+
+TEST(Stream, ListenerOfAClosedBroadcastStreamGetsDoneInAMicrotask) {
+    FakeScheduler scheduler;
+    StreamController<int> controller(Delivery::synchronous);
+    controller.close().ignore();
+    bool done = false;
+    auto subscription = controller.stream().listen([](const int &) {}, nullptr, [&] { done = true; });
+    EXPECT_FALSE(done);
+    scheduler.flushMicrotasks();
+    EXPECT_TRUE(done);
+}
+
 TEST(Stream, ErrorEventsReachTheErrorHandlerOrElseTheUncaughtHandler) {
     FakeScheduler scheduler;
     StreamController<int> controller(Delivery::synchronous);
