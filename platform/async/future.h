@@ -11,8 +11,10 @@
 //   - When every producer (completer, coroutine) is gone without completing, the future can never
 //     complete: what waits on it is released, so waiting coroutine frames are destroyed, not leaked.
 // A function returning Future<T> may be a coroutine: it runs at once up to its first co_await, an
-// exception it throws fails the future, and each co_await resumes as a microtask. Futures are used on
-// their scheduler's thread only.
+// exception it throws fails the future, and each co_await resumes as a microtask (also when the
+// future is already complete). Its frame is destroyed exactly once: when it finishes, when what it
+// awaits can no longer complete, or when its scheduler shuts down while it is suspended. Futures
+// are used on their scheduler's thread only; ignore() a future you mean to drop.
 //
 //     async::Future<int> answer() { co_return 42; }
 //     async::Future<void> user() { const int value = co_await answer(); use(value); }
