@@ -8,7 +8,6 @@ namespace vexo::engine {
 using value::EventEnvelope;
 using value::MethodCall;
 using value::MethodError;
-using value::MethodReply;
 using value::Value;
 
 struct EventSink::State {
@@ -44,19 +43,16 @@ struct HandlerState {
     std::shared_ptr<EventSink::State> sink;   // the current listener's, while listening
 };
 
-MethodReply answerOf(const std::optional<MethodError> &error) {
-    return error ? MethodReply::failure(*error) : MethodReply::success();
+void answer(MethodResult &result, const std::optional<MethodError> &error) {
+    if (error) {
+        result.error(error->code, error->message, error->details);
+    } else {
+        result.success();
+    }
 }
 
-void handleStreamCall(HandlerState &state, BinaryMessenger &messenger, const QString &channel,
-                      const QByteArray &message, BinaryReply reply) {
-    MethodCall call;
-    try {
-        call = value::decodeMethodCall(message);
-    } catch (const FormatError &error) {
-        reply.send(value::encodeReply(MethodReply::failure("error", error.toString())));
-        return;
-    }
+void handleStreamCall(HandlerState &state, BinaryMessenger &messenger, const QString &channel, const MethodCall &call,
+                      MethodResult result) {
     if (call.method == QLatin1String("listen")) {
         if (state.sink) {
             // A new listener replaces the old one, which is cancelled first.
@@ -70,18 +66,18 @@ void handleStreamCall(HandlerState &state, BinaryMessenger &messenger, const QSt
         } else {
             state.sink = sink;
         }
-        reply.send(value::encodeReply(answerOf(refused)));
+        answer(result, refused);
     } else if (call.method == QLatin1String("cancel")) {
         if (!state.sink) {
-            reply.send(value::encodeReply(MethodReply::failure("error", QStringLiteral("No active stream to cancel"))));
+            result.error("error", QStringLiteral("No active stream to cancel"));
             return;
         }
         std::exchange(state.sink, nullptr)->active = false;
         std::optional<MethodError> refused;
         if (state.handler.onCancel) refused = state.handler.onCancel(call.arguments);
-        reply.send(value::encodeReply(answerOf(refused)));
+        answer(result, refused);
     } else {
-        reply.send(value::encodeReply(MethodReply::notImplemented()));
+        result.notImplemented();
     }
 }
 
@@ -91,9 +87,9 @@ void EventChannel::setStreamHandler(StreamHandler handler) const {
     VEXO_ASSERT(handler.onListen, return);
     auto state = std::make_shared<HandlerState>();
     state->handler = std::move(handler);
-    messenger_->setMessageHandler(
-        name_, [state, messenger = messenger_, channel = name_](const QByteArray &message, BinaryReply reply) {
-            handleStreamCall(*state, *messenger, channel, message, std::move(reply));
+    MethodChannel(*messenger_, name_)
+        .setMethodCallHandler([state, messenger = messenger_, channel = name_](const MethodCall &call, MethodResult result) {
+            handleStreamCall(*state, *messenger, channel, call, std::move(result));
         });
 }
 

@@ -1,10 +1,10 @@
 #include "platform/value/value_codec.h"
 
 #include "platform/errors/errors.h"
+#include "platform/text/utf8.h"
 
 #include <QSet>
 #include <bit>
-#include <cstring>
 #include <limits>
 
 namespace vexo::value {
@@ -37,106 +37,6 @@ T readLittleEndian(QByteArrayView bytes) {
         value |= static_cast<T>(static_cast<quint8>(bytes[static_cast<qsizetype>(i)])) << (8 * i);
     }
     return value;
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. Returns the offset of the
-// first bad byte, or -1. QString::fromUtf8 would quietly replace what is invalid.
-qint64 invalidUtf8At(QByteArrayView text) {
-    const auto *p = reinterpret_cast<const quint8 *>(text.data());
-    const qint64 size = text.size();
-    qint64 i = 0;
-    while (i < size) {
-        const quint8 lead = p[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        int length;
-        quint32 minimum;
-        quint32 code;
-        if ((lead & 0xe0) == 0xc0) {
-            length = 2, minimum = 0x80, code = lead & 0x1f;
-        } else if ((lead & 0xf0) == 0xe0) {
-            length = 3, minimum = 0x800, code = lead & 0x0f;
-        } else if ((lead & 0xf8) == 0xf0) {
-            length = 4, minimum = 0x10000, code = lead & 0x07;
-        } else {
-            return i;
-        }
-        if (size - i < length) return i;
-        for (int k = 1; k < length; ++k) {
-            const quint8 next = p[i + k];
-            if ((next & 0xc0) != 0x80) return i + k;
-            code = (code << 6) | (next & 0x3f);
-        }
-        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return i;
-        i += length;
-    }
-    return -1;
-}
-
-// Our own conversions both ways: QString::fromUtf8 drops a leading byte-order mark, and toUtf8
-// writes '?' for an unpaired surrogate.
-QByteArray toUtf8(const QString &text) {
-    QByteArray out;
-    out.reserve(text.size());
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        quint32 code = text[i].unicode();
-        if (code >= 0xd800 && code <= 0xdbff && i + 1 < size && text[i + 1].isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        } else if (code >= 0xd800 && code <= 0xdfff) {
-            code = 0xfffd;
-        }
-        if (code < 0x80) {
-            out.append(static_cast<char>(code));
-        } else if (code < 0x800) {
-            out.append(static_cast<char>(0xc0 | (code >> 6)));
-            out.append(static_cast<char>(0x80 | (code & 0x3f)));
-        } else if (code < 0x10000) {
-            out.append(static_cast<char>(0xe0 | (code >> 12)));
-            out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3f)));
-            out.append(static_cast<char>(0x80 | (code & 0x3f)));
-        } else {
-            out.append(static_cast<char>(0xf0 | (code >> 18)));
-            out.append(static_cast<char>(0x80 | ((code >> 12) & 0x3f)));
-            out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3f)));
-            out.append(static_cast<char>(0x80 | (code & 0x3f)));
-        }
-    }
-    return out;
-}
-
-// Only for text that invalidUtf8At() has accepted.
-QString fromValidUtf8(QByteArrayView utf8) {
-    QString out;
-    out.reserve(utf8.size());
-    const auto *p = reinterpret_cast<const quint8 *>(utf8.data());
-    const qint64 size = utf8.size();
-    for (qint64 i = 0; i < size;) {
-        const quint8 lead = p[i];
-        quint32 code;
-        int length;
-        if (lead < 0x80) {
-            code = lead, length = 1;
-        } else if (lead < 0xe0) {
-            code = lead & 0x1f, length = 2;
-        } else if (lead < 0xf0) {
-            code = lead & 0x0f, length = 3;
-        } else {
-            code = lead & 0x07, length = 4;
-        }
-        for (int k = 1; k < length; ++k) code = (code << 6) | (p[i + k] & 0x3f);
-        i += length;
-        if (code >= 0x10000) {
-            out.append(QChar(QChar::highSurrogate(code)));
-            out.append(QChar(QChar::lowSurrogate(code)));
-        } else {
-            out.append(QChar(static_cast<char16_t>(code)));
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -220,7 +120,7 @@ void ValueWriter::writeSize(quint64 size) {
 }
 
 void ValueWriter::writeText(const QString &text) {
-    const QByteArray utf8 = toUtf8(text);
+    const QByteArray utf8 = text::encodeUtf8(text);
     writeSize(static_cast<quint64>(utf8.size()));
     bytes_.append(utf8);
 }
@@ -283,8 +183,15 @@ QString ValueReader::readText(qint64 start) {
     const qint64 length = readCount(1, "Text length", start);
     const qint64 textStart = offset_;
     const QByteArrayView utf8 = take(length, start);
-    if (const qint64 bad = invalidUtf8At(utf8); bad >= 0) fail(QStringLiteral("Invalid UTF-8"), textStart + bad);
-    return fromValidUtf8(utf8);
+    QString text;
+    try {
+        text = text::decodeUtf8(utf8);
+    } catch (const FormatError &error) {
+        fail(error.message(), textStart + error.offset().value_or(0));
+    }
+    // The decoder drops a leading byte-order mark, as text files want; a value keeps every character.
+    if (utf8.startsWith(QByteArrayView("\xEF\xBB\xBF", 3))) text.prepend(QChar(0xfeff));
+    return text;
 }
 
 Value ValueReader::read() { return read(1); }
