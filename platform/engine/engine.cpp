@@ -62,6 +62,7 @@ EngineCore::EngineCore(async::Scheduler &scheduler)
       platform_(std::make_unique<SideMessenger>(*this, Side::platform)) {}
 
 async::Future<std::optional<QByteArray>> EngineCore::send(Side from, const QString &channel, QByteArray message) {
+    VEXO_ASSERT_ON_SCHEDULER(affinity_);
     async::Completer<std::optional<QByteArray>> completer(*scheduler_);
     auto future = completer.future();
     const Side to = from == Side::application ? Side::platform : Side::application;
@@ -86,6 +87,7 @@ void EngineCore::dispatch(Side to, const QString &channel, const QByteArray &mes
 }
 
 void EngineCore::setHandler(Side side, const QString &channel, BinaryMessageHandler handler) {
+    VEXO_ASSERT_ON_SCHEDULER(affinity_);
     auto &handlers = handlers_[static_cast<int>(side)];
     if (!handler || !alive_) {
         handlers.remove(channel);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/async/future.h"
+#include "platform/async/scheduler_affinity.h"
 #include "platform/engine/binary_messenger.h"
 #include "platform/engine/engine.h"
 
@@ -42,6 +43,7 @@ private:
     void dispatch(Side to, const QString &channel, const QByteArray &message,
                   async::Completer<std::optional<QByteArray>> completer);
 
+    async::SchedulerAffinity affinity_;
     async::Scheduler *scheduler_;
     std::shared_ptr<async::detail::SchedulerLink> link_;
     std::unique_ptr<BinaryMessenger> application_;
