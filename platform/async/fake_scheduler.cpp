@@ -29,17 +29,33 @@ bool FakeScheduler::step(Duration limit) {
     return runNextTimerDueBy(elapsed_);
 }
 
+namespace {
+
+// Tasks that keep scheduling each other without end would hang the test; stop and say so instead.
+constexpr std::size_t stepsAtOneInstantLimit = 100'000;
+constexpr std::size_t stepsUntilIdleLimit = 1'000'000;
+
+}  // namespace
+
 void FakeScheduler::advance(Duration duration) {
     VEXO_ASSERT(duration >= Duration::zero(), return);
     const Duration target = elapsed_ + duration;
+    std::size_t stepsAtThisInstant = 0;
+    Duration instant = elapsed_;
     while (step(target)) {
+        if (elapsed_ != instant) {
+            instant = elapsed_;
+            stepsAtThisInstant = 0;
+        }
+        VEXO_ASSERT(++stepsAtThisInstant < stepsAtOneInstantLimit, return);
     }
     elapsed_ = target;
     runMicrotasks();
 }
 
 void FakeScheduler::runUntilIdle() {
-    for (;;) {
+    for (std::size_t steps = 0;; ++steps) {
+        VEXO_ASSERT(steps < stepsUntilIdleLimit, return);
         runMicrotasks();
         if (runPosted()) continue;
         if (!nextDeadline()) return;

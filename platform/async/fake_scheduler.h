@@ -7,7 +7,8 @@
 //     threads, then timers by deadline (first-in-first-out among equal deadlines), each followed by
 //     its microtasks; now() stands at each timer's deadline while it runs, and at start + d after;
 //   - runUntilIdle() does the same without a time limit until nothing is left; with a periodic
-//     timer active it would never end, so it reports a broken invariant and returns instead.
+//     timer active it would never end, so it reports a broken invariant and returns instead (as
+//     both do when tasks keep scheduling each other without end).
 // While it exists it is Scheduler::current() of the thread that made it. runInBackground() runs
 // the work on this thread in a microtask. Uncaught errors are logged and kept for uncaughtErrors().
 //

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <functional>
 
 #include "platform/async/fake_scheduler.h"
 
@@ -117,6 +118,15 @@ TEST(FakeScheduler, RunUntilIdleRefusesToSpinOnAPeriodicTimer) {
     auto periodic = scheduler.schedulePeriodic(1s, [&] { ++ticks; });
     EXPECT_NONFATAL_FAILURE(scheduler.runUntilIdle(), "hasActivePeriodicTimer");
     EXPECT_EQ(ticks, 0);
+}
+
+TEST(FakeScheduler, AdvanceRefusesToSpinOnTimersThatRescheduleThemselvesAtOneInstant) {
+    FakeScheduler scheduler;
+    Timer timer;
+    std::function<void()> again = [&] { timer = scheduler.schedule(0us, [&] { again(); }); };
+    again();
+    EXPECT_NONFATAL_FAILURE(scheduler.advance(1s), "stepsAtOneInstantLimit");
+    timer.cancel();
 }
 
 TEST(FakeScheduler, IsCurrentWhileItExists) {
