@@ -93,48 +93,23 @@ QString requireSipHeaderValueText(QStringView value) {
 }
 
 qsizetype indexOutsideQuotes(QStringView text, QChar ch, qsizetype start) {
-    bool quoted = false;
-    bool escaped = false;
+    SipQuoteScanner quotes;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == u'\\') {
-                escaped = true;
-            } else if (c == u'"') {
-                quoted = false;
-            }
-            continue;
-        }
-        if (c == ch && i >= start) return i;
-        if (c == u'"') quoted = true;
+        if (quotes.outside(text[i]) && text[i] == ch && i >= start) return i;
     }
-    if (quoted || escaped) fail(QStringLiteral("Unterminated quoted value."), text);
+    if (quotes.unterminated()) fail(QStringLiteral("Unterminated quoted value."), text);
     return -1;
 }
 
 QStringList splitSipHeaderList(QStringView text, QChar separator) {
     QStringList pieces;
-    bool quoted = false;
-    bool escaped = false;
+    SipQuoteScanner quotes;
     int depth = 0;
     qsizetype pieceStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (quoted) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == u'\\') {
-                escaped = true;
-            } else if (c == u'"') {
-                quoted = false;
-            }
-            continue;
-        }
-        if (c == u'"') {
-            quoted = true;
-        } else if (c == u'<') {
+        if (!quotes.outside(c)) continue;
+        if (c == u'<') {
             ++depth;
         } else if (c == u'>') {
             if (depth == 0) fail(QStringLiteral("Unexpected closing angle bracket."), text);
@@ -144,7 +119,7 @@ QStringList splitSipHeaderList(QStringView text, QChar separator) {
             pieceStart = i + 1;
         }
     }
-    if (quoted || escaped || depth > 0) fail(QStringLiteral("Unterminated quoted or angle-bracket value."), text);
+    if (quotes.unterminated() || depth > 0) fail(QStringLiteral("Unterminated quoted or angle-bracket value."), text);
     pieces.append(text.sliced(pieceStart).toString());
     return pieces;
 }

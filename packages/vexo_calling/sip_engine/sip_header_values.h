@@ -127,6 +127,32 @@ std::optional<QString> retryAfterDeltaSeconds(const std::optional<QString> &valu
 
 // ---- Shared splitting rules (quoted strings, backslash escapes inside them, angle brackets) ----
 
+// Follows quoted strings while text is scanned one character at a time.
+class SipQuoteScanner {
+public:
+    // Whether `c` stands outside every quoted string; the quotes themselves count as inside.
+    bool outside(QChar c) {
+        if (quoted_) {
+            if (escaped_) {
+                escaped_ = false;
+            } else if (c == u'\\') {
+                escaped_ = true;
+            } else if (c == u'"') {
+                quoted_ = false;
+            }
+            return false;
+        }
+        quoted_ = c == u'"';
+        return !quoted_;
+    }
+    // Whether the text so far ends inside a quoted string or after an escaping backslash.
+    bool unterminated() const { return quoted_ || escaped_; }
+
+private:
+    bool quoted_ = false;
+    bool escaped_ = false;
+};
+
 // The trimmed value; empty or multi-line fails with "SIP header value must be a non-empty single line.".
 QString requireSipHeaderValueText(QStringView value);
 // First index >= start of `ch` outside quoted strings, or -1.

@@ -21,10 +21,8 @@ namespace {
 
 // ---- Byte and UTF-16 helpers; every frame passes through them, so the ASCII case is vectorised ----
 
-// Number of UTF-8 bytes `text` encodes to (an unpaired surrogate becomes U+FFFD, three bytes).
-qsizetype utf8Length(QStringView text) {
-    const char16_t *p = text.utf16();
-    const qsizetype n = text.size();
+// How many of the first code units are ASCII, in steps of 8 (the rest is left to the scalar loop).
+qsizetype asciiBlocks(const char16_t *p, qsizetype n) {
     qsizetype i = 0;
 #if defined(__SSE2__)
     const __m128i high = _mm_set1_epi16(qint16(0xFF80));
@@ -33,6 +31,14 @@ qsizetype utf8Length(QStringView text) {
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF) break;
     }
 #endif
+    return i;
+}
+
+// Number of UTF-8 bytes `text` encodes to (an unpaired surrogate becomes U+FFFD, three bytes).
+qsizetype utf8Length(QStringView text) {
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = asciiBlocks(p, n);
     qsizetype length = i;
     for (; i < n; ++i) {
         const char16_t c = p[i];
@@ -53,16 +59,16 @@ qsizetype utf8Length(QStringView text) {
 char *writeUtf8(char *out, QStringView text) {
     const char16_t *p = text.utf16();
     const qsizetype n = text.size();
+    const qsizetype ascii = asciiBlocks(p, n);
     qsizetype i = 0;
 #if defined(__SSE2__)
-    const __m128i high = _mm_set1_epi16(qint16(0xFF80));
-    for (; i + 8 <= n; i += 8) {
+    for (; i < ascii; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF) break;
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(v, v));
-        out += 8;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(v, v));
     }
 #endif
+    for (; i < ascii; ++i) out[i] = char(p[i]);
+    out += ascii;
     for (; i < n; ++i) {
         char32_t c = p[i];
         if (c < 0x80) {

@@ -10,27 +10,15 @@ namespace {
 // after an escaping backslash.
 std::optional<QList<QStringView>> splitOutsideQuotes(QStringView text, QChar separator) {
     QList<QStringView> pieces;
-    bool quoted = false;
-    bool escaped = false;
+    SipQuoteScanner quotes;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == u'\\') {
-                escaped = true;
-            } else if (c == u'"') {
-                quoted = false;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == separator) {
+        if (quotes.outside(text[i]) && text[i] == separator) {
             pieces.append(text.sliced(start, i - start));
             start = i + 1;
         }
     }
-    if (quoted || escaped) return std::nullopt;
+    if (quotes.unterminated()) return std::nullopt;
     pieces.append(text.sliced(start));
     return pieces;
 }
