@@ -4,6 +4,7 @@
 #include "platform/text/utf8.h"
 
 #include <QSet>
+#include <algorithm>
 #include <bit>
 #include <limits>
 
@@ -183,6 +184,10 @@ QString ValueReader::readText(qint64 start) {
     const qint64 length = readCount(1, "Text length", start);
     const qint64 textStart = offset_;
     const QByteArrayView utf8 = take(length, start);
+    // Most keys and many values are ASCII, which needs no decoding.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<quint8>(c) < 0x80; })) {
+        return QString::fromLatin1(utf8);
+    }
     QString text;
     try {
         text = text::decodeUtf8(utf8);
@@ -236,12 +241,17 @@ Value ValueReader::read(int depth) {
     const qint64 count = readCount(2, "Map count", start);
     std::vector<std::pair<QString, Value>> entries;
     entries.reserve(static_cast<std::size_t>(count));
+    // Small maps are checked for a repeated key by a scan, larger ones through a set.
+    constexpr qint64 kScannedKeys = 8;
     QSet<QString> keys;
     for (qint64 i = 0; i < count; ++i) {
         const qint64 keyStart = offset_;
         QString key = readText(keyStart);
-        if (keys.contains(key)) fail(QStringLiteral("Repeated map key %1").arg(ArgumentError::quoted(key)), keyStart);
-        keys.insert(key);
+        const bool repeated = count <= kScannedKeys
+                                  ? std::any_of(entries.begin(), entries.end(), [&](const auto &e) { return e.first == key; })
+                                  : keys.contains(key);
+        if (repeated) fail(QStringLiteral("Repeated map key %1").arg(ArgumentError::quoted(key)), keyStart);
+        if (count > kScannedKeys) keys.insert(key);
         Value element = read(depth + 1);
         entries.emplace_back(std::move(key), std::move(element));
     }
