@@ -184,7 +184,8 @@ async::Future<void> WebSocketSipTransport::runAttempt(std::shared_ptr<Attempt> a
         closeChannel(4000, QStringLiteral("Connection attempt failed"));
         co_await async::Future<void>::completed();   // the channel's handlers are detached by now
         if (!alive) throw StateError(disposedMessage);
-        setState(SipTransportState::disconnected);
+        // A disconnect during the wait has set the state itself.
+        if (generation_ == g) setState(SipTransportState::disconnected);
     }
     SipTransportFailureKind kind = SipTransportFailureKind::connection;
     try {
@@ -307,11 +308,7 @@ void WebSocketSipTransport::sendPing() {
     try {
         channel_->sendText(doubleCrlf);
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        const QString message = QStringLiteral("Unable to send SIP WebSocket keepalive.");
-        emitError(std::make_exception_ptr(
-            SipTransportException(message, SipTransportFailureKind::send, error, stackOf(error))));
-        return failConnection(message);
+        return failKeepAliveSend(QStringLiteral("Unable to send SIP WebSocket keepalive."), std::current_exception());
     }
     awaitingPong_ = true;
     pingSentAt_ = now();
@@ -355,13 +352,14 @@ void WebSocketSipTransport::answerPing() {
     try {
         channel->sendText(crlf);
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        const QString message = QStringLiteral("Unable to answer SIP WebSocket keepalive.");
-        emitError(std::make_exception_ptr(
-            SipTransportException(message, SipTransportFailureKind::send, error, stackOf(error))));
-        return failConnection(message);
+        return failKeepAliveSend(QStringLiteral("Unable to answer SIP WebSocket keepalive."), std::current_exception());
     }
     publish(SipTransportKeepAliveEvent{now()});
+}
+
+void WebSocketSipTransport::failKeepAliveSend(const QString &message, std::exception_ptr error) {
+    emitError(std::make_exception_ptr(SipTransportException(message, SipTransportFailureKind::send, error, stackOf(error))));
+    failConnection(message);
 }
 
 void WebSocketSipTransport::cancelKeepAliveTasks() {

@@ -75,6 +75,7 @@ private:
     void handlePong(bool markSeen);
     void handleKeepAliveTimeout();
     void answerPing();
+    void failKeepAliveSend(const QString &message, std::exception_ptr error);
     void cancelKeepAliveTasks();
     void failConnection(const QString &reason);
 

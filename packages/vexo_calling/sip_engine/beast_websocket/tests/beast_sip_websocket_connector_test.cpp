@@ -8,13 +8,13 @@
 #include <chrono>
 #include <optional>
 
-#include "testing/kamailio/kamailio_server.h"
+#include "platform/async/scheduler.h"
+#include "testing/kamailio/kamailio_test.h"
 
 namespace vexo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::KamailioServer;
 
 // The channel on its own, for what the transport's tests do not reach: the handshake request, the
 // host check and closing at odd moments. The transport's integration tests cover the rest.
@@ -30,42 +30,40 @@ bool runUntil(boost::asio::io_context &loop, Condition condition) {
     return condition();
 }
 
-// One connection with everything it reports kept for the test to look at.
+using Headers = std::vector<std::pair<QString, QString>>;
+const Headers sipSubprotocol{{"Sec-WebSocket-Protocol", "sip"}};
+
+// One connection and what it reported.
 struct Probe {
     std::optional<std::exception_ptr> ready;
-    std::vector<SipWebSocketFrame> frames;
-    std::optional<QString> error;
     bool closed = false;
     std::shared_ptr<SipWebSocketChannel> channel;
 
-    QString failureText() const {
-        try {
-            if (ready && *ready) std::rethrow_exception(*ready);
-        } catch (const Error &error) {
-            return error.toString();
-        }
-        return {};
-    }
-
+    QString failureText() const { return ready && *ready ? async::errorText(*ready) : QString(); }
     bool open() const { return ready && !*ready; }
 };
 
-SipWebSocketChannelHandlers readyOnly(Probe *probe) {
-    SipWebSocketChannelHandlers handlers;
-    handlers.ready = [probe](std::exception_ptr failure) { probe->ready = failure; };
-    return handlers;
-}
-
-class BeastSipWebSocketConnectorTest : public ::testing::Test {
+class BeastSipWebSocketConnectorTest : public testing::KamailioTest {
 protected:
-    static void SetUpTestSuite() {
-        kamailio_ = new KamailioServer();
-        kamailio_->start();
+    std::unique_ptr<Probe> start(const QString &uri, const Headers &headers = sipSubprotocol) {
+        auto probe = std::make_unique<Probe>();
+        Probe *p = probe.get();
+        SipWebSocketConnectRequest request;
+        request.uri = uri;
+        request.headers = headers;
+        SipWebSocketChannelHandlers handlers;
+        handlers.ready = [p](std::exception_ptr failure) { p->ready = failure; };
+        handlers.closed = [p] { p->closed = true; };
+        probe->channel = connector_.connect(request, handlers);
+        return probe;
     }
-    static void TearDownTestSuite() {
-        delete kamailio_;
-        kamailio_ = nullptr;
+
+    std::unique_ptr<Probe> connect(const QString &uri, const Headers &headers = sipSubprotocol) {
+        auto probe = start(uri, headers);
+        EXPECT_TRUE(runUntil(loop_, [&] { return probe->ready.has_value(); }));
+        return probe;
     }
+
     void TearDown() override {
         if (savedCertFile_) {
             ::setenv("SSL_CERT_FILE", savedCertFile_->c_str(), 1);
@@ -76,39 +74,15 @@ protected:
 
     void trust(const QString &file) { ::setenv("SSL_CERT_FILE", file.toLocal8Bit().constData(), 1); }
 
-    std::unique_ptr<Probe> connect(const QString &uri, bool withSubprotocol = true, bool allowBadCertificate = false) {
-        auto probe = std::make_unique<Probe>();
-        SipWebSocketConnectRequest request;
-        request.uri = uri;
-        request.allowBadCertificate = allowBadCertificate;
-        if (withSubprotocol) request.headers = {{"Sec-WebSocket-Protocol", "sip"}};
-        Probe *p = probe.get();
-        SipWebSocketChannelHandlers handlers = readyOnly(p);
-        handlers.frame = [p](SipWebSocketFrame frame) { p->frames.push_back(std::move(frame)); };
-        handlers.error = [p](std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const Error &e) {
-                p->error = e.toString();
-            }
-        };
-        handlers.closed = [p] { p->closed = true; };
-        probe->channel = connector_.connect(request, handlers);
-        EXPECT_TRUE(runUntil(loop_, [p] { return p->ready.has_value(); }));
-        return probe;
-    }
-
-    static KamailioServer *kamailio_;
     boost::asio::io_context loop_;
     BeastSipWebSocketConnector connector_{loop_};
     std::optional<std::string> savedCertFile_ =
         ::getenv("SSL_CERT_FILE") ? std::optional<std::string>(::getenv("SSL_CERT_FILE")) : std::nullopt;
 };
 
-KamailioServer *BeastSipWebSocketConnectorTest::kamailio_ = nullptr;
 
 TEST_F(BeastSipWebSocketConnectorTest, CloseCompletesAndTheChannelRefusesFurtherFrames) {
-    auto probe = connect(kamailio_->wsUri());
+    auto probe = connect(kamailio().wsUri());
     ASSERT_TRUE(probe->open()) << probe->failureText().toStdString();
     bool done = false;
     probe->channel->close(4000, "Connection attempt failed", [&] { done = true; });
@@ -118,7 +92,7 @@ TEST_F(BeastSipWebSocketConnectorTest, CloseCompletesAndTheChannelRefusesFurther
 }
 
 TEST_F(BeastSipWebSocketConnectorTest, AHandshakeWithoutTheSipSubprotocolIsRefusedByKamailio) {
-    auto probe = connect(kamailio_->wsUri(), false);
+    auto probe = connect(kamailio().wsUri(), {});
     EXPECT_FALSE(probe->open());
     EXPECT_TRUE(probe->failureText().startsWith("WebSocketException: WebSocket handshake failed: "))
         << probe->failureText().toStdString();
@@ -126,36 +100,25 @@ TEST_F(BeastSipWebSocketConnectorTest, AHandshakeWithoutTheSipSubprotocolIsRefus
 }
 
 TEST_F(BeastSipWebSocketConnectorTest, WssChecksTheHostNameToo) {
-    trust(kamailio_->certificateFile());
-    auto byName = connect(QStringLiteral("wss://localhost:%1").arg(kamailio_->wssPort()));
+    trust(kamailio().certificateFile());
+    auto byName = connect(QStringLiteral("wss://localhost:%1").arg(kamailio().wssPort()));
     EXPECT_TRUE(byName->open()) << byName->failureText().toStdString();
     // The certificate names 127.0.0.1 and localhost only.
-    auto otherAddress = connect(QStringLiteral("wss://127.0.0.2:%1").arg(kamailio_->wssPort()));
+    auto otherAddress = connect(QStringLiteral("wss://127.0.0.2:%1").arg(kamailio().wssPort()));
     EXPECT_FALSE(otherAddress->open());
 }
 
 TEST_F(BeastSipWebSocketConnectorTest, ClosingDuringTheHandshakeFailsItAndCallsDone) {
-    auto probe = std::make_unique<Probe>();
-    Probe *p = probe.get();
-    SipWebSocketConnectRequest request;
-    request.uri = kamailio_->wsUri();
-    request.headers = {{"Sec-WebSocket-Protocol", "sip"}};
-    probe->channel = connector_.connect(request, readyOnly(p));
+    auto probe = start(kamailio().wsUri());
     bool done = false;
     probe->channel->close(4000, "Connection attempt failed", [&] { done = true; });
-    ASSERT_TRUE(runUntil(loop_, [&] { return done && p->ready.has_value(); }));
-    EXPECT_EQ(p->failureText(), "WebSocketException: WebSocket closed before the handshake completed.");
+    ASSERT_TRUE(runUntil(loop_, [&] { return done && probe->ready.has_value(); }));
+    EXPECT_EQ(probe->failureText(), "WebSocketException: WebSocket closed before the handshake completed.");
 }
 
 TEST_F(BeastSipWebSocketConnectorTest, RefusesHeadersThatWouldInjectLines) {
-    auto probe = std::make_unique<Probe>();
-    Probe *p = probe.get();
-    SipWebSocketConnectRequest request;
-    request.uri = kamailio_->wsUri();
-    request.headers = {{"X-Test", "a\r\nInjected: yes"}};
-    probe->channel = connector_.connect(request, readyOnly(p));
-    ASSERT_TRUE(runUntil(loop_, [&] { return p->ready.has_value(); }));
-    EXPECT_EQ(p->failureText(), "WebSocketException: Invalid WebSocket handshake header: X-Test.");
+    auto probe = connect(kamailio().wsUri(), {{"X-Test", "a\r\nInjected: yes"}});
+    EXPECT_EQ(probe->failureText(), "WebSocketException: Invalid WebSocket handshake header: X-Test.");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "platform/async/asio_scheduler.h"
-#include "testing/kamailio/kamailio_server.h"
+#include "testing/kamailio/kamailio_test.h"
 #include "vexo_calling/contracts/system_calling_scheduler.h"
 #include "vexo_calling/sip_engine/beast_websocket/beast_sip_websocket_connector.h"
 #include "vexo_calling/sip_engine/websocket_sip_transport.h"
@@ -18,7 +18,6 @@ namespace vexo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::KamailioServer;
 
 const TextMap sipSubprotocol{{"Sec-WebSocket-Protocol", "sip"}};
 
@@ -36,17 +35,8 @@ QByteArray options(const char *transport) {
         .toUtf8();
 }
 
-class WebSocketSipTransportIntegrationTest : public ::testing::Test {
+class WebSocketSipTransportIntegrationTest : public testing::KamailioTest {
 protected:
-    static void SetUpTestSuite() {
-        kamailio_ = new KamailioServer();
-        kamailio_->start();
-    }
-    static void TearDownTestSuite() {
-        delete kamailio_;
-        kamailio_ = nullptr;
-    }
-
     WebSocketSipTransportIntegrationTest() { makeTransport(&noKeyLog_); }
 
     ~WebSocketSipTransportIntegrationTest() override {
@@ -110,7 +100,6 @@ protected:
 
     void trust(const QString &file) { ::setenv("SSL_CERT_FILE", file.toLocal8Bit().constData(), 1); }
 
-    static KamailioServer *kamailio_;
     std::optional<std::string> savedCertFile_ =
         ::getenv("SSL_CERT_FILE") ? std::optional<std::string>(::getenv("SSL_CERT_FILE")) : std::nullopt;
     boost::asio::io_context context_;
@@ -126,17 +115,15 @@ protected:
     int keepAliveEvents_ = 0;
 };
 
-KamailioServer *WebSocketSipTransportIntegrationTest::kamailio_ = nullptr;
-
 TEST_F(WebSocketSipTransportIntegrationTest, SendsOptionsOverWsAndReceivesThe200) {
-    auto connected = connect(kamailio_->wsUri());
+    auto connected = connect(kamailio().wsUri());
     ASSERT_TRUE(connected.hasValue()) << failureText(connected).toStdString();
     EXPECT_EQ(optionsAnswer("WS"), "SIP/2.0 200 OK");
     EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(WebSocketSipTransportIntegrationTest, KamailioAnswersTheCrlfKeepAlive) {
-    auto connected = connect(kamailio_->wsUri(), false, {true, 100ms, 2s});
+    auto connected = connect(kamailio().wsUri(), false, {true, 100ms, 2s});
     ASSERT_TRUE(connected.hasValue()) << failureText(connected).toStdString();
     // The ping, then the pong; then the next round.
     EXPECT_TRUE(runUntil([&] { return keepAliveEvents_ >= 4; }));
@@ -146,15 +133,15 @@ TEST_F(WebSocketSipTransportIntegrationTest, KamailioAnswersTheCrlfKeepAlive) {
 }
 
 TEST_F(WebSocketSipTransportIntegrationTest, AHandshakeWithoutTheSipSubprotocolIsRefused) {
-    auto result = transport_->connect(kamailio_->wsUri(), false, 5s, {}, {});
+    auto result = transport_->connect(kamailio().wsUri(), false, 5s, {}, {});
     runUntil([&] { return result.isCompleted(); });
     EXPECT_TRUE(failureText(result).contains("WebSocket handshake failed")) << failureText(result).toStdString();
     EXPECT_EQ(transport_->state(), SipTransportState::disconnected);
 }
 
 TEST_F(WebSocketSipTransportIntegrationTest, WssWorksWhenTheCertificateIsTrustedThroughSslCertFile) {
-    trust(kamailio_->certificateFile());
-    auto connected = connect(kamailio_->wssUri());
+    trust(kamailio().certificateFile());
+    auto connected = connect(kamailio().wssUri());
     ASSERT_TRUE(connected.hasValue()) << failureText(connected).toStdString();
     EXPECT_EQ(optionsAnswer("WSS"), "SIP/2.0 200 OK");
 }
@@ -162,14 +149,14 @@ TEST_F(WebSocketSipTransportIntegrationTest, WssWorksWhenTheCertificateIsTrusted
 TEST_F(WebSocketSipTransportIntegrationTest, WssRefusesAnUntrustedCertificateUnlessAllowed) {
     QTemporaryDir empty;
     trust(empty.filePath("no-such-ca.pem"));
-    auto refused = connect(kamailio_->wssUri());
+    auto refused = connect(kamailio().wssUri());
     EXPECT_TRUE(failureText(refused).startsWith("SipTransportException: Unable to connect SIP WebSocket transport. / "
                                                 "WebSocketException: WebSocket TLS handshake failed"))
         << failureText(refused).toStdString();
     EXPECT_TRUE(failureText(refused).contains("self-signed certificate")) << failureText(refused).toStdString();
     EXPECT_EQ(errors_.size(), 1u);
 
-    auto allowed = connect(kamailio_->wssUri(), true);
+    auto allowed = connect(kamailio().wssUri(), true);
     ASSERT_TRUE(allowed.hasValue()) << failureText(allowed).toStdString();
     EXPECT_EQ(optionsAnswer("WSS"), "SIP/2.0 200 OK");
 }
@@ -178,11 +165,11 @@ TEST_F(WebSocketSipTransportIntegrationTest, WssAppendsItsKeysToTheFileNamedByTh
     QTemporaryDir directory;
     const QString path = directory.filePath("keys.log");
     ::setenv("VEXO_TLS_KEY_LOG_FILE", path.toLocal8Bit().constData(), 1);
-    trust(kamailio_->certificateFile());
+    trust(kamailio().certificateFile());
     makeTransport(nullptr);   // the worker's own log, made from the environment at first use
 
     for (int connection = 0; connection < 2; ++connection) {
-        auto connected = connect(kamailio_->wssUri());
+        auto connected = connect(kamailio().wssUri());
         ASSERT_TRUE(connected.hasValue()) << failureText(connected).toStdString();
         auto disconnected = transport_->disconnect();
         runUntil([&] { return disconnected.isCompleted(); });
