@@ -4,9 +4,8 @@
 // the bearer token it gets back. Neither text form shows the token.
 //
 //     CallingTokenRequest request(CallingTokenRequestReason::registration, false);
-//     CallingAccessToken token(value, QStringLiteral("bearer "), std::nullopt);   // scheme stored as
-//     "Bearer" token.toString();   // "CallingAccessToken(scheme: Bearer, token: <redacted>, expiresAt:
-//     null)"
+//     CallingAccessToken token(value, QStringLiteral("bearer "));   // scheme stored as "Bearer"
+//     token.toString();   // "CallingAccessToken(scheme: Bearer, token: <redacted>, expiresAt: null)"
 //
 // Immutable values; copies may be read on any thread.
 

@@ -6,9 +6,9 @@
 // decoders throw: it names the message type and, for a command, its request identifier, and keeps
 // the text of the error that caused it.
 //
-//     auto state = requireRuntimeEnum<RegistrationState>(map, "state");   // ArgumentError for an unknown
-//     name std::optional<DateTime> at = lenientRuntimeTime(map, "occurredAtMicros"); SignalingHeaders headers
-//     = readRuntimeSignalingHeaders(map.find("headers"));
+//     auto state = requireRuntimeEnum<RegistrationState>(map, "state");   // ArgumentError if unknown
+//     std::optional<DateTime> at = lenientRuntimeTime(map, "occurredAtMicros");
+//     SignalingHeaders headers = readRuntimeSignalingHeaders(map.find("headers"));
 //
 // Pure functions over immutable values.
 
