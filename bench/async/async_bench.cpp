@@ -10,7 +10,9 @@ namespace {
 
 using namespace vexo::async;
 
-Future<int> leaf(int value) { co_return value; }
+Future<int> leaf(int value) {
+    co_return value;
+}
 
 Future<int> chain(int depth, int value) {
     if (depth == 0) co_return co_await leaf(value);
@@ -27,7 +29,7 @@ void CompletedCoAwaitChain(benchmark::State &state) {
         scheduler.flushMicrotasks();
         benchmark::DoNotOptimize(result.value());
     }
-    state.SetItemsProcessed(state.iterations() * (depth + 1));   // items: awaits
+    state.SetItemsProcessed(state.iterations() * (depth + 1));  // items: awaits
 }
 BENCHMARK(CompletedCoAwaitChain)->Arg(1)->Arg(10);
 

@@ -8,7 +8,7 @@ namespace vexo::async {
 
 struct AsioScheduler::Impl {
     explicit Impl(AsioScheduler &owner) : owner(&owner), timer(owner.context_) {}
-    AsioScheduler *owner;   // null once the scheduler is gone; handlers may still be queued
+    AsioScheduler *owner;  // null once the scheduler is gone; handlers may still be queued
     boost::asio::steady_timer timer;
 };
 
@@ -21,9 +21,13 @@ AsioScheduler::~AsioScheduler() {
     impl_->timer.cancel();
 }
 
-DateTime AsioScheduler::now() const { return systemNow(); }
+DateTime AsioScheduler::now() const {
+    return systemNow();
+}
 
-Duration AsioScheduler::elapsed() const { return steadySince(origin_); }
+Duration AsioScheduler::elapsed() const {
+    return steadySince(origin_);
+}
 
 void AsioScheduler::run() {
     CurrentScope scope(*this);
@@ -59,10 +63,9 @@ void AsioScheduler::timersChanged() {
     }
     impl_->timer.expires_at(origin_ + *deadline);
     impl_->timer.async_wait([impl = impl_](const boost::system::error_code &error) {
-        if (error) return;   // re-armed or cancelled
+        if (error) return;  // re-armed or cancelled
         if (AsioScheduler *owner = impl->owner) owner->runDueTimers();
     });
 }
-
 
 }  // namespace vexo::async

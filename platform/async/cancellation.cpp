@@ -23,7 +23,8 @@ CancellationSignal CancellationSignal::childOf(const CancellationSignal &parent)
     return child;
 }
 
-CancellationSignal CancellationSignal::withDeadline(Scheduler &scheduler, Duration timeout, std::exception_ptr reason,
+CancellationSignal CancellationSignal::withDeadline(Scheduler &scheduler, Duration timeout,
+                                                    std::exception_ptr reason,
                                                     const CancellationSignal *parent) {
     CancellationSignal signal(std::make_shared<State>(scheduler));
     const Duration own = scheduler.elapsed() + std::max(timeout, Duration::zero());
@@ -31,10 +32,9 @@ CancellationSignal CancellationSignal::withDeadline(Scheduler &scheduler, Durati
     if (parent) signal.adopt(*parent);
     if (signal.state_->cancelled) return signal;
     // A parent with an earlier deadline fires first, and fires this signal with its own reason.
-    signal.state_->timer =
-        scheduler.schedule(timeout, [weak = std::weak_ptr<State>(signal.state_), reason] {
-            if (auto state = weak.lock()) fire(state, reason);
-        });
+    signal.state_->timer = scheduler.schedule(timeout, [weak = std::weak_ptr<State>(signal.state_), reason] {
+        if (auto state = weak.lock()) fire(state, reason);
+    });
     return signal;
 }
 
@@ -54,7 +54,9 @@ void CancellationSignal::adopt(const CancellationSignal &parent) {
     children.push_back(state_);
 }
 
-void CancellationSignal::cancel(std::exception_ptr reason) { fire(state_, std::move(reason)); }
+void CancellationSignal::cancel(std::exception_ptr reason) {
+    fire(state_, std::move(reason));
+}
 
 void CancellationSignal::fire(const std::shared_ptr<State> &state, std::exception_ptr reason) {
     if (state->cancelled) return;
@@ -69,13 +71,21 @@ void CancellationSignal::fire(const std::shared_ptr<State> &state, std::exceptio
     }
 }
 
-bool CancellationSignal::isCancelled() const { return state_->cancelled; }
+bool CancellationSignal::isCancelled() const {
+    return state_->cancelled;
+}
 
-std::exception_ptr CancellationSignal::reason() const { return state_->reason; }
+std::exception_ptr CancellationSignal::reason() const {
+    return state_->reason;
+}
 
-Future<void> CancellationSignal::whenCancelled() const { return state_->completer.future(); }
+Future<void> CancellationSignal::whenCancelled() const {
+    return state_->completer.future();
+}
 
-std::optional<Duration> CancellationSignal::deadline() const { return state_->deadline; }
+std::optional<Duration> CancellationSignal::deadline() const {
+    return state_->deadline;
+}
 
 CancellableDelay::CancellableDelay(Scheduler &scheduler, Duration delay)
     : completion_(scheduler), task_(scheduler.schedule(delay, [completion = completion_]() mutable {

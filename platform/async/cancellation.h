@@ -38,8 +38,8 @@ public:
 
     void cancel(std::exception_ptr reason = nullptr);
     template <class E>
-        requires(!std::is_same_v<std::decay_t<E>, std::exception_ptr> && !std::is_same_v<std::decay_t<E>, std::nullptr_t>)
-    void cancel(E &&reason) {
+    requires(!std::is_same_v<std::decay_t<E>, std::exception_ptr> &&
+             !std::is_same_v<std::decay_t<E>, std::nullptr_t>) void cancel(E &&reason) {
         cancel(std::make_exception_ptr(std::forward<E>(reason)));
     }
 
@@ -49,7 +49,9 @@ public:
     Future<void> whenCancelled() const;
     std::optional<Duration> deadline() const;
 
-    friend bool operator==(const CancellationSignal &a, const CancellationSignal &b) { return a.state_ == b.state_; }
+    friend bool operator==(const CancellationSignal &a, const CancellationSignal &b) {
+        return a.state_ == b.state_;
+    }
 
 private:
     struct State;

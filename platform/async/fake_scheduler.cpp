@@ -13,11 +13,17 @@ FakeScheduler::FakeScheduler(DateTime start) : installed_(*this), start_(start) 
     });
 }
 
-FakeScheduler::~FakeScheduler() { shutdown(); }
+FakeScheduler::~FakeScheduler() {
+    shutdown();
+}
 
-DateTime FakeScheduler::now() const { return start_.add(elapsed_); }
+DateTime FakeScheduler::now() const {
+    return start_.add(elapsed_);
+}
 
-void FakeScheduler::flushMicrotasks() { runMicrotasks(); }
+void FakeScheduler::flushMicrotasks() {
+    runMicrotasks();
+}
 
 bool FakeScheduler::step(Duration limit) {
     runMicrotasks();
@@ -38,7 +44,7 @@ constexpr std::size_t stepsUntilIdleLimit = 1'000'000;
 }  // namespace
 
 void FakeScheduler::advance(Duration duration) {
-    VEXO_ASSERT(duration >= Duration::zero(), return);
+    VEXO_ASSERT(duration >= Duration::zero(), return );
     const Duration target = elapsed_ + duration;
     std::size_t stepsAtThisInstant = 0;
     Duration instant = elapsed_;
@@ -47,7 +53,7 @@ void FakeScheduler::advance(Duration duration) {
             instant = elapsed_;
             stepsAtThisInstant = 0;
         }
-        VEXO_ASSERT(++stepsAtThisInstant < stepsAtOneInstantLimit, return);
+        VEXO_ASSERT(++stepsAtThisInstant < stepsAtOneInstantLimit, return );
     }
     elapsed_ = target;
     runMicrotasks();
@@ -55,12 +61,12 @@ void FakeScheduler::advance(Duration duration) {
 
 void FakeScheduler::runUntilIdle() {
     for (std::size_t steps = 0;; ++steps) {
-        VEXO_ASSERT(steps < stepsUntilIdleLimit, return);
+        VEXO_ASSERT(steps < stepsUntilIdleLimit, return );
         runMicrotasks();
         if (runPosted()) continue;
         if (!nextDeadline()) return;
         // A periodic timer never lets the loop become idle.
-        VEXO_ASSERT(!hasActivePeriodicTimer(), return);
+        VEXO_ASSERT(!hasActivePeriodicTimer(), return );
         step(*nextDeadline());
     }
 }

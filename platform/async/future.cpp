@@ -6,16 +6,21 @@
 
 namespace vexo::async::detail {
 
-void throwAlreadyCompleted() { throw StateError(QStringLiteral("Future already completed")); }
+void throwAlreadyCompleted() {
+    throw StateError(QStringLiteral("Future already completed"));
+}
 
-void throwMisuse(const char *message) { throw StateError(QString::fromUtf8(message)); }
+void throwMisuse(const char *message) {
+    throw StateError(QString::fromUtf8(message));
+}
 
 FutureStateBase::~FutureStateBase() {
     if (!completed_ || !error_.exception || observed_ || ignored_) return;
     if (Scheduler *scheduler = link_->scheduler()) {
         scheduler->reportUncaughtError(error_);
     } else {
-        qWarning().noquote() << "Uncaught asynchronous error (its scheduler is gone):" << errorText(error_.exception);
+        qWarning().noquote() << "Uncaught asynchronous error (its scheduler is gone):"
+                             << errorText(error_.exception);
     }
 }
 

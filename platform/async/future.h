@@ -91,7 +91,7 @@ public:
     bool isClaimed() const { return claimed_; }
 
     void fail(AsyncError error) {
-        VEXO_ASSERT(!completed_, return);
+        VEXO_ASSERT(!completed_, return );
         error_ = std::move(error);
         finish();
     }
@@ -120,7 +120,7 @@ public:
 
     template <class... V>
     void succeed(V &&...value) {
-        VEXO_ASSERT(!isCompleted(), return);
+        VEXO_ASSERT(!isCompleted(), return );
         value_.emplace(std::forward<V>(value)...);
         finish();
     }
@@ -150,7 +150,9 @@ const std::shared_ptr<FutureState<T>> &stateOf(const Future<T> &future) {
 template <class T>
 class Producer {
 public:
-    explicit Producer(std::shared_ptr<FutureState<T>> state) : state_(std::move(state)) { state_->addProducer(); }
+    explicit Producer(std::shared_ptr<FutureState<T>> state) : state_(std::move(state)) {
+        state_->addProducer();
+    }
     Producer(const Producer &other) : state_(other.state_) { state_->addProducer(); }
     Producer(Producer &&other) noexcept : state_(std::move(other.state_)) {}
     Producer &operator=(Producer other) noexcept {
@@ -261,10 +263,8 @@ template <class T>
 class Promise : public PromiseBase<T> {
 public:
     template <class V = T>
-        requires std::is_convertible_v<V &&, T>
-    void return_value(V &&value) {
-        this->producer_.succeed(std::forward<V>(value));
-    }
+    requires std::is_convertible_v<V &&, T>
+    void return_value(V &&value) { this->producer_.succeed(std::forward<V>(value)); }
 };
 
 template <>
@@ -286,15 +286,12 @@ public:
 
     // An already completed future, on the current scheduler.
     template <class V = T>
-        requires(!std::is_void_v<T> && std::is_constructible_v<T, V &&>)
-    static Future completed(V &&value) {
+    requires(!std::is_void_v<T> && std::is_constructible_v<T, V &&>) static Future completed(V &&value) {
         auto state = detail::newState<T>();
         state->succeed(std::forward<V>(value));
         return Future(std::move(state));
     }
-    static Future completed()
-        requires std::is_void_v<T>
-    {
+    static Future completed() requires std::is_void_v<T> {
         auto state = detail::newState<T>();
         state->succeed();
         return Future(std::move(state));
@@ -306,10 +303,8 @@ public:
     }
     static Future failed(std::exception_ptr error) { return failed(AsyncError{error, stackTraceOf(error)}); }
     template <class E>
-        requires std::is_base_of_v<std::exception, std::decay_t<E>>
-    static Future failed(E &&error) {
-        return failed(std::make_exception_ptr(std::forward<E>(error)));
-    }
+    requires std::is_base_of_v<std::exception, std::decay_t<E>>
+    static Future failed(E &&error) { return failed(std::make_exception_ptr(std::forward<E>(error))); }
 
     bool isValid() const { return state_ != nullptr; }
     bool isCompleted() const { return state_ && state_->isCompleted(); }
@@ -317,9 +312,7 @@ public:
     bool hasError() const { return state_ && state_->hasError(); }
 
     // The value of a future that completed with one (a broken invariant otherwise).
-    const detail::Stored<T> &value() const
-        requires(!std::is_void_v<T>)
-    {
+    const detail::Stored<T> &value() const requires(!std::is_void_v<T>) {
         VEXO_ASSERT(hasValue(), detail::throwMisuse("The future has no value."));
         return state_->value();
     }
@@ -422,7 +415,7 @@ public:
     // fn(const Future<T> &) runs as a microtask once completed, with this (completed) future.
     template <class F>
     void onComplete(F fn) const {
-        VEXO_ASSERT(state_, return);
+        VEXO_ASSERT(state_, return );
         state_->addListener([future = *this, fn = std::move(fn)]() mutable { fn(future); });
     }
 
@@ -477,14 +470,11 @@ public:
 
     // Each throws StateError "Future already completed" when called a second time.
     template <class V = T>
-        requires(!std::is_void_v<T> && std::is_constructible_v<T, V &&>)
-    void complete(V &&value) {
+    requires(!std::is_void_v<T> && std::is_constructible_v<T, V &&>) void complete(V &&value) {
         producer_.state().claim();
         producer_.succeed(std::forward<V>(value));
     }
-    void complete()
-        requires std::is_void_v<T>
-    {
+    void complete() requires std::is_void_v<T> {
         producer_.state().claim();
         producer_.succeed();
     }
@@ -499,10 +489,8 @@ public:
     }
     void completeError(std::exception_ptr error) { completeError(AsyncError{error, stackTraceOf(error)}); }
     template <class E>
-        requires std::is_base_of_v<std::exception, std::decay_t<E>>
-    void completeError(E &&error) {
-        completeError(std::make_exception_ptr(std::forward<E>(error)));
-    }
+    requires std::is_base_of_v<std::exception, std::decay_t<E>>
+    void completeError(E &&error) { completeError(std::make_exception_ptr(std::forward<E>(error))); }
 
 private:
     detail::Producer<T> producer_;

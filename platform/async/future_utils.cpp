@@ -7,7 +7,8 @@ namespace vexo::async {
 Future<void> delay(Scheduler &scheduler, Duration duration) {
     Completer<void> completer(scheduler);
     auto future = completer.future();
-    scheduler.schedule(duration, [completer = std::move(completer)]() mutable { completer.complete(); }).detach();
+    scheduler.schedule(duration, [completer = std::move(completer)]() mutable { completer.complete(); })
+        .detach();
     return future;
 }
 

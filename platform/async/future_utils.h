@@ -8,7 +8,7 @@
 //   - wait(futures) completes when all have; it fails with the first error to arrive.
 //   - whenAny(futures) carries the outcome of the first to complete; whenAnyIndex(a, b, ...) tells
 //     which of several futures of any types completed first (never fails), for races against a
-//     deadline or a cancel signal.
+//     deadline or a cancel signal. The errors of the others count as observed.
 // All results complete as microtasks on the current scheduler, like any continuation.
 //
 //     auto reply = co_await async::timeout(sendRequest(), 5s);
@@ -79,7 +79,8 @@ Future<T> timeout(Future<T> future, Duration limit) {
 
 template <class T>
 Future<T> whenAny(const std::vector<Future<T>> &futures) {
-    VEXO_ASSERT(!futures.empty(), return Future<T>::failed(std::make_exception_ptr(std::logic_error("no futures"))));
+    VEXO_ASSERT(!futures.empty(),
+                return Future<T>::failed(std::make_exception_ptr(std::logic_error("no futures"))));
     Completer<T> completer;
     for (const auto &future : futures) {
         future.onComplete([completer](const Future<T> &done) mutable {
@@ -90,8 +91,7 @@ Future<T> whenAny(const std::vector<Future<T>> &futures) {
 }
 
 template <class... T>
-    requires(sizeof...(T) >= 2)
-Future<std::size_t> whenAnyIndex(const Future<T> &...futures) {
+requires(sizeof...(T) >= 2) Future<std::size_t> whenAnyIndex(const Future<T> &...futures) {
     Completer<std::size_t> completer;
     std::size_t index = 0;
     (futures.onComplete([completer, i = index++](const auto &) mutable {

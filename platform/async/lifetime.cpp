@@ -12,7 +12,9 @@ void Lifetime::add(Timer timer) {
     enders_.push_back([timer = std::move(timer)]() mutable { timer.cancel(); });
 }
 
-void Lifetime::onEnd(Callback ender) { enders_.push_back(std::move(ender)); }
+void Lifetime::onEnd(Callback ender) {
+    enders_.push_back(std::move(ender));
+}
 
 void Lifetime::end() {
     while (!enders_.empty()) {

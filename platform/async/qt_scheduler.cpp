@@ -41,7 +41,9 @@ private:
 };
 
 QtScheduler::QtScheduler()
-    : origin_(std::chrono::steady_clock::now()), receiver_(std::make_unique<Receiver>(*this)), installed_(*this) {}
+    : origin_(std::chrono::steady_clock::now()),
+      receiver_(std::make_unique<Receiver>(*this)),
+      installed_(*this) {}
 
 QtScheduler::~QtScheduler() {
     shutdown();
@@ -49,9 +51,13 @@ QtScheduler::~QtScheduler() {
     qtTimerId_ = 0;
 }
 
-DateTime QtScheduler::now() const { return systemNow(); }
+DateTime QtScheduler::now() const {
+    return systemNow();
+}
 
-Duration QtScheduler::elapsed() const { return steadySince(origin_); }
+Duration QtScheduler::elapsed() const {
+    return steadySince(origin_);
+}
 
 void QtScheduler::microtaskPending() {
     if (drainPending_ || !receiver_) return;
@@ -75,6 +81,5 @@ void QtScheduler::timersChanged() {
     const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
     qtTimerId_ = receiver_->startTimer(std::chrono::milliseconds(milliseconds), Qt::PreciseTimer);
 }
-
 
 }  // namespace vexo::async

@@ -1,12 +1,11 @@
 #include "platform/async/scheduler.h"
 
-#include "platform/async/future.h"
-
 #include <QDebug>
 #include <algorithm>
 #include <functional>
 #include <thread>
 
+#include "platform/async/future.h"
 #include "platform/errors/assert.h"
 #include "platform/errors/errors.h"
 
@@ -17,7 +16,8 @@ thread_local Scheduler *currentScheduler = nullptr;
 
 void logUncaughtError(const AsyncError &error) {
     qWarning().noquote() << "Uncaught asynchronous error:" << errorText(error.exception)
-                         << (error.stackTrace.isEmpty() ? QString() : QStringLiteral("\n") + error.stackTrace);
+                         << (error.stackTrace.isEmpty() ? QString()
+                                                        : QStringLiteral("\n") + error.stackTrace);
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ bool SchedulerLink::post(Callback task) {
             return true;
         }
     }
-    return false;   // the task is destroyed here, outside the lock
+    return false;  // the task is destroyed here, outside the lock
 }
 
 void SchedulerLink::detach() {
@@ -76,7 +76,9 @@ void Timer::cancel() {
 
 Scheduler::Scheduler() : link_(std::make_shared<detail::SchedulerLink>(this)) {}
 
-Scheduler::~Scheduler() { shutdown(); }
+Scheduler::~Scheduler() {
+    shutdown();
+}
 
 void Scheduler::shutdown() {
     if (shutDown_) return;
@@ -130,7 +132,7 @@ bool Scheduler::destroyOneSuspended() {
 }
 
 void Scheduler::postMicrotask(Callback task) {
-    VEXO_ASSERT(task, return);
+    VEXO_ASSERT(task, return );
     if (shutDown_) return;
     const bool wasEmpty = microtasks_.empty();
     microtasks_.push_back(std::move(task));
@@ -138,7 +140,7 @@ void Scheduler::postMicrotask(Callback task) {
 }
 
 void Scheduler::post(Callback task) {
-    VEXO_ASSERT(task, return);
+    VEXO_ASSERT(task, return );
     {
         std::lock_guard lock(postedMutex_);
         posted_.push_back(std::move(task));
@@ -198,7 +200,9 @@ std::optional<Duration> Scheduler::nextDeadline() {
     return timers_.front().deadline;
 }
 
-bool Scheduler::hasActivePeriodicTimer() const { return activePeriodicTimers_ > 0; }
+bool Scheduler::hasActivePeriodicTimer() const {
+    return activePeriodicTimers_ > 0;
+}
 
 bool Scheduler::runNextTimerDueBy(Duration limit) {
     const auto deadline = nextDeadline();
@@ -211,7 +215,7 @@ bool Scheduler::runNextTimerDueBy(Duration limit) {
         // Periodic: stays active; the next tick counts from this deadline, not from now.
         entry->deadline += entry->period;
         if (const Duration late = elapsed() - entry->deadline; late >= Duration::zero()) {
-            entry->deadline += (late / entry->period + 1) * entry->period;   // a slow loop skips ticks
+            entry->deadline += (late / entry->period + 1) * entry->period;  // a slow loop skips ticks
         }
         entry->sequence = nextSequence_++;
         timers_.push_back({entry->deadline, entry->sequence, entry});
@@ -281,7 +285,9 @@ void Scheduler::runTask(const Callback &task) {
     }
 }
 
-void Scheduler::setUncaughtErrorHandler(UncaughtErrorHandler handler) { uncaughtErrorHandler_ = std::move(handler); }
+void Scheduler::setUncaughtErrorHandler(UncaughtErrorHandler handler) {
+    uncaughtErrorHandler_ = std::move(handler);
+}
 
 void Scheduler::reportUncaughtError(const AsyncError &error) {
     if (!uncaughtErrorHandler_) {
@@ -306,11 +312,14 @@ void Scheduler::runInBackground(Callback work, Callback deliver) {
     }).detach();
 }
 
-Scheduler *Scheduler::currentOrNull() { return currentScheduler; }
+Scheduler *Scheduler::currentOrNull() {
+    return currentScheduler;
+}
 
 Scheduler &Scheduler::current() {
     Scheduler *scheduler = currentScheduler;
-    VEXO_ASSERT(scheduler != nullptr, throw StateError(QStringLiteral("No scheduler is current on this thread.")));
+    VEXO_ASSERT(scheduler != nullptr,
+                throw StateError(QStringLiteral("No scheduler is current on this thread.")));
     return *scheduler;
 }
 
@@ -318,6 +327,8 @@ Scheduler::CurrentScope::CurrentScope(Scheduler &scheduler) : previous_(currentS
     currentScheduler = &scheduler;
 }
 
-Scheduler::CurrentScope::~CurrentScope() { currentScheduler = previous_; }
+Scheduler::CurrentScope::~CurrentScope() {
+    currentScheduler = previous_;
+}
 
 }  // namespace vexo::async

@@ -56,7 +56,7 @@ public:
     explicit SchedulerLink(Scheduler *scheduler) : scheduler_(scheduler) {}
     // False (and the task is dropped) when the scheduler is gone.
     bool post(Callback task);
-    Scheduler *scheduler() const { return scheduler_; }   // only on the scheduler's own thread
+    Scheduler *scheduler() const { return scheduler_; }  // only on the scheduler's own thread
     void detach();
 
 private:
@@ -109,7 +109,7 @@ public:
     // short-lived thread; FakeScheduler runs both on its own thread in one microtask.
     virtual void runInBackground(Callback work, Callback deliver);
 
-    static Scheduler &current();          // a broken invariant when the thread has none (then StateError)
+    static Scheduler &current();  // a broken invariant when the thread has none (then StateError)
     static Scheduler *currentOrNull();
 
     const std::shared_ptr<detail::SchedulerLink> &link() const { return link_; }
@@ -184,7 +184,7 @@ private:
     };
 
     std::deque<Callback> microtasks_;
-    std::vector<QueuedTimer> timers_;   // a min-heap
+    std::vector<QueuedTimer> timers_;  // a min-heap
     std::size_t activeTimers_ = 0;
     std::size_t activePeriodicTimers_ = 0;
     std::uint64_t nextSequence_ = 0;

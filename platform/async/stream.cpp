@@ -6,9 +6,13 @@ namespace vexo::async {
 
 namespace detail {
 
-void throwAddAfterClose() { throw StateError(QStringLiteral("Cannot add new events after calling close")); }
+void throwAddAfterClose() {
+    throw StateError(QStringLiteral("Cannot add new events after calling close"));
+}
 
-void throwAlreadyListened() { throw StateError(QStringLiteral("Stream has already been listened to.")); }
+void throwAlreadyListened() {
+    throw StateError(QStringLiteral("Stream has already been listened to."));
+}
 
 AsyncError noElementError() {
     StateError error(QStringLiteral("No element"));

@@ -100,7 +100,8 @@ class StreamSubscriptionState final : public SubscriptionCore,
 public:
     StreamSubscriptionState(std::weak_ptr<StreamCore<T>> core, std::shared_ptr<SchedulerLink> link,
                             StreamHandlers<T> handlers)
-        : core_(std::move(core)), link_(std::move(link)),
+        : core_(std::move(core)),
+          link_(std::move(link)),
           handlers_(std::make_shared<StreamHandlers<T>>(std::move(handlers))) {}
 
     bool isActive() const override { return handlers_ != nullptr; }
@@ -133,7 +134,7 @@ private:
 
     std::weak_ptr<StreamCore<T>> core_;
     std::shared_ptr<SchedulerLink> link_;
-    std::shared_ptr<StreamHandlers<T>> handlers_;   // null once ended
+    std::shared_ptr<StreamHandlers<T>> handlers_;  // null once ended
     std::deque<StreamEvent<T>> pending_;
     bool drainScheduled_ = false;
 };
@@ -160,14 +161,14 @@ public:
             return;
         }
         nested_.push_back(std::move(event));
-        if (firing_) return;   // delivered by the add that is firing, after its event
+        if (firing_) return;  // delivered by the add that is firing, after its event
         firing_ = true;
         while (!nested_.empty()) {
             StreamEvent<T> next = std::move(nested_.front());
             nested_.pop_front();
             for (const auto &subscription : std::vector(subscriptions_)) {
                 if (subscription->hasPending()) {
-                    subscription->enqueue(next);   // behind a replayed or kept event
+                    subscription->enqueue(next);  // behind a replayed or kept event
                 } else {
                     subscription->deliver(next);
                 }
@@ -223,7 +224,8 @@ public:
 
     Future<void> close() {
         if (!closed_) {
-            waitingForDone_ = kind_ == StreamKind::singleSubscription && !listened_ ? 1 : subscriptions_.size();
+            waitingForDone_ =
+                kind_ == StreamKind::singleSubscription && !listened_ ? 1 : subscriptions_.size();
             add(Done{});
             if (waitingForDone_ == 0) completeDone();
         }
@@ -289,7 +291,8 @@ void StreamSubscriptionState<T>::deliver(const StreamEvent<T> &event) {
         }
     } catch (...) {
         const auto error = std::current_exception();
-        if (Scheduler *scheduler = link_->scheduler()) scheduler->reportUncaughtError({error, stackTraceOf(error)});
+        if (Scheduler *scheduler = link_->scheduler())
+            scheduler->reportUncaughtError({error, stackTraceOf(error)});
     }
 }
 
@@ -302,7 +305,7 @@ void StreamSubscriptionState<T>::end() {
 template <class T>
 Future<void> StreamSubscriptionState<T>::cancel() {
     if (!handlers_) return Future<void>::completed();
-    auto self = this->shared_from_this();   // the core may hold the last reference
+    auto self = this->shared_from_this();  // the core may hold the last reference
     std::shared_ptr<StreamHandlers<T>> released = std::move(handlers_);
     pending_.clear();
     Future<void> result = Future<void>::completed();
@@ -347,7 +350,8 @@ public:
         : StreamController(detail::StreamKind::broadcast, delivery) {}
 
     // A broadcast controller whose new listeners first get the latest value (or `initial`).
-    static StreamController replayLatest(Delivery delivery = Delivery::asynchronous, std::optional<T> initial = {}) {
+    static StreamController replayLatest(Delivery delivery = Delivery::asynchronous,
+                                         std::optional<T> initial = {}) {
         StreamController controller(detail::StreamKind::replayLatest, delivery);
         if (initial) controller.core_->add(std::move(*initial));
         return controller;
@@ -375,10 +379,8 @@ public:
     void addError(AsyncError error) { core_->add(std::move(error)); }
     void addError(std::exception_ptr error) { addError(AsyncError{error, stackTraceOf(error)}); }
     template <class E>
-        requires std::is_base_of_v<std::exception, std::decay_t<E>>
-    void addError(E &&error) {
-        addError(std::make_exception_ptr(std::forward<E>(error)));
-    }
+    requires std::is_base_of_v<std::exception, std::decay_t<E>>
+    void addError(E &&error) { addError(std::make_exception_ptr(std::forward<E>(error))); }
     // Sends done (once); completes when every listener has received it.
     Future<void> close() { return core_->close(); }
 

@@ -23,10 +23,10 @@ namespace detail {
 
 struct TimerEntry {
     Callback callback;
-    std::chrono::microseconds deadline{0};   // on the scheduler's monotonic clock
-    std::chrono::microseconds period{0};     // zero for a one-shot timer
-    std::uint64_t sequence = 0;              // ties between equal deadlines go in scheduling order
-    Scheduler *scheduler = nullptr;          // null once cancelled, fired (one-shot) or the scheduler is gone
+    std::chrono::microseconds deadline{0};  // on the scheduler's monotonic clock
+    std::chrono::microseconds period{0};    // zero for a one-shot timer
+    std::uint64_t sequence = 0;             // ties between equal deadlines go in scheduling order
+    Scheduler *scheduler = nullptr;         // null once cancelled, fired (one-shot) or the scheduler is gone
 };
 
 }  // namespace detail

@@ -26,12 +26,13 @@ class UniqueFunction<R(Args...)> {
     static constexpr std::size_t inlineSize = 3 * sizeof(void *);
 
     template <class F>
-    static constexpr bool storedInline = sizeof(F) <= inlineSize && alignof(F) <= alignof(std::max_align_t) &&
-                                         std::is_nothrow_move_constructible_v<F>;
+    static constexpr bool storedInline =
+        sizeof(F) <= inlineSize &&
+        alignof(F) <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<F>;
 
     struct Operations {
         R (*call)(void *, Args &&...);
-        void (*relocate)(void *to, void *from) noexcept;   // move-construct into `to`, destroy `from`
+        void (*relocate)(void *to, void *from) noexcept;  // move-construct into `to`, destroy `from`
         void (*destroy)(void *) noexcept;
     };
 
@@ -70,9 +71,9 @@ public:
     UniqueFunction(std::nullptr_t) noexcept {}
 
     template <class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, UniqueFunction> &&
-                 std::is_invocable_r_v<R, std::decay_t<F> &, Args...>)
-    UniqueFunction(F &&function) {   // NOLINT: implicit like std::function
+    requires(!std::is_same_v<std::remove_cvref_t<F>, UniqueFunction> &&
+             std::is_invocable_r_v<R, std::decay_t<F> &, Args...>)
+        UniqueFunction(F &&function) {  // NOLINT: implicit like std::function
         using Stored = std::decay_t<F>;
         if constexpr (std::is_pointer_v<Stored> || std::is_member_pointer_v<Stored>) {
             if (!function) return;

@@ -23,7 +23,9 @@ namespace vexo::async::testing {
 
 namespace detail {
 
-inline std::string errorDescription(const std::exception_ptr &error) { return errorText(error).toStdString(); }
+inline std::string errorDescription(const std::exception_ptr &error) {
+    return errorText(error).toStdString();
+}
 
 template <class E>
 std::optional<QString> messageIfOfType(const std::exception_ptr &error) {
@@ -84,7 +86,8 @@ public:
             return false;
         }
         using Value = std::decay_t<decltype(future.value())>;
-        const ::testing::Matcher<const Value &> matcher = ::testing::SafeMatcherCast<const Value &>(expected_);
+        const ::testing::Matcher<const Value &> matcher =
+            ::testing::SafeMatcherCast<const Value &>(expected_);
         *listener << "completed with a value ";
         return matcher.MatchAndExplain(future.value(), listener);
     }

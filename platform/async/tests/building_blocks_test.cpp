@@ -14,7 +14,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString reasonText(const CancellationSignal &signal) { return errorText(signal.reason()); }
+QString reasonText(const CancellationSignal &signal) {
+    return errorText(signal.reason());
+}
 
 TEST(CancellationSignal, ChildFiresWithItsParentsReasonAndNotTheOtherWayRound) {
     FakeScheduler scheduler;
@@ -46,7 +48,7 @@ TEST(CancellationSignal, DeadlineSignalFiresAtItsDeadlineOrEarlierWithItsParent)
 
     auto second = CancellationSignal::withDeadline(scheduler, 15s, timedOut, &root);
     auto nested = CancellationSignal::withDeadline(scheduler, 60s, timedOut, &second);
-    EXPECT_EQ(nested.deadline(), second.deadline());   // takes over the earlier deadline
+    EXPECT_EQ(nested.deadline(), second.deadline());  // takes over the earlier deadline
     root.cancel(StateError("closed"));
     EXPECT_EQ(reasonText(nested), "Bad state: closed");
     EXPECT_EQ(scheduler.pendingTimers(), 0u);
@@ -58,7 +60,7 @@ TEST(CancellableDelay, CompletesAtTheDeadlineOrAtOnceOnCancelAndNeverFails) {
     scheduler.advance(2s);
     EXPECT_TRUE(passing.future().hasValue());
     EXPECT_FALSE(passing.isActive());
-    passing.cancel();   // after the deadline: nothing
+    passing.cancel();  // after the deadline: nothing
 
     CancellableDelay cancelled(scheduler, 2s);
     EXPECT_TRUE(cancelled.isActive());

@@ -1,10 +1,10 @@
+#include "platform/async/fake_scheduler.h"
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QStringList>
 #include <functional>
-
-#include "platform/async/fake_scheduler.h"
 
 namespace vexo::async {
 namespace {

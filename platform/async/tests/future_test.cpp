@@ -1,9 +1,10 @@
+#include "platform/async/future.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 #include "platform/async/fake_scheduler.h"
-#include "platform/async/future.h"
 #include "platform/errors/errors.h"
 
 namespace vexo::async {
@@ -22,7 +23,9 @@ TEST(Future, ContinuationNeverRunsInsideComplete) {
     EXPECT_EQ(log, QStringList({"after complete", "7"}));
 }
 
-Future<int> addOne(Future<int> input) { co_return co_await input + 1; }
+Future<int> addOne(Future<int> input) {
+    co_return co_await input + 1;
+}
 
 Future<int> failing(QString message) {
     co_await Future<void>::completed();

@@ -1,7 +1,8 @@
+#include "platform/async/future_utils.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/async/fake_scheduler.h"
-#include "platform/async/future_utils.h"
 #include "platform/async/testing/future_matchers.h"
 #include "platform/errors/errors.h"
 
@@ -28,7 +29,8 @@ TEST(Timeout, FailsExactlyAtTheDeadlineWithTheTimeoutText) {
     EXPECT_THAT(limited, IsPending());
     scheduler.advance(1us);
     EXPECT_THAT(limited, FailsWith<TimeoutError>("Future not completed"));
-    EXPECT_EQ(errorText(limited.error().exception), "TimeoutException after 0:00:05.000000: Future not completed");
+    EXPECT_EQ(errorText(limited.error().exception),
+              "TimeoutException after 0:00:05.000000: Future not completed");
 }
 
 TEST(Timeout, PassesOnAnOutcomeThatArrivesInTimeAndStopsItsTimer) {

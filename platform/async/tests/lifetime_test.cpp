@@ -1,8 +1,9 @@
+#include "platform/async/lifetime.h"
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "platform/async/fake_scheduler.h"
-#include "platform/async/lifetime.h"
 #include "platform/async/scheduler_affinity.h"
 
 namespace vexo::async {
@@ -13,7 +14,9 @@ using namespace std::chrono_literals;
 class Owner {
 public:
     explicit Owner(int &calls) : calls_(calls) {}
-    auto callback() { return alive_.guard([this] { ++calls_; }); }
+    auto callback() {
+        return alive_.guard([this] { ++calls_; });
+    }
 
 private:
     int &calls_;
@@ -60,7 +63,7 @@ TEST(SchedulerAffinity, AssertionReportsACallUnderAnotherScheduler) {
     FakeScheduler home;
     SchedulerAffinity affinity;
     VEXO_ASSERT_ON_SCHEDULER(affinity);
-    FakeScheduler other;   // now current on this thread
+    FakeScheduler other;  // now current on this thread
     EXPECT_NONFATAL_FAILURE(VEXO_ASSERT_ON_SCHEDULER(affinity), "isCurrent");
 }
 

@@ -26,7 +26,8 @@ struct QtLoop {
     template <class Predicate>
     bool runUntil(Predicate done) {
         QDeadlineTimer bound(5000);
-        while (!done() && !bound.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        while (!done() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         return done();
     }
 };

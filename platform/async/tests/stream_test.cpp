@@ -1,9 +1,10 @@
+#include "platform/async/stream.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 #include "platform/async/fake_scheduler.h"
-#include "platform/async/stream.h"
 #include "platform/errors/errors.h"
 
 namespace vexo::async {
@@ -14,9 +15,9 @@ TEST(Stream, SynchronousDeliveryCallsListenersInsideAddAsynchronousInAMicrotask)
         Delivery delivery;
         QStringList expected;
     };
-    for (const Case &c : std::initializer_list<Case>{
-             {Delivery::synchronous, {"a1", "b1", "after add", "microtask"}},
-             {Delivery::asynchronous, {"after add", "a1", "b1", "microtask"}}}) {
+    for (const Case &c :
+         std::initializer_list<Case>{{Delivery::synchronous, {"a1", "b1", "after add", "microtask"}},
+                                     {Delivery::asynchronous, {"after add", "a1", "b1", "microtask"}}}) {
         SCOPED_TRACE(int(c.delivery));
         FakeScheduler scheduler;
         QStringList log;
@@ -67,7 +68,7 @@ TEST(Stream, CancelInsideItsOwnListenerStopsDeliveryAtOnce) {
         subscription = controller.stream().listen([&, probe](const int &v) {
             seen.push_back(v);
             subscription.cancel().ignore();
-            EXPECT_EQ(*probe, 0);   // the listener is still whole while it runs
+            EXPECT_EQ(*probe, 0);  // the listener is still whole while it runs
         });
         controller.add(1);
         controller.add(2);
@@ -97,7 +98,7 @@ TEST(Stream, ReplayLatestGivesANewListenerTheCurrentValueFirst) {
         controller.add("current");
         QStringList log;
         auto subscription = controller.stream().listen([&](const QString &v) { log << v; });
-        controller.add("next");   // queued behind the replayed value, also when synchronous
+        controller.add("next");  // queued behind the replayed value, also when synchronous
         scheduler.flushMicrotasks();
         EXPECT_EQ(log, QStringList({"current", "next"}));
     }
