@@ -8,7 +8,8 @@
 //
 //     SipAuthorizationRequest request("REGISTER", "sip:example.org", false, "Authorization");
 //     auto header = co_await strategy.authorize(request);          // none on a first Digest attempt
-//     if (co_await strategy.canRespondToChallenge(retry, challenge)) header = co_await strategy.respondToChallenge(retry, challenge);
+//     if (co_await strategy.canRespondToChallenge(retry, challenge)) header = co_await
+//     strategy.respondToChallenge(retry, challenge);
 //
 // Strategies live on the SIP worker's event loop; none of them is thread-safe. Their futures may
 // already be complete when returned. No text form here shows a header value, password or token.
@@ -74,7 +75,8 @@ class SipRegistrationAuthorizationStrategy {
 public:
     virtual ~SipRegistrationAuthorizationStrategy() = default;
 
-    virtual async::Future<std::optional<SipAuthorizationHeader>> authorize(SipAuthorizationRequest request) = 0;
+    virtual async::Future<std::optional<SipAuthorizationHeader>> authorize(
+        SipAuthorizationRequest request) = 0;
     virtual async::Future<bool> canRespondToChallenge(SipAuthorizationRequest request,
                                                       std::optional<QString> challenge) = 0;
     virtual async::Future<SipAuthorizationHeader> respondToChallenge(SipAuthorizationRequest request,

@@ -5,8 +5,12 @@
 namespace vexo {
 namespace {
 
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
-bool isLineEnd(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+bool isLineEnd(QChar c) {
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
 
 // The value shown for one sensitive header line.
 QString replacementFor(const QString &name, const QString &value, bool showBearerEdges) {
@@ -27,7 +31,8 @@ QString maskBearerToken(const QString &token) {
     return QStringLiteral("Bearer ") + token.left(8) + QStringLiteral("...") + token.right(6);
 }
 
-QString redactSipAuthorizationHeaders(const QString &text, const QStringList &sensitiveNames, bool showBearerEdges) {
+QString redactSipAuthorizationHeaders(const QString &text, const QStringList &sensitiveNames,
+                                      bool showBearerEdges) {
     if (sensitiveNames.isEmpty()) return text;
     QString result;
     result.reserve(text.size());

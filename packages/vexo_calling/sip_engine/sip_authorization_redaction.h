@@ -31,7 +31,8 @@ QString maskBearerToken(const QString &token);
 // The text with the values of the named headers (compared ignoring case) replaced. A CR that ends a
 // line stays. With showBearerEdges, an Authorization value "Bearer <token>" is masked by
 // maskBearerToken instead of being fully redacted.
-QString redactSipAuthorizationHeaders(const QString &text, const QStringList &sensitiveNames, bool showBearerEdges);
+QString redactSipAuthorizationHeaders(const QString &text, const QStringList &sensitiveNames,
+                                      bool showBearerEdges);
 
 // What one registration hides in its SIP frame diagnostics: Authorization, Proxy-Authorization and
 // the header of a fixed token; bearer edges only for dynamic tokens in the masked mode.

@@ -8,7 +8,8 @@ namespace {
 // A fixed token: the same credential for every request, refreshed or not.
 class StaticTokenProvider : public SipTokenProvider {
 public:
-    explicit StaticTokenProvider(CallingTokenCredentials credentials) : credentials_(std::move(credentials)) {}
+    explicit StaticTokenProvider(CallingTokenCredentials credentials)
+        : credentials_(std::move(credentials)) {}
 
     async::Future<SipTokenCredential> token(SipTokenRequest) override {
         try {
@@ -28,11 +29,12 @@ private:
 std::unique_ptr<SipRegistrationAuthorizationStrategy> sipAuthorizationStrategyFor(
     const CallingRegistrationAuthorization &authorization, std::shared_ptr<SipTokenProvider> tokenProvider) {
     if (const auto *digest = std::get_if<CallingCredentials>(&authorization)) {
-        return std::make_unique<SipDigestAuthorizationStrategy>(digest->authorizationUser(), digest->password(),
-                                                                digest->realm());
+        return std::make_unique<SipDigestAuthorizationStrategy>(digest->authorizationUser(),
+                                                                digest->password(), digest->realm());
     }
     if (const auto *token = std::get_if<CallingTokenCredentials>(&authorization)) {
-        return std::make_unique<SipTokenAuthorizationStrategy>(std::make_shared<StaticTokenProvider>(*token), false);
+        return std::make_unique<SipTokenAuthorizationStrategy>(std::make_shared<StaticTokenProvider>(*token),
+                                                               false);
     }
     if (!tokenProvider) {
         throw ArgumentError(QStringLiteral("Dynamic token credentials need a token provider."),

@@ -30,14 +30,16 @@ SipTransactionKey::SipTransactionKey(const QString &branch, const QString &metho
 SipTransactionKey SipTransactionKey::fromMessage(const SipMessage &message) {
     const std::optional<QString> branch = message.topVia().branch();
     if (!branch || branch->isEmpty()) {
-        throw SipHeaderValueParseException(QStringLiteral("Top Via branch parameter is required for transaction matching."),
-                                           message.headerValue(u"Via").value_or(QString()));
+        throw SipHeaderValueParseException(
+            QStringLiteral("Top Via branch parameter is required for transaction matching."),
+            message.headerValue(u"Via").value_or(QString()));
     }
     return SipTransactionKey(*branch, message.cseq().method());
 }
 
 QString SipTransactionKey::toString() const {
-    return QStringLiteral("SipTransactionKey(branch: ") + branch_ + QStringLiteral(", method: ") + method_ + ')';
+    return QStringLiteral("SipTransactionKey(branch: ") + branch_ + QStringLiteral(", method: ") + method_ +
+           ')';
 }
 
 size_t qHash(const SipTransactionKey &key, size_t seed) noexcept {
@@ -46,19 +48,23 @@ size_t qHash(const SipTransactionKey &key, size_t seed) noexcept {
 
 // ---- SipClientTransactionException
 
-SipClientTransactionException::SipClientTransactionException(SipClientTransactionFailureKind kind, QString message,
-                                                             std::exception_ptr cause,
+SipClientTransactionException::SipClientTransactionException(SipClientTransactionFailureKind kind,
+                                                             QString message, std::exception_ptr cause,
                                                              std::optional<QString> causeStackTrace)
-    : Error(std::move(message)), kind_(kind), cause_(std::move(cause)), causeStackTrace_(std::move(causeStackTrace)) {}
+    : Error(std::move(message)),
+      kind_(kind),
+      cause_(std::move(cause)),
+      causeStackTrace_(std::move(causeStackTrace)) {}
 
 QString SipClientTransactionException::toString() const {
-    return QStringLiteral("SipClientTransactionException(") + enumText(kind_) + QStringLiteral("): ") + message();
+    return QStringLiteral("SipClientTransactionException(") + enumText(kind_) + QStringLiteral("): ") +
+           message();
 }
 
 // ---- SipClientTransaction
 
-SipClientTransaction::SipClientTransaction(SipMessage request, SipTransport &transport, CallingScheduler &scheduler,
-                                           bool invite)
+SipClientTransaction::SipClientTransaction(SipMessage request, SipTransport &transport,
+                                           CallingScheduler &scheduler, bool invite)
     : request_(std::move(request)),
       transport_(transport),
       scheduler_(scheduler),
@@ -75,13 +81,14 @@ async::Future<SipMessage> SipClientTransaction::start() {
     state_ = State::trying;
     timer_ = scheduler_.schedule(timeout, [this] { onTimeout(); });
 
-    const QString failure = invite_ ? QStringLiteral("Unable to send INVITE request.")
-                                    : QStringLiteral("Unable to send ") + key_.method() + QStringLiteral(" request.");
+    const QString failure =
+        invite_ ? QStringLiteral("Unable to send INVITE request.")
+                : QStringLiteral("Unable to send ") + key_.method() + QStringLiteral(" request.");
     auto onSent = alive_.guard([this, failure](const async::Future<void> &sent) {
         if (!sent.hasError()) return;
         const async::AsyncError &error = sent.error();
-        fail(SipClientTransactionException(SipClientTransactionFailureKind::transport, failure, error.exception,
-                                           error.stackTrace));
+        fail(SipClientTransactionException(SipClientTransactionFailureKind::transport, failure,
+                                           error.exception, error.stackTrace));
     });
     try {
         transport_.send(encoder().encode(request_)).onComplete(std::move(onSent));
@@ -134,9 +141,9 @@ void SipClientTransaction::cancel(const QString &reason) {
 
 void SipClientTransaction::onTimeout() {
     const QString prefix = invite_ ? QStringLiteral("INVITE") : key_.method();
-    fail(SipClientTransactionException(SipClientTransactionFailureKind::timeout,
-                                       prefix + QStringLiteral(" transaction timed out after ") +
-                                           durationText(timeout) + '.'));
+    fail(SipClientTransactionException(
+        SipClientTransactionFailureKind::timeout,
+        prefix + QStringLiteral(" transaction timed out after ") + durationText(timeout) + '.'));
 }
 
 void SipClientTransaction::closeProvisionalResponses() {
@@ -150,7 +157,8 @@ SipNonInviteClientTransaction::SipNonInviteClientTransaction(SipMessage request,
         throw ArgumentError(QStringLiteral("Request is required."), QStringLiteral("request"));
     }
     if (isInviteRequest(this->request())) {
-        throw ArgumentError(QStringLiteral("INVITE requires an INVITE client transaction."), QStringLiteral("request"));
+        throw ArgumentError(QStringLiteral("INVITE requires an INVITE client transaction."),
+                            QStringLiteral("request"));
     }
 }
 
@@ -165,11 +173,12 @@ SipInviteClientTransaction::SipInviteClientTransaction(SipMessage request, SipTr
 // ---- messageTransactionFailure
 
 CallingFailure messageTransactionFailure(const SipClientTransactionException &exception) {
-    static constexpr std::array<CallingFailureKind, 4> kinds{CallingFailureKind::timeout, CallingFailureKind::transport,
-                                                             CallingFailureKind::protocol, CallingFailureKind::canceled};
+    static constexpr std::array<CallingFailureKind, 4> kinds{
+        CallingFailureKind::timeout, CallingFailureKind::transport, CallingFailureKind::protocol,
+        CallingFailureKind::canceled};
     const auto kind = exception.kind();
-    const bool recoverable =
-        kind == SipClientTransactionFailureKind::timeout || kind == SipClientTransactionFailureKind::transport;
+    const bool recoverable = kind == SipClientTransactionFailureKind::timeout ||
+                             kind == SipClientTransactionFailureKind::transport;
     TextMap details;
     if (exception.cause()) details.insert(QStringLiteral("error"), async::errorText(exception.cause()));
     return CallingFailure(QStringLiteral("message.") + wireName(kind), kinds[static_cast<std::size_t>(kind)],

@@ -62,7 +62,8 @@ enum class SipClientTransactionFailureKind { timeout, transport, protocol, cance
 template <>
 struct EnumNames<SipClientTransactionState> {
     static constexpr std::string_view type = "SipClientTransactionState";
-    static constexpr std::array<std::string_view, 5> values{"idle", "trying", "proceeding", "completed", "terminated"};
+    static constexpr std::array<std::string_view, 5> values{"idle", "trying", "proceeding", "completed",
+                                                            "terminated"};
 };
 template <>
 struct EnumNames<SipClientTransactionFailureKind> {
@@ -112,7 +113,8 @@ public:
     SipClientTransactionState state() const { return state_; }
 
 protected:
-    SipClientTransaction(SipMessage request, SipTransport &transport, CallingScheduler &scheduler, bool invite);
+    SipClientTransaction(SipMessage request, SipTransport &transport, CallingScheduler &scheduler,
+                         bool invite);
 
 private:
     void onTimeout();

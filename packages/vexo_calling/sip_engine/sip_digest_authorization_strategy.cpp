@@ -43,10 +43,12 @@ QString secureSipCnonce() {
 SipDigestAuthorizationStrategy::SipDigestAuthorizationStrategy(QString username, QString password,
                                                                std::optional<QString> realm,
                                                                CnonceSource cnonceSource)
-    : password_(std::move(password)), cnonceSource_(cnonceSource ? std::move(cnonceSource) : secureSipCnonce) {
+    : password_(std::move(password)),
+      cnonceSource_(cnonceSource ? std::move(cnonceSource) : secureSipCnonce) {
     requireSingleLineValue(username, QStringLiteral("username"));
     username_ = trimSipText(username).toString();
-    if (username_.isEmpty()) throw ArgumentError(QStringLiteral("Value must not be empty."), QStringLiteral("username"));
+    if (username_.isEmpty())
+        throw ArgumentError(QStringLiteral("Value must not be empty."), QStringLiteral("username"));
     if (realm) realm_ = trimSipText(*realm).toString();
 }
 
@@ -56,7 +58,8 @@ SipDigestChallenge SipDigestAuthorizationStrategy::parseAndCheck(const QString &
         throw SipAuthorizationException(QStringLiteral("Digest realm does not match the configured realm."));
     }
     if (text::toUpperCase(challenge.algorithm()) != QLatin1String("MD5")) {
-        throw SipAuthorizationException(QStringLiteral("Unsupported Digest algorithm: ") + challenge.algorithm() + '.');
+        throw SipAuthorizationException(QStringLiteral("Unsupported Digest algorithm: ") +
+                                        challenge.algorithm() + '.');
     }
     if (challenge.qop() && *challenge.qop() != QLatin1String("auth")) {
         throw SipAuthorizationException(QStringLiteral("Unsupported Digest qop: ") + *challenge.qop() + '.');
@@ -72,13 +75,14 @@ SipAuthorizationHeader SipDigestAuthorizationStrategy::header(const SipAuthoriza
     ++nonceCount_;
     const QString nc = QStringLiteral("%1").arg(nonceCount_, 8, 16, QLatin1Char('0'));
     const QString cnonce = cnonceSource_();
-    if (cnonce.isEmpty()) throw ArgumentError(QStringLiteral("Value must not be empty."), QStringLiteral("cnonce"));
+    if (cnonce.isEmpty())
+        throw ArgumentError(QStringLiteral("Value must not be empty."), QStringLiteral("cnonce"));
 
     const QString ha1 = md5Hex(username_ + ':' + challenge.realm() + ':' + password_);
     const QString ha2 = md5Hex(request.method() + ':' + request.requestUri());
-    const QString response =
-        challenge.qop() ? md5Hex(ha1 + ':' + challenge.nonce() + ':' + nc + ':' + cnonce + ':' + *challenge.qop() + ':' + ha2)
-                        : md5Hex(ha1 + ':' + challenge.nonce() + ':' + ha2);
+    const QString response = challenge.qop() ? md5Hex(ha1 + ':' + challenge.nonce() + ':' + nc + ':' +
+                                                      cnonce + ':' + *challenge.qop() + ':' + ha2)
+                                             : md5Hex(ha1 + ':' + challenge.nonce() + ':' + ha2);
 
     QStringList items{QStringLiteral("algorithm=MD5"),
                       quoted(QStringLiteral("username"), username_),
@@ -88,7 +92,8 @@ SipAuthorizationHeader SipDigestAuthorizationStrategy::header(const SipAuthoriza
                       quoted(QStringLiteral("response"), response)};
     if (challenge.opaque()) items << quoted(QStringLiteral("opaque"), *challenge.opaque());
     if (challenge.qop()) {
-        items << QStringLiteral("qop=auth") << quoted(QStringLiteral("cnonce"), cnonce) << QStringLiteral("nc=") + nc;
+        items << QStringLiteral("qop=auth") << quoted(QStringLiteral("cnonce"), cnonce)
+              << QStringLiteral("nc=") + nc;
     }
     return SipAuthorizationHeader(headerName, QStringLiteral("Digest ") + items.join(QLatin1String(", ")));
 }
@@ -111,8 +116,8 @@ bool SipDigestAuthorizationStrategy::canRespondToChallengeNow(const SipAuthoriza
     return !refusedAgain;
 }
 
-SipAuthorizationHeader SipDigestAuthorizationStrategy::respondToChallengeNow(const SipAuthorizationRequest &request,
-                                                                             const std::optional<QString> &value) {
+SipAuthorizationHeader SipDigestAuthorizationStrategy::respondToChallengeNow(
+    const SipAuthorizationRequest &request, const std::optional<QString> &value) {
     if (!value) throw SipAuthorizationException(QStringLiteral("SIP Digest challenge is missing."));
     SipDigestChallenge challenge = parseAndCheck(*value);
     const bool sameNonce = cachedChallenge_ && cachedChallenge_->nonce() == challenge.nonce() &&

@@ -43,7 +43,8 @@ public:
 
     // The synchronous forms of the operations above, for callers that need no future.
     std::optional<SipAuthorizationHeader> authorizeNow(const SipAuthorizationRequest &request);
-    bool canRespondToChallengeNow(const SipAuthorizationRequest &request, const std::optional<QString> &challenge);
+    bool canRespondToChallengeNow(const SipAuthorizationRequest &request,
+                                  const std::optional<QString> &challenge);
     SipAuthorizationHeader respondToChallengeNow(const SipAuthorizationRequest &request,
                                                  const std::optional<QString> &challenge);
 

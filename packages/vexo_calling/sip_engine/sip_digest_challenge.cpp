@@ -3,15 +3,19 @@
 #include <QHash>
 
 #include "platform/text/text.h"
-#include "vexo_calling/sip_engine/sip_text.h"
 #include "vexo_calling/sip_engine/sip_authorization.h"
+#include "vexo_calling/sip_engine/sip_text.h"
 
 namespace vexo {
 namespace {
 
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
 
-[[noreturn]] void fail(const QString &message) { throw SipAuthorizationException(message); }
+[[noreturn]] void fail(const QString &message) {
+    throw SipAuthorizationException(message);
+}
 
 // The comma-separated name=value list after the scheme, names lower-cased. Quoted values keep
 // backslash-escaped characters literally; unquoted values run to the next comma.
@@ -24,7 +28,9 @@ QHash<QString, QString> readParameters(const QString &input) {
         if (i >= length) break;
 
         const qsizetype nameStart = i;
-        while (i < length && input[i] != QLatin1Char('=') && input[i] != QLatin1Char(',') && !isBlank(input[i])) ++i;
+        while (i < length && input[i] != QLatin1Char('=') && input[i] != QLatin1Char(',') &&
+               !isBlank(input[i]))
+            ++i;
         const QString name = text::toLowerCase(input.mid(nameStart, i - nameStart));
         while (i < length && isBlank(input[i])) ++i;
         if (name.isEmpty() || i >= length || input[i] != QLatin1Char('=')) {
@@ -57,7 +63,8 @@ QHash<QString, QString> readParameters(const QString &input) {
             value = trimSipText(input.mid(valueStart, i - valueStart)).toString();
         }
 
-        if (parameters.contains(name)) fail(QStringLiteral("Duplicate authorization parameter: ") + name + '.');
+        if (parameters.contains(name))
+            fail(QStringLiteral("Duplicate authorization parameter: ") + name + '.');
         parameters.insert(name, value);
 
         while (i < length && isBlank(input[i])) ++i;
@@ -68,14 +75,17 @@ QHash<QString, QString> readParameters(const QString &input) {
     return parameters;
 }
 
-QString orNull(const std::optional<QString> &value) { return value ? *value : QStringLiteral("null"); }
+QString orNull(const std::optional<QString> &value) {
+    return value ? *value : QStringLiteral("null");
+}
 
 }  // namespace
 
 SipDigestChallenge SipDigestChallenge::parse(const QString &value) {
     requireSingleLineValue(value, QStringLiteral("challenge"));
     const QString trimmed = trimSipText(value).toString();
-    if (trimmed.isEmpty()) throw ArgumentError(QStringLiteral("Value must not be empty."), QStringLiteral("challenge"));
+    if (trimmed.isEmpty())
+        throw ArgumentError(QStringLiteral("Value must not be empty."), QStringLiteral("challenge"));
 
     qsizetype blank = -1;
     for (qsizetype i = 0; i < trimmed.size(); ++i) {
@@ -125,9 +135,11 @@ SipDigestChallenge SipDigestChallenge::parse(const QString &value) {
 }
 
 QString SipDigestChallenge::toString() const {
-    return QStringLiteral("SipDigestChallenge(realm: ") + realm_ + QStringLiteral(", nonce: <redacted>, algorithm: ") +
-           algorithm_ + QStringLiteral(", qop: ") + orNull(qop_) + QStringLiteral(", opaque: <redacted>, stale: ") +
-           (stale_ ? (*stale_ ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("null")) + ')';
+    return QStringLiteral("SipDigestChallenge(realm: ") + realm_ +
+           QStringLiteral(", nonce: <redacted>, algorithm: ") + algorithm_ + QStringLiteral(", qop: ") +
+           orNull(qop_) + QStringLiteral(", opaque: <redacted>, stale: ") +
+           (stale_ ? (*stale_ ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("null")) +
+           ')';
 }
 
 }  // namespace vexo

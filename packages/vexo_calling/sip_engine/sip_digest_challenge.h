@@ -24,7 +24,7 @@ public:
 
     const QString &realm() const { return realm_; }
     const QString &nonce() const { return nonce_; }
-    const QString &algorithm() const { return algorithm_; }  // as received, "MD5" when absent
+    const QString &algorithm() const { return algorithm_; }     // as received, "MD5" when absent
     const std::optional<QString> &qop() const { return qop_; }  // "auth" or none
     const std::optional<QString> &opaque() const { return opaque_; }
     std::optional<bool> stale() const { return stale_; }

@@ -1,7 +1,7 @@
 #include "vexo_calling/sip_engine/sip_response_classifier.h"
 
-#include "vexo_calling/sip_engine/sip_header_values.h"
 #include "platform/text/text.h"
+#include "vexo_calling/sip_engine/sip_header_values.h"
 #include "vexo_calling/sip_engine/sip_text.h"
 
 namespace vexo {
@@ -10,7 +10,9 @@ namespace {
 using Action = SipResponseAction;
 using Context = SipResponseContext;
 
-bool isChallenge(int code) { return code == 401 || code == 407; }
+bool isChallenge(int code) {
+    return code == 401 || code == 407;
+}
 
 Action actionFor(int code, Context context) {
     if (code < 200) return Action::continueWaiting;
@@ -40,10 +42,12 @@ Action actionFor(int code, Context context) {
     VEXO_ASSERT(false, return Action::failRequest);
 }
 
-void addReasonDetails(TextMap &details, const std::optional<SipReasonHeaderValue> &reason, const QString &prefix) {
+void addReasonDetails(TextMap &details, const std::optional<SipReasonHeaderValue> &reason,
+                      const QString &prefix) {
     if (!reason) return;
     details.insert(prefix, reason->raw());
-    if (const auto cause = reason->cause()) details.insert(prefix + QStringLiteral("Cause"), QString::number(*cause));
+    if (const auto cause = reason->cause())
+        details.insert(prefix + QStringLiteral("Cause"), QString::number(*cause));
     if (const auto text = reason->text()) {
         const QString trimmed = trimSipText(*text).toString();
         if (!trimmed.isEmpty()) details.insert(prefix + QStringLiteral("Text"), trimmed);
@@ -54,7 +58,8 @@ void addReasonDetails(TextMap &details, const std::optional<SipReasonHeaderValue
 
 SipResponseDecision::SipResponseDecision(QString method, SipResponseContext context, int statusCode,
                                          QString reasonPhrase, SipResponseAction action,
-                                         QList<SipReasonHeaderValue> reasons, std::optional<qint64> retryAfterSeconds)
+                                         QList<SipReasonHeaderValue> reasons,
+                                         std::optional<qint64> retryAfterSeconds)
     : method_(std::move(method)),
       context_(context),
       statusCode_(statusCode),
@@ -66,7 +71,8 @@ SipResponseDecision::SipResponseDecision(QString method, SipResponseContext cont
 std::optional<SipReasonHeaderValue> SipResponseDecision::reasonFor(const QString &protocol) const {
     const QString wanted = text::toUpperCase(protocol);
     for (const SipReasonHeaderValue &reason : reasons_) {
-        if (!reason.isMalformed() && reason.protocol() && text::toUpperCase(*reason.protocol()) == wanted) return reason;
+        if (!reason.isMalformed() && reason.protocol() && text::toUpperCase(*reason.protocol()) == wanted)
+            return reason;
     }
     return std::nullopt;
 }
@@ -78,7 +84,8 @@ TextMap SipResponseDecision::details() const {
                     {QStringLiteral("sipStatusCode"), QString::number(statusCode_)}};
     const QString phrase = trimSipText(reasonPhrase_).toString();
     if (!phrase.isEmpty()) details.insert(QStringLiteral("sipReasonPhrase"), phrase);
-    if (retryAfterSeconds_) details.insert(QStringLiteral("sipRetryAfterSeconds"), QString::number(*retryAfterSeconds_));
+    if (retryAfterSeconds_)
+        details.insert(QStringLiteral("sipRetryAfterSeconds"), QString::number(*retryAfterSeconds_));
     if (!reasons_.isEmpty()) {
         QStringList raws;
         for (const SipReasonHeaderValue &reason : reasons_) raws << reason.raw();
@@ -111,9 +118,10 @@ SipResponseDecision SipResponseClassifier::classify(const SipMessage &response, 
     if (const auto delta = retryAfterDeltaSeconds(response.headerValue(u"Retry-After"))) {
         retryAfterSeconds = readSipInteger(*delta);
     }
-    return SipResponseDecision(text::toUpperCase(trimSipText(method).toString()), context, status->statusCode(),
-                               status->reasonPhrase(), actionFor(status->statusCode(), context),
-                               reasonParser_.reasonsOf(response), retryAfterSeconds);
+    return SipResponseDecision(text::toUpperCase(trimSipText(method).toString()), context,
+                               status->statusCode(), status->reasonPhrase(),
+                               actionFor(status->statusCode(), context), reasonParser_.reasonsOf(response),
+                               retryAfterSeconds);
 }
 
 }  // namespace vexo

@@ -4,8 +4,8 @@
 // the situation the request was sent in, together with the facts it reports (reason phrase, Reason
 // entries, Retry-After):
 //
-//     const auto decision = SipResponseClassifier::instance().classify(response, SipResponseContext::bye, "BYE");
-//     if (decision.action() == SipResponseAction::success) ...;
+//     const auto decision = SipResponseClassifier::instance().classify(response, SipResponseContext::bye,
+//     "BYE"); if (decision.action() == SipResponseAction::success) ...;
 //     failureDetails.insert(decision.details());   // "sipMethod", "sipContext", "sipResponseAction", ...
 //
 // Classification never fails on header content: unreadable Reason entries stay as malformed entries
@@ -37,9 +37,15 @@ enum class SipResponseContext {
 template <>
 struct EnumNames<SipResponseContext> {
     static constexpr std::string_view type = "SipResponseContext";
-    static constexpr std::array<std::string_view, 9> values{
-        "register",           "initialInvite",        "incomingInvite", "localReinviteHold", "localReinviteUnhold",
-        "remoteReinviteAnswer", "bye",                "refer",          "message"};
+    static constexpr std::array<std::string_view, 9> values{"register",
+                                                            "initialInvite",
+                                                            "incomingInvite",
+                                                            "localReinviteHold",
+                                                            "localReinviteUnhold",
+                                                            "remoteReinviteAnswer",
+                                                            "bye",
+                                                            "refer",
+                                                            "message"};
 };
 
 enum class SipResponseAction {
@@ -105,7 +111,8 @@ public:
     static const SipResponseClassifier &instance();
 
     // ArgumentError named `response`, "SIP response classifier expects a status response.", for a request.
-    SipResponseDecision classify(const SipMessage &response, SipResponseContext context, const QString &method) const;
+    SipResponseDecision classify(const SipMessage &response, SipResponseContext context,
+                                 const QString &method) const;
 
 private:
     SipReasonHeaderParser reasonParser_;

@@ -11,7 +11,8 @@ async::Future<SipAuthorizationHeader> headerFrom(async::Future<SipTokenCredentia
     co_return SipAuthorizationHeader(credential.headerName(), credential.headerValue());
 }
 
-async::Future<std::optional<SipAuthorizationHeader>> optionalHeaderFrom(async::Future<SipTokenCredential> pending) {
+async::Future<std::optional<SipAuthorizationHeader>> optionalHeaderFrom(
+    async::Future<SipTokenCredential> pending) {
     co_return co_await headerFrom(std::move(pending));
 }
 
@@ -25,7 +26,8 @@ SipTokenRequestReason sipTokenRequestReasonFor(const QString &method) {
 }
 
 QString SipTokenRequest::toString() const {
-    return QStringLiteral("SipTokenRequest(reason: ") + wireName(reason_) + QStringLiteral(", forceRefresh: ") +
+    return QStringLiteral("SipTokenRequest(reason: ") + wireName(reason_) +
+           QStringLiteral(", forceRefresh: ") +
            (forceRefresh_ ? QStringLiteral("true") : QStringLiteral("false")) + ')';
 }
 
@@ -44,23 +46,26 @@ QString SipTokenCredential::headerValue() const {
 }
 
 QString SipTokenCredential::toString() const {
-    return QStringLiteral("SipTokenCredential(headerName: ") + headerName_ + QStringLiteral(", scheme: ") + scheme_ +
-           QStringLiteral(", token: <redacted>)");
+    return QStringLiteral("SipTokenCredential(headerName: ") + headerName_ + QStringLiteral(", scheme: ") +
+           scheme_ + QStringLiteral(", token: <redacted>)");
 }
 
 SipTokenAuthorizationStrategy::SipTokenAuthorizationStrategy(std::shared_ptr<SipTokenProvider> provider,
                                                              bool refreshOnChallenge)
     : provider_(std::move(provider)), refreshOnChallenge_(refreshOnChallenge) {
-    VEXO_ASSERT(provider_ != nullptr, throw ArgumentError(QStringLiteral("Must not be null."), QStringLiteral("provider")));
+    VEXO_ASSERT(provider_ != nullptr,
+                throw ArgumentError(QStringLiteral("Must not be null."), QStringLiteral("provider")));
 }
 
 bool SipTokenAuthorizationStrategy::canRespond(const SipAuthorizationRequest &request) const {
-    return refreshOnChallenge_ && text::toLowerCase(request.authorizationHeaderName()) == QLatin1String("authorization");
+    return refreshOnChallenge_ &&
+           text::toLowerCase(request.authorizationHeaderName()) == QLatin1String("authorization");
 }
 
 async::Future<std::optional<SipAuthorizationHeader>> SipTokenAuthorizationStrategy::authorize(
     SipAuthorizationRequest request) {
-    return optionalHeaderFrom(provider_->token(SipTokenRequest(sipTokenRequestReasonFor(request.method()), false)));
+    return optionalHeaderFrom(
+        provider_->token(SipTokenRequest(sipTokenRequestReasonFor(request.method()), false)));
 }
 
 async::Future<bool> SipTokenAuthorizationStrategy::canRespondToChallenge(SipAuthorizationRequest request,

@@ -32,7 +32,8 @@ SipTokenRequestReason sipTokenRequestReasonFor(const QString &method);
 
 class SipTokenRequest {
 public:
-    SipTokenRequest(SipTokenRequestReason reason, bool forceRefresh) : reason_(reason), forceRefresh_(forceRefresh) {}
+    SipTokenRequest(SipTokenRequestReason reason, bool forceRefresh)
+        : reason_(reason), forceRefresh_(forceRefresh) {}
 
     SipTokenRequestReason reason() const { return reason_; }
     bool forceRefresh() const { return forceRefresh_; }
@@ -56,7 +57,8 @@ public:
     const QString &token() const { return token_; }
     // "<scheme> <token>", or the token alone when the scheme is blank.
     QString headerValue() const;
-    QString toString() const;  // "SipTokenCredential(headerName: <headerName>, scheme: <scheme>, token: <redacted>)"
+    QString toString()
+        const;  // "SipTokenCredential(headerName: <headerName>, scheme: <scheme>, token: <redacted>)"
 
     friend bool operator==(const SipTokenCredential &, const SipTokenCredential &) = default;
 
@@ -83,7 +85,9 @@ public:
     async::Future<SipAuthorizationHeader> respondToChallenge(SipAuthorizationRequest request,
                                                              std::optional<QString> challenge) override;
     void reset() override {}
-    QString toString() const override { return QStringLiteral("SipTokenAuthorizationStrategy(token: <external>)"); }
+    QString toString() const override {
+        return QStringLiteral("SipTokenAuthorizationStrategy(token: <external>)");
+    }
 
     bool refreshOnChallenge() const { return refreshOnChallenge_; }
 

@@ -29,10 +29,13 @@ async::Future<SipTokenCredential> credentialFrom(async::Future<CallingAccessToke
 
 }  // namespace
 
-WorkerCallingTokenProvider::WorkerCallingTokenProvider(value::PortHandle hostPort, CallingScheduler &scheduler)
+WorkerCallingTokenProvider::WorkerCallingTokenProvider(value::PortHandle hostPort,
+                                                       CallingScheduler &scheduler)
     : hostPort_(std::move(hostPort)), scheduler_(scheduler) {}
 
-WorkerCallingTokenProvider::~WorkerCallingTokenProvider() { stop(); }
+WorkerCallingTokenProvider::~WorkerCallingTokenProvider() {
+    stop();
+}
 
 async::Future<CallingAccessToken> WorkerCallingTokenProvider::requestToken(CallingTokenRequest request) {
     if (stopped_) return async::Future<CallingAccessToken>::failed(StateError(kStopped));
@@ -53,7 +56,8 @@ void WorkerCallingTokenProvider::expire(qint64 requestId) {
     if (found == pending_.end()) return;
     PendingRequest pending = std::move(found->second);
     pending_.erase(found);
-    pending.completion.completeError(TimeoutError(QStringLiteral("Dynamic SIP token request timed out."), requestTimeout));
+    pending.completion.completeError(
+        TimeoutError(QStringLiteral("Dynamic SIP token request timed out."), requestTimeout));
 }
 
 void WorkerCallingTokenProvider::handleHostMessage(const value::Value &message) {
@@ -61,7 +65,7 @@ void WorkerCallingTokenProvider::handleHostMessage(const value::Value &message) 
     try {
         decoded = decodeApplicationToWorkerMessage(message);
     } catch (const std::exception &) {
-        return;   // a malformed host message never disturbs the worker
+        return;  // a malformed host message never disturbs the worker
     }
     if (!decoded) return;
     if (const auto *answer = std::get_if<TokenResponseMessage>(&*decoded)) {
@@ -75,13 +79,14 @@ void WorkerCallingTokenProvider::handleHostMessage(const value::Value &message) 
     } else if (const auto *failure = std::get_if<TokenFailureMessage>(&*decoded)) {
         if (auto pending = takePending(failure->requestId, failure->tokenGeneration)) {
             pending->completeError(StateError(QStringLiteral("Dynamic SIP token request failed (") +
-                                              knownTokenFailureCode(failure->tokenFailureCode) + QStringLiteral(").")));
+                                              knownTokenFailureCode(failure->tokenFailureCode) +
+                                              QStringLiteral(").")));
         }
     }
 }
 
-std::optional<async::Completer<CallingAccessToken>> WorkerCallingTokenProvider::takePending(qint64 requestId,
-                                                                                          qint64 generation) {
+std::optional<async::Completer<CallingAccessToken>> WorkerCallingTokenProvider::takePending(
+    qint64 requestId, qint64 generation) {
     const auto found = pending_.find(requestId);
     // An answer for an earlier generation leaves the request waiting for its own.
     if (found == pending_.end() || found->second.generation != generation) return std::nullopt;

@@ -5,8 +5,8 @@
 // worker's dispatcher hands to handleHostMessage().
 //
 //     WorkerCallingTokenProvider provider(hostPort, scheduler);
-//     auto token = provider.requestToken(CallingTokenRequest(CallingTokenRequestReason::registration, false));
-//     provider.handleHostMessage(message);    // for every "tokenResponse" / "tokenFailure"
+//     auto token = provider.requestToken(CallingTokenRequest(CallingTokenRequestReason::registration,
+//     false)); provider.handleHostMessage(message);    // for every "tokenResponse" / "tokenFailure"
 //
 // Answers are matched by request id and token generation; anything else is ignored and never
 // throws. After stop() every pending and every later request fails with "Dynamic SIP token provider

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "vexo_calling/sip_engine/sip_authorization_redaction.h"
+
+#include <gtest/gtest.h>
 
 namespace vexo {
 namespace {
@@ -29,14 +29,18 @@ TEST(MaskBearerToken, ShowsOnlyTheEdgesOfLongWellFormedTokens) {
 }
 
 TEST(RedactSipAuthorizationHeaders, HidesSensitiveValuesAndKeepsEverythingElse) {
-    const QString frame = QStringLiteral(
-        "REGISTER sip:example.org SIP/2.0\r\n"
-        "Via: SIP/2.0/WS a.invalid;branch=z9hG4bK1\r\n"
-        "authorization :\tDigest username=\"alice\", response=\"0123456789abcdef0123456789abcdef\"\r\n"
-        "PROXY-Authorization: Bearer ") + kToken40 + QStringLiteral("\r\n"
-        "Authorization-Info: kept\r\n"
-        "X-Token: fixed-secret\r\n"
-        "Content-Length: 0\r\n\r\n");
+    const QString frame =
+        QStringLiteral(
+            "REGISTER sip:example.org SIP/2.0\r\n"
+            "Via: SIP/2.0/WS a.invalid;branch=z9hG4bK1\r\n"
+            "authorization :\tDigest username=\"alice\", response=\"0123456789abcdef0123456789abcdef\"\r\n"
+            "PROXY-Authorization: Bearer ") +
+        kToken40 +
+        QStringLiteral(
+            "\r\n"
+            "Authorization-Info: kept\r\n"
+            "X-Token: fixed-secret\r\n"
+            "Content-Length: 0\r\n\r\n");
     const QString expected = QStringLiteral(
         "REGISTER sip:example.org SIP/2.0\r\n"
         "Via: SIP/2.0/WS a.invalid;branch=z9hG4bK1\r\n"
@@ -50,7 +54,8 @@ TEST(RedactSipAuthorizationHeaders, HidesSensitiveValuesAndKeepsEverythingElse) 
 
     QString withTokenHeader = expected;
     withTokenHeader.replace(QStringLiteral("X-Token: fixed-secret"), QStringLiteral("X-Token: <redacted>"));
-    EXPECT_EQ(redactSipAuthorizationHeaders(frame, kDefaultNames + QStringList{"X-Token"}, false), withTokenHeader);
+    EXPECT_EQ(redactSipAuthorizationHeaders(frame, kDefaultNames + QStringList{"X-Token"}, false),
+              withTokenHeader);
 }
 
 TEST(RedactSipAuthorizationHeaders, MasksOnlyBearerTokensOfAuthorizationWhenEdgesMayShow) {
@@ -60,21 +65,27 @@ TEST(RedactSipAuthorizationHeaders, MasksOnlyBearerTokensOfAuthorizationWhenEdge
     };
     for (const Case &c : std::initializer_list<Case>{
              {QStringLiteral("Authorization: Bearer ") + kToken40, "Authorization: Bearer eyJhbGci...Qssw5c"},
-             {QStringLiteral("AUTHORIZATION:bearer \t") + kToken40, "AUTHORIZATION: Bearer eyJhbGci...Qssw5c"},
-             {QStringLiteral("Authorization: Bearer 12345678901234567890"), "Authorization: Bearer <redacted>"},
-             {QStringLiteral("Authorization: Bearer ") + kToken40 + QStringLiteral("!"), "Authorization: Bearer <redacted>"},
+             {QStringLiteral("AUTHORIZATION:bearer \t") + kToken40,
+              "AUTHORIZATION: Bearer eyJhbGci...Qssw5c"},
+             {QStringLiteral("Authorization: Bearer 12345678901234567890"),
+              "Authorization: Bearer <redacted>"},
+             {QStringLiteral("Authorization: Bearer ") + kToken40 + QStringLiteral("!"),
+              "Authorization: Bearer <redacted>"},
              {QStringLiteral("Authorization: Bearer") + kToken40, "Authorization: <redacted>"},
-             {QStringLiteral("Authorization: Digest response=\"") + kToken40 + '"', "Authorization: <redacted>"},
+             {QStringLiteral("Authorization: Digest response=\"") + kToken40 + '"',
+              "Authorization: <redacted>"},
              {QStringLiteral("Proxy-Authorization: Bearer ") + kToken40, "Proxy-Authorization: <redacted>"},
          }) {
         SCOPED_TRACE(c.line.toStdString());
-        EXPECT_EQ(redactSipAuthorizationHeaders(c.line + QStringLiteral("\r\nTo: <sip:a@b>\r\n"), kDefaultNames, true),
+        EXPECT_EQ(redactSipAuthorizationHeaders(c.line + QStringLiteral("\r\nTo: <sip:a@b>\r\n"),
+                                                kDefaultNames, true),
                   QString::fromLatin1(c.shown) + QStringLiteral("\r\nTo: <sip:a@b>\r\n"));
     }
 }
 
 TEST(RedactSipAuthorizationHeaders, TreatsALoneCarriageReturnAsALineEnd) {
-    EXPECT_EQ(redactSipAuthorizationHeaders(QStringLiteral("Via: x\rAuthorization: secret\nTo: y"), kDefaultNames, false),
+    EXPECT_EQ(redactSipAuthorizationHeaders(QStringLiteral("Via: x\rAuthorization: secret\nTo: y"),
+                                            kDefaultNames, false),
               "Via: x\rAuthorization: <redacted>\nTo: y");
 }
 
@@ -84,17 +95,19 @@ TEST(RedactSipAuthorizationHeaders, TreatsALoneCarriageReturnAsALineEnd) {
 namespace vexo {
 namespace {
 
-const QString kRegister = QStringLiteral("REGISTER sip:example.org SIP/2.0\r\nAuthorization: Bearer ") + kToken40 +
-                          QStringLiteral("\r\nX-Token: fixed-secret\r\n\r\n");
+const QString kRegister = QStringLiteral("REGISTER sip:example.org SIP/2.0\r\nAuthorization: Bearer ") +
+                          kToken40 + QStringLiteral("\r\nX-Token: fixed-secret\r\n\r\n");
 
 TEST(SipAuthorizationDiagnosticContext, ShowsBearerEdgesOnlyForOutgoingDynamicRegistersInMaskedMode) {
     const auto masked = CallingSipAuthorizationDiagnosticMode::maskedDynamicRegisterBearerTokenEdges;
-    const SipAuthorizationDiagnosticContext context(CallingDynamicTokenCredentials(QStringLiteral("alice")), masked);
+    const SipAuthorizationDiagnosticContext context(CallingDynamicTokenCredentials(QStringLiteral("alice")),
+                                                    masked);
     EXPECT_TRUE(context.bearerEdges());
     EXPECT_EQ(context.sensitiveHeaderNames(), QStringList({"Authorization", "Proxy-Authorization"}));
 
     const QString maskedFrame = QStringLiteral(
-        "REGISTER sip:example.org SIP/2.0\r\nAuthorization: Bearer eyJhbGci...Qssw5c\r\nX-Token: fixed-secret\r\n\r\n");
+        "REGISTER sip:example.org SIP/2.0\r\nAuthorization: Bearer eyJhbGci...Qssw5c\r\nX-Token: "
+        "fixed-secret\r\n\r\n");
     QString hiddenFrame = maskedFrame;
     hiddenFrame.replace(QStringLiteral("Bearer eyJhbGci...Qssw5c"), QStringLiteral("<redacted>"));
     QString invite = kRegister;
@@ -113,11 +126,12 @@ TEST(SipAuthorizationDiagnosticContext, ShowsBearerEdgesOnlyForOutgoingDynamicRe
 
 TEST(SipAuthorizationDiagnosticContext, HidesTheHeaderOfAFixedTokenAndNeverShowsItsEdges) {
     const SipAuthorizationDiagnosticContext context(
-        CallingTokenCredentials(QStringLiteral("alice"), QStringLiteral("fixed-secret"), QStringLiteral("X-Token"),
-                                QStringLiteral("")),
+        CallingTokenCredentials(QStringLiteral("alice"), QStringLiteral("fixed-secret"),
+                                QStringLiteral("X-Token"), QStringLiteral("")),
         CallingSipAuthorizationDiagnosticMode::maskedDynamicRegisterBearerTokenEdges);
     EXPECT_FALSE(context.bearerEdges());
-    EXPECT_EQ(context.sensitiveHeaderNames(), QStringList({"Authorization", "Proxy-Authorization", "X-Token"}));
+    EXPECT_EQ(context.sensitiveHeaderNames(),
+              QStringList({"Authorization", "Proxy-Authorization", "X-Token"}));
     EXPECT_EQ(context.redactFrame(kRegister, true),
               "REGISTER sip:example.org SIP/2.0\r\nAuthorization: <redacted>\r\nX-Token: <redacted>\r\n\r\n");
 

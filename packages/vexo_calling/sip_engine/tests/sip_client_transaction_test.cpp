@@ -1,8 +1,9 @@
+#include "vexo_calling/sip_engine/sip_client_transaction.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/async/fake_scheduler.h"
 #include "vexo_calling/contracts/system_calling_scheduler.h"
-#include "vexo_calling/sip_engine/sip_client_transaction.h"
 #include "vexo_calling/sip_engine/sip_message_codec.h"
 #include "vexo_calling/sip_engine/testing/fake_sip_transport.h"
 #include "vexo_calling/sip_engine/tests/authorization_test_support.h"
@@ -21,12 +22,14 @@ QList<SipHeader> headers(const QString &via, const QString &cseq) {
     return result;
 }
 
-SipMessage request(const QString &method, const QString &via = QStringLiteral("SIP/2.0/WS a.invalid;branch=z9hG4bKabc")) {
+SipMessage request(const QString &method,
+                   const QString &via = QStringLiteral("SIP/2.0/WS a.invalid;branch=z9hG4bKabc")) {
     return SipMessage(SipRequestLine(method, QStringLiteral("sip:bob@example.org")),
                       headers(via, QStringLiteral("1 ") + method));
 }
 
-SipMessage response(int status, const QString &cseq, const QString &via = QStringLiteral("SIP/2.0/WS a.invalid;branch=z9hG4bKabc")) {
+SipMessage response(int status, const QString &cseq,
+                    const QString &via = QStringLiteral("SIP/2.0/WS a.invalid;branch=z9hG4bKabc")) {
     return SipMessage(SipStatusLine(status, QStringLiteral("Reason")), headers(via, cseq));
 }
 
@@ -44,14 +47,16 @@ protected:
 };
 
 TEST_F(SipClientTransactionTest, SendsTheEncodedRequestOnce) {
-    SipNonInviteClientTransaction transaction(request(QStringLiteral("MESSAGE")), transport_, callingScheduler_);
+    SipNonInviteClientTransaction transaction(request(QStringLiteral("MESSAGE")), transport_,
+                                              callingScheduler_);
     EXPECT_EQ(transaction.key().toString(), "SipTransactionKey(branch: z9hG4bKabc, method: MESSAGE)");
     EXPECT_EQ(transaction.state(), SipClientTransactionState::idle);
     auto result = transaction.start();
     EXPECT_EQ(transaction.state(), SipClientTransactionState::trying);
     ASSERT_EQ(transport_.sent().size(), 1u);
     EXPECT_EQ(transport_.sent()[0], SipMessageEncoder().encode(transaction.request()));
-    EXPECT_EQ(testing::thrownText([&] { (void)transaction.start(); }), "Bad state: SIP client transaction already started.");
+    EXPECT_EQ(testing::thrownText([&] { (void)transaction.start(); }),
+              "Bad state: SIP client transaction already started.");
     EXPECT_EQ(transport_.sent().size(), 1u);
     transaction.cancel(QStringLiteral("done"));
     scheduler_.flushMicrotasks();
@@ -59,7 +64,8 @@ TEST_F(SipClientTransactionTest, SendsTheEncodedRequestOnce) {
 }
 
 TEST_F(SipClientTransactionTest, NonInviteTimesOutAfter32SecondsEvenAfterAProvisional) {
-    SipNonInviteClientTransaction transaction(request(QStringLiteral("MESSAGE")), transport_, callingScheduler_);
+    SipNonInviteClientTransaction transaction(request(QStringLiteral("MESSAGE")), transport_,
+                                              callingScheduler_);
     auto result = transaction.start();
     scheduler_.advance(31s);
     EXPECT_TRUE(transaction.handleResponse(response(100, QStringLiteral("1 MESSAGE"))));
@@ -79,8 +85,8 @@ TEST_F(SipClientTransactionTest, InviteHasNoTimerOfItsOwnAfterAProvisional) {
     std::vector<int> provisional;
     bool closed = false;
     auto subscription = transaction.provisionalResponses().listen(
-        [&](const SipMessage &message) { provisional.push_back(message.statusLine()->statusCode()); }, nullptr,
-        [&] { closed = true; });
+        [&](const SipMessage &message) { provisional.push_back(message.statusLine()->statusCode()); },
+        nullptr, [&] { closed = true; });
     auto result = transaction.start();
     EXPECT_TRUE(transaction.handleResponse(response(180, QStringLiteral("1 INVITE"))));
     EXPECT_EQ(provisional, std::vector<int>{180});
@@ -115,19 +121,32 @@ TEST_F(SipClientTransactionTest, TakesOnlyResponsesWithItsBranchAndMethod) {
     const QString via = QStringLiteral("SIP/2.0/WS a.invalid;branch=z9hG4bKabc");
     for (const Case &c : std::initializer_list<Case>{
              {"lower-case CSeq method", response(200, QStringLiteral("1 invite")), true},
-             {"branch in other case", response(200, QStringLiteral("1 INVITE"), QStringLiteral("SIP/2.0/WS a.invalid;branch=Z9HG4BKABC")), false},
-             {"other branch", response(200, QStringLiteral("1 INVITE"), QStringLiteral("SIP/2.0/WS a.invalid;branch=z9hG4bKxyz")), false},
+             {"branch in other case",
+              response(200, QStringLiteral("1 INVITE"),
+                       QStringLiteral("SIP/2.0/WS a.invalid;branch=Z9HG4BKABC")),
+              false},
+             {"other branch",
+              response(200, QStringLiteral("1 INVITE"),
+                       QStringLiteral("SIP/2.0/WS a.invalid;branch=z9hG4bKxyz")),
+              false},
              {"other method", response(200, QStringLiteral("1 CANCEL")), false},
-             {"no branch", response(200, QStringLiteral("1 INVITE"), QStringLiteral("SIP/2.0/WS a.invalid")), false},
-             {"empty branch", response(200, QStringLiteral("1 INVITE"), QStringLiteral("SIP/2.0/WS a.invalid;branch=")), false},
-             {"branch that is no token", response(200, QStringLiteral("1 INVITE"), QStringLiteral("SIP/2.0/WS a.invalid;branch=z9hG4bK@abc")), false},
+             {"no branch", response(200, QStringLiteral("1 INVITE"), QStringLiteral("SIP/2.0/WS a.invalid")),
+              false},
+             {"empty branch",
+              response(200, QStringLiteral("1 INVITE"), QStringLiteral("SIP/2.0/WS a.invalid;branch=")),
+              false},
+             {"branch that is no token",
+              response(200, QStringLiteral("1 INVITE"),
+                       QStringLiteral("SIP/2.0/WS a.invalid;branch=z9hG4bK@abc")),
+              false},
              {"no Via", response(200, QStringLiteral("1 INVITE"), QString()), false},
              {"broken CSeq", response(200, QStringLiteral("INVITE")), false},
              {"a request", request(QStringLiteral("INVITE")), false},
          }) {
         SCOPED_TRACE(c.name);
-        SipInviteClientTransaction transaction(request(QStringLiteral("INVITE"), via), transport_, callingScheduler_);
-        EXPECT_FALSE(transaction.handleResponse(c.message));   // not started yet
+        SipInviteClientTransaction transaction(request(QStringLiteral("INVITE"), via), transport_,
+                                               callingScheduler_);
+        EXPECT_FALSE(transaction.handleResponse(c.message));  // not started yet
         auto result = transaction.start();
         EXPECT_EQ(transaction.handleResponse(c.message), c.taken);
         EXPECT_EQ(transaction.state(),
@@ -163,15 +182,20 @@ TEST_F(SipClientTransactionTest, RefusesRequestsOfTheWrongKind) {
     for (const Case &c : std::initializer_list<Case>{
              {[&] { SipNonInviteClientTransaction(request(QStringLiteral("invite")), transport, scheduler); },
               "Invalid argument(s) (request): INVITE requires an INVITE client transaction."},
-             {[&] { SipNonInviteClientTransaction(response(200, QStringLiteral("1 BYE")), transport, scheduler); },
+             {[&] {
+                  SipNonInviteClientTransaction(response(200, QStringLiteral("1 BYE")), transport, scheduler);
+              },
               "Invalid argument(s) (request): Request is required."},
              {[&] { SipInviteClientTransaction(request(QStringLiteral("BYE")), transport, scheduler); },
               "Invalid argument(s) (request): INVITE request is required."},
-             {[&] { SipInviteClientTransaction(response(200, QStringLiteral("1 INVITE")), transport, scheduler); },
+             {[&] {
+                  SipInviteClientTransaction(response(200, QStringLiteral("1 INVITE")), transport, scheduler);
+              },
               "Invalid argument(s) (request): INVITE request is required."},
              {[&] {
-                  SipNonInviteClientTransaction(request(QStringLiteral("INVITE"), QStringLiteral("SIP/2.0/WS a.invalid")),
-                                                transport, scheduler);
+                  SipNonInviteClientTransaction(
+                      request(QStringLiteral("INVITE"), QStringLiteral("SIP/2.0/WS a.invalid")), transport,
+                      scheduler);
               },
               "FormatException: Top Via branch parameter is required for transaction matching."},
          }) {
@@ -180,14 +204,16 @@ TEST_F(SipClientTransactionTest, RefusesRequestsOfTheWrongKind) {
     }
     SipInviteClientTransaction invite(request(QStringLiteral("INVITE")), transport_, callingScheduler_);
     auto result = invite.start();
-    EXPECT_EQ(testing::thrownText([&] { (void)invite.start(); }), "Bad state: SIP INVITE transaction already started.");
+    EXPECT_EQ(testing::thrownText([&] { (void)invite.start(); }),
+              "Bad state: SIP INVITE transaction already started.");
     invite.cancel(QStringLiteral("done"));
     scheduler_.flushMicrotasks();
     result.ignore();
 }
 
 TEST_F(SipClientTransactionTest, ASendFailureFailsTheTransactionAsTransport) {
-    transport_.failSends(SipTransportException(QStringLiteral("Connection lost."), SipTransportFailureKind::send));
+    transport_.failSends(
+        SipTransportException(QStringLiteral("Connection lost."), SipTransportFailureKind::send));
     SipNonInviteClientTransaction transaction(request(QStringLiteral("BYE")), transport_, callingScheduler_);
     auto result = transaction.start();
     scheduler_.flushMicrotasks();
@@ -213,7 +239,8 @@ TEST_F(SipClientTransactionTest, CancelWinsOnlyBeforeTheFinalResponse) {
     pending.cancel(QStringLiteral("Call ended."));
     scheduler_.flushMicrotasks();
     EXPECT_EQ(testing::outcomeText(completed), "<value>");
-    EXPECT_EQ(testing::outcomeText(canceled), "SipClientTransactionException(SipClientTransactionFailureKind.canceled): Call ended.");
+    EXPECT_EQ(testing::outcomeText(canceled),
+              "SipClientTransactionException(SipClientTransactionFailureKind.canceled): Call ended.");
     EXPECT_FALSE(pending.handleResponse(response(200, QStringLiteral("1 BYE"))));
     EXPECT_EQ(scheduler_.pendingTimers(), 0u);
 }
@@ -230,14 +257,18 @@ TEST(MessageTransactionFailure, MapsEachKindToAMessageFailure) {
     const auto cause = std::make_exception_ptr(StateError(QStringLiteral("Transport is disposed.")));
     for (const Case &c : std::initializer_list<Case>{
              {Kind::timeout, nullptr, "message.timeout", CallingFailureKind::timeout, true, {}},
-             {Kind::transport, cause, "message.transport", CallingFailureKind::transport, true,
+             {Kind::transport,
+              cause,
+              "message.transport",
+              CallingFailureKind::transport,
+              true,
               {{"error", "Bad state: Transport is disposed."}}},
              {Kind::protocol, nullptr, "message.protocol", CallingFailureKind::protocol, false, {}},
              {Kind::canceled, nullptr, "message.canceled", CallingFailureKind::canceled, false, {}},
          }) {
         SCOPED_TRACE(c.code);
-        const CallingFailure failure =
-            messageTransactionFailure(SipClientTransactionException(c.kind, QStringLiteral("It failed."), c.cause));
+        const CallingFailure failure = messageTransactionFailure(
+            SipClientTransactionException(c.kind, QStringLiteral("It failed."), c.cause));
         EXPECT_EQ(failure.code(), c.code);
         EXPECT_EQ(failure.kind(), c.failureKind);
         EXPECT_EQ(failure.message(), "It failed.");

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include "platform/async/fake_scheduler.h"
 #include "vexo_calling/sip_engine/sip_digest_authorization_strategy.h"
 #include "vexo_calling/sip_engine/tests/authorization_test_support.h"
 
@@ -21,7 +22,8 @@ const QString kRegisterChallenge =
     QStringLiteral("Digest realm=\"example.org\", nonce=\"n1\", qop=\"auth,auth-int\"");
 
 SipAuthorizationRequest registerRequest(const QString &headerName = QStringLiteral("Authorization")) {
-    return SipAuthorizationRequest(QStringLiteral("REGISTER"), QStringLiteral("sip:example.org"), false, headerName);
+    return SipAuthorizationRequest(QStringLiteral("REGISTER"), QStringLiteral("sip:example.org"), false,
+                                   headerName);
 }
 
 SipDigestAuthorizationStrategy::CnonceSource fixedCnonce(QString cnonce) {
@@ -30,7 +32,8 @@ SipDigestAuthorizationStrategy::CnonceSource fixedCnonce(QString cnonce) {
 
 // The value of one item ("nc=00000001" -> "00000001", quoted ones unquoted) of a Digest header.
 QString item(const SipAuthorizationHeader &header, const QString &name) {
-    const QRegularExpression pattern(QStringLiteral("(?:^Digest |, )%1=(\"(?:[^\"\\\\]|\\\\.)*\"|[^,]*)").arg(name));
+    const QRegularExpression pattern(
+        QStringLiteral("(?:^Digest |, )%1=(\"(?:[^\"\\\\]|\\\\.)*\"|[^,]*)").arg(name));
     const auto match = pattern.match(header.value());
     if (!match.hasMatch()) return QStringLiteral("<absent>");
     QString value = match.captured(1);
@@ -38,8 +41,8 @@ QString item(const SipAuthorizationHeader &header, const QString &name) {
 }
 
 TEST(SipDigestAuthorization, MatchesTheWorkedExampleOfRfc2617) {
-    SipDigestAuthorizationStrategy strategy(QStringLiteral("Mufasa"), QStringLiteral("Circle Of Life"), std::nullopt,
-                                            fixedCnonce(QStringLiteral("0a4f113b")));
+    SipDigestAuthorizationStrategy strategy(QStringLiteral("Mufasa"), QStringLiteral("Circle Of Life"),
+                                            std::nullopt, fixedCnonce(QStringLiteral("0a4f113b")));
     const SipAuthorizationRequest request(QStringLiteral("GET"), QStringLiteral("/dir/index.html"), false,
                                           QStringLiteral("Authorization"));
     const auto header = strategy.respondToChallengeNow(
@@ -70,8 +73,26 @@ TEST(SipDigestAuthorization, ReproducesTheAuthorizationsKamailioAccepted) {
                                               QStringLiteral("Authorization"));
         const QString challenge = exchange.value("challenge").toString();
         EXPECT_TRUE(strategy.canRespondToChallengeNow(request, challenge));
-        EXPECT_EQ(strategy.respondToChallengeNow(request, challenge).value(), exchange.value("authorization").toString());
+        EXPECT_EQ(strategy.respondToChallengeNow(request, challenge).value(),
+                  exchange.value("authorization").toString());
     }
+}
+
+TEST(SipDigestAuthorization, AnswersThroughCompletedFuturesAndFailsThemOnBadChallenges) {
+    async::FakeScheduler scheduler;
+    SipDigestAuthorizationStrategy strategy(QStringLiteral("alice"), QStringLiteral("pw"),
+                                            QStringLiteral("other.org"), fixedCnonce(QStringLiteral("c")));
+    auto first = strategy.authorize(registerRequest());
+    auto can = strategy.canRespondToChallenge(registerRequest(), kRegisterChallenge);
+    auto answer = strategy.respondToChallenge(registerRequest(), kRegisterChallenge);
+    auto missing = strategy.respondToChallenge(registerRequest(), std::nullopt);
+    ASSERT_TRUE(first.hasValue());
+    EXPECT_EQ(first.value(), std::nullopt);
+    EXPECT_EQ(testing::outcomeText(can),
+              "SipAuthorizationException: Digest realm does not match the configured realm.");
+    EXPECT_EQ(testing::outcomeText(answer),
+              "SipAuthorizationException: Digest realm does not match the configured realm.");
+    EXPECT_EQ(testing::outcomeText(missing), "SipAuthorizationException: SIP Digest challenge is missing.");
 }
 
 TEST(SipDigestAuthorization, FirstRequestCarriesNoCredentials) {
@@ -86,7 +107,8 @@ TEST(SipDigestAuthorization, ReusesTheChallengeWithAnIncreasingNonceCount) {
     const auto answer = strategy.respondToChallengeNow(registerRequest(), kRegisterChallenge);
     EXPECT_EQ(item(answer, "qop"), "auth");
     EXPECT_EQ(item(answer, "nc"), "00000001");
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\A[0-9a-f]{24}\\z")).match(item(answer, "cnonce")).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("\\A[0-9a-f]{24}\\z")).match(item(answer, "cnonce")).hasMatch())
         << item(answer, "cnonce").toStdString();
 
     // A refresh: the cached header name is used even when the request names the other header.
@@ -96,11 +118,13 @@ TEST(SipDigestAuthorization, ReusesTheChallengeWithAnIncreasingNonceCount) {
     EXPECT_EQ(item(*refresh, "nc"), "00000002");
     EXPECT_EQ(item(*refresh, "nonce"), "n1");
     EXPECT_NE(item(*refresh, "cnonce"), item(answer, "cnonce"));
-    EXPECT_EQ(strategy.toString(), "SipDigestAuthorizationStrategy(username: alice, password: <redacted>, challenge: cached)");
+    EXPECT_EQ(strategy.toString(),
+              "SipDigestAuthorizationStrategy(username: alice, password: <redacted>, challenge: cached)");
 
     strategy.reset();
     EXPECT_EQ(strategy.authorizeNow(registerRequest()), std::nullopt);
-    EXPECT_EQ(strategy.toString(), "SipDigestAuthorizationStrategy(username: alice, password: <redacted>, challenge: none)");
+    EXPECT_EQ(strategy.toString(),
+              "SipDigestAuthorizationStrategy(username: alice, password: <redacted>, challenge: none)");
 }
 
 TEST(SipDigestAuthorization, RefusesARepeatedNonStaleNonce) {
@@ -113,20 +137,22 @@ TEST(SipDigestAuthorization, RefusesARepeatedNonStaleNonce) {
     };
     for (const Case &c : std::initializer_list<Case>{
              {"same nonce", kRegisterChallenge, QStringLiteral("Authorization"), false, nullptr},
-             {"same nonce, other header name in other case", kRegisterChallenge, QStringLiteral("authorization"),
-              false, nullptr},
+             {"same nonce, other header name in other case", kRegisterChallenge,
+              QStringLiteral("authorization"), false, nullptr},
              {"same nonce, stale=false", kRegisterChallenge + QStringLiteral(", stale=false"),
               QStringLiteral("Authorization"), false, nullptr},
              {"same nonce, stale", kRegisterChallenge + QStringLiteral(", stale=true"),
               QStringLiteral("Authorization"), true, "00000002"},
-             {"same nonce for a proxy", kRegisterChallenge, QStringLiteral("Proxy-Authorization"), true, "00000001"},
+             {"same nonce for a proxy", kRegisterChallenge, QStringLiteral("Proxy-Authorization"), true,
+              "00000001"},
              {"new nonce", QStringLiteral("Digest realm=\"example.org\", nonce=\"n2\", qop=auth"),
               QStringLiteral("Authorization"), true, "00000001"},
          }) {
         SCOPED_TRACE(c.name);
         SipDigestAuthorizationStrategy strategy(QStringLiteral("alice"), QStringLiteral("pw"), std::nullopt);
         strategy.respondToChallengeNow(registerRequest(), kRegisterChallenge);
-        EXPECT_EQ(strategy.canRespondToChallengeNow(registerRequest(c.headerName), c.challenge), c.canRespond);
+        EXPECT_EQ(strategy.canRespondToChallengeNow(registerRequest(c.headerName), c.challenge),
+                  c.canRespond);
         if (c.nextCount) {
             EXPECT_EQ(item(strategy.respondToChallengeNow(registerRequest(c.headerName), c.challenge), "nc"),
                       c.nextCount);
@@ -153,8 +179,12 @@ TEST(SipDigestAuthorization, ChecksTheChallengeAgainstTheConfiguration) {
          }) {
         SCOPED_TRACE(c.challenge.toStdString());
         SipDigestAuthorizationStrategy strategy(QStringLiteral("alice"), QStringLiteral("pw"), c.realm);
-        EXPECT_EQ(testing::thrownText([&] { strategy.canRespondToChallengeNow(registerRequest(), c.challenge); }), c.failure);
-        EXPECT_EQ(testing::thrownText([&] { strategy.respondToChallengeNow(registerRequest(), c.challenge); }), c.failure);
+        EXPECT_EQ(
+            testing::thrownText([&] { strategy.canRespondToChallengeNow(registerRequest(), c.challenge); }),
+            c.failure);
+        EXPECT_EQ(
+            testing::thrownText([&] { strategy.respondToChallengeNow(registerRequest(), c.challenge); }),
+            c.failure);
     }
 }
 
@@ -168,7 +198,8 @@ TEST(SipDigestAuthorization, WithoutQopUsesTheShortFormAndSendsNoQopItems) {
         registerRequest(), QStringLiteral("Digest realm=\"example.org\", nonce=\"n1\", opaque=\"op\""));
     // MD5(MD5("alice:example.org:pw") ":n1:" MD5("REGISTER:sip:example.org")), computed apart.
     EXPECT_EQ(header.value(),
-              "Digest algorithm=MD5, username=\"alice\", realm=\"example.org\", nonce=\"n1\", uri=\"sip:example.org\", "
+              "Digest algorithm=MD5, username=\"alice\", realm=\"example.org\", nonce=\"n1\", "
+              "uri=\"sip:example.org\", "
               "response=\"2b8c17385c02aea37b113995d5ca6428\", opaque=\"op\"");
     EXPECT_EQ(drawn, 1);
 }
@@ -183,15 +214,20 @@ TEST(SipDigestAuthorization, EscapesQuotesAndBackslashesInsideQuotedValues) {
 }
 
 TEST(SipDigestAuthorization, RefusesBadUsernamesAndEmptyCnonces) {
-    EXPECT_EQ(testing::thrownText([] { SipDigestAuthorizationStrategy(QStringLiteral("  "), QStringLiteral("pw"), std::nullopt); }),
+    EXPECT_EQ(testing::thrownText([] {
+                  SipDigestAuthorizationStrategy(QStringLiteral("  "), QStringLiteral("pw"), std::nullopt);
+              }),
               "Invalid argument(s) (username): Value must not be empty.");
-    EXPECT_EQ(testing::thrownText([] { SipDigestAuthorizationStrategy(QStringLiteral("a\nb"), QStringLiteral("pw"), std::nullopt); }),
+    EXPECT_EQ(testing::thrownText([] {
+                  SipDigestAuthorizationStrategy(QStringLiteral("a\nb"), QStringLiteral("pw"), std::nullopt);
+              }),
               "Invalid argument(s) (username): Value must be a single line.");
     SipDigestAuthorizationStrategy strategy(QStringLiteral(" alice "), QStringLiteral("pw"), std::nullopt,
                                             fixedCnonce(QString()));
     EXPECT_EQ(strategy.username(), "alice");
-    EXPECT_EQ(testing::thrownText([&] { strategy.respondToChallengeNow(registerRequest(), kRegisterChallenge); }),
-              "Invalid argument(s) (cnonce): Value must not be empty.");
+    EXPECT_EQ(
+        testing::thrownText([&] { strategy.respondToChallengeNow(registerRequest(), kRegisterChallenge); }),
+        "Invalid argument(s) (cnonce): Value must not be empty.");
     EXPECT_EQ(testing::thrownText([&] { strategy.respondToChallengeNow(registerRequest(), std::nullopt); }),
               "SipAuthorizationException: SIP Digest challenge is missing.");
 }
@@ -200,14 +236,19 @@ TEST(SipDigestAuthorization, NoTextFormOrErrorShowsThePasswordOrTheResponse) {
     const QString password = QStringLiteral("very-secret-password");
     SipDigestAuthorizationStrategy strategy(QStringLiteral("alice"), password, QStringLiteral("example.org"),
                                             fixedCnonce(QStringLiteral("c")));
-    const QString challenge = QStringLiteral("Digest realm=\"example.org\", nonce=\"nonce-7f3a\", opaque=\"opaque-9c1d\", qop=auth");
+    const QString challenge = QStringLiteral(
+        "Digest realm=\"example.org\", nonce=\"nonce-7f3a\", opaque=\"opaque-9c1d\", qop=auth");
     const auto header = strategy.respondToChallengeNow(registerRequest(), challenge);
     const QString response = item(header, "response");
     ASSERT_EQ(response.size(), 32);
-    QStringList texts{strategy.toString(), header.toString(),
-                      SipDigestChallenge::parse(challenge).toString(),
-                      testing::thrownText([&] { strategy.respondToChallengeNow(registerRequest(), QStringLiteral("Digest realm=\"x\", nonce=\"n\"")); }),
-                      testing::thrownText([&] { SipAuthorizationHeader(QStringLiteral("Authorization"), header.value() + "\r\n"); })};
+    QStringList texts{strategy.toString(), header.toString(), SipDigestChallenge::parse(challenge).toString(),
+                      testing::thrownText([&] {
+                          strategy.respondToChallengeNow(registerRequest(),
+                                                         QStringLiteral("Digest realm=\"x\", nonce=\"n\""));
+                      }),
+                      testing::thrownText([&] {
+                          SipAuthorizationHeader(QStringLiteral("Authorization"), header.value() + "\r\n");
+                      })};
     for (const QString &text : texts) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_FALSE(text.isEmpty());

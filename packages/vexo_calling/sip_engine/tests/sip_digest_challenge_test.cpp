@@ -1,7 +1,8 @@
+#include "vexo_calling/sip_engine/sip_digest_challenge.h"
+
 #include <gtest/gtest.h>
 
 #include "vexo_calling/sip_engine/sip_authorization.h"
-#include "vexo_calling/sip_engine/sip_digest_challenge.h"
 
 namespace vexo {
 namespace {
@@ -26,9 +27,12 @@ TEST(SipDigestChallenge, RefusesMalformedChallengesWithTheirMessages) {
     for (const Case &c : std::initializer_list<Case>{
              {"Basic realm=\"x\"", "SipAuthorizationException: Only SIP Digest challenges are supported."},
              {"Digest", "SipAuthorizationException: Only SIP Digest challenges are supported."},
-             {"Digestrealm=\"x\", nonce=\"n\"", "SipAuthorizationException: Only SIP Digest challenges are supported."},
-             {"Digest realm=\"x\"", "SipAuthorizationException: Digest challenge must contain realm and nonce."},
-             {"Digest realm=\"x\", nonce=\"\"", "SipAuthorizationException: Digest challenge must contain realm and nonce."},
+             {"Digestrealm=\"x\", nonce=\"n\"",
+              "SipAuthorizationException: Only SIP Digest challenges are supported."},
+             {"Digest realm=\"x\"",
+              "SipAuthorizationException: Digest challenge must contain realm and nonce."},
+             {"Digest realm=\"x\", nonce=\"\"",
+              "SipAuthorizationException: Digest challenge must contain realm and nonce."},
              {"Digest realm=\"x\", nonce=\"n\", qop=\"auth-int\"",
               "SipAuthorizationException: Digest challenge does not support qop=auth: auth-int."},
              {"Digest realm=\"x\", nonce=\"n\", stale=yes",
@@ -39,13 +43,17 @@ TEST(SipDigestChallenge, RefusesMalformedChallengesWithTheirMessages) {
               "SipAuthorizationException: Duplicate authorization parameter: realm."},
              {"Digest realm=\"x\" nonce=\"n\"",
               "SipAuthorizationException: Expected comma between authorization parameters."},
-             {"Digest realm=\"x\", nonce=\"n", "SipAuthorizationException: Unterminated quoted authorization parameter."},
-             {"Digest realm=\"x\", nonce=\"n\\", "SipAuthorizationException: Unterminated quoted authorization parameter."},
+             {"Digest realm=\"x\", nonce=\"n",
+              "SipAuthorizationException: Unterminated quoted authorization parameter."},
+             {"Digest realm=\"x\", nonce=\"n\\",
+              "SipAuthorizationException: Unterminated quoted authorization parameter."},
              {"Digest realm", "SipAuthorizationException: Malformed authorization challenge parameter."},
-             {"Digest =x, nonce=\"n\"", "SipAuthorizationException: Malformed authorization challenge parameter."},
+             {"Digest =x, nonce=\"n\"",
+              "SipAuthorizationException: Malformed authorization challenge parameter."},
              {"Digest realm x", "SipAuthorizationException: Malformed authorization challenge parameter."},
              {"   ", "Invalid argument(s) (challenge): Value must not be empty."},
-             {"Digest realm=\"x\",\r\n nonce=\"n\"", "Invalid argument(s) (challenge): Value must be a single line."},
+             {"Digest realm=\"x\",\r\n nonce=\"n\"",
+              "Invalid argument(s) (challenge): Value must be a single line."},
          }) {
         SCOPED_TRACE(c.challenge);
         EXPECT_EQ(parseFailure(QString::fromUtf8(c.challenge)), QString::fromUtf8(c.failure));
@@ -53,9 +61,9 @@ TEST(SipDigestChallenge, RefusesMalformedChallengesWithTheirMessages) {
 }
 
 TEST(SipDigestChallenge, ReadsNamesIgnoringCaseAndUnquotedValues) {
-    const auto challenge = SipDigestChallenge::parse(
-        QStringLiteral("  DIGEST Realm=example.org ,NONCE=\"abc\",\talgorithm=md5, QOP=\" Auth-Int , AUTH \", "
-                       "Stale=TRUE, opaque=\"o\\\"p\"  "));
+    const auto challenge = SipDigestChallenge::parse(QStringLiteral(
+        "  DIGEST Realm=example.org ,NONCE=\"abc\",\talgorithm=md5, QOP=\" Auth-Int , AUTH \", "
+        "Stale=TRUE, opaque=\"o\\\"p\"  "));
     EXPECT_EQ(challenge.realm(), "example.org");
     EXPECT_EQ(challenge.nonce(), "abc");
     EXPECT_EQ(challenge.algorithm(), "md5");
@@ -74,11 +82,12 @@ TEST(SipDigestChallenge, DefaultsToMd5WithoutQopOpaqueOrStale) {
 }
 
 TEST(SipDigestChallenge, TextFormHidesNonceAndOpaque) {
-    const auto challenge = SipDigestChallenge::parse(
-        QStringLiteral("Digest realm=\"r\", nonce=\"secret-nonce\", opaque=\"secret-opaque\", qop=auth, stale=false"));
-    EXPECT_EQ(challenge.toString(),
-              "SipDigestChallenge(realm: r, nonce: <redacted>, algorithm: MD5, qop: auth, opaque: <redacted>, "
-              "stale: false)");
+    const auto challenge = SipDigestChallenge::parse(QStringLiteral(
+        "Digest realm=\"r\", nonce=\"secret-nonce\", opaque=\"secret-opaque\", qop=auth, stale=false"));
+    EXPECT_EQ(
+        challenge.toString(),
+        "SipDigestChallenge(realm: r, nonce: <redacted>, algorithm: MD5, qop: auth, opaque: <redacted>, "
+        "stale: false)");
 }
 
 }  // namespace

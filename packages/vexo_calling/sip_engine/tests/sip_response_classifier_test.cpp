@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "vexo_calling/sip_engine/sip_response_classifier.h"
+
+#include <gtest/gtest.h>
 
 namespace vexo {
 namespace {
@@ -25,10 +25,14 @@ TEST(SipResponseClassifier, ChoosesTheActionByStatusAndContext) {
         Context context;
         Action action;
     };
-    const std::vector<Context> everyContext{Context::register_,           Context::initialInvite,
-                                            Context::incomingInvite,      Context::localReinviteHold,
-                                            Context::localReinviteUnhold, Context::remoteReinviteAnswer,
-                                            Context::bye,                 Context::refer,
+    const std::vector<Context> everyContext{Context::register_,
+                                            Context::initialInvite,
+                                            Context::incomingInvite,
+                                            Context::localReinviteHold,
+                                            Context::localReinviteUnhold,
+                                            Context::remoteReinviteAnswer,
+                                            Context::bye,
+                                            Context::refer,
                                             Context::message};
     std::vector<Case> cases;
     for (const Context context : everyContext) {
@@ -73,7 +77,8 @@ TEST(SipResponseClassifier, ChoosesTheActionByStatusAndContext) {
 }
 
 TEST(SipResponseClassifier, RefusesARequestAndNormalizesTheMethod) {
-    const SipMessage request(SipRequestLine(QStringLiteral("INVITE"), QStringLiteral("sip:b@example.org")), {});
+    const SipMessage request(SipRequestLine(QStringLiteral("INVITE"), QStringLiteral("sip:b@example.org")),
+                             {});
     try {
         classify(request);
         ADD_FAILURE() << "a request was classified";
@@ -85,13 +90,15 @@ TEST(SipResponseClassifier, RefusesARequestAndNormalizesTheMethod) {
 }
 
 TEST(SipResponseClassifier, ReportsRetryAfterReasonsAndPhraseInItsDetails) {
-    const auto decision = classify(
-        response(491, QStringLiteral(" Request Pending "),
-                 {SipHeader(QStringLiteral("Retry-After"), QStringLiteral("3 (busy here)")),
-                  SipHeader(QStringLiteral("Retry-After"), QStringLiteral("9")),
-                  SipHeader(QStringLiteral("Reason"), QStringLiteral("q.850;cause=16;text=\" Normal call clearing \"")),
-                  SipHeader(QStringLiteral("Reason"), QStringLiteral("SIP ;cause=200;text=\"Call completed elsewhere\""))}),
-        Context::localReinviteHold, QStringLiteral("invite"));
+    const auto decision =
+        classify(response(491, QStringLiteral(" Request Pending "),
+                          {SipHeader(QStringLiteral("Retry-After"), QStringLiteral("3 (busy here)")),
+                           SipHeader(QStringLiteral("Retry-After"), QStringLiteral("9")),
+                           SipHeader(QStringLiteral("Reason"),
+                                     QStringLiteral("q.850;cause=16;text=\" Normal call clearing \"")),
+                           SipHeader(QStringLiteral("Reason"),
+                                     QStringLiteral("SIP ;cause=200;text=\"Call completed elsewhere\""))}),
+                 Context::localReinviteHold, QStringLiteral("invite"));
     EXPECT_EQ(decision.retryAfterSeconds(), 3);
     EXPECT_EQ(decision.reasonPhrase(), " Request Pending ");
     ASSERT_TRUE(decision.reasonFor(QStringLiteral("Q.850")).has_value());
@@ -123,23 +130,22 @@ TEST(SipResponseClassifier, ReportsRetryAfterReasonsAndPhraseInItsDetails) {
 }
 
 TEST(SipResponseClassifier, KeepsMalformedReasonsAndUnusableRetryAfterOutOfTheFacts) {
-    const auto decision = classify(response(500, QStringLiteral("   "),
-                                            {SipHeader(QStringLiteral("Reason"), QStringLiteral(";;;")),
-                                             SipHeader(QStringLiteral("Retry-After"), QStringLiteral("soon"))}));
+    const auto decision =
+        classify(response(500, QStringLiteral("   "),
+                          {SipHeader(QStringLiteral("Reason"), QStringLiteral(";;;")),
+                           SipHeader(QStringLiteral("Retry-After"), QStringLiteral("soon"))}));
     EXPECT_EQ(decision.retryAfterSeconds(), std::nullopt);
     ASSERT_EQ(decision.reasons().size(), 1);
     EXPECT_TRUE(decision.reasons()[0].isMalformed());
-    const TextMap expected{{"sipMethod", "INVITE"},
-                           {"sipContext", "initialInvite"},
-                           {"sipResponseAction", "failRequest"},
-                           {"sipStatusCode", "500"},
-                           {"sipReasonHeaders", ";;;"},
-                           {"sipMalformedReasonHeader", "true"}};
+    const TextMap expected{
+        {"sipMethod", "INVITE"},  {"sipContext", "initialInvite"}, {"sipResponseAction", "failRequest"},
+        {"sipStatusCode", "500"}, {"sipReasonHeaders", ";;;"},     {"sipMalformedReasonHeader", "true"}};
     EXPECT_EQ(decision.details(), expected);
-    EXPECT_EQ(classify(response(500, {}, {SipHeader(QStringLiteral("Retry-After"),
-                                                    QStringLiteral("99999999999999999999"))}))
-                  .retryAfterSeconds(),
-              std::nullopt);
+    EXPECT_EQ(
+        classify(response(500, {},
+                          {SipHeader(QStringLiteral("Retry-After"), QStringLiteral("99999999999999999999"))}))
+            .retryAfterSeconds(),
+        std::nullopt);
 }
 
 }  // namespace

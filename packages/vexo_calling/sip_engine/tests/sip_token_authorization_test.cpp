@@ -1,8 +1,9 @@
+#include "vexo_calling/sip_engine/sip_token_authorization.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/async/fake_scheduler.h"
-#include "vexo_calling/sip_engine/sip_token_authorization.h"
 #include "vexo_calling/sip_engine/tests/authorization_test_support.h"
 
 namespace vexo {
@@ -27,11 +28,15 @@ SipAuthorizationRequest request(const char *method, const char *headerName) {
 }
 
 TEST(SipTokenCredential, ChecksItsPartsAndBuildsTheHeaderValue) {
-    EXPECT_EQ(SipTokenCredential(QStringLiteral("Bearer"), QStringLiteral("abc")).headerValue(), "Bearer abc");
-    EXPECT_EQ(SipTokenCredential(QStringLiteral("  "), QStringLiteral("abc"), QStringLiteral("X-Token")).headerValue(),
+    EXPECT_EQ(SipTokenCredential(QStringLiteral("Bearer"), QStringLiteral("abc")).headerValue(),
+              "Bearer abc");
+    EXPECT_EQ(SipTokenCredential(QStringLiteral("  "), QStringLiteral("abc"), QStringLiteral("X-Token"))
+                  .headerValue(),
               "abc");
     EXPECT_EQ(SipTokenCredential(QString(), QStringLiteral("abc")).headerName(), "Authorization");
-    EXPECT_EQ(SipTokenCredential(QStringLiteral("Bearer"), QStringLiteral("secret-token"), QStringLiteral("X-Token")).toString(),
+    EXPECT_EQ(SipTokenCredential(QStringLiteral("Bearer"), QStringLiteral("secret-token"),
+                                 QStringLiteral("X-Token"))
+                  .toString(),
               "SipTokenCredential(headerName: X-Token, scheme: Bearer, token: <redacted>)");
 
     struct Case {
@@ -46,7 +51,8 @@ TEST(SipTokenCredential, ChecksItsPartsAndBuildsTheHeaderValue) {
              {"Bearer", "abc", "  ", "Invalid argument(s): Token header name and token must not be empty."},
          }) {
         SCOPED_TRACE(c.failure);
-        EXPECT_EQ(testing::thrownText([&] { SipTokenCredential(c.scheme, c.token, c.headerName); }), c.failure);
+        EXPECT_EQ(testing::thrownText([&] { SipTokenCredential(c.scheme, c.token, c.headerName); }),
+                  c.failure);
     }
 }
 
@@ -80,7 +86,8 @@ TEST(SipTokenAuthorization, DynamicTokensRefreshOnA401AndAreRefusedOnA407) {
     auto first = strategy.authorize(request("REGISTER", "Authorization"));
     auto can401 = strategy.canRespondToChallenge(request("REGISTER", "Authorization"), std::nullopt);
     auto retry = strategy.respondToChallenge(request("REGISTER", "Authorization"), QStringLiteral("Bearer"));
-    auto can407 = strategy.canRespondToChallenge(request("INVITE", "Proxy-Authorization"), QStringLiteral("Digest x"));
+    auto can407 =
+        strategy.canRespondToChallenge(request("INVITE", "Proxy-Authorization"), QStringLiteral("Digest x"));
     auto refused = strategy.respondToChallenge(request("INVITE", "Proxy-Authorization"), std::nullopt);
     scheduler.flushMicrotasks();
 
@@ -88,7 +95,8 @@ TEST(SipTokenAuthorization, DynamicTokensRefreshOnA401AndAreRefusedOnA407) {
     EXPECT_TRUE(can401.value());
     EXPECT_EQ(retry.value().value(), "Bearer token-2");
     EXPECT_FALSE(can407.value());
-    EXPECT_EQ(testing::outcomeText(refused), "SipAuthorizationException: Token authorization was rejected by the SIP server.");
+    EXPECT_EQ(testing::outcomeText(refused),
+              "SipAuthorizationException: Token authorization was rejected by the SIP server.");
     ASSERT_EQ(provider->requests.size(), 2u);
     EXPECT_EQ(provider->requests[0].toString(), "SipTokenRequest(reason: registration, forceRefresh: false)");
     EXPECT_EQ(provider->requests[1].toString(), "SipTokenRequest(reason: registration, forceRefresh: true)");
@@ -98,10 +106,12 @@ TEST(SipTokenAuthorization, FixedTokensNeverAnswerAChallenge) {
     async::FakeScheduler scheduler;
     SipTokenAuthorizationStrategy strategy(std::make_shared<RecordingTokenProvider>(), false);
     auto can = strategy.canRespondToChallenge(request("REGISTER", "Authorization"), QStringLiteral("Bearer"));
-    auto refused = strategy.respondToChallenge(request("REGISTER", "Authorization"), QStringLiteral("Bearer"));
+    auto refused =
+        strategy.respondToChallenge(request("REGISTER", "Authorization"), QStringLiteral("Bearer"));
     scheduler.flushMicrotasks();
     EXPECT_FALSE(can.value());
-    EXPECT_EQ(testing::outcomeText(refused), "SipAuthorizationException: Token authorization was rejected by the SIP server.");
+    EXPECT_EQ(testing::outcomeText(refused),
+              "SipAuthorizationException: Token authorization was rejected by the SIP server.");
 }
 
 }  // namespace
@@ -116,29 +126,34 @@ namespace {
 TEST(SipAuthorizationStrategyFor, BuildsTheStrategyOfEachCredentialKind) {
     async::FakeScheduler scheduler;
     const auto digest = sipAuthorizationStrategyFor(
-        CallingCredentials(QStringLiteral(" alice "), QStringLiteral("secret"), QStringLiteral(" pbx ")), nullptr);
+        CallingCredentials(QStringLiteral(" alice "), QStringLiteral("secret"), QStringLiteral(" pbx ")),
+        nullptr);
     const auto *digestStrategy = dynamic_cast<const SipDigestAuthorizationStrategy *>(digest.get());
     ASSERT_NE(digestStrategy, nullptr);
     EXPECT_EQ(digestStrategy->username(), "alice");
     EXPECT_EQ(digestStrategy->realm(), QStringLiteral("pbx"));
 
     const auto fixed = sipAuthorizationStrategyFor(
-        CallingTokenCredentials(QStringLiteral("alice"), QStringLiteral("fixed-token"), QStringLiteral("X-Token"),
-                                QStringLiteral("Token")),
+        CallingTokenCredentials(QStringLiteral("alice"), QStringLiteral("fixed-token"),
+                                QStringLiteral("X-Token"), QStringLiteral("Token")),
         std::make_shared<RecordingTokenProvider>());
     auto fixedHeader = fixed->authorize(request("REGISTER", "Authorization"));
     auto fixedRetry = fixed->canRespondToChallenge(request("REGISTER", "Authorization"), QStringLiteral("x"));
 
     auto provider = std::make_shared<RecordingTokenProvider>();
-    const auto dynamic = sipAuthorizationStrategyFor(CallingDynamicTokenCredentials(QStringLiteral("alice")), provider);
+    const auto dynamic =
+        sipAuthorizationStrategyFor(CallingDynamicTokenCredentials(QStringLiteral("alice")), provider);
     auto dynamicRetry = dynamic->respondToChallenge(request("MESSAGE", "Authorization"), std::nullopt);
     scheduler.flushMicrotasks();
 
-    EXPECT_EQ(fixedHeader.value(), SipAuthorizationHeader(QStringLiteral("X-Token"), QStringLiteral("Token fixed-token")));
+    EXPECT_EQ(fixedHeader.value(),
+              SipAuthorizationHeader(QStringLiteral("X-Token"), QStringLiteral("Token fixed-token")));
     EXPECT_FALSE(fixedRetry.value());
     EXPECT_EQ(dynamicRetry.value().value(), "Bearer token-1");
     EXPECT_EQ(provider->requests.at(0).toString(), "SipTokenRequest(reason: message, forceRefresh: true)");
-    EXPECT_EQ(testing::thrownText([] { sipAuthorizationStrategyFor(CallingDynamicTokenCredentials(QStringLiteral("a")), nullptr); }),
+    EXPECT_EQ(testing::thrownText([] {
+                  sipAuthorizationStrategyFor(CallingDynamicTokenCredentials(QStringLiteral("a")), nullptr);
+              }),
               "Invalid argument(s) (tokenProvider): Dynamic token credentials need a token provider.");
 }
 

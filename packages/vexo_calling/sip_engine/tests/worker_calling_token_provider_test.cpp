@@ -1,8 +1,9 @@
+#include "vexo_calling/sip_engine/worker_calling_token_provider.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/async/fake_scheduler.h"
 #include "vexo_calling/contracts/system_calling_scheduler.h"
-#include "vexo_calling/sip_engine/worker_calling_token_provider.h"
 #include "vexo_calling/sip_engine/tests/authorization_test_support.h"
 
 namespace vexo {
@@ -30,8 +31,10 @@ protected:
                            {"tokenExpiresAtMicros", expiresAt}});
     }
     Value failure(qint64 id, qint64 generation, Value code) {
-        return Value::map(
-            {{"type", "tokenFailure"}, {"requestId", id}, {"tokenGeneration", generation}, {"tokenFailureCode", code}});
+        return Value::map({{"type", "tokenFailure"},
+                           {"requestId", id},
+                           {"tokenGeneration", generation},
+                           {"tokenFailureCode", code}});
     }
 
     async::FakeScheduler scheduler_;
@@ -69,20 +72,22 @@ TEST_F(WorkerCallingTokenProviderTest, PostsNumberedRequestsAndCompletesThemInAn
     scheduler_.flushMicrotasks();
     ASSERT_TRUE(first.hasValue());
     EXPECT_EQ(first.value().expiresAt(), std::nullopt);
-    scheduler_.advance(30s);   // the answered requests hold no timers any more
+    scheduler_.advance(30s);  // the answered requests hold no timers any more
     EXPECT_EQ(scheduler_.pendingTimers(), 0u);
 }
 
 TEST_F(WorkerCallingTokenProviderTest, IgnoresAnswersOfAnotherGenerationAndTimesOutAfter20Seconds) {
     auto token = provider_.requestToken(CallingTokenRequest(CallingTokenRequestReason::call, false));
-    for (const Value &ignored : {response(1, 2), response(7, 1), Value::map({{"requestId", "1"}, {"tokenGeneration", 1}}),
-                                 Value("not a map")}) {
+    for (const Value &ignored :
+         {response(1, 2), response(7, 1), Value::map({{"requestId", "1"}, {"tokenGeneration", 1}}),
+          Value("not a map")}) {
         provider_.handleHostMessage(ignored);
     }
     scheduler_.advance(20s - 1us);
     EXPECT_EQ(testing::outcomeText(token), "<pending>");
     scheduler_.advance(1us);
-    EXPECT_EQ(testing::outcomeText(token), "TimeoutException after 0:00:20.000000: Dynamic SIP token request timed out.");
+    EXPECT_EQ(testing::outcomeText(token),
+              "TimeoutException after 0:00:20.000000: Dynamic SIP token request timed out.");
     // A late answer finds nothing to complete.
     provider_.handleHostMessage(response(1, 1));
 }
@@ -90,21 +95,31 @@ TEST_F(WorkerCallingTokenProviderTest, IgnoresAnswersOfAnotherGenerationAndTimes
 TEST_F(WorkerCallingTokenProviderTest, FailsRequestsTheHostCannotAnswer) {
     struct Case {
         const char *name;
-        Value answer;   // for request id 1, generation 1
+        Value answer;  // for request id 1, generation 1
         const char *failure;
     };
     for (const Case &c : std::initializer_list<Case>{
-             {"known failure code", failure(1, 1, "request_expired"), "Bad state: Dynamic SIP token request failed (request_expired)."},
-             {"unknown failure code", failure(1, 1, "no such thing"), "Bad state: Dynamic SIP token request failed (unknown)."},
-             {"missing failure code", failure(1, 1, nullptr), "Bad state: Dynamic SIP token request failed (unknown)."},
+             {"known failure code", failure(1, 1, "request_expired"),
+              "Bad state: Dynamic SIP token request failed (request_expired)."},
+             {"unknown failure code", failure(1, 1, "no such thing"),
+              "Bad state: Dynamic SIP token request failed (unknown)."},
+             {"missing failure code", failure(1, 1, nullptr),
+              "Bad state: Dynamic SIP token request failed (unknown)."},
              {"Basic scheme", response(1, 1, "Basic"), "Bad state: Dynamic SIP token response is invalid."},
-             {"expiry as text", response(1, 1, "Bearer", "soon"), "Bad state: Dynamic SIP token response is invalid."},
+             {"expiry as text", response(1, 1, "Bearer", "soon"),
+              "Bad state: Dynamic SIP token response is invalid."},
              {"token with a line feed",
-              Value::map({{"type", "tokenResponse"}, {"requestId", 1}, {"tokenGeneration", 1},
-                          {"tokenValue", "a\nb"}, {"tokenScheme", "Bearer"}}),
+              Value::map({{"type", "tokenResponse"},
+                          {"requestId", 1},
+                          {"tokenGeneration", 1},
+                          {"tokenValue", "a\nb"},
+                          {"tokenScheme", "Bearer"}}),
               "Bad state: Dynamic SIP token response is invalid."},
              {"token missing",
-              Value::map({{"type", "tokenResponse"}, {"requestId", 1}, {"tokenGeneration", 1}, {"tokenScheme", "Bearer"}}),
+              Value::map({{"type", "tokenResponse"},
+                          {"requestId", 1},
+                          {"tokenGeneration", 1},
+                          {"tokenScheme", "Bearer"}}),
               "Bad state: Dynamic SIP token response is invalid."},
          }) {
         SCOPED_TRACE(c.name);
@@ -118,7 +133,8 @@ TEST_F(WorkerCallingTokenProviderTest, FailsRequestsTheHostCannotAnswer) {
 }
 
 TEST_F(WorkerCallingTokenProviderTest, StopFailsPendingAndLaterRequests) {
-    auto pending = provider_.requestToken(CallingTokenRequest(CallingTokenRequestReason::registration, false));
+    auto pending =
+        provider_.requestToken(CallingTokenRequest(CallingTokenRequestReason::registration, false));
     provider_.stop();
     provider_.stop();
     auto later = provider_.requestToken(CallingTokenRequest(CallingTokenRequestReason::registration, false));
@@ -143,7 +159,8 @@ TEST_F(WorkerCallingTokenProviderTest, AdapterGivesABearerCredentialOrAnAuthoriz
     provider_.handleHostMessage(failure(2, 1, "provider_missing"));
     scheduler_.flushMicrotasks();
     ASSERT_TRUE(credential.hasValue());
-    EXPECT_EQ(credential.value(), SipTokenCredential(QStringLiteral("Bearer"), kToken, QStringLiteral("Authorization")));
+    EXPECT_EQ(credential.value(),
+              SipTokenCredential(QStringLiteral("Bearer"), kToken, QStringLiteral("Authorization")));
     EXPECT_EQ(testing::outcomeText(failed), "SipAuthorizationException: Dynamic SIP token is unavailable.");
 
     provider_.stop();
