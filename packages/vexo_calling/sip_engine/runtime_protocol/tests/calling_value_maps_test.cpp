@@ -8,14 +8,16 @@ namespace vexo {
 namespace {
 
 using runtime_test::expectRaised;
+using runtime_test::kLocal;
+using runtime_test::kMicros;
+using runtime_test::kUtc;
 using runtime_test::Raised;
 using runtime_test::RoundTrip;
+using runtime_test::sampleRequest;
+using runtime_test::sampleRequestMap;
 using runtime_test::with;
 using runtime_test::without;
 using value::Value;
-
-const qint64 kMicros = 1'704'164'645'123'456;
-const DateTime kLocal = DateTime::fromMicrosecondsSinceEpoch(kMicros);
 
 CallingFailure sampleFailure() {
     return CallingFailure("call.invalid_transition", CallingFailureKind::invalidState, "Call cannot move.",
@@ -56,20 +58,6 @@ Value sampleEventMap() {
         {"remoteOfferCSeq", 12},
         {"remotelyHeld", false},
     });
-}
-
-const DateTime kUtc = DateTime::fromMicrosecondsSinceEpoch(kMicros, true);
-
-CallingMessageRequest sampleRequest() {
-    return CallingMessageRequest(CallingMessageAddress("sip:200@pbx", QStringLiteral("Desk")), "",
-                                 "text/plain", SignalingHeaders({{"X-Kind", {"note"}}}));
-}
-
-Value sampleRequestMap() {
-    return Value::map({{"recipient", Value::map({{"value", "sip:200@pbx"}, {"displayName", "Desk"}})},
-                       {"body", ""},
-                       {"contentType", "text/plain"},
-                       {"headers", Value::map({{"x-kind", Value::list({"note"})}})}});
 }
 
 Value sampleIncomingMap() {

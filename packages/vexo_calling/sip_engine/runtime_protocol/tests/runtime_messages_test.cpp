@@ -13,14 +13,15 @@ namespace vexo {
 namespace {
 
 using namespace std::chrono_literals;
+using runtime_test::kLocal;
+using runtime_test::kMicros;
+using runtime_test::kUtc;
 using runtime_test::RoundTrip;
+using runtime_test::sampleRequest;
+using runtime_test::sampleRequestMap;
 using runtime_test::with;
 using runtime_test::without;
 using value::Value;
-
-const qint64 kMicros = 1'704'164'645'123'456;
-const DateTime kLocal = DateTime::fromMicrosecondsSinceEpoch(kMicros);
-const DateTime kUtc = DateTime::fromMicrosecondsSinceEpoch(kMicros, true);
 
 class DiscardingEndpoint : public value::PortEndpoint {
 public:
@@ -58,17 +59,6 @@ const IncomingCallAdmissionPolicy kPolicy{.enabled = false,
                                           .disabledReason = IncomingCallRejectionReason::declined,
                                           .maxConcurrentIncomingCalls = 2,
                                           .rejectWhenAnyLiveCallExists = true};
-
-CallingMessageRequest messageRequest() {
-    return CallingMessageRequest(CallingMessageAddress("sip:200@pbx", QStringLiteral("Desk")), "{}",
-                                 "application/json", SignalingHeaders({{"X-Kind", {"note"}}}));
-}
-Value messageRequestMap() {
-    return Value::map({{"recipient", Value::map({{"value", "sip:200@pbx"}, {"displayName", "Desk"}})},
-                       {"body", "{}"},
-                       {"contentType", "application/json"},
-                       {"headers", Value::map({{"x-kind", Value::list({"note"})}})}});
-}
 
 RuntimeCommandMessage command(qint64 requestId, RuntimeCommand command) {
     return {requestId, std::move(command)};
@@ -173,9 +163,9 @@ TEST(RuntimeMessages, EveryApplicationMessageEncodesInKeyOrderAndDecodesOnTheWor
                                     {"primaryCallId", "c1"},
                                     {"consultationCallId", "c2"}})),
         fromApplication(
-            "sendMessage", command(14, SendMessageCommand{messageRequest()}),
+            "sendMessage", command(14, SendMessageCommand{sampleRequest()}),
             Value::map(
-                {{"type", "sendMessage"}, {"requestId", 14}, {"applicationMessage", messageRequestMap()}})),
+                {{"type", "sendMessage"}, {"requestId", 14}, {"applicationMessage", sampleRequestMap()}})),
         fromApplication("ping", PingMessage{14, kLocal},
                         Value::map({{"type", "ping"}, {"sequence", 14}, {"sentAtMicros", kMicros}})),
         fromApplication("stop", StopMessage{}, Value::map({{"type", "stop"}})),
@@ -217,7 +207,7 @@ TEST(RuntimeMessages, EveryWorkerMessageEncodesInKeyOrderAndDecodesOnTheApplicat
                                            .contentType = "text/plain",
                                            .receivedAt = kUtc});
     const CallingMessageReceipt receipt{
-        .id = "m2", .request = messageRequest(), .completedAt = kLocal, .statusCode = 202};
+        .id = "m2", .request = sampleRequest(), .completedAt = kLocal, .statusCode = 202};
     const CallingDiagnostic diagnostic{.occurredAt = kLocal,
                                        .severity = CallingDiagnosticSeverity::warning,
                                        .category = CallingDiagnosticCategory::sip,
@@ -388,12 +378,12 @@ TEST(RuntimeMessages, MalformedCommandsFailWithTheirOwnTextAndBecomeInvalidComma
         {"MESSAGE without its request", map("sendMessage", {{"applicationMessage", "hi"}}),
          "Runtime MESSAGE command is malformed."},
         {"MESSAGE with a blank content type",
-         map("sendMessage", {{"applicationMessage", with(messageRequestMap(), "contentType", " ")}}),
+         map("sendMessage", {{"applicationMessage", with(sampleRequestMap(), "contentType", " ")}}),
          "Message content type must not be empty."},
         {"MESSAGE with a transport-owned header",
          map("sendMessage",
              {{"applicationMessage",
-               with(messageRequestMap(), "headers", Value::map({{"Content-Type", Value::list({"x"})}}))}}),
+               with(sampleRequestMap(), "headers", Value::map({{"Content-Type", Value::list({"x"})}}))}}),
          "Transport-owned headers cannot be supplied by an application."},
         {"transfer without consultation", map("attendedTransfer", {{"primaryCallId", "c1"}}),
          "Runtime transfer command is malformed."},
@@ -602,7 +592,7 @@ TEST(RuntimeMessages, EachCommandWaitsItsOwnTime) {
         {AnswerRemoteOfferCommand{CallId("c"), 1, offer()}, 5s},
         {RejectRemoteOfferCommand{CallId("c"), 1, 488, "x"}, 5s},
         {AttendedTransferCommand{CallId("c"), CallId("d")}, 180s},
-        {SendMessageCommand{messageRequest()}, 120s},
+        {SendMessageCommand{sampleRequest()}, 120s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(runtimeCommandType(c.command).toStdString());

@@ -6,11 +6,29 @@
 #include <vector>
 
 #include "platform/errors/errors.h"
+#include "platform/time/date_time.h"
 #include "platform/value/value.h"
+#include "vexo_calling/contracts/calling_message_request.h"
 
 namespace vexo::runtime_test {
 
 using value::Value;
+
+inline constexpr qint64 kMicros = 1'704'164'645'123'456;
+inline const DateTime kLocal = DateTime::fromMicrosecondsSinceEpoch(kMicros);
+inline const DateTime kUtc = DateTime::fromMicrosecondsSinceEpoch(kMicros, true);
+
+// A message request and its map form.
+inline CallingMessageRequest sampleRequest() {
+    return CallingMessageRequest(CallingMessageAddress("sip:200@pbx", QStringLiteral("Desk")), "{}",
+                                 "application/json", SignalingHeaders({{"X-Kind", {"note"}}}));
+}
+inline Value sampleRequestMap() {
+    return Value::map({{"recipient", Value::map({{"value", "sip:200@pbx"}, {"displayName", "Desk"}})},
+                       {"body", "{}"},
+                       {"contentType", "application/json"},
+                       {"headers", Value::map({{"x-kind", Value::list({"note"})}})}});
+}
 
 // Which error a decoder is expected to throw.
 enum class Raised { format, argument, type };
