@@ -16,6 +16,9 @@
 //     (no error or exit report either), reaches anyone. A worker stuck inside a handler finishes that
 //     handler on its own thread, unseen, and then ends;
 //   - dropping the Worker handle does not end the worker.
+// Like an isolate, a worker reaches the outside only through the ports it was given in messages
+// (its start message included): an entry that captures a port of the spawner bypasses the above.
+// Entries should be plain functions or capture-free lambdas.
 // spawnOn() runs the same entry on a given scheduler instead, on the caller's thread: in tests, on
 // the test's FakeScheduler, deterministically. There kill() also closes the worker's ports and drops
 // what it sends, but timers it set on the shared scheduler still fire (their sends go nowhere).

@@ -94,7 +94,7 @@ TEST(Value, AWrongKindIsATypeErrorNamingTheKindFound) {
 
 TEST(Value, AnUnsignedIntegerAboveTheSignedRangeIsRefused) {
     EXPECT_EQ(Value(std::numeric_limits<quint64>::max() >> 1).asInt(), std::numeric_limits<qint64>::max());
-    EXPECT_THROW(Value(std::numeric_limits<quint64>::max()), ArgumentError);
+    EXPECT_THROW((void)Value(std::numeric_limits<quint64>::max()), ArgumentError);
 }
 
 TEST(Value, EqualityIsDeepStrictAndOrdered) {
