@@ -7,6 +7,7 @@
 //   - timers (schedule) fire in deadline order, and in scheduling order for equal deadlines, each
 //     followed by the microtasks it posted;
 //   - post() is the one thread-safe entry: tasks posted from one thread run in that thread's order.
+//     A thread that may outlive the scheduler posts through link(), which drops the task instead.
 // Scheduler::current() is the scheduler of the calling thread: set by FakeScheduler while it exists,
 // by QtScheduler on its thread, by AsioScheduler while it runs a handler.
 //
