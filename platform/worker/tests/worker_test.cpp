@@ -100,6 +100,21 @@ struct KillAtEnd {
     Worker &worker;
 };
 
+// An echo worker on the test's scheduler, after its handshake, with every report collected.
+struct EchoOnFakeScheduler {
+    EchoOnFakeScheduler()
+        : worker(Worker::spawnOn(scheduler, "echo", &echoMain, startMessage(host),
+                                 {.onError = errors.sendPort(), .onExit = exits.sendPort(), .exitMessage = "exited"})) {
+        scheduler.runUntilIdle();
+    }
+    ~EchoOnFakeScheduler() { worker.kill(); }
+    SendPort commands() const { return host.messages.at(0).find("commandPort")->asPort(); }
+
+    async::FakeScheduler scheduler;
+    Inbox host, errors, exits;
+    Worker worker;
+};
+
 QString typeOf(const Value &message) { return message.find("type")->asString(); }
 
 // The same conversation, driven by a fake scheduler or by a real thread.
@@ -137,36 +152,26 @@ TEST(Worker, OnItsOwnThreadHandshakesAndExchangesAThousandMessagesInOrder) {
 }
 
 TEST(Worker, APortSentToAWorkerAndBackIsTheSamePort) {
-    async::FakeScheduler scheduler;
-    Inbox host;
-    auto worker = Worker::spawnOn(scheduler, "echo", &echoMain, startMessage(host));
-    KillAtEnd killAtEnd{worker};
-    scheduler.runUntilIdle();
-    host.messages[0].find("commandPort")->asPort().send(Value::map({{"type", "returnPort"}}));
-    scheduler.runUntilIdle();
-    EXPECT_EQ(*host.messages.back().find("port"), Value(host.sendPort()));
+    EchoOnFakeScheduler echo;
+    echo.commands().send(Value::map({{"type", "returnPort"}}));
+    echo.scheduler.runUntilIdle();
+    EXPECT_EQ(*echo.host.messages.back().find("port"), Value(echo.host.sendPort()));
 }
 
 TEST(Worker, AnUncaughtErrorIsReportedAsTextAndStackAndEndsTheWorker) {
-    async::FakeScheduler scheduler;
-    Inbox host, errors, exits;
-    auto worker = Worker::spawnOn(scheduler, "echo", &echoMain, startMessage(host),
-                                  {.onError = errors.sendPort(), .onExit = exits.sendPort(), .exitMessage = "exited"});
-    KillAtEnd killAtEnd{worker};
-    scheduler.runUntilIdle();
-    const SendPort commands = host.messages[0].find("commandPort")->asPort();
-    commands.send(Value::map({{"type", "fail"}}));
-    commands.send(Value::map({{"type", "echo"}, {"n", 1}}));
-    scheduler.runUntilIdle();
+    EchoOnFakeScheduler echo;
+    echo.commands().send(Value::map({{"type", "fail"}}));
+    echo.commands().send(Value::map({{"type", "echo"}, {"n", 1}}));
+    echo.scheduler.runUntilIdle();
 
-    ASSERT_EQ(errors.messages.size(), 1u);
-    const auto &report = errors.messages[0].asList();
+    ASSERT_EQ(echo.errors.messages.size(), 1u);
+    const auto &report = echo.errors.messages[0].asList();
     ASSERT_EQ(report.size(), 2u);
     EXPECT_EQ(report[0], Value("Bad state: Echo was told to fail."));
     EXPECT_TRUE(report[1].isString());
-    EXPECT_EQ(exits.messages, std::vector<Value>{"exited"});
-    EXPECT_EQ(host.messages.size(), 1u);   // the echo after the error never ran
-    EXPECT_TRUE(worker.waitForEnd(0ms));
+    EXPECT_EQ(echo.exits.messages, std::vector<Value>{"exited"});
+    EXPECT_EQ(echo.host.messages.size(), 1u);   // the echo after the error never ran
+    EXPECT_TRUE(echo.worker.waitForEnd(0ms));
 }
 
 TEST(Worker, AnErrorInATimerOfAThreadWorkerIsReportedToo) {
@@ -182,17 +187,12 @@ TEST(Worker, AnErrorInATimerOfAThreadWorkerIsReportedToo) {
 }
 
 TEST(Worker, ACleanEndIsReportedOnTheExitPortAfterTheLastMessage) {
-    async::FakeScheduler scheduler;
-    Inbox host, errors, exits;
-    auto worker = Worker::spawnOn(scheduler, "echo", &echoMain, startMessage(host),
-                                  {.onError = errors.sendPort(), .onExit = exits.sendPort(), .exitMessage = "exited"});
-    KillAtEnd killAtEnd{worker};
-    scheduler.runUntilIdle();
-    host.messages[0].find("commandPort")->asPort().send(Value::map({{"type", "stop"}}));
-    scheduler.runUntilIdle();
-    EXPECT_EQ(typeOf(host.messages.back()), "stopped");
-    EXPECT_EQ(exits.messages, std::vector<Value>{"exited"});
-    EXPECT_TRUE(errors.messages.empty());
+    EchoOnFakeScheduler echo;
+    echo.commands().send(Value::map({{"type", "stop"}}));
+    echo.scheduler.runUntilIdle();
+    EXPECT_EQ(typeOf(echo.host.messages.back()), "stopped");
+    EXPECT_EQ(echo.exits.messages, std::vector<Value>{"exited"});
+    EXPECT_TRUE(echo.errors.messages.empty());
 }
 
 TEST(Worker, AnEntryThatOpensNoPortEndsAtOnce) {
@@ -227,19 +227,14 @@ TEST(Worker, KillingAWorkerBlockedInAHandlerReturnsAtOnceAndNothingMoreArrives) 
 }
 
 TEST(Worker, KillingAWorkerOnAFakeSchedulerDropsWhatItWouldStillDo) {
-    async::FakeScheduler scheduler;
-    Inbox host, exits;
-    auto worker = Worker::spawnOn(scheduler, "echo", &echoMain, startMessage(host), {.onExit = exits.sendPort()});
-    KillAtEnd killAtEnd{worker};
-    scheduler.runUntilIdle();
-    const SendPort commands = host.messages[0].find("commandPort")->asPort();
-    commands.send(Value::map({{"type", "echo"}, {"n", 1}}));
-    worker.kill();
-    commands.send(Value::map({{"type", "echo"}, {"n", 2}}));
-    scheduler.runUntilIdle();
-    EXPECT_EQ(host.messages.size(), 1u);
-    EXPECT_TRUE(exits.messages.empty());
-    EXPECT_TRUE(worker.waitForEnd(0ms));
+    EchoOnFakeScheduler echo;
+    echo.commands().send(Value::map({{"type", "echo"}, {"n", 1}}));
+    echo.worker.kill();
+    echo.commands().send(Value::map({{"type", "echo"}, {"n", 2}}));
+    echo.scheduler.runUntilIdle();
+    EXPECT_EQ(echo.host.messages.size(), 1u);
+    EXPECT_TRUE(echo.exits.messages.empty());
+    EXPECT_TRUE(echo.worker.waitForEnd(0ms));
 }
 
 TEST(ReceivePort, MessagesSentBeforeListeningWaitInThePort) {
