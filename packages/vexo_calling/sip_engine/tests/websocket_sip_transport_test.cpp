@@ -408,6 +408,14 @@ TEST_F(WebSocketSipTransportTest, AfterAPongWasSeenAMissingPongDropsTheConnectio
     EXPECT_TRUE(events_.empty());
 }
 
+TEST_F(WebSocketSipTransportTest, ACrlfWithoutAnOutstandingPingStillCountsAsAPongSeen) {
+    FakeChannel &channel = connected(keepAlive30s);
+    channel.receive("\r\n");
+    EXPECT_EQ(takeEvents(), (std::vector<QString>{"keepAlive"}));
+    fake_.advance(35s);   // the ping at 30 s goes unanswered: the peer has shown it answers pings
+    EXPECT_EQ(transport_->state(), SipTransportState::disconnected);
+}
+
 TEST_F(WebSocketSipTransportTest, ASipResponseWhileAPingIsOutstandingAnswersIt) {
     FakeChannel &channel = connected(keepAlive30s);
     fake_.advance(30s);
