@@ -75,7 +75,9 @@ public:
              std::is_invocable_r_v<R, std::decay_t<F> &, Args...>)
         UniqueFunction(F &&function) {  // NOLINT: implicit like std::function
         using Stored = std::decay_t<F>;
-        if constexpr (std::is_pointer_v<Stored> || std::is_member_pointer_v<Stored>) {
+        // A function named directly can never be null; only pointers are checked (and gcc warns otherwise).
+        if constexpr (!std::is_function_v<std::remove_reference_t<F>> &&
+                      (std::is_pointer_v<Stored> || std::is_member_pointer_v<Stored>)) {
             if (!function) return;
         }
         if constexpr (storedInline<Stored>) {
