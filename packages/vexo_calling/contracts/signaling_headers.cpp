@@ -93,7 +93,7 @@ bool operator==(const SignalingHeaders &left, const SignalingHeaders &right) {
     if (left.values_.size() != right.values_.size()) return false;
     for (const auto &[name, list] : left.values_) {
         auto other = std::find_if(right.values_.begin(), right.values_.end(),
-                                  [&](const SignalingHeaders::Entry &entry) { return entry.first == name; });
+                                  [&wanted = name](const SignalingHeaders::Entry &entry) { return entry.first == wanted; });
         if (other == right.values_.end() || other->second != list) return false;
     }
     return true;
