@@ -1,7 +1,5 @@
 #include "vexo_calling/sip_engine/beast_websocket/beast_sip_websocket_connector.h"
 
-#include <arpa/inet.h>
-
 #include <QUrl>
 
 #include "vexo_calling/sip_engine/beast_websocket/beast_sip_websocket_endpoint.h"
@@ -9,11 +7,6 @@
 namespace vexo {
 namespace beast_websocket {
 namespace {
-
-bool isIpAddress(const std::string &host) {
-    unsigned char address[16];
-    return ::inet_pton(AF_INET, host.c_str(), address) == 1 || ::inet_pton(AF_INET6, host.c_str(), address) == 1;
-}
 
 // RFC 7230 token characters: a header name made of anything else could end the header early.
 bool isToken(const QString &name) {

@@ -25,6 +25,9 @@ struct Endpoint {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
+// An IPv4 or IPv6 literal (for which TLS checks the address and sends no server name).
+bool isIpAddress(const std::string &host);
+
 // Parses and checks the URI and the headers; throws SipWebSocketException when they cannot be used.
 Endpoint endpointFor(const SipWebSocketConnectRequest &request);
 

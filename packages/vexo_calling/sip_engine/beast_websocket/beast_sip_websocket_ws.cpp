@@ -33,6 +33,12 @@ private:
 
 }  // namespace
 
+bool isIpAddress(const std::string &host) {
+    beast::error_code error;
+    net::ip::make_address(host, error);
+    return !error;
+}
+
 std::shared_ptr<SipWebSocketChannel> connectPlain(net::io_context &context, Endpoint endpoint,
                                                   SipWebSocketChannelHandlers handlers) {
     auto connection = std::make_shared<PlainConnection>(context, std::move(endpoint), std::move(handlers));
