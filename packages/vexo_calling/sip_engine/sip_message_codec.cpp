@@ -439,9 +439,13 @@ SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, q
             if (begin == end) fail(QStringLiteral("Unexpected empty SIP header line."));
             if (*begin == ' ' || *begin == '\t') {
                 if (headers.isEmpty()) fail(QStringLiteral("Folded SIP header has no preceding header."));
+                // Appended in place: a head of many continuation lines must not cost quadratic time.
                 SipHeader &previous = headers.last();
-                previous = SipHeader(previous.name(),
-                                     previous.value() + u' ' + trimmedText(begin, end, shape.ascii));
+                const QString continuation = trimmedText(begin, end, shape.ascii);
+                if (!plain && (continuation.contains(u'\r') || continuation.contains(u'\n'))) {
+                    SipHeader(previous.name(), previous.value() + u' ' + continuation);   // throws
+                }
+                previous.value_.append(u' ').append(continuation);
                 continue;
             }
             const char *colon = static_cast<const char *>(std::memchr(begin, ':', size_t(end - begin)));

@@ -1,5 +1,6 @@
 #include "vexo_calling/sip_engine/sip_signaling_metadata.h"
 
+#include <QHash>
 #include <vector>
 
 namespace vexo {
@@ -8,6 +9,7 @@ namespace {
 
 std::vector<SignalingHeaders::Entry> groupHeaders(const SipMessage &message, int *droppedHeaderCount) {
     std::vector<SignalingHeaders::Entry> entries;
+    QHash<QString, size_t> positions;   // a hostile message may carry thousands of names
     int dropped = 0;
     for (const SipHeader &header : message.headers()) {
         const QString name = canonicalSipHeaderName(header.name());
@@ -15,12 +17,12 @@ std::vector<SignalingHeaders::Entry> groupHeaders(const SipMessage &message, int
             ++dropped;
             continue;
         }
-        auto existing = std::find_if(entries.begin(), entries.end(),
-                                     [&](const SignalingHeaders::Entry &entry) { return entry.first == name; });
-        if (existing == entries.end()) {
+        const auto place = positions.constFind(name);
+        if (place == positions.cend()) {
+            positions.insert(name, entries.size());
             entries.push_back({name, {header.value()}});
         } else {
-            existing->second.append(header.value());
+            entries[*place].second.append(header.value());
         }
     }
     if (droppedHeaderCount) *droppedHeaderCount = dropped;
