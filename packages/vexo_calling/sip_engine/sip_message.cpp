@@ -53,13 +53,12 @@ SipHeader::SipHeader(const QString &name, const QString &value)
 SipMessage::SipMessage(SipStartLine startLine, QList<SipHeader> headers, QByteArray body)
     : startLine_(std::move(startLine)), headers_(std::move(headers)), body_(std::move(body)) {}
 
-QList<SipHeader> SipMessage::headersNamed(QStringView name) const {
-    const QString canonical = canonicalSipHeaderName(name);
-    QList<SipHeader> result;
-    for (const SipHeader &header : headers_) {
-        if (sipHeaderNameIs(header.name(), canonical)) result.append(header);
-    }
-    return result;
+void SipHeadersNamed::Iterator::skip() {
+    while (at_ != end_ && !sipHeaderNameIs(at_->name(), *canonical_)) ++at_;
+}
+
+SipHeadersNamed SipMessage::headersNamed(QStringView name) const {
+    return SipHeadersNamed(headers_, canonicalSipHeaderName(name));
 }
 
 std::optional<QString> SipMessage::headerValue(QStringView name) const {

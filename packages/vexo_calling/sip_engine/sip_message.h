@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringView>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -82,6 +83,62 @@ private:
     QString value_;
 };
 
+// The headers of one canonical name, found lazily while iterated, in message order. Holds its own
+// (shared) copy of the header list, so it stays valid after the message is gone.
+class SipHeadersNamed {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = SipHeader;
+        using difference_type = qsizetype;
+        using pointer = const SipHeader *;
+        using reference = const SipHeader &;
+
+        Iterator() = default;
+        const SipHeader &operator*() const { return *at_; }
+        const SipHeader *operator->() const { return at_; }
+        Iterator &operator++() {
+            ++at_;
+            skip();
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        friend bool operator==(const Iterator &a, const Iterator &b) { return a.at_ == b.at_; }
+
+    private:
+        friend class SipHeadersNamed;
+        Iterator(const SipHeader *at, const SipHeader *end, const QString *canonical)
+            : at_(at), end_(end), canonical_(canonical) {
+            skip();
+        }
+        void skip();
+
+        const SipHeader *at_ = nullptr;
+        const SipHeader *end_ = nullptr;
+        const QString *canonical_ = nullptr;
+    };
+
+    SipHeadersNamed(QList<SipHeader> headers, QString canonicalName)
+        : headers_(std::move(headers)), canonical_(std::move(canonicalName)) {}
+    Iterator begin() const { return Iterator(headers_.constData(), headers_.constData() + headers_.size(), &canonical_); }
+    Iterator end() const {
+        const SipHeader *last = headers_.constData() + headers_.size();
+        return Iterator(last, last, &canonical_);
+    }
+    bool isEmpty() const { return begin() == end(); }
+    qsizetype size() const { return std::distance(begin(), end()); }
+    QList<SipHeader> toList() const { return QList<SipHeader>(begin(), end()); }
+
+private:
+    QList<SipHeader> headers_;
+    QString canonical_;
+};
+
 // Diagnostics of a failed request, in a fixed key order.
 using SipFailureDetails = QList<std::pair<QString, QString>>;
 
@@ -100,7 +157,7 @@ public:
     const QList<SipHeader> &headers() const { return headers_; }
     const QByteArray &body() const { return body_; }
 
-    QList<SipHeader> headersNamed(QStringView name) const;
+    SipHeadersNamed headersNamed(QStringView name) const;
     std::optional<QString> headerValue(QStringView name) const;
     // The only header of that name; for Via the first of one or more.
     QString requireSingleHeaderValue(const QString &name) const;
