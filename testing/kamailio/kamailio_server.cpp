@@ -23,7 +23,9 @@ namespace {
 
 constexpr auto modulesDirectory = "/usr/lib/x86_64-linux-gnu/kamailio/modules/";
 
-std::runtime_error failure(const QString &text) { return std::runtime_error(text.toStdString()); }
+std::runtime_error failure(const QString &text) {
+    return std::runtime_error(text.toStdString());
+}
 
 class Socket {
 public:
@@ -183,8 +185,9 @@ struct KamailioServer::Impl {
         process.setStandardErrorFile(path("kamailio.log"), QIODevice::Append);
         // Kamailio must not outlive a test process that crashes or is killed.
         process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        process.start(findProgram("kamailio"), {"-DD", "-E", "-w", directory.path(), "-f", path("kamailio.cfg"),
-                                                "-Y", path("run"), "-m", "64", "-M", "8"});
+        process.start(findProgram("kamailio"),
+                      {"-DD", "-E", "-w", directory.path(), "-f", path("kamailio.cfg"), "-Y", path("run"),
+                       "-m", "64", "-M", "8"});
         if (!process.waitForStarted(10000)) throw failure(QStringLiteral("Kamailio did not start."));
         const QDeadlineTimer deadline(15000);
         while (!deadline.hasExpired()) {
@@ -218,7 +221,9 @@ KamailioServer::KamailioServer(Options options) : impl_(std::make_unique<Impl>()
     if (!impl_->directory.isValid()) throw failure(QStringLiteral("Cannot create a temporary folder."));
 }
 
-KamailioServer::~KamailioServer() { stop(); }
+KamailioServer::~KamailioServer() {
+    stop();
+}
 
 const std::vector<KamailioUser> &KamailioServer::users() {
     static const std::vector<KamailioUser> list{
@@ -246,17 +251,39 @@ void KamailioServer::start() {
     throw failure(QStringLiteral("Kamailio exited while starting:\n") + impl_->logText().right(4000));
 }
 
-void KamailioServer::stop() { impl_->terminate(); }
+void KamailioServer::stop() {
+    impl_->terminate();
+}
 
-bool KamailioServer::isRunning() const { return impl_->process.state() != QProcess::NotRunning; }
-qint64 KamailioServer::pid() const { return impl_->process.processId(); }
-quint16 KamailioServer::udpPort() const { return impl_->udpPort; }
-quint16 KamailioServer::wsPort() const { return impl_->wsPort; }
-quint16 KamailioServer::wssPort() const { return impl_->wssPort; }
-QString KamailioServer::wsUri() const { return QStringLiteral("ws://127.0.0.1:%1").arg(impl_->wsPort); }
-QString KamailioServer::wssUri() const { return QStringLiteral("wss://127.0.0.1:%1").arg(impl_->wssPort); }
-QString KamailioServer::certificateFile() const { return impl_->path("cert.pem"); }
-QString KamailioServer::directory() const { return impl_->directory.path(); }
-QString KamailioServer::log() const { return impl_->logText(); }
+bool KamailioServer::isRunning() const {
+    return impl_->process.state() != QProcess::NotRunning;
+}
+qint64 KamailioServer::pid() const {
+    return impl_->process.processId();
+}
+quint16 KamailioServer::udpPort() const {
+    return impl_->udpPort;
+}
+quint16 KamailioServer::wsPort() const {
+    return impl_->wsPort;
+}
+quint16 KamailioServer::wssPort() const {
+    return impl_->wssPort;
+}
+QString KamailioServer::wsUri() const {
+    return QStringLiteral("ws://127.0.0.1:%1").arg(impl_->wsPort);
+}
+QString KamailioServer::wssUri() const {
+    return QStringLiteral("wss://127.0.0.1:%1").arg(impl_->wssPort);
+}
+QString KamailioServer::certificateFile() const {
+    return impl_->path("cert.pem");
+}
+QString KamailioServer::directory() const {
+    return impl_->directory.path();
+}
+QString KamailioServer::log() const {
+    return impl_->logText();
+}
 
 }  // namespace vexo::testing

@@ -57,8 +57,8 @@ public:
     quint16 udpPort() const;
     quint16 wsPort() const;
     quint16 wssPort() const;
-    QString wsUri() const;    // "ws://127.0.0.1:<port>"
-    QString wssUri() const;   // "wss://127.0.0.1:<port>"
+    QString wsUri() const;   // "ws://127.0.0.1:<port>"
+    QString wssUri() const;  // "wss://127.0.0.1:<port>"
     // The server's certificate (PEM); it is self-signed, so it is also the CA file to trust.
     QString certificateFile() const;
     // The folder holding the configuration, the certificate and the log.

@@ -29,7 +29,8 @@ public:
 class SystemCallingIdGenerator : public CallingIdGenerator {
 public:
     // `random` must be a cryptographically secure source outside tests, and outlive the generator.
-    explicit SystemCallingIdGenerator(QRandomGenerator &random = *QRandomGenerator::system()) : random_(random) {}
+    explicit SystemCallingIdGenerator(QRandomGenerator &random = *QRandomGenerator::system())
+        : random_(random) {}
 
     CallId nextCallId() override { return CallId(secureRandomHex(18, random_)); }
 

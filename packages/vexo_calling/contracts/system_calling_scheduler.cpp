@@ -28,9 +28,12 @@ async::Scheduler &SystemCallingScheduler::scheduler() const {
     return scheduler_ ? *scheduler_ : async::Scheduler::current();
 }
 
-DateTime SystemCallingScheduler::now() const { return scheduler().now().toLocal(); }
+DateTime SystemCallingScheduler::now() const {
+    return scheduler().now().toLocal();
+}
 
-std::unique_ptr<ScheduledCallingTask> SystemCallingScheduler::schedule(Duration delay, async::Callback callback) {
+std::unique_ptr<ScheduledCallingTask> SystemCallingScheduler::schedule(Duration delay,
+                                                                       async::Callback callback) {
     return std::make_unique<TimerCallingTask>(scheduler().schedule(delay, std::move(callback)));
 }
 

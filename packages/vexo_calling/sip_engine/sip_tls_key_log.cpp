@@ -18,8 +18,8 @@ namespace {
 
 bool isAbsoluteWindowsPath(const QString &value) {
     if (value.startsWith(QLatin1String("\\\\"))) return true;
-    return value.size() >= 3 && value[0].isLetter() && value[0].unicode() < 0x80 && value[1] == QLatin1Char(':') &&
-           (value[2] == QLatin1Char('\\') || value[2] == QLatin1Char('/'));
+    return value.size() >= 3 && value[0].isLetter() && value[0].unicode() < 0x80 &&
+           value[1] == QLatin1Char(':') && (value[2] == QLatin1Char('\\') || value[2] == QLatin1Char('/'));
 }
 
 bool isNssLine(const QString &line) {
@@ -41,7 +41,9 @@ public:
 #endif
     }
 
-    bool ok() const { return ok_; }
+    bool ok() const {
+        return ok_;
+    }
 
     std::optional<qint64> size() {
 #ifdef Q_OS_WIN
@@ -81,7 +83,9 @@ public:
 #endif
     }
 
-    ~AppendFile() { close(); }
+    ~AppendFile() {
+        close();
+    }
 
 private:
     bool ok_ = false;

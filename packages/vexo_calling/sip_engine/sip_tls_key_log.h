@@ -54,7 +54,7 @@ private:
     qsizetype pendingLength_ = 0;
     bool disabled_ = false;
     bool writing_ = false;
-    std::shared_ptr<int> alive_ = std::make_shared<int>();   // a pending write run checks it
+    std::shared_ptr<int> alive_ = std::make_shared<int>();  // a pending write run checks it
 };
 
 // The worker's one key log, made from VEXO_TLS_KEY_LOG_FILE at first use.

@@ -39,7 +39,8 @@ enum class SipTransportFrameDirection { incoming, outgoing };
 template <>
 struct EnumNames<SipTransportState> {
     static constexpr std::string_view type = "SipTransportState";
-    static constexpr std::array<std::string_view, 4> values{"disconnected", "connecting", "connected", "disconnecting"};
+    static constexpr std::array<std::string_view, 4> values{"disconnected", "connecting", "connected",
+                                                            "disconnecting"};
 };
 template <>
 struct EnumNames<SipTransportFailureKind> {
@@ -58,7 +59,8 @@ struct SipTransportKeepAliveSettings {
     bool enabled = false;
     Duration interval{0};
     Duration timeout{0};
-    friend bool operator==(const SipTransportKeepAliveSettings &, const SipTransportKeepAliveSettings &) = default;
+    friend bool operator==(const SipTransportKeepAliveSettings &,
+                           const SipTransportKeepAliveSettings &) = default;
 };
 
 // "SipTransportException: <message>". `cause` is the underlying failure, `causeStackTrace` where
@@ -67,7 +69,10 @@ class SipTransportException : public Error {
 public:
     SipTransportException(QString message, SipTransportFailureKind kind, std::exception_ptr cause = nullptr,
                           std::optional<QString> causeStackTrace = std::nullopt)
-        : Error(std::move(message)), kind_(kind), cause_(std::move(cause)), causeStackTrace_(std::move(causeStackTrace)) {}
+        : Error(std::move(message)),
+          kind_(kind),
+          cause_(std::move(cause)),
+          causeStackTrace_(std::move(causeStackTrace)) {}
 
     SipTransportFailureKind kind() const { return kind_; }
     const std::exception_ptr &cause() const { return cause_; }
@@ -85,26 +90,27 @@ struct SipTransportStateChangedEvent {
     DateTime occurredAt;
     SipTransportState state;
 };
-struct SipTransportDataEvent {   // a frame with SIP content arrived
+struct SipTransportDataEvent {  // a frame with SIP content arrived
     DateTime occurredAt;
     QByteArray bytes;
 };
-struct SipTransportFrameEvent {   // a frame with SIP content was sent or received
+struct SipTransportFrameEvent {  // a frame with SIP content was sent or received
     DateTime occurredAt;
     SipTransportFrameDirection direction;
     QByteArray bytes;
 };
-struct SipTransportKeepAliveEvent {   // a ping sent, a pong or a peer ping seen, a ping unanswered
+struct SipTransportKeepAliveEvent {  // a ping sent, a pong or a peer ping seen, a ping unanswered
     DateTime occurredAt;
 };
-struct SipTransportErrorEvent {   // a failure listeners should know about
+struct SipTransportErrorEvent {  // a failure listeners should know about
     DateTime occurredAt;
     std::exception_ptr error;
     std::optional<QString> stackTrace;
 };
 
-using SipTransportEvent = std::variant<SipTransportStateChangedEvent, SipTransportDataEvent, SipTransportFrameEvent,
-                                       SipTransportKeepAliveEvent, SipTransportErrorEvent>;
+using SipTransportEvent =
+    std::variant<SipTransportStateChangedEvent, SipTransportDataEvent, SipTransportFrameEvent,
+                 SipTransportKeepAliveEvent, SipTransportErrorEvent>;
 
 DateTime occurredAt(const SipTransportEvent &event);
 
@@ -118,7 +124,8 @@ public:
     // Completes when the connection is ready. `webSocketHeaders` go into the opening handshake as
     // they are; `keepAlive` applies once connected.
     virtual async::Future<void> connect(QString uri, bool allowBadCertificate, Duration connectionTimeout,
-                                        TextMap webSocketHeaders, SipTransportKeepAliveSettings keepAlive) = 0;
+                                        TextMap webSocketHeaders,
+                                        SipTransportKeepAliveSettings keepAlive) = 0;
     // Sends the bytes of one encoded SIP message as one frame.
     virtual async::Future<void> send(QByteArray bytes) = 0;
     // Validates and applies at once; throws ArgumentError for enabled settings with a non-positive duration.

@@ -34,17 +34,17 @@ struct SipWebSocketFrame {
 };
 
 struct SipWebSocketConnectRequest {
-    QString uri;                                         // ws://host[:port][/path] or wss://...
-    bool allowBadCertificate = false;                    // accept a server certificate that fails verification
-    std::vector<std::pair<QString, QString>> headers;    // extra handshake headers, sent as given
-    std::function<void(const char *line)> keyLogLine;    // wss: receives each NSS key-log line; may be empty
+    QString uri;                                       // ws://host[:port][/path] or wss://...
+    bool allowBadCertificate = false;                  // accept a server certificate that fails verification
+    std::vector<std::pair<QString, QString>> headers;  // extra handshake headers, sent as given
+    std::function<void(const char *line)> keyLogLine;  // wss: receives each NSS key-log line; may be empty
 };
 
 struct SipWebSocketChannelHandlers {
     std::function<void(std::exception_ptr failure)> ready;
     std::function<void(SipWebSocketFrame frame)> frame;
     std::function<void(std::exception_ptr error)> error;
-    std::function<void()> closed;   // the peer closed the connection
+    std::function<void()> closed;  // the peer closed the connection
 };
 
 class SipWebSocketChannel {

@@ -50,7 +50,8 @@ WebSocketSipTransport::WebSocketSipTransport(SipWebSocketConnector &connector, O
       scheduler_(options.scheduler ? *options.scheduler : SystemCallingScheduler::instance()),
       networkMonitor_(options.networkMonitor ? std::move(options.networkMonitor)
                                              : alwaysOnlineSipNetworkAvailabilityMonitor()),
-      now_(options.now ? std::move(options.now) : std::function<DateTime()>([this] { return scheduler_.now(); })),
+      now_(options.now ? std::move(options.now)
+                       : std::function<DateTime()>([this] { return scheduler_.now(); })),
       keyLog_(options.keyLog) {
     // Only changes matter: a repeated "unavailable" must not drop a connection made since.
     networkSubscription_ = networkMonitor_->availability().listen(
@@ -68,30 +69,31 @@ WebSocketSipTransport::~WebSocketSipTransport() {
     }
 }
 
-async::Future<void> WebSocketSipTransport::connect(QString uri, bool allowBadCertificate, Duration connectionTimeout,
-                                                   TextMap webSocketHeaders,
+async::Future<void> WebSocketSipTransport::connect(QString uri, bool allowBadCertificate,
+                                                   Duration connectionTimeout, TextMap webSocketHeaders,
                                                    SipTransportKeepAliveSettings keepAlive) {
     if (disposed_) return async::Future<void>::failed(StateError(disposedMessage));
     if (connectionTimeout <= Duration::zero()) {
-        return async::Future<void>::failed(ArgumentError(
-            QStringLiteral("SIP WebSocket connection timeout must be positive."), QStringLiteral("connectionTimeout")));
+        return async::Future<void>::failed(
+            ArgumentError(QStringLiteral("SIP WebSocket connection timeout must be positive."),
+                          QStringLiteral("connectionTimeout")));
     }
     switch (state_) {
-    case SipTransportState::connected:
-        try {
-            configureKeepAlive(keepAlive);
-        } catch (...) {
-            return async::Future<void>::failed(std::current_exception());
-        }
-        return async::Future<void>::completed();
-    case SipTransportState::connecting:
-        if (connectInProgress_.isValid()) return connectInProgress_;
-        break;
-    case SipTransportState::disconnecting:
-        return async::Future<void>::failed(
-            StateError(QStringLiteral("Cannot connect while SIP transport is disconnecting.")));
-    case SipTransportState::disconnected:
-        break;
+        case SipTransportState::connected:
+            try {
+                configureKeepAlive(keepAlive);
+            } catch (...) {
+                return async::Future<void>::failed(std::current_exception());
+            }
+            return async::Future<void>::completed();
+        case SipTransportState::connecting:
+            if (connectInProgress_.isValid()) return connectInProgress_;
+            break;
+        case SipTransportState::disconnecting:
+            return async::Future<void>::failed(
+                StateError(QStringLiteral("Cannot connect while SIP transport is disconnecting.")));
+        case SipTransportState::disconnected:
+            break;
     }
     const QString scheme = QUrl(uri).scheme().toLower();
     if (scheme != QLatin1String("ws") && scheme != QLatin1String("wss")) {
@@ -112,8 +114,8 @@ async::Future<void> WebSocketSipTransport::connect(QString uri, bool allowBadCer
     connectInProgress_ = future;
     connectCancel_ = attempt->cancel;
     const auto cancel = attempt->cancel;
-    runAttempt(attempt).onComplete(
-        alive_.guard([this, result = std::move(result), future, cancel](const async::Future<void> &done) mutable {
+    runAttempt(attempt).onComplete(alive_.guard(
+        [this, result = std::move(result), future, cancel](const async::Future<void> &done) mutable {
             if (connectInProgress_ == future) connectInProgress_ = {};
             if (connectCancel_ == cancel) connectCancel_ = nullptr;
             if (done.hasError()) {
@@ -138,14 +140,14 @@ async::Future<void> WebSocketSipTransport::runAttempt(std::shared_ptr<Attempt> a
         channel = openChannel(*attempt, outcome);
         const int channelId = channelId_;
         attempt->cancel->future().onComplete([outcome](const async::Future<void> &) {
-            completeOnce(*outcome, std::make_exception_ptr(
-                                       SipTransportException(canceledMessage, SipTransportFailureKind::connection)));
+            completeOnce(*outcome, std::make_exception_ptr(SipTransportException(
+                                       canceledMessage, SipTransportFailureKind::connection)));
         });
         const QString timedOut = QStringLiteral("SIP WebSocket connection timed out after %1 ms.")
                                      .arg(wholeMilliseconds(attempt->connectionTimeout));
         auto timeout = scheduler_.schedule(attempt->connectionTimeout, [outcome, timedOut] {
-            completeOnce(*outcome,
-                         std::make_exception_ptr(SipTransportException(timedOut, SipTransportFailureKind::connection)));
+            completeOnce(*outcome, std::make_exception_ptr(
+                                       SipTransportException(timedOut, SipTransportFailureKind::connection)));
         });
         try {
             co_await outcome->future();
@@ -156,9 +158,11 @@ async::Future<void> WebSocketSipTransport::runAttempt(std::shared_ptr<Attempt> a
         if (!alive) throw StateError(disposedMessage);
         if (!failure) {
             if (!disposed_ && generation_ == g) {
-                if (channelId_ != channelId || channel_ != channel || state_ != SipTransportState::connecting) {
-                    throw SipTransportException(QStringLiteral("SIP WebSocket closed before the connection became ready."),
-                                                SipTransportFailureKind::connection);
+                if (channelId_ != channelId || channel_ != channel ||
+                    state_ != SipTransportState::connecting) {
+                    throw SipTransportException(
+                        QStringLiteral("SIP WebSocket closed before the connection became ready."),
+                        SipTransportFailureKind::connection);
                 }
                 setState(SipTransportState::connected);
                 configureKeepAlive(attempt->keepAlive);
@@ -176,13 +180,14 @@ async::Future<void> WebSocketSipTransport::runAttempt(std::shared_ptr<Attempt> a
         channel->close(1001, QStringLiteral("Connection superseded"), [closed] { completeOnce(*closed); });
         co_await closed->future();
         if (!alive) throw StateError(disposedMessage);
-        failure = std::make_exception_ptr(SipTransportException(canceledMessage, SipTransportFailureKind::connection));
+        failure = std::make_exception_ptr(
+            SipTransportException(canceledMessage, SipTransportFailureKind::connection));
     }
 
     if (!disposed_ && generation_ == g) {
         emitError(failure);
         closeChannel(4000, QStringLiteral("Connection attempt failed"));
-        co_await async::Future<void>::completed();   // the channel's handlers are detached by now
+        co_await async::Future<void>::completed();  // the channel's handlers are detached by now
         if (!alive) throw StateError(disposedMessage);
         // A disconnect during the wait has set the state itself.
         if (generation_ == g) setState(SipTransportState::disconnected);
@@ -215,7 +220,8 @@ std::shared_ptr<SipWebSocketChannel> WebSocketSipTransport::openChannel(
     SipWebSocketChannelHandlers handlers;
     handlers.ready = [handshake](std::exception_ptr failure) { completeOnce(*handshake, failure); };
     handlers.frame = alive_.guard([this, g, id](SipWebSocketFrame frame) { handleFrame(g, id, frame); });
-    handlers.error = alive_.guard([this, g, id](std::exception_ptr error) { handleChannelError(g, id, error); });
+    handlers.error =
+        alive_.guard([this, g, id](std::exception_ptr error) { handleChannelError(g, id, error); });
     handlers.closed = alive_.guard([this, g, id] { handleChannelClosed(g, id); });
     auto channel = connector_.connect(std::move(request), std::move(handlers));
     channel_ = channel;
@@ -230,8 +236,8 @@ bool WebSocketSipTransport::isCurrent(int generation, int channelId) const {
 async::Future<void> WebSocketSipTransport::send(QByteArray bytes) {
     if (disposed_) return async::Future<void>::failed(StateError(disposedMessage));
     if (state_ != SipTransportState::connected || !channel_) {
-        return async::Future<void>::failed(
-            SipTransportException(QStringLiteral("SIP WebSocket is not connected."), SipTransportFailureKind::connection));
+        return async::Future<void>::failed(SipTransportException(
+            QStringLiteral("SIP WebSocket is not connected."), SipTransportFailureKind::connection));
     }
     try {
         channel_->sendText(text::encodeUtf8(text::decodeUtf8(bytes)));
@@ -240,8 +246,9 @@ async::Future<void> WebSocketSipTransport::send(QByteArray bytes) {
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         emitError(error);
-        return async::Future<void>::failed(SipTransportException(QStringLiteral("Unable to send SIP WebSocket frame."),
-                                                                 SipTransportFailureKind::send, error, stackOf(error)));
+        return async::Future<void>::failed(
+            SipTransportException(QStringLiteral("Unable to send SIP WebSocket frame."),
+                                  SipTransportFailureKind::send, error, stackOf(error)));
     }
     return async::Future<void>::completed();
 }
@@ -308,7 +315,8 @@ void WebSocketSipTransport::sendPing() {
     try {
         channel_->sendText(doubleCrlf);
     } catch (...) {
-        return failKeepAliveSend(QStringLiteral("Unable to send SIP WebSocket keepalive."), std::current_exception());
+        return failKeepAliveSend(QStringLiteral("Unable to send SIP WebSocket keepalive."),
+                                 std::current_exception());
     }
     awaitingPong_ = true;
     pingSentAt_ = now();
@@ -338,27 +346,30 @@ void WebSocketSipTransport::handleKeepAliveTimeout() {
         publish(SipTransportKeepAliveEvent{now()});
         return;
     }
-    const QString message =
-        QStringLiteral("SIP WebSocket keepalive timed out after %1 ms.").arg(wholeMilliseconds(keepAlive_.timeout));
+    const QString message = QStringLiteral("SIP WebSocket keepalive timed out after %1 ms.")
+                                .arg(wholeMilliseconds(keepAlive_.timeout));
     publish(SipTransportKeepAliveEvent{now()});
-    emitError(std::make_exception_ptr(SipTransportException(message, SipTransportFailureKind::keepAliveTimeout)));
+    emitError(
+        std::make_exception_ptr(SipTransportException(message, SipTransportFailureKind::keepAliveTimeout)));
     failConnection(message);
 }
 
 void WebSocketSipTransport::answerPing() {
-    const auto channel = channel_;   // the answer goes where the ping came from
+    const auto channel = channel_;  // the answer goes where the ping came from
     noteActivity();
     publish(SipTransportKeepAliveEvent{now()});
     try {
         channel->sendText(crlf);
     } catch (...) {
-        return failKeepAliveSend(QStringLiteral("Unable to answer SIP WebSocket keepalive."), std::current_exception());
+        return failKeepAliveSend(QStringLiteral("Unable to answer SIP WebSocket keepalive."),
+                                 std::current_exception());
     }
     publish(SipTransportKeepAliveEvent{now()});
 }
 
 void WebSocketSipTransport::failKeepAliveSend(const QString &message, std::exception_ptr error) {
-    emitError(std::make_exception_ptr(SipTransportException(message, SipTransportFailureKind::send, error, stackOf(error))));
+    emitError(std::make_exception_ptr(
+        SipTransportException(message, SipTransportFailureKind::send, error, stackOf(error))));
     failConnection(message);
 }
 
@@ -409,7 +420,7 @@ async::Future<void> WebSocketSipTransport::disconnectNow() {
     cancelKeepAliveTasks();
     if (state_ != SipTransportState::disconnected) setState(SipTransportState::disconnecting);
     closeChannel(1000, QStringLiteral("Client disconnect"));
-    co_await async::Future<void>::completed();   // the channel's handlers are detached by now
+    co_await async::Future<void>::completed();  // the channel's handlers are detached by now
     if (!alive) co_return;
     if (state_ != SipTransportState::disconnected) setState(SipTransportState::disconnected);
 }
@@ -436,7 +447,8 @@ void WebSocketSipTransport::handleNetworkAvailability(bool available) {
     if (available || disposed_) return;
     if (state_ == SipTransportState::disconnected || state_ == SipTransportState::disconnecting) return;
     const QString message = QStringLiteral("Network became unavailable.");
-    emitError(std::make_exception_ptr(SipTransportException(message, SipTransportFailureKind::networkUnavailable)));
+    emitError(
+        std::make_exception_ptr(SipTransportException(message, SipTransportFailureKind::networkUnavailable)));
     failConnection(message);
 }
 

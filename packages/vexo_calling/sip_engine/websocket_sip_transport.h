@@ -15,7 +15,8 @@
 //
 //     BeastSipWebSocketConnector connector(loop);
 //     WebSocketSipTransport transport(connector);
-//     co_await transport.connect("wss://sip.example.org", false, 10s, {{"Sec-WebSocket-Protocol", "sip"}}, {});
+//     co_await transport.connect("wss://sip.example.org", false, 10s, {{"Sec-WebSocket-Protocol", "sip"}},
+//     {});
 
 #include <functional>
 #include <memory>
@@ -30,10 +31,10 @@
 namespace vexo {
 
 struct WebSocketSipTransportOptions {
-    CallingScheduler *scheduler = nullptr;                            // the system scheduler
-    std::unique_ptr<SipNetworkAvailabilityMonitor> networkMonitor;    // always online
-    std::function<DateTime()> now;                                    // the scheduler's clock
-    SipTlsKeyLog *keyLog = nullptr;                                   // processSipTlsKeyLog() for wss
+    CallingScheduler *scheduler = nullptr;                          // the system scheduler
+    std::unique_ptr<SipNetworkAvailabilityMonitor> networkMonitor;  // always online
+    std::function<DateTime()> now;                                  // the scheduler's clock
+    SipTlsKeyLog *keyLog = nullptr;                                 // processSipTlsKeyLog() for wss
 };
 
 class WebSocketSipTransport final : public SipTransport {
@@ -94,7 +95,7 @@ private:
     SipTransportState state_ = SipTransportState::disconnected;
     SipTransportKeepAliveSettings keepAlive_;
     std::shared_ptr<SipWebSocketChannel> channel_;
-    int channelId_ = 0;   // the channel handlers are bound to; 0 without a channel
+    int channelId_ = 0;  // the channel handlers are bound to; 0 without a channel
     int lastChannelId_ = 0;
     async::StreamSubscription networkSubscription_;
     async::Future<void> connectInProgress_;

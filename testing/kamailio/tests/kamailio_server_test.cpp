@@ -47,7 +47,8 @@ public:
         if (!authorization.isEmpty()) text += QStringLiteral("Authorization: ") + authorization + "\r\n";
         text += QStringLiteral("Content-Length: 0\r\n\r\n");
         const QByteArray bytes = text.toUtf8();
-        ::sendto(fd_, bytes.constData(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&server_), sizeof server_);
+        ::sendto(fd_, bytes.constData(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&server_),
+                 sizeof server_);
         pollfd poll{fd_, POLLIN, 0};
         if (::poll(&poll, 1, 5000) != 1) return {};
         char buffer[8192];
@@ -72,16 +73,18 @@ QString digest(const QString &challenge, const QString &user, const QString &pas
             .captured(1);
     };
     const QString realm = field("realm"), nonce = field("nonce"), uri = QStringLiteral("sip:127.0.0.1");
-    const QString response = md5(QStringLiteral("%1:%2:00000001:c0ffee:auth:%3")
-                                     .arg(md5(user + ":" + realm + ":" + password), nonce,
-                                          md5(QStringLiteral("REGISTER:") + uri)));
+    const QString response = md5(
+        QStringLiteral("%1:%2:00000001:c0ffee:auth:%3")
+            .arg(md5(user + ":" + realm + ":" + password), nonce, md5(QStringLiteral("REGISTER:") + uri)));
     return QStringLiteral(
                "Digest username=\"%1\", realm=\"%2\", nonce=\"%3\", uri=\"%4\", response=\"%5\", "
                "algorithm=MD5, qop=auth, nc=00000001, cnonce=\"c0ffee\"")
         .arg(user, realm, nonce, uri, response);
 }
 
-QString statusLine(const QString &message) { return message.section("\r\n", 0, 0); }
+QString statusLine(const QString &message) {
+    return message.section("\r\n", 0, 0);
+}
 
 QString challengeOf(const QString &message) {
     return QRegularExpression(QStringLiteral("WWW-Authenticate: ([^\r]*)")).match(message).captured(1);

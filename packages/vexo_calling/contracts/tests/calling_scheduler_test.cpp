@@ -41,7 +41,7 @@ TEST(SystemCallingScheduler, ACancelledOrDroppedTaskNeverRuns) {
     cancelled->cancel();
     cancelled->cancel();
     EXPECT_FALSE(cancelled->isActive());
-    scheduler.schedule(1s, [&] { ++runs; });   // the handle is dropped at once
+    scheduler.schedule(1s, [&] { ++runs; });  // the handle is dropped at once
     fake.advance(2s);
     EXPECT_EQ(runs, 0);
 }
@@ -66,7 +66,7 @@ TEST(CancellableCallingDelay, CompletesAtItsDeadline) {
     fake.advance(1ms);
     EXPECT_TRUE(delay.future().hasValue());
     EXPECT_FALSE(delay.isActive());
-    delay.cancel();   // after the deadline: nothing changes
+    delay.cancel();  // after the deadline: nothing changes
     EXPECT_TRUE(delay.future().hasValue());
 }
 
@@ -96,7 +96,8 @@ TEST(SystemCallingIdGenerator, GivesThirtySixLowerCaseHexDigitsFromEighteenRando
 TEST(SystemCallingIdGenerator, WritesEachByteAsTwoPaddedDigitsInDrawOrder) {
     QRandomGenerator random(42), same(42);
     QString expected;
-    for (int i = 0; i < 18; ++i) expected += QStringLiteral("%1").arg(same.bounded(256u), 2, 16, QLatin1Char('0'));
+    for (int i = 0; i < 18; ++i)
+        expected += QStringLiteral("%1").arg(same.bounded(256u), 2, 16, QLatin1Char('0'));
     SystemCallingIdGenerator ids(random);
     EXPECT_EQ(ids.nextCallId().value(), expected);
 }

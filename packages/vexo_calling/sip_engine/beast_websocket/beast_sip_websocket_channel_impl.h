@@ -36,7 +36,8 @@ inline std::exception_ptr failure(const QString &message) {
     return std::make_exception_ptr(SipWebSocketException(message));
 }
 
-inline std::exception_ptr failure(const char *stage, const beast::error_code &error, const QString &detail = {}) {
+inline std::exception_ptr failure(const char *stage, const beast::error_code &error,
+                                  const QString &detail = {}) {
     QString message = QStringLiteral("WebSocket %1 failed: %2")
                           .arg(QLatin1String(stage), QString::fromStdString(error.message()));
     if (!detail.isEmpty()) message += QStringLiteral(" (") + detail + ")";
@@ -62,11 +63,11 @@ public:
     Tls &tls() { return tls_; }
 
     void start() {
-        resolver_.async_resolve(endpoint_.host, endpoint_.port,
-                                [self = this->shared_from_this()](beast::error_code error,
-                                                                   tcp::resolver::results_type results) {
-                                    self->onResolved(error, std::move(results));
-                                });
+        resolver_.async_resolve(
+            endpoint_.host, endpoint_.port,
+            [self = this->shared_from_this()](beast::error_code error, tcp::resolver::results_type results) {
+                self->onResolved(error, std::move(results));
+            });
     }
 
     void sendText(const QByteArray &utf8) {
@@ -83,23 +84,24 @@ public:
 
     void close(int code, const QString &reason, std::function<void()> done) {
         switch (phase_) {
-        case Phase::connecting:
-            abort();
-            finishReady(failure(QStringLiteral("WebSocket closed before the handshake completed.")));
-            post(std::move(done));
-            return;
-        case Phase::open:
-            phase_ = Phase::closing;
-            closeReason_ = websocket::close_reason(static_cast<websocket::close_code>(code), closeReasonText(reason));
-            closeDone_.push_back(std::move(done));
-            if (!writing_) closeNow();
-            return;
-        case Phase::closing:
-            closeDone_.push_back(std::move(done));
-            return;
-        case Phase::closed:
-            post(std::move(done));
-            return;
+            case Phase::connecting:
+                abort();
+                finishReady(failure(QStringLiteral("WebSocket closed before the handshake completed.")));
+                post(std::move(done));
+                return;
+            case Phase::open:
+                phase_ = Phase::closing;
+                closeReason_ = websocket::close_reason(static_cast<websocket::close_code>(code),
+                                                       closeReasonText(reason));
+                closeDone_.push_back(std::move(done));
+                if (!writing_) closeNow();
+                return;
+            case Phase::closing:
+                closeDone_.push_back(std::move(done));
+                return;
+            case Phase::closed:
+                post(std::move(done));
+                return;
         }
     }
 
@@ -150,7 +152,9 @@ private:
             stream_.next_layer().async_handshake(
                 Tls::clientRole, [self = this->shared_from_this()](beast::error_code error) {
                     if (self->phase_ != Phase::connecting) return;
-                    if (error) return self->failConnect(failure("TLS handshake", error, self->tls_.verifyText(self->stream_.next_layer())));
+                    if (error)
+                        return self->failConnect(failure("TLS handshake", error,
+                                                         self->tls_.verifyText(self->stream_.next_layer())));
                     self->handshake();
                 });
         } else {
@@ -159,13 +163,13 @@ private:
     }
 
     void handshake() {
-        stream_.set_option(websocket::stream_base::decorator([headers = endpoint_.headers](websocket::request_type &request) {
-            for (const auto &[name, value] : headers) request.set(name, value);
-        }));
-        stream_.async_handshake(response_, endpoint_.hostHeader, endpoint_.target,
-                                [self = this->shared_from_this()](beast::error_code error) {
-                                    self->onHandshake(error);
-                                });
+        stream_.set_option(websocket::stream_base::decorator(
+            [headers = endpoint_.headers](websocket::request_type &request) {
+                for (const auto &[name, value] : headers) request.set(name, value);
+            }));
+        stream_.async_handshake(
+            response_, endpoint_.hostHeader, endpoint_.target,
+            [self = this->shared_from_this()](beast::error_code error) { self->onHandshake(error); });
     }
 
     void onHandshake(beast::error_code error) {
@@ -173,9 +177,10 @@ private:
         if (error) {
             QString detail;
             if (response_.result_int() != 0) {
-                detail = QStringLiteral("HTTP %1 %2")
-                             .arg(response_.result_int())
-                             .arg(QString::fromUtf8(response_.reason().data(), int(response_.reason().size())));
+                detail =
+                    QStringLiteral("HTTP %1 %2")
+                        .arg(response_.result_int())
+                        .arg(QString::fromUtf8(response_.reason().data(), int(response_.reason().size())));
             }
             return failConnect(failure("handshake", error, detail));
         }

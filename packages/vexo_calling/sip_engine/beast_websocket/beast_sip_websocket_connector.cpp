@@ -63,8 +63,8 @@ Endpoint endpointFor(const SipWebSocketConnectRequest &request) {
 
 }  // namespace beast_websocket
 
-std::shared_ptr<SipWebSocketChannel> BeastSipWebSocketConnector::connect(SipWebSocketConnectRequest request,
-                                                                         SipWebSocketChannelHandlers handlers) {
+std::shared_ptr<SipWebSocketChannel> BeastSipWebSocketConnector::connect(
+    SipWebSocketConnectRequest request, SipWebSocketChannelHandlers handlers) {
     beast_websocket::Endpoint endpoint;
     try {
         endpoint = beast_websocket::endpointFor(request);

@@ -17,10 +17,10 @@ namespace vexo::beast_websocket {
 
 struct Endpoint {
     bool secure = false;
-    std::string host;         // without brackets
+    std::string host;  // without brackets
     std::string port;
-    std::string hostHeader;   // host[:port], the port left out when it is the scheme's default
-    std::string target;       // path and query, "/" at least
+    std::string hostHeader;  // host[:port], the port left out when it is the scheme's default
+    std::string target;      // path and query, "/" at least
     bool hostIsIpAddress = false;
     std::vector<std::pair<std::string, std::string>> headers;
 };
@@ -37,7 +37,8 @@ std::shared_ptr<SipWebSocketChannel> connectSecure(boost::asio::io_context &cont
                                                    SipWebSocketConnectRequest request,
                                                    SipWebSocketChannelHandlers handlers);
 // A channel whose handshake fails at once (on the loop) with this failure.
-std::shared_ptr<SipWebSocketChannel> failedChannel(boost::asio::io_context &context, std::exception_ptr failure,
+std::shared_ptr<SipWebSocketChannel> failedChannel(boost::asio::io_context &context,
+                                                   std::exception_ptr failure,
                                                    SipWebSocketChannelHandlers handlers);
 
 }  // namespace vexo::beast_websocket

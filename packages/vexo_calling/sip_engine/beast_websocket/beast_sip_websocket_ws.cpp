@@ -19,7 +19,8 @@ class FailedChannel : public SipWebSocketChannel {
 public:
     FailedChannel(net::io_context &context, std::exception_ptr failure, SipWebSocketChannelHandlers handlers)
         : context_(context) {
-        if (handlers.ready) net::post(context, [ready = std::move(handlers.ready), failure] { ready(failure); });
+        if (handlers.ready)
+            net::post(context, [ready = std::move(handlers.ready), failure] { ready(failure); });
     }
     void sendText(const QByteArray &) override { throw StateError(QStringLiteral("WebSocket is not open.")); }
     void detach() override {}

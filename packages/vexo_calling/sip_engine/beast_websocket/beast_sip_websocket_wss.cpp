@@ -30,7 +30,9 @@ struct Tls {
     static constexpr auto clientRole = ssl::stream_base::client;
 
     Tls(bool allowBadCertificate, std::function<void(const char *)> keyLogLine)
-        : context(ssl::context::tls_client), allowBadCertificate(allowBadCertificate), keyLogLine(std::move(keyLogLine)) {
+        : context(ssl::context::tls_client),
+          allowBadCertificate(allowBadCertificate),
+          keyLogLine(std::move(keyLogLine)) {
         // Read per connection, so that the trust store (SSL_CERT_FILE, SSL_CERT_DIR) is the current one.
         context.set_default_verify_paths();
         if (this->keyLogLine) SSL_CTX_set_keylog_callback(context.native_handle(), forwardKeyLogLine);
@@ -80,8 +82,9 @@ using SecureConnection = Connection<websocket::stream<beast::ssl_stream<beast::t
 std::shared_ptr<SipWebSocketChannel> connectSecure(net::io_context &context, Endpoint endpoint,
                                                    SipWebSocketConnectRequest request,
                                                    SipWebSocketChannelHandlers handlers) {
-    auto connection = std::make_shared<SecureConnection>(context, std::move(endpoint), std::move(handlers),
-                                                         request.allowBadCertificate, std::move(request.keyLogLine));
+    auto connection =
+        std::make_shared<SecureConnection>(context, std::move(endpoint), std::move(handlers),
+                                           request.allowBadCertificate, std::move(request.keyLogLine));
     connection->start();
     return std::make_shared<Handle<SecureConnection>>(std::move(connection));
 }

@@ -7,8 +7,9 @@ const QString disposedMessage = QStringLiteral("SIP WebSocket transport is dispo
 
 }  // namespace
 
-async::Future<void> FakeSipTransport::connect(QString uri, bool allowBadCertificate, Duration connectionTimeout,
-                                              TextMap webSocketHeaders, SipTransportKeepAliveSettings keepAlive) {
+async::Future<void> FakeSipTransport::connect(QString uri, bool allowBadCertificate,
+                                              Duration connectionTimeout, TextMap webSocketHeaders,
+                                              SipTransportKeepAliveSettings keepAlive) {
     if (disposed_) return async::Future<void>::failed(StateError(disposedMessage));
     connects_.push_back({uri, allowBadCertificate, connectionTimeout, webSocketHeaders, keepAlive});
     if (state_ == SipTransportState::connected) {
@@ -31,8 +32,8 @@ async::Future<void> FakeSipTransport::connect(QString uri, bool allowBadCertific
 async::Future<void> FakeSipTransport::send(QByteArray bytes) {
     if (disposed_) return async::Future<void>::failed(StateError(disposedMessage));
     if (state_ != SipTransportState::connected) {
-        return async::Future<void>::failed(
-            SipTransportException(QStringLiteral("SIP WebSocket is not connected."), SipTransportFailureKind::connection));
+        return async::Future<void>::failed(SipTransportException(
+            QStringLiteral("SIP WebSocket is not connected."), SipTransportFailureKind::connection));
     }
     if (sendFailure_) return async::Future<void>::failed(*sendFailure_);
     sent_.push_back(bytes);
@@ -64,13 +65,17 @@ void FakeSipTransport::receive(const QByteArray &bytes) {
     publish(SipTransportDataEvent{scheduler_.now(), bytes});
 }
 
-void FakeSipTransport::receiveKeepAlive() { publish(SipTransportKeepAliveEvent{scheduler_.now()}); }
+void FakeSipTransport::receiveKeepAlive() {
+    publish(SipTransportKeepAliveEvent{scheduler_.now()});
+}
 
-void FakeSipTransport::dropConnection() { setState(SipTransportState::disconnected); }
+void FakeSipTransport::dropConnection() {
+    setState(SipTransportState::disconnected);
+}
 
 void FakeSipTransport::loseConnection(SipTransportFailureKind kind, const QString &message) {
-    publish(SipTransportErrorEvent{scheduler_.now(), std::make_exception_ptr(SipTransportException(message, kind)),
-                                   std::nullopt});
+    publish(SipTransportErrorEvent{
+        scheduler_.now(), std::make_exception_ptr(SipTransportException(message, kind)), std::nullopt});
     setState(SipTransportState::disconnected);
 }
 

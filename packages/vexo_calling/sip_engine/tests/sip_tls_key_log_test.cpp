@@ -56,7 +56,7 @@ TEST_F(SipTlsKeyLogTest, CreatesTheFileForItsOwnerOnlyAndAppendsTrimmedLinesInOn
     SipTlsKeyLog log(path());
     log.add(clientTraffic + "\r\n");
     log.add("  " + serverTraffic);
-    EXPECT_FALSE(QFile::exists(path()));   // written by the write run, not inside add
+    EXPECT_FALSE(QFile::exists(path()));  // written by the write run, not inside add
     scheduler_.flushMicrotasks();
     EXPECT_EQ(contents(path()), (clientTraffic + "\n" + serverTraffic + "\n").toUtf8());
     struct stat status {};
@@ -89,7 +89,7 @@ TEST_F(SipTlsKeyLogTest, DropsMalformedLinesAndStaysOn) {
 TEST_F(SipTlsKeyLogTest, ALineOverTheLengthLimitSwitchesTheLogOffForGood) {
     SipTlsKeyLog log(path());
     log.add(clientTraffic);
-    log.add(QStringLiteral("CLIENT_RANDOM 00 ") + QString(4983, QLatin1Char('a')));   // 5000 characters
+    log.add(QStringLiteral("CLIENT_RANDOM 00 ") + QString(4983, QLatin1Char('a')));  // 5000 characters
     log.add(serverTraffic);
     scheduler_.flushMicrotasks();
     EXPECT_TRUE(log.isDisabled());

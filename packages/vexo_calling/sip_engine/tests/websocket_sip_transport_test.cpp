@@ -8,7 +8,9 @@
 #include "vexo_calling/contracts/system_calling_scheduler.h"
 
 // Readable failure messages for texts.
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace vexo {
 namespace {
@@ -28,7 +30,9 @@ public:
         open = true;
         handlers.ready(nullptr);
     }
-    void failHandshake(const QString &message) { handlers.ready(std::make_exception_ptr(SipWebSocketException(message))); }
+    void failHandshake(const QString &message) {
+        handlers.ready(std::make_exception_ptr(SipWebSocketException(message)));
+    }
     void receive(const QByteArray &bytes, SipWebSocketFrameType type = SipWebSocketFrameType::text) {
         if (handlers.frame) handlers.frame({type, bytes});
     }
@@ -113,7 +117,8 @@ QString describe(const SipTransportEvent &event) {
 }
 
 QString failureText(const async::Future<void> &future) {
-    if (!future.hasError()) return future.isCompleted() ? QStringLiteral("<completed>") : QStringLiteral("<pending>");
+    if (!future.hasError())
+        return future.isCompleted() ? QStringLiteral("<completed>") : QStringLiteral("<pending>");
     return async::errorText(future.error().exception);
 }
 
@@ -151,8 +156,10 @@ protected:
     }
 
     async::Future<void> connect(const QString &uri = "ws://127.0.0.1:8080",
-                                SipTransportKeepAliveSettings keepAlive = keepAliveOff, Duration timeout = 10s) {
-        return transport_->connect(uri, false, timeout, TextMap{{"Sec-WebSocket-Protocol", "sip"}}, keepAlive);
+                                SipTransportKeepAliveSettings keepAlive = keepAliveOff,
+                                Duration timeout = 10s) {
+        return transport_->connect(uri, false, timeout, TextMap{{"Sec-WebSocket-Protocol", "sip"}},
+                                   keepAlive);
     }
 
     // Connected, with the events so far forgotten.
@@ -189,7 +196,7 @@ TEST_F(WebSocketSipTransportTest, ConnectOpensOneChannelWithTheHeadersAsGivenAnd
     EXPECT_EQ(request.uri, "wss://sip.example.org:7443/ws");
     EXPECT_FALSE(request.allowBadCertificate);
     EXPECT_EQ(request.headers, (std::vector<std::pair<QString, QString>>{{"Sec-WebSocket-Protocol", "sip"}}));
-    EXPECT_TRUE(request.keyLogLine);   // wss with an active key log
+    EXPECT_TRUE(request.keyLogLine);  // wss with an active key log
     fake_.advance(1s);
     connector_.last().completeHandshake();
     fake_.flushMicrotasks();
@@ -208,8 +215,10 @@ TEST_F(WebSocketSipTransportTest, APlainWsConnectionHasNoKeyLog) {
 TEST_F(WebSocketSipTransportTest, ConnectRefusesBadArgumentsAndStates) {
     EXPECT_EQ(failureText(connect("ws://127.0.0.1:8080", keepAliveOff, 0s)),
               "Invalid argument(s) (connectionTimeout): SIP WebSocket connection timeout must be positive.");
-    EXPECT_EQ(failureText(connect("http://127.0.0.1:8080")), "Invalid argument(s) (uri): SIP transport requires ws or wss.");
-    EXPECT_EQ(failureText(connect("sip:127.0.0.1")), "Invalid argument(s) (uri): SIP transport requires ws or wss.");
+    EXPECT_EQ(failureText(connect("http://127.0.0.1:8080")),
+              "Invalid argument(s) (uri): SIP transport requires ws or wss.");
+    EXPECT_EQ(failureText(connect("sip:127.0.0.1")),
+              "Invalid argument(s) (uri): SIP transport requires ws or wss.");
     EXPECT_TRUE(connector_.channels.empty());
 
     connected();
@@ -247,9 +256,11 @@ TEST_F(WebSocketSipTransportTest, DisconnectDuringConnectCancelsTheAttemptWithou
     EXPECT_EQ(failureText(result), "SipTransportException: Unable to connect SIP WebSocket transport.");
     const SipTransportException failure = transportFailure(result);
     EXPECT_EQ(failure.kind(), SipTransportFailureKind::connection);
-    EXPECT_EQ(async::errorText(failure.cause()), "SipTransportException: SIP WebSocket connection was canceled.");
+    EXPECT_EQ(async::errorText(failure.cause()),
+              "SipTransportException: SIP WebSocket connection was canceled.");
     EXPECT_EQ(connector_.last().closes, (std::vector<FakeChannel::Close>{{1000, "Client disconnect"}}));
-    EXPECT_EQ(takeEvents(), (std::vector<QString>{"state connecting", "state disconnecting", "state disconnected"}));
+    EXPECT_EQ(takeEvents(),
+              (std::vector<QString>{"state connecting", "state disconnecting", "state disconnected"}));
     EXPECT_EQ(transport_->state(), SipTransportState::disconnected);
 }
 
@@ -261,12 +272,15 @@ TEST_F(WebSocketSipTransportTest, AConnectionTimeOutFailsTheAttemptAndClosesWith
     EXPECT_EQ(failureText(result), "SipTransportException: Unable to connect SIP WebSocket transport.");
     const SipTransportException failure = transportFailure(result);
     EXPECT_EQ(failure.kind(), SipTransportFailureKind::connection);
-    EXPECT_EQ(async::errorText(failure.cause()), "SipTransportException: SIP WebSocket connection timed out after 5000 ms.");
-    EXPECT_EQ(connector_.last().closes, (std::vector<FakeChannel::Close>{{4000, "Connection attempt failed"}}));
-    EXPECT_EQ(takeEvents(), (std::vector<QString>{"state connecting",
-                                                  "error SipTransportException: SIP WebSocket connection timed out "
-                                                  "after 5000 ms.",
-                                                  "state disconnected"}));
+    EXPECT_EQ(async::errorText(failure.cause()),
+              "SipTransportException: SIP WebSocket connection timed out after 5000 ms.");
+    EXPECT_EQ(connector_.last().closes,
+              (std::vector<FakeChannel::Close>{{4000, "Connection attempt failed"}}));
+    EXPECT_EQ(takeEvents(),
+              (std::vector<QString>{"state connecting",
+                                    "error SipTransportException: SIP WebSocket connection timed out "
+                                    "after 5000 ms.",
+                                    "state disconnected"}));
     // Back to the start: another connect makes a new channel.
     auto again = connect();
     EXPECT_EQ(connector_.channels.size(), 2u);
@@ -283,11 +297,12 @@ TEST_F(WebSocketSipTransportTest, AHandshakeErrorIsReportedAndBecomesTheCause) {
     EXPECT_EQ(failure.kind(), SipTransportFailureKind::connection);
     EXPECT_EQ(async::errorText(failure.cause()),
               "WebSocketException: WebSocket handshake failed: declined (HTTP 400 Bad Request)");
-    EXPECT_EQ(takeEvents(), (std::vector<QString>{"state connecting",
-                                                  "error WebSocketException: WebSocket handshake failed: declined "
-                                                  "(HTTP 400 Bad Request)",
-                                                  "state disconnected"}));
-    EXPECT_EQ(fake_.pendingTimers(), 0u);   // the time-out task is gone too
+    EXPECT_EQ(takeEvents(),
+              (std::vector<QString>{"state connecting",
+                                    "error WebSocketException: WebSocket handshake failed: declined "
+                                    "(HTTP 400 Bad Request)",
+                                    "state disconnected"}));
+    EXPECT_EQ(fake_.pendingTimers(), 0u);  // the time-out task is gone too
 }
 
 TEST_F(WebSocketSipTransportTest, AHandshakeThatCompletesAfterTheAttemptWasSupersededIsClosedWith1001) {
@@ -317,13 +332,15 @@ TEST_F(WebSocketSipTransportTest, SendWritesOneTextFrameAndReportsTheFrameAfterT
 }
 
 TEST_F(WebSocketSipTransportTest, SendRefusesWhenNotConnectedAndReportsBadUtf8) {
-    EXPECT_EQ(failureText(transport_->send(options)), "SipTransportException: SIP WebSocket is not connected.");
+    EXPECT_EQ(failureText(transport_->send(options)),
+              "SipTransportException: SIP WebSocket is not connected.");
     FakeChannel &channel = connected();
     auto refused = transport_->send(QByteArray("SIP/2.0 200 \xC3("));
     EXPECT_EQ(failureText(refused), "SipTransportException: Unable to send SIP WebSocket frame.");
     EXPECT_EQ(transportFailure(refused).kind(), SipTransportFailureKind::send);
     EXPECT_TRUE(channel.sent.empty());
-    EXPECT_EQ(takeEvents(), (std::vector<QString>{"error FormatException: Missing extension byte (at offset 13)"}));
+    EXPECT_EQ(takeEvents(),
+              (std::vector<QString>{"error FormatException: Missing extension byte (at offset 13)"}));
 }
 
 TEST_F(WebSocketSipTransportTest, AReceivedFrameGivesADataEventAtOnceAndAFrameEventAfterwards) {
@@ -351,17 +368,19 @@ TEST_F(WebSocketSipTransportTest, AnUnansweredPeerPingDropsTheConnection) {
     FakeChannel &channel = connected();
     channel.refuseSends = true;
     channel.receive("\r\n\r\n");
-    EXPECT_EQ(takeEvents(), (std::vector<QString>{"keepAlive",
-                                                  "error SipTransportException: Unable to answer SIP WebSocket "
-                                                  "keepalive.",
-                                                  "state disconnected"}));
-    EXPECT_EQ(channel.closes, (std::vector<FakeChannel::Close>{{4000, "Unable to answer SIP WebSocket keepalive."}}));
+    EXPECT_EQ(takeEvents(),
+              (std::vector<QString>{"keepAlive",
+                                    "error SipTransportException: Unable to answer SIP WebSocket "
+                                    "keepalive.",
+                                    "state disconnected"}));
+    EXPECT_EQ(channel.closes,
+              (std::vector<FakeChannel::Close>{{4000, "Unable to answer SIP WebSocket keepalive."}}));
 }
 
 TEST_F(WebSocketSipTransportTest, APingGoesOutOnlyAfterTheIdleIntervalWithoutTraffic) {
     FakeChannel &channel = connected(keepAlive30s);
     fake_.advance(20s);
-    channel.receive(ok);   // traffic pushes the ping back
+    channel.receive(ok);  // traffic pushes the ping back
     fake_.advance(29s);
     EXPECT_TRUE(channel.sent.empty());
     fake_.advance(1s);
@@ -381,7 +400,7 @@ TEST_F(WebSocketSipTransportTest, WithoutAPongEverSeenATimeOutOnlyReportsKeepAli
     fake_.advance(5s);
     EXPECT_EQ(takeEvents(), (std::vector<QString>{"keepAlive", "keepAlive"}));
     EXPECT_EQ(transport_->state(), SipTransportState::connected);
-    fake_.advance(60s);   // no traffic: no further ping
+    fake_.advance(60s);  // no traffic: no further ping
     EXPECT_EQ(channel.sent.size(), 1u);
     auto sent = transport_->send(options);
     fake_.advance(30s);
@@ -398,13 +417,14 @@ TEST_F(WebSocketSipTransportTest, AfterAPongWasSeenAMissingPongDropsTheConnectio
     fake_.advance(4999ms);
     EXPECT_EQ(transport_->state(), SipTransportState::connected);
     fake_.advance(1ms);
-    EXPECT_EQ(takeEvents(), (std::vector<QString>{"keepAlive",
-                                                  "error SipTransportException: SIP WebSocket keepalive timed out "
-                                                  "after 5000 ms.",
-                                                  "state disconnected"}));
+    EXPECT_EQ(takeEvents(),
+              (std::vector<QString>{"keepAlive",
+                                    "error SipTransportException: SIP WebSocket keepalive timed out "
+                                    "after 5000 ms.",
+                                    "state disconnected"}));
     EXPECT_EQ(channel.closes,
               (std::vector<FakeChannel::Close>{{4000, "SIP WebSocket keepalive timed out after 5000 ms."}}));
-    channel.receive(ok);   // the old connection's handlers have gone inert
+    channel.receive(ok);  // the old connection's handlers have gone inert
     EXPECT_TRUE(events_.empty());
 }
 
@@ -412,14 +432,14 @@ TEST_F(WebSocketSipTransportTest, ACrlfWithoutAnOutstandingPingStillCountsAsAPon
     FakeChannel &channel = connected(keepAlive30s);
     channel.receive("\r\n");
     EXPECT_EQ(takeEvents(), (std::vector<QString>{"keepAlive"}));
-    fake_.advance(35s);   // the ping at 30 s goes unanswered: the peer has shown it answers pings
+    fake_.advance(35s);  // the ping at 30 s goes unanswered: the peer has shown it answers pings
     EXPECT_EQ(transport_->state(), SipTransportState::disconnected);
 }
 
 TEST_F(WebSocketSipTransportTest, ASipResponseWhileAPingIsOutstandingAnswersIt) {
     FakeChannel &channel = connected(keepAlive30s);
     fake_.advance(30s);
-    channel.receive("\r\n");   // a pong seen once, so a missing one would count
+    channel.receive("\r\n");  // a pong seen once, so a missing one would count
     fake_.advance(30s);
     ASSERT_EQ(channel.sent.size(), 2u);
     channel.receive(ok);
@@ -433,9 +453,11 @@ TEST_F(WebSocketSipTransportTest, APingThatCannotBeSentDropsTheConnection) {
     FakeChannel &channel = connected(keepAlive30s);
     channel.refuseSends = true;
     fake_.advance(30s);
-    EXPECT_EQ(takeEvents(), (std::vector<QString>{"error SipTransportException: Unable to send SIP WebSocket keepalive.",
-                                                  "state disconnected"}));
-    EXPECT_EQ(channel.closes, (std::vector<FakeChannel::Close>{{4000, "Unable to send SIP WebSocket keepalive."}}));
+    EXPECT_EQ(takeEvents(),
+              (std::vector<QString>{"error SipTransportException: Unable to send SIP WebSocket keepalive.",
+                                    "state disconnected"}));
+    EXPECT_EQ(channel.closes,
+              (std::vector<FakeChannel::Close>{{4000, "Unable to send SIP WebSocket keepalive."}}));
 }
 
 TEST_F(WebSocketSipTransportTest, KeepAliveSettingsMustHavePositiveDurations) {
@@ -445,7 +467,8 @@ TEST_F(WebSocketSipTransportTest, KeepAliveSettingsMustHavePositiveDurations) {
             transport_->configureKeepAlive(bad);
             ADD_FAILURE() << "accepted";
         } catch (const ArgumentError &error) {
-            EXPECT_EQ(error.toString(), "Invalid argument(s): SIP transport keepalive durations must be positive.");
+            EXPECT_EQ(error.toString(),
+                      "Invalid argument(s): SIP transport keepalive durations must be positive.");
         }
     }
     transport_->configureKeepAlive({false, 0s, 0s});
@@ -455,12 +478,13 @@ TEST_F(WebSocketSipTransportTest, APeerCloseDisconnectsWithoutAnErrorAndAChannel
     connected().peerClose();
     EXPECT_EQ(takeEvents(), (std::vector<QString>{"state disconnected"}));
     connected().failRead("WebSocket read failed: connection reset");
-    EXPECT_EQ(takeEvents(), (std::vector<QString>{"error WebSocketException: WebSocket read failed: connection reset",
-                                                  "state disconnected"}));
+    EXPECT_EQ(takeEvents(),
+              (std::vector<QString>{"error WebSocketException: WebSocket read failed: connection reset",
+                                    "state disconnected"}));
 }
 
 TEST_F(WebSocketSipTransportTest, LossOfTheNetworkDropsTheConnectionOnceAndNeverReconnects) {
-    monitor_->set(false);   // while disconnected: nothing
+    monitor_->set(false);  // while disconnected: nothing
     EXPECT_TRUE(events_.empty());
     monitor_->set(true);
     FakeChannel &channel = connected();
@@ -473,7 +497,7 @@ TEST_F(WebSocketSipTransportTest, LossOfTheNetworkDropsTheConnectionOnceAndNever
     EXPECT_EQ(connector_.channels.size(), 1u);
     EXPECT_EQ(transport_->state(), SipTransportState::disconnected);
     connected();
-    monitor_->set(true);   // an unchanged value passes unseen
+    monitor_->set(true);  // an unchanged value passes unseen
     EXPECT_EQ(transport_->state(), SipTransportState::connected);
 }
 
@@ -485,7 +509,7 @@ TEST_F(WebSocketSipTransportTest, DisposeIsFinal) {
     EXPECT_TRUE(monitorDisposed_);
     EXPECT_EQ(channel.closes, (std::vector<FakeChannel::Close>{{1000, "Client disconnect"}}));
     EXPECT_EQ(takeEvents(), (std::vector<QString>{"state disconnecting", "state disconnected"}));
-    EXPECT_FALSE(subscription_.isActive());   // the event stream is closed
+    EXPECT_FALSE(subscription_.isActive());  // the event stream is closed
     EXPECT_TRUE(transport_->dispose().hasValue());
     EXPECT_EQ(failureText(transport_->send(options)), "Bad state: SIP WebSocket transport is disposed.");
     EXPECT_EQ(failureText(connect()), "Bad state: SIP WebSocket transport is disposed.");

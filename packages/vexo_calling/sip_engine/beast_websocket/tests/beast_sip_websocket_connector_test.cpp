@@ -80,14 +80,13 @@ protected:
         ::getenv("SSL_CERT_FILE") ? std::optional<std::string>(::getenv("SSL_CERT_FILE")) : std::nullopt;
 };
 
-
 TEST_F(BeastSipWebSocketConnectorTest, CloseCompletesAndTheChannelRefusesFurtherFrames) {
     auto probe = connect(kamailio().wsUri());
     ASSERT_TRUE(probe->open()) << probe->failureText().toStdString();
     bool done = false;
     probe->channel->close(4000, "Connection attempt failed", [&] { done = true; });
     ASSERT_TRUE(runUntil(loop_, [&] { return done; }));
-    EXPECT_FALSE(probe->closed);   // our own close is reported by `done` alone
+    EXPECT_FALSE(probe->closed);  // our own close is reported by `done` alone
     EXPECT_THROW(probe->channel->sendText("late"), StateError);
 }
 

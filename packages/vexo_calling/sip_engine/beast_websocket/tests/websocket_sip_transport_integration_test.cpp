@@ -57,7 +57,8 @@ protected:
         subscription_ = transport_->events().listen([this](const SipTransportEvent &event) {
             if (auto *received = std::get_if<SipTransportDataEvent>(&event)) data_.push_back(received->bytes);
             if (std::holds_alternative<SipTransportKeepAliveEvent>(event)) ++keepAliveEvents_;
-            if (auto *error = std::get_if<SipTransportErrorEvent>(&event)) errors_.push_back(async::errorText(error->error));
+            if (auto *error = std::get_if<SipTransportErrorEvent>(&event))
+                errors_.push_back(async::errorText(error->error));
         });
     }
 
@@ -104,7 +105,7 @@ protected:
         ::getenv("SSL_CERT_FILE") ? std::optional<std::string>(::getenv("SSL_CERT_FILE")) : std::nullopt;
     boost::asio::io_context context_;
     async::AsioScheduler scheduler_{context_};
-    async::Scheduler::CurrentScope current_{scheduler_};   // for the whole test, as on the worker's thread
+    async::Scheduler::CurrentScope current_{scheduler_};  // for the whole test, as on the worker's thread
     SystemCallingScheduler callingScheduler_{scheduler_};
     BeastSipWebSocketConnector connector_{context_};
     SipTlsKeyLog noKeyLog_{std::nullopt};
@@ -135,7 +136,8 @@ TEST_F(WebSocketSipTransportIntegrationTest, KamailioAnswersTheCrlfKeepAlive) {
 TEST_F(WebSocketSipTransportIntegrationTest, AHandshakeWithoutTheSipSubprotocolIsRefused) {
     auto result = transport_->connect(kamailio().wsUri(), false, 5s, {}, {});
     runUntil([&] { return result.isCompleted(); });
-    EXPECT_TRUE(failureText(result).contains("WebSocket handshake failed")) << failureText(result).toStdString();
+    EXPECT_TRUE(failureText(result).contains("WebSocket handshake failed"))
+        << failureText(result).toStdString();
     EXPECT_EQ(transport_->state(), SipTransportState::disconnected);
 }
 
@@ -150,10 +152,12 @@ TEST_F(WebSocketSipTransportIntegrationTest, WssRefusesAnUntrustedCertificateUnl
     QTemporaryDir empty;
     trust(empty.filePath("no-such-ca.pem"));
     auto refused = connect(kamailio().wssUri());
-    EXPECT_TRUE(failureText(refused).startsWith("SipTransportException: Unable to connect SIP WebSocket transport. / "
-                                                "WebSocketException: WebSocket TLS handshake failed"))
+    EXPECT_TRUE(
+        failureText(refused).startsWith("SipTransportException: Unable to connect SIP WebSocket transport. / "
+                                        "WebSocketException: WebSocket TLS handshake failed"))
         << failureText(refused).toStdString();
-    EXPECT_TRUE(failureText(refused).contains("self-signed certificate")) << failureText(refused).toStdString();
+    EXPECT_TRUE(failureText(refused).contains("self-signed certificate"))
+        << failureText(refused).toStdString();
     EXPECT_EQ(errors_.size(), 1u);
 
     auto allowed = connect(kamailio().wssUri(), true);
@@ -166,7 +170,7 @@ TEST_F(WebSocketSipTransportIntegrationTest, WssAppendsItsKeysToTheFileNamedByTh
     const QString path = directory.filePath("keys.log");
     ::setenv("VEXO_TLS_KEY_LOG_FILE", path.toLocal8Bit().constData(), 1);
     trust(kamailio().certificateFile());
-    makeTransport(nullptr);   // the worker's own log, made from the environment at first use
+    makeTransport(nullptr);  // the worker's own log, made from the environment at first use
 
     for (int connection = 0; connection < 2; ++connection) {
         auto connected = connect(kamailio().wssUri());
@@ -179,7 +183,7 @@ TEST_F(WebSocketSipTransportIntegrationTest, WssAppendsItsKeysToTheFileNamedByTh
     const QStringList lines = QString::fromLatin1(file.readAll()).split('\n', Qt::SkipEmptyParts);
     const QRegularExpression nss(QStringLiteral("^[A-Z][A-Z0-9_]* [0-9a-fA-F]+ [0-9a-fA-F]+$"));
     for (const QString &line : lines) EXPECT_TRUE(nss.match(line).hasMatch()) << line.toStdString();
-    EXPECT_EQ(lines.filter(QRegularExpression("^CLIENT_TRAFFIC_SECRET_0 ")).size(), 2);   // one per connection
+    EXPECT_EQ(lines.filter(QRegularExpression("^CLIENT_TRAFFIC_SECRET_0 ")).size(), 2);  // one per connection
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);

@@ -42,7 +42,8 @@ TEST(FakeSipTransport, BehavesLikeTheRealTransportSeenFromAbove) {
 
     transport.failConnects(SipTransportException("refused", SipTransportFailureKind::connection));
     auto failed = transport.connect("wss://example.org", false, 10s, {}, {});
-    EXPECT_EQ(async::errorText(failed.error().exception), "SipTransportException: Unable to connect SIP WebSocket transport.");
+    EXPECT_EQ(async::errorText(failed.error().exception),
+              "SipTransportException: Unable to connect SIP WebSocket transport.");
     EXPECT_EQ(transport.connects().size(), 2u);
     EXPECT_TRUE(transport.dispose().isValid());
     fake.flushMicrotasks();
