@@ -1,0 +1,178 @@
+// How long a registration session takes from start() to `registered` at a loopback Kamailio (connect,
+// the challenged REGISTER and its Digest answer), next to a bare connect and to two OPTIONS round
+// trips on one open connection. Each repetition is one run; read the medians.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QCoreApplication>
+#include <QUuid>
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+
+#include "platform/async/asio_scheduler.h"
+#include "testing/kamailio/kamailio_server.h"
+#include "vexo_calling/contracts/calling_id_generator.h"
+#include "vexo_calling/contracts/system_calling_scheduler.h"
+#include "vexo_calling/sip_engine/beast_websocket/beast_sip_websocket_connector.h"
+#include "vexo_calling/sip_engine/sip_digest_authorization_strategy.h"
+#include "vexo_calling/sip_engine/sip_registration_session.h"
+#include "vexo_calling/sip_engine/websocket_sip_transport.h"
+
+namespace vexo {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+testing::KamailioServer *kamailio = nullptr;
+
+const TextMap sipSubprotocol{{"Sec-WebSocket-Protocol", "sip"}};
+
+// The SIP worker's loop: an Asio context with its scheduler current.
+struct Loop {
+    boost::asio::io_context context;
+    async::AsioScheduler scheduler{context};
+    async::Scheduler::CurrentScope current{scheduler};
+    SystemCallingScheduler calling{scheduler};
+    BeastSipWebSocketConnector connector{context};
+    SipTlsKeyLog noKeyLog{std::nullopt};
+
+    template <class Condition>
+    bool runUntil(Condition condition) {
+        const auto deadline = Clock::now() + 10s;
+        while (!condition() && Clock::now() < deadline) {
+            context.restart();
+            context.run_one_for(10ms);
+            context.poll();
+        }
+        return condition();
+    }
+
+    std::unique_ptr<WebSocketSipTransport> transport() {
+        WebSocketSipTransport::Options options;
+        options.scheduler = &calling;
+        options.keyLog = &noKeyLog;
+        return std::make_unique<WebSocketSipTransport>(connector, std::move(options));
+    }
+};
+
+QString uriFor(bool secure) { return secure ? kamailio->wssUri() : kamailio->wsUri(); }
+
+std::unique_ptr<SipRegistrationSession> newSession(Loop &loop, bool secure) {
+    const QString host = secureRandomHex(8) + QStringLiteral(".invalid");
+    const QString transport = secure ? QStringLiteral("WSS") : QStringLiteral("WS");
+    SipRegistrationIdentity identity({.registrarUri = "sip:127.0.0.1",
+                                      .addressOfRecord = "sip:alice@127.0.0.1",
+                                      .contactUri = "sip:" + secureRandomHex(6) + "@" + host + ";transport=" + transport.toLower(),
+                                      .sentBy = host,
+                                      .callId = secureRandomHex(18),
+                                      .fromTag = secureRandomHex(10),
+                                      .instanceId = QUuid::createUuid().toString(QUuid::WithoutBraces)});
+    SipRegistrationSettings settings({.transport = transport,
+                                      .registrationExpires = 600s,
+                                      .connectTimeout = 5s,
+                                      .reconnectDelay = 1s,
+                                      .reconnectMaxDelay = 30s,
+                                      .reconnectBackoffMultiplier = 2,
+                                      .reconnectJitterRatio = 0.2,
+                                      .keepAliveInterval = 15s,
+                                      .keepAliveTimeout = 10s,
+                                      .userAgent = "Vexo benchmark",
+                                      .webSocketHeaders = sipSubprotocol});
+    return std::make_unique<SipRegistrationSession>(
+        loop.transport(), loop.calling, RandomBranchGenerator(),
+        std::make_unique<SipDigestAuthorizationStrategy>("alice", testing::KamailioServer::user("alice").password,
+                                                         std::nullopt),
+        identity, settings);
+}
+
+void StartToRegistered(benchmark::State &state, bool secure) {
+    Loop loop;
+    for (auto _ : state) {
+        auto session = newSession(loop, secure);
+        const auto begin = Clock::now();
+        auto started = session->start(uriFor(secure));
+        loop.runUntil([&] { return started.isCompleted(); });
+        const auto end = Clock::now();
+        if (!started.hasValue()) state.SkipWithError(async::errorText(started.error().exception).toStdString().c_str());
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+        auto disposed = session->dispose();
+        loop.runUntil([&] { return disposed.isCompleted(); });
+    }
+}
+
+void BareConnect(benchmark::State &state, bool secure) {
+    Loop loop;
+    for (auto _ : state) {
+        auto transport = loop.transport();
+        const auto begin = Clock::now();
+        auto connected = transport->connect(uriFor(secure), false, 5s, sipSubprotocol, {});
+        loop.runUntil([&] { return connected.isCompleted(); });
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+        if (!connected.hasValue()) state.SkipWithError("connect failed");
+        auto disposed = transport->dispose();
+        loop.runUntil([&] { return disposed.isCompleted(); });
+    }
+}
+
+QByteArray options(int sequence, bool secure) {
+    return QStringLiteral("OPTIONS sip:127.0.0.1 SIP/2.0\r\n"
+                          "Via: SIP/2.0/%1 bench.invalid;branch=z9hG4bK%2\r\n"
+                          "Max-Forwards: 70\r\n"
+                          "From: <sip:alice@127.0.0.1>;tag=b1\r\n"
+                          "To: <sip:127.0.0.1>\r\n"
+                          "Call-ID: bench-%2\r\n"
+                          "CSeq: %3 OPTIONS\r\n"
+                          "Content-Length: 0\r\n\r\n")
+        .arg(secure ? "WSS" : "WS", secureRandomHex(12))
+        .arg(sequence)
+        .toUtf8();
+}
+
+void TwoRoundTrips(benchmark::State &state, bool secure) {
+    Loop loop;
+    for (auto _ : state) {
+        auto transport = loop.transport();
+        int answers = 0;
+        auto subscription = transport->events().listen([&](const SipTransportEvent &event) {
+            if (std::holds_alternative<SipTransportDataEvent>(event)) ++answers;
+        });
+        auto connected = transport->connect(uriFor(secure), false, 5s, sipSubprotocol, {});
+        loop.runUntil([&] { return connected.isCompleted(); });
+        const auto begin = Clock::now();
+        for (int trip = 1; trip <= 2; ++trip) {
+            transport->send(options(trip, secure)).ignore();
+            loop.runUntil([&] { return answers >= trip; });
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+        if (answers < 2) state.SkipWithError("no answer");
+        auto disposed = transport->dispose();
+        loop.runUntil([&] { return disposed.isCompleted(); });
+    }
+}
+
+void configure(benchmark::internal::Benchmark *benchmark) {
+    benchmark->Iterations(1)->Repetitions(20)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(StartToRegistered, ws, false)->Apply(configure);
+BENCHMARK_CAPTURE(StartToRegistered, wss, true)->Apply(configure);
+BENCHMARK_CAPTURE(BareConnect, ws, false)->Apply(configure);
+BENCHMARK_CAPTURE(BareConnect, wss, true)->Apply(configure);
+BENCHMARK_CAPTURE(TwoRoundTrips, ws, false)->Apply(configure);
+BENCHMARK_CAPTURE(TwoRoundTrips, wss, true)->Apply(configure);
+
+}  // namespace
+}  // namespace vexo
+
+int main(int argc, char **argv) {
+    QCoreApplication application(argc, argv);
+    vexo::testing::KamailioServer kamailio;
+    kamailio.start();
+    vexo::kamailio = &kamailio;
+    ::setenv("SSL_CERT_FILE", kamailio.certificateFile().toLocal8Bit().constData(), 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
