@@ -130,7 +130,10 @@ std::optional<SessionDescription> SipMessage::sdpAnswer() const {
     const qsizetype semicolon = contentType->indexOf(u';');
     const QStringView mediaType = trimSipText(QStringView(*contentType).first(semicolon < 0 ? contentType->size() : semicolon));
     if (text::toLowerCase(mediaType.toString()) != u"application/sdp") return std::nullopt;
-    return SessionDescription(SessionDescriptionType::answer, text::decodeUtf8(body_));
+    QString sdp = text::decodeUtf8(body_);
+    // A blank body carries no answer; a peer's stray white space must not surface as an argument error.
+    if (trimSipText(sdp).isEmpty()) return std::nullopt;
+    return SessionDescription(SessionDescriptionType::answer, std::move(sdp));
 }
 
 QList<SipHeader> SipMessage::headersIn(std::initializer_list<QStringView> canonicalNames) const {

@@ -170,7 +170,7 @@ public:
     QList<SipContactValue> contacts() const;
     std::optional<QString> firstContactUri(std::optional<QString> fallback = std::nullopt) const;
     QString contactOrFromUri() const;
-    // The body as an SDP answer when the Content-Type is application/sdp and the body is not empty;
+    // The body as an SDP answer when the Content-Type is application/sdp and the body is not blank;
     // a body that is not valid UTF-8 throws FormatError.
     std::optional<SessionDescription> sdpAnswer() const;
     // The headers whose canonical name is one of `canonicalNames`, in message order.

@@ -218,6 +218,7 @@ TEST(SipMessageAccessors, SdpAnswerNeedsTheExactMediaType) {
              {"application/sdpx", "v=0\r\n", false},
              {"text/plain", "v=0\r\n", false},
              {"application/sdp", "", false},
+             {"application/sdp", " \r\n", false},
              {nullptr, "v=0\r\n", false},
          }) {
         SCOPED_TRACE(c.contentType ? c.contentType : "(none)");
