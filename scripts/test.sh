@@ -24,7 +24,7 @@ if $ci; then
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L unit
 
   if command -v clang++ >/dev/null; then
-    CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_FUZZ=ON -DVEXO_BENCH=OFF >/dev/null
+    CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_FUZZ=ON -DVEXO_BENCH=OFF >/dev/null
     cmake --build build-fuzz -j "$jobs" --target fuzzers
     for fuzzer in build-fuzz/fuzzers/*; do
       [ -x "$fuzzer" ] || continue
