@@ -76,6 +76,15 @@ bool isRecoverable(const std::exception_ptr &error) {
     }
 }
 
+// Completes when `operation` ends, whatever its outcome: failures while stopping or winding down a
+// failed attempt change nothing.
+async::Future<void> settled(async::Future<void> operation) {
+    try {
+        co_await std::move(operation);
+    } catch (...) {
+    }
+}
+
 bool isTransactionTransportFailure(const std::exception_ptr &error) {
     try {
         std::rethrow_exception(error);
@@ -158,18 +167,9 @@ async::Future<void> SipRegistrationSession::abortStart() {
     cancelTimers();
     if (transaction_) transaction_->transaction.cancel(QStringLiteral("Initial SIP registration failed."));
     const auto alive = alive_.token();
-    if (background_.isValid()) {
-        const auto background = background_;
-        try {
-            co_await background;
-        } catch (...) {
-        }
-        if (!alive) co_return;
-    }
-    try {
-        co_await transport_->disconnect();
-    } catch (...) {
-    }
+    if (background_.isValid()) co_await settled(background_);
+    if (!alive) co_return;
+    co_await settled(transport_->disconnect());
     if (!alive) co_return;
     decoder_.reset();
     authorization_->reset();
@@ -194,32 +194,13 @@ async::Future<void> SipRegistrationSession::stopRun() {
     if (transaction_) transaction_->transaction.cancel(QStringLiteral("SIP registration session stopped."));
     const auto alive = alive_.token();
     // A pending connect ends at once instead of running into its time-out.
-    if (transport_->state() == SipTransportState::connecting) {
-        try {
-            co_await transport_->disconnect();
-        } catch (...) {
-        }
-        if (!alive) co_return;
-    }
-    if (background_.isValid()) {
-        const auto background = background_;
-        try {
-            co_await background;
-        } catch (...) {
-        }
-        if (!alive) co_return;
-    }
-    if (registeredOnce_) {
-        try {
-            co_await unregister(generation);
-        } catch (...) {
-        }
-        if (!alive) co_return;
-    }
-    try {
-        co_await transport_->disconnect();
-    } catch (...) {
-    }
+    if (transport_->state() == SipTransportState::connecting) co_await settled(transport_->disconnect());
+    if (!alive) co_return;
+    if (background_.isValid()) co_await settled(background_);
+    if (!alive) co_return;
+    if (registeredOnce_) co_await settled(unregister(generation));
+    if (!alive) co_return;
+    co_await settled(transport_->disconnect());
     if (!alive) co_return;
     decoder_.reset();
     authorization_->reset();
@@ -243,10 +224,7 @@ async::Future<void> SipRegistrationSession::disposeRun() {
     disposed_ = true;
     ++generation_;
     transportSubscription_ = {};
-    try {
-        co_await transport_->dispose();
-    } catch (...) {
-    }
+    co_await settled(transport_->dispose());
     if (!alive) co_return;
     publish(State::disposed);
     snapshots_.close().ignore();
@@ -519,10 +497,7 @@ async::Future<void> SipRegistrationSession::recoverTransport() {
     if (!failure) co_return;
     if (!alive || !started_ || stopping_ || disposed_ || !isRecoverable(failure)) std::rethrow_exception(failure);
     if (transport_->state() != SipTransportState::disconnected) {
-        try {
-            co_await transport_->disconnect();
-        } catch (...) {
-        }
+        co_await settled(transport_->disconnect());
         if (!alive || !isLive(generation)) co_return;
     }
     publish(State::recovering, std::nullopt, std::nullopt, toRegistrationException(failure, async::stackTraceOf(failure)));

@@ -16,6 +16,7 @@
 #include "vexo_calling/sip_engine/sip_registration_session.h"
 #include "vexo_calling/sip_engine/tests/authorization_test_support.h"
 #include "vexo_calling/sip_engine/tests/loopback_tcp_relay.h"
+#include "vexo_calling/sip_engine/tests/sip_registration_test_support.h"
 #include "vexo_calling/sip_engine/websocket_sip_transport.h"
 
 namespace vexo {
@@ -48,17 +49,14 @@ protected:
     QString signalingUri() const { return secure() ? kamailio().wssUri() : kamailio().wsUri(); }
 
     SipRegistrationSettings::Fields settings() const {
-        return {.transport = transportToken(),
-                .registrationExpires = 600s,
-                .connectTimeout = 5s,
-                .reconnectDelay = 200ms,
-                .reconnectMaxDelay = 1s,
-                .reconnectBackoffMultiplier = 2,
-                .reconnectJitterRatio = 0.2,
-                .keepAliveInterval = 15s,
-                .keepAliveTimeout = 10s,
-                .userAgent = "Vexo registration test",
-                .webSocketHeaders = {{"Sec-WebSocket-Protocol", "sip"}}};
+        auto fields = testing::exampleRegistrationSettings();
+        fields.transport = transportToken();
+        fields.registrationExpires = 600s;
+        fields.reconnectDelay = 200ms;
+        fields.reconnectMaxDelay = 1s;
+        fields.reconnectJitterRatio = 0.2;
+        fields.webSocketHeaders = {{"Sec-WebSocket-Protocol", "sip"}};
+        return fields;
     }
 
     std::unique_ptr<WebSocketSipTransport> newTransport() {

@@ -9,6 +9,7 @@
 #include "vexo_calling/contracts/system_calling_scheduler.h"
 #include "vexo_calling/sip_engine/testing/fake_sip_transport.h"
 #include "vexo_calling/sip_engine/tests/authorization_test_support.h"
+#include "vexo_calling/sip_engine/tests/sip_registration_test_support.h"
 #include "vexo_calling/sip_engine/tests/sip_test_support.h"
 
 namespace vexo {
@@ -43,19 +44,34 @@ public:
     std::vector<std::optional<QString>> challenges;
 };
 
+// A transport whose connects wait until it is disconnected, as one to an unreachable host does.
+class HangingConnectTransport : public FakeSipTransport {
+public:
+    using FakeSipTransport::FakeSipTransport;
+    SipTransportState state() const override {
+        return pending_ ? SipTransportState::connecting : FakeSipTransport::state();
+    }
+    async::Future<void> connect(QString, bool, Duration, TextMap, SipTransportKeepAliveSettings) override {
+        pending_.emplace();
+        return pending_->future();
+    }
+    async::Future<void> disconnect() override {
+        if (pending_) {
+            pending_->completeError(SipTransportException("Connection closed.", SipTransportFailureKind::connection));
+            pending_.reset();
+        }
+        return FakeSipTransport::disconnect();
+    }
+
+private:
+    std::optional<async::Completer<void>> pending_;
+};
+
 SipRegistrationSettings::Fields settingsFields() {
-    return {.transport = "WS",
-            .registrationExpires = 3600s,
-            .connectTimeout = 5s,
-            .reconnectDelay = 1s,
-            .reconnectMaxDelay = 30s,
-            .reconnectBackoffMultiplier = 2,
-            .reconnectJitterRatio = 0,
-            .keepAliveInterval = 15s,
-            .keepAliveTimeout = 10s,
-            .userAgent = "Vexo/1.0",
-            .webSocketHeaders = {{"Sec-WebSocket-Protocol", "sip"}},
-            .additionalHeaders = {{"X-Tenant", "blue"}}};
+    auto fields = testing::exampleRegistrationSettings();
+    fields.webSocketHeaders = {{"Sec-WebSocket-Protocol", "sip"}};
+    fields.additionalHeaders = {{"X-Tenant", "blue"}};
+    return fields;
 }
 
 SipMessage decode(const QByteArray &bytes) {
@@ -475,6 +491,23 @@ TEST_F(SipRegistrationSessionTest, StopBeforeAnyRegistrationSendsNoUnregister) {
     EXPECT_EQ(testing::outcomeText(started),
               "SipClientTransactionException(SipClientTransactionFailureKind.canceled): SIP registration session stopped.");
     EXPECT_EQ(states(), (std::vector<State>{State::connecting, State::registering, State::stopped}));
+}
+
+TEST_F(SipRegistrationSessionTest, StopDuringAConnectEndsItAtOnce) {
+    auto transport = std::make_unique<HangingConnectTransport>(calling_);
+    SipRegistrationSession session(std::move(transport), calling_, RandomBranchGenerator(),
+                                   std::make_unique<ScriptedAuthorization>(), SipRegistrationIdentity(identity_),
+                                   SipRegistrationSettings(settingsFields()));
+    auto started = session.start("ws://unreachable.example.org");
+    scheduler_.flushMicrotasks();
+    EXPECT_EQ(session.snapshot().state(), State::connecting);
+    auto stopped = session.stop();
+    scheduler_.flushMicrotasks();
+    EXPECT_EQ(testing::outcomeText(stopped), "<value>");
+    EXPECT_EQ(testing::outcomeText(started), "SipTransportException: Connection closed.");
+    EXPECT_EQ(session.snapshot().state(), State::stopped);
+    (void)session.dispose();
+    scheduler_.runUntilIdle();
 }
 
 TEST_F(SipRegistrationSessionTest, PublishesSnapshotsInSequenceUntilDisposed) {

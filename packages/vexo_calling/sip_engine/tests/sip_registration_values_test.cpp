@@ -9,6 +9,7 @@
 #include "vexo_calling/sip_engine/sip_registration_settings.h"
 #include "vexo_calling/sip_engine/sip_registration_snapshot.h"
 #include "vexo_calling/sip_engine/tests/authorization_test_support.h"
+#include "vexo_calling/sip_engine/tests/sip_registration_test_support.h"
 #include "vexo_calling/sip_engine/tests/sip_test_support.h"
 
 namespace vexo {
@@ -26,18 +27,7 @@ SipRegistrationIdentity::Fields identityFields() {
             .instanceId = "5f7c3a52-3f0e-4c8e-9d65-0d7b8e1f2a3b"};
 }
 
-SipRegistrationSettings::Fields settingsFields() {
-    return {.transport = "WS",
-            .registrationExpires = 3600s,
-            .connectTimeout = 5s,
-            .reconnectDelay = 1s,
-            .reconnectMaxDelay = 30s,
-            .reconnectBackoffMultiplier = 2,
-            .reconnectJitterRatio = 0,
-            .keepAliveInterval = 15s,
-            .keepAliveTimeout = 10s,
-            .userAgent = "Vexo/1.0"};
-}
+SipRegistrationSettings::Fields settingsFields() { return testing::exampleRegistrationSettings(); }
 
 TEST(SipRegistrationIdentity, StoresEveryFieldTrimmed) {
     auto fields = identityFields();
