@@ -65,6 +65,20 @@ inline const std::string &webrtcSdp() {
     return sdp;
 }
 
+// What the callee's 180 and 200 to the INVITE share: the INVITE's Vias and route set, the dialog.
+inline std::string answerDialog() {
+    return "Via: SIP/2.0/WSS 203.0.113.1:8443;branch=z9hG4bK8e1d.4a2b7c9d0e1f2a3b4c5d6e7f8a9b0c1d.0\n"
+           "Via: SIP/2.0/UDP 10.0.0.9:5060;rport=5060;branch=z9hG4bK1a2b3c4d;received=10.0.0.9\n"
+           "Via: SIP/2.0/UDP 10.0.0.12:5080;branch=z9hG4bK-524287-1---8c7e9d0a1b2c3d4e;rport\n"
+           "Record-Route: <sip:203.0.113.1:8443;transport=ws;r2=on;lr=on;ftag=as5f2a1b7c>\n"
+           "Record-Route: <sip:10.0.0.5;r2=on;lr=on;ftag=as5f2a1b7c>\n"
+           "From: \"+7 495 123-45-67\" <sip:+74951234567@pbx.example.com>;tag=as5f2a1b7c\n"
+           "To: <sip:1001@pbx.example.com>;tag=3e8a1c5b7d9f2e4a6c8b\n"
+           "Call-ID: 6c1f7a9e3b5d2f4a8c0e1b3d5f7a9c1e@10.0.0.9\n"
+           "CSeq: 102 INVITE\n"
+           "Contact: <sip:1001@9k2lq0d8vh3c.invalid;transport=ws;ob>\n";
+}
+
 inline const std::vector<std::string> &corpus() {
     static const std::vector<std::string> messages = {
         message("REGISTER sip:pbx.example.com SIP/2.0\n"
@@ -122,29 +136,9 @@ inline const std::vector<std::string> &corpus() {
                 "X-Campaign-Id: 42\n"
                 "Content-Type: application/sdp\n",
                 webrtcSdp()),
-        message("SIP/2.0 180 Ringing\n"
-                "Via: SIP/2.0/WSS 203.0.113.1:8443;branch=z9hG4bK8e1d.4a2b7c9d0e1f2a3b4c5d6e7f8a9b0c1d.0\n"
-                "Via: SIP/2.0/UDP 10.0.0.9:5060;rport=5060;branch=z9hG4bK1a2b3c4d;received=10.0.0.9\n"
-                "Via: SIP/2.0/UDP 10.0.0.12:5080;branch=z9hG4bK-524287-1---8c7e9d0a1b2c3d4e;rport\n"
-                "Record-Route: <sip:203.0.113.1:8443;transport=ws;r2=on;lr=on;ftag=as5f2a1b7c>\n"
-                "Record-Route: <sip:10.0.0.5;r2=on;lr=on;ftag=as5f2a1b7c>\n"
-                "From: \"+7 495 123-45-67\" <sip:+74951234567@pbx.example.com>;tag=as5f2a1b7c\n"
-                "To: <sip:1001@pbx.example.com>;tag=3e8a1c5b7d9f2e4a6c8b\n"
-                "Call-ID: 6c1f7a9e3b5d2f4a8c0e1b3d5f7a9c1e@10.0.0.9\n"
-                "CSeq: 102 INVITE\n"
-                "Contact: <sip:1001@9k2lq0d8vh3c.invalid;transport=ws;ob>\n"
+        message("SIP/2.0 180 Ringing\n" + answerDialog() +
                 "Supported: outbound\n"),
-        message("SIP/2.0 200 OK\n"
-                "Via: SIP/2.0/WSS 203.0.113.1:8443;branch=z9hG4bK8e1d.4a2b7c9d0e1f2a3b4c5d6e7f8a9b0c1d.0\n"
-                "Via: SIP/2.0/UDP 10.0.0.9:5060;rport=5060;branch=z9hG4bK1a2b3c4d;received=10.0.0.9\n"
-                "Via: SIP/2.0/UDP 10.0.0.12:5080;branch=z9hG4bK-524287-1---8c7e9d0a1b2c3d4e;rport\n"
-                "Record-Route: <sip:203.0.113.1:8443;transport=ws;r2=on;lr=on;ftag=as5f2a1b7c>\n"
-                "Record-Route: <sip:10.0.0.5;r2=on;lr=on;ftag=as5f2a1b7c>\n"
-                "From: \"+7 495 123-45-67\" <sip:+74951234567@pbx.example.com>;tag=as5f2a1b7c\n"
-                "To: <sip:1001@pbx.example.com>;tag=3e8a1c5b7d9f2e4a6c8b\n"
-                "Call-ID: 6c1f7a9e3b5d2f4a8c0e1b3d5f7a9c1e@10.0.0.9\n"
-                "CSeq: 102 INVITE\n"
-                "Contact: <sip:1001@9k2lq0d8vh3c.invalid;transport=ws;ob>\n"
+        message("SIP/2.0 200 OK\n" + answerDialog() +
                 "Allow: INVITE,ACK,CANCEL,BYE,OPTIONS,INFO,REFER,NOTIFY,MESSAGE\n"
                 "Supported: outbound\n"
                 "Content-Type: application/sdp\n",
