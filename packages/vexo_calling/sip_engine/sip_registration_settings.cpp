@@ -72,7 +72,7 @@ SipRegistrationSettings::Fields checked(SipRegistrationSettings::Fields f) {
     if (!std::isfinite(f.reconnectJitterRatio) || f.reconnectJitterRatio < 0 || f.reconnectJitterRatio > 1) {
         throw ArgumentError(QString(), QStringLiteral("reconnectJitterRatio"), numberText(f.reconnectJitterRatio));
     }
-    f.transport = validateSipTransportToken(f.transport);
+    f.transport = validateStrictSipToken(f.transport, QStringLiteral("transport"));
     requireSingleLine(f.userAgent, QStringLiteral("userAgent"));
     checkWebSocketHeaders(f.webSocketHeaders);
     checkAdditionalHeaders(f.additionalHeaders);

@@ -98,6 +98,8 @@ TEST(SipRegistrationSettings, RefusesBrokenRulesInTheirOrder) {
              {[](F &f) { f.reconnectJitterRatio = 1.5; }, "Invalid argument (reconnectJitterRatio): 1.5"},
              {[](F &f) { f.reconnectJitterRatio = -0.1; }, "Invalid argument (reconnectJitterRatio): -0.10000000000000001"},
              {[](F &f) { f.transport = "W/S"; }, "Invalid argument (transport): Value must be a SIP token.: \"W/S\""},
+             {[](F &f) { f.transport = "W\nS"; }, "Invalid argument (transport): Value must be a SIP token.: \"W\\nS\""},
+             {[](F &f) { f.transport = " "; }, "Invalid argument (transport): Value must be a SIP token.: \" \""},
              {[](F &f) { f.userAgent = "Vexo\r\n1.0"; }, "Invalid argument(s) (userAgent): Value must be a single line."},
              {[](F &f) { f.webSocketHeaders = {{"Sec\nX", "sip"}}; },
               "Invalid argument(s) (WebSocket header name): Value must be a single line."},
