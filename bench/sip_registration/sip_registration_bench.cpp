@@ -56,18 +56,21 @@ struct Loop {
     }
 };
 
-QString uriFor(bool secure) { return secure ? kamailio->wssUri() : kamailio->wsUri(); }
+QString uriFor(bool secure) {
+    return secure ? kamailio->wssUri() : kamailio->wsUri();
+}
 
 std::unique_ptr<SipRegistrationSession> newSession(Loop &loop, bool secure) {
     const QString host = secureRandomHex(8) + QStringLiteral(".invalid");
     const QString transport = secure ? QStringLiteral("WSS") : QStringLiteral("WS");
-    SipRegistrationIdentity identity({.registrarUri = "sip:127.0.0.1",
-                                      .addressOfRecord = "sip:alice@127.0.0.1",
-                                      .contactUri = "sip:" + secureRandomHex(6) + "@" + host + ";transport=" + transport.toLower(),
-                                      .sentBy = host,
-                                      .callId = secureRandomHex(18),
-                                      .fromTag = secureRandomHex(10),
-                                      .instanceId = QUuid::createUuid().toString(QUuid::WithoutBraces)});
+    SipRegistrationIdentity identity(
+        {.registrarUri = "sip:127.0.0.1",
+         .addressOfRecord = "sip:alice@127.0.0.1",
+         .contactUri = "sip:" + secureRandomHex(6) + "@" + host + ";transport=" + transport.toLower(),
+         .sentBy = host,
+         .callId = secureRandomHex(18),
+         .fromTag = secureRandomHex(10),
+         .instanceId = QUuid::createUuid().toString(QUuid::WithoutBraces)});
     SipRegistrationSettings settings({.transport = transport,
                                       .registrationExpires = 600s,
                                       .connectTimeout = 5s,
@@ -81,8 +84,8 @@ std::unique_ptr<SipRegistrationSession> newSession(Loop &loop, bool secure) {
                                       .webSocketHeaders = sipSubprotocol});
     return std::make_unique<SipRegistrationSession>(
         loop.transport(), loop.calling, RandomBranchGenerator(),
-        std::make_unique<SipDigestAuthorizationStrategy>("alice", testing::KamailioServer::user("alice").password,
-                                                         std::nullopt),
+        std::make_unique<SipDigestAuthorizationStrategy>(
+            "alice", testing::KamailioServer::user("alice").password, std::nullopt),
         identity, settings);
 }
 
@@ -94,7 +97,8 @@ void StartToRegistered(benchmark::State &state, bool secure) {
         auto started = session->start(uriFor(secure));
         loop.runUntil([&] { return started.isCompleted(); });
         const auto end = Clock::now();
-        if (!started.hasValue()) state.SkipWithError(async::errorText(started.error().exception).toStdString().c_str());
+        if (!started.hasValue())
+            state.SkipWithError(async::errorText(started.error().exception).toStdString().c_str());
         state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
         auto disposed = session->dispose();
         loop.runUntil([&] { return disposed.isCompleted(); });
@@ -116,14 +120,15 @@ void BareConnect(benchmark::State &state, bool secure) {
 }
 
 QByteArray options(int sequence, bool secure) {
-    return QStringLiteral("OPTIONS sip:127.0.0.1 SIP/2.0\r\n"
-                          "Via: SIP/2.0/%1 bench.invalid;branch=z9hG4bK%2\r\n"
-                          "Max-Forwards: 70\r\n"
-                          "From: <sip:alice@127.0.0.1>;tag=b1\r\n"
-                          "To: <sip:127.0.0.1>\r\n"
-                          "Call-ID: bench-%2\r\n"
-                          "CSeq: %3 OPTIONS\r\n"
-                          "Content-Length: 0\r\n\r\n")
+    return QStringLiteral(
+               "OPTIONS sip:127.0.0.1 SIP/2.0\r\n"
+               "Via: SIP/2.0/%1 bench.invalid;branch=z9hG4bK%2\r\n"
+               "Max-Forwards: 70\r\n"
+               "From: <sip:alice@127.0.0.1>;tag=b1\r\n"
+               "To: <sip:127.0.0.1>\r\n"
+               "Call-ID: bench-%2\r\n"
+               "CSeq: %3 OPTIONS\r\n"
+               "Content-Length: 0\r\n\r\n")
         .arg(secure ? "WSS" : "WS", secureRandomHex(12))
         .arg(sequence)
         .toUtf8();
@@ -152,7 +157,8 @@ void TwoRoundTrips(benchmark::State &state, bool secure) {
 }
 
 void configure(benchmark::internal::Benchmark *benchmark) {
-    benchmark->Iterations(1)->Repetitions(20)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+    benchmark->Iterations(1)->Repetitions(20)->UseManualTime()->ReportAggregatesOnly(true)->Unit(
+        benchmark::kMillisecond);
 }
 
 BENCHMARK_CAPTURE(StartToRegistered, ws, false)->Apply(configure);

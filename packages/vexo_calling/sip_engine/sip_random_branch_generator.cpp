@@ -4,6 +4,8 @@
 
 namespace vexo {
 
-QString RandomBranchGenerator::next() { return QStringLiteral("z9hG4bK") + secureRandomHex(12, *random_); }
+QString RandomBranchGenerator::next() {
+    return QStringLiteral("z9hG4bK") + secureRandomHex(12, *random_);
+}
 
 }  // namespace vexo

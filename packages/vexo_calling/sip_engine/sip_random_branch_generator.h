@@ -18,7 +18,8 @@ namespace vexo {
 class RandomBranchGenerator {
 public:
     // `random` must be a cryptographically secure source outside tests.
-    explicit RandomBranchGenerator(QRandomGenerator &random = *QRandomGenerator::system()) : random_(&random) {}
+    explicit RandomBranchGenerator(QRandomGenerator &random = *QRandomGenerator::system())
+        : random_(&random) {}
 
     QString next();
 

@@ -11,7 +11,8 @@ QString requireSingleLineText(const QString &value, const char *name) {
         throw ArgumentError(QStringLiteral("Value must be a single line."), QString::fromLatin1(name));
     }
     const QString result = trimSipText(value).toString();
-    if (result.isEmpty()) throw ArgumentError(QStringLiteral("Value must not be empty."), QString::fromLatin1(name));
+    if (result.isEmpty())
+        throw ArgumentError(QStringLiteral("Value must not be empty."), QString::fromLatin1(name));
     return result;
 }
 

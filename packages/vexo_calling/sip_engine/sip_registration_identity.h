@@ -5,9 +5,11 @@
 // every REGISTER of one registration shares, and the instance id of the +sip.instance parameter.
 // The registration session, the call controllers and the MESSAGE controller share one identity.
 //
-//     SipRegistrationIdentity identity({.registrarUri = "sip:example.org", .addressOfRecord = "sip:alice@example.org",
-//                                       .contactUri = "sip:k3j2@x.invalid;transport=ws", .sentBy = "x.invalid",
-//                                       .callId = secureRandomHex(18), .fromTag = secureRandomHex(10), .instanceId = uuid});
+//     SipRegistrationIdentity identity({.registrarUri = "sip:example.org", .addressOfRecord =
+//     "sip:alice@example.org",
+//                                       .contactUri = "sip:k3j2@x.invalid;transport=ws", .sentBy =
+//                                       "x.invalid", .callId = secureRandomHex(18), .fromTag =
+//                                       secureRandomHex(10), .instanceId = uuid});
 //
 // An immutable value; usable from any thread.
 
@@ -18,13 +20,13 @@ namespace vexo {
 class SipRegistrationIdentity {
 public:
     struct Fields {
-        QString registrarUri;      // Request-URI of REGISTER
-        QString addressOfRecord;   // To and From of REGISTER
-        QString contactUri;        // the Contact URI of this user agent
-        QString sentBy;            // host of the Via sent-by, a random name under .invalid
-        QString callId;            // Call-ID of every REGISTER of this registration
-        QString fromTag;           // From tag of every REGISTER of this registration
-        QString instanceId;        // value of the +sip.instance Contact parameter
+        QString registrarUri;     // Request-URI of REGISTER
+        QString addressOfRecord;  // To and From of REGISTER
+        QString contactUri;       // the Contact URI of this user agent
+        QString sentBy;           // host of the Via sent-by, a random name under .invalid
+        QString callId;           // Call-ID of every REGISTER of this registration
+        QString fromTag;          // From tag of every REGISTER of this registration
+        QString instanceId;       // value of the +sip.instance Contact parameter
         friend bool operator==(const Fields &, const Fields &) = default;
     };
 

@@ -25,12 +25,15 @@ namespace {
 const QString registerMethod = QStringLiteral("REGISTER");
 
 SipRegistrationException canceledFor(bool registering) {
-    return SipRegistrationException(Kind::canceled, registering
-                                                        ? QStringLiteral("SIP registration stopped before authorization completed.")
-                                                        : QStringLiteral("SIP unregistration stopped before authorization completed."));
+    return SipRegistrationException(
+        Kind::canceled, registering
+                            ? QStringLiteral("SIP registration stopped before authorization completed.")
+                            : QStringLiteral("SIP unregistration stopped before authorization completed."));
 }
 
-SipRegistrationException canceledRegistration() { return canceledFor(true); }
+SipRegistrationException canceledRegistration() {
+    return canceledFor(true);
+}
 
 std::optional<QString> presentStackTrace(const QString &stackTrace) {
     if (stackTrace.isEmpty()) return std::nullopt;
@@ -41,20 +44,25 @@ SipRegistrationException toRegistrationException(const std::exception_ptr &error
     try {
         std::rethrow_exception(error);
     } catch (const SipTransportException &e) {
-        return SipRegistrationException(Kind::transport, e.message(), std::nullopt, e.cause() ? e.cause() : error,
-                                        e.causeStackTrace() ? e.causeStackTrace() : presentStackTrace(stackTrace));
+        return SipRegistrationException(
+            Kind::transport, e.message(), std::nullopt, e.cause() ? e.cause() : error,
+            e.causeStackTrace() ? e.causeStackTrace() : presentStackTrace(stackTrace));
     } catch (const SipRegistrationException &e) {
         return e;
     } catch (const SipAuthorizationException &e) {
-        return SipRegistrationException(Kind::authorization, e.message(), std::nullopt, error, presentStackTrace(stackTrace));
+        return SipRegistrationException(Kind::authorization, e.message(), std::nullopt, error,
+                                        presentStackTrace(stackTrace));
     } catch (const SipClientTransactionException &e) {
-        static constexpr std::array<Kind, 4> kinds{Kind::timeout, Kind::transport, Kind::protocol, Kind::canceled};
-        return SipRegistrationException(kinds[static_cast<std::size_t>(e.kind())], e.message(), std::nullopt,
-                                        e.cause() ? e.cause() : error,
-                                        e.causeStackTrace() ? e.causeStackTrace() : presentStackTrace(stackTrace));
+        static constexpr std::array<Kind, 4> kinds{Kind::timeout, Kind::transport, Kind::protocol,
+                                                   Kind::canceled};
+        return SipRegistrationException(
+            kinds[static_cast<std::size_t>(e.kind())], e.message(), std::nullopt,
+            e.cause() ? e.cause() : error,
+            e.causeStackTrace() ? e.causeStackTrace() : presentStackTrace(stackTrace));
     } catch (...) {
-        return SipRegistrationException(Kind::protocol, QStringLiteral("Unexpected SIP registration failure."),
-                                        std::nullopt, error, presentStackTrace(stackTrace));
+        return SipRegistrationException(Kind::protocol,
+                                        QStringLiteral("Unexpected SIP registration failure."), std::nullopt,
+                                        error, presentStackTrace(stackTrace));
     }
 }
 
@@ -70,7 +78,8 @@ bool isRecoverable(const std::exception_ptr &error) {
     } catch (const SipRegistrationException &e) {
         if (e.kind() == Kind::transport || e.kind() == Kind::timeout) return true;
         const int status = e.statusCode().value_or(0);
-        return e.kind() == Kind::rejected && (status == 408 || status == 480 || (status >= 500 && status <= 599));
+        return e.kind() == Kind::rejected &&
+               (status == 408 || status == 480 || (status >= 500 && status <= 599));
     } catch (...) {
         return false;
     }
@@ -102,7 +111,8 @@ std::optional<qint64> contactExpires(const SipContactValue &contact) {
         const QString text = parameter.value().value_or(QString());
         bool ok = false;
         const qint64 seconds = trimSipText(text).toLongLong(&ok);
-        if (!ok || seconds < 0) throw SipHeaderValueParseException(QStringLiteral("Invalid Contact expires parameter."), text);
+        if (!ok || seconds < 0)
+            throw SipHeaderValueParseException(QStringLiteral("Invalid Contact expires parameter."), text);
         return seconds;
     }
     return std::nullopt;
@@ -110,11 +120,11 @@ std::optional<qint64> contactExpires(const SipContactValue &contact) {
 
 }  // namespace
 
-SipRegistrationSession::SipRegistrationSession(std::unique_ptr<SipTransport> transport, CallingScheduler &scheduler,
-                                               RandomBranchGenerator branchGenerator,
-                                               std::unique_ptr<SipRegistrationAuthorizationStrategy> authorization,
-                                               SipRegistrationIdentity identity, SipRegistrationSettings settings,
-                                               QRandomGenerator &random)
+SipRegistrationSession::SipRegistrationSession(
+    std::unique_ptr<SipTransport> transport, CallingScheduler &scheduler,
+    RandomBranchGenerator branchGenerator,
+    std::unique_ptr<SipRegistrationAuthorizationStrategy> authorization, SipRegistrationIdentity identity,
+    SipRegistrationSettings settings, QRandomGenerator &random)
     : transport_(std::move(transport)),
       scheduler_(scheduler),
       branchGenerator_(branchGenerator),
@@ -233,9 +243,10 @@ async::Future<void> SipRegistrationSession::disposeRun() {
 // ---- REGISTER exchanges
 
 async::Future<void> SipRegistrationSession::connectTransport(QString uri) {
-    return transport_->connect(std::move(uri), settings_.allowBadCertificate(), settings_.connectTimeout(),
-                               settings_.webSocketHeaders(),
-                               SipTransportKeepAliveSettings{true, settings_.keepAliveInterval(), settings_.keepAliveTimeout()});
+    return transport_->connect(
+        std::move(uri), settings_.allowBadCertificate(), settings_.connectTimeout(),
+        settings_.webSocketHeaders(),
+        SipTransportKeepAliveSettings{true, settings_.keepAliveInterval(), settings_.keepAliveTimeout()});
 }
 
 async::Future<void> SipRegistrationSession::registerExchange(bool initial, int generation, bool recovering) {
@@ -243,7 +254,8 @@ async::Future<void> SipRegistrationSession::registerExchange(bool initial, int g
     refreshTimer_.reset();
     const State last = snapshot_.state();
     publish(recovering ? State::recovering
-                       : (last == State::registered || last == State::refreshing ? State::refreshing : State::registering));
+                       : (last == State::registered || last == State::refreshing ? State::refreshing
+                                                                                 : State::registering));
     const auto alive = alive_.token();
     const SipMessage response = co_await challengeExchange(Purpose::registration, initial, generation);
     if (!alive) throw canceledRegistration();
@@ -254,16 +266,20 @@ async::Future<void> SipRegistrationSession::unregister(int generation) {
     (void)co_await challengeExchange(Purpose::unregistration, false, generation);
 }
 
-async::Future<SipMessage> SipRegistrationSession::challengeExchange(Purpose purpose, bool initial, int generation) {
+async::Future<SipMessage> SipRegistrationSession::challengeExchange(Purpose purpose, bool initial,
+                                                                    int generation) {
     const bool registering = purpose == Purpose::registration;
     const auto alive = alive_.token();
     auto live = [this, &alive, purpose, generation] { return alive && isLiveFor(purpose, generation); };
 
-    const SipAuthorizationRequest request(registerMethod, identity_.registrarUri(), initial, QStringLiteral("Authorization"));
+    const SipAuthorizationRequest request(registerMethod, identity_.registrarUri(), initial,
+                                          QStringLiteral("Authorization"));
     std::optional<SipAuthorizationHeader> header = co_await authorization_->authorize(request);
     if (!live()) throw canceledFor(registering);
     const qint64 expires =
-        registering ? std::chrono::duration_cast<std::chrono::seconds>(settings_.registrationExpires()).count() : 0;
+        registering
+            ? std::chrono::duration_cast<std::chrono::seconds>(settings_.registrationExpires()).count()
+            : 0;
     bool answered = false;
     for (;;) {
         const SipMessage response = co_await exchange(buildRegister(header, expires, initial));
@@ -278,10 +294,11 @@ async::Future<SipMessage> SipRegistrationSession::challengeExchange(Purpose purp
                 if (!alive) throw canceledFor(registering);
             }
             if (!answerable) {
-                throw SipRegistrationException(Kind::authorization,
-                                               registering ? QStringLiteral("SIP registration authorization was rejected.")
-                                                           : QStringLiteral("SIP unregistration authorization was rejected."),
-                                               status);
+                throw SipRegistrationException(
+                    Kind::authorization,
+                    registering ? QStringLiteral("SIP registration authorization was rejected.")
+                                : QStringLiteral("SIP unregistration authorization was rejected."),
+                    status);
             }
             header = co_await authorization_->respondToChallenge(request, challenge);
             if (!live()) throw canceledFor(registering);
@@ -289,13 +306,16 @@ async::Future<SipMessage> SipRegistrationSession::challengeExchange(Purpose purp
             continue;
         }
         if (registering) {
-            if (status == 403) throw SipRegistrationException(Kind::authorization, QStringLiteral("SIP registration is forbidden."), status);
-            throw SipRegistrationException(Kind::rejected,
-                                           QStringLiteral("SIP registrar rejected REGISTER with %1.").arg(status), status);
+            if (status == 403)
+                throw SipRegistrationException(Kind::authorization,
+                                               QStringLiteral("SIP registration is forbidden."), status);
+            throw SipRegistrationException(
+                Kind::rejected, QStringLiteral("SIP registrar rejected REGISTER with %1.").arg(status),
+                status);
         }
-        throw SipRegistrationException(status == 403 ? Kind::authorization : Kind::rejected,
-                                       QStringLiteral("SIP registrar rejected unregister REGISTER with %1.").arg(status),
-                                       status);
+        throw SipRegistrationException(
+            status == 403 ? Kind::authorization : Kind::rejected,
+            QStringLiteral("SIP registrar rejected unregister REGISTER with %1.").arg(status), status);
     }
 }
 
@@ -321,22 +341,27 @@ SipMessage SipRegistrationSession::buildRegister(const std::optional<SipAuthoriz
     ++cSeq_;
     const QString expires = QString::number(expiresSeconds);
     QList<SipHeader> headers{
-        SipHeader(QStringLiteral("Via"), QStringLiteral("SIP/2.0/") + settings_.transport() + u' ' + identity_.sentBy() +
-                                             QStringLiteral(";branch=") + branchGenerator_.next()),
+        SipHeader(QStringLiteral("Via"), QStringLiteral("SIP/2.0/") + settings_.transport() + u' ' +
+                                             identity_.sentBy() + QStringLiteral(";branch=") +
+                                             branchGenerator_.next()),
         SipHeader(QStringLiteral("Max-Forwards"), QString::number(SipRegistrationSettings::maxForwards())),
         SipHeader(QStringLiteral("To"), u'<' + identity_.addressOfRecord() + u'>'),
-        SipHeader(QStringLiteral("From"), u'<' + identity_.addressOfRecord() + QStringLiteral(">;tag=") + identity_.fromTag()),
+        SipHeader(QStringLiteral("From"),
+                  u'<' + identity_.addressOfRecord() + QStringLiteral(">;tag=") + identity_.fromTag()),
         SipHeader(QStringLiteral("Call-ID"), identity_.callId()),
         SipHeader(QStringLiteral("CSeq"), QString::number(cSeq_) + QStringLiteral(" REGISTER")),
     };
     if (authorization) headers.append(SipHeader(authorization->name(), authorization->value()));
     if (initial) headers.append(SipHeader(QStringLiteral("X-Force"), QStringLiteral("1")));
     for (const auto &[name, value] : settings_.additionalHeaders()) headers.append(SipHeader(name, value));
-    headers.append(SipHeader(QStringLiteral("Contact"), u'<' + identity_.contactUri() +
-                                                            QStringLiteral(">;+sip.ice;reg-id=1;+sip.instance=\"<urn:uuid:") +
-                                                            identity_.instanceId() + QStringLiteral(">\";expires=") + expires));
+    headers.append(SipHeader(QStringLiteral("Contact"),
+                             u'<' + identity_.contactUri() +
+                                 QStringLiteral(">;+sip.ice;reg-id=1;+sip.instance=\"<urn:uuid:") +
+                                 identity_.instanceId() + QStringLiteral(">\";expires=") + expires));
     headers.append(SipHeader(QStringLiteral("Expires"), expires));
-    headers.append(SipHeader(QStringLiteral("Allow"), QStringLiteral("INVITE,ACK,CANCEL,BYE,UPDATE,MESSAGE,OPTIONS,REFER,INFO,NOTIFY")));
+    headers.append(
+        SipHeader(QStringLiteral("Allow"),
+                  QStringLiteral("INVITE,ACK,CANCEL,BYE,UPDATE,MESSAGE,OPTIONS,REFER,INFO,NOTIFY")));
     headers.append(SipHeader(QStringLiteral("Supported"), QStringLiteral("path,gruu,outbound")));
     headers.append(SipHeader(QStringLiteral("User-Agent"), settings_.userAgent()));
     return SipMessage(SipRequestLine(registerMethod, identity_.registrarUri()), std::move(headers));
@@ -369,8 +394,10 @@ qint64 SipRegistrationSession::grantedExpiry(const SipMessage &response) const {
 }
 
 void SipRegistrationSession::scheduleRefresh(qint64 grantedSeconds) {
-    const qint64 margin = std::chrono::duration_cast<std::chrono::seconds>(SipRegistrationSettings::refreshMargin()).count();
-    const qint64 delay = grantedSeconds > margin ? grantedSeconds - margin : std::max<qint64>(grantedSeconds / 2, 1);
+    const qint64 margin =
+        std::chrono::duration_cast<std::chrono::seconds>(SipRegistrationSettings::refreshMargin()).count();
+    const qint64 delay =
+        grantedSeconds > margin ? grantedSeconds - margin : std::max<qint64>(grantedSeconds / 2, 1);
     refreshTimer_ = scheduler_.schedule(std::chrono::seconds(delay), alive_.guard([this] {
         if (!started_ || stopping_ || disposed_) return;
         const int generation = generation_;
@@ -391,7 +418,8 @@ async::Future<void> SipRegistrationSession::refresh(int generation) {
     }
     if (!failure) co_return;
     // Already recovering: the connection fell, and the recovery it started takes care of the rest.
-    if (!alive || !isLive(generation) || recovering_ || !isRecoverable(failure)) std::rethrow_exception(failure);
+    if (!alive || !isLive(generation) || recovering_ || !isRecoverable(failure))
+        std::rethrow_exception(failure);
     enterRecovery(toRegistrationException(failure, async::stackTraceOf(failure)));
 }
 
@@ -403,7 +431,8 @@ void SipRegistrationSession::runInBackground(std::function<async::Future<void>()
     background_ = runBackgroundOperation(operation(), id, generation_);
 }
 
-async::Future<void> SipRegistrationSession::runBackgroundOperation(async::Future<void> operation, int id, int generation) {
+async::Future<void> SipRegistrationSession::runBackgroundOperation(async::Future<void> operation, int id,
+                                                                   int generation) {
     const auto alive = alive_.token();
     std::exception_ptr failure;
     try {
@@ -442,8 +471,8 @@ void SipRegistrationSession::onTransportEvent(const SipTransportEvent &event) {
     if (!change || change->state != SipTransportState::disconnected || !started_ || stopping_) return;
     refreshTimer_.reset();
     if (transaction_) {
-        transaction_->transaction.fail(
-            SipClientTransactionException(TransactionKind::transport, QStringLiteral("SIP transport disconnected.")));
+        transaction_->transaction.fail(SipClientTransactionException(
+            TransactionKind::transport, QStringLiteral("SIP transport disconnected.")));
     }
     if (registeredOnce_) enterRecovery(std::nullopt);
 }
@@ -468,8 +497,10 @@ void SipRegistrationSession::scheduleRecovery() {
 Duration SipRegistrationSession::recoveryDelay(int attempt) {
     using Milliseconds = std::chrono::duration<double, std::milli>;
     const double base = Milliseconds(settings_.reconnectDelay()).count();
-    const auto cap = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(settings_.reconnectMaxDelay()).count());
-    const double delay = std::min(base * std::pow(settings_.reconnectBackoffMultiplier(), std::max(attempt - 1, 0)), cap);
+    const auto cap = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(settings_.reconnectMaxDelay()).count());
+    const double delay =
+        std::min(base * std::pow(settings_.reconnectBackoffMultiplier(), std::max(attempt - 1, 0)), cap);
     const double ratio = settings_.reconnectJitterRatio();
     const double factor = ratio == 0 ? 1.0 : 1.0 + (2.0 * random_.generateDouble() - 1.0) * ratio;
     const double jittered = std::clamp(delay * factor, 0.0, cap);
@@ -495,12 +526,14 @@ async::Future<void> SipRegistrationSession::recoverTransport() {
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    if (!alive || !started_ || stopping_ || disposed_ || !isRecoverable(failure)) std::rethrow_exception(failure);
+    if (!alive || !started_ || stopping_ || disposed_ || !isRecoverable(failure))
+        std::rethrow_exception(failure);
     if (transport_->state() != SipTransportState::disconnected) {
         co_await settled(transport_->disconnect());
         if (!alive || !isLive(generation)) co_return;
     }
-    publish(State::recovering, std::nullopt, std::nullopt, toRegistrationException(failure, async::stackTraceOf(failure)));
+    publish(State::recovering, std::nullopt, std::nullopt,
+            toRegistrationException(failure, async::stackTraceOf(failure)));
     scheduleRecovery();
 }
 
@@ -509,7 +542,8 @@ void SipRegistrationSession::cancelTimers() {
     recoveryTimer_.reset();
 }
 
-void SipRegistrationSession::publish(State state, std::optional<DateTime> registeredAt, std::optional<DateTime> expiresAt,
+void SipRegistrationSession::publish(State state, std::optional<DateTime> registeredAt,
+                                     std::optional<DateTime> expiresAt,
                                      std::optional<SipRegistrationException> failure) {
     const bool cleared = state == State::stopped || state == State::disposed;
     snapshot_ = SipRegistrationSnapshot({

@@ -89,8 +89,8 @@ private:
     async::Future<void> disposeRun();
     async::Future<void> runBackgroundOperation(async::Future<void> operation, int id, int generation);
 
-    SipMessage buildRegister(const std::optional<SipAuthorizationHeader> &authorization, qint64 expiresSeconds,
-                             bool initial);
+    SipMessage buildRegister(const std::optional<SipAuthorizationHeader> &authorization,
+                             qint64 expiresSeconds, bool initial);
     void onRegistered(const SipMessage &response);
     qint64 grantedExpiry(const SipMessage &response) const;
     void scheduleRefresh(qint64 grantedSeconds);
@@ -104,7 +104,9 @@ private:
     void publish(SipRegistrationSessionState state, std::optional<DateTime> registeredAt = std::nullopt,
                  std::optional<DateTime> expiresAt = std::nullopt,
                  std::optional<SipRegistrationException> failure = std::nullopt);
-    bool isLive(int generation) const { return !disposed_ && !stopping_ && started_ && generation_ == generation; }
+    bool isLive(int generation) const {
+        return !disposed_ && !stopping_ && started_ && generation_ == generation;
+    }
     // An unregistration belongs to the stop that started it.
     bool isLiveFor(Purpose purpose, int generation) const {
         return purpose == Purpose::registration ? isLive(generation)

@@ -9,7 +9,9 @@
 namespace vexo {
 namespace {
 
-bool hasLineBreak(const QString &text) { return text.contains(u'\r') || text.contains(u'\n'); }
+bool hasLineBreak(const QString &text) {
+    return text.contains(u'\r') || text.contains(u'\n');
+}
 
 void requireSingleLine(const QString &value, const QString &name) {
     if (hasLineBreak(value)) throw ArgumentError(QStringLiteral("Value must be a single line."), name);
@@ -40,7 +42,8 @@ void checkWebSocketHeaders(const TextMap &headers) {
         requireSingleLineName(name, QStringLiteral("WebSocket header name"));
         for (QChar c : trimSipText(name)) {
             if (c == u':' || isSipWhiteSpaceOrControl(c.unicode())) {
-                throw ArgumentError(QStringLiteral("WebSocket header name is invalid."), QStringLiteral("webSocketHeaders"));
+                throw ArgumentError(QStringLiteral("WebSocket header name is invalid."),
+                                    QStringLiteral("webSocketHeaders"));
             }
         }
         requireSingleLine(value, QStringLiteral("WebSocket header value"));
@@ -48,11 +51,18 @@ void checkWebSocketHeaders(const TextMap &headers) {
 }
 
 void checkAdditionalHeaders(const TextMap &headers) {
-    static const QStringList owned{
-        QStringLiteral("via"),           QStringLiteral("max-forwards"),  QStringLiteral("to"),
-        QStringLiteral("from"),          QStringLiteral("call-id"),       QStringLiteral("cseq"),
-        QStringLiteral("authorization"), QStringLiteral("proxy-authorization"), QStringLiteral("x-force"),
-        QStringLiteral("contact"),       QStringLiteral("expires"),       QStringLiteral("content-length")};
+    static const QStringList owned{QStringLiteral("via"),
+                                   QStringLiteral("max-forwards"),
+                                   QStringLiteral("to"),
+                                   QStringLiteral("from"),
+                                   QStringLiteral("call-id"),
+                                   QStringLiteral("cseq"),
+                                   QStringLiteral("authorization"),
+                                   QStringLiteral("proxy-authorization"),
+                                   QStringLiteral("x-force"),
+                                   QStringLiteral("contact"),
+                                   QStringLiteral("expires"),
+                                   QStringLiteral("content-length")};
     for (const auto &[name, value] : headers) {
         if (owned.contains(canonicalSipHeaderName(name))) {
             throw ArgumentError(QStringLiteral("Registration header is owned by the SIP engine."),
@@ -67,10 +77,12 @@ void checkAdditionalHeaders(const TextMap &headers) {
 SipRegistrationSettings::Fields checked(SipRegistrationSettings::Fields f) {
     checkDurations(f);
     if (!std::isfinite(f.reconnectBackoffMultiplier) || f.reconnectBackoffMultiplier < 1) {
-        throw ArgumentError(QString(), QStringLiteral("reconnectBackoffMultiplier"), numberText(f.reconnectBackoffMultiplier));
+        throw ArgumentError(QString(), QStringLiteral("reconnectBackoffMultiplier"),
+                            numberText(f.reconnectBackoffMultiplier));
     }
     if (!std::isfinite(f.reconnectJitterRatio) || f.reconnectJitterRatio < 0 || f.reconnectJitterRatio > 1) {
-        throw ArgumentError(QString(), QStringLiteral("reconnectJitterRatio"), numberText(f.reconnectJitterRatio));
+        throw ArgumentError(QString(), QStringLiteral("reconnectJitterRatio"),
+                            numberText(f.reconnectJitterRatio));
     }
     f.transport = validateStrictSipToken(f.transport, QStringLiteral("transport"));
     requireSingleLine(f.userAgent, QStringLiteral("userAgent"));

@@ -4,10 +4,12 @@
 // for, connection and keep-alive timing, the back-off of recovery after a lost connection, the
 // User-Agent, the handshake headers of the WebSocket and the extra headers of every REGISTER.
 //
-//     SipRegistrationSettings settings({.transport = "WSS", .registrationExpires = 600s, .connectTimeout = 5s,
+//     SipRegistrationSettings settings({.transport = "WSS", .registrationExpires = 600s, .connectTimeout =
+//     5s,
 //                                       .reconnectDelay = 1s, .reconnectMaxDelay = 30s,
 //                                       .reconnectBackoffMultiplier = 2, .reconnectJitterRatio = 0.2,
-//                                       .keepAliveInterval = 15s, .keepAliveTimeout = 10s, .userAgent = "Vexo"});
+//                                       .keepAliveInterval = 15s, .keepAliveTimeout = 10s, .userAgent =
+//                                       "Vexo"});
 //
 // An immutable value; usable from any thread. The header maps are copies of what was given.
 
@@ -22,16 +24,16 @@ namespace vexo {
 class SipRegistrationSettings {
 public:
     struct Fields {
-        QString transport;               // "WS" or "WSS": the signalling URI's scheme in upper case
-        Duration registrationExpires;    // positive
-        Duration connectTimeout;         // positive
-        Duration reconnectDelay;         // zero or more
-        Duration reconnectMaxDelay;      // at least reconnectDelay
-        double reconnectBackoffMultiplier;   // finite, at least 1
-        double reconnectJitterRatio;     // finite, 0 to 1
-        Duration keepAliveInterval;      // positive
-        Duration keepAliveTimeout;       // positive
-        QString userAgent;               // a single line
+        QString transport;                  // "WS" or "WSS": the signalling URI's scheme in upper case
+        Duration registrationExpires;       // positive
+        Duration connectTimeout;            // positive
+        Duration reconnectDelay;            // zero or more
+        Duration reconnectMaxDelay;         // at least reconnectDelay
+        double reconnectBackoffMultiplier;  // finite, at least 1
+        double reconnectJitterRatio;        // finite, 0 to 1
+        Duration keepAliveInterval;         // positive
+        Duration keepAliveTimeout;          // positive
+        QString userAgent;                  // a single line
         bool allowBadCertificate = false;
         TextMap webSocketHeaders = {};   // handshake headers, as given
         TextMap additionalHeaders = {};  // extra headers of every REGISTER, in map order

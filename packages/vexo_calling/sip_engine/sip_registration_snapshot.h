@@ -20,14 +20,24 @@
 
 namespace vexo {
 
-enum class SipRegistrationSessionState { stopped, connecting, registering, registered, refreshing, recovering, failed, disposed };
+enum class SipRegistrationSessionState {
+    stopped,
+    connecting,
+    registering,
+    registered,
+    refreshing,
+    recovering,
+    failed,
+    disposed
+};
 enum class SipRegistrationFailureKind { authorization, rejected, timeout, transport, protocol, canceled };
 
 template <>
 struct EnumNames<SipRegistrationSessionState> {
     static constexpr std::string_view type = "SipRegistrationSessionState";
-    static constexpr std::array<std::string_view, 8> values{"stopped",    "connecting", "registering", "registered",
-                                                            "refreshing", "recovering", "failed",      "disposed"};
+    static constexpr std::array<std::string_view, 8> values{"stopped",    "connecting", "registering",
+                                                            "registered", "refreshing", "recovering",
+                                                            "failed",     "disposed"};
 };
 template <>
 struct EnumNames<SipRegistrationFailureKind> {
@@ -40,8 +50,9 @@ struct EnumNames<SipRegistrationFailureKind> {
 // status that caused it; `cause` the underlying failure and `causeStackTrace` where that arose.
 class SipRegistrationException : public Error {
 public:
-    SipRegistrationException(SipRegistrationFailureKind kind, QString message, std::optional<int> statusCode = std::nullopt,
-                             std::exception_ptr cause = nullptr, std::optional<QString> causeStackTrace = std::nullopt);
+    SipRegistrationException(SipRegistrationFailureKind kind, QString message,
+                             std::optional<int> statusCode = std::nullopt, std::exception_ptr cause = nullptr,
+                             std::optional<QString> causeStackTrace = std::nullopt);
 
     SipRegistrationFailureKind kind() const { return kind_; }
     const std::optional<int> &statusCode() const { return statusCode_; }
@@ -62,11 +73,11 @@ public:
         qint64 sequence = 0;
         SipRegistrationSessionState state = SipRegistrationSessionState::stopped;
         DateTime occurredAt;
-        qint64 cSeq = 0;                     // the last CSeq number used in a REGISTER
-        int recoveryAttempt = 0;             // the current recovery attempt; 0 when not recovering
-        int totalRecoveryAttempts = 0;       // since the session was made; never reset
+        qint64 cSeq = 0;                            // the last CSeq number used in a REGISTER
+        int recoveryAttempt = 0;                    // the current recovery attempt; 0 when not recovering
+        int totalRecoveryAttempts = 0;              // since the session was made; never reset
         std::optional<DateTime> registeredAt = {};  // when the last 2xx to REGISTER was handled
-        std::optional<DateTime> expiresAt = {};  // registeredAt plus the granted expiry
+        std::optional<DateTime> expiresAt = {};     // registeredAt plus the granted expiry
         std::optional<SipRegistrationException> failure = {};  // why the state was entered
     };
 

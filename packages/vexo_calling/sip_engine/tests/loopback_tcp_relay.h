@@ -59,15 +59,17 @@ private:
 
         void pump(tcp::socket &from, tcp::socket &to, std::array<char, 16384> &buffer) {
             auto self = shared_from_this();
-            from.async_read_some(boost::asio::buffer(buffer), [self, &from, &to, &buffer](const boost::system::error_code &error,
-                                                                                          std::size_t size) {
-                if (error) return self->close();
-                boost::asio::async_write(to, boost::asio::buffer(buffer.data(), size),
-                                         [self, &from, &to, &buffer](const boost::system::error_code &written, std::size_t) {
-                                             if (written) return self->close();
-                                             self->pump(from, to, buffer);
-                                         });
-            });
+            from.async_read_some(
+                boost::asio::buffer(buffer),
+                [self, &from, &to, &buffer](const boost::system::error_code &error, std::size_t size) {
+                    if (error) return self->close();
+                    boost::asio::async_write(
+                        to, boost::asio::buffer(buffer.data(), size),
+                        [self, &from, &to, &buffer](const boost::system::error_code &written, std::size_t) {
+                            if (written) return self->close();
+                            self->pump(from, to, buffer);
+                        });
+                });
         }
 
         void close() {
@@ -84,11 +86,12 @@ private:
 
     void accept() {
         auto pipe = std::make_shared<Pipe>(context_);
-        acceptor_.async_accept(pipe->client, [this, pipe, alive = alive_](const boost::system::error_code &error) {
-            if (!*alive || error == boost::asio::error::operation_aborted) return;
-            if (!error) pipe->start(target_());
-            accept();
-        });
+        acceptor_.async_accept(pipe->client,
+                               [this, pipe, alive = alive_](const boost::system::error_code &error) {
+                                   if (!*alive || error == boost::asio::error::operation_aborted) return;
+                                   if (!error) pipe->start(target_());
+                                   accept();
+                               });
     }
 
     boost::asio::io_context &context_;

@@ -112,31 +112,38 @@ protected:
     // connection of its own.
     QStringList bindings(const QString &user) {
         auto transport = newTransport();
-        auto connected =
-            transport->connect(signalingUri(), false, 5s, {{"Sec-WebSocket-Protocol", "sip"}}, SipTransportKeepAliveSettings{});
+        auto connected = transport->connect(signalingUri(), false, 5s, {{"Sec-WebSocket-Protocol", "sip"}},
+                                            SipTransportKeepAliveSettings{});
         if (!runUntil([&] { return connected.isCompleted(); }) || connected.hasError()) {
             ADD_FAILURE() << "query connection failed: " << testing::outcomeText(connected).toStdString();
             return {};
         }
         SipDigestAuthorizationStrategy digest(user, KamailioServer::user(user).password, std::nullopt);
         const QString aor = "sip:" + user + "@" + KamailioServer::domain();
-        const SipAuthorizationRequest request("REGISTER", "sip:" + KamailioServer::domain(), false, "Authorization");
+        const SipAuthorizationRequest request("REGISTER", "sip:" + KamailioServer::domain(), false,
+                                              "Authorization");
         const QString callId = secureRandomHex(18);
         const QString tag = secureRandomHex(10);
         std::optional<SipAuthorizationHeader> authorization;
         SipMessageDecoder decoder;
         QStringList result;
         for (int cseq = 1; cseq <= 2; ++cseq) {
-            QList<SipHeader> headers{SipHeader("Via", "SIP/2.0/" + transportToken() + " query.invalid;branch=z9hG4bK" + secureRandomHex(12)),
-                                     SipHeader("Max-Forwards", "70"), SipHeader("To", "<" + aor + ">"),
-                                     SipHeader("From", "<" + aor + ">;tag=" + tag), SipHeader("Call-ID", callId),
-                                     SipHeader("CSeq", QString::number(cseq) + " REGISTER")};
+            QList<SipHeader> headers{
+                SipHeader("Via", "SIP/2.0/" + transportToken() + " query.invalid;branch=z9hG4bK" +
+                                     secureRandomHex(12)),
+                SipHeader("Max-Forwards", "70"),
+                SipHeader("To", "<" + aor + ">"),
+                SipHeader("From", "<" + aor + ">;tag=" + tag),
+                SipHeader("Call-ID", callId),
+                SipHeader("CSeq", QString::number(cseq) + " REGISTER")};
             if (authorization) headers.append(SipHeader(authorization->name(), authorization->value()));
-            SipNonInviteClientTransaction transaction(SipMessage(SipRequestLine("REGISTER", request.requestUri()), headers),
-                                                      *transport, callingScheduler_);
+            SipNonInviteClientTransaction transaction(
+                SipMessage(SipRequestLine("REGISTER", request.requestUri()), headers), *transport,
+                callingScheduler_);
             auto subscription = transport->events().listen([&](const SipTransportEvent &event) {
                 if (auto *data = std::get_if<SipTransportDataEvent>(&event)) {
-                    for (const SipMessage &message : decoder.add(data->bytes).messages) transaction.handleResponse(message);
+                    for (const SipMessage &message : decoder.add(data->bytes).messages)
+                        transaction.handleResponse(message);
                 }
             });
             auto response = transaction.start();
@@ -147,11 +154,13 @@ protected:
             }
             const SipMessage &answer = response.value();
             if (answer.statusLine()->statusCode() == 401) {
-                authorization = digest.respondToChallengeNow(request, answer.headerValue(u"WWW-Authenticate"));
+                authorization =
+                    digest.respondToChallengeNow(request, answer.headerValue(u"WWW-Authenticate"));
                 continue;
             }
             EXPECT_EQ(answer.statusLine()->statusCode(), 200);
-            for (const SipContactValue &contact : answer.contacts()) result << contact.uri().value_or(QString());
+            for (const SipContactValue &contact : answer.contacts())
+                result << contact.uri().value_or(QString());
             break;
         }
         auto disposed = transport->dispose();
@@ -174,7 +183,7 @@ protected:
         ::getenv("SSL_CERT_FILE") ? std::optional<std::string>(::getenv("SSL_CERT_FILE")) : std::nullopt;
     boost::asio::io_context context_;
     async::AsioScheduler scheduler_{context_};
-    async::Scheduler::CurrentScope current_{scheduler_};   // for the whole test, as on the worker's thread
+    async::Scheduler::CurrentScope current_{scheduler_};  // for the whole test, as on the worker's thread
     SystemCallingScheduler callingScheduler_{scheduler_};
     BeastSipWebSocketConnector connector_{context_};
     SipTlsKeyLog noKeyLog_{std::nullopt};
@@ -189,7 +198,7 @@ TEST_P(SipRegistrationSessionIntegrationTest, RegistersWithDigestAndKamailioHold
     auto started = startAndWait(signalingUri());
     ASSERT_TRUE(started.hasValue()) << testing::outcomeText(started).toStdString();
     EXPECT_EQ(states(), (std::vector<State>{State::connecting, State::registering, State::registered}));
-    EXPECT_EQ(session_->snapshot().cSeq(), 2);   // the challenged REGISTER and its answer
+    EXPECT_EQ(session_->snapshot().cSeq(), 2);  // the challenged REGISTER and its answer
     EXPECT_EQ(*session_->snapshot().expiresAt(), session_->snapshot().registeredAt()->add(600s));
     EXPECT_TRUE(bindings("alice").contains(identity_->contactUri()));
 }
@@ -198,7 +207,8 @@ TEST_P(SipRegistrationSessionIntegrationTest, AWrongPasswordEndsInARejectedAutho
     makeSession("bob", "not-bobs-password", settings());
     auto started = startAndWait(signalingUri());
     EXPECT_EQ(testing::outcomeText(started),
-              "SipRegistrationException(SipRegistrationFailureKind.authorization): SIP registration authorization was "
+              "SipRegistrationException(SipRegistrationFailureKind.authorization): SIP registration "
+              "authorization was "
               "rejected.");
     EXPECT_EQ(session_->snapshot().state(), State::failed);
     EXPECT_EQ(session_->snapshot().failure()->statusCode(), 401);
@@ -207,14 +217,15 @@ TEST_P(SipRegistrationSessionIntegrationTest, AWrongPasswordEndsInARejectedAutho
 
 TEST_P(SipRegistrationSessionIntegrationTest, RefreshesAShortGrantedExpiryBeforeItLapses) {
     auto fields = settings();
-    fields.registrationExpires = 3s;   // granted as asked: the refresh is due after 1 s
+    fields.registrationExpires = 3s;  // granted as asked: the refresh is due after 1 s
     makeSession("carol", KamailioServer::user("carol").password, fields);
     auto started = startAndWait(signalingUri());
     ASSERT_TRUE(started.hasValue()) << testing::outcomeText(started).toStdString();
     const auto registeredAt = snapshots_.back().at;
-    ASSERT_TRUE(runUntil([&] { return session_->snapshot().state() == State::registered && snapshots_.size() >= 5; }, 5s));
-    EXPECT_EQ(states(), (std::vector<State>{State::connecting, State::registering, State::registered, State::refreshing,
-                                            State::registered}));
+    ASSERT_TRUE(runUntil(
+        [&] { return session_->snapshot().state() == State::registered && snapshots_.size() >= 5; }, 5s));
+    EXPECT_EQ(states(), (std::vector<State>{State::connecting, State::registering, State::registered,
+                                            State::refreshing, State::registered}));
     const auto refreshedAfter = snapshots_[3].at - registeredAt;
     EXPECT_GE(refreshedAfter, 1s);
     EXPECT_LT(refreshedAfter, 2s);
@@ -235,7 +246,8 @@ TEST_P(SipRegistrationSessionIntegrationTest, StopRemovesTheBinding) {
 // Kamailio picks fresh ports whenever it starts; the relay keeps one address for the session across
 // the restart, as a registrar restarted on its ports would.
 TEST_P(SipRegistrationSessionIntegrationTest, RegistersAgainAfterKamailioRestarts) {
-    testing::LoopbackTcpRelay relay(context_, [this] { return secure() ? kamailio().wssPort() : kamailio().wsPort(); });
+    testing::LoopbackTcpRelay relay(context_,
+                                    [this] { return secure() ? kamailio().wssPort() : kamailio().wsPort(); });
     makeSession("bob", KamailioServer::user("bob").password, settings());
     auto started = startAndWait(QStringLiteral("%1://127.0.0.1:%2").arg(GetParam()).arg(relay.port()));
     ASSERT_TRUE(started.hasValue()) << testing::outcomeText(started).toStdString();

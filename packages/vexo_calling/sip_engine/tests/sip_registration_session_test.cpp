@@ -32,8 +32,9 @@ public:
     async::Future<SipAuthorizationHeader> respondToChallenge(SipAuthorizationRequest,
                                                              std::optional<QString> challenge) override {
         challenges.push_back(challenge);
-        return async::Future<SipAuthorizationHeader>::completed(SipAuthorizationHeader(
-            QStringLiteral("Authorization"), QStringLiteral("Digest response=\"%1\"").arg(challenges.size())));
+        return async::Future<SipAuthorizationHeader>::completed(
+            SipAuthorizationHeader(QStringLiteral("Authorization"),
+                                   QStringLiteral("Digest response=\"%1\"").arg(challenges.size())));
     }
     void reset() override { ++resets; }
     QString toString() const override { return QStringLiteral("ScriptedAuthorization"); }
@@ -57,7 +58,8 @@ public:
     }
     async::Future<void> disconnect() override {
         if (pending_) {
-            pending_->completeError(SipTransportException("Connection closed.", SipTransportFailureKind::connection));
+            pending_->completeError(
+                SipTransportException("Connection closed.", SipTransportFailureKind::connection));
             pending_.reset();
         }
         return FakeSipTransport::disconnect();
@@ -81,7 +83,9 @@ SipMessage decode(const QByteArray &bytes) {
     return result.messages.value(0, SipMessage(SipStatusLine(500, "none"), {}));
 }
 
-QString branchOf(const QByteArray &request) { return decode(request).topVia().branch().value_or(QString()); }
+QString branchOf(const QByteArray &request) {
+    return decode(request).topVia().branch().value_or(QString());
+}
 
 class SipRegistrationSessionTest : public ::testing::Test {
 protected:
@@ -91,7 +95,8 @@ protected:
         scheduler_.runUntilIdle();
         session_.reset();
         scheduler_.runUntilIdle();
-        for (const auto &error : scheduler_.uncaughtErrors()) ADD_FAILURE() << async::errorText(error.exception).toStdString();
+        for (const auto &error : scheduler_.uncaughtErrors())
+            ADD_FAILURE() << async::errorText(error.exception).toStdString();
     }
 
     void makeSession(SipRegistrationSettings::Fields settings) {
@@ -99,21 +104,21 @@ protected:
         auto authorization = std::make_unique<ScriptedAuthorization>();
         transport_ = transport.get();
         authorization_ = authorization.get();
-        session_ = std::make_unique<SipRegistrationSession>(std::move(transport), calling_, RandomBranchGenerator(),
-                                                            std::move(authorization), SipRegistrationIdentity(identity_),
-                                                            SipRegistrationSettings(settings), jitterRandom_);
-        subscription_ = session_->snapshots().listen([this](const SipRegistrationSnapshot &s) { snapshots_.push_back(s); });
+        session_ = std::make_unique<SipRegistrationSession>(
+            std::move(transport), calling_, RandomBranchGenerator(), std::move(authorization),
+            SipRegistrationIdentity(identity_), SipRegistrationSettings(settings), jitterRandom_);
+        subscription_ = session_->snapshots().listen(
+            [this](const SipRegistrationSnapshot &s) { snapshots_.push_back(s); });
     }
 
     // The answer of the registrar to the last request sent.
     void answer(int status, QList<SipHeader> extra = {}) {
         ASSERT_FALSE(transport_->sent().empty());
         const SipMessage request = decode(transport_->sent().back());
-        QList<SipHeader> headers{SipHeader("Via", *request.headerValue(u"Via")),
-                                 SipHeader("From", *request.headerValue(u"From")),
-                                 SipHeader("To", *request.headerValue(u"To") + ";tag=registrar"),
-                                 SipHeader("Call-ID", request.callId()),
-                                 SipHeader("CSeq", *request.headerValue(u"CSeq"))};
+        QList<SipHeader> headers{
+            SipHeader("Via", *request.headerValue(u"Via")), SipHeader("From", *request.headerValue(u"From")),
+            SipHeader("To", *request.headerValue(u"To") + ";tag=registrar"),
+            SipHeader("Call-ID", request.callId()), SipHeader("CSeq", *request.headerValue(u"CSeq"))};
         headers += extra;
         transport_->receive(SipMessageEncoder().encode(SipMessage(SipStatusLine(status, "Reason"), headers)));
         scheduler_.flushMicrotasks();
@@ -141,13 +146,14 @@ protected:
     async::FakeScheduler scheduler_;
     SystemCallingScheduler calling_{scheduler_};
     QRandomGenerator jitterRandom_{7};
-    SipRegistrationIdentity::Fields identity_{.registrarUri = "sip:example.org",
-                                              .addressOfRecord = "sip:alice@example.org",
-                                              .contactUri = "sip:k3j2m9@" + secureRandomHex(6) + ".invalid;transport=ws",
-                                              .sentBy = secureRandomHex(6) + ".invalid",
-                                              .callId = secureRandomHex(18),
-                                              .fromTag = secureRandomHex(10),
-                                              .instanceId = "5f7c3a52-3f0e-4c8e-9d65-0d7b8e1f2a3b"};
+    SipRegistrationIdentity::Fields identity_{
+        .registrarUri = "sip:example.org",
+        .addressOfRecord = "sip:alice@example.org",
+        .contactUri = "sip:k3j2m9@" + secureRandomHex(6) + ".invalid;transport=ws",
+        .sentBy = secureRandomHex(6) + ".invalid",
+        .callId = secureRandomHex(18),
+        .fromTag = secureRandomHex(10),
+        .instanceId = "5f7c3a52-3f0e-4c8e-9d65-0d7b8e1f2a3b"};
     FakeSipTransport *transport_ = nullptr;
     ScriptedAuthorization *authorization_ = nullptr;
     std::unique_ptr<SipRegistrationSession> session_;
@@ -170,22 +176,31 @@ TEST_F(SipRegistrationSessionTest, SendsTheInitialRegisterHeaderByHeader) {
     ASSERT_EQ(transport_->sent().size(), 1u);
     const QString branch = branchOf(transport_->sent()[0]);
     EXPECT_TRUE(QRegularExpression("^z9hG4bK[0-9a-f]{24}$").match(branch).hasMatch()) << branch.toStdString();
-    EXPECT_EQ(lastSentText(), "REGISTER sip:example.org SIP/2.0\r\n"
-                              "Via: SIP/2.0/WS " + identity_.sentBy + ";branch=" + branch + "\r\n"
-                              "Max-Forwards: 69\r\n"
-                              "To: <sip:alice@example.org>\r\n"
-                              "From: <sip:alice@example.org>;tag=" + identity_.fromTag + "\r\n"
-                              "Call-ID: " + identity_.callId + "\r\n"
-                              "CSeq: 1 REGISTER\r\n"
-                              "X-Force: 1\r\n"
-                              "X-Tenant: blue\r\n"
-                              "Contact: <" + identity_.contactUri + ">;+sip.ice;reg-id=1;"
-                              "+sip.instance=\"<urn:uuid:5f7c3a52-3f0e-4c8e-9d65-0d7b8e1f2a3b>\";expires=3600\r\n"
-                              "Expires: 3600\r\n"
-                              "Allow: INVITE,ACK,CANCEL,BYE,UPDATE,MESSAGE,OPTIONS,REFER,INFO,NOTIFY\r\n"
-                              "Supported: path,gruu,outbound\r\n"
-                              "User-Agent: Vexo/1.0\r\n"
-                              "Content-Length: 0\r\n\r\n");
+    EXPECT_EQ(lastSentText(),
+              "REGISTER sip:example.org SIP/2.0\r\n"
+              "Via: SIP/2.0/WS " +
+                  identity_.sentBy + ";branch=" + branch +
+                  "\r\n"
+                  "Max-Forwards: 69\r\n"
+                  "To: <sip:alice@example.org>\r\n"
+                  "From: <sip:alice@example.org>;tag=" +
+                  identity_.fromTag +
+                  "\r\n"
+                  "Call-ID: " +
+                  identity_.callId +
+                  "\r\n"
+                  "CSeq: 1 REGISTER\r\n"
+                  "X-Force: 1\r\n"
+                  "X-Tenant: blue\r\n"
+                  "Contact: <" +
+                  identity_.contactUri +
+                  ">;+sip.ice;reg-id=1;"
+                  "+sip.instance=\"<urn:uuid:5f7c3a52-3f0e-4c8e-9d65-0d7b8e1f2a3b>\";expires=3600\r\n"
+                  "Expires: 3600\r\n"
+                  "Allow: INVITE,ACK,CANCEL,BYE,UPDATE,MESSAGE,OPTIONS,REFER,INFO,NOTIFY\r\n"
+                  "Supported: path,gruu,outbound\r\n"
+                  "User-Agent: Vexo/1.0\r\n"
+                  "Content-Length: 0\r\n\r\n");
     ASSERT_EQ(authorization_->requests.size(), 1u);
     EXPECT_EQ(authorization_->requests[0],
               SipAuthorizationRequest("REGISTER", "sip:example.org", true, "Authorization"));
@@ -203,7 +218,8 @@ TEST_F(SipRegistrationSessionTest, AnswersOneChallengeAndKeepsTheForceFlagOnTheR
                  SipHeader("WWW-Authenticate", "Digest realm=\"other\", nonce=\"n2\"")});
 
     ASSERT_EQ(transport_->sent().size(), 2u);
-    EXPECT_EQ(authorization_->challenges, (std::vector<std::optional<QString>>{"Digest realm=\"example.org\", nonce=\"n1\""}));
+    EXPECT_EQ(authorization_->challenges,
+              (std::vector<std::optional<QString>>{"Digest realm=\"example.org\", nonce=\"n1\""}));
     const SipMessage retry = decode(transport_->sent()[1]);
     EXPECT_NE(branchOf(transport_->sent()[1]), branchOf(transport_->sent()[0]));
     EXPECT_EQ(retry.callId(), identity_.callId);
@@ -211,8 +227,9 @@ TEST_F(SipRegistrationSessionTest, AnswersOneChallengeAndKeepsTheForceFlagOnTheR
     EXPECT_EQ(retry.cseq().sequence(), 2);
     QStringList names;
     for (const SipHeader &header : retry.headers()) names << header.name();
-    EXPECT_EQ(names.join(','), "Via,Max-Forwards,To,From,Call-ID,CSeq,Authorization,X-Force,X-Tenant,Contact,Expires,"
-                               "Allow,Supported,User-Agent,Content-Length");
+    EXPECT_EQ(names.join(','),
+              "Via,Max-Forwards,To,From,Call-ID,CSeq,Authorization,X-Force,X-Tenant,Contact,Expires,"
+              "Allow,Supported,User-Agent,Content-Length");
     EXPECT_EQ(retry.headerValue(u"Authorization"), "Digest response=\"1\"");
 
     answer(200);
@@ -230,12 +247,27 @@ TEST_F(SipRegistrationSessionTest, FailsTheStartOnFinalAnswersItCannotGetPast) {
         bool answerable;
         const char *failure;
     };
-    for (const Case &c : std::initializer_list<Case>{
-             {{401, 401}, true, "SipRegistrationException(SipRegistrationFailureKind.authorization): SIP registration authorization was rejected."},
-             {{401}, false, "SipRegistrationException(SipRegistrationFailureKind.authorization): SIP registration authorization was rejected."},
-             {{403}, true, "SipRegistrationException(SipRegistrationFailureKind.authorization): SIP registration is forbidden."},
-             {{407}, true, "SipRegistrationException(SipRegistrationFailureKind.rejected): SIP registrar rejected REGISTER with 407."},
-             {{503}, true, "SipRegistrationException(SipRegistrationFailureKind.rejected): SIP registrar rejected REGISTER with 503."}}) {
+    for (const Case &c :
+         std::initializer_list<Case>{{{401, 401},
+                                      true,
+                                      "SipRegistrationException(SipRegistrationFailureKind.authorization): "
+                                      "SIP registration authorization was rejected."},
+                                     {{401},
+                                      false,
+                                      "SipRegistrationException(SipRegistrationFailureKind.authorization): "
+                                      "SIP registration authorization was rejected."},
+                                     {{403},
+                                      true,
+                                      "SipRegistrationException(SipRegistrationFailureKind.authorization): "
+                                      "SIP registration is forbidden."},
+                                     {{407},
+                                      true,
+                                      "SipRegistrationException(SipRegistrationFailureKind.rejected): SIP "
+                                      "registrar rejected REGISTER with 407."},
+                                     {{503},
+                                      true,
+                                      "SipRegistrationException(SipRegistrationFailureKind.rejected): SIP "
+                                      "registrar rejected REGISTER with 503."}}) {
         SCOPED_TRACE(c.failure);
         makeSession(settingsFields());
         authorization_->answerable = c.answerable;
@@ -267,8 +299,12 @@ TEST_F(SipRegistrationSessionTest, TakesTheGrantedExpiryFromContactThenExpires) 
         Duration granted;
     };
     for (const Case &c : std::initializer_list<Case>{
-             {{SipHeader("Contact", "<sip:old@x.invalid>;expires=0"), SipHeader("Contact", "<sip:me@x.invalid>;EXPIRES=600")}, 600s},
-             {{SipHeader("Contact", "<sip:a@x.invalid>;expires=0, <sip:b@x.invalid>;expires=90"), SipHeader("Expires", "300")}, 90s},
+             {{SipHeader("Contact", "<sip:old@x.invalid>;expires=0"),
+               SipHeader("Contact", "<sip:me@x.invalid>;EXPIRES=600")},
+              600s},
+             {{SipHeader("Contact", "<sip:a@x.invalid>;expires=0, <sip:b@x.invalid>;expires=90"),
+               SipHeader("Expires", "300")},
+              90s},
              {{SipHeader("Contact", "<sip:a@x.invalid>"), SipHeader("Expires", " 120 ")}, 120s},
              {{SipHeader("Expires", "0")}, 3600s},
              {{}, 3600s}}) {
@@ -286,7 +322,9 @@ TEST_F(SipRegistrationSessionTest, ABrokenContactExpiresFailsAsAnUnexpectedFailu
     scheduler_.flushMicrotasks();
     answer(200, {SipHeader("Contact", "<sip:me@x.invalid>;expires=soon")});
     EXPECT_EQ(testing::outcomeText(started), "FormatException: Invalid Contact expires parameter.\nsoon");
-    EXPECT_EQ(failureText(), "SipRegistrationException(SipRegistrationFailureKind.protocol): Unexpected SIP registration failure.");
+    EXPECT_EQ(failureText(),
+              "SipRegistrationException(SipRegistrationFailureKind.protocol): Unexpected SIP registration "
+              "failure.");
 }
 
 TEST_F(SipRegistrationSessionTest, RefreshesTenSecondsBeforeExpiryOrAtHalfOfAShortOne) {
@@ -294,7 +332,8 @@ TEST_F(SipRegistrationSessionTest, RefreshesTenSecondsBeforeExpiryOrAtHalfOfASho
         const char *expires;
         Duration refreshAfter;
     };
-    for (const Case &c : std::initializer_list<Case>{{"3600", 3590s}, {"11", 1s}, {"10", 5s}, {"3", 1s}, {"1", 1s}}) {
+    for (const Case &c :
+         std::initializer_list<Case>{{"3600", 3590s}, {"11", 1s}, {"10", 5s}, {"3", 1s}, {"1", 1s}}) {
         SCOPED_TRACE(c.expires);
         makeSession(settingsFields());
         auto started = startRegistered({SipHeader("Expires", c.expires)});
@@ -316,7 +355,8 @@ TEST_F(SipRegistrationSessionTest, RefreshesTenSecondsBeforeExpiryOrAtHalfOfASho
 
 TEST_F(SipRegistrationSessionTest, BacksOffBetweenRecoveryAttemptsUpToTheMaximum) {
     auto started = startRegistered();
-    transport_->failConnects(SipTransportException("Connection refused.", SipTransportFailureKind::connection));
+    transport_->failConnects(
+        SipTransportException("Connection refused.", SipTransportFailureKind::connection));
     transport_->dropConnection();
     EXPECT_EQ(session_->snapshot().state(), State::recovering);
     EXPECT_EQ(session_->snapshot().recoveryAttempt(), 0);
@@ -331,7 +371,9 @@ TEST_F(SipRegistrationSessionTest, BacksOffBetweenRecoveryAttemptsUpToTheMaximum
     EXPECT_EQ(session_->snapshot().state(), State::recovering);
     EXPECT_EQ(session_->snapshot().recoveryAttempt(), 7);
     EXPECT_EQ(session_->snapshot().totalRecoveryAttempts(), 7);
-    EXPECT_EQ(failureText(), "SipRegistrationException(SipRegistrationFailureKind.transport): Unable to connect SIP WebSocket transport.");
+    EXPECT_EQ(failureText(),
+              "SipRegistrationException(SipRegistrationFailureKind.transport): Unable to connect SIP "
+              "WebSocket transport.");
 }
 
 TEST_F(SipRegistrationSessionTest, SpreadsRecoveryDelaysByTheJitterRatio) {
@@ -357,7 +399,9 @@ TEST_F(SipRegistrationSessionTest, RetriesARecoveryRegisterAnswered503AndEndsOnS
     EXPECT_FALSE(decode(transport_->sent()[1]).headerValue(u"X-Force"));
     answer(503);
     EXPECT_EQ(session_->snapshot().state(), State::recovering);
-    EXPECT_EQ(failureText(), "SipRegistrationException(SipRegistrationFailureKind.rejected): SIP registrar rejected REGISTER with 503.");
+    EXPECT_EQ(failureText(),
+              "SipRegistrationException(SipRegistrationFailureKind.rejected): SIP registrar rejected "
+              "REGISTER with 503.");
     EXPECT_EQ(transport_->state(), SipTransportState::disconnected);
 
     scheduler_.advance(2s);
@@ -383,7 +427,9 @@ TEST_F(SipRegistrationSessionTest, EndsRecoveryInFailedWhenTheRegistrarForbids) 
     scheduler_.advance(1s);
     answer(403);
     EXPECT_EQ(session_->snapshot().state(), State::failed);
-    EXPECT_EQ(failureText(), "SipRegistrationException(SipRegistrationFailureKind.authorization): SIP registration is forbidden.");
+    EXPECT_EQ(
+        failureText(),
+        "SipRegistrationException(SipRegistrationFailureKind.authorization): SIP registration is forbidden.");
     EXPECT_EQ(transport_->state(), SipTransportState::connected);
     const auto connects = transport_->connects().size();
     scheduler_.advance(600s);
@@ -396,13 +442,19 @@ TEST_F(SipRegistrationSessionTest, EndsRecoveryInFailedWhenTheRegistrarForbids) 
 
 TEST_F(SipRegistrationSessionTest, RecoversFromARefreshTheRegistrarCannotServeOrThatTimesOut) {
     struct Case {
-        int status;   // 0: no answer at all
+        int status;  // 0: no answer at all
         const char *failure;
     };
-    for (const Case &c : std::initializer_list<Case>{
-             {503, "SipRegistrationException(SipRegistrationFailureKind.rejected): SIP registrar rejected REGISTER with 503."},
-             {408, "SipRegistrationException(SipRegistrationFailureKind.rejected): SIP registrar rejected REGISTER with 408."},
-             {0, "SipRegistrationException(SipRegistrationFailureKind.timeout): REGISTER transaction timed out after 0:00:32.000000."}}) {
+    for (const Case &c :
+         std::initializer_list<Case>{{503,
+                                      "SipRegistrationException(SipRegistrationFailureKind.rejected): SIP "
+                                      "registrar rejected REGISTER with 503."},
+                                     {408,
+                                      "SipRegistrationException(SipRegistrationFailureKind.rejected): SIP "
+                                      "registrar rejected REGISTER with 408."},
+                                     {0,
+                                      "SipRegistrationException(SipRegistrationFailureKind.timeout): "
+                                      "REGISTER transaction timed out after 0:00:32.000000."}}) {
         SCOPED_TRACE(c.failure);
         makeSession(settingsFields());
         auto started = startRegistered({SipHeader("Expires", "60")});
@@ -433,7 +485,9 @@ TEST_F(SipRegistrationSessionTest, EndsInFailedWhenARefreshIsForbidden) {
     scheduler_.advance(50s);
     answer(403);
     EXPECT_EQ(session_->snapshot().state(), State::failed);
-    EXPECT_EQ(failureText(), "SipRegistrationException(SipRegistrationFailureKind.authorization): SIP registration is forbidden.");
+    EXPECT_EQ(
+        failureText(),
+        "SipRegistrationException(SipRegistrationFailureKind.authorization): SIP registration is forbidden.");
     scheduler_.advance(600s);
     EXPECT_EQ(transport_->sent().size(), 2u);
 }
@@ -456,9 +510,12 @@ TEST_F(SipRegistrationSessionTest, FailsTheTransactionOnAnUndecodableAnswer) {
     scheduler_.flushMicrotasks();
     transport_->receive("SIP/2.0 200 OK\r\nContent-Length: x\r\n\r\n");
     scheduler_.flushMicrotasks();
-    EXPECT_EQ(failureText(), "SipRegistrationException(SipRegistrationFailureKind.protocol): Unable to decode SIP registrar response.");
+    EXPECT_EQ(failureText(),
+              "SipRegistrationException(SipRegistrationFailureKind.protocol): Unable to decode SIP registrar "
+              "response.");
     EXPECT_EQ(testing::outcomeText(started),
-              "SipClientTransactionException(SipClientTransactionFailureKind.protocol): Unable to decode SIP registrar response.");
+              "SipClientTransactionException(SipClientTransactionFailureKind.protocol): Unable to decode SIP "
+              "registrar response.");
 }
 
 TEST_F(SipRegistrationSessionTest, StopRemovesTheBindingWithoutTheForceFlag) {
@@ -489,15 +546,16 @@ TEST_F(SipRegistrationSessionTest, StopBeforeAnyRegistrationSendsNoUnregister) {
     EXPECT_EQ(testing::outcomeText(stopped), "<value>");
     EXPECT_EQ(transport_->sent().size(), 1u);
     EXPECT_EQ(testing::outcomeText(started),
-              "SipClientTransactionException(SipClientTransactionFailureKind.canceled): SIP registration session stopped.");
+              "SipClientTransactionException(SipClientTransactionFailureKind.canceled): SIP registration "
+              "session stopped.");
     EXPECT_EQ(states(), (std::vector<State>{State::connecting, State::registering, State::stopped}));
 }
 
 TEST_F(SipRegistrationSessionTest, StopDuringAConnectEndsItAtOnce) {
     auto transport = std::make_unique<HangingConnectTransport>(calling_);
-    SipRegistrationSession session(std::move(transport), calling_, RandomBranchGenerator(),
-                                   std::make_unique<ScriptedAuthorization>(), SipRegistrationIdentity(identity_),
-                                   SipRegistrationSettings(settingsFields()));
+    SipRegistrationSession session(
+        std::move(transport), calling_, RandomBranchGenerator(), std::make_unique<ScriptedAuthorization>(),
+        SipRegistrationIdentity(identity_), SipRegistrationSettings(settingsFields()));
     auto started = session.start("ws://unreachable.example.org");
     scheduler_.flushMicrotasks();
     EXPECT_EQ(session.snapshot().state(), State::connecting);
@@ -522,11 +580,12 @@ TEST_F(SipRegistrationSessionTest, PublishesSnapshotsInSequenceUntilDisposed) {
     answer(200);
     scheduler_.runUntilIdle();
     EXPECT_EQ(testing::outcomeText(disposed), "<value>");
-    EXPECT_EQ(states(), (std::vector<State>{State::connecting, State::registering, State::registered, State::stopped,
-                                            State::disposed}));
+    EXPECT_EQ(states(), (std::vector<State>{State::connecting, State::registering, State::registered,
+                                            State::stopped, State::disposed}));
     for (std::size_t i = 0; i < snapshots_.size(); ++i) EXPECT_EQ(snapshots_[i].sequence(), qint64(i + 1));
     EXPECT_TRUE(transport_->isDisposed());
-    EXPECT_EQ(testing::outcomeText(session_->start("ws://other")), "Bad state: SIP registration session is disposed.");
+    EXPECT_EQ(testing::outcomeText(session_->start("ws://other")),
+              "Bad state: SIP registration session is disposed.");
 }
 
 }  // namespace

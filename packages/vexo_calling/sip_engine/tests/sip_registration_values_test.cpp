@@ -27,7 +27,9 @@ SipRegistrationIdentity::Fields identityFields() {
             .instanceId = "5f7c3a52-3f0e-4c8e-9d65-0d7b8e1f2a3b"};
 }
 
-SipRegistrationSettings::Fields settingsFields() { return testing::exampleRegistrationSettings(); }
+SipRegistrationSettings::Fields settingsFields() {
+    return testing::exampleRegistrationSettings();
+}
 
 TEST(SipRegistrationIdentity, StoresEveryFieldTrimmed) {
     auto fields = identityFields();
@@ -47,7 +49,8 @@ TEST(SipRegistrationIdentity, RefusesMultiLineAndEmptyFieldsByName) {
     };
     using F = SipRegistrationIdentity::Fields;
     for (const Case &c : std::initializer_list<Case>{
-             {&F::registrarUri, "sip:a\r\n", "Invalid argument(s) (registrarUri): Value must be a single line."},
+             {&F::registrarUri, "sip:a\r\n",
+              "Invalid argument(s) (registrarUri): Value must be a single line."},
              {&F::addressOfRecord, " ", "Invalid argument(s) (addressOfRecord): Value must not be empty."},
              {&F::contactUri, "", "Invalid argument(s) (contactUri): Value must not be empty."},
              {&F::sentBy, "a\nb", "Invalid argument(s) (sentBy): Value must be a single line."},
@@ -81,7 +84,8 @@ TEST(SipRegistrationSettings, RefusesBrokenRulesInTheirOrder) {
         const char *error;
     };
     const char *durations = "Invalid argument(s): Registration durations are invalid.";
-    const char *owned = "Invalid argument(s) (additionalHeaders): Registration header is owned by the SIP engine.";
+    const char *owned =
+        "Invalid argument(s) (additionalHeaders): Registration header is owned by the SIP engine.";
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const Case &c : std::initializer_list<Case>{
              {[](F &f) { f.registrationExpires = 0s; }, durations},
@@ -91,37 +95,84 @@ TEST(SipRegistrationSettings, RefusesBrokenRulesInTheirOrder) {
              {[](F &f) { f.keepAliveInterval = 0s; }, durations},
              {[](F &f) { f.keepAliveTimeout = 0s; }, durations},
              // Durations come before everything else.
-             {[](F &f) { f.keepAliveTimeout = 0s; f.transport = "W S"; }, durations},
-             {[](F &f) { f.reconnectBackoffMultiplier = 0.5; }, "Invalid argument (reconnectBackoffMultiplier): 0.5"},
-             {[nan](F &f) { f.reconnectBackoffMultiplier = nan; f.reconnectJitterRatio = 2; },
+             {[](F &f) {
+                  f.keepAliveTimeout = 0s;
+                  f.transport = "W S";
+              },
+              durations},
+             {[](F &f) { f.reconnectBackoffMultiplier = 0.5; },
+              "Invalid argument (reconnectBackoffMultiplier): 0.5"},
+             {[nan](F &f) {
+                  f.reconnectBackoffMultiplier = nan;
+                  f.reconnectJitterRatio = 2;
+              },
               "Invalid argument (reconnectBackoffMultiplier): NaN"},
              {[](F &f) { f.reconnectJitterRatio = 1.5; }, "Invalid argument (reconnectJitterRatio): 1.5"},
-             {[](F &f) { f.reconnectJitterRatio = -0.1; }, "Invalid argument (reconnectJitterRatio): -0.10000000000000001"},
-             {[](F &f) { f.transport = "W/S"; }, "Invalid argument (transport): Value must be a SIP token.: \"W/S\""},
-             {[](F &f) { f.transport = "W\nS"; }, "Invalid argument (transport): Value must be a SIP token.: \"W\\nS\""},
-             {[](F &f) { f.transport = " "; }, "Invalid argument (transport): Value must be a SIP token.: \" \""},
-             {[](F &f) { f.userAgent = "Vexo\r\n1.0"; }, "Invalid argument(s) (userAgent): Value must be a single line."},
-             {[](F &f) { f.webSocketHeaders = {{"Sec\nX", "sip"}}; },
+             {[](F &f) { f.reconnectJitterRatio = -0.1; },
+              "Invalid argument (reconnectJitterRatio): -0.10000000000000001"},
+             {[](F &f) { f.transport = "W/S"; },
+              "Invalid argument (transport): Value must be a SIP token.: \"W/S\""},
+             {[](F &f) { f.transport = "W\nS"; },
+              "Invalid argument (transport): Value must be a SIP token.: \"W\\nS\""},
+             {[](F &f) { f.transport = " "; },
+              "Invalid argument (transport): Value must be a SIP token.: \" \""},
+             {[](F &f) { f.userAgent = "Vexo\r\n1.0"; },
+              "Invalid argument(s) (userAgent): Value must be a single line."},
+             {[](F &f) {
+                  f.webSocketHeaders = {{"Sec\nX", "sip"}};
+              },
               "Invalid argument(s) (WebSocket header name): Value must be a single line."},
-             {[](F &f) { f.webSocketHeaders = {{"  ", "sip"}}; },
+             {[](F &f) {
+                  f.webSocketHeaders = {{"  ", "sip"}};
+              },
               "Invalid argument(s) (WebSocket header name): Value must not be empty."},
-             {[](F &f) { f.webSocketHeaders = {{"Sec WebSocket", "sip"}}; },
+             {[](F &f) {
+                  f.webSocketHeaders = {{"Sec WebSocket", "sip"}};
+              },
               "Invalid argument(s) (webSocketHeaders): WebSocket header name is invalid."},
-             {[](F &f) { f.webSocketHeaders = {{"Sec:Protocol", "sip"}}; },
+             {[](F &f) {
+                  f.webSocketHeaders = {{"Sec:Protocol", "sip"}};
+              },
               "Invalid argument(s) (webSocketHeaders): WebSocket header name is invalid."},
-             {[](F &f) { f.webSocketHeaders = {{"Sec-WebSocket-Protocol", "sip\r\n"}}; },
+             {[](F &f) {
+                  f.webSocketHeaders = {{"Sec-WebSocket-Protocol", "sip\r\n"}};
+              },
               "Invalid argument(s) (WebSocket header value): Value must be a single line."},
-             {[](F &f) { f.additionalHeaders = {{"Contact", "<sip:x@y>"}}; }, owned},
-             {[](F &f) { f.additionalHeaders = {{" i ", "abc"}}; }, owned},
-             {[](F &f) { f.additionalHeaders = {{"X-FORCE", "0"}}; }, owned},
-             {[](F &f) { f.additionalHeaders = {{"l", "0"}}; }, owned},
-             {[](F &f) { f.additionalHeaders = {{"Proxy-Authorization", "x"}}; }, owned},
-             {[](F &f) { f.additionalHeaders = {{"X-A\r\nVia", "x"}}; },
+             {[](F &f) {
+                  f.additionalHeaders = {{"Contact", "<sip:x@y>"}};
+              },
+              owned},
+             {[](F &f) {
+                  f.additionalHeaders = {{" i ", "abc"}};
+              },
+              owned},
+             {[](F &f) {
+                  f.additionalHeaders = {{"X-FORCE", "0"}};
+              },
+              owned},
+             {[](F &f) {
+                  f.additionalHeaders = {{"l", "0"}};
+              },
+              owned},
+             {[](F &f) {
+                  f.additionalHeaders = {{"Proxy-Authorization", "x"}};
+              },
+              owned},
+             {[](F &f) {
+                  f.additionalHeaders = {{"X-A\r\nVia", "x"}};
+              },
               "Invalid argument(s) (header name): Value must be a single line."},
-             {[](F &f) { f.additionalHeaders = {{"", "x"}}; }, "Invalid argument(s) (header name): Value must not be empty."},
-             {[](F &f) { f.additionalHeaders = {{"X-Tenant", "blue\nVia: x"}}; },
+             {[](F &f) {
+                  f.additionalHeaders = {{"", "x"}};
+              },
+              "Invalid argument(s) (header name): Value must not be empty."},
+             {[](F &f) {
+                  f.additionalHeaders = {{"X-Tenant", "blue\nVia: x"}};
+              },
               "Invalid argument(s) (header value): Value must be a single line."},
-             {[](F &f) { f.additionalHeaders = {{"X Tenant", "blue"}}; },
+             {[](F &f) {
+                  f.additionalHeaders = {{"X Tenant", "blue"}};
+              },
               "Invalid argument (name): Value must be one token.: \"X Tenant\""}}) {
         SCOPED_TRACE(c.error);
         auto fields = settingsFields();
@@ -140,9 +191,11 @@ TEST(RandomBranchGenerator, GivesTheMagicCookieAndTwelveFreshBytesInHex) {
 
 TEST(SipRegistrationException, NamesItsKindInTheTextForm) {
     const SipRegistrationException exception(SipRegistrationFailureKind::rejected,
-                                             QStringLiteral("SIP registrar rejected REGISTER with 404."), 404);
-    EXPECT_EQ(exception.toString(), "SipRegistrationException(SipRegistrationFailureKind.rejected): SIP registrar rejected "
-                                    "REGISTER with 404.");
+                                             QStringLiteral("SIP registrar rejected REGISTER with 404."),
+                                             404);
+    EXPECT_EQ(exception.toString(),
+              "SipRegistrationException(SipRegistrationFailureKind.rejected): SIP registrar rejected "
+              "REGISTER with 404.");
     EXPECT_EQ(exception.statusCode(), 404);
     EXPECT_EQ(enumText(SipRegistrationSessionState::recovering), "SipRegistrationSessionState.recovering");
 }
