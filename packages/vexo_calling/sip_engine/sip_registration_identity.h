@@ -5,11 +5,11 @@
 // every REGISTER of one registration shares, and the instance id of the +sip.instance parameter.
 // The registration session, the call controllers and the MESSAGE controller share one identity.
 //
-//     SipRegistrationIdentity identity({.registrarUri = "sip:example.org", .addressOfRecord =
-//     "sip:alice@example.org",
-//                                       .contactUri = "sip:k3j2@x.invalid;transport=ws", .sentBy =
-//                                       "x.invalid", .callId = secureRandomHex(18), .fromTag =
-//                                       secureRandomHex(10), .instanceId = uuid});
+//     SipRegistrationIdentity identity({.registrarUri = "sip:example.org",
+//                                       .addressOfRecord = "sip:alice@example.org",
+//                                       .contactUri = "sip:k3j2@x.invalid;transport=ws",
+//                                       .sentBy = "x.invalid", .callId = secureRandomHex(18),
+//                                       .fromTag = secureRandomHex(10), .instanceId = uuid});
 //
 // An immutable value; usable from any thread.
 

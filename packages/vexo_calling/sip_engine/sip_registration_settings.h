@@ -4,12 +4,11 @@
 // for, connection and keep-alive timing, the back-off of recovery after a lost connection, the
 // User-Agent, the handshake headers of the WebSocket and the extra headers of every REGISTER.
 //
-//     SipRegistrationSettings settings({.transport = "WSS", .registrationExpires = 600s, .connectTimeout =
-//     5s,
-//                                       .reconnectDelay = 1s, .reconnectMaxDelay = 30s,
-//                                       .reconnectBackoffMultiplier = 2, .reconnectJitterRatio = 0.2,
-//                                       .keepAliveInterval = 15s, .keepAliveTimeout = 10s, .userAgent =
-//                                       "Vexo"});
+//     SipRegistrationSettings settings({.transport = "WSS", .registrationExpires = 600s,
+//                                       .connectTimeout = 5s, .reconnectDelay = 1s,
+//                                       .reconnectMaxDelay = 30s, .reconnectBackoffMultiplier = 2,
+//                                       .reconnectJitterRatio = 0.2, .keepAliveInterval = 15s,
+//                                       .keepAliveTimeout = 10s, .userAgent = "Vexo"});
 //
 // An immutable value; usable from any thread. The header maps are copies of what was given.
 
