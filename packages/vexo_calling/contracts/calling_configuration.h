@@ -7,8 +7,9 @@
 // the secrets in clear and crosses only between the two sides of the application.
 //
 //     CallingConfiguration configuration({.signalingUri = QUrl("wss://pbx:8443/ws"), ...,
-//     .incomingCallAdmissionPolicy = {}}); configuration.toString();                                  //
-//     never shows a secret decodeCallingConfiguration(encodeCallingConfiguration(configuration));
+//                                         .incomingCallAdmissionPolicy = {true, busy, 1, false}});
+//     configuration.toString();   // never shows a secret
+//     decodeCallingConfiguration(encodeCallingConfiguration(configuration)) == configuration;
 
 #include <QString>
 #include <QUrl>
@@ -50,7 +51,8 @@ struct EnumNames<MicrophoneControlPolicy> {
 
 class CallingConfiguration {
 public:
-    // In declaration order; the five with a default may be left out.
+    // In declaration order; the five with a default may be left out. The admission policy cannot:
+    // it has no default, so a configuration that leaves it out does not compile.
     struct Fields {
         QUrl signalingUri;
         QUrl addressOfRecord;

@@ -40,13 +40,13 @@ value::Value encodeIncomingCallAdmissionPolicy(const IncomingCallAdmissionPolicy
 }
 
 IncomingCallAdmissionPolicy decodeIncomingCallAdmissionPolicy(const value::Value &map) {
-    IncomingCallAdmissionPolicy policy;
-    policy.enabled = runtimeFlag(map, QStringLiteral("enabled"));
-    policy.disabledReason =
+    const bool enabled = runtimeFlag(map, QStringLiteral("enabled"));
+    const auto disabledReason =
         parseEnum<IncomingCallRejectionReason>(requireRuntimeString(map, QStringLiteral("disabledReason")));
-    policy.maxConcurrentIncomingCalls = requireRuntimeInt(map, QStringLiteral("maxConcurrentIncomingCalls"));
-    policy.rejectWhenAnyLiveCallExists = runtimeFlag(map, QStringLiteral("rejectWhenAnyLiveCallExists"));
-    return policy;
+    const qint64 maxConcurrentIncomingCalls =
+        requireRuntimeInt(map, QStringLiteral("maxConcurrentIncomingCalls"));
+    return IncomingCallAdmissionPolicy(enabled, disabledReason, maxConcurrentIncomingCalls,
+                                       runtimeFlag(map, QStringLiteral("rejectWhenAnyLiveCallExists")));
 }
 
 }  // namespace vexo

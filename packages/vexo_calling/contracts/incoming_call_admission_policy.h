@@ -1,12 +1,11 @@
 #pragma once
 
-// Which new incoming INVITEs the SIP worker lets ring. No rules: any combination is a policy.
-// Travels inside the configuration's map and on its own to change the policy while registered.
+// Which new incoming INVITEs the SIP worker lets ring. No rules: any combination is a policy, but
+// every field must be given, so that a configuration cannot be built without deciding how incoming
+// calls are admitted. Travels inside the configuration's map and on its own to change the policy
+// while registered.
 //
-//     IncomingCallAdmissionPolicy policy{.enabled = true, .disabledReason =
-//     IncomingCallRejectionReason::busy,
-//                                        .maxConcurrentIncomingCalls = 1, .rejectWhenAnyLiveCallExists =
-//                                        true};
+//     IncomingCallAdmissionPolicy policy(true, IncomingCallRejectionReason::busy, 1, true);
 //     decodeIncomingCallAdmissionPolicy(encodeIncomingCallAdmissionPolicy(policy)) == policy;
 
 #include "platform/value/value.h"
@@ -28,10 +27,17 @@ int rejectionStatusCode(IncomingCallRejectionReason reason);
 QString rejectionReasonPhrase(IncomingCallRejectionReason reason);
 
 struct IncomingCallAdmissionPolicy {
-    bool enabled = true;
-    IncomingCallRejectionReason disabledReason = IncomingCallRejectionReason::busy;
-    qint64 maxConcurrentIncomingCalls = 0;
-    bool rejectWhenAnyLiveCallExists = false;
+    IncomingCallAdmissionPolicy(bool enabled, IncomingCallRejectionReason disabledReason,
+                                qint64 maxConcurrentIncomingCalls, bool rejectWhenAnyLiveCallExists)
+        : enabled(enabled),
+          disabledReason(disabledReason),
+          maxConcurrentIncomingCalls(maxConcurrentIncomingCalls),
+          rejectWhenAnyLiveCallExists(rejectWhenAnyLiveCallExists) {}
+
+    bool enabled;
+    IncomingCallRejectionReason disabledReason;
+    qint64 maxConcurrentIncomingCalls;
+    bool rejectWhenAnyLiveCallExists;
 
     friend bool operator==(const IncomingCallAdmissionPolicy &,
                            const IncomingCallAdmissionPolicy &) = default;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <type_traits>
 
 #include "vexo_calling/contracts/redacted_uri.h"
 #include "vexo_calling/contracts/tests/error_expectations.h"
@@ -34,10 +35,7 @@ CallingConfiguration::Fields validFields() {
         .activeCallSignalingLossPolicy = ActiveCallSignalingLossPolicy::restrictUntilRestart,
         .newOutgoingCallPolicy = NewOutgoingCallPolicy::independent,
         .microphoneControlPolicy = MicrophoneControlPolicy::shared,
-        .incomingCallAdmissionPolicy = {.enabled = true,
-                                        .disabledReason = IncomingCallRejectionReason::busy,
-                                        .maxConcurrentIncomingCalls = 1,
-                                        .rejectWhenAnyLiveCallExists = false},
+        .incomingCallAdmissionPolicy = {true, IncomingCallRejectionReason::busy, 1, false},
         .webSocketHeaders = TextMap{{"Sec-WebSocket-Protocol", "sip"}},
         .registrationHeaders = TextMap{{"X-Tenant", "7"}, {"X-Empty", ""}},
     };
@@ -455,6 +453,10 @@ TEST(CallingConfigurationMap, UnknownNamesAndBadValuesFailAsArgumentsAfterDecodi
                          withEntry(valid, "signalingUri", Value("wss://u:pw@exa mple")));
                  }).contains("pw"));
 }
+
+// Every field must be given: a configuration that left the policy out would otherwise get a
+// value-initialised one that silently refuses every INVITE.
+static_assert(!std::is_default_constructible_v<IncomingCallAdmissionPolicy>);
 
 TEST(IncomingCallAdmissionPolicy, FlagsAreTrueOnlyWhenExactlyTrue) {
     const IncomingCallAdmissionPolicy policy =

@@ -51,14 +51,11 @@ CallingConfiguration configuration() {
         .activeCallSignalingLossPolicy = ActiveCallSignalingLossPolicy::restrictUntilRestart,
         .newOutgoingCallPolicy = NewOutgoingCallPolicy::independent,
         .microphoneControlPolicy = MicrophoneControlPolicy::shared,
-        .incomingCallAdmissionPolicy = {},
+        .incomingCallAdmissionPolicy = {true, IncomingCallRejectionReason::busy, 1, false},
     });
 }
 
-const IncomingCallAdmissionPolicy kPolicy{.enabled = false,
-                                          .disabledReason = IncomingCallRejectionReason::declined,
-                                          .maxConcurrentIncomingCalls = 2,
-                                          .rejectWhenAnyLiveCallExists = true};
+const IncomingCallAdmissionPolicy kPolicy(false, IncomingCallRejectionReason::declined, 2, true);
 
 RuntimeCommandMessage command(qint64 requestId, RuntimeCommand command) {
     return {requestId, std::move(command)};
