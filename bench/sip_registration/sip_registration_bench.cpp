@@ -11,6 +11,7 @@
 
 #include "platform/async/asio_scheduler.h"
 #include "testing/kamailio/kamailio_server.h"
+#include "testing/kamailio/run_loop_until.h"
 #include "vexo_calling/contracts/calling_id_generator.h"
 #include "vexo_calling/contracts/system_calling_scheduler.h"
 #include "vexo_calling/sip_engine/beast_websocket/beast_sip_websocket_connector.h"
@@ -39,13 +40,7 @@ struct Loop {
 
     template <class Condition>
     bool runUntil(Condition condition) {
-        const auto deadline = Clock::now() + 10s;
-        while (!condition() && Clock::now() < deadline) {
-            context.restart();
-            context.run_one_for(10ms);
-            context.poll();
-        }
-        return condition();
+        return testing::runLoopUntil(context, condition);
     }
 
     std::unique_ptr<WebSocketSipTransport> transport() {

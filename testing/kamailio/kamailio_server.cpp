@@ -171,13 +171,16 @@ struct KamailioServer::Impl {
         writeFile(path("tls.cfg"), readTemplate("tls.cfg.in").replace("@DIR@", directory.path()));
     }
 
-    // One attempt on fresh ports; false when Kamailio exited (a port was taken in between).
-    bool launch() {
+    void pickPorts() {
         udpPort = freePort(SOCK_DGRAM);
         do {
             wsPort = freePort(SOCK_STREAM);
             wssPort = freePort(SOCK_STREAM);
         } while (wsPort == wssPort);
+    }
+
+    // One attempt on the chosen ports; false when Kamailio exited (a port was taken in between).
+    bool launch() {
         writeConfiguration();
         QDir().mkpath(path("run"));
         process.setWorkingDirectory(directory.path());
@@ -245,8 +248,19 @@ const KamailioUser &KamailioServer::user(const QString &name) {
 void KamailioServer::start() {
     if (isRunning()) return;
     if (!QFile::exists(impl_->path("cert.pem"))) impl_->makeCertificate();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (impl_->launch()) return;
+    if (impl_->wsPort == 0) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            impl_->pickPorts();
+            if (impl_->launch()) return;
+        }
+    } else {
+        // Restarted in place: another process may hold one of the ports for a moment (a client
+        // socket that was handed it as its own port), so wait a little for it to let go.
+        const QDeadlineTimer deadline(10000);
+        do {
+            if (impl_->launch()) return;
+            QThread::msleep(200);
+        } while (!deadline.hasExpired());
     }
     throw failure(QStringLiteral("Kamailio exited while starting:\n") + impl_->logText().right(4000));
 }

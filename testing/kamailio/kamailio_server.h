@@ -4,6 +4,7 @@
 // configuration and a self-signed certificate (for "localhost" and 127.0.0.1) into a temporary
 // folder, starts Kamailio in the foreground on free ports and returns once it answers an OPTIONS;
 // the destructor (or `stop()`) ends it by its pid, and Kamailio also ends when the test process dies.
+// A `start()` after `stop()` brings Kamailio back on the same ports, as a registrar restarted in place.
 //
 // Kamailio listens for SIP over UDP (for SIPp peers), WebSocket (ws) and TLS WebSocket (wss). It keeps
 // registrations in memory, asks the test users below for Digest credentials (realm = From domain),
@@ -42,6 +43,8 @@ public:
     KamailioServer &operator=(const KamailioServer &) = delete;
 
     // Starts Kamailio and waits (at most 15 s) until it answers; throws std::runtime_error on failure.
+    // The first start picks free ports; later ones keep them (with a few tries, at most 10 s, while
+    // the ports are still taken).
     void start();
     // Ends Kamailio (SIGTERM, then SIGKILL after 5 s); does nothing when it is not running.
     void stop();
@@ -58,7 +61,7 @@ public:
     quint16 wsPort() const;
     quint16 wssPort() const;
     QString wsUri() const;   // "ws://127.0.0.1:<port>"
-    QString wssUri() const;  // "wss://127.0.0.1:<port>"
+    QString wssUri() const;  // "wss://127.0.0.1:<port>"; also served on 127.0.0.2, which the certificate does not name
     // The server's certificate (PEM); it is self-signed, so it is also the CA file to trust.
     QString certificateFile() const;
     // The folder holding the configuration, the certificate and the log.

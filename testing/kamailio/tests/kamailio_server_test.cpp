@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
+#include <array>
 #include <QRegularExpression>
 
 namespace vexo::testing {
@@ -109,14 +110,22 @@ TEST(KamailioServer, RegistersATestUserWithItsDigestPasswordAndRefusesAWrongOne)
     EXPECT_TRUE(accepted.contains(";expires=2")) << accepted.toStdString();
 }
 
-TEST(KamailioServer, StopEndsTheProcessByItsPid) {
+TEST(KamailioServer, StopEndsTheProcessByItsPidAndAStartBringsItBackOnTheSamePorts) {
     KamailioServer kamailio;
     kamailio.start();
     const qint64 pid = kamailio.pid();
+    const std::array<quint16, 3> ports{kamailio.udpPort(), kamailio.wsPort(), kamailio.wssPort()};
     ASSERT_EQ(::kill(pid_t(pid), 0), 0);
     kamailio.stop();
     EXPECT_FALSE(kamailio.isRunning());
     EXPECT_NE(::kill(pid_t(pid), 0), 0);
+
+    kamailio.start();  // returns once Kamailio answers on its ports again
+    EXPECT_TRUE(kamailio.isRunning());
+    EXPECT_NE(kamailio.pid(), pid);
+    EXPECT_EQ((std::array<quint16, 3>{kamailio.udpPort(), kamailio.wsPort(), kamailio.wssPort()}), ports);
+    UdpClient client(kamailio.udpPort());
+    EXPECT_EQ(statusLine(client.request("alice", {}, 1)), "SIP/2.0 401 Unauthorized");
 }
 
 }  // namespace

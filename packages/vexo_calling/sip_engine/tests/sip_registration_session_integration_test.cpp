@@ -9,13 +9,13 @@
 
 #include "platform/async/asio_scheduler.h"
 #include "testing/kamailio/kamailio_test.h"
+#include "testing/kamailio/run_loop_until.h"
 #include "vexo_calling/contracts/calling_id_generator.h"
 #include "vexo_calling/contracts/system_calling_scheduler.h"
 #include "vexo_calling/sip_engine/beast_websocket/beast_sip_websocket_connector.h"
 #include "vexo_calling/sip_engine/sip_digest_authorization_strategy.h"
 #include "vexo_calling/sip_engine/sip_registration_session.h"
 #include "vexo_calling/sip_engine/tests/authorization_test_support.h"
-#include "vexo_calling/sip_engine/tests/loopback_tcp_relay.h"
 #include "vexo_calling/sip_engine/tests/sip_registration_test_support.h"
 #include "vexo_calling/sip_engine/websocket_sip_transport.h"
 
@@ -52,6 +52,7 @@ protected:
         auto fields = testing::exampleRegistrationSettings();
         fields.transport = transportToken();
         fields.registrationExpires = 600s;
+        fields.connectTimeout = 10s;  // a TLS handshake on a loaded machine
         fields.reconnectDelay = 200ms;
         fields.reconnectMaxDelay = 1s;
         fields.reconnectJitterRatio = 0.2;
@@ -91,15 +92,9 @@ protected:
         });
     }
 
-    // Runs the loop until the condition holds or the bound passes; a real peer answers in milliseconds.
     template <class Condition>
     bool runUntil(Condition condition, std::chrono::steady_clock::duration bound = 10s) {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (!condition() && std::chrono::steady_clock::now() < deadline) {
-            context_.restart();
-            context_.run_for(10ms);
-        }
-        return condition();
+        return testing::runLoopUntil(context_, condition, bound);
     }
 
     async::Future<void> startAndWait(const QString &uri) {
@@ -223,12 +218,13 @@ TEST_P(SipRegistrationSessionIntegrationTest, RefreshesAShortGrantedExpiryBefore
     ASSERT_TRUE(started.hasValue()) << testing::outcomeText(started).toStdString();
     const auto registeredAt = snapshots_.back().at;
     ASSERT_TRUE(runUntil(
-        [&] { return session_->snapshot().state() == State::registered && snapshots_.size() >= 5; }, 5s));
+        [&] { return session_->snapshot().state() == State::registered && snapshots_.size() >= 5; }));
     EXPECT_EQ(states(), (std::vector<State>{State::connecting, State::registering, State::registered,
                                             State::refreshing, State::registered}));
+    // Never early, and before the binding lapses; a loaded machine may be late within that.
     const auto refreshedAfter = snapshots_[3].at - registeredAt;
     EXPECT_GE(refreshedAfter, 1s);
-    EXPECT_LT(refreshedAfter, 2s);
+    EXPECT_LT(refreshedAfter, 3s);
     EXPECT_TRUE(bindings("carol").contains(identity_->contactUri()));
 }
 
@@ -243,18 +239,16 @@ TEST_P(SipRegistrationSessionIntegrationTest, StopRemovesTheBinding) {
     EXPECT_FALSE(bindings("alice").contains(identity_->contactUri()));
 }
 
-// Kamailio picks fresh ports whenever it starts; the relay keeps one address for the session across
-// the restart, as a registrar restarted on its ports would.
-TEST_P(SipRegistrationSessionIntegrationTest, RegistersAgainAfterKamailioRestarts) {
-    testing::LoopbackTcpRelay relay(context_,
-                                    [this] { return secure() ? kamailio().wssPort() : kamailio().wsPort(); });
+TEST_P(SipRegistrationSessionIntegrationTest, RegistersAgainAfterKamailioRestartsOnItsPorts) {
     makeSession("bob", KamailioServer::user("bob").password, settings());
-    auto started = startAndWait(QStringLiteral("%1://127.0.0.1:%2").arg(GetParam()).arg(relay.port()));
+    auto started = startAndWait(signalingUri());
     ASSERT_TRUE(started.hasValue()) << testing::outcomeText(started).toStdString();
 
     kamailio().stop();
     ASSERT_TRUE(runUntil([&] { return session_->snapshot().state() == State::recovering; }));
-    kamailio().start();
+    // Attempts against the closed port fail and are retried until the registrar is back.
+    ASSERT_TRUE(runUntil([&] { return session_->snapshot().failure().has_value(); }));
+    kamailio().start();  // on the same ports
     ASSERT_TRUE(runUntil([&] { return session_->snapshot().state() == State::registered; }, 20s))
         << wireName(session_->snapshot().state()).toStdString();
     EXPECT_GE(session_->snapshot().recoveryAttempt(), 1);

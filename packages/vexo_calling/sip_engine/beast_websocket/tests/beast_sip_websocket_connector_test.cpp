@@ -10,6 +10,7 @@
 
 #include "platform/async/scheduler.h"
 #include "testing/kamailio/kamailio_test.h"
+#include "testing/kamailio/run_loop_until.h"
 
 namespace vexo {
 namespace {
@@ -19,16 +20,7 @@ using namespace std::chrono_literals;
 // The channel on its own, for what the transport's tests do not reach: the handshake request, the
 // host check and closing at odd moments. The transport's integration tests cover the rest.
 
-// Runs the loop until the condition holds; a real peer answers in milliseconds, so the bound is loose.
-template <class Condition>
-bool runUntil(boost::asio::io_context &loop, Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-        loop.restart();
-        loop.run_for(20ms);
-    }
-    return condition();
-}
+using testing::runLoopUntil;
 
 using Headers = std::vector<std::pair<QString, QString>>;
 const Headers sipSubprotocol{{"Sec-WebSocket-Protocol", "sip"}};
@@ -60,7 +52,7 @@ protected:
 
     std::unique_ptr<Probe> connect(const QString &uri, const Headers &headers = sipSubprotocol) {
         auto probe = start(uri, headers);
-        EXPECT_TRUE(runUntil(loop_, [&] { return probe->ready.has_value(); }));
+        EXPECT_TRUE(runLoopUntil(loop_, [&] { return probe->ready.has_value(); }));
         return probe;
     }
 
@@ -85,7 +77,7 @@ TEST_F(BeastSipWebSocketConnectorTest, CloseCompletesAndTheChannelRefusesFurther
     ASSERT_TRUE(probe->open()) << probe->failureText().toStdString();
     bool done = false;
     probe->channel->close(4000, "Connection attempt failed", [&] { done = true; });
-    ASSERT_TRUE(runUntil(loop_, [&] { return done; }));
+    ASSERT_TRUE(runLoopUntil(loop_, [&] { return done; }));
     EXPECT_FALSE(probe->closed);  // our own close is reported by `done` alone
     EXPECT_THROW(probe->channel->sendText("late"), StateError);
 }
@@ -102,16 +94,20 @@ TEST_F(BeastSipWebSocketConnectorTest, WssChecksTheHostNameToo) {
     trust(kamailio().certificateFile());
     auto byName = connect(QStringLiteral("wss://localhost:%1").arg(kamailio().wssPort()));
     EXPECT_TRUE(byName->open()) << byName->failureText().toStdString();
-    // The certificate names 127.0.0.1 and localhost only.
+    // The certificate names 127.0.0.1 and localhost only; Kamailio serves 127.0.0.2 with it too.
     auto otherAddress = connect(QStringLiteral("wss://127.0.0.2:%1").arg(kamailio().wssPort()));
     EXPECT_FALSE(otherAddress->open());
+    EXPECT_TRUE(otherAddress->failureText().startsWith("WebSocketException: WebSocket TLS handshake failed"))
+        << otherAddress->failureText().toStdString();
+    EXPECT_TRUE(otherAddress->failureText().contains("IP address mismatch"))
+        << otherAddress->failureText().toStdString();
 }
 
 TEST_F(BeastSipWebSocketConnectorTest, ClosingDuringTheHandshakeFailsItAndCallsDone) {
     auto probe = start(kamailio().wsUri());
     bool done = false;
     probe->channel->close(4000, "Connection attempt failed", [&] { done = true; });
-    ASSERT_TRUE(runUntil(loop_, [&] { return done && probe->ready.has_value(); }));
+    ASSERT_TRUE(runLoopUntil(loop_, [&] { return done && probe->ready.has_value(); }));
     EXPECT_EQ(probe->failureText(), "WebSocketException: WebSocket closed before the handshake completed.");
 }
 

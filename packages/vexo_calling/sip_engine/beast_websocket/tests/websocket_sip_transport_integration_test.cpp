@@ -10,6 +10,7 @@
 
 #include "platform/async/asio_scheduler.h"
 #include "testing/kamailio/kamailio_test.h"
+#include "testing/kamailio/run_loop_until.h"
 #include "vexo_calling/contracts/system_calling_scheduler.h"
 #include "vexo_calling/sip_engine/beast_websocket/beast_sip_websocket_connector.h"
 #include "vexo_calling/sip_engine/websocket_sip_transport.h"
@@ -62,15 +63,9 @@ protected:
         });
     }
 
-    // Runs the loop until the condition holds; a real peer answers in milliseconds, so the bound is loose.
     template <class Condition>
     bool runUntil(Condition condition) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!condition() && std::chrono::steady_clock::now() < deadline) {
-            context_.restart();
-            context_.run_for(20ms);
-        }
-        return condition();
+        return testing::runLoopUntil(context_, condition);
     }
 
     async::Future<void> connect(const QString &uri, bool allowBadCertificate = false,
@@ -124,7 +119,7 @@ TEST_F(WebSocketSipTransportIntegrationTest, SendsOptionsOverWsAndReceivesThe200
 }
 
 TEST_F(WebSocketSipTransportIntegrationTest, KamailioAnswersTheCrlfKeepAlive) {
-    auto connected = connect(kamailio().wsUri(), false, {true, 100ms, 2s});
+    auto connected = connect(kamailio().wsUri(), false, {true, 100ms, 10s});
     ASSERT_TRUE(connected.hasValue()) << failureText(connected).toStdString();
     // The ping, then the pong; then the next round.
     EXPECT_TRUE(runUntil([&] { return keepAliveEvents_ >= 4; }));
