@@ -42,6 +42,11 @@ bool SignalingHeaders::acceptsEntry(const QString &name, const QStringList &valu
 }
 
 SignalingHeaders::SignalingHeaders(const std::vector<Entry> &values) {
+    // A received INVITE may carry thousands of distinct names, so a repeated name is found by hash,
+    // not by a scan of the names kept so far.
+    QHash<QString, std::size_t> positions;
+    positions.reserve(static_cast<qsizetype>(values.size()));
+    values_.reserve(values.size());
     for (const auto &[name, list] : values) {
         const QString normalized = normalizeName(name);
         if (!isValidNormalizedName(normalized)) {
@@ -55,11 +60,10 @@ SignalingHeaders::SignalingHeaders(const std::vector<Entry> &values) {
             throw ArgumentError(QStringLiteral("Header values must not contain line breaks."),
                                 QStringLiteral("values"), listText(list));
         }
-        auto existing = std::find_if(values_.begin(), values_.end(),
-                                     [&](const Entry &entry) { return entry.first == normalized; });
-        if (existing != values_.end()) {
-            existing->second = std::move(trimmedValues);
+        if (const auto found = positions.constFind(normalized); found != positions.constEnd()) {
+            values_[*found].second = std::move(trimmedValues);
         } else {
+            positions.insert(normalized, values_.size());
             values_.emplace_back(normalized, std::move(trimmedValues));
         }
     }
@@ -91,10 +95,12 @@ void SignalingHeaders::ensureApplicationOwned(const SignalingHeaders &headers) {
 
 bool operator==(const SignalingHeaders &left, const SignalingHeaders &right) {
     if (left.values_.size() != right.values_.size()) return false;
+    QHash<QString, const QStringList *> rightLists;
+    rightLists.reserve(static_cast<qsizetype>(right.values_.size()));
+    for (const auto &[name, list] : right.values_) rightLists.insert(name, &list);
     for (const auto &[name, list] : left.values_) {
-        auto other = std::find_if(right.values_.begin(), right.values_.end(),
-                                  [&wanted = name](const SignalingHeaders::Entry &entry) { return entry.first == wanted; });
-        if (other == right.values_.end() || other->second != list) return false;
+        const QStringList *other = rightLists.value(name);
+        if (!other || *other != list) return false;
     }
     return true;
 }
