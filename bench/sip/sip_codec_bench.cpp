@@ -13,6 +13,7 @@
 
 #include "sip_codec_corpus.h"
 #include "vexo_calling/sip_engine/sip_message_codec.h"
+#include "vexo_calling/sip_engine/sip_response_classifier.h"
 
 namespace {
 
@@ -115,10 +116,25 @@ void BM_SofiaEncode(benchmark::State &state) {
     finish(state);
 }
 
+// A response whose one Reason entry carries `range(0)` distinct parameter names: the time per name
+// must stay flat, since a peer chooses the count (up to what one head can hold).
+void BM_ClassifyHostileReason(benchmark::State &state) {
+    QString reason = QStringLiteral("Q.850");
+    for (qint64 i = 0; i < state.range(0); ++i) reason += QStringLiteral(";p") + QString::number(i);
+    const vexo::SipMessage response(vexo::SipStatusLine(486, QStringLiteral("Busy Here")),
+                                    {vexo::SipHeader(QStringLiteral("Reason"), reason)});
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vexo::SipResponseClassifier::instance().classify(
+            response, vexo::SipResponseContext::initialInvite, QStringLiteral("INVITE")));
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 BENCHMARK(BM_VexoDecode);
 BENCHMARK(BM_SofiaDecode);
 BENCHMARK(BM_VexoEncode);
 BENCHMARK(BM_SofiaEncode);
+BENCHMARK(BM_ClassifyHostileReason)->RangeMultiplier(4)->Range(256, 16384)->Complexity();
 
 }  // namespace
 

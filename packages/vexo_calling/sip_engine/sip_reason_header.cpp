@@ -1,5 +1,7 @@
 #include "vexo_calling/sip_engine/sip_reason_header.h"
 
+#include <QHash>
+
 #include "platform/text/text.h"
 
 namespace vexo {
@@ -37,6 +39,8 @@ std::optional<SipReasonHeaderValue> parseEntry(QStringView entry) {
     const QStringView protocol = trimSipText(parts->front());
     if (!isReasonToken(protocol)) return std::nullopt;
     SipReasonParameters params;
+    // A hostile entry may carry thousands of names; a repeated one is found by hash, not by a scan.
+    QHash<QString, qsizetype> positions;
     for (qsizetype p = 1; p < parts->size(); ++p) {
         const QStringView part = trimSipText((*parts)[p]);
         if (part.isEmpty()) return std::nullopt;
@@ -53,12 +57,12 @@ std::optional<SipReasonHeaderValue> parseEntry(QStringView entry) {
             }
         }
         if (!isReasonToken(name)) return std::nullopt;
-        const QString key = text::toLowerCase(name.toString());
-        auto existing = std::find_if(params.begin(), params.end(), [&](const auto &entry) { return entry.first == key; });
-        if (existing != params.end()) {
-            existing->second = std::move(value);
+        QString key = text::toLowerCase(name.toString());
+        if (const auto existing = positions.constFind(key); existing != positions.cend()) {
+            params[*existing].second = std::move(value);
         } else {
-            params.append({key, std::move(value)});
+            positions.insert(key, params.size());
+            params.append({std::move(key), std::move(value)});
         }
     }
     return SipReasonHeaderValue(false, entry.toString(), protocol.toString(), std::move(params));

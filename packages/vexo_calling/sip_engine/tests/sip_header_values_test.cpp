@@ -213,6 +213,8 @@ TEST(SipReason, ParsesEntriesAndMarksMalformedOnes) {
     EXPECT_EQ(two[0].raw(), u"SIP ;cause=200;text=\"Call completed elsewhere\"");
     EXPECT_EQ(two[1].cause(), 27);
     EXPECT_EQ(two[1].parameter(u" Cause "), u"27");
+    const QList<SipReasonHeaderValue> repeated = parser.parse(u"SIP;a;cause=1;b=2;CAUSE=3");
+    EXPECT_EQ(repeated[0].params(), SipReasonParameters({{"a", std::nullopt}, {"cause", "3"}, {"b", "2"}}));
 
     struct Case {
         const char16_t *text;
