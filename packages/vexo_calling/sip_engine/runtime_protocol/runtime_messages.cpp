@@ -433,9 +433,16 @@ WorkerToApplicationMessage decodeTokenRequest(const Value &message) {
 }
 
 WorkerToApplicationMessage decodeDiagnostics(const Value &message) {
+    const QString type = QString::fromLatin1(DiagnosticsMessage::type);
     DiagnosticsMessage batch;
     for (const Value &element : message.find("diagnostics")->asList()) {
-        if (element.isMap()) batch.diagnostics.push_back(decodeCallingDiagnostic(element));
+        if (!element.isMap()) continue;
+        try {
+            batch.diagnostics.push_back(
+                decodingAs(type, std::nullopt, [&] { return decodeCallingDiagnostic(element); }));
+        } catch (const RuntimeMessageFormatError &) {
+            if (!batch.undecodable) batch.undecodable = std::current_exception();
+        }
     }
     return batch;
 }

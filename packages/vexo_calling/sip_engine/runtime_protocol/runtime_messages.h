@@ -14,9 +14,11 @@
 // command's type and request identifier, which the worker answers with "commandFailed" through
 // runtimeCommandFailure(). Decoding on the application side: a message that lacks the keys its
 // handler checks is ignored; a value map inside it that fails to decode throws
-// RuntimeMessageFormatError naming the message type. Pure functions; safe on any thread.
+// RuntimeMessageFormatError naming the message type (a diagnostics batch keeps its other records
+// instead, see DiagnosticsMessage). Pure functions; safe on any thread.
 
 #include <QString>
+#include <exception>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -235,10 +237,13 @@ struct DiagnosticMessage {
     CallingDiagnostic diagnostic;
 };
 // "diagnostics": 1 to maxDiagnosticsPerBatch records, oldest first. Elements that are not maps are
-// skipped when decoding.
+// skipped when decoding. A map that fails to decode does not cost the batch its other records: they
+// are kept, and `undecodable` holds the RuntimeMessageFormatError of the first such map, for the
+// receiver to raise once it has taken the rest, as it would for any event that fails to decode.
 struct DiagnosticsMessage {
     static constexpr const char *type = "diagnostics";
     std::vector<CallingDiagnostic> diagnostics;
+    std::exception_ptr undecodable = {};  // never encoded
 };
 // "requestId"
 struct CommandCompletedMessage {
@@ -278,7 +283,7 @@ value::Value encodeRuntimeMessage(const WorkerToApplicationMessage &message);
 // Nothing for a message the worker ignores; throws RuntimeMessageFormatError for a malformed command.
 std::optional<ApplicationToWorkerMessage> decodeApplicationToWorkerMessage(const value::Value &message);
 // Nothing for a message the application side ignores; throws RuntimeMessageFormatError when a value
-// inside a message fails to decode.
+// inside a message fails to decode (for a diagnostics batch, see DiagnosticsMessage::undecodable).
 std::optional<WorkerToApplicationMessage> decodeWorkerToApplicationMessage(const value::Value &message);
 
 // The command's "type", as in "Runtime command <type> timed out.".

@@ -549,6 +549,27 @@ TEST(RuntimeMessages, ADiagnosticsBatchSkipsElementsThatAreNoMaps) {
         Value::map({{"type", "diagnostics"},
                     {"diagnostics", Value::list({"x", encodeCallingDiagnostic(diagnostic), nullptr})}}));
     EXPECT_EQ(std::get<DiagnosticsMessage>(*decoded).diagnostics, std::vector<CallingDiagnostic>{diagnostic});
+    EXPECT_FALSE(std::get<DiagnosticsMessage>(*decoded).undecodable);
+}
+
+TEST(RuntimeMessages, ADiagnosticsBatchKeepsItsGoodRecordsAndCarriesTheFirstBadOne) {
+    const CallingDiagnostic first{.occurredAt = kLocal, .message = "first"};
+    const CallingDiagnostic last{.occurredAt = kLocal, .message = "last"};
+    const Value bad = with(encodeCallingDiagnostic(first), "severity", "loud");
+    const Value worse = without(encodeCallingDiagnostic(first), "message");
+    const auto decoded = decodeWorkerToApplicationMessage(Value::map(
+        {{"type", "diagnostics"},
+         {"diagnostics", Value::list({encodeCallingDiagnostic(first), bad, worse,
+                                      encodeCallingDiagnostic(last)})}}));
+    const auto &batch = std::get<DiagnosticsMessage>(*decoded);
+    EXPECT_EQ(batch.diagnostics, (std::vector<CallingDiagnostic>{first, last}));
+    ASSERT_TRUE(batch.undecodable);
+    try {
+        std::rethrow_exception(batch.undecodable);
+    } catch (const RuntimeMessageFormatError &error) {
+        EXPECT_EQ(error.message(), "No enum value with that name");
+        EXPECT_EQ(error.messageType(), "diagnostics");
+    }
 }
 
 TEST(RuntimeMessages, RegisterSelectsTheMaskedModeOnlyByItsExactName) {
