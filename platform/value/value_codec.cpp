@@ -31,6 +31,12 @@ void appendLittleEndian(QByteArray &out, T value) {
     for (std::size_t i = 0; i < sizeof(T); ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xff));
 }
 
+// What a list or map reserves up front. A declared count is only checked against the bytes left,
+// and every level of a nest may declare as many as there are: reserving each in full would add up
+// to depth x input size x element size before a single element is read. Beyond this, storage grows
+// with the elements actually decoded.
+constexpr qint64 kMaxReservedElements = 1024;
+
 template <class T>
 T readLittleEndian(QByteArrayView bytes) {
     T value = 0;
@@ -233,14 +239,14 @@ Value ValueReader::read(int depth) {
     if (tag == kList) {
         const qint64 count = readCount(1, "List count", start);
         std::vector<Value> elements;
-        elements.reserve(static_cast<std::size_t>(count));
+        elements.reserve(static_cast<std::size_t>(std::min(count, kMaxReservedElements)));
         for (qint64 i = 0; i < count; ++i) elements.push_back(read(depth + 1));
         return Value::list(std::move(elements));
     }
     // An entry is at least a one-byte key length and a one-byte value.
     const qint64 count = readCount(2, "Map count", start);
     std::vector<std::pair<QString, Value>> entries;
-    entries.reserve(static_cast<std::size_t>(count));
+    entries.reserve(static_cast<std::size_t>(std::min(count, kMaxReservedElements)));
     // Small maps are checked for a repeated key by a scan, larger ones through a set.
     constexpr qint64 kScannedKeys = 8;
     QSet<QString> keys;

@@ -3,7 +3,8 @@
 // The standard binary encoding of a Value, used by the engine's channels. Decoding is meant for
 // untrusted bytes: any malformed input throws vexo::FormatError naming the byte offset of the fault,
 // never reads past the end, and allocates no more than a small multiple of the input size (every
-// declared count or length is checked against the bytes left before anything is reserved).
+// declared count or length is checked against the bytes left, and lists and maps grow with what is
+// decoded rather than reserving what they declare).
 // Nesting is bounded (64 levels by default) on both sides, so neither recursion can overflow the stack.
 // Pure functions: safe on any thread.
 //

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <new>
+#include <string>
 
 #include "platform/errors/errors.h"
 
@@ -118,6 +124,64 @@ TEST(ValueCodec, MalformedInputFailsWithTheOffsetOfTheFault) {
             EXPECT_EQ(error.offset(), c.offset);
         }
     }
+}
+
+// Sanitizers reserve far more address space than any bound a test could set.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAddressSpaceCanBeBounded = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kAddressSpaceCanBeBounded = false;
+#else
+constexpr bool kAddressSpaceCanBeBounded = true;
+#endif
+#else
+constexpr bool kAddressSpaceCanBeBounded = true;
+#endif
+
+qint64 addressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+// Exits with 0 when decoding `bytes` fails with a format error within `room` more bytes of address
+// space, 2 when memory ran out first.
+[[noreturn]] void decodeWithinBoundedAddressSpace(const QByteArray &bytes, qint64 room) {
+    const auto bound = static_cast<rlim_t>(addressSpaceInUse() + room);
+    const rlimit limit{bound, bound};
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+        (void)decodeValue(bytes);
+    } catch (const FormatError &) {
+        std::_Exit(0);
+    } catch (const std::bad_alloc &) {
+        std::_Exit(2);
+    }
+    std::_Exit(1);
+}
+
+// Every level of a deep nest may declare as many elements as there are bytes left; memory must
+// follow what is actually decoded, not what each level declares.
+TEST(ValueCodec, DeclaredCountsOfANestDoNotAddUpToAnAllocation) {
+    if (!kAddressSpaceCanBeBounded) GTEST_SKIP() << "the address space of a sanitizer build cannot be bounded";
+    constexpr qint64 kFiller = 1 << 18;
+    QByteArray hostile;
+    for (int level = 1; level < kDefaultMaxDepth; ++level) {
+        ValueWriter header;
+        header.writeByte(0x08);
+        // As many elements as the bytes after this header (4 bytes per header below it).
+        quint64 count = kFiller + 4 * (kDefaultMaxDepth - 1 - level);
+        do {
+            header.writeByte((count & 0x7f) | (count >= 0x80 ? 0x80 : 0));
+            count >>= 7;
+        } while (count != 0);
+        hostile += header.take();
+    }
+    hostile += QByteArray(kFiller, '\0');
+    EXPECT_EXIT(decodeWithinBoundedAddressSpace(hostile, 64 * kFiller + (128 << 20)), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ValueCodec, TheDepthLimitIsAdjustable) {
