@@ -5,19 +5,14 @@
 #include <stdlib.h>
 
 #include <QCoreApplication>
-#include <QUuid>
-#include <boost/asio/io_context.hpp>
 #include <chrono>
 
-#include "platform/async/asio_scheduler.h"
 #include "testing/kamailio/kamailio_server.h"
-#include "testing/kamailio/run_loop_until.h"
 #include "vexo_calling/contracts/calling_id_generator.h"
-#include "vexo_calling/contracts/system_calling_scheduler.h"
-#include "vexo_calling/sip_engine/beast_websocket/beast_sip_websocket_connector.h"
+#include "vexo_calling/sip_engine/beast_websocket/tests/sip_worker_loop.h"
 #include "vexo_calling/sip_engine/sip_digest_authorization_strategy.h"
 #include "vexo_calling/sip_engine/sip_registration_session.h"
-#include "vexo_calling/sip_engine/websocket_sip_transport.h"
+#include "vexo_calling/sip_engine/tests/sip_registration_test_support.h"
 
 namespace vexo {
 namespace {
@@ -29,59 +24,22 @@ testing::KamailioServer *kamailio = nullptr;
 
 const TextMap sipSubprotocol{{"Sec-WebSocket-Protocol", "sip"}};
 
-// The SIP worker's loop: an Asio context with its scheduler current.
-struct Loop {
-    boost::asio::io_context context;
-    async::AsioScheduler scheduler{context};
-    async::Scheduler::CurrentScope current{scheduler};
-    SystemCallingScheduler calling{scheduler};
-    BeastSipWebSocketConnector connector{context};
-    SipTlsKeyLog noKeyLog{std::nullopt};
-
-    template <class Condition>
-    bool runUntil(Condition condition) {
-        return testing::runLoopUntil(context, condition);
-    }
-
-    std::unique_ptr<WebSocketSipTransport> transport() {
-        WebSocketSipTransport::Options options;
-        options.scheduler = &calling;
-        options.keyLog = &noKeyLog;
-        return std::make_unique<WebSocketSipTransport>(connector, std::move(options));
-    }
-};
+using Loop = testing::SipWorkerLoop;
 
 QString uriFor(bool secure) {
     return secure ? kamailio->wssUri() : kamailio->wsUri();
 }
 
 std::unique_ptr<SipRegistrationSession> newSession(Loop &loop, bool secure) {
-    const QString host = secureRandomHex(8) + QStringLiteral(".invalid");
-    const QString transport = secure ? QStringLiteral("WSS") : QStringLiteral("WS");
-    SipRegistrationIdentity identity(
-        {.registrarUri = "sip:127.0.0.1",
-         .addressOfRecord = "sip:alice@127.0.0.1",
-         .contactUri = "sip:" + secureRandomHex(6) + "@" + host + ";transport=" + transport.toLower(),
-         .sentBy = host,
-         .callId = secureRandomHex(18),
-         .fromTag = secureRandomHex(10),
-         .instanceId = QUuid::createUuid().toString(QUuid::WithoutBraces)});
-    SipRegistrationSettings settings({.transport = transport,
-                                      .registrationExpires = 600s,
-                                      .connectTimeout = 5s,
-                                      .reconnectDelay = 1s,
-                                      .reconnectMaxDelay = 30s,
-                                      .reconnectBackoffMultiplier = 2,
-                                      .reconnectJitterRatio = 0.2,
-                                      .keepAliveInterval = 15s,
-                                      .keepAliveTimeout = 10s,
-                                      .userAgent = "Vexo benchmark",
-                                      .webSocketHeaders = sipSubprotocol});
+    auto settings = testing::exampleRegistrationSettings();
+    settings.transport = secure ? QStringLiteral("WSS") : QStringLiteral("WS");
+    settings.webSocketHeaders = sipSubprotocol;
     return std::make_unique<SipRegistrationSession>(
         loop.transport(), loop.calling, RandomBranchGenerator(),
         std::make_unique<SipDigestAuthorizationStrategy>(
             "alice", testing::KamailioServer::user("alice").password, std::nullopt),
-        identity, settings);
+        testing::registrationIdentityFor("alice", testing::KamailioServer::domain(), settings.transport),
+        SipRegistrationSettings(settings));
 }
 
 void StartToRegistered(benchmark::State &state, bool secure) {

@@ -1,23 +1,16 @@
 // The registration session against a real Kamailio over ws and wss, on the Asio loop as in the SIP
 // worker, with the Beast WebSocket client and Digest authorization.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <QUuid>
-#include <boost/asio/io_context.hpp>
 #include <chrono>
 
-#include "platform/async/asio_scheduler.h"
 #include "testing/kamailio/kamailio_test.h"
-#include "testing/kamailio/run_loop_until.h"
 #include "vexo_calling/contracts/calling_id_generator.h"
-#include "vexo_calling/contracts/system_calling_scheduler.h"
-#include "vexo_calling/sip_engine/beast_websocket/beast_sip_websocket_connector.h"
+#include "vexo_calling/sip_engine/beast_websocket/tests/sip_worker_loop.h"
 #include "vexo_calling/sip_engine/sip_digest_authorization_strategy.h"
 #include "vexo_calling/sip_engine/sip_registration_session.h"
 #include "vexo_calling/sip_engine/tests/authorization_test_support.h"
 #include "vexo_calling/sip_engine/tests/sip_registration_test_support.h"
-#include "vexo_calling/sip_engine/websocket_sip_transport.h"
 
 namespace vexo {
 namespace {
@@ -29,18 +22,11 @@ using testing::KamailioServer;
 class SipRegistrationSessionIntegrationTest : public testing::KamailioTest,
                                               public ::testing::WithParamInterface<const char *> {
 protected:
-    SipRegistrationSessionIntegrationTest() {
-        ::setenv("SSL_CERT_FILE", kamailio().certificateFile().toLocal8Bit().constData(), 1);
-    }
+    SipRegistrationSessionIntegrationTest() { loop_.trust(kamailio().certificateFile()); }
     ~SipRegistrationSessionIntegrationTest() override {
         if (session_) {
             auto disposed = session_->dispose();
             runUntil([&] { return disposed.isCompleted(); });
-        }
-        if (savedCertFile_) {
-            ::setenv("SSL_CERT_FILE", savedCertFile_->c_str(), 1);
-        } else {
-            ::unsetenv("SSL_CERT_FILE");
         }
     }
 
@@ -60,31 +46,13 @@ protected:
         return fields;
     }
 
-    std::unique_ptr<WebSocketSipTransport> newTransport() {
-        WebSocketSipTransport::Options options;
-        options.scheduler = &callingScheduler_;
-        options.keyLog = &noKeyLog_;
-        return std::make_unique<WebSocketSipTransport>(connector_, std::move(options));
-    }
-
-    // The identity as the registration controller derives it: a random .invalid host for the
-    // sent-by and the Contact, fresh Call-ID and From tag, and an instance id.
-    static SipRegistrationIdentity identityFor(const QString &user, const QString &transport) {
-        const QString host = secureRandomHex(8) + QStringLiteral(".invalid");
-        return SipRegistrationIdentity(
-            {.registrarUri = "sip:" + KamailioServer::domain(),
-             .addressOfRecord = "sip:" + user + "@" + KamailioServer::domain(),
-             .contactUri = "sip:" + secureRandomHex(6) + "@" + host + ";transport=" + transport.toLower(),
-             .sentBy = host,
-             .callId = secureRandomHex(18),
-             .fromTag = secureRandomHex(10),
-             .instanceId = QUuid::createUuid().toString(QUuid::WithoutBraces)});
-    }
+    std::unique_ptr<WebSocketSipTransport> newTransport() { return loop_.transport(); }
 
     void makeSession(const QString &user, const QString &password, SipRegistrationSettings::Fields fields) {
-        identity_ = std::make_unique<SipRegistrationIdentity>(identityFor(user, transportToken()));
+        identity_ = std::make_unique<SipRegistrationIdentity>(
+            testing::registrationIdentityFor(user, KamailioServer::domain(), transportToken()));
         session_ = std::make_unique<SipRegistrationSession>(
-            newTransport(), callingScheduler_, RandomBranchGenerator(),
+            newTransport(), loop_.calling, RandomBranchGenerator(),
             std::make_unique<SipDigestAuthorizationStrategy>(user, password, std::nullopt), *identity_,
             SipRegistrationSettings(std::move(fields)));
         subscription_ = session_->snapshots().listen([this](const SipRegistrationSnapshot &snapshot) {
@@ -94,7 +62,7 @@ protected:
 
     template <class Condition>
     bool runUntil(Condition condition, std::chrono::steady_clock::duration bound = 10s) {
-        return testing::runLoopUntil(context_, condition, bound);
+        return loop_.runUntil(condition, bound);
     }
 
     async::Future<void> startAndWait(const QString &uri) {
@@ -134,7 +102,7 @@ protected:
             if (authorization) headers.append(SipHeader(authorization->name(), authorization->value()));
             SipNonInviteClientTransaction transaction(
                 SipMessage(SipRequestLine("REGISTER", request.requestUri()), headers), *transport,
-                callingScheduler_);
+                loop_.calling);
             auto subscription = transport->events().listen([&](const SipTransportEvent &event) {
                 if (auto *data = std::get_if<SipTransportDataEvent>(&event)) {
                     for (const SipMessage &message : decoder.add(data->bytes).messages)
@@ -174,14 +142,7 @@ protected:
         std::chrono::steady_clock::time_point at;
     };
 
-    std::optional<std::string> savedCertFile_ =
-        ::getenv("SSL_CERT_FILE") ? std::optional<std::string>(::getenv("SSL_CERT_FILE")) : std::nullopt;
-    boost::asio::io_context context_;
-    async::AsioScheduler scheduler_{context_};
-    async::Scheduler::CurrentScope current_{scheduler_};  // for the whole test, as on the worker's thread
-    SystemCallingScheduler callingScheduler_{scheduler_};
-    BeastSipWebSocketConnector connector_{context_};
-    SipTlsKeyLog noKeyLog_{std::nullopt};
+    testing::SipWorkerLoop loop_;
     std::unique_ptr<SipRegistrationIdentity> identity_;
     std::unique_ptr<SipRegistrationSession> session_;
     async::StreamSubscription subscription_;

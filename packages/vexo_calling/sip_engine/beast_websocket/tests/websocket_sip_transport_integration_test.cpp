@@ -6,14 +6,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <boost/asio/io_context.hpp>
 
-#include "platform/async/asio_scheduler.h"
 #include "testing/kamailio/kamailio_test.h"
-#include "testing/kamailio/run_loop_until.h"
-#include "vexo_calling/contracts/system_calling_scheduler.h"
-#include "vexo_calling/sip_engine/beast_websocket/beast_sip_websocket_connector.h"
-#include "vexo_calling/sip_engine/websocket_sip_transport.h"
+#include "vexo_calling/sip_engine/beast_websocket/tests/sip_worker_loop.h"
 
 namespace vexo {
 namespace {
@@ -38,23 +33,15 @@ QByteArray options(const char *transport) {
 
 class WebSocketSipTransportIntegrationTest : public testing::KamailioTest {
 protected:
-    WebSocketSipTransportIntegrationTest() { makeTransport(&noKeyLog_); }
+    WebSocketSipTransportIntegrationTest() { makeTransport(&loop_.noKeyLog); }
 
     ~WebSocketSipTransportIntegrationTest() override {
         auto disposed = transport_->dispose();
         runUntil([&] { return disposed.isCompleted(); });
-        if (savedCertFile_) {
-            ::setenv("SSL_CERT_FILE", savedCertFile_->c_str(), 1);
-        } else {
-            ::unsetenv("SSL_CERT_FILE");
-        }
     }
 
     void makeTransport(SipTlsKeyLog *keyLog) {
-        WebSocketSipTransport::Options options;
-        options.scheduler = &callingScheduler_;
-        options.keyLog = keyLog;
-        transport_ = std::make_unique<WebSocketSipTransport>(connector_, std::move(options));
+        transport_ = loop_.transport(keyLog);
         subscription_ = transport_->events().listen([this](const SipTransportEvent &event) {
             if (auto *received = std::get_if<SipTransportDataEvent>(&event)) data_.push_back(received->bytes);
             if (std::holds_alternative<SipTransportKeepAliveEvent>(event)) ++keepAliveEvents_;
@@ -65,7 +52,7 @@ protected:
 
     template <class Condition>
     bool runUntil(Condition condition) {
-        return testing::runLoopUntil(context_, condition);
+        return loop_.runUntil(condition);
     }
 
     async::Future<void> connect(const QString &uri, bool allowBadCertificate = false,
@@ -94,16 +81,9 @@ protected:
         return QString::fromUtf8(data_.front()).section("\r\n", 0, 0);
     }
 
-    void trust(const QString &file) { ::setenv("SSL_CERT_FILE", file.toLocal8Bit().constData(), 1); }
+    void trust(const QString &file) { loop_.trust(file); }
 
-    std::optional<std::string> savedCertFile_ =
-        ::getenv("SSL_CERT_FILE") ? std::optional<std::string>(::getenv("SSL_CERT_FILE")) : std::nullopt;
-    boost::asio::io_context context_;
-    async::AsioScheduler scheduler_{context_};
-    async::Scheduler::CurrentScope current_{scheduler_};  // for the whole test, as on the worker's thread
-    SystemCallingScheduler callingScheduler_{scheduler_};
-    BeastSipWebSocketConnector connector_{context_};
-    SipTlsKeyLog noKeyLog_{std::nullopt};
+    testing::SipWorkerLoop loop_;
     std::unique_ptr<WebSocketSipTransport> transport_;
     async::StreamSubscription subscription_;
     std::vector<QByteArray> data_;
