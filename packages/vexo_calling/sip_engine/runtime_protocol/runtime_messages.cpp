@@ -366,9 +366,13 @@ std::optional<ApplicationToWorkerMessage> decodeCancelCallHeld(const Value &mess
     // It has no reply of its own, so anything unusable is dropped rather than answered under the
     // identifier of the pending hold, which would settle that hold too early.
     if (!passes(message, {{"callId", Kind::string}, {"requestId", Kind::integer}})) return std::nullopt;
-    const QString &callId = message.find("callId")->asString();
-    if (callId.trimmed().isEmpty()) return std::nullopt;
-    return RuntimeCommandMessage{message.find("requestId")->asInt(), CancelCallHeldCommand{CallId(callId)}};
+    try {
+        return RuntimeCommandMessage{message.find("requestId")->asInt(),
+                                     CancelCallHeldCommand{CallId(message.find("callId")->asString())}};
+    } catch (const ArgumentError &) {
+        // The identifier's own rule decides what is blank (a byte-order mark is, for instance).
+        return std::nullopt;
+    }
 }
 
 std::optional<CallingAccessToken> tokenOf(const Value &message) {

@@ -406,6 +406,8 @@ TEST(RuntimeMessages, TheWorkerIgnoresWhatItCannotAnswer) {
         {"cancelCallHeld without callId", Value::map({{"type", "cancelCallHeld"}, {"requestId", 1}})},
         {"cancelCallHeld with a blank callId",
          Value::map({{"type", "cancelCallHeld"}, {"requestId", 1}, {"callId", " "}})},
+        {"cancelCallHeld with a callId of only a byte-order mark",
+         Value::map({{"type", "cancelCallHeld"}, {"requestId", 1}, {"callId", QStringLiteral(u"\uFEFF\t")}})},
         {"cancelCallHeld without requestId", Value::map({{"type", "cancelCallHeld"}, {"callId", "c1"}})},
         {"a ping without sentAtMicros", Value::map({{"type", "ping"}, {"sequence", 1}})},
         {"a ping sent at a time no clock holds",
