@@ -155,7 +155,18 @@ void runThread(const std::shared_ptr<detail::WorkerState> &state, WorkerEntry en
         if (!killed) {
             scheduler.setUncaughtErrorHandler([raw = state.get()](const async::AsyncError &error) { raw->fail(error); });
             scheduler.post([&] { state->runEntry(entry, startMessage); });
-            scheduler.run();
+            // A handler that the worker's code gave the context directly (a socket's, say) throws out
+            // of run(); that is the worker's uncaught error too, not the end of the process. fail()
+            // stops the loop, so the next run() returns at once.
+            for (bool running = true; running;) {
+                try {
+                    scheduler.run();
+                    running = false;
+                } catch (...) {
+                    const auto error = std::current_exception();
+                    state->fail({error, async::stackTraceOf(error)});
+                }
+            }
         }
         {
             std::lock_guard lock(state->mutex);

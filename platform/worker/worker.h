@@ -9,8 +9,9 @@
 //   - the worker lives while it has an open ReceivePort: when its last one closes (or the entry
 //     returns without opening one) it ends by itself, and `onExit` receives `exitMessage`;
 //   - an error that escapes the worker (thrown by the entry, a port listener, a task or timer on its
-//     scheduler, or a failed future nobody observed) is sent to `onError` as a list of two strings,
-//     the error text and the stack trace text; the worker then ends as above;
+//     scheduler, a handler run straight on its io_context, or a failed future nobody observed) is
+//     sent to `onError` as a list of two strings, the error text and the stack trace text; the
+//     worker then ends as above;
 //   - kill() returns at once on any thread, never waiting for the worker: its loop is told to stop,
 //     its ports close, and nothing it sent that is not yet delivered, nor anything it sends later
 //     (no error or exit report either), reaches anyone. A worker stuck inside a handler finishes that

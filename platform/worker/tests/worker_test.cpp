@@ -4,6 +4,7 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <future>
 
 #include "platform/async/fake_scheduler.h"
@@ -73,6 +74,10 @@ void echoMain(const Value &start) {
             throw StateError("Echo was told to fail.");
         } else if (type == "failLater") {
             async::Scheduler::current().schedule(1ms, [] { throw StateError("Echo failed in a timer."); }).detach();
+        } else if (type == "failInAsioHandler") {
+            // As a socket's completion handler would: straight on the context, not through the scheduler.
+            auto &context = static_cast<async::AsioScheduler &>(async::Scheduler::current()).context();
+            boost::asio::post(context, [] { throw StateError("Echo failed in an Asio handler."); });
         } else if (type == "block") {
             echo->host.send(Value::map({{"type", "blocking"}}));
             echo->gate->entered.set_value();
@@ -174,16 +179,23 @@ TEST(Worker, AnUncaughtErrorIsReportedAsTextAndStackAndEndsTheWorker) {
     EXPECT_TRUE(echo.worker.waitForEnd(0ms));
 }
 
-TEST(Worker, AnErrorInATimerOfAThreadWorkerIsReportedToo) {
-    TestLoop loop;
-    Inbox host, errors, exits;
-    auto worker = Worker::spawn("echo", &echoMain, startMessage(host), {.onError = errors.sendPort(), .onExit = exits.sendPort()});
-    ASSERT_TRUE(loop.runUntil([&] { return !host.messages.empty(); }));
-    host.messages[0].find("commandPort")->asPort().send(Value::map({{"type", "failLater"}}));
-    ASSERT_TRUE(loop.runUntil([&] { return !exits.messages.empty(); }));
-    ASSERT_EQ(errors.messages.size(), 1u);
-    EXPECT_EQ(errors.messages[0].asList().at(0), Value("Bad state: Echo failed in a timer."));
-    EXPECT_TRUE(worker.waitForEnd(kBound));
+TEST(Worker, AnErrorInATimerOrAnAsioHandlerOfAThreadWorkerIsReportedToo) {
+    for (const auto &[command, text] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"failLater", "Bad state: Echo failed in a timer."},
+             {"failInAsioHandler", "Bad state: Echo failed in an Asio handler."},
+         }) {
+        SCOPED_TRACE(command);
+        TestLoop loop;
+        Inbox host, errors, exits;
+        auto worker =
+            Worker::spawn("echo", &echoMain, startMessage(host), {.onError = errors.sendPort(), .onExit = exits.sendPort()});
+        ASSERT_TRUE(loop.runUntil([&] { return !host.messages.empty(); }));
+        host.messages[0].find("commandPort")->asPort().send(Value::map({{"type", command}}));
+        ASSERT_TRUE(loop.runUntil([&] { return !exits.messages.empty(); }));
+        ASSERT_EQ(errors.messages.size(), 1u);
+        EXPECT_EQ(errors.messages[0].asList().at(0), Value(text));
+        EXPECT_TRUE(worker.waitForEnd(kBound));
+    }
 }
 
 TEST(Worker, ACleanEndIsReportedOnTheExitPortAfterTheLastMessage) {
