@@ -561,8 +561,8 @@ TEST(RuntimeMessages, ADiagnosticsBatchKeepsItsGoodRecordsAndCarriesTheFirstBadO
     const Value worse = without(encodeCallingDiagnostic(first), "message");
     const auto decoded = decodeWorkerToApplicationMessage(Value::map(
         {{"type", "diagnostics"},
-         {"diagnostics", Value::list({encodeCallingDiagnostic(first), bad, worse,
-                                      encodeCallingDiagnostic(last)})}}));
+         {"diagnostics",
+          Value::list({encodeCallingDiagnostic(first), bad, worse, encodeCallingDiagnostic(last)})}}));
     const auto &batch = std::get<DiagnosticsMessage>(*decoded);
     EXPECT_EQ(batch.diagnostics, (std::vector<CallingDiagnostic>{first, last}));
     ASSERT_TRUE(batch.undecodable);
