@@ -38,31 +38,46 @@ QString redactSipAuthorizationHeaders(const QString &text, const QStringList &se
     result.reserve(text.size());
     const qsizetype length = text.size();
     qsizetype lineStart = 0;
-    while (lineStart <= length) {
-        // A lone CR also ends a line, so nothing hides behind one.
+    // The line end written after the last line kept; it is dropped together with a hidden continuation.
+    QStringView pendingEnd;
+    bool hiding = false;
+    for (;;) {
+        // A lone CR also ends a line, so nothing hides behind one; CR LF is one line end.
         qsizetype lineEnd = lineStart;
         while (lineEnd < length && !isLineEnd(text[lineEnd])) ++lineEnd;
         const QStringView line = QStringView(text).mid(lineStart, lineEnd - lineStart);
-
-        bool replaced = false;
-        for (const QString &name : sensitiveNames) {
-            if (name.isEmpty() || !line.startsWith(name, Qt::CaseInsensitive)) continue;
-            qsizetype i = name.size();
-            while (i < line.size() && isBlank(line[i])) ++i;
-            if (i >= line.size() || line[i] != QLatin1Char(':')) continue;
-            ++i;
-            while (i < line.size() && isBlank(line[i])) ++i;
-            const QString writtenName = line.left(name.size()).toString();
-            result += writtenName + QStringLiteral(": ") +
-                      replacementFor(writtenName, line.mid(i).toString(), showBearerEdges);
-            replaced = true;
-            break;
+        qsizetype next = lineEnd;
+        if (next < length) {
+            const bool crLf = text[next] == QLatin1Char('\r') && next + 1 < length &&
+                              text[next + 1] == QLatin1Char('\n');
+            next += crLf ? 2 : 1;
         }
-        if (!replaced) result += line;
+
+        // A received header may be folded: its value goes on in lines that begin with a blank, and
+        // those belong to the hidden value as much as its first line.
+        if (!(hiding && !line.isEmpty() && isBlank(line[0]))) {
+            result += pendingEnd;
+            hiding = false;
+            for (const QString &name : sensitiveNames) {
+                if (name.isEmpty() || !line.startsWith(name, Qt::CaseInsensitive)) continue;
+                qsizetype i = name.size();
+                while (i < line.size() && isBlank(line[i])) ++i;
+                if (i >= line.size() || line[i] != QLatin1Char(':')) continue;
+                ++i;
+                while (i < line.size() && isBlank(line[i])) ++i;
+                const QString writtenName = line.left(name.size()).toString();
+                result += writtenName + QStringLiteral(": ") +
+                          replacementFor(writtenName, line.mid(i).toString(), showBearerEdges);
+                hiding = true;
+                break;
+            }
+            if (!hiding) result += line;
+        }
+        pendingEnd = QStringView(text).mid(lineEnd, next - lineEnd);
         if (lineEnd >= length) break;
-        result += text[lineEnd];
-        lineStart = lineEnd + 1;
+        lineStart = next;
     }
+    result += pendingEnd;
     return result;
 }
 

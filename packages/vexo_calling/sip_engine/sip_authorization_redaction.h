@@ -29,7 +29,7 @@ namespace vexo {
 QString maskBearerToken(const QString &token);
 
 // The text with the values of the named headers (compared ignoring case) replaced. A CR that ends a
-// line stays. With showBearerEdges, an Authorization value "Bearer <token>" is masked by
+// line stays; the folded continuation lines of a hidden value are left out. With showBearerEdges, an Authorization value "Bearer <token>" is masked by
 // maskBearerToken instead of being fully redacted.
 QString redactSipAuthorizationHeaders(const QString &text, const QStringList &sensitiveNames,
                                       bool showBearerEdges);

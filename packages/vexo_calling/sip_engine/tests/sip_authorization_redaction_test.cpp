@@ -83,6 +83,24 @@ TEST(RedactSipAuthorizationHeaders, MasksOnlyBearerTokensOfAuthorizationWhenEdge
     }
 }
 
+TEST(RedactSipAuthorizationHeaders, HidesTheFoldedContinuationOfAHiddenValue) {
+    const QString frame = QStringLiteral(
+        "INVITE sip:bob@example.org SIP/2.0\r\n"
+        "Proxy-Authorization: Digest username=\"alice\",\r\n"
+        " response=\"0123456789abcdef0123456789abcdef\",\r\n"
+        "\tnc=00000001\r\n"
+        "Subject: kept,\r\n"
+        " folded too\r\n"
+        "Authorization: Bearer\r\n"
+        "  ") + kToken40 + QStringLiteral("\r\n\r\n body line\r\n");
+    EXPECT_EQ(redactSipAuthorizationHeaders(frame, kDefaultNames, true),
+              "INVITE sip:bob@example.org SIP/2.0\r\n"
+              "Proxy-Authorization: <redacted>\r\n"
+              "Subject: kept,\r\n"
+              " folded too\r\n"
+              "Authorization: <redacted>\r\n\r\n body line\r\n");
+}
+
 TEST(RedactSipAuthorizationHeaders, TreatsALoneCarriageReturnAsALineEnd) {
     EXPECT_EQ(redactSipAuthorizationHeaders(QStringLiteral("Via: x\rAuthorization: secret\nTo: y"),
                                             kDefaultNames, false),
