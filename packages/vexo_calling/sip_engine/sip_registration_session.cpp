@@ -443,7 +443,14 @@ async::Future<void> SipRegistrationSession::runBackgroundOperation(async::Future
     if (!alive) co_return;
     // A failure of an older run says nothing about the current one.
     if (failure && generation_ == generation) handleBackgroundFailure(failure, async::stackTraceOf(failure));
-    if (backgroundIds_ == id) background_ = {};
+    if (backgroundIds_ != id) co_return;
+    background_ = {};
+    // A recovery that fell due meanwhile runs now: dropped, it would leave the session recovering
+    // with nothing left to wake it.
+    if (std::exchange(recoveryDue_, false) && started_ && !stopping_ && !disposed_ &&
+        snapshot_.state() == State::recovering && !(recoveryTimer_ && recoveryTimer_->isActive())) {
+        runInBackground([this] { return recoverTransport(); });
+    }
 }
 
 void SipRegistrationSession::handleBackgroundFailure(std::exception_ptr error, const QString &stackTrace) {
@@ -490,6 +497,10 @@ void SipRegistrationSession::scheduleRecovery() {
     if (recoveryTimer_ && recoveryTimer_->isActive()) return;
     recoveryTimer_ = scheduler_.schedule(recoveryDelay(recoveryAttempt_ + 1), alive_.guard([this] {
         if (!started_ || stopping_ || disposed_) return;
+        if (background_.isValid()) {
+            recoveryDue_ = true;
+            return;
+        }
         runInBackground([this] { return recoverTransport(); });
     }));
 }
@@ -540,6 +551,7 @@ async::Future<void> SipRegistrationSession::recoverTransport() {
 void SipRegistrationSession::cancelTimers() {
     refreshTimer_.reset();
     recoveryTimer_.reset();
+    recoveryDue_ = false;
 }
 
 void SipRegistrationSession::publish(State state, std::optional<DateTime> registeredAt,

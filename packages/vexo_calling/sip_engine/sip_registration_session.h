@@ -142,6 +142,7 @@ private:
     int transactionIds_ = 0;
     int backgroundIds_ = 0;
     bool recovering_ = false;
+    bool recoveryDue_ = false;  // the recovery timer fired while a refresh was still running
     bool registeredOnce_ = false;
     async::Alive alive_;
 };

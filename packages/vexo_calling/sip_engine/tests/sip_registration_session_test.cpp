@@ -24,6 +24,7 @@ class ScriptedAuthorization : public SipRegistrationAuthorizationStrategy {
 public:
     async::Future<std::optional<SipAuthorizationHeader>> authorize(SipAuthorizationRequest request) override {
         requests.push_back(request);
+        if (holdAuthorize) return held.emplace().future();
         return async::Future<std::optional<SipAuthorizationHeader>>::completed(std::nullopt);
     }
     async::Future<bool> canRespondToChallenge(SipAuthorizationRequest, std::optional<QString>) override {
@@ -40,6 +41,8 @@ public:
     QString toString() const override { return QStringLiteral("ScriptedAuthorization"); }
 
     bool answerable = true;
+    bool holdAuthorize = false;  // authorize waits for `held`, as one that fetches a token does
+    std::optional<async::Completer<std::optional<SipAuthorizationHeader>>> held;
     int resets = 0;
     std::vector<SipAuthorizationRequest> requests;
     std::vector<std::optional<QString>> challenges;
@@ -501,6 +504,24 @@ TEST_F(SipRegistrationSessionTest, ARefreshCutOffByTheConnectionEndsQuietlyInRec
     EXPECT_FALSE(session_->snapshot().failure());
     for (const auto &s : snapshots_) EXPECT_NE(s.state(), State::failed);
     scheduler_.advance(1s);
+    answer(200);
+    EXPECT_EQ(session_->snapshot().state(), State::registered);
+}
+
+TEST_F(SipRegistrationSessionTest, ARecoveryDueWhileASlowRefreshStillAuthorizesRunsOnceTheRefreshEnds) {
+    auto started = startRegistered({SipHeader("Expires", "60")});
+    authorization_->holdAuthorize = true;
+    scheduler_.advance(50s);
+    ASSERT_EQ(session_->snapshot().state(), State::refreshing);
+    transport_->dropConnection();
+    scheduler_.advance(1s);  // the first attempt falls due while the refresh is still authorizing
+    EXPECT_EQ(transport_->connects().size(), 1u);
+    authorization_->holdAuthorize = false;
+    authorization_->held->complete(std::nullopt);
+    scheduler_.flushMicrotasks();  // the refresh fails on the lost connection and ends
+    ASSERT_EQ(transport_->connects().size(), 2u);
+    EXPECT_EQ(session_->snapshot().state(), State::recovering);
+    EXPECT_EQ(session_->snapshot().recoveryAttempt(), 1);
     answer(200);
     EXPECT_EQ(session_->snapshot().state(), State::registered);
 }
