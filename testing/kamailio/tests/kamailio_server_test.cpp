@@ -121,6 +121,7 @@ TEST(KamailioServer, StopEndsTheProcessByItsPidAndAStartBringsItBackOnTheSamePor
     EXPECT_NE(::kill(pid_t(pid), 0), 0);
 
     kamailio.start();  // returns once Kamailio answers on its ports again
+    SCOPED_TRACE(kamailio.log().right(3000).toStdString());
     EXPECT_TRUE(kamailio.isRunning());
     EXPECT_NE(kamailio.pid(), pid);
     EXPECT_EQ((std::array<quint16, 3>{kamailio.udpPort(), kamailio.wsPort(), kamailio.wssPort()}), ports);

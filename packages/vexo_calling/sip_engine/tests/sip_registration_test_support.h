@@ -26,16 +26,16 @@ inline SipRegistrationSettings::Fields exampleRegistrationSettings() {
             .userAgent = "Vexo/1.0"};
 }
 
-// `user` at `domain`, registered at `domain`: a random .invalid host for the Via sent-by and the
-// Contact (whose transport parameter is `transport`, "WS" or "WSS", in lower case), a fresh 18-byte
-// Call-ID and 10-byte From tag, and a new instance id.
+// `user` at `domain`, registered at `domain`, as the registration controller derives it: a random
+// 12-byte .invalid host for the Via sent-by and the Contact (an 8-byte user, the transport parameter
+// `transport` ("WS" or "WSS") in lower case), an 18-byte Call-ID, a 10-byte From tag, a new instance id.
 inline SipRegistrationIdentity registrationIdentityFor(const QString &user, const QString &domain,
                                                        const QString &transport) {
-    const QString host = secureRandomHex(8) + QStringLiteral(".invalid");
+    const QString host = secureRandomHex(12) + QStringLiteral(".invalid");
     return SipRegistrationIdentity(
         {.registrarUri = "sip:" + domain,
          .addressOfRecord = "sip:" + user + "@" + domain,
-         .contactUri = "sip:" + secureRandomHex(6) + "@" + host + ";transport=" + transport.toLower(),
+         .contactUri = "sip:" + secureRandomHex(8) + "@" + host + ";transport=" + transport.toLower(),
          .sentBy = host,
          .callId = secureRandomHex(18),
          .fromTag = secureRandomHex(10),
