@@ -162,6 +162,8 @@ public:
         }
         nested_.push_back(std::move(event));
         if (firing_) return;  // delivered by the add that is firing, after its event
+        // A listener may destroy the controller, and with it the last other hold on this core.
+        const auto self = this->shared_from_this();
         firing_ = true;
         while (!nested_.empty()) {
             StreamEvent<T> next = std::move(nested_.front());
@@ -197,6 +199,7 @@ public:
         }
         if (subscriptions_.size() == 1 || kind_ == StreamKind::singleSubscription) {
             if (onListen_) {
+                const auto self = this->shared_from_this();  // the hook may destroy the controller
                 // The hook may be replaced while it runs.
                 Callback hook = std::move(onListen_);
                 hook();
@@ -223,6 +226,7 @@ public:
     }
 
     Future<void> close() {
+        const auto self = this->shared_from_this();  // as in add(): done may reach a destroying listener
         if (!closed_) {
             waitingForDone_ =
                 kind_ == StreamKind::singleSubscription && !listened_ ? 1 : subscriptions_.size();

@@ -57,6 +57,30 @@ TEST(Stream, EventAddedByASynchronousListenerArrivesAfterTheCurrentOne) {
     EXPECT_EQ(log, QStringList({"a1", "b1", "a2", "b2"}));
 }
 
+// An owner often goes away in reaction to its own stream's event (a "closed" state, say).
+TEST(Stream, AListenerMayDestroyTheControllerWhoseEventItIsGiven) {
+    FakeScheduler scheduler;
+    for (const bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose ? "done" : "value");
+        QStringList log;
+        auto controller = std::make_unique<StreamController<int>>(Delivery::synchronous);
+        auto first = controller->stream().listen(
+            [&](const int &v) {
+                log << "first" + QString::number(v);
+                controller.reset();
+            },
+            nullptr, [&] { controller.reset(); });
+        auto second = controller->stream().listen([&](const int &v) { log << "second" + QString::number(v); });
+        if (byClose) {
+            controller->close().ignore();
+        } else {
+            controller->add(1);
+            EXPECT_EQ(log, QStringList({"first1", "second1"}));
+        }
+        EXPECT_EQ(controller, nullptr);
+    }
+}
+
 TEST(Stream, CancelInsideItsOwnListenerStopsDeliveryAtOnce) {
     for (const Delivery delivery : {Delivery::synchronous, Delivery::asynchronous}) {
         SCOPED_TRACE(int(delivery));
