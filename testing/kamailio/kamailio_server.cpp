@@ -186,8 +186,12 @@ struct KamailioServer::Impl {
         process.setWorkingDirectory(directory.path());
         process.setStandardOutputFile(path("kamailio.log"), QIODevice::Append);
         process.setStandardErrorFile(path("kamailio.log"), QIODevice::Append);
-        // Kamailio must not outlive a test process that crashes or is killed.
-        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        // Kamailio must not outlive a test process that crashes or is killed; in a process group of
+        // its own, so that stop() can end the processes it forks too.
+        process.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        });
         process.start(findProgram("kamailio"),
                       {"-DD", "-E", "-w", directory.path(), "-f", path("kamailio.cfg"), "-Y", path("run"),
                        "-m", "64", "-M", "8"});
@@ -202,13 +206,17 @@ struct KamailioServer::Impl {
         throw failure(QStringLiteral("Kamailio did not answer within 15 s."));
     }
 
+    // Ends the whole process group: a child that outlived its main process (killed, or slow to shut
+    // down on a loaded machine) would go on serving the ports.
     void terminate() {
         if (process.state() == QProcess::NotRunning) return;
-        ::kill(pid_t(process.processId()), SIGTERM);
+        const pid_t group = pid_t(process.processId());
+        ::kill(-group, SIGTERM);
         if (!process.waitForFinished(5000)) {
-            ::kill(pid_t(process.processId()), SIGKILL);
+            ::kill(-group, SIGKILL);
             process.waitForFinished(5000);
         }
+        ::kill(-group, SIGKILL);
     }
 
     QString logText() const {

@@ -3,7 +3,8 @@
 // A Kamailio registrar and proxy on loopback for integration tests. `start()` writes a fresh
 // configuration and a self-signed certificate (for "localhost" and 127.0.0.1) into a temporary
 // folder, starts Kamailio in the foreground on free ports and returns once it answers an OPTIONS;
-// the destructor (or `stop()`) ends it by its pid, and Kamailio also ends when the test process dies.
+// the destructor (or `stop()`) ends it by its pid, with every process it forked (its process group),
+// and Kamailio also ends when the test process dies.
 // A `start()` after `stop()` brings Kamailio back on the same ports, as a registrar restarted in place.
 //
 // Kamailio listens for SIP over UDP (for SIPp peers), WebSocket (ws) and TLS WebSocket (wss). It keeps

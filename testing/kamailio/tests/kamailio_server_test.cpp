@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
 #include <array>
 #include <QRegularExpression>
 
@@ -127,6 +131,34 @@ TEST(KamailioServer, StopEndsTheProcessByItsPidAndAStartBringsItBackOnTheSamePor
     EXPECT_EQ((std::array<quint16, 3>{kamailio.udpPort(), kamailio.wsPort(), kamailio.wssPort()}), ports);
     UdpClient client(kamailio.udpPort());
     EXPECT_EQ(statusLine(client.request("alice", {}, 1)), "SIP/2.0 401 Unauthorized");
+}
+
+// Live processes (not zombies) whose command line names this folder: Kamailio and what it forked.
+int processesRunningIn(const QString &directory) {
+    int count = 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        entry.toInt(&isPid);
+        if (!isPid) continue;
+        QFile stat("/proc/" + entry + "/stat");
+        QFile cmdline("/proc/" + entry + "/cmdline");
+        if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly)) continue;
+        const QByteArray status = stat.readAll();
+        const auto state = status.mid(status.lastIndexOf(')') + 2, 1);
+        if (state != "Z" && state != "X" && cmdline.readAll().contains(directory.toUtf8())) ++count;
+    }
+    return count;
+}
+
+TEST(KamailioServer, StopEndsWhatKamailioForkedEvenWhenItsMainProcessIsAlreadyGone) {
+    KamailioServer kamailio;
+    kamailio.start();
+    ASSERT_GT(processesRunningIn(kamailio.directory()), 1);
+    ::kill(pid_t(kamailio.pid()), SIGKILL);  // no chance to end its children itself
+    kamailio.stop();
+    const QDeadlineTimer deadline(5000);
+    while (processesRunningIn(kamailio.directory()) > 0 && !deadline.hasExpired()) QThread::msleep(10);
+    EXPECT_EQ(processesRunningIn(kamailio.directory()), 0);
 }
 
 }  // namespace
