@@ -3,13 +3,17 @@
 
 Each package's CMakeLists.txt names its own packages in DEPS (vexo_package; vexo_test adds what its
 tests may use). An include of a package that is not named there, or that lies above the including
-package (platform <- contracts <- implementations <- UI <- programs), fails with the file and line.
+package (platform <- contracts <- implementations <- UI <- programs), fails with the file and line;
+so does a DEPS entry that names a package above.
+
+    python3 scripts/check-layering.py              # checks this repository
+    python3 scripts/check-layering.py --self-test  # checks the checker on a small made-up tree
 """
 import os
 import re
 import sys
+import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCAN = ["platform", "packages", "apps", "runner", "plugins", "updater", "native", "bench", "testing"]
 KEYWORDS = {"SOURCES", "DEPS", "LINK", "QT", "QTTEST", "LABEL", "TIMEOUT", "ENV"}
 CALL = re.compile(r"\b(vexo_package|vexo_test|vexo_benchmark|vexo_fuzzer)\s*\((.*?)\)", re.S)
@@ -17,12 +21,14 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 UI = ("packages/vexo_ui", "packages/vexo_calling_widget", "packages/vexo_calling_overlay",
       "packages/vexo_calling_diagnostics", "packages/client_operator", "packages/client_supervisor",
       "packages/vexo_notifications")
+LAYERS = ["platform", "contracts", "implementation", "UI", "program"]
 
 
 def rank(directory):
     if directory.startswith("platform/") or directory.startswith("testing/"):
         return 0
-    if directory.startswith("packages/") and ("contracts" in directory.split("/")):
+    parts = directory.split("/")
+    if parts[0] == "packages" and any(p == "contracts" or p.endswith("_contracts") for p in parts):
         return 1
     if directory.startswith(UI):
         return 3
@@ -45,58 +51,73 @@ def section(tokens, key):
     return out
 
 
-packages = {}      # target -> directory
-deps = {}          # target -> declared packages
-test_deps = {}     # directory -> packages its tests and tools may use
-for base in SCAN:
-    for dirpath, dirnames, filenames in os.walk(os.path.join(ROOT, base)):
-        dirnames[:] = [d for d in dirnames if d != "node_modules"]
+def walk(root):
+    for base in SCAN:
+        for dirpath, dirnames, filenames in os.walk(os.path.join(root, base)):
+            dirnames[:] = sorted(d for d in dirnames if d != "node_modules")
+            yield os.path.relpath(dirpath, root), sorted(filenames)
+
+
+def check(root):
+    """The layering errors of the tree at root, as "file:line: text", and the number of packages."""
+    packages = {}   # target -> directory
+    deps = {}       # target -> [(declared package, CMakeLists line)]
+    test_deps = {}  # directory -> packages its tests and tools may use
+    for rel, filenames in walk(root):
         if "CMakeLists.txt" not in filenames:
             continue
-        rel = os.path.relpath(dirpath, ROOT)
-        text = open(os.path.join(dirpath, "CMakeLists.txt"), encoding="utf-8").read()
-        for kind, args in CALL.findall(text):
+        text = open(os.path.join(root, rel, "CMakeLists.txt"), encoding="utf-8").read()
+        for call in CALL.finditer(text):
+            kind, args = call.groups()
             tokens = words(args)
-            if kind == "vexo_package":
-                packages[tokens[0]] = rel
-                deps[tokens[0]] = section(tokens[1:], "DEPS")
-            else:
+            if not tokens:
+                continue
+            if kind != "vexo_package":
                 test_deps.setdefault(rel, set()).update(section(tokens[1:], "DEPS"))
+                continue
+            packages[tokens[0]] = rel
+            declared = []
+            for dep in section(tokens[1:], "DEPS"):
+                at = re.search(r"(?<![\w-])" + re.escape(dep) + r"(?![\w-])", args)
+                offset = call.start(2) + (at.start() if at else 0)
+                declared.append((dep, text.count("\n", 0, offset) + 1))
+            deps[tokens[0]] = declared
 
-by_dir = sorted(((d, t) for t, d in packages.items()), key=lambda p: -len(p[0]))
+    by_dir = sorted(((d, t) for t, d in packages.items()), key=lambda p: -len(p[0]))
 
+    def owner(path):
+        for directory, target in by_dir:
+            if path == directory or path.startswith(directory + "/"):
+                return target
+        return None
 
-def owner(path):
-    for directory, target in by_dir:
-        if path == directory or path.startswith(directory + "/"):
-            return target
-    return None
+    def above(target, own):
+        return rank(packages[target]) > rank(packages[own])
 
+    def layers(upper, lower):
+        return f"{LAYERS[rank(packages[upper])]} over {LAYERS[rank(packages[lower])]}"
 
-errors = []
-for target, declared in deps.items():
-    for dep in declared:
-        if dep not in packages:
-            continue
-        if rank(packages[dep]) > rank(packages[target]):
-            errors.append(f"{packages[target]}/CMakeLists.txt: {target} depends on {dep}, which lies above it")
+    errors = []
+    for target, declared in deps.items():
+        for dep, line in declared:
+            if dep in packages and above(dep, target):
+                errors.append(f"{packages[target]}/CMakeLists.txt:{line}: {target} depends on {dep}, "
+                              f"which lies above it ({layers(dep, target)})")
 
-for base in SCAN:
-    for dirpath, dirnames, filenames in os.walk(os.path.join(ROOT, base)):
-        dirnames[:] = [d for d in dirnames if d != "node_modules"]
+    for rel, filenames in walk(root):
         for name in filenames:
             if not name.endswith((".h", ".hpp", ".cpp", ".cc")):
                 continue
-            path = os.path.relpath(os.path.join(dirpath, name), ROOT)
+            path = os.path.join(rel, name)
             own = owner(path)
             in_tests = "/tests/" in path or path.startswith(("bench/", "testing/"))
-            allowed = set(deps.get(own, [])) | {own}
+            allowed = {dep for dep, _ in deps.get(own, [])} | {own}
             if in_tests or own is None:
                 d = os.path.dirname(path)
                 while d:
                     allowed |= test_deps.get(d, set())
                     d = os.path.dirname(d)
-            with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
+            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
                     m = INCLUDE.match(line)
                     if not m:
@@ -104,16 +125,95 @@ for base in SCAN:
                     inc = m.group(1)
                     target = None
                     for prefix in ("", "packages/"):
-                        if os.path.isfile(os.path.join(ROOT, prefix + inc)):
+                        if os.path.isfile(os.path.join(root, prefix + inc)):
                             target = owner(prefix + inc)
                             break
-                    if target is None or target in allowed:
+                    if target is None or target == own:
                         continue
-                    errors.append(f"{path}:{number}: includes {inc} of {target}, "
-                                  f"which {own or 'this folder'} does not declare in DEPS")
+                    # Tests may reach test fixtures anywhere; code of a package may only reach down.
+                    if own is not None and above(target, own) and not (
+                            in_tests and packages[target].startswith("testing/")):
+                        errors.append(f"{path}:{number}: includes {inc} of {target}, "
+                                      f"which lies above {own} ({layers(target, own)})")
+                    elif target not in allowed:
+                        errors.append(f"{path}:{number}: includes {inc} of {target}, "
+                                      f"which {own or 'this folder'} does not declare in DEPS")
+    return errors, len(packages)
 
-for e in errors:
-    print(e, file=sys.stderr)
-if errors:
-    sys.exit(1)
-print(f"layering: {len(packages)} packages checked")
+
+def self_test():
+    """Runs check() on a made-up tree with one fault of each kind and a clean include of each kind."""
+    files = {
+        "platform/low/CMakeLists.txt": "vexo_package(platform_low SOURCES low.cpp)\n",
+        "platform/low/low.h": "#pragma once\n",
+        "platform/low/low.cpp": '#include "platform/low/low.h"\n'
+                                '#include "vexo_area/contracts/api.h"\n',  # up the layers
+        "platform/mid/CMakeLists.txt": "vexo_package(platform_mid SOURCES mid.cpp\n"
+                                       "  DEPS platform_low)\n"
+                                       "vexo_test(platform_mid_test SOURCES tests/mid_test.cpp\n"
+                                       "  DEPS platform_mid testing_peer)\n",
+        "platform/mid/mid.h": "#pragma once\n",
+        "platform/mid/mid.cpp": '#include "platform/mid/mid.h"\n\n'
+                                '#include "platform/low/low.h"\n'
+                                '#include "platform/other/other.h"\n',  # not in DEPS
+        "platform/mid/tests/mid_test.cpp": '#include "platform/mid/mid.h"\n'
+                                           '#include "testing/peer/peer.h"\n'
+                                           '#include "platform/low/low.h"\n'  # the package's DEPS
+                                           '#include "platform/other/other.h"\n',  # nobody's
+        "platform/other/CMakeLists.txt": "vexo_package(platform_other)\n",
+        "platform/other/other.h": "#pragma once\n",
+        "testing/peer/CMakeLists.txt": "vexo_package(testing_peer SOURCES peer.cpp DEPS platform_low)\n",
+        "testing/peer/peer.h": "#pragma once\n",
+        "testing/peer/peer.cpp": '#include "testing/peer/peer.h"\n#include "platform/low/low.h"\n',
+        "packages/vexo_area/contracts/CMakeLists.txt":
+            "vexo_package(vexo_area_contracts SOURCES api.cpp\n"
+            "  DEPS platform_low vexo_client_contracts  # the base\n"
+            "       vexo_area_engine)\n",  # a contracts package naming an implementation
+        "packages/vexo_area/contracts/api.h": "#pragma once\n",
+        "packages/vexo_area/contracts/api.cpp": '#include "vexo_area/contracts/api.h"\n'
+                                                '#include "platform/low/low.h"\n'
+                                                '#include "vexo_client_contracts/client.h"\n',
+        "packages/vexo_area/engine/CMakeLists.txt":
+            "vexo_package(vexo_area_engine SOURCES engine.cpp DEPS vexo_area_contracts)\n",
+        "packages/vexo_area/engine/engine.cpp": '#include "vexo_area/contracts/api.h"\n',
+        "packages/vexo_client_contracts/CMakeLists.txt":
+            "vexo_package(vexo_client_contracts DEPS platform_low)\n",
+        "packages/vexo_client_contracts/client.h": '#include "platform/low/low.h"\n',
+    }
+    expected = [
+        "packages/vexo_area/contracts/CMakeLists.txt:3: vexo_area_contracts depends on vexo_area_engine, "
+        "which lies above it (implementation over contracts)",
+        "platform/low/low.cpp:2: includes vexo_area/contracts/api.h of vexo_area_contracts, "
+        "which lies above platform_low (contracts over platform)",
+        "platform/mid/mid.cpp:4: includes platform/other/other.h of platform_other, "
+        "which platform_mid does not declare in DEPS",
+        "platform/mid/tests/mid_test.cpp:4: includes platform/other/other.h of platform_other, "
+        "which platform_mid does not declare in DEPS",
+    ]
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                f.write(text)
+        errors, count = check(root)
+    if sorted(errors) != sorted(expected) or count != 7:
+        print("layering self-test failed; the checker reported:", *errors, sep="\n  ", file=sys.stderr)
+        return 1
+    print("layering self-test: passed")
+    return 0
+
+
+def main():
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
+    errors, count = check(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    for e in errors:
+        print(e, file=sys.stderr)
+    if errors:
+        return 1
+    print(f"layering: {count} packages checked")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

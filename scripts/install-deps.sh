@@ -14,8 +14,8 @@ packages=(
   nlohmann-json3-dev libnghttp2-dev
   # real SIP peers for the integration tests
   kamailio kamailio-websocket-modules kamailio-tls-modules sip-tester
-  # benchmark-only: the reference SIP parser the codec is measured against
-  libsofia-sip-ua-dev
+  # benchmark-only: the reference SIP parser the codec is measured against, found through pkg-config
+  libsofia-sip-ua-dev pkgconf
 )
 
 missing=()

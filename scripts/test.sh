@@ -7,6 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 scripts/install-deps.sh
+python3 scripts/check-layering.py --self-test >/dev/null
 python3 scripts/check-layering.py
 
 jobs=$(nproc)
@@ -33,7 +34,9 @@ if $ci; then
       mkdir -p "$corpus"
       seeds=$(find . -path "*/tests/fuzz/$name" -type d -not -path './build*' | head -n 1)
       echo "fuzz: $name for ${VEXO_FUZZ_SECONDS:-20} s"
-      "$fuzzer" -max_total_time="${VEXO_FUZZ_SECONDS:-20}" -print_final_stats=0 "$corpus" ${seeds:+"$seeds"} \
+      # A crashing input is written beside the log, not into the work tree.
+      "$fuzzer" -max_total_time="${VEXO_FUZZ_SECONDS:-20}" -print_final_stats=0 \
+        -artifact_prefix="build-fuzz/$name-" "$corpus" ${seeds:+"$seeds"} \
         >"build-fuzz/$name.log" 2>&1 || { tail -n 60 "build-fuzz/$name.log"; exit 1; }
     done
   fi
