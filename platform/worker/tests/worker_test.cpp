@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <future>
+#include <thread>
 
 #include "platform/async/fake_scheduler.h"
 #include "platform/errors/errors.h"
@@ -83,6 +84,14 @@ void echoMain(const Value &start) {
             echo->gate->entered.set_value();
             echo->gate->release.get_future().wait();
             echo->host.send(Value::map({{"type", "unblocked"}}));
+        } else if (type == "flood") {
+            // Sends without end, one message per task, until the worker is killed.
+            auto next = std::make_shared<std::function<void()>>();
+            *next = [host = echo->host, weak = std::weak_ptr(next)] {
+                host.send(Value::map({{"type", "flood"}}));
+                if (auto again = weak.lock()) async::Scheduler::current().post([again] { (*again)(); });
+            };
+            async::Scheduler::current().post([next] { (*next)(); });
         } else if (type == "stop") {
             echo->host.send(Value::map({{"type", "stopped"}}));
             echo->commands.close();
@@ -234,6 +243,29 @@ TEST(Worker, KillingAWorkerBlockedInAHandlerReturnsAtOnceAndNothingMoreArrives) 
     ASSERT_TRUE(worker.waitForEnd(kBound));
     loop.runReady();
     EXPECT_EQ(host.messages.size(), 1u);   // neither "blocking" (sent, not yet delivered) nor later ones
+    EXPECT_TRUE(errors.messages.empty());
+    EXPECT_TRUE(exits.messages.empty());
+}
+
+TEST(Worker, KillingAWorkerWhileBothSidesSendCutsItsMessagesOffAtOnce) {
+    TestLoop loop;
+    Inbox host, errors, exits;
+    auto worker = Worker::spawn("echo", &echoMain, startMessage(host),
+                                {.onError = errors.sendPort(), .onExit = exits.sendPort(), .exitMessage = "exited"});
+    ASSERT_TRUE(loop.runUntil([&] { return !host.messages.empty(); }));
+    const SendPort commands = host.messages[0].find("commandPort")->asPort();
+    commands.send(Value::map({{"type", "flood"}}));
+    ASSERT_TRUE(loop.runUntil([&] { return host.messages.size() > 100; }));
+    // Another thread keeps the worker's port busy across the kill.
+    std::thread sender([commands] {
+        for (int n = 0; n < 2000; ++n) commands.send(Value::map({{"type", "echo"}, {"n", n}}));
+    });
+    worker.kill();
+    const std::size_t seen = host.messages.size();
+    sender.join();
+    ASSERT_TRUE(worker.waitForEnd(kBound));
+    loop.runReady();
+    EXPECT_EQ(host.messages.size(), seen);
     EXPECT_TRUE(errors.messages.empty());
     EXPECT_TRUE(exits.messages.empty());
 }
