@@ -62,7 +62,8 @@ public:
     quint16 wsPort() const;
     quint16 wssPort() const;
     QString wsUri() const;   // "ws://127.0.0.1:<port>"
-    QString wssUri() const;  // "wss://127.0.0.1:<port>"; also served on 127.0.0.2, which the certificate does not name
+    QString wssUri() const;  // "wss://127.0.0.1:<port>"
+    // The wss port is also served on 127.0.0.2, an address the certificate does not name.
     // The server's certificate (PEM); it is self-signed, so it is also the CA file to trust.
     QString certificateFile() const;
     // The folder holding the configuration, the certificate and the log.

@@ -12,9 +12,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 #include <array>
-#include <QRegularExpression>
 
 namespace vexo::testing {
 namespace {

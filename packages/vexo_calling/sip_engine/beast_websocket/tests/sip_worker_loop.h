@@ -43,7 +43,8 @@ struct SipWorkerLoop {
     }
 
     template <class Condition>
-    bool runUntil(Condition &&condition, std::chrono::steady_clock::duration bound = std::chrono::seconds(10)) {
+    bool runUntil(Condition &&condition,
+                  std::chrono::steady_clock::duration bound = std::chrono::seconds(10)) {
         return runLoopUntil(context, condition, bound);
     }
 
