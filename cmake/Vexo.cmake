@@ -40,8 +40,13 @@ function(vexo_test name)
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}")
   else()
     target_link_libraries(${name} PRIVATE ${T_DEPS} ${T_LINK} vexo_test_main)
+    if(T_ENV)
+      # gtest_discover_tests flattens list-valued PROPERTIES, which would keep only the first entry of
+      # an ENVIRONMENT; the program runs (and is listed) through `cmake -E env` instead.
+      set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${T_ENV})
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
-                         PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}")
+                         PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   endif()
 endfunction()
 
