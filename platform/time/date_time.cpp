@@ -67,8 +67,8 @@ qint64 checkedMicros(qint64 micros) {
 // The fields read as UTC, or none when that overflows 64 bits.
 std::optional<qint64> microsFromFields(int year, int month, int day, int hour, int minute, int second,
                                        int millisecond, int microsecond) {
-    const qint64 months = qint64(year) * 12 + (month - 1);
-    const qint64 days = daysFromCivil(floorDiv(months, 12), floorMod(months, 12) + 1, 1) + (day - 1);
+    const qint64 months = qint64(year) * 12 + (qint64(month) - 1);
+    const qint64 days = daysFromCivil(floorDiv(months, 12), floorMod(months, 12) + 1, 1) + (qint64(day) - 1);
     qint64 total = 0;
     if (__builtin_mul_overflow(days, microsPerDay, &total)) return std::nullopt;
     for (const qint64 part :
@@ -170,6 +170,13 @@ DateTime DateTime::add(Duration duration) const {
                                 QStringLiteral("DateTime is outside valid range"));
     }
     return DateTime(checkedMicros(sum), isUtc_);
+}
+
+Duration DateTime::difference(const DateTime &other) const {
+    qint64 micros = 0;
+    if (__builtin_sub_overflow(micros_, other.micros_, &micros))
+        return micros_ < 0 ? Duration::min() : Duration::max();
+    return Duration(micros);
 }
 
 DateTime::Fields DateTime::fields() const {

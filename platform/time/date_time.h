@@ -46,9 +46,9 @@ public:
     DateTime toLocal() const { return DateTime(micros_, false); }
 
     DateTime add(Duration duration) const;
-    Duration difference(const DateTime &other) const {
-        return Duration(micros_ - other.micros_);
-    }  // this - other
+    // this - other; two instants near opposite ends of the range are further apart than a Duration
+    // holds, and give Duration::max() or Duration::min().
+    Duration difference(const DateTime &other) const;
 
     // Calendar fields as this value is read (UTC or local).
     int year() const;

@@ -166,6 +166,10 @@ TEST(DateTimeValue, EqualityNeedsTheSameReadingWhileOrderLooksAtTheInstant) {
     EXPECT_EQ(utc.difference(utc.add(1s)), -1s);
     EXPECT_EQ(utc.microsecondsSinceEpoch(), 5);
     EXPECT_EQ(DateTime::fromMicrosecondsSinceEpoch(-1).millisecondsSinceEpoch(), -1);
+    const DateTime latest = DateTime::fromMicrosecondsSinceEpoch(DateTime::maxMicrosecondsSinceEpoch);
+    const DateTime earliest = DateTime::fromMicrosecondsSinceEpoch(-DateTime::maxMicrosecondsSinceEpoch);
+    EXPECT_EQ(latest.difference(earliest), Duration::max());
+    EXPECT_EQ(earliest.difference(latest), Duration::min());
 }
 
 TEST(DateTimeValue, RefusesInstantsOutsideItsRange) {
@@ -183,6 +187,9 @@ TEST(DateTimeValue, RefusesInstantsOutsideItsRange) {
         EXPECT_EQ(error.toString(), "Invalid argument(s): (275760, 9, 13, 0, 0, 0, 0, 1)");
     }
     EXPECT_THROW(DateTime::local(2'000'000'000, 1, 1), ArgumentError);  // would overflow 64 bits
+    constexpr int lowest = std::numeric_limits<int>::min();
+    EXPECT_THROW(DateTime::utc(1970, lowest), ArgumentError);
+    EXPECT_THROW(DateTime::local(1970, 1, lowest), ArgumentError);
     EXPECT_THROW(DateTime::utc(1970, 1, 1, 0, 0, 0, 0, std::numeric_limits<int>::max()).add(Duration::max()),
                  RangeError);
 }
