@@ -433,7 +433,7 @@ Future<T> Stream<T>::first() const {
     auto finish = [subscription] {
         if (auto s = subscription->lock()) s->cancel().ignore();
     };
-    *subscription = core_->listen({
+    auto listening = core_->listen({
         [completer, finish](const T &value) mutable {
             if (completer.isCompleted()) return;
             completer.complete(value);
@@ -448,6 +448,10 @@ Future<T> Stream<T>::first() const {
             if (!completer.isCompleted()) completer.completeError(detail::noElementError());
         },
     });
+    *subscription = listening;
+    // The first event may have come synchronously from the producer's onListen, before the
+    // subscription could be known to finish().
+    if (completer.isCompleted()) listening->cancel().ignore();
     return result;
 }
 

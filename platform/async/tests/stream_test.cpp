@@ -236,6 +236,19 @@ TEST(Stream, FirstGivesTheFirstValueOrNoElement) {
     EXPECT_EQ(errorText(none.error().exception), "Bad state: No element");
 }
 
+TEST(Stream, FirstLetsGoOfAStreamWhoseProducerAnswersTheListenAtOnce) {
+    FakeScheduler scheduler;
+    StreamController<int> controller(Delivery::synchronous);
+    int cancels = 0;
+    controller.setOnListen([&] { controller.add(5); });
+    controller.setOnCancel([&] { ++cancels; });
+    auto first = controller.stream().first();
+    scheduler.flushMicrotasks();
+    EXPECT_EQ(first.value(), 5);
+    EXPECT_FALSE(controller.hasListener());
+    EXPECT_EQ(cancels, 1);
+}
+
 TEST(Stream, DestroyingTheLifetimeOfItsOwnerCancelsTheSubscription) {
     FakeScheduler scheduler;
     StreamController<int> controller(Delivery::synchronous);
