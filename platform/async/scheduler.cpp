@@ -235,6 +235,7 @@ bool Scheduler::runNextTimerDueBy(Duration limit) {
 
 void Scheduler::runDueTimers() {
     CurrentScope scope(*this);
+    runMicrotasks();  // as in runPosted()
     runningDueTimers_ = true;
     while (runNextTimerDueBy(elapsed())) {
     }
@@ -261,6 +262,9 @@ void Scheduler::runMicrotasks() {
 }
 
 bool Scheduler::runPosted() {
+    // Microtasks queued by code the loop ran outside this scheduler (a socket's handler, a Qt
+    // signal) still come before the next task, whatever order the loop woke us in.
+    runMicrotasks();
     std::deque<Callback> posted;
     {
         std::lock_guard lock(postedMutex_);

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QStringList>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <mutex>
 #include <thread>
 
@@ -23,6 +24,11 @@ using namespace std::chrono_literals;
 
 struct QtLoop {
     QtScheduler scheduler;
+    // Runs `handler` on the loop as other code does (a socket's signal), not through the scheduler.
+    template <class F>
+    void postForeign(F handler) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(handler), Qt::QueuedConnection);
+    }
     template <class Predicate>
     bool runUntil(Predicate done) {
         QDeadlineTimer bound(5000);
@@ -35,6 +41,10 @@ struct QtLoop {
 struct AsioLoop {
     boost::asio::io_context context;
     AsioScheduler scheduler{context};
+    template <class F>
+    void postForeign(F handler) {
+        boost::asio::post(context, std::move(handler));
+    }
     template <class Predicate>
     bool runUntil(Predicate done) {
         Scheduler::CurrentScope scope(scheduler);
@@ -66,6 +76,21 @@ TYPED_TEST(RealLoop, RunsMicrotasksFirstThenTimersByDeadlineAndSchedulingOrder) 
     loop.scheduler.postMicrotask([&] { log << "micro"; });
     ASSERT_TRUE(loop.runUntil([&] { return log.size() == 5; }));
     EXPECT_EQ(log, QStringList({"micro", "1ms-a", "micro-of-a", "1ms-b", "3ms"}));
+}
+
+// A socket's handler that completes a future and also wakes a task: the continuation comes first.
+TYPED_TEST(RealLoop, MicrotasksFromAForeignHandlerRunBeforeTheNextPostedTaskOrTimer) {
+    TypeParam loop;
+    Scheduler::CurrentScope scope(loop.scheduler);
+    QStringList log;
+    loop.postForeign([&] {
+        loop.scheduler.post([&] { log << "posted"; });
+        auto timer = loop.scheduler.schedule(Duration::zero(), [&] { log << "timer"; });
+        timer.detach();
+        loop.scheduler.postMicrotask([&] { log << "micro"; });
+    });
+    ASSERT_TRUE(loop.runUntil([&] { return log.size() == 3; }));
+    EXPECT_EQ(log.front().toStdString(), "micro");
 }
 
 TYPED_TEST(RealLoop, NeverFiresATimerBeforeItsDeadlineOrACancelledOne) {
