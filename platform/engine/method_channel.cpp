@@ -114,7 +114,14 @@ void MethodChannel::setAsyncMethodCallHandler(AsyncCallHandler handler) const {
                     answer = MethodReply::failure("error", async::errorText(std::current_exception()));
                 }
             }
-            pending->send(value::encodeReply(answer));
+            QByteArray bytes;
+            try {
+                bytes = value::encodeReply(answer);
+            } catch (...) {
+                // A result the codec cannot carry (a port, too deep): the caller still gets an answer.
+                bytes = value::encodeReply(MethodReply::failure("error", async::errorText(std::current_exception())));
+            }
+            pending->send(std::move(bytes));
         });
     }));
 }

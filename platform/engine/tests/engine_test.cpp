@@ -195,15 +195,24 @@ TEST(Engine, TheHostCallsTheApplicationWithAnAsyncHandler) {
     appSide.setAsyncMethodCallHandler([&](const MethodCall &call) -> async::Future<Value> {
         calls.push_back(call);
         if (call.method == "boom") return async::Future<Value>::failed(StateError("No."));
+        if (call.method == "tooDeep") {
+            Value deep = 1;
+            for (int i = 0; i <= value::kDefaultMaxDepth; ++i) deep = Value::list({deep});
+            return async::Future<Value>::completed(deep);
+        }
         return async::Future<Value>::completed(Value(true));
     });
     MethodChannel hostSide(f.engine.registrar().messenger(), "kordel/operator_hotkeys");
     hostSide.invokeMethodWithoutReply("hotkeyPressed", Value::map({{"action", "answer"}}));
     auto boom = hostSide.invokeMethod("boom");
+    auto tooDeep = hostSide.invokeMethod("tooDeep");
     f.scheduler.runUntilIdle();
-    ASSERT_EQ(calls.size(), 2u);
+    ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0], (MethodCall{"hotkeyPressed", Value::map({{"action", "answer"}})}));
     EXPECT_EQ(failureOf<PlatformException>(boom).errorMessage(), QStringLiteral("Bad state: No."));
+    // A result the codec refuses is still answered.
+    ASSERT_TRUE(tooDeep.isCompleted());
+    EXPECT_EQ(failureOf<PlatformException>(tooDeep).code(), "error");
 }
 
 TEST(Engine, TasksPostedAfterTheEngineIsGoneAreDropped) {
