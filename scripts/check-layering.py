@@ -113,6 +113,7 @@ def check(root):
             in_tests = "/tests/" in path or path.startswith(("bench/", "testing/"))
             allowed = {dep for dep, _ in deps.get(own, [])} | {own}
             if in_tests or own is None:
+                allowed.add("vexo_test_main")  # vexo_test links it into every test
                 d = os.path.dirname(path)
                 while d:
                     allowed |= test_deps.get(d, set())

@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/errors/errors.h"
-
-static void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include "testing/support/qt_printers.h"
 
 namespace vexo::text {
 namespace {

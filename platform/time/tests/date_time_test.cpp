@@ -6,12 +6,9 @@
 #include <ctime>
 
 #include "platform/errors/errors.h"
+#include "testing/support/qt_printers.h"
 
 using namespace std::chrono_literals;
-
-static void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace vexo {
 namespace {
