@@ -8,9 +8,27 @@ using value::MethodCall;
 using value::MethodReply;
 using value::Value;
 
+namespace {
+
+// The reply's bytes, or those of an error reply "error" with the reason when the codec refuses what
+// the reply carries (a port, too deep a value): the caller is answered either way.
+QByteArray encodeAnswer(const MethodReply &reply, std::exception_ptr *refused = nullptr) {
+    try {
+        return value::encodeReply(reply);
+    } catch (...) {
+        if (refused) *refused = std::current_exception();
+        return value::encodeReply(MethodReply::failure("error", async::errorText(std::current_exception())));
+    }
+}
+
+}  // namespace
+
 void MethodResult::answer(const MethodReply &reply) {
     VEXO_ASSERT(!reply_->isAnswered(), return);
-    reply_->send(value::encodeReply(reply));
+    std::exception_ptr refused;
+    reply_->send(encodeAnswer(reply, &refused));
+    // The code that gave the result learns what was wrong with it.
+    if (refused) std::rethrow_exception(refused);
 }
 
 void MethodResult::success(Value result) { answer(MethodReply::success(std::move(result))); }
@@ -114,14 +132,7 @@ void MethodChannel::setAsyncMethodCallHandler(AsyncCallHandler handler) const {
                     answer = MethodReply::failure("error", async::errorText(std::current_exception()));
                 }
             }
-            QByteArray bytes;
-            try {
-                bytes = value::encodeReply(answer);
-            } catch (...) {
-                // A result the codec cannot carry (a port, too deep): the caller still gets an answer.
-                bytes = value::encodeReply(MethodReply::failure("error", async::errorText(std::current_exception())));
-            }
-            pending->send(std::move(bytes));
+            pending->send(encodeAnswer(answer));
         });
     }));
 }

@@ -17,19 +17,28 @@ using value::Value;
 const QString kMethods = QStringLiteral("example/methods");
 const QString kEvents = QStringLiteral("example/events");
 
+// More lists inside one another than the codec carries.
+Value tooDeep() {
+    Value deep = 1;
+    for (int i = 0; i <= value::kDefaultMaxDepth; ++i) deep = Value::list({deep});
+    return deep;
+}
+
 // A plugin as the host registers one: a method channel and an event channel whose events come
 // from a thread of the plugin's own, posted to the platform thread.
 class ExamplePlugin : public Plugin {
 public:
     explicit ExamplePlugin(PluginRegistrar &registrar) : poster_(registrar.taskPoster()) {
         MethodChannel(registrar.messenger(), kMethods)
-            .setMethodCallHandler([](const MethodCall &call, MethodResult result) {
+            .setMethodCallHandler([this](const MethodCall &call, MethodResult result) {
                 if (call.method == "echo") {
                     result.success(call.arguments);
                 } else if (call.method == "fail") {
                     result.error("bad_thing", "It went wrong.", Value::map({{"requestId", 7}}));
                 } else if (call.method == "throw") {
                     throw StateError("The handler broke.");
+                } else if (call.method == "tooDeepLater") {
+                    poster_.post([result]() mutable { result.success(tooDeep()); });
                 } else {
                     result.notImplemented();
                 }
@@ -118,13 +127,17 @@ TEST(Engine, AnErrorReplyBecomesAPlatformException) {
     EXPECT_EQ(error.toString(), R"(PlatformException(bad_thing, It went wrong., {"requestId": 7}, null))");
 }
 
-TEST(Engine, AHandlerThatThrowsIsAnsweredWithAnError) {
+TEST(Engine, AHandlerThatThrowsOrAnswersWithWhatTheCodecRefusesIsAnsweredWithAnError) {
     Fixture f;
     auto reply = f.methods.invokeMethod("throw");
+    auto tooDeepReply = f.methods.invokeMethod("tooDeepLater");
     f.scheduler.runUntilIdle();
     const auto &error = failureOf<PlatformException>(reply);
     EXPECT_EQ(error.code(), "error");
     EXPECT_EQ(error.errorMessage(), QStringLiteral("Bad state: The handler broke."));
+    ASSERT_TRUE(tooDeepReply.isCompleted());
+    EXPECT_EQ(failureOf<PlatformException>(tooDeepReply).code(), "error");
+    EXPECT_EQ(f.scheduler.uncaughtErrors().size(), 1u);   // and the plugin's task learns why
 }
 
 TEST(Engine, AnUnknownMethodAndAnUnregisteredChannelFailWithTheMissingPluginError) {
@@ -195,11 +208,7 @@ TEST(Engine, TheHostCallsTheApplicationWithAnAsyncHandler) {
     appSide.setAsyncMethodCallHandler([&](const MethodCall &call) -> async::Future<Value> {
         calls.push_back(call);
         if (call.method == "boom") return async::Future<Value>::failed(StateError("No."));
-        if (call.method == "tooDeep") {
-            Value deep = 1;
-            for (int i = 0; i <= value::kDefaultMaxDepth; ++i) deep = Value::list({deep});
-            return async::Future<Value>::completed(deep);
-        }
+        if (call.method == "tooDeep") return async::Future<Value>::completed(tooDeep());
         return async::Future<Value>::completed(Value(true));
     });
     MethodChannel hostSide(f.engine.registrar().messenger(), "kordel/operator_hotkeys");
