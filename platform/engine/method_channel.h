@@ -8,7 +8,8 @@
 //   - a call handler gets every call with a MethodResult to answer once (success, error or not
 //     implemented), at once or later and from any thread; an unknown method should be answered
 //     notImplemented(). A handler that throws before answering is answered with an error reply, code
-//     "error" and the error's text as message.
+//     "error" and the error's text as message; so is a result the codec cannot carry (a port, too
+//     deep a value), whose error is then thrown on to the code that gave it.
 // The handler stays installed on the messenger when the channel object goes away (as the host's
 // plugins expect); setMethodCallHandler(nullptr) removes it. Use a channel on the engine's thread.
 //
