@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build g++ ccache python3
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  tzdata  # the zone database: local-time tests read Europe/Berlin and Europe/Moscow
   # libraries
   qt6-base-dev
   libboost-dev libssl-dev openssl zlib1g-dev libbz2-dev
@@ -30,7 +31,8 @@ if ((${#missing[@]})); then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # Through env: sudo drops the caller's environment, and a package that asks (tzdata) would wait.
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # npm test peers: each folder under testing/ with a package-lock.json is installed from its lock file.
