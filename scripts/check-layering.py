@@ -17,7 +17,7 @@ import tempfile
 SCAN = ["platform", "packages", "apps", "runner", "plugins", "updater", "native", "bench", "testing"]
 KEYWORDS = {"SOURCES", "DEPS", "LINK", "QT", "QTTEST", "LABEL", "TIMEOUT", "ENV"}
 CALL = re.compile(r"\b(vexo_package|vexo_test|vexo_benchmark|vexo_fuzzer)\s*\((.*?)\)", re.S)
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')  # <...> too: it reaches our files as well
 UI = ("packages/vexo_ui", "packages/vexo_calling_widget", "packages/vexo_calling_overlay",
       "packages/vexo_calling_diagnostics", "packages/client_operator", "packages/client_supervisor",
       "packages/vexo_notifications")
@@ -156,7 +156,8 @@ def self_test():
         "platform/mid/mid.h": "#pragma once\n",
         "platform/mid/mid.cpp": '#include "platform/mid/mid.h"\n\n'
                                 '#include "platform/low/low.h"\n'
-                                '#include "platform/other/other.h"\n',  # not in DEPS
+                                '#include <platform/other/other.h>\n'  # not in DEPS
+                                '#include <vector>\n',
         "platform/mid/tests/mid_test.cpp": '#include "platform/mid/mid.h"\n'
                                            '#include "testing/peer/peer.h"\n'
                                            '#include "platform/low/low.h"\n'  # the package's DEPS
