@@ -13,6 +13,8 @@ packages=(
   qt6-base-dev
   libboost-dev libssl-dev openssl zlib1g-dev libbz2-dev
   nlohmann-json3-dev libnghttp2-dev
+  libprotobuf-dev protobuf-compiler  # the server interface's messages, generated at build time
+  nodejs  # the Connect test server and the HTTP/2 test peers
   # real SIP peers for the integration tests
   kamailio kamailio-websocket-modules kamailio-tls-modules sip-tester
   # benchmark-only: the reference SIP parser the codec is measured against, found through pkg-config
