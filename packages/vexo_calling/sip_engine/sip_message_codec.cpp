@@ -1,12 +1,13 @@
 #include "vexo_calling/sip_engine/sip_message_codec.h"
 
-#include "platform/text/text.h"
-#include "platform/text/utf8.h"
+#include <strings.h>
 
 #include <QVarLengthArray>
 #include <array>
 #include <cstring>
-#include <strings.h>
+
+#include "platform/text/text.h"
+#include "platform/text/utf8.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -116,14 +117,14 @@ char *writeAscii(char *out, const char *text, size_t size) {
 
 struct HeadScan {
     bool ascii;
-    bool strayBreaks;   // a CR not followed by LF, or an LF not preceded by CR
+    bool strayBreaks;  // a CR not followed by LF, or an LF not preceded by CR
 };
 
 HeadScan scanHead(const char *data, qsizetype size) {
     qsizetype i = 0;
     unsigned highBits = 0;
     unsigned stray = 0;
-    unsigned carry = 0;   // whether the byte before the current block is a CR
+    unsigned carry = 0;  // whether the byte before the current block is a CR
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
@@ -146,7 +147,9 @@ HeadScan scanHead(const char *data, qsizetype size) {
     return {highBits == 0, (stray | carry) != 0};
 }
 
-bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isAsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 QString fromBytes(const char *begin, const char *end, bool ascii) {
     return ascii ? QString::fromLatin1(begin, end - begin) : QString::fromUtf8(begin, end - begin);
@@ -157,7 +160,8 @@ QString fromBytes(const char *begin, const char *end, bool ascii) {
 QString trimmedText(const char *begin, const char *end, bool ascii) {
     while (begin < end && isAsciiSpace(*begin)) ++begin;
     while (end > begin && isAsciiSpace(end[-1])) --end;
-    if (ascii || begin == end || (uchar(*begin) < 0x80 && uchar(end[-1]) < 0x80)) return fromBytes(begin, end, ascii);
+    if (ascii || begin == end || (uchar(*begin) < 0x80 && uchar(end[-1]) < 0x80))
+        return fromBytes(begin, end, ascii);
     const QString text = QString::fromUtf8(begin, end - begin);
     const QStringView trimmed = trimSipText(text);
     return trimmed.size() == text.size() ? text : trimmed.toString();
@@ -167,17 +171,43 @@ QString trimmedText(const char *begin, const char *end, bool ascii) {
 // text instead of allocating its own.
 QString knownHeaderName(const char *begin, const char *end) {
     static const QString names[] = {
-        QStringLiteral("Via"), QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("Call-ID"),
-        QStringLiteral("CSeq"), QStringLiteral("Contact"), QStringLiteral("Content-Length"),
-        QStringLiteral("Content-Type"), QStringLiteral("Max-Forwards"), QStringLiteral("Record-Route"),
-        QStringLiteral("Route"), QStringLiteral("Allow"), QStringLiteral("Supported"), QStringLiteral("User-Agent"),
-        QStringLiteral("Server"), QStringLiteral("Expires"), QStringLiteral("Event"),
-        QStringLiteral("Subscription-State"), QStringLiteral("WWW-Authenticate"), QStringLiteral("Proxy-Authenticate"),
-        QStringLiteral("Authorization"), QStringLiteral("Proxy-Authorization"), QStringLiteral("Reason"),
-        QStringLiteral("Allow-Events"), QStringLiteral("Session-Expires"), QStringLiteral("Min-SE"),
-        QStringLiteral("Require"), QStringLiteral("Refer-To"), QStringLiteral("Referred-By"), QStringLiteral("Warning"),
-        QStringLiteral("Date"), QStringLiteral("Accept"), QStringLiteral("Retry-After"), QStringLiteral("Path"),
-        QStringLiteral("Content-Disposition"), QStringLiteral("Replaces"), QStringLiteral("Organization"),
+        QStringLiteral("Via"),
+        QStringLiteral("From"),
+        QStringLiteral("To"),
+        QStringLiteral("Call-ID"),
+        QStringLiteral("CSeq"),
+        QStringLiteral("Contact"),
+        QStringLiteral("Content-Length"),
+        QStringLiteral("Content-Type"),
+        QStringLiteral("Max-Forwards"),
+        QStringLiteral("Record-Route"),
+        QStringLiteral("Route"),
+        QStringLiteral("Allow"),
+        QStringLiteral("Supported"),
+        QStringLiteral("User-Agent"),
+        QStringLiteral("Server"),
+        QStringLiteral("Expires"),
+        QStringLiteral("Event"),
+        QStringLiteral("Subscription-State"),
+        QStringLiteral("WWW-Authenticate"),
+        QStringLiteral("Proxy-Authenticate"),
+        QStringLiteral("Authorization"),
+        QStringLiteral("Proxy-Authorization"),
+        QStringLiteral("Reason"),
+        QStringLiteral("Allow-Events"),
+        QStringLiteral("Session-Expires"),
+        QStringLiteral("Min-SE"),
+        QStringLiteral("Require"),
+        QStringLiteral("Refer-To"),
+        QStringLiteral("Referred-By"),
+        QStringLiteral("Warning"),
+        QStringLiteral("Date"),
+        QStringLiteral("Accept"),
+        QStringLiteral("Retry-After"),
+        QStringLiteral("Path"),
+        QStringLiteral("Content-Disposition"),
+        QStringLiteral("Replaces"),
+        QStringLiteral("Organization"),
     };
     constexpr qsizetype longest = 20;
     static const auto byLength = [] {
@@ -241,8 +271,18 @@ SipStartLine parseStartLine(const QString &line) {
     }
     const qsizetype s1 = line.indexOf(u' ');
     const qsizetype s2 = line.lastIndexOf(u' ');
-    if (s1 <= 0 || s1 + 1 >= s2) fail(QStringLiteral("Malformed SIP request line: ") + line);
-    return SipRequestLine(line.first(s1), line.sliced(s1 + 1, s2 - s1 - 1), line.sliced(s2 + 1));
+    // A line led by white space is no request line: trimmed, "\tSIP/ 4 SIP/2.0" would be a request
+    // whose method "SIP/" writes back as a status line.
+    if (s1 <= 0 || s1 + 1 >= s2 || isSipWhiteSpace(line.front().unicode())) {
+        fail(QStringLiteral("Malformed SIP request line: ") + line);
+    }
+    // The method is written back as it stands, so it must be a token as it stands.
+    const QString method = line.first(s1);
+    if (validateStrictSipToken(method, QStringLiteral("method")).size() != method.size()) {
+        throw ArgumentError(QStringLiteral("Value must be a SIP token."), QStringLiteral("method"),
+                            ArgumentError::quoted(method));
+    }
+    return SipRequestLine(method, line.sliced(s1 + 1, s2 - s1 - 1), line.sliced(s2 + 1));
 }
 
 }  // namespace
@@ -254,7 +294,8 @@ QByteArray SipMessageEncoder::encode(const SipMessage &message) const {
     const QByteArray &body = message.body();
     qsizetype size = 0;
     if (const SipRequestLine *request = message.requestLine()) {
-        size += utf8Length(request->method()) + utf8Length(request->requestUri()) + utf8Length(request->version()) + 4;
+        size += utf8Length(request->method()) + utf8Length(request->requestUri()) +
+                utf8Length(request->version()) + 4;
     } else {
         const SipStatusLine &status = *message.statusLine();
         size += utf8Length(status.version()) + utf8Length(status.reasonPhrase()) + 7;
@@ -327,8 +368,9 @@ SipDecodeResult SipMessageDecoder::add(QByteArrayView bytes) {
             }
             const qsizetype end = pending_->bodyStart + pending_->bodyLength;
             if (data.size() < end) break;
-            QByteArray body = pending_->bodyLength == 0 ? QByteArray()
-                                                        : QByteArray(data.data() + pending_->bodyStart, pending_->bodyLength);
+            QByteArray body = pending_->bodyLength == 0
+                                  ? QByteArray()
+                                  : QByteArray(data.data() + pending_->bodyStart, pending_->bodyLength);
             result.messages.append(SipMessage(std::move(pending_->startLine), std::move(pending_->headers),
                                               std::move(body), SipMessage::Checked{}));
             pending_.reset();
@@ -359,7 +401,8 @@ SipDecodeResult SipMessageDecoder::add(QByteArrayView bytes) {
     return result;
 }
 
-std::optional<SipMessageDecoder::PendingFrame> SipMessageDecoder::nextHead(QByteArrayView data, qsizetype consumed,
+std::optional<SipMessageDecoder::PendingFrame> SipMessageDecoder::nextHead(QByteArrayView data,
+                                                                           qsizetype consumed,
                                                                            qsizetype &scan) {
     const char *bytes = data.data();
     const qsizetype size = data.size();
@@ -424,7 +467,8 @@ SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, q
     const bool plain = shape.ascii && !shape.strayBreaks;
     const qsizetype breaks = qsizetype(lines_.size()) - 1;
 
-    if (size == 0 || lines_.front().begin == lines_.front().end) fail(QStringLiteral("SIP start line is missing."));
+    if (size == 0 || lines_.front().begin == lines_.front().end)
+        fail(QStringLiteral("SIP start line is missing."));
 
     std::optional<SipStartLine> startLine;
     QList<SipHeader> headers;
@@ -443,22 +487,25 @@ SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, q
                 SipHeader &previous = headers.last();
                 const QString continuation = trimmedText(begin, end, shape.ascii);
                 if (!plain && (continuation.contains(u'\r') || continuation.contains(u'\n'))) {
-                    SipHeader(previous.name(), previous.value() + u' ' + continuation);   // throws
+                    SipHeader(previous.name(), previous.value() + u' ' + continuation);  // throws
                 }
                 previous.value_.append(u' ').append(continuation);
                 continue;
             }
             const char *colon = static_cast<const char *>(std::memchr(begin, ':', size_t(end - begin)));
-            if (!colon || colon == begin) fail(QStringLiteral("Malformed SIP header: ") + fromBytes(begin, end, shape.ascii));
+            if (!colon || colon == begin)
+                fail(QStringLiteral("Malformed SIP header: ") + fromBytes(begin, end, shape.ascii));
             const char *nameEnd = colon;
             while (nameEnd > begin && isAsciiSpace(nameEnd[-1])) --nameEnd;
             if (plain && isPlainTokenBytes(begin, nameEnd)) {
                 QString name = knownHeaderName(begin, nameEnd);
                 if (name.isNull()) name = QString::fromLatin1(begin, nameEnd - begin);
                 if (isContentLengthBytes(begin, nameEnd)) contentLengths.append(headers.size());
-                headers.append(SipHeader(std::move(name), trimmedText(colon + 1, end, true), SipHeader::Checked{}));
+                headers.append(
+                    SipHeader(std::move(name), trimmedText(colon + 1, end, true), SipHeader::Checked{}));
             } else {
-                SipHeader header(trimmedText(begin, colon, shape.ascii), trimmedText(colon + 1, end, shape.ascii));
+                SipHeader header(trimmedText(begin, colon, shape.ascii),
+                                 trimmedText(colon + 1, end, shape.ascii));
                 if (isContentLengthName(header.name())) contentLengths.append(headers.size());
                 headers.append(std::move(header));
             }

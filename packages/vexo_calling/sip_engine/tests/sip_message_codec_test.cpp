@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include "sip_test_support.h"
 
 namespace vexo {
@@ -14,8 +18,9 @@ QByteArray wire(std::initializer_list<const char *> lines, const QByteArray &bod
     return bytes + "\r\n" + body;
 }
 
-const QByteArray options = wire({"OPTIONS sip:alice@example.com SIP/2.0", "Via: SIP/2.0/WS a.invalid;branch=z9hG4bK1",
-                                 "Call-ID: c1", "CSeq: 1 OPTIONS", "Content-Length: 0"});
+const QByteArray options =
+    wire({"OPTIONS sip:alice@example.com SIP/2.0", "Via: SIP/2.0/WS a.invalid;branch=z9hG4bK1", "Call-ID: c1",
+          "CSeq: 1 OPTIONS", "Content-Length: 0"});
 const QByteArray message = wire({"MESSAGE sip:bob@example.com SIP/2.0", "Call-ID: c2", "CSeq: 2 MESSAGE",
                                  "Content-Type: text/plain", "Content-Length: 5"},
                                 "hello");
@@ -45,7 +50,7 @@ TEST(SipMessageDecoder, FramesSeveralMessagesOfOneInputInOrder) {
 TEST(SipMessageDecoder, CompletesAMessageSplitOverSeveralInputs) {
     struct Case {
         const char *name;
-        QList<qsizetype> cuts;   // input boundaries inside `message`
+        QList<qsizetype> cuts;  // input boundaries inside `message`
     };
     const qsizetype head = message.indexOf("\r\n\r\n");
     for (const Case &c : std::initializer_list<Case>{
@@ -53,7 +58,8 @@ TEST(SipMessageDecoder, CompletesAMessageSplitOverSeveralInputs) {
              {"terminator split as CR LF CR and LF", {head + 3}},
              {"terminator split as CR and LF CR LF", {head + 1}},
              {"body split", {head + 4, head + 6}},
-             {"one byte at a time", [] {
+             {"one byte at a time",
+              [] {
                   QList<qsizetype> all;
                   for (qsizetype i = 1; i < message.size(); ++i) all.append(i);
                   return all;
@@ -99,7 +105,8 @@ TEST(SipMessageDecoder, BodyLengthComesFromContentLength) {
     const SipDecodeResult compact = decoder.add(wire({"MESSAGE sip:a SIP/2.0", "l: 5"}, "hello") + options);
     ASSERT_EQ(compact.messages.size(), 2);
     EXPECT_EQ(compact.messages[0].body(), "hello");
-    const SipDecodeResult repeated = decoder.add(wire({"MESSAGE sip:a SIP/2.0", "Content-Length: 5", "l: 0x5"}, "hello"));
+    const SipDecodeResult repeated =
+        decoder.add(wire({"MESSAGE sip:a SIP/2.0", "Content-Length: 5", "l: 0x5"}, "hello"));
     ASSERT_EQ(repeated.messages.size(), 1);
     const SipDecodeResult none = decoder.add(wire({"OPTIONS sip:a SIP/2.0"}) + options);
     ASSERT_EQ(none.messages.size(), 2);
@@ -128,6 +135,14 @@ TEST(SipMessageDecoder, RefusesMalformedHeadsWithExactMessages) {
              {wire({"SIP/2.0"}), "Malformed SIP status line: SIP/2.0"},
              {wire({"OPTIONS sip:a"}), "Malformed SIP request line: OPTIONS sip:a"},
              {wire({" OPTIONS sip:a SIP/2.0"}), "Malformed SIP request line:  OPTIONS sip:a SIP/2.0"},
+             // Trimmed, this would read as a request whose method is "SIP/", which encodes as a status line.
+             {"\tSIP/ 4 SIP/2.0\r\n\r\n", "Malformed SIP request line: \tSIP/ 4 SIP/2.0"},
+             {wire({"\xC2\xA0OPTIONS sip:a SIP/2.0"}),
+              "Malformed SIP request line: \xC2\xA0OPTIONS sip:a SIP/2.0"},
+             {wire({"INV/ITE sip:a SIP/2.0"}), "Malformed SIP message head."},
+             {wire({"OPTIONS\t sip:a SIP/2.0"}), "Malformed SIP message head."},
+             {wire({"OPT\xC2\xA0 sip:a SIP/2.0"}), "Malformed SIP message head."},
+             {wire({"<OPTIONS> sip:a SIP/2.0"}), "Malformed SIP message head."},
              {wire({"OPTIONS sip:a SIP/2.1"}), "Malformed SIP message head."},
              {wire({"OPTIONS sip:a SIP/2.0", ": value"}), "Malformed SIP header: : value"},
              {wire({"OPTIONS sip:a SIP/2.0", "no colon"}), "Malformed SIP header: no colon"},
@@ -148,17 +163,48 @@ TEST(SipMessageDecoder, FailureCarriesTheUnderlyingError) {
     SipMessageDecoder decoder;
     const SipDecodeResult version = decoder.add(wire({"OPTIONS sip:a SIP/2.1"}));
     ASSERT_TRUE(version.failure);
-    EXPECT_EQ(version.failure->source(), u"Invalid argument (version): Only SIP/2.0 is supported.: \"SIP/2.1\"");
+    EXPECT_EQ(version.failure->source(),
+              u"Invalid argument (version): Only SIP/2.0 is supported.: \"SIP/2.1\"");
     const SipDecodeResult utf8 = decoder.add(wire({"OPTIONS sip:a SIP/2.0", "Subject: \xFF"}));
     ASSERT_TRUE(utf8.failure);
     EXPECT_EQ(utf8.failure->source(), u"FormatException: Invalid UTF-8 byte (at offset 32)");
+    const SipDecodeResult slash = decoder.add(wire({"A/B sip:a SIP/2.0"}));
+    ASSERT_TRUE(slash.failure);
+    EXPECT_EQ(slash.failure->source(), u"Invalid argument (method): Value must be a SIP token.: \"A/B\"");
+}
+
+// What the decoder returns reads back as the same message once encoded, and encodes stably from then
+// on; the inputs are those that the decoder's fuzzer starts from and the findings it made.
+TEST(SipMessageDecoder, FuzzSeedsSurviveEncoding) {
+    const QDir seeds(QFileInfo(QStringLiteral(__FILE__))
+                         .dir()
+                         .filePath(QStringLiteral("fuzz/sip_message_decoder_fuzzer")));
+    const QStringList names = seeds.entryList(QDir::Files);
+    ASSERT_FALSE(names.isEmpty());
+    const SipMessageEncoder encoder;
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(seeds.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        SipMessageDecoder decoder;
+        const SipDecodeResult decoded = decoder.add(file.readAll());
+        for (const SipMessage &message : decoded.messages) {
+            const SipDecodeResult again = decoder.add(encoder.encode(message));
+            ASSERT_FALSE(again.failure) << again.failure->message().toStdString();
+            ASSERT_EQ(again.messages.size(), 1);
+            const QByteArray stable = encoder.encode(again.messages.front());
+            const SipDecodeResult third = decoder.add(stable);
+            ASSERT_EQ(third.messages.size(), 1);
+            EXPECT_EQ(encoder.encode(third.messages.front()), stable);
+        }
+    }
 }
 
 TEST(SipMessageDecoder, ReadsLinesFoldingAndStartLinesAsTheyStand) {
     SipMessageDecoder decoder;
-    const SipDecodeResult result = decoder.add(
-        wire({"INVITE sip:a b SIP/2.0", "Subject: a", "  b", "\tc ", "i :  x ", "X-Caf\xC3\xA9: \xE2\x80\x83value\xC2\xA0"}) +
-        wire({"SIP/2.0 200"}) + wire({"SIP/2.0 180 Ringing  now "}));
+    const SipDecodeResult result = decoder.add(wire({"INVITE sip:a b SIP/2.0", "Subject: a", "  b", "\tc ",
+                                                     "i :  x ", "X-Caf\xC3\xA9: \xE2\x80\x83value\xC2\xA0"}) +
+                                               wire({"SIP/2.0 200"}) + wire({"SIP/2.0 180 Ringing  now "}));
     ASSERT_FALSE(result.failure);
     ASSERT_EQ(result.messages.size(), 3);
     const SipMessage &invite = result.messages[0];
@@ -205,25 +251,30 @@ TEST(SipMessageDecoder, ResetDropsWhatWasBuffered) {
 TEST(SipMessageEncoder, WritesStartLineHeadersAndRecomputedContentLength) {
     const SipMessageEncoder encoder;
     const SipMessage request(SipRequestLine(QStringLiteral("MESSAGE"), QStringLiteral("sip:bob@example.com")),
-                             {SipHeader(QStringLiteral("l"), QStringLiteral("99")), SipHeader(QStringLiteral("i"), QStringLiteral("c9")),
+                             {SipHeader(QStringLiteral("l"), QStringLiteral("99")),
+                              SipHeader(QStringLiteral("i"), QStringLiteral("c9")),
                               SipHeader(QStringLiteral("Content-Length"), QStringLiteral("3")),
                               SipHeader(QStringLiteral("Subject"), QStringLiteral(" caf\u00E9 \U0001F600 ")),
                               SipHeader(QStringLiteral("X-Empty"), QString())},
                              QByteArray("hello"));
-    EXPECT_EQ(encoder.encode(request),
-              QByteArray("MESSAGE sip:bob@example.com SIP/2.0\r\ni: c9\r\nSubject:  caf\xC3\xA9 \xF0\x9F\x98\x80 \r\n"
-                         "X-Empty: \r\nContent-Length: 5\r\n\r\nhello"));
+    EXPECT_EQ(
+        encoder.encode(request),
+        QByteArray(
+            "MESSAGE sip:bob@example.com SIP/2.0\r\ni: c9\r\nSubject:  caf\xC3\xA9 \xF0\x9F\x98\x80 \r\n"
+            "X-Empty: \r\nContent-Length: 5\r\n\r\nhello"));
     const SipMessage status(SipStatusLine(200, QString()), {});
     EXPECT_EQ(encoder.encode(status), QByteArray("SIP/2.0 200\r\nContent-Length: 0\r\n\r\n"));
     const SipMessage lone(SipStatusLine(404, QStringLiteral("Not \xD800 Found")), {});
-    EXPECT_EQ(encoder.encode(lone), QByteArray("SIP/2.0 404 Not \xEF\xBF\xBD Found\r\nContent-Length: 0\r\n\r\n"));
+    EXPECT_EQ(encoder.encode(lone),
+              QByteArray("SIP/2.0 404 Not \xEF\xBF\xBD Found\r\nContent-Length: 0\r\n\r\n"));
 }
 
 TEST(SipMessageEncoder, DecodingWhatWasEncodedGivesTheMessageBack) {
     const SipMessage original(
         SipRequestLine(QStringLiteral("INVITE"), QStringLiteral("sip:bob@example.com;transport=ws")),
         {SipHeader(QStringLiteral("Via"), QStringLiteral("SIP/2.0/WSS proxy;branch=z9hG4bK77")),
-         SipHeader(QStringLiteral("From"), QStringLiteral("\"\u0410\u043B\u0438\u0441\u0430\" <sip:alice@example.com>;tag=1")),
+         SipHeader(QStringLiteral("From"),
+                   QStringLiteral("\"\u0410\u043B\u0438\u0441\u0430\" <sip:alice@example.com>;tag=1")),
          SipHeader(QStringLiteral("Content-Type"), QStringLiteral("application/sdp")),
          SipHeader(QStringLiteral("Content-Length"), QStringLiteral("4"))},
         QByteArray("v=0\n"));
