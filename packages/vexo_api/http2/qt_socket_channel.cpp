@@ -1,0 +1,153 @@
+#include <QHostAddress>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QStringList>
+#include <QTcpSocket>
+
+#include "vexo_api/http2/http2_byte_channel.h"
+
+namespace vexo::api {
+
+QByteArray Http2Origin::authority() const {
+    const bool ipv6 = host.contains(QLatin1Char(':'));
+    return (ipv6 ? '[' + host.toLatin1() + ']' : host.toUtf8()) + ':' + QByteArray::number(port);
+}
+
+namespace {
+
+// A TCP or TLS socket as the byte pipe of one connection. Socket signals that may come from inside a
+// call into the socket (errors) are queued, so no event runs inside open(), write() or close().
+class QtSocketChannel final : public Http2ByteChannel {
+public:
+    QtSocketChannel(Http2Origin origin, QList<QSslCertificate> extraCa)
+        : origin_(std::move(origin)), extraCa_(std::move(extraCa)) {}
+    ~QtSocketChannel() override { abort(); }
+
+    void open(Events events) override {
+        events_ = std::move(events);
+        if (origin_.scheme == QLatin1String("https")) {
+            auto *ssl = new QSslSocket;
+            socket_ = ssl;
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.addCaCertificates(extraCa_);
+            configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+            configuration.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2});
+            ssl->setSslConfiguration(configuration);
+            QObject::connect(ssl, &QSslSocket::encrypted, ssl, [this, ssl] {
+                // A server that ignores ALPN completes the handshake and selects nothing.
+                const QByteArray negotiated = ssl->sslConfiguration().nextNegotiatedProtocol();
+                if (negotiated != QSslConfiguration::ALPNProtocolHTTP2) {
+                    fail(QStringLiteral("TLS: the server did not select HTTP/2 (ALPN \"%1\")")
+                             .arg(QString::fromLatin1(negotiated)));
+                    return;
+                }
+                up();
+            });
+            QObject::connect(ssl, &QSslSocket::sslErrors, ssl, [this](const QList<QSslError> &errors) {
+                QStringList texts;
+                for (const QSslError &error : errors) texts.append(error.errorString());
+                fail(QStringLiteral("TLS: ") + texts.join(QStringLiteral("; ")));
+            });
+            QObject::connect(ssl, &QSslSocket::encryptedBytesWritten, ssl, [this] { drained(); });
+            wire();
+            ssl->connectToHostEncrypted(origin_.host, static_cast<quint16>(origin_.port));
+        } else {
+            socket_ = new QTcpSocket;
+            QObject::connect(socket_, &QAbstractSocket::connected, socket_, [this] { up(); });
+            wire();
+            socket_->connectToHost(origin_.host, static_cast<quint16>(origin_.port));
+        }
+    }
+
+    void write(QByteArrayView bytes) override {
+        if (socket_ && !ended_) socket_->write(bytes.data(), bytes.size());
+    }
+
+    qint64 pendingBytes() const override {
+        if (!socket_) return 0;
+        qint64 pending = socket_->bytesToWrite();
+        if (auto *ssl = qobject_cast<QSslSocket *>(socket_)) pending += ssl->encryptedBytesToWrite();
+        return pending;
+    }
+
+    void close() override {
+        if (!socket_) return;
+        ended_ = true;
+        QAbstractSocket *socket = socket_;
+        socket_ = nullptr;
+        QObject::disconnect(socket, nullptr, nullptr, nullptr);
+        // disconnectFromHost sends what is queued first; the socket deletes itself once it is done.
+        QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, &QObject::deleteLater);
+        socket->disconnectFromHost();
+        if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
+    }
+
+    void abort() override {
+        if (!socket_) return;
+        ended_ = true;
+        QAbstractSocket *socket = socket_;
+        socket_ = nullptr;
+        QObject::disconnect(socket, nullptr, nullptr, nullptr);
+        socket->abort();
+        socket->deleteLater();
+    }
+
+private:
+    void wire() {
+        QObject::connect(socket_, &QIODevice::readyRead, socket_, [this] {
+            if (ended_ || !socket_) return;
+            QByteArray bytes = socket_->readAll();
+            if (!bytes.isEmpty() && events_.received) events_.received(std::move(bytes));
+        });
+        QObject::connect(socket_, &QIODevice::bytesWritten, socket_, [this] { drained(); });
+        QObject::connect(
+            socket_, &QAbstractSocket::errorOccurred, socket_,
+            [this](QAbstractSocket::SocketError) {
+                if (socket_) fail(socket_->errorString());
+            },
+            Qt::QueuedConnection);
+        QObject::connect(
+            socket_, &QAbstractSocket::disconnected, socket_,
+            [this] { fail(QStringLiteral("the server closed the connection")); }, Qt::QueuedConnection);
+    }
+
+    void up() {
+        if (ended_ || isUp_) return;
+        isUp_ = true;
+        // Small frames (PING, WINDOW_UPDATE, RST_STREAM) must not wait for Nagle.
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        if (events_.up) events_.up();
+    }
+
+    void drained() {
+        if (!ended_ && isUp_ && events_.drained) events_.drained();
+    }
+
+    void fail(const QString &reason) {
+        if (ended_) return;
+        abort();
+        auto failed = std::move(events_.failed);
+        events_ = {};
+        if (failed) failed(reason);
+    }
+
+    Http2Origin origin_;
+    QList<QSslCertificate> extraCa_;
+    QAbstractSocket *socket_ = nullptr;
+    Events events_;
+    bool isUp_ = false;
+    bool ended_ = false;
+};
+
+}  // namespace
+
+Http2ByteChannelFactory qtSocketChannelFactory(QList<QSslCertificate> extraCaCertificates) {
+    return [extraCa = std::move(extraCaCertificates)](
+               const Http2Origin &origin) -> std::unique_ptr<Http2ByteChannel> {
+        return std::make_unique<QtSocketChannel>(origin, extraCa);
+    };
+}
+
+}  // namespace vexo::api
