@@ -21,8 +21,11 @@ function(vexo_package name)
 endfunction()
 
 # LABEL is unit (default), widget or integration. QTTEST builds a QtTest program instead of GoogleTest.
+# FILES names the folder of the files a test reads (tests, with its data/ and fuzz/); the test gets it
+# as VEXO_TEST_FILES_DIR, an absolute path: __FILE__ is relative to the build tree once ccache rewrites
+# paths (CCACHE_BASEDIR), and a test runs in its own binary folder.
 function(vexo_test name)
-  cmake_parse_arguments(T "QTTEST;QT" "LABEL;TIMEOUT" "SOURCES;DEPS;LINK;ENV" ${ARGN})
+  cmake_parse_arguments(T "QTTEST;QT" "LABEL;TIMEOUT;FILES" "SOURCES;DEPS;LINK;ENV" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -30,6 +33,9 @@ function(vexo_test name)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${name} ${T_SOURCES})
+  if(T_FILES)
+    target_compile_definitions(${name} PRIVATE VEXO_TEST_FILES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${T_FILES}")
+  endif()
   if(T_QT OR T_QTTEST)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()

@@ -4,7 +4,8 @@
 Each package's CMakeLists.txt names its own packages in DEPS (vexo_package; vexo_test adds what its
 tests may use). An include of a package that is not named there, or that lies above the including
 package (platform <- contracts <- implementations <- UI <- programs), fails with the file and line;
-so does a DEPS entry that names a package above.
+so does a DEPS entry that names a package above. Inside a layer, the folders of one engine are ranked
+by role too (ROLES): a package may reach the roles below its own, never one above or beside it.
 
     python3 scripts/check-layering.py              # checks this repository
     python3 scripts/check-layering.py --self-test  # checks the checker on a small made-up tree
@@ -15,13 +16,17 @@ import sys
 import tempfile
 
 SCAN = ["platform", "packages", "apps", "runner", "plugins", "updater", "native", "bench", "testing"]
-KEYWORDS = {"SOURCES", "DEPS", "LINK", "QT", "QTTEST", "LABEL", "TIMEOUT", "ENV"}
+KEYWORDS = {"SOURCES", "DEPS", "LINK", "QT", "QTTEST", "LABEL", "TIMEOUT", "ENV", "FILES"}
 CALL = re.compile(r"\b(vexo_package|vexo_test|vexo_benchmark|vexo_fuzzer)\s*\((.*?)\)", re.S)
 INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')  # <...> too: it reaches our files as well
 UI = ("packages/vexo_ui", "packages/vexo_calling_widget", "packages/vexo_calling_overlay",
       "packages/vexo_calling_diagnostics", "packages/client_operator", "packages/client_supervisor",
       "packages/vexo_notifications")
 LAYERS = ["platform", "contracts", "implementation", "UI", "program"]
+# Folders whose packages are ordered by role, lowest first; the roles of one entry lie side by side.
+ROLES = {
+    "packages/vexo_calling/sip_engine": [["message"], ["auth", "transport"], ["transaction"], ["registration"]],
+}
 
 
 def rank(directory):
@@ -35,6 +40,17 @@ def rank(directory):
     if directory.startswith("packages/"):
         return 2
     return 4  # apps, runner, plugins, updater, native, bench
+
+
+def role(directory):
+    """(engine folder, tier, role) of a package in a ranked folder, or None."""
+    for base, tiers in ROLES.items():
+        if directory.startswith(base + "/"):
+            name = directory[len(base) + 1:].split("/")[0]
+            for tier, names in enumerate(tiers):
+                if name in names:
+                    return base, tier, name
+    return None
 
 
 def words(args):
@@ -91,18 +107,33 @@ def check(root):
                 return target
         return None
 
-    def above(target, own):
-        return rank(packages[target]) > rank(packages[own])
+    def roles(target, own):
+        """The roles of both when they lie in the same ranked folder under different roles."""
+        upper, lower = role(packages[target]), role(packages[own])
+        if upper and lower and upper[0] == lower[0] and upper[2] != lower[2]:
+            return upper, lower
+        return None
 
-    def layers(upper, lower):
-        return f"{LAYERS[rank(packages[upper])]} over {LAYERS[rank(packages[lower])]}"
+    def above(target, own):
+        if rank(packages[target]) != rank(packages[own]):
+            return rank(packages[target]) > rank(packages[own])
+        pair = roles(target, own)
+        return pair is not None and pair[0][1] >= pair[1][1]
+
+    def relation(upper, lower, whom):
+        pair = roles(upper, lower)
+        if rank(packages[upper]) == rank(packages[lower]) and pair:
+            if pair[0][1] == pair[1][1]:
+                return f"lies beside {whom} ({pair[0][2]} beside {pair[1][2]})"
+            return f"lies above {whom} ({pair[0][2]} over {pair[1][2]})"
+        return f"lies above {whom} ({LAYERS[rank(packages[upper])]} over {LAYERS[rank(packages[lower])]})"
 
     errors = []
     for target, declared in deps.items():
         for dep, line in declared:
             if dep in packages and above(dep, target):
                 errors.append(f"{packages[target]}/CMakeLists.txt:{line}: {target} depends on {dep}, "
-                              f"which lies above it ({layers(dep, target)})")
+                              f"which {relation(dep, target, 'it')}")
 
     for rel, filenames in walk(root):
         for name in filenames:
@@ -135,7 +166,7 @@ def check(root):
                     if own is not None and above(target, own) and not (
                             in_tests and packages[target].startswith("testing/")):
                         errors.append(f"{path}:{number}: includes {inc} of {target}, "
-                                      f"which lies above {own} ({layers(target, own)})")
+                                      f"which {relation(target, own, own)}")
                     elif target not in allowed:
                         errors.append(f"{path}:{number}: includes {inc} of {target}, "
                                       f"which {own or 'this folder'} does not declare in DEPS")
@@ -181,6 +212,30 @@ def self_test():
         "packages/vexo_client_contracts/CMakeLists.txt":
             "vexo_package(vexo_client_contracts DEPS platform_low)\n",
         "packages/vexo_client_contracts/client.h": '#include "platform/low/low.h"\n',
+        # An engine ranked by role: message <- {auth, transport} <- transaction.
+        "packages/vexo_calling/sip_engine/message/CMakeLists.txt":
+            "vexo_package(engine_message SOURCES m.cpp)\n",
+        "packages/vexo_calling/sip_engine/message/m.h": "#pragma once\n",
+        "packages/vexo_calling/sip_engine/message/m.cpp":
+            '#include "vexo_calling/sip_engine/transaction/t.h"\n',  # up the roles
+        "packages/vexo_calling/sip_engine/auth/CMakeLists.txt":
+            "vexo_package(engine_auth SOURCES a.cpp\n  DEPS engine_message engine_transport)\n",  # beside
+        "packages/vexo_calling/sip_engine/auth/a.cpp": '#include "vexo_calling/sip_engine/message/m.h"\n'
+                                                       '#include "vexo_calling/sip_engine/transport/x.h"\n',
+        "packages/vexo_calling/sip_engine/transport/CMakeLists.txt":
+            "vexo_package(engine_transport SOURCES x.cpp DEPS engine_message)\n",
+        "packages/vexo_calling/sip_engine/transport/x.h": "#pragma once\n",
+        "packages/vexo_calling/sip_engine/transport/x.cpp": '#include "vexo_calling/sip_engine/message/m.h"\n',
+        "packages/vexo_calling/sip_engine/transport/beast/CMakeLists.txt":
+            "vexo_package(engine_transport_beast SOURCES b.cpp DEPS engine_transport)\n",
+        "packages/vexo_calling/sip_engine/transport/beast/b.cpp":
+            '#include "vexo_calling/sip_engine/transport/x.h"\n',  # the same role
+        "packages/vexo_calling/sip_engine/transaction/CMakeLists.txt":
+            "vexo_package(engine_transaction SOURCES t.cpp\n  DEPS engine_message engine_auth engine_transport)\n",
+        "packages/vexo_calling/sip_engine/transaction/t.h": "#pragma once\n",
+        "packages/vexo_calling/sip_engine/transaction/t.cpp":
+            '#include "vexo_calling/sip_engine/message/m.h"\n'
+            '#include "vexo_calling/sip_engine/transport/x.h"\n',
     }
     expected = [
         "packages/vexo_area/contracts/CMakeLists.txt:3: vexo_area_contracts depends on vexo_area_engine, "
@@ -191,6 +246,12 @@ def self_test():
         "which platform_mid does not declare in DEPS",
         "platform/mid/tests/mid_test.cpp:4: includes platform/other/other.h of platform_other, "
         "which platform_mid does not declare in DEPS",
+        "packages/vexo_calling/sip_engine/message/m.cpp:1: includes vexo_calling/sip_engine/transaction/t.h "
+        "of engine_transaction, which lies above engine_message (transaction over message)",
+        "packages/vexo_calling/sip_engine/auth/CMakeLists.txt:2: engine_auth depends on engine_transport, "
+        "which lies beside it (transport beside auth)",
+        "packages/vexo_calling/sip_engine/auth/a.cpp:2: includes vexo_calling/sip_engine/transport/x.h "
+        "of engine_transport, which lies beside engine_auth (transport beside auth)",
     ]
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
@@ -198,7 +259,7 @@ def self_test():
             with open(os.path.join(root, path), "w", encoding="utf-8") as f:
                 f.write(text)
         errors, count = check(root)
-    if sorted(errors) != sorted(expected) or count != 7:
+    if sorted(errors) != sorted(expected) or count != 12:
         print("layering self-test failed; the checker reported:", *errors, sep="\n  ", file=sys.stderr)
         return 1
     print("layering self-test: passed")

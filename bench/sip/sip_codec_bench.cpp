@@ -12,8 +12,8 @@
 #include <cstdlib>
 
 #include "sip_codec_corpus.h"
-#include "vexo_calling/sip_engine/sip_message_codec.h"
-#include "vexo_calling/sip_engine/sip_response_classifier.h"
+#include "vexo_calling/sip_engine/message/codec.h"
+#include "vexo_calling/sip_engine/transaction/response_classifier.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "testing/kamailio/kamailio_server.h"
 #include "vexo_calling/contracts/calling_id_generator.h"
-#include "vexo_calling/sip_engine/beast_websocket/tests/sip_worker_loop.h"
-#include "vexo_calling/sip_engine/sip_digest_authorization_strategy.h"
-#include "vexo_calling/sip_engine/sip_registration_session.h"
-#include "vexo_calling/sip_engine/tests/sip_registration_test_support.h"
+#include "vexo_calling/sip_engine/auth/digest_authorization_strategy.h"
+#include "vexo_calling/sip_engine/registration/session.h"
+#include "vexo_calling/sip_engine/registration/tests/test_support.h"
+#include "vexo_calling/sip_engine/transport/beast/tests/worker_loop.h"
 
 namespace vexo {
 namespace {

@@ -1,0 +1,531 @@
+#include "vexo_calling/sip_engine/message/codec.h"
+
+#include <strings.h>
+
+#include <QVarLengthArray>
+#include <array>
+#include <cstring>
+
+#include "platform/text/text.h"
+#include "platform/text/utf8.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vexo {
+
+SipMessageParseException::SipMessageParseException(QString message, QString source)
+    : FormatError(std::move(message), std::nullopt, std::move(source)) {}
+
+namespace {
+
+// ---- Byte and UTF-16 helpers; every frame passes through them, so the ASCII case is vectorised ----
+
+// How many of the first code units are ASCII, in steps of 8 (the rest is left to the scalar loop).
+qsizetype asciiBlocks(const char16_t *p, qsizetype n) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(qint16(0xFF80));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF) break;
+    }
+#endif
+    return i;
+}
+
+// Number of UTF-8 bytes `text` encodes to (an unpaired surrogate becomes U+FFFD, three bytes).
+qsizetype utf8Length(QStringView text) {
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = asciiBlocks(p, n);
+    qsizetype length = i;
+    for (; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            length += 1;
+        } else if (c < 0x800) {
+            length += 2;
+        } else if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
+            length += 4;
+            ++i;
+        } else {
+            length += 3;
+        }
+    }
+    return length;
+}
+
+char *writeUtf8(char *out, QStringView text) {
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    const qsizetype ascii = asciiBlocks(p, n);
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    for (; i < ascii; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; i < ascii; ++i) out[i] = char(p[i]);
+    out += ascii;
+    for (; i < n; ++i) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            *out++ = char(c);
+            continue;
+        }
+        if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xE000) {
+            if (c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (p[++i] - 0xDC00);
+                *out++ = char(0xF0 | (c >> 18));
+                *out++ = char(0x80 | ((c >> 12) & 0x3F));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
+                continue;
+            }
+            c = 0xFFFD;
+        }
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+char *writeDecimal(char *out, quint64 value) {
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
+char *writeAscii(char *out, const char *text, size_t size) {
+    std::memcpy(out, text, size);
+    return out + size;
+}
+
+struct HeadScan {
+    bool ascii;
+    bool strayBreaks;  // a CR not followed by LF, or an LF not preceded by CR
+};
+
+HeadScan scanHead(const char *data, qsizetype size) {
+    qsizetype i = 0;
+    unsigned highBits = 0;
+    unsigned stray = 0;
+    unsigned carry = 0;  // whether the byte before the current block is a CR
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        highBits |= unsigned(_mm_movemask_epi8(v));
+        const unsigned crs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        const unsigned lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        // Every LF must follow a CR and every CR precede an LF.
+        stray |= lfs ^ (((crs << 1) | carry) & 0xFFFF);
+        carry = crs >> 15;
+    }
+#endif
+    for (; i < size; ++i) {
+        const char c = data[i];
+        highBits |= uchar(c) & 0x80;
+        stray |= unsigned(c == '\n') ^ carry;
+        carry = c == '\r';
+    }
+    return {highBits == 0, (stray | carry) != 0};
+}
+
+bool isAsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+QString fromBytes(const char *begin, const char *end, bool ascii) {
+    return ascii ? QString::fromLatin1(begin, end - begin) : QString::fromUtf8(begin, end - begin);
+}
+
+// The trimmed text of a validated UTF-8 range: ASCII white space is trimmed on the bytes, anything
+// wider after conversion.
+QString trimmedText(const char *begin, const char *end, bool ascii) {
+    while (begin < end && isAsciiSpace(*begin)) ++begin;
+    while (end > begin && isAsciiSpace(end[-1])) --end;
+    if (ascii || begin == end || (uchar(*begin) < 0x80 && uchar(end[-1]) < 0x80))
+        return fromBytes(begin, end, ascii);
+    const QString text = QString::fromUtf8(begin, end - begin);
+    const QStringView trimmed = trimSipText(text);
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+// Header names as peers usually write them; a received name spelled exactly so shares one static
+// text instead of allocating its own.
+QString knownHeaderName(const char *begin, const char *end) {
+    static const QString names[] = {
+        QStringLiteral("Via"),
+        QStringLiteral("From"),
+        QStringLiteral("To"),
+        QStringLiteral("Call-ID"),
+        QStringLiteral("CSeq"),
+        QStringLiteral("Contact"),
+        QStringLiteral("Content-Length"),
+        QStringLiteral("Content-Type"),
+        QStringLiteral("Max-Forwards"),
+        QStringLiteral("Record-Route"),
+        QStringLiteral("Route"),
+        QStringLiteral("Allow"),
+        QStringLiteral("Supported"),
+        QStringLiteral("User-Agent"),
+        QStringLiteral("Server"),
+        QStringLiteral("Expires"),
+        QStringLiteral("Event"),
+        QStringLiteral("Subscription-State"),
+        QStringLiteral("WWW-Authenticate"),
+        QStringLiteral("Proxy-Authenticate"),
+        QStringLiteral("Authorization"),
+        QStringLiteral("Proxy-Authorization"),
+        QStringLiteral("Reason"),
+        QStringLiteral("Allow-Events"),
+        QStringLiteral("Session-Expires"),
+        QStringLiteral("Min-SE"),
+        QStringLiteral("Require"),
+        QStringLiteral("Refer-To"),
+        QStringLiteral("Referred-By"),
+        QStringLiteral("Warning"),
+        QStringLiteral("Date"),
+        QStringLiteral("Accept"),
+        QStringLiteral("Retry-After"),
+        QStringLiteral("Path"),
+        QStringLiteral("Content-Disposition"),
+        QStringLiteral("Replaces"),
+        QStringLiteral("Organization"),
+    };
+    constexpr qsizetype longest = 20;
+    static const auto byLength = [] {
+        std::array<std::vector<const QString *>, longest + 1> lists;
+        for (const QString &name : names) lists[size_t(name.size())].push_back(&name);
+        return lists;
+    }();
+    const qsizetype length = end - begin;
+    if (length > longest) return {};
+    for (const QString *name : byLength[size_t(length)]) {
+        qsizetype i = 0;
+        while (i < length && (*name)[i] == QLatin1Char(begin[i])) ++i;
+        if (i == length) return *name;
+    }
+    return {};
+}
+
+bool isContentLengthBytes(const char *begin, const char *end) {
+    const qsizetype length = end - begin;
+    if (length == 1) return *begin == 'l' || *begin == 'L';
+    return length == 14 && strncasecmp(begin, "content-length", 14) == 0;
+}
+
+bool isPlainTokenBytes(const char *begin, const char *end) {
+    if (begin == end) return false;
+    for (; begin < end; ++begin) {
+        const uchar c = uchar(*begin);
+        if (c <= 0x20 || c >= 0x7F) return false;
+    }
+    return true;
+}
+
+bool isContentLengthName(const QString &name) {
+    const qsizetype n = name.size();
+    if (n == 1 || n == 14) return sipHeaderNameIs(name, u"content-length");
+    // Only a name beyond ASCII can change its length when lower-cased.
+    for (QChar c : name) {
+        if (c.unicode() >= 0x80) return sipHeaderNameIs(name, u"content-length");
+    }
+    return false;
+}
+
+[[noreturn]] void fail(const QString &message, QString source = {}) {
+    throw SipMessageParseException(message, std::move(source));
+}
+
+QString headerTooLarge() {
+    return QStringLiteral("SIP header exceeds ") + QString::number(SipMessageDecoder::maxHeaderBytes) +
+           QStringLiteral(" bytes.");
+}
+
+SipStartLine parseStartLine(const QString &line) {
+    if (line.startsWith(u"SIP/")) {
+        const qsizetype s1 = line.indexOf(u' ');
+        if (s1 < 1) fail(QStringLiteral("Malformed SIP status line: ") + line);
+        const qsizetype s2 = line.indexOf(u' ', s1 + 1);
+        const QStringView code = QStringView(line).sliced(s1 + 1, (s2 < 0 ? line.size() : s2) - s1 - 1);
+        const std::optional<qint64> statusCode = readSipInteger(code);
+        if (!statusCode) fail(QStringLiteral("Malformed SIP status code: ") + code.toString());
+        return SipStatusLine(*statusCode, s2 < 0 ? QString() : line.sliced(s2 + 1), line.first(s1));
+    }
+    const qsizetype s1 = line.indexOf(u' ');
+    const qsizetype s2 = line.lastIndexOf(u' ');
+    // A line led by white space is no request line: trimmed, "\tSIP/ 4 SIP/2.0" would be a request
+    // whose method "SIP/" writes back as a status line.
+    if (s1 <= 0 || s1 + 1 >= s2 || isSipWhiteSpace(line.front().unicode())) {
+        fail(QStringLiteral("Malformed SIP request line: ") + line);
+    }
+    // The method is written back as it stands, so it must be a token as it stands.
+    const QString method = line.first(s1);
+    if (validateStrictSipToken(method, QStringLiteral("method")).size() != method.size()) {
+        throw ArgumentError(QStringLiteral("Value must be a SIP token."), QStringLiteral("method"),
+                            ArgumentError::quoted(method));
+    }
+    return SipRequestLine(method, line.sliced(s1 + 1, s2 - s1 - 1), line.sliced(s2 + 1));
+}
+
+}  // namespace
+
+// ---- Encoding ----
+
+QByteArray SipMessageEncoder::encode(const SipMessage &message) const {
+    static constexpr char contentLength[] = "Content-Length: ";
+    const QByteArray &body = message.body();
+    qsizetype size = 0;
+    if (const SipRequestLine *request = message.requestLine()) {
+        size += utf8Length(request->method()) + utf8Length(request->requestUri()) +
+                utf8Length(request->version()) + 4;
+    } else {
+        const SipStatusLine &status = *message.statusLine();
+        size += utf8Length(status.version()) + utf8Length(status.reasonPhrase()) + 7;
+    }
+    for (const SipHeader &header : message.headers()) {
+        size += utf8Length(header.name()) + utf8Length(header.value()) + 4;
+    }
+    size += qsizetype(sizeof contentLength - 1) + 20 + 4 + body.size();
+
+    QByteArray bytes(size, Qt::Uninitialized);
+    char *out = bytes.data();
+    if (const SipRequestLine *request = message.requestLine()) {
+        out = writeUtf8(out, request->method());
+        *out++ = ' ';
+        out = writeUtf8(out, request->requestUri());
+        *out++ = ' ';
+        out = writeUtf8(out, request->version());
+    } else {
+        const SipStatusLine &status = *message.statusLine();
+        out = writeUtf8(out, status.version());
+        *out++ = ' ';
+        out = writeDecimal(out, quint64(status.statusCode()));
+        if (!status.reasonPhrase().isEmpty()) {
+            *out++ = ' ';
+            out = writeUtf8(out, status.reasonPhrase());
+        }
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    for (const SipHeader &header : message.headers()) {
+        if (isContentLengthName(header.name())) continue;
+        out = writeUtf8(out, header.name());
+        *out++ = ':';
+        *out++ = ' ';
+        out = writeUtf8(out, header.value());
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    out = writeAscii(out, contentLength, sizeof contentLength - 1);
+    out = writeDecimal(out, quint64(body.size()));
+    out = writeAscii(out, "\r\n\r\n", 4);
+    if (!body.isEmpty()) out = writeAscii(out, body.constData(), size_t(body.size()));
+    bytes.truncate(out - bytes.constData());
+    return bytes;
+}
+
+// ---- Decoding ----
+
+void SipMessageDecoder::reset() {
+    buffer_.clear();
+    consumed_ = 0;
+    scan_ = 0;
+    pending_.reset();
+}
+
+SipDecodeResult SipMessageDecoder::add(QByteArrayView bytes) {
+    SipDecodeResult result;
+    if (bytes.isEmpty()) return result;
+    // With nothing buffered the input is framed where it lies and only an unfinished tail is copied.
+    const bool direct = buffer_.isEmpty();
+    if (!direct) buffer_.append(bytes);
+    const QByteArrayView data = direct ? bytes : QByteArrayView(buffer_);
+    qsizetype consumed = direct ? 0 : consumed_;
+    qsizetype scan = direct ? 0 : scan_;
+    try {
+        for (;;) {
+            if (!pending_) {
+                pending_ = nextHead(data, consumed, scan);
+                if (!pending_) break;
+            }
+            const qsizetype end = pending_->bodyStart + pending_->bodyLength;
+            if (data.size() < end) break;
+            QByteArray body = pending_->bodyLength == 0
+                                  ? QByteArray()
+                                  : QByteArray(data.data() + pending_->bodyStart, pending_->bodyLength);
+            result.messages.append(SipMessage(std::move(pending_->startLine), std::move(pending_->headers),
+                                              std::move(body), SipMessage::Checked{}));
+            pending_.reset();
+            consumed = scan = end;
+        }
+    } catch (const SipMessageParseException &error) {
+        reset();
+        result.failure = error;
+        return result;
+    }
+
+    if (consumed == data.size()) {
+        reset();
+        return result;
+    }
+    if (direct) {
+        buffer_ = data.sliced(consumed).toByteArray();
+    } else if (consumed >= 4096 || 2 * consumed >= data.size()) {
+        buffer_.remove(0, consumed);
+    } else {
+        consumed_ = consumed;
+        scan_ = scan;
+        return result;
+    }
+    scan_ = scan - consumed;
+    if (pending_) pending_->bodyStart -= consumed;
+    consumed_ = 0;
+    return result;
+}
+
+std::optional<SipMessageDecoder::PendingFrame> SipMessageDecoder::nextHead(QByteArrayView data,
+                                                                           qsizetype consumed,
+                                                                           qsizetype &scan) {
+    const char *bytes = data.data();
+    const qsizetype size = data.size();
+    qsizetype terminator = -1;
+    for (qsizetype i = scan; i + 3 < size;) {
+        const void *cr = std::memchr(bytes + i, '\r', size_t(size - 3 - i));
+        if (!cr) break;
+        i = static_cast<const char *>(cr) - bytes;
+        if (bytes[i + 1] == '\n' && bytes[i + 2] == '\r' && bytes[i + 3] == '\n') {
+            terminator = i;
+            break;
+        }
+        ++i;
+    }
+    if (terminator < 0) {
+        const qsizetype buffered = size - consumed;
+        if (buffered > maxHeaderBytes) {
+            // A head within the limit may still end here if the bytes past the limit begin its blank line.
+            bool mayEnd = false;
+            for (qsizetype k = std::max(size - 3, consumed); k <= consumed + maxHeaderBytes && !mayEnd; ++k) {
+                mayEnd = std::memcmp(bytes + k, "\r\n\r\n", size_t(size - k)) == 0;
+            }
+            if (!mayEnd) fail(headerTooLarge());
+        }
+        scan = std::max(consumed, size - 3);
+        return std::nullopt;
+    }
+    if (terminator - consumed > maxHeaderBytes) fail(headerTooLarge());
+
+    PendingFrame frame = parseHead(bytes + consumed, terminator - consumed);
+    frame.bodyStart = terminator + 4;
+    return frame;
+}
+
+SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, qsizetype size) {
+    const HeadScan shape = scanHead(head, size);
+    if (!shape.ascii) {
+        try {
+            text::decodeUtf8(QByteArrayView(head, size));
+        } catch (const FormatError &error) {
+            fail(QStringLiteral("SIP header is not valid UTF-8."), error.toString());
+        }
+    }
+
+    lines_.clear();
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i + 1 < size;) {
+        const void *cr = std::memchr(head + i, '\r', size_t(size - 1 - i));
+        if (!cr) break;
+        i = static_cast<const char *>(cr) - head;
+        if (head[i + 1] == '\n') {
+            lines_.push_back({lineStart, i});
+            lineStart = i + 2;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    lines_.push_back({lineStart, size});
+    // Without a lone CR or LF in the head no value can hold a line break, so ASCII token names
+    // need no second look.
+    const bool plain = shape.ascii && !shape.strayBreaks;
+    const qsizetype breaks = qsizetype(lines_.size()) - 1;
+
+    if (size == 0 || lines_.front().begin == lines_.front().end)
+        fail(QStringLiteral("SIP start line is missing."));
+
+    std::optional<SipStartLine> startLine;
+    QList<SipHeader> headers;
+    QVarLengthArray<qsizetype, 4> contentLengths;
+    try {
+        const Line first = lines_.front();
+        startLine.emplace(parseStartLine(fromBytes(head + first.begin, head + first.end, shape.ascii)));
+        headers.reserve(breaks);
+        for (size_t l = 1; l < lines_.size(); ++l) {
+            const char *begin = head + lines_[l].begin;
+            const char *end = head + lines_[l].end;
+            if (begin == end) fail(QStringLiteral("Unexpected empty SIP header line."));
+            if (*begin == ' ' || *begin == '\t') {
+                if (headers.isEmpty()) fail(QStringLiteral("Folded SIP header has no preceding header."));
+                // Appended in place: a head of many continuation lines must not cost quadratic time.
+                SipHeader &previous = headers.last();
+                const QString continuation = trimmedText(begin, end, shape.ascii);
+                if (!plain && (continuation.contains(u'\r') || continuation.contains(u'\n'))) {
+                    SipHeader(previous.name(), previous.value() + u' ' + continuation);  // throws
+                }
+                previous.value_.append(u' ').append(continuation);
+                continue;
+            }
+            const char *colon = static_cast<const char *>(std::memchr(begin, ':', size_t(end - begin)));
+            if (!colon || colon == begin)
+                fail(QStringLiteral("Malformed SIP header: ") + fromBytes(begin, end, shape.ascii));
+            const char *nameEnd = colon;
+            while (nameEnd > begin && isAsciiSpace(nameEnd[-1])) --nameEnd;
+            if (plain && isPlainTokenBytes(begin, nameEnd)) {
+                QString name = knownHeaderName(begin, nameEnd);
+                if (name.isNull()) name = QString::fromLatin1(begin, nameEnd - begin);
+                if (isContentLengthBytes(begin, nameEnd)) contentLengths.append(headers.size());
+                headers.append(
+                    SipHeader(std::move(name), trimmedText(colon + 1, end, true), SipHeader::Checked{}));
+            } else {
+                SipHeader header(trimmedText(begin, colon, shape.ascii),
+                                 trimmedText(colon + 1, end, shape.ascii));
+                if (isContentLengthName(header.name())) contentLengths.append(headers.size());
+                headers.append(std::move(header));
+            }
+        }
+    } catch (const ArgumentError &error) {
+        fail(QStringLiteral("Malformed SIP message head."), error.toString());
+    }
+
+    std::optional<qint64> bodyLength;
+    for (qsizetype index : contentLengths) {
+        const SipHeader &header = headers[index];
+        const std::optional<qint64> length = text::readInteger(header.value());
+        if (!length || *length < 0) fail(QStringLiteral("Invalid Content-Length value: ") + header.value());
+        if (bodyLength && *bodyLength != *length) fail(QStringLiteral("Conflicting Content-Length headers."));
+        bodyLength = length;
+    }
+    if (bodyLength && *bodyLength > maxBodyBytes) {
+        fail(QStringLiteral("SIP body exceeds ") + QString::number(maxBodyBytes) + QStringLiteral(" bytes."));
+    }
+    return PendingFrame{std::move(*startLine), std::move(headers), 0, bodyLength.value_or(0)};
+}
+
+}  // namespace vexo

@@ -1,0 +1,79 @@
+#pragma once
+
+// The wire form of SIP messages: SipMessageEncoder writes one message, SipMessageDecoder frames a
+// stream of received bytes into messages by the blank line that ends each head and by Content-Length,
+// so an input may hold several messages or part of one.
+//
+// The encoder is stateless and may be shared. A decoder belongs to one owner on one thread and
+// returns messages in arrival order. When the input turns out malformed, `add` returns the messages
+// completed before the fault together with the fault, and the decoder starts afresh with the next
+// input (the rest of the faulty input is dropped):
+//
+//     SipMessageDecoder decoder;
+//     SipDecodeResult result = decoder.add(frame);
+//     for (const SipMessage &message : result.messages) handle(message);
+//     if (result.failure) reportProtocolFailure(*result.failure);
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <optional>
+#include <vector>
+
+#include "platform/errors/errors.h"
+#include "vexo_calling/sip_engine/message/message.h"
+
+namespace vexo {
+
+// Received bytes that cannot be framed or whose head cannot be parsed; `source` is the text of the
+// underlying error, when there is one.
+class SipMessageParseException : public FormatError {
+public:
+    explicit SipMessageParseException(QString message, QString source = {});
+};
+
+class SipMessageEncoder {
+public:
+    // Names and values as stored; every Content-Length header is replaced by one computed from the
+    // body and written last.
+    QByteArray encode(const SipMessage &message) const;
+};
+
+struct SipDecodeResult {
+    QList<SipMessage> messages;                        // completed messages, in arrival order
+    std::optional<SipMessageParseException> failure;   // the fault that ended this input, if any
+};
+
+class SipMessageDecoder {
+public:
+    static constexpr qsizetype maxHeaderBytes = 65536;    // one head, without its blank line
+    static constexpr qsizetype maxBodyBytes = 8388608;
+
+    SipDecodeResult add(QByteArrayView bytes);
+    void reset();
+
+private:
+    struct PendingFrame {
+        SipStartLine startLine;
+        QList<SipHeader> headers;
+        qsizetype bodyStart;
+        qsizetype bodyLength;
+    };
+    struct Line {
+        qsizetype begin;
+        qsizetype end;
+    };
+
+    // Looks for the next complete head in `data` from the offsets given; none when it is not
+    // complete yet. Throws SipMessageParseException.
+    std::optional<PendingFrame> nextHead(QByteArrayView data, qsizetype consumed, qsizetype &scan);
+    PendingFrame parseHead(const char *head, qsizetype size);
+
+    QByteArray buffer_;
+    qsizetype consumed_ = 0;
+    qsizetype scan_ = 0;
+    std::optional<PendingFrame> pending_;
+    std::vector<Line> lines_;   // scratch, kept to avoid an allocation per message
+};
+
+}  // namespace vexo

@@ -1,0 +1,286 @@
+#include "vexo_calling/sip_engine/message/codec.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "vexo_calling/sip_engine/message/tests/test_support.h"
+
+namespace vexo {
+namespace {
+
+// Lines joined with CRLF, the blank line, then the body.
+QByteArray wire(std::initializer_list<const char *> lines, const QByteArray &body = {}) {
+    QByteArray bytes;
+    for (const char *line : lines) bytes += QByteArray(line) + "\r\n";
+    return bytes + "\r\n" + body;
+}
+
+const QByteArray options =
+    wire({"OPTIONS sip:alice@example.com SIP/2.0", "Via: SIP/2.0/WS a.invalid;branch=z9hG4bK1", "Call-ID: c1",
+          "CSeq: 1 OPTIONS", "Content-Length: 0"});
+const QByteArray message = wire({"MESSAGE sip:bob@example.com SIP/2.0", "Call-ID: c2", "CSeq: 2 MESSAGE",
+                                 "Content-Type: text/plain", "Content-Length: 5"},
+                                "hello");
+
+QStringList callIds(const QList<SipMessage> &messages) {
+    QStringList ids;
+    for (const SipMessage &m : messages) ids.append(m.callId());
+    return ids;
+}
+
+QString failureOf(const QByteArray &input) {
+    SipMessageDecoder decoder;
+    const SipDecodeResult result = decoder.add(input);
+    if (!result.failure) return QStringLiteral("<no failure>");
+    return result.failure->message();
+}
+
+TEST(SipMessageDecoder, FramesSeveralMessagesOfOneInputInOrder) {
+    SipMessageDecoder decoder;
+    const SipDecodeResult result = decoder.add(options + message + options);
+    EXPECT_FALSE(result.failure);
+    EXPECT_EQ(callIds(result.messages), QStringList({"c1", "c2", "c1"}));
+    EXPECT_EQ(result.messages[1].body(), "hello");
+    EXPECT_EQ(result.messages[0].requestLine()->method(), u"OPTIONS");
+}
+
+TEST(SipMessageDecoder, CompletesAMessageSplitOverSeveralInputs) {
+    struct Case {
+        const char *name;
+        QList<qsizetype> cuts;  // input boundaries inside `message`
+    };
+    const qsizetype head = message.indexOf("\r\n\r\n");
+    for (const Case &c : std::initializer_list<Case>{
+             {"three pieces", {10, 60}},
+             {"terminator split as CR LF CR and LF", {head + 3}},
+             {"terminator split as CR and LF CR LF", {head + 1}},
+             {"body split", {head + 4, head + 6}},
+             {"one byte at a time",
+              [] {
+                  QList<qsizetype> all;
+                  for (qsizetype i = 1; i < message.size(); ++i) all.append(i);
+                  return all;
+              }()},
+         }) {
+        SCOPED_TRACE(c.name);
+        SipMessageDecoder decoder;
+        qsizetype from = 0;
+        for (qsizetype cut : c.cuts) {
+            const SipDecodeResult partial = decoder.add(message.mid(from, cut - from));
+            EXPECT_TRUE(partial.messages.isEmpty());
+            EXPECT_FALSE(partial.failure);
+            from = cut;
+        }
+        const SipDecodeResult last = decoder.add(message.mid(from) + options.left(5));
+        ASSERT_EQ(last.messages.size(), 1);
+        EXPECT_EQ(last.messages[0].body(), "hello");
+        EXPECT_EQ(callIds(decoder.add(options.mid(5)).messages), QStringList({"c1"}));
+    }
+}
+
+TEST(SipMessageDecoder, HeadLimitIsInclusive) {
+    // A head of exactly `size` bytes: start line, one header padded to fit, no trailing CRLF.
+    const auto headOf = [](qsizetype size) {
+        QByteArray head = "OPTIONS sip:a SIP/2.0\r\nX-Pad: ";
+        head += QByteArray(size - head.size(), 'p');
+        return head;
+    };
+    SipMessageDecoder decoder;
+    EXPECT_EQ(decoder.add(headOf(65536) + "\r\n\r\n").messages.size(), 1);
+    EXPECT_EQ(failureOf(headOf(65537) + "\r\n\r\n"), u"SIP header exceeds 65536 bytes.");
+    EXPECT_EQ(failureOf(QByteArray(65537, 'a')), u"SIP header exceeds 65536 bytes.");
+    EXPECT_EQ(decoder.add(QByteArray(65536, 'a')).failure, std::nullopt);
+    decoder.reset();
+
+    // A head at the limit whose blank line arrives split is still within the limit.
+    EXPECT_FALSE(decoder.add(headOf(65536) + "\r\n\r").failure);
+    EXPECT_EQ(decoder.add("\n").messages.size(), 1);
+}
+
+TEST(SipMessageDecoder, BodyLengthComesFromContentLength) {
+    SipMessageDecoder decoder;
+    const SipDecodeResult compact = decoder.add(wire({"MESSAGE sip:a SIP/2.0", "l: 5"}, "hello") + options);
+    ASSERT_EQ(compact.messages.size(), 2);
+    EXPECT_EQ(compact.messages[0].body(), "hello");
+    const SipDecodeResult repeated =
+        decoder.add(wire({"MESSAGE sip:a SIP/2.0", "Content-Length: 5", "l: 0x5"}, "hello"));
+    ASSERT_EQ(repeated.messages.size(), 1);
+    const SipDecodeResult none = decoder.add(wire({"OPTIONS sip:a SIP/2.0"}) + options);
+    ASSERT_EQ(none.messages.size(), 2);
+    EXPECT_TRUE(none.messages[0].body().isEmpty());
+
+    // The body limit is checked as soon as the head is complete, before any body byte.
+    const SipDecodeResult huge = decoder.add(wire({"MESSAGE sip:a SIP/2.0", "Content-Length: 8388609"}));
+    ASSERT_TRUE(huge.failure);
+    EXPECT_EQ(huge.failure->message(), u"SIP body exceeds 8388608 bytes.");
+    EXPECT_FALSE(decoder.add(wire({"MESSAGE sip:a SIP/2.0", "Content-Length: 8388608"})).failure);
+}
+
+TEST(SipMessageDecoder, RefusesMalformedHeadsWithExactMessages) {
+    struct Case {
+        QByteArray input;
+        const char *error;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {wire({"MESSAGE sip:a SIP/2.0", "Content-Length: 5", "Content-Length: 6"}, "hello!"),
+              "Conflicting Content-Length headers."},
+             {wire({"MESSAGE sip:a SIP/2.0", "Content-Length: -1"}), "Invalid Content-Length value: -1"},
+             {wire({"MESSAGE sip:a SIP/2.0", "Content-Length: abc"}), "Invalid Content-Length value: abc"},
+             {wire({"OPTIONS sip:a SIP/2.0", " folded"}), "Folded SIP header has no preceding header."},
+             {wire({"SIP/2.0 abc OK"}), "Malformed SIP status code: abc"},
+             {wire({"SIP/2.0 99 Odd"}), "Malformed SIP message head."},
+             {wire({"SIP/2.0"}), "Malformed SIP status line: SIP/2.0"},
+             {wire({"OPTIONS sip:a"}), "Malformed SIP request line: OPTIONS sip:a"},
+             {wire({" OPTIONS sip:a SIP/2.0"}), "Malformed SIP request line:  OPTIONS sip:a SIP/2.0"},
+             // Trimmed, this would read as a request whose method is "SIP/", which encodes as a status line.
+             {"\tSIP/ 4 SIP/2.0\r\n\r\n", "Malformed SIP request line: \tSIP/ 4 SIP/2.0"},
+             {wire({"\xC2\xA0OPTIONS sip:a SIP/2.0"}),
+              "Malformed SIP request line: \xC2\xA0OPTIONS sip:a SIP/2.0"},
+             {wire({"INV/ITE sip:a SIP/2.0"}), "Malformed SIP message head."},
+             {wire({"OPTIONS\t sip:a SIP/2.0"}), "Malformed SIP message head."},
+             {wire({"OPT\xC2\xA0 sip:a SIP/2.0"}), "Malformed SIP message head."},
+             {wire({"<OPTIONS> sip:a SIP/2.0"}), "Malformed SIP message head."},
+             {wire({"OPTIONS sip:a SIP/2.1"}), "Malformed SIP message head."},
+             {wire({"OPTIONS sip:a SIP/2.0", ": value"}), "Malformed SIP header: : value"},
+             {wire({"OPTIONS sip:a SIP/2.0", "no colon"}), "Malformed SIP header: no colon"},
+             {wire({"OPTIONS sip:a SIP/2.0", "Bad Name: value"}), "Malformed SIP message head."},
+             {wire({"OPTIONS sip:a SIP/2.0", "Subject: a\rb"}), "Malformed SIP message head."},
+             {wire({"OPTIONS sip:a SIP/2.0", "\xC2\xA0: value"}), "Malformed SIP message head."},
+             {"\r\n\r\n" + options, "SIP start line is missing."},
+             {wire({"OPTIONS sip:a SIP/2.0", "Subject: caf\xC3"}), "SIP header is not valid UTF-8."},
+             {wire({"OPTIONS sip:a SIP/2.0", "Subject: \xED\xA0\x80"}), "SIP header is not valid UTF-8."},
+             {wire({"OPTIONS sip:a SIP/2.0", "Subject: \xC0\xAF"}), "SIP header is not valid UTF-8."},
+         }) {
+        SCOPED_TRACE(c.input.left(60).toStdString());
+        EXPECT_EQ(failureOf(c.input), QString::fromUtf8(c.error));
+    }
+}
+
+TEST(SipMessageDecoder, FailureCarriesTheUnderlyingError) {
+    SipMessageDecoder decoder;
+    const SipDecodeResult version = decoder.add(wire({"OPTIONS sip:a SIP/2.1"}));
+    ASSERT_TRUE(version.failure);
+    EXPECT_EQ(version.failure->source(),
+              u"Invalid argument (version): Only SIP/2.0 is supported.: \"SIP/2.1\"");
+    const SipDecodeResult utf8 = decoder.add(wire({"OPTIONS sip:a SIP/2.0", "Subject: \xFF"}));
+    ASSERT_TRUE(utf8.failure);
+    EXPECT_EQ(utf8.failure->source(), u"FormatException: Invalid UTF-8 byte (at offset 32)");
+    const SipDecodeResult slash = decoder.add(wire({"A/B sip:a SIP/2.0"}));
+    ASSERT_TRUE(slash.failure);
+    EXPECT_EQ(slash.failure->source(), u"Invalid argument (method): Value must be a SIP token.: \"A/B\"");
+}
+
+// What the decoder returns reads back as the same message once encoded, and encodes stably from then
+// on; the inputs are those that the decoder's fuzzer starts from and the findings it made.
+TEST(SipMessageDecoder, FuzzSeedsSurviveEncoding) {
+    const QDir seeds(QDir(QStringLiteral(VEXO_TEST_FILES_DIR))
+                         .filePath(QStringLiteral("fuzz/sip_message_decoder_fuzzer")));
+    const QStringList names = seeds.entryList(QDir::Files);
+    ASSERT_FALSE(names.isEmpty());
+    const SipMessageEncoder encoder;
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(seeds.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        SipMessageDecoder decoder;
+        const SipDecodeResult decoded = decoder.add(file.readAll());
+        for (const SipMessage &message : decoded.messages) {
+            const SipDecodeResult again = decoder.add(encoder.encode(message));
+            ASSERT_FALSE(again.failure) << again.failure->message().toStdString();
+            ASSERT_EQ(again.messages.size(), 1);
+            const QByteArray stable = encoder.encode(again.messages.front());
+            const SipDecodeResult third = decoder.add(stable);
+            ASSERT_EQ(third.messages.size(), 1);
+            EXPECT_EQ(encoder.encode(third.messages.front()), stable);
+        }
+    }
+}
+
+TEST(SipMessageDecoder, ReadsLinesFoldingAndStartLinesAsTheyStand) {
+    SipMessageDecoder decoder;
+    const SipDecodeResult result = decoder.add(wire({"INVITE sip:a b SIP/2.0", "Subject: a", "  b", "\tc ",
+                                                     "i :  x ", "X-Caf\xC3\xA9: \xE2\x80\x83value\xC2\xA0"}) +
+                                               wire({"SIP/2.0 200"}) + wire({"SIP/2.0 180 Ringing  now "}));
+    ASSERT_FALSE(result.failure);
+    ASSERT_EQ(result.messages.size(), 3);
+    const SipMessage &invite = result.messages[0];
+    EXPECT_EQ(invite.requestLine()->requestUri(), u"sip:a b");
+    ASSERT_EQ(invite.headers().size(), 3);
+    EXPECT_EQ(invite.headers()[0], SipHeader(QStringLiteral("Subject"), QStringLiteral("a b c")));
+    EXPECT_EQ(invite.headers()[1], SipHeader(QStringLiteral("i"), QStringLiteral("x")));
+    EXPECT_EQ(invite.headers()[2], SipHeader(QStringLiteral("X-Caf\u00E9"), QStringLiteral("value")));
+    EXPECT_EQ(invite.callId(), u"x");
+    EXPECT_EQ(result.messages[1].statusLine()->reasonPhrase(), u"");
+    EXPECT_EQ(result.messages[1].statusLine()->statusCode(), 200);
+    EXPECT_EQ(result.messages[2].statusLine()->reasonPhrase(), u"Ringing  now ");
+}
+
+TEST(SipMessageDecoder, BodiesAreBytesEvenWhenNotUtf8) {
+    SipMessageDecoder decoder;
+    const QByteArray body("\xFF\xC3(\r\n\r\n", 7);
+    const SipDecodeResult result = decoder.add(wire({"MESSAGE sip:a SIP/2.0", "Content-Length: 7"}, body));
+    ASSERT_EQ(result.messages.size(), 1);
+    EXPECT_EQ(result.messages[0].body(), body);
+}
+
+TEST(SipMessageDecoder, KeepsTheMessagesBeforeAFaultAndStartsAfreshAfterIt) {
+    SipMessageDecoder decoder;
+    const SipDecodeResult result = decoder.add(options + message + wire({"BROKEN"}) + options);
+    EXPECT_EQ(callIds(result.messages), QStringList({"c1", "c2"}));
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(result.failure->message(), u"Malformed SIP request line: BROKEN");
+
+    // Partial input buffered before a fault is gone too; the next input is a new message.
+    EXPECT_TRUE(decoder.add(message.left(20)).messages.isEmpty());
+    EXPECT_TRUE(decoder.add(wire({"SIP/2.0 x"})).failure);
+    EXPECT_EQ(callIds(decoder.add(options).messages), QStringList({"c1"}));
+    EXPECT_TRUE(decoder.add(QByteArray()).messages.isEmpty());
+}
+
+TEST(SipMessageDecoder, ResetDropsWhatWasBuffered) {
+    SipMessageDecoder decoder;
+    decoder.add(message.left(message.size() - 2));
+    decoder.reset();
+    EXPECT_EQ(callIds(decoder.add(options).messages), QStringList({"c1"}));
+}
+
+TEST(SipMessageEncoder, WritesStartLineHeadersAndRecomputedContentLength) {
+    const SipMessageEncoder encoder;
+    const SipMessage request(SipRequestLine(QStringLiteral("MESSAGE"), QStringLiteral("sip:bob@example.com")),
+                             {SipHeader(QStringLiteral("l"), QStringLiteral("99")),
+                              SipHeader(QStringLiteral("i"), QStringLiteral("c9")),
+                              SipHeader(QStringLiteral("Content-Length"), QStringLiteral("3")),
+                              SipHeader(QStringLiteral("Subject"), QStringLiteral(" caf\u00E9 \U0001F600 ")),
+                              SipHeader(QStringLiteral("X-Empty"), QString())},
+                             QByteArray("hello"));
+    EXPECT_EQ(
+        encoder.encode(request),
+        QByteArray(
+            "MESSAGE sip:bob@example.com SIP/2.0\r\ni: c9\r\nSubject:  caf\xC3\xA9 \xF0\x9F\x98\x80 \r\n"
+            "X-Empty: \r\nContent-Length: 5\r\n\r\nhello"));
+    const SipMessage status(SipStatusLine(200, QString()), {});
+    EXPECT_EQ(encoder.encode(status), QByteArray("SIP/2.0 200\r\nContent-Length: 0\r\n\r\n"));
+    const SipMessage lone(SipStatusLine(404, QStringLiteral("Not \xD800 Found")), {});
+    EXPECT_EQ(encoder.encode(lone),
+              QByteArray("SIP/2.0 404 Not \xEF\xBF\xBD Found\r\nContent-Length: 0\r\n\r\n"));
+}
+
+TEST(SipMessageEncoder, DecodingWhatWasEncodedGivesTheMessageBack) {
+    const SipMessage original(
+        SipRequestLine(QStringLiteral("INVITE"), QStringLiteral("sip:bob@example.com;transport=ws")),
+        {SipHeader(QStringLiteral("Via"), QStringLiteral("SIP/2.0/WSS proxy;branch=z9hG4bK77")),
+         SipHeader(QStringLiteral("From"),
+                   QStringLiteral("\"\u0410\u043B\u0438\u0441\u0430\" <sip:alice@example.com>;tag=1")),
+         SipHeader(QStringLiteral("Content-Type"), QStringLiteral("application/sdp")),
+         SipHeader(QStringLiteral("Content-Length"), QStringLiteral("4"))},
+        QByteArray("v=0\n"));
+    SipMessageDecoder decoder;
+    const SipDecodeResult result = decoder.add(SipMessageEncoder().encode(original));
+    ASSERT_EQ(result.messages.size(), 1);
+    EXPECT_EQ(result.messages[0], original);
+}
+
+}  // namespace
+}  // namespace vexo

@@ -1,0 +1,120 @@
+#include "vexo_calling/sip_engine/transport/beast/websocket_connector.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QTemporaryDir>
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <optional>
+
+#include "platform/async/scheduler.h"
+#include "testing/kamailio/kamailio_test.h"
+#include "testing/kamailio/run_loop_until.h"
+
+namespace vexo {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The channel on its own, for what the transport's tests do not reach: the handshake request, the
+// host check and closing at odd moments. The transport's integration tests cover the rest.
+
+using testing::runLoopUntil;
+
+using Headers = std::vector<std::pair<QString, QString>>;
+const Headers sipSubprotocol{{"Sec-WebSocket-Protocol", "sip"}};
+
+// One connection and what it reported.
+struct Probe {
+    std::optional<std::exception_ptr> ready;
+    bool closed = false;
+    std::shared_ptr<SipWebSocketChannel> channel;
+
+    QString failureText() const { return ready && *ready ? async::errorText(*ready) : QString(); }
+    bool open() const { return ready && !*ready; }
+};
+
+class BeastSipWebSocketConnectorTest : public testing::KamailioTest {
+protected:
+    std::unique_ptr<Probe> start(const QString &uri, const Headers &headers = sipSubprotocol) {
+        auto probe = std::make_unique<Probe>();
+        Probe *p = probe.get();
+        SipWebSocketConnectRequest request;
+        request.uri = uri;
+        request.headers = headers;
+        SipWebSocketChannelHandlers handlers;
+        handlers.ready = [p](std::exception_ptr failure) { p->ready = failure; };
+        handlers.closed = [p] { p->closed = true; };
+        probe->channel = connector_.connect(request, handlers);
+        return probe;
+    }
+
+    std::unique_ptr<Probe> connect(const QString &uri, const Headers &headers = sipSubprotocol) {
+        auto probe = start(uri, headers);
+        EXPECT_TRUE(runLoopUntil(loop_, [&] { return probe->ready.has_value(); }));
+        return probe;
+    }
+
+    void TearDown() override {
+        if (savedCertFile_) {
+            ::setenv("SSL_CERT_FILE", savedCertFile_->c_str(), 1);
+        } else {
+            ::unsetenv("SSL_CERT_FILE");
+        }
+    }
+
+    void trust(const QString &file) { ::setenv("SSL_CERT_FILE", file.toLocal8Bit().constData(), 1); }
+
+    boost::asio::io_context loop_;
+    BeastSipWebSocketConnector connector_{loop_};
+    std::optional<std::string> savedCertFile_ =
+        ::getenv("SSL_CERT_FILE") ? std::optional<std::string>(::getenv("SSL_CERT_FILE")) : std::nullopt;
+};
+
+TEST_F(BeastSipWebSocketConnectorTest, CloseCompletesAndTheChannelRefusesFurtherFrames) {
+    auto probe = connect(kamailio().wsUri());
+    ASSERT_TRUE(probe->open()) << probe->failureText().toStdString();
+    bool done = false;
+    probe->channel->close(4000, "Connection attempt failed", [&] { done = true; });
+    ASSERT_TRUE(runLoopUntil(loop_, [&] { return done; }));
+    EXPECT_FALSE(probe->closed);  // our own close is reported by `done` alone
+    EXPECT_THROW(probe->channel->sendText("late"), StateError);
+}
+
+TEST_F(BeastSipWebSocketConnectorTest, AHandshakeWithoutTheSipSubprotocolIsRefusedByKamailio) {
+    auto probe = connect(kamailio().wsUri(), {});
+    EXPECT_FALSE(probe->open());
+    EXPECT_TRUE(probe->failureText().startsWith("WebSocketException: WebSocket handshake failed: "))
+        << probe->failureText().toStdString();
+    EXPECT_TRUE(probe->failureText().contains("HTTP 400")) << probe->failureText().toStdString();
+}
+
+TEST_F(BeastSipWebSocketConnectorTest, WssChecksTheHostNameToo) {
+    trust(kamailio().certificateFile());
+    auto byName = connect(QStringLiteral("wss://localhost:%1").arg(kamailio().wssPort()));
+    EXPECT_TRUE(byName->open()) << byName->failureText().toStdString();
+    // The certificate names 127.0.0.1 and localhost only; Kamailio serves 127.0.0.2 with it too.
+    auto otherAddress = connect(QStringLiteral("wss://127.0.0.2:%1").arg(kamailio().wssPort()));
+    EXPECT_FALSE(otherAddress->open());
+    EXPECT_TRUE(otherAddress->failureText().startsWith("WebSocketException: WebSocket TLS handshake failed"))
+        << otherAddress->failureText().toStdString();
+    EXPECT_TRUE(otherAddress->failureText().contains("IP address mismatch"))
+        << otherAddress->failureText().toStdString();
+}
+
+TEST_F(BeastSipWebSocketConnectorTest, ClosingDuringTheHandshakeFailsItAndCallsDone) {
+    auto probe = start(kamailio().wsUri());
+    bool done = false;
+    probe->channel->close(4000, "Connection attempt failed", [&] { done = true; });
+    ASSERT_TRUE(runLoopUntil(loop_, [&] { return done && probe->ready.has_value(); }));
+    EXPECT_EQ(probe->failureText(), "WebSocketException: WebSocket closed before the handshake completed.");
+}
+
+TEST_F(BeastSipWebSocketConnectorTest, RefusesHeadersThatWouldInjectLines) {
+    auto probe = connect(kamailio().wsUri(), {{"X-Test", "a\r\nInjected: yes"}});
+    EXPECT_EQ(probe->failureText(), "WebSocketException: Invalid WebSocket handshake header: X-Test.");
+}
+
+}  // namespace
+}  // namespace vexo

@@ -1,0 +1,312 @@
+#pragma once
+
+// Internal to the Beast WebSocket client; included only by its two translation units (ws, wss),
+// because instantiating Beast's streams costs half a minute and a gigabyte per unit.
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <deque>
+#include <type_traits>
+
+#include "vexo_calling/sip_engine/transport/beast/websocket_endpoint.h"
+
+namespace vexo::beast_websocket {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+using tcp = net::ip::tcp;
+
+// A close reason holds at most 123 bytes; cut at a UTF-8 boundary so the peer gets valid text.
+inline std::string closeReasonText(const QString &reason) {
+    QByteArray bytes = reason.toUtf8();
+    if (bytes.size() > 123) {
+        int end = 123;
+        while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) --end;
+        bytes.truncate(end);
+    }
+    return bytes.toStdString();
+}
+
+inline std::exception_ptr failure(const QString &message) {
+    return std::make_exception_ptr(SipWebSocketException(message));
+}
+
+inline std::exception_ptr failure(const char *stage, const beast::error_code &error,
+                                  const QString &detail = {}) {
+    QString message = QStringLiteral("WebSocket %1 failed: %2")
+                          .arg(QLatin1String(stage), QString::fromStdString(error.message()));
+    if (!detail.isEmpty()) message += QStringLiteral(" (") + detail + ")";
+    return failure(message);
+}
+
+// The connection; `Tls` adds what wss needs (the TLS set-up and handshake). Every completion
+// handler holds a reference, so the object lives until its last operation has finished; the
+// handle given out (Handle below) aborts it when the transport drops it.
+template <class Stream, class Tls>
+class Connection : public std::enable_shared_from_this<Connection<Stream, Tls>> {
+public:
+    template <class... TlsArguments>
+    Connection(net::io_context &context, Endpoint endpoint, SipWebSocketChannelHandlers handlers,
+               TlsArguments &&...tlsArguments)
+        : context_(context),
+          endpoint_(std::move(endpoint)),
+          handlers_(std::move(handlers)),
+          tls_(std::forward<TlsArguments>(tlsArguments)...),
+          resolver_(context),
+          stream_(tls_.template makeStream<Stream>(context)) {}
+
+    Tls &tls() { return tls_; }
+
+    void start() {
+        resolver_.async_resolve(
+            endpoint_.host, endpoint_.port,
+            [self = this->shared_from_this()](beast::error_code error, tcp::resolver::results_type results) {
+                self->onResolved(error, std::move(results));
+            });
+    }
+
+    void sendText(const QByteArray &utf8) {
+        if (phase_ != Phase::open) throw StateError(QStringLiteral("WebSocket is not open."));
+        writes_.emplace_back(utf8.constData(), size_t(utf8.size()));
+        if (!writing_) writeNext();
+    }
+
+    void detach() {
+        handlers_.frame = nullptr;
+        handlers_.error = nullptr;
+        handlers_.closed = nullptr;
+    }
+
+    void close(int code, const QString &reason, std::function<void()> done) {
+        switch (phase_) {
+            case Phase::connecting:
+                abort();
+                finishReady(failure(QStringLiteral("WebSocket closed before the handshake completed.")));
+                post(std::move(done));
+                return;
+            case Phase::open:
+                phase_ = Phase::closing;
+                closeReason_ = websocket::close_reason(static_cast<websocket::close_code>(code),
+                                                       closeReasonText(reason));
+                closeDone_.push_back(std::move(done));
+                if (!writing_) closeNow();
+                return;
+            case Phase::closing:
+                closeDone_.push_back(std::move(done));
+                return;
+            case Phase::closed:
+                post(std::move(done));
+                return;
+        }
+    }
+
+    // The transport let go of the connection: a close in progress may finish on its own (bounded
+    // by the close time-out), anything else ends now.
+    void release() {
+        if (phase_ == Phase::closing) {
+            handlers_ = {};
+            return;
+        }
+        abort();
+    }
+
+    // Ends the connection without a close handshake; no handler is called afterwards.
+    void abort() {
+        handlers_ = {};
+        phase_ = Phase::closed;
+        resolver_.cancel();
+        beast::error_code ignored;
+        beast::get_lowest_layer(stream_).socket().close(ignored);
+    }
+
+private:
+    enum class Phase { connecting, open, closing, closed };
+
+    void post(std::function<void()> done) {
+        if (done) net::post(context_, std::move(done));
+    }
+
+    void onResolved(beast::error_code error, tcp::resolver::results_type results) {
+        if (phase_ != Phase::connecting) return;
+        if (error) return failConnect(failure("resolve", error));
+        beast::get_lowest_layer(stream_).async_connect(
+            results, [self = this->shared_from_this()](beast::error_code error, const tcp::endpoint &) {
+                self->onConnected(error);
+            });
+    }
+
+    void onConnected(beast::error_code error) {
+        if (phase_ != Phase::connecting) return;
+        if (error) return failConnect(failure("connect", error));
+        if constexpr (Tls::secure) {
+            try {
+                tls_.prepare(stream_.next_layer(), endpoint_);
+            } catch (...) {
+                return failConnect(std::current_exception());
+            }
+            stream_.next_layer().async_handshake(
+                Tls::clientRole, [self = this->shared_from_this()](beast::error_code error) {
+                    if (self->phase_ != Phase::connecting) return;
+                    if (error)
+                        return self->failConnect(failure("TLS handshake", error,
+                                                         self->tls_.verifyText(self->stream_.next_layer())));
+                    self->handshake();
+                });
+        } else {
+            handshake();
+        }
+    }
+
+    void handshake() {
+        stream_.set_option(websocket::stream_base::decorator(
+            [headers = endpoint_.headers](websocket::request_type &request) {
+                for (const auto &[name, value] : headers) request.set(name, value);
+            }));
+        stream_.async_handshake(
+            response_, endpoint_.hostHeader, endpoint_.target,
+            [self = this->shared_from_this()](beast::error_code error) { self->onHandshake(error); });
+    }
+
+    void onHandshake(beast::error_code error) {
+        if (phase_ != Phase::connecting) return;
+        if (error) {
+            QString detail;
+            if (response_.result_int() != 0) {
+                detail =
+                    QStringLiteral("HTTP %1 %2")
+                        .arg(response_.result_int())
+                        .arg(QString::fromUtf8(response_.reason().data(), int(response_.reason().size())));
+            }
+            return failConnect(failure("handshake", error, detail));
+        }
+        auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::client);
+        // Bounds the close handshake; the SIP layer keeps the connection alive with its own pings.
+        timeouts.handshake_timeout = std::chrono::seconds(5);
+        stream_.set_option(timeouts);
+        phase_ = Phase::open;
+        finishReady(nullptr);
+        read();
+    }
+
+    void failConnect(std::exception_ptr error) {
+        abort();
+        finishReady(std::move(error));
+    }
+
+    void finishReady(std::exception_ptr error) {
+        auto ready = std::exchange(ready_, nullptr);
+        if (!ready) return;
+        net::post(context_, [ready = std::move(ready), error] { ready(error); });
+    }
+
+    void read() {
+        stream_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code error, std::size_t) {
+            self->onRead(error);
+        });
+    }
+
+    void onRead(beast::error_code error) {
+        if (phase_ == Phase::closed || phase_ == Phase::closing) return;
+        if (error == websocket::error::closed) {
+            finish();
+            if (auto closed = std::exchange(handlers_.closed, nullptr)) closed();
+            handlers_ = {};
+            return;
+        }
+        if (error) return fail(failure("read", error));
+        SipWebSocketFrame frame;
+        frame.type = stream_.got_text() ? SipWebSocketFrameType::text : SipWebSocketFrameType::binary;
+        const auto data = buffer_.cdata();
+        frame.bytes = QByteArray(static_cast<const char *>(data.data()), qsizetype(data.size()));
+        buffer_.consume(buffer_.size());
+        if (auto handler = handlers_.frame) handler(std::move(frame));
+        if (phase_ == Phase::open) read();
+    }
+
+    void writeNext() {
+        writing_ = true;
+        stream_.text(true);
+        stream_.async_write(net::buffer(writes_.front()),
+                            [self = this->shared_from_this()](beast::error_code error, std::size_t) {
+                                self->onWritten(error);
+                            });
+    }
+
+    void onWritten(beast::error_code error) {
+        writing_ = false;
+        if (phase_ == Phase::closed) return;
+        if (error) return fail(failure("write", error));
+        writes_.pop_front();
+        if (!writes_.empty()) return writeNext();
+        if (phase_ == Phase::closing) closeNow();
+    }
+
+    void closeNow() {
+        stream_.async_close(closeReason_, [self = this->shared_from_this()](beast::error_code) {
+            // A wss peer may drop the TCP connection right after its close frame (stream_truncated):
+            // the close handshake is done either way, so the result does not matter.
+            self->finish();
+            for (auto &done : std::exchange(self->closeDone_, {})) self->post(std::move(done));
+            self->handlers_ = {};
+        });
+    }
+
+    void fail(std::exception_ptr error) {
+        const bool wasClosing = phase_ == Phase::closing;
+        finish();
+        if (wasClosing) {
+            for (auto &done : std::exchange(closeDone_, {})) post(std::move(done));
+        } else if (auto handler = std::exchange(handlers_.error, nullptr)) {
+            handler(std::move(error));
+        }
+        handlers_ = {};
+    }
+
+    // TLS streams keep the TCP connection open after the close handshake: close it here.
+    void finish() {
+        phase_ = Phase::closed;
+        writes_.clear();
+        beast::error_code ignored;
+        beast::get_lowest_layer(stream_).socket().close(ignored);
+    }
+
+    net::io_context &context_;
+    Endpoint endpoint_;
+    SipWebSocketChannelHandlers handlers_;
+    std::function<void(std::exception_ptr)> ready_ = std::exchange(handlers_.ready, nullptr);
+    Tls tls_;
+    tcp::resolver resolver_;
+    Stream stream_;
+    websocket::response_type response_;
+    beast::flat_buffer buffer_;
+    std::deque<std::string> writes_;
+    bool writing_ = false;
+    Phase phase_ = Phase::connecting;
+    websocket::close_reason closeReason_;
+    std::vector<std::function<void()>> closeDone_;
+};
+
+// What the transport holds: dropping it aborts the connection, which otherwise would live on in
+// its pending read.
+template <class ConnectionType>
+class Handle : public SipWebSocketChannel {
+public:
+    explicit Handle(std::shared_ptr<ConnectionType> connection) : connection_(std::move(connection)) {}
+    ~Handle() override { connection_->release(); }
+
+    void sendText(const QByteArray &utf8) override { connection_->sendText(utf8); }
+    void detach() override { connection_->detach(); }
+    void close(int code, const QString &reason, std::function<void()> done) override {
+        connection_->close(code, reason, std::move(done));
+    }
+
+private:
+    std::shared_ptr<ConnectionType> connection_;
+};
+
+}  // namespace vexo::beast_websocket
