@@ -77,4 +77,12 @@ QString withSdpAudioDirection(const QString &sdp, const QString &direction) {
     return out.join(separator);
 }
 
+bool isCompatibleAnswerDirection(const QString &answer, const QString &offer) {
+    if (offer == u"sendrecv") return isSdpDirection(answer);
+    if (offer == u"sendonly") return answer == u"recvonly" || answer == u"inactive";
+    if (offer == u"recvonly") return answer == u"sendonly" || answer == u"inactive";
+    if (offer == u"inactive") return answer == u"inactive";
+    return false;
+}
+
 }  // namespace vexo

@@ -7,6 +7,7 @@
 //     sdpAudioDirection(sdp);                           // "sendonly", or "sendrecv" when none is given
 //     withSdpAudioDirection(sdp, "sendonly");           // one direction line in every audio section
 //     withSdpAudioDirection(sdp, "upwards");            // ArgumentError (direction) if sdp has audio
+//     isCompatibleAnswerDirection("recvonly", "sendonly");  // true: a held call's answer
 
 #include <QString>
 
@@ -27,5 +28,11 @@ QString sdpAudioDirection(const QString &sdp);
 // unchanged; otherwise an unknown direction throws ArgumentError (direction) "Unsupported SDP
 // direction.".
 QString withSdpAudioDirection(const QString &sdp, const QString &direction);
+
+// Whether `answer` may answer an offer of direction `offer`: a side that does not receive cannot be
+// sent to, and one that does not send leaves nothing to receive. "sendrecv" accepts any of the four,
+// "sendonly" accepts "recvonly" and "inactive", "recvonly" accepts "sendonly" and "inactive",
+// "inactive" only "inactive"; an offer direction outside the four accepts nothing.
+bool isCompatibleAnswerDirection(const QString &answer, const QString &offer);
 
 }  // namespace vexo

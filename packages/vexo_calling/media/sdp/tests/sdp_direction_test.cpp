@@ -108,5 +108,32 @@ TEST(WithSdpAudioDirection, ChecksTheDirectionOnlyWhenThereIsAudio) {
     }
 }
 
+TEST(IsCompatibleAnswerDirection, FollowsTheOfferAnswerTable) {
+    const char *directions[] = {"sendrecv", "sendonly", "recvonly", "inactive"};
+    // Rows are offers, columns answers, in the order above.
+    const bool accepted[4][4] = {
+        {true, true, true, true},
+        {false, false, true, true},
+        {false, true, false, true},
+        {false, false, false, true},
+    };
+    for (int offer = 0; offer < 4; ++offer) {
+        for (int answer = 0; answer < 4; ++answer) {
+            SCOPED_TRACE(std::string(directions[answer]) + " to " + directions[offer]);
+            EXPECT_EQ(isCompatibleAnswerDirection(directions[answer], directions[offer]),
+                      accepted[offer][answer]);
+        }
+    }
+}
+
+TEST(IsCompatibleAnswerDirection, AnUnknownOfferDirectionAcceptsNothing) {
+    for (const char *offer : {"", "SendRecv", "sendrecv ", "upwards"}) {
+        for (const char *answer : {"sendrecv", "sendonly", "recvonly", "inactive", ""}) {
+            EXPECT_FALSE(isCompatibleAnswerDirection(answer, offer)) << answer << " to " << offer;
+        }
+    }
+    EXPECT_FALSE(isCompatibleAnswerDirection("Inactive", "sendrecv"));
+}
+
 }  // namespace
 }  // namespace vexo
