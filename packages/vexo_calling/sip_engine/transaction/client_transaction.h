@@ -4,7 +4,7 @@
 // response awaited; there are no retransmissions and no ACKs here. The owner decodes received
 // traffic and offers every response to its live transactions through handleResponse().
 //
-// A non-INVITE transaction fails after 32 s even when provisional responses came; an INVITE
+// A non-INVITE transaction fails after 64·T1 (32 s) even when provisional responses came; an INVITE
 // transaction reports its 1xx responses on provisionalResponses() and, after the first of them, waits
 // for the final response for as long as its owner does:
 //
@@ -29,6 +29,7 @@
 #include "vexo_calling/contracts/calling_scheduler.h"
 #include "vexo_calling/contracts/enum_names.h"
 #include "vexo_calling/sip_engine/message/message.h"
+#include "vexo_calling/sip_engine/transaction/timers.h"
 #include "vexo_calling/sip_engine/transport/transport.h"
 
 namespace vexo {
@@ -93,7 +94,7 @@ private:
 // What both kinds of client transaction share; build one of the two below.
 class SipClientTransaction {
 public:
-    static constexpr Duration timeout = std::chrono::seconds(32);
+    static constexpr Duration timeout = sip_timers::transactionTimeout;
 
     virtual ~SipClientTransaction();
     SipClientTransaction(const SipClientTransaction &) = delete;

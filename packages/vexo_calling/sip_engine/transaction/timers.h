@@ -1,0 +1,24 @@
+#pragma once
+
+// The timer values of RFC 3261 (section 17 and its Table 4), named as the RFC names them so that a
+// time-out reads as the rule it follows. Over the reliable WebSocket transport nothing is
+// retransmitted, so T2 and T4 bound no wait here yet; they are kept beside T1 for the dialogs.
+
+#include <chrono>
+
+#include "platform/time/date_time.h"
+
+namespace vexo::sip_timers {
+
+// The round-trip estimate.
+inline constexpr Duration t1 = std::chrono::milliseconds(500);
+// The longest retransmission interval of non-INVITE requests and INVITE responses.
+inline constexpr Duration t2 = std::chrono::seconds(4);
+// How long a message may stay in the network.
+inline constexpr Duration t4 = std::chrono::seconds(5);
+// Timers B and F: how long a client transaction waits for its final response.
+inline constexpr Duration transactionTimeout = 64 * t1;
+
+static_assert(transactionTimeout == std::chrono::seconds(32));
+
+}  // namespace vexo::sip_timers
