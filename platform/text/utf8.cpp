@@ -2,6 +2,8 @@
 
 #include "platform/errors/errors.h"
 
+#include <cstring>
+
 namespace vexo::text {
 namespace {
 
@@ -9,7 +11,8 @@ constexpr char16_t replacement = 0xFFFD;
 
 // Walks the bytes once; on the first ill-formed sequence it either stops with the reason and the
 // offset of the byte that revealed it, or writes U+FFFD and resumes at that byte (so a good byte
-// that cuts a sequence short is not lost).
+// that cuts a sequence short is not lost). Without `Build` it only checks, writing nothing.
+template <bool Build>
 struct Decoder {
     QByteArrayView bytes;
     bool replacing;
@@ -23,18 +26,27 @@ struct Decoder {
             errorOffset = offset;
             return false;
         }
-        out += QChar(replacement);
+        if constexpr (Build) out += QChar(replacement);
         return true;
     }
 
     void run() {
-        out.reserve(bytes.size());
+        if constexpr (Build) out.reserve(bytes.size());
         const qsizetype size = bytes.size();
         qsizetype i = bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3)) ? 3 : 0;
         while (i < size) {
+            if constexpr (!Build) {
+                // Checked text is mostly ASCII: skip it a word at a time.
+                quint64 word;
+                while (i + qsizetype(sizeof word) <= size &&
+                       (std::memcpy(&word, bytes.data() + i, sizeof word), (word & 0x8080808080808080u) == 0)) {
+                    i += qsizetype(sizeof word);
+                }
+                if (i >= size) break;
+            }
             const quint8 lead = quint8(bytes[i]);
             if (lead < 0x80) {
-                out += QChar(char16_t(lead));
+                if constexpr (Build) out += QChar(char16_t(lead));
                 ++i;
                 continue;
             }
@@ -94,11 +106,13 @@ struct Decoder {
             }
             i = j;
             if (broken) continue;
-            if (QChar::requiresSurrogates(codePoint)) {
-                out += QChar(QChar::highSurrogate(codePoint));
-                out += QChar(QChar::lowSurrogate(codePoint));
-            } else {
-                out += QChar(char16_t(codePoint));
+            if constexpr (Build) {
+                if (QChar::requiresSurrogates(codePoint)) {
+                    out += QChar(QChar::highSurrogate(codePoint));
+                    out += QChar(QChar::lowSurrogate(codePoint));
+                } else {
+                    out += QChar(char16_t(codePoint));
+                }
             }
         }
     }
@@ -107,14 +121,20 @@ struct Decoder {
 }  // namespace
 
 QString decodeUtf8(QByteArrayView bytes) {
-    Decoder decoder{bytes, false, {}};
+    Decoder<true> decoder{bytes, false, {}};
     decoder.run();
     if (decoder.error) throw FormatError(QString::fromLatin1(decoder.error), decoder.errorOffset);
     return decoder.out;
 }
 
+void validateUtf8(QByteArrayView bytes) {
+    Decoder<false> decoder{bytes, false, {}};
+    decoder.run();
+    if (decoder.error) throw FormatError(QString::fromLatin1(decoder.error), decoder.errorOffset);
+}
+
 QString decodeUtf8Replacing(QByteArrayView bytes) {
-    Decoder decoder{bytes, true, {}};
+    Decoder<true> decoder{bytes, true, {}};
     decoder.run();
     return decoder.out;
 }

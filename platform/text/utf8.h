@@ -8,6 +8,7 @@
 //     text::decodeUtf8("\xC3\xA9")             // "é"
 //     text::decodeUtf8("\xC3(")                // FormatError "Missing extension byte" at offset 1
 //     text::decodeUtf8Replacing("a\xFF")       // "a\uFFFD"
+//     text::validateUtf8(head)                 // throws as decodeUtf8 would; builds nothing
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,6 +19,8 @@ namespace vexo::text {
 // Messages: "Invalid UTF-8 byte", "Unexpected extension byte", "Missing extension byte",
 // "Overlong encoding", "Encoded surrogate", "Out of unicode range", "Unfinished UTF-8 octet sequence".
 QString decodeUtf8(QByteArrayView bytes);
+// Throws what decodeUtf8 would throw, without building the text.
+void validateUtf8(QByteArrayView bytes);
 QString decodeUtf8Replacing(QByteArrayView bytes);
 
 // A lone surrogate is written as U+FFFD (EF BF BD).

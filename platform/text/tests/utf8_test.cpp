@@ -41,6 +41,18 @@ TEST_P(Decoding, StrictlyFailsAtTheFirstBadByte) {
     }
 }
 
+TEST_P(Decoding, ValidationFailsAsTheStrictDecoderDoes) {
+    const DecodeCase &c = GetParam();
+    try {
+        validateUtf8(c.bytes);
+        EXPECT_EQ(c.message, nullptr);
+    } catch (const FormatError &error) {
+        ASSERT_NE(c.message, nullptr) << error.message().toStdString();
+        EXPECT_EQ(error.message(), c.message);
+        EXPECT_EQ(error.offset(), c.offset);
+    }
+}
+
 TEST_P(Decoding, ReplacesEachMaximalBadSubsequence) {
     EXPECT_EQ(decodeUtf8Replacing(GetParam().bytes), GetParam().replaced);
 }
@@ -75,7 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"leadCutsASequence", "\xD0\xD0\xB6", "Missing extension byte", 1, r(1) + "ж"},
         DecodeCase{"endCutsASequence", "ok\xF0\x9F\x98", "Unfinished UTF-8 octet sequence", 5, "ok" + r(1)},
         DecodeCase{"endAfterALead", "\xC3", "Unfinished UTF-8 octet sequence", 1, r(1)},
-        DecodeCase{"goodAfterBad", "\xFF\xD0\x81", "Invalid UTF-8 byte", 0, r(1) + "Ё"}),
+        DecodeCase{"goodAfterBad", "\xFF\xD0\x81", "Invalid UTF-8 byte", 0, r(1) + "Ё"},
+        DecodeCase{"badAfterALongAsciiRun", "0123456789abcdefghi\x80", "Unexpected extension byte", 19,
+                   "0123456789abcdefghi" + r(1)},
+        DecodeCase{"longAsciiRunsBetweenGoodSequences", "0123456789\xD0\x81" "0123456789abcdef\xE2\x82\xAC", nullptr, 0,
+                   "0123456789Ё0123456789abcdef€"},
+        DecodeCase{"cutShortAfterALongAsciiRun", "0123456789abcdef\xD0", "Unfinished UTF-8 octet sequence", 17,
+                   "0123456789abcdef" + r(1)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Encoding, WritesPairsAsOneCharacterAndLoneHalvesAsReplacement) {
