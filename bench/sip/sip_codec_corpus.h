@@ -4,6 +4,9 @@
 // far end send it: REGISTER with Digest and outbound Contact parameters, 401, 200 with two
 // Contacts, INVITE with Record-Route, three Via values and a WebRTC SDP, 180, 200 with SDP, ACK,
 // BYE, MESSAGE with JSON and NOTIFY with sipfrag. Each entry is a complete wire message.
+//
+// Operators' names are mostly Cyrillic, so a display name in From, To or Contact, or a reason
+// phrase, is often UTF-8: twins() holds such messages beside the same message with ASCII names.
 
 #include <string>
 #include <vector>
@@ -79,24 +82,81 @@ inline std::string answerDialog() {
            "Contact: <sip:1001@9k2lq0d8vh3c.invalid;transport=ws;ob>\n";
 }
 
+// The REGISTER of an operator whose display name is `name`.
+inline std::string registerAs(const std::string &name) {
+    return message("REGISTER sip:pbx.example.com SIP/2.0\n"
+                   "Via: SIP/2.0/WSS 9k2lq0d8vh3c.invalid;branch=z9hG4bK5f1c9a7e2b3d4c6f8a0b1c2d\n"
+                   "Max-Forwards: 70\n"
+                   "To: \"" + name + "\" <sip:1001@pbx.example.com>\n"
+                   "From: \"" + name + "\" <sip:1001@pbx.example.com>;tag=7a3c9e1b5d2f4a6c8e0b\n"
+                   "Call-ID: 3f9a1c7e5b2d4f6a8c0e1b3d5f7a9c1e3b5d\n"
+                   "CSeq: 2 REGISTER\n"
+                   "Authorization: Digest username=\"1001\", realm=\"pbx.example.com\", "
+                   "nonce=\"Y8t1aWO8s5j2c0H1b9vR3xq8Vn7pQw2Z\", uri=\"sip:pbx.example.com\", "
+                   "response=\"6629fae49393a05397450978507c4ef1\", algorithm=MD5, cnonce=\"0a4f113b\", qop=auth, nc=00000001\n"
+                   "Contact: <sip:1001@9k2lq0d8vh3c.invalid;transport=ws;ob>;reg-id=1;"
+                   "+sip.instance=\"<urn:uuid:2f9c4b1e-7a3d-4e5f-9b8c-1d2e3f4a5b6c>\";expires=600\n"
+                   "Expires: 600\n"
+                   "Allow: INVITE,ACK,CANCEL,BYE,OPTIONS,INFO,REFER,NOTIFY,MESSAGE\n"
+                   "Supported: path,gruu,outbound\n"
+                   "User-Agent: Vexo/0.1\n");
+}
+
+// A colleague's call relayed by the registrar: both parties and the caller's Contact named.
+inline std::string inviteBetween(const std::string &caller, const std::string &callee) {
+    return message("INVITE sip:1001@9k2lq0d8vh3c.invalid;transport=ws;ob SIP/2.0\n"
+                   "Record-Route: <sip:203.0.113.1:8443;transport=ws;r2=on;lr=on;ftag=9c2e4a6b8d>\n"
+                   "Via: SIP/2.0/WSS 203.0.113.1:8443;branch=z9hG4bK4b1e.0f9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c.0\n"
+                   "Via: SIP/2.0/WSS 7h3m2p9x4k1z.invalid;rport=50211;received=198.51.100.20;branch=z9hG4bK0d1c2b3a4f5e6d7c8b9a0f1e\n"
+                   "Max-Forwards: 69\n"
+                   "From: \"" + caller + "\" <sip:1002@pbx.example.com>;tag=2d4f6a8c0e1b3d5f7a9c\n"
+                   "To: \"" + callee + "\" <sip:1001@pbx.example.com>\n"
+                   "Contact: \"" + caller + "\" <sip:1002@7h3m2p9x4k1z.invalid;transport=ws;ob>\n"
+                   "Call-ID: 8b0d2f4a6c8e1a3c5e7b9d1f3a5c7e9b1d3f\n"
+                   "CSeq: 7301 INVITE\n"
+                   "Allow: INVITE,ACK,CANCEL,BYE,OPTIONS,INFO,REFER,NOTIFY,MESSAGE\n"
+                   "Supported: outbound\n"
+                   "User-Agent: Vexo/0.1\n"
+                   "Content-Type: application/sdp\n",
+                   webrtcSdp());
+}
+
+// The callee's refusal of that call, with the reason phrase its phone shows.
+inline std::string busyBecause(const std::string &reasonPhrase) {
+    return message("SIP/2.0 486 " + reasonPhrase + "\n"
+                   "Via: SIP/2.0/WSS 203.0.113.1:8443;branch=z9hG4bK4b1e.0f9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c.0\n"
+                   "Via: SIP/2.0/WSS 7h3m2p9x4k1z.invalid;rport=50211;received=198.51.100.20;branch=z9hG4bK0d1c2b3a4f5e6d7c8b9a0f1e\n"
+                   "From: <sip:1002@pbx.example.com>;tag=2d4f6a8c0e1b3d5f7a9c\n"
+                   "To: <sip:1001@pbx.example.com>;tag=5e7a9c1b3d\n"
+                   "Call-ID: 8b0d2f4a6c8e1a3c5e7b9d1f3a5c7e9b1d3f\n"
+                   "CSeq: 7301 INVITE\n"
+                   "Reason: Q.850;cause=17;text=\"User busy\"\n"
+                   "Supported: outbound\n"
+                   "User-Agent: Vexo/0.1\n");
+}
+
+struct Twin {
+    const char *name;
+    std::string ascii;   // names in Latin letters
+    std::string utf8;    // the same message as a Russian operator's client meets it
+};
+
+inline const std::vector<Twin> &twins() {
+    static const std::vector<Twin> pairs = {
+        {"register", registerAs("Operator 1001"), registerAs("\u041E\u043F\u0435\u0440\u0430\u0442\u043E\u0440 1001")},
+        {"invite", inviteBetween("Ivan Petrov", "Operator 1001"),
+         inviteBetween("\u0418\u0432\u0430\u043D \u041F\u0435\u0442\u0440\u043E\u0432",
+                       "\u041E\u043F\u0435\u0440\u0430\u0442\u043E\u0440 1001")},
+        {"busy", busyBecause("Busy Here"),
+         busyBecause("\u0410\u0431\u043E\u043D\u0435\u043D\u0442 \u0437\u0430\u043D\u044F\u0442")},
+    };
+    return pairs;
+}
+
+// Every message of the traffic above, the twins included (both of each pair).
 inline const std::vector<std::string> &corpus() {
-    static const std::vector<std::string> messages = {
-        message("REGISTER sip:pbx.example.com SIP/2.0\n"
-                "Via: SIP/2.0/WSS 9k2lq0d8vh3c.invalid;branch=z9hG4bK5f1c9a7e2b3d4c6f8a0b1c2d\n"
-                "Max-Forwards: 70\n"
-                "To: <sip:1001@pbx.example.com>\n"
-                "From: \"Operator 1001\" <sip:1001@pbx.example.com>;tag=7a3c9e1b5d2f4a6c8e0b\n"
-                "Call-ID: 3f9a1c7e5b2d4f6a8c0e1b3d5f7a9c1e3b5d\n"
-                "CSeq: 2 REGISTER\n"
-                "Authorization: Digest username=\"1001\", realm=\"pbx.example.com\", "
-                "nonce=\"Y8t1aWO8s5j2c0H1b9vR3xq8Vn7pQw2Z\", uri=\"sip:pbx.example.com\", "
-                "response=\"6629fae49393a05397450978507c4ef1\", algorithm=MD5, cnonce=\"0a4f113b\", qop=auth, nc=00000001\n"
-                "Contact: <sip:1001@9k2lq0d8vh3c.invalid;transport=ws;ob>;reg-id=1;"
-                "+sip.instance=\"<urn:uuid:2f9c4b1e-7a3d-4e5f-9b8c-1d2e3f4a5b6c>\";expires=600\n"
-                "Expires: 600\n"
-                "Allow: INVITE,ACK,CANCEL,BYE,OPTIONS,INFO,REFER,NOTIFY,MESSAGE\n"
-                "Supported: path,gruu,outbound\n"
-                "User-Agent: Vexo/0.1\n"),
+    static const std::vector<std::string> messages = [] {
+        std::vector<std::string> all = {
         message("SIP/2.0 401 Unauthorized\n"
                 "Via: SIP/2.0/WSS 9k2lq0d8vh3c.invalid;rport=51234;received=203.0.113.7;branch=z9hG4bK5f1c9a7e2b3d4c6f8a0b1c2d\n"
                 "To: <sip:1001@pbx.example.com>;tag=b27e1a1d33761e85846fc98f5f3a7e58.9f31\n"
@@ -184,7 +244,13 @@ inline const std::vector<std::string> &corpus() {
                 "Contact: <sip:1002@10.0.0.9:5060>\n"
                 "Content-Type: message/sipfrag;version=2.0\n",
                 "SIP/2.0 200 OK\r\n"),
-    };
+        };
+        for (const Twin &twin : twins()) {
+            all.push_back(twin.ascii);
+            all.push_back(twin.utf8);
+        }
+        return all;
+    }();
     return messages;
 }
 

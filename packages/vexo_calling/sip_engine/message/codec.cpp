@@ -147,6 +147,17 @@ HeadScan scanHead(const char *data, qsizetype size) {
     return {highBits == 0, (stray | carry) != 0};
 }
 
+bool isAsciiBytes(const char *begin, const char *end) {
+    quint64 high = 0;
+    for (; end - begin >= 8; begin += 8) {
+        quint64 word;
+        std::memcpy(&word, begin, sizeof word);
+        high |= word;
+    }
+    for (; begin < end; ++begin) high |= uchar(*begin);
+    return (high & 0x8080808080808080u) == 0;
+}
+
 bool isAsciiSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -441,7 +452,7 @@ SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, q
     const HeadScan shape = scanHead(head, size);
     if (!shape.ascii) {
         try {
-            text::decodeUtf8(QByteArrayView(head, size));
+            text::validateUtf8(QByteArrayView(head, size));
         } catch (const FormatError &error) {
             fail(QStringLiteral("SIP header is not valid UTF-8."), error.toString());
         }
@@ -462,20 +473,27 @@ SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, q
         }
     }
     lines_.push_back({lineStart, size});
-    // Without a lone CR or LF in the head no value can hold a line break, so ASCII token names
-    // need no second look.
-    const bool plain = shape.ascii && !shape.strayBreaks;
     const qsizetype breaks = qsizetype(lines_.size()) - 1;
 
     if (size == 0 || lines_.front().begin == lines_.front().end)
         fail(QStringLiteral("SIP start line is missing."));
 
+    // What the head as a whole rules out need not be looked for line by line: one display name in
+    // UTF-8 leaves every other line ASCII, and without a lone CR or LF in the head no value can hold
+    // a line break.
+    const auto isAscii = [&](const char *begin, const char *end) { return shape.ascii || isAsciiBytes(begin, end); };
+    const auto holdsBreak = [&](const char *begin, const char *end) {
+        return shape.strayBreaks && (std::memchr(begin, '\r', size_t(end - begin)) ||
+                                     std::memchr(begin, '\n', size_t(end - begin)));
+    };
+
     std::optional<SipStartLine> startLine;
     QList<SipHeader> headers;
     QVarLengthArray<qsizetype, 4> contentLengths;
     try {
-        const Line first = lines_.front();
-        startLine.emplace(parseStartLine(fromBytes(head + first.begin, head + first.end, shape.ascii)));
+        const char *firstBegin = head + lines_.front().begin;
+        const char *firstEnd = head + lines_.front().end;
+        startLine.emplace(parseStartLine(fromBytes(firstBegin, firstEnd, isAscii(firstBegin, firstEnd))));
         headers.reserve(breaks);
         for (size_t l = 1; l < lines_.size(); ++l) {
             const char *begin = head + lines_[l].begin;
@@ -485,8 +503,8 @@ SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, q
                 if (headers.isEmpty()) fail(QStringLiteral("Folded SIP header has no preceding header."));
                 // Appended in place: a head of many continuation lines must not cost quadratic time.
                 SipHeader &previous = headers.last();
-                const QString continuation = trimmedText(begin, end, shape.ascii);
-                if (!plain && (continuation.contains(u'\r') || continuation.contains(u'\n'))) {
+                const QString continuation = trimmedText(begin, end, isAscii(begin, end));
+                if (holdsBreak(begin, end)) {
                     SipHeader(previous.name(), previous.value() + u' ' + continuation);  // throws
                 }
                 previous.value_.append(u' ').append(continuation);
@@ -494,18 +512,20 @@ SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, q
             }
             const char *colon = static_cast<const char *>(std::memchr(begin, ':', size_t(end - begin)));
             if (!colon || colon == begin)
-                fail(QStringLiteral("Malformed SIP header: ") + fromBytes(begin, end, shape.ascii));
+                fail(QStringLiteral("Malformed SIP header: ") + fromBytes(begin, end, isAscii(begin, end)));
             const char *nameEnd = colon;
             while (nameEnd > begin && isAsciiSpace(nameEnd[-1])) --nameEnd;
-            if (plain && isPlainTokenBytes(begin, nameEnd)) {
+            if (isPlainTokenBytes(begin, nameEnd) && !holdsBreak(colon + 1, end)) {
+                // A printable ASCII name before the first colon is a valid name, and a value without a
+                // line break a valid value.
                 QString name = knownHeaderName(begin, nameEnd);
                 if (name.isNull()) name = QString::fromLatin1(begin, nameEnd - begin);
                 if (isContentLengthBytes(begin, nameEnd)) contentLengths.append(headers.size());
-                headers.append(
-                    SipHeader(std::move(name), trimmedText(colon + 1, end, true), SipHeader::Checked{}));
+                headers.append(SipHeader(std::move(name), trimmedText(colon + 1, end, isAscii(colon + 1, end)),
+                                         SipHeader::Checked{}));
             } else {
-                SipHeader header(trimmedText(begin, colon, shape.ascii),
-                                 trimmedText(colon + 1, end, shape.ascii));
+                const bool ascii = isAscii(begin, end);
+                SipHeader header(trimmedText(begin, colon, ascii), trimmedText(colon + 1, end, ascii));
                 if (isContentLengthName(header.name())) contentLengths.append(headers.size());
                 headers.append(std::move(header));
             }

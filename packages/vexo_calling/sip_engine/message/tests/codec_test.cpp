@@ -217,6 +217,38 @@ TEST(SipMessageDecoder, ReadsLinesFoldingAndStartLinesAsTheyStand) {
     EXPECT_EQ(result.messages[2].statusLine()->reasonPhrase(), u"Ringing  now ");
 }
 
+// One UTF-8 display name must not change how the other lines of its head are read, nor let
+// through what the head would refuse without it.
+TEST(SipMessageDecoder, AHeadWithUtf8ReadsEachLineAsAnAsciiHeadWould) {
+    const char *cyrillicFrom = "From: \"\xD0\x9E\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB0\xD1\x82\xD0\xBE\xD1\x80\" <sip:a@b>;tag=1";
+    SipMessageDecoder decoder;
+    const SipDecodeResult result =
+        decoder.add(wire({"SIP/2.0 486 \xD0\x97\xD0\xB0\xD0\xBD\xD1\x8F\xD1\x82\xD0\xBE", cyrillicFrom,
+                          "Subject: \xE2\x80\x83\xD0\xB4\xD0\xB0 \xC2\xA0", "  \xD0\xB8\xC2\xA0", "i :  x ",
+                          "Content-Length: 2"},
+                         "ok"));
+    ASSERT_FALSE(result.failure) << result.failure->message().toStdString();
+    ASSERT_EQ(result.messages.size(), 1);
+    const SipMessage &busy = result.messages[0];
+    EXPECT_EQ(busy.statusLine()->reasonPhrase(), u"\u0417\u0430\u043D\u044F\u0442\u043E");
+    EXPECT_EQ(busy.from().displayName(), u"\u041E\u043F\u0435\u0440\u0430\u0442\u043E\u0440");
+    EXPECT_EQ(busy.headerValue(u"Subject"), u"\u0434\u0430 \u0438");
+    EXPECT_EQ(busy.callId(), u"x");
+    EXPECT_EQ(busy.body(), "ok");
+
+    for (const QByteArray &input : {
+             wire({"OPTIONS sip:a SIP/2.0", cyrillicFrom, "Subject: a\rb"}),
+             wire({"OPTIONS sip:a SIP/2.0", cyrillicFrom, "Subject: a", " b\nc"}),
+             wire({"OPTIONS sip:a SIP/2.0", "Subject: \xD0\xB4\ra"}),
+             wire({"OPTIONS sip:a SIP/2.0", cyrillicFrom, "Bad Name: value"}),
+         }) {
+        SCOPED_TRACE(input.toStdString());
+        EXPECT_EQ(failureOf(input), u"Malformed SIP message head.");
+    }
+    EXPECT_EQ(failureOf(wire({"OPTIONS sip:a SIP/2.0", cyrillicFrom, "Content-Length: 1", "l: 2"})),
+              u"Conflicting Content-Length headers.");
+}
+
 TEST(SipMessageDecoder, BodiesAreBytesEvenWhenNotUtf8) {
     SipMessageDecoder decoder;
     const QByteArray body("\xFF\xC3(\r\n\r\n", 7);
