@@ -51,9 +51,7 @@ function(vexo_test name)
       # an ENVIRONMENT; the program runs (and is listed) through `cmake -E env` instead.
       set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${T_ENV})
     endif()
-    # Tests find their data beside __FILE__. With ccache's base_dir that path is relative to where
-    # Ninja runs the compiler, the top of the build tree, so the tests run from there too.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
                          PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   endif()
 endfunction()
