@@ -49,7 +49,8 @@ void run(const std::string &name, const std::vector<const std::string *> &frames
     vexo::SipMessageDecoder decoder;
     size_t count = 0;
     for (int i = 0; i < repeats; ++i) {
-        for (const std::string *frame : frames) count += ours ? vexoDecode(decoder, *frame) : sofiaDecode(*frame);
+        for (const std::string *frame : frames)
+            count += ours ? vexoDecode(decoder, *frame) : sofiaDecode(*frame);
     }
     if (count != frames.size() * repeats) std::abort();
     sip_codec_run_end();

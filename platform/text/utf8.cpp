@@ -1,8 +1,8 @@
 #include "platform/text/utf8.h"
 
-#include "platform/errors/errors.h"
-
 #include <cstring>
+
+#include "platform/errors/errors.h"
 
 namespace vexo::text {
 namespace {
@@ -38,8 +38,9 @@ struct Decoder {
             if constexpr (!Build) {
                 // Checked text is mostly ASCII: skip it a word at a time.
                 quint64 word;
-                while (i + qsizetype(sizeof word) <= size &&
-                       (std::memcpy(&word, bytes.data() + i, sizeof word), (word & 0x8080808080808080u) == 0)) {
+                while (
+                    i + qsizetype(sizeof word) <= size &&
+                    (std::memcpy(&word, bytes.data() + i, sizeof word), (word & 0x8080808080808080u) == 0)) {
                     i += qsizetype(sizeof word);
                 }
                 if (i >= size) break;

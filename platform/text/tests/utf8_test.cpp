@@ -90,10 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"goodAfterBad", "\xFF\xD0\x81", "Invalid UTF-8 byte", 0, r(1) + "Ё"},
         DecodeCase{"badAfterALongAsciiRun", "0123456789abcdefghi\x80", "Unexpected extension byte", 19,
                    "0123456789abcdefghi" + r(1)},
-        DecodeCase{"longAsciiRunsBetweenGoodSequences", "0123456789\xD0\x81" "0123456789abcdef\xE2\x82\xAC", nullptr, 0,
-                   "0123456789Ё0123456789abcdef€"},
-        DecodeCase{"cutShortAfterALongAsciiRun", "0123456789abcdef\xD0", "Unfinished UTF-8 octet sequence", 17,
-                   "0123456789abcdef" + r(1)}),
+        DecodeCase{"longAsciiRunsBetweenGoodSequences",
+                   "0123456789\xD0\x81"
+                   "0123456789abcdef\xE2\x82\xAC",
+                   nullptr, 0, "0123456789Ё0123456789abcdef€"},
+        DecodeCase{"cutShortAfterALongAsciiRun", "0123456789abcdef\xD0", "Unfinished UTF-8 octet sequence",
+                   17, "0123456789abcdef" + r(1)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Encoding, WritesPairsAsOneCharacterAndLoneHalvesAsReplacement) {

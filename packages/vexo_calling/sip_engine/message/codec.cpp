@@ -481,7 +481,9 @@ SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, q
     // What the head as a whole rules out need not be looked for line by line: one display name in
     // UTF-8 leaves every other line ASCII, and without a lone CR or LF in the head no value can hold
     // a line break.
-    const auto isAscii = [&](const char *begin, const char *end) { return shape.ascii || isAsciiBytes(begin, end); };
+    const auto isAscii = [&](const char *begin, const char *end) {
+        return shape.ascii || isAsciiBytes(begin, end);
+    };
     const auto holdsBreak = [&](const char *begin, const char *end) {
         return shape.strayBreaks && (std::memchr(begin, '\r', size_t(end - begin)) ||
                                      std::memchr(begin, '\n', size_t(end - begin)));
@@ -521,7 +523,8 @@ SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, q
                 QString name = knownHeaderName(begin, nameEnd);
                 if (name.isNull()) name = QString::fromLatin1(begin, nameEnd - begin);
                 if (isContentLengthBytes(begin, nameEnd)) contentLengths.append(headers.size());
-                headers.append(SipHeader(std::move(name), trimmedText(colon + 1, end, isAscii(colon + 1, end)),
+                headers.append(SipHeader(std::move(name),
+                                         trimmedText(colon + 1, end, isAscii(colon + 1, end)),
                                          SipHeader::Checked{}));
             } else {
                 const bool ascii = isAscii(begin, end);

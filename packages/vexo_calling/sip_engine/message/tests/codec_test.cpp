@@ -220,7 +220,8 @@ TEST(SipMessageDecoder, ReadsLinesFoldingAndStartLinesAsTheyStand) {
 // One UTF-8 display name must not change how the other lines of its head are read, nor let
 // through what the head would refuse without it.
 TEST(SipMessageDecoder, AHeadWithUtf8ReadsEachLineAsAnAsciiHeadWould) {
-    const char *cyrillicFrom = "From: \"\xD0\x9E\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB0\xD1\x82\xD0\xBE\xD1\x80\" <sip:a@b>;tag=1";
+    const char *cyrillicFrom =
+        "From: \"\xD0\x9E\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB0\xD1\x82\xD0\xBE\xD1\x80\" <sip:a@b>;tag=1";
     SipMessageDecoder decoder;
     const SipDecodeResult result =
         decoder.add(wire({"SIP/2.0 486 \xD0\x97\xD0\xB0\xD0\xBD\xD1\x8F\xD1\x82\xD0\xBE", cyrillicFrom,
