@@ -17,6 +17,7 @@ packages=(
   nodejs  # the Connect test server and the HTTP/2 test peers
   # real SIP peers for the integration tests
   kamailio kamailio-websocket-modules kamailio-tls-modules sip-tester
+  nghttp2-client  # benchmark-only: h2load, measured beside our HTTP/2 client
   # benchmark-only: the reference SIP parser the codec is measured against, found through pkg-config
   libsofia-sip-ua-dev pkgconf
 )

@@ -1,0 +1,214 @@
+// Our HTTP/2 client beside h2load, against the same loopback node peer in one run: small POSTs at 1
+// and 32 concurrent streams (requests per second, p50 and p99 latency), and one 12 MiB response
+// over h2c and TLS. Needs node and h2load (scripts/install-deps.sh).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <optional>
+
+#include "platform/async/qt_scheduler.h"
+#include "vexo_api/http2/keep_alive_http2_client.h"
+
+namespace {
+
+using namespace vexo;
+
+constexpr int smallRequests = 10'000;
+
+struct Peer {
+    QProcess process;
+    int port = 0;
+};
+
+QString peerScript() {
+    return QStringLiteral(VEXO_SOURCE_DIR "/testing/connect-server/peers/http2_peer.mjs");
+}
+
+std::unique_ptr<Peer> startPeer(QStringList arguments) {
+    auto peer = std::make_unique<Peer>();
+    peer->process.setProcessChannelMode(QProcess::SeparateChannels);
+    peer->process.start(QStringLiteral("node"), QStringList{peerScript()} + arguments);
+    while (peer->process.waitForReadyRead(10'000)) {
+        while (peer->process.canReadLine()) {
+            const QByteArray line = peer->process.readLine().trimmed();
+            if (line.startsWith("READY ")) {
+                peer->port = line.mid(6).toInt();
+                return peer;
+            }
+        }
+    }
+    qFatal("the HTTP/2 peer did not start");
+}
+
+struct Tls {
+    QTemporaryDir dir;
+    QString cert() const { return dir.filePath(QStringLiteral("cert.pem")); }
+    QString key() const { return dir.filePath(QStringLiteral("key.pem")); }
+};
+
+std::unique_ptr<Tls> makeCertificate() {
+    auto tls = std::make_unique<Tls>();
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                   "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                   "-keyout", tls->key(), "-out", tls->cert()});
+    openssl.waitForFinished(30'000);
+    return tls;
+}
+
+template <class Condition>
+void runUntil(Condition condition) {
+    while (!condition())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
+
+struct Figures {
+    double requestsPerSecond = 0;
+    double p50 = 0;
+    double p99 = 0;
+};
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+// `total` POSTs of "hello", `concurrency` in flight at once, through our client.
+Figures ours(api::Http2Client &client, const QUrl &url, int total, int concurrency) {
+    int started = 0;
+    int finished = 0;
+    std::vector<double> latencies;
+    latencies.reserve(static_cast<std::size_t>(total));
+    std::function<void()> startOne = [&] {
+        if (started >= total) return;
+        ++started;
+        auto timer = std::make_shared<QElapsedTimer>();
+        timer->start();
+        client.request({.url = url, .headers = {{"content-type", "application/proto"}}, .body = "hello"},
+                       {.onEnd = [&, timer](const api::Http2StreamEnd &end) {
+                           if (end.kind != api::Http2StreamEndKind::completed) qFatal("stream failed");
+                           latencies.push_back(static_cast<double>(timer->nsecsElapsed()) / 1e3);
+                           ++finished;
+                           startOne();
+                       }});
+    };
+    QElapsedTimer wall;
+    wall.start();
+    for (int i = 0; i < concurrency; ++i) startOne();
+    runUntil([&] { return finished == total; });
+    const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+    return {total / seconds, percentile(latencies, 0.5), percentile(latencies, 0.99)};
+}
+
+Figures h2load(int port, int total, int concurrency) {
+    QTemporaryDir dir;
+    QFile body(dir.filePath(QStringLiteral("body")));
+    body.open(QIODevice::WriteOnly);
+    body.write("hello");
+    body.close();
+    const QString log = dir.filePath(QStringLiteral("log"));
+    QProcess process;
+    process.start(QStringLiteral("h2load"),
+                  {"-n", QString::number(total), "-c", "1", "-m", QString::number(concurrency), "-d",
+                   body.fileName(), "--log-file", log, "-H", "content-type: application/proto",
+                   QStringLiteral("http://127.0.0.1:%1/svc/M").arg(port)});
+    process.waitForFinished(120'000);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const auto match = QRegularExpression(QStringLiteral("finished in [^,]+, ([0-9.]+) req/s")).match(out);
+    Figures figures;
+    figures.requestsPerSecond = match.captured(1).toDouble();
+    QFile file(log);
+    file.open(QIODevice::ReadOnly);
+    std::vector<double> latencies;
+    while (!file.atEnd()) {
+        const QList<QByteArray> columns = file.readLine().trimmed().split('\t');
+        if (columns.size() >= 3) latencies.push_back(columns[2].toDouble());
+    }
+    figures.p50 = percentile(latencies, 0.5);
+    figures.p99 = percentile(latencies, 0.99);
+    return figures;
+}
+
+struct World {
+    World() : peer(startPeer({"--mode", "echo"})) {
+        tls = makeCertificate();
+        tlsPeer = startPeer({"--mode", "echo", "--tls", tls->cert(), tls->key()});
+    }
+    async::QtScheduler scheduler;
+    std::unique_ptr<Peer> peer;
+    std::unique_ptr<Tls> tls;
+    std::unique_ptr<Peer> tlsPeer;
+};
+World *world = nullptr;
+
+void report(benchmark::State &state, const Figures &f) {
+    state.counters["req_per_s"] = f.requestsPerSecond;
+    state.counters["p50_us"] = f.p50;
+    state.counters["p99_us"] = f.p99;
+}
+
+void BM_SmallPostsOurs(benchmark::State &state) {
+    auto client = api::createKeepAliveHttp2Client(world->scheduler);
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/svc/M").arg(world->peer->port));
+    Figures figures;
+    for (auto _ : state) figures = ours(client, url, smallRequests, static_cast<int>(state.range(0)));
+    report(state, figures);
+}
+BENCHMARK(BM_SmallPostsOurs)->Arg(1)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SmallPostsH2load(benchmark::State &state) {
+    Figures figures;
+    for (auto _ : state) figures = h2load(world->peer->port, smallRequests, static_cast<int>(state.range(0)));
+    report(state, figures);
+}
+BENCHMARK(BM_SmallPostsH2load)->Arg(1)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LargeResponse(benchmark::State &state) {
+    const bool tls = state.range(0) == 1;
+    api::KeepAliveHttp2Options options;
+    if (tls) options.extraCaCertificates = QSslCertificate::fromPath(world->tls->cert());
+    auto client = api::createKeepAliveHttp2Client(world->scheduler, options);
+    const QUrl url(QStringLiteral("%1://127.0.0.1:%2/big/%3")
+                       .arg(tls ? "https" : "http")
+                       .arg(tls ? world->tlsPeer->port : world->peer->port)
+                       .arg(12 << 20));
+    for (auto _ : state) {
+        qsizetype received = 0;
+        bool done = false;
+        client.request({.url = url, .body = "x"},
+                       {.onData = [&](QByteArrayView chunk) { received += chunk.size(); },
+                        .onEnd =
+                            [&](const api::Http2StreamEnd &end) {
+                                if (end.kind != api::Http2StreamEndKind::completed)
+                                    qFatal("%s", qPrintable(end.text()));
+                                done = true;
+                            }});
+        runUntil([&] { return done; });
+        if (received != (12 << 20)) qFatal("short body");
+    }
+    state.SetBytesProcessed(state.iterations() * (12 << 20));
+}
+BENCHMARK(BM_LargeResponse)->ArgName("tls")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    World w;
+    world = &w;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    world = nullptr;
+    return 0;
+}

@@ -1,0 +1,111 @@
+// HTTP/2 test peers for the client's integration tests, on node's own http2 module (no packages).
+//
+//   node http2_peer.mjs --mode echo|refuse|goaway-second|tls-plain|blackhole-proxy
+//                       [--tls CERT KEY] [--alpn h2|http/1.1] [--max-streams N] [--delay-ms N]
+//                       [--target PORT --after-ms N] [--host 127.0.0.1]
+//
+// Prints "READY <port>" once listening, then one JSON line per event it saw (session, stream,
+// ping, goaway), so a test can count sessions and read what the client did.
+import fs from 'node:fs';
+import http2 from 'node:http2';
+import net from 'node:net';
+import tls from 'node:tls';
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 ? args[i + 1] : fallback;
+};
+const mode = option('--mode', 'echo');
+const host = option('--host', '127.0.0.1');
+const delayMs = Number(option('--delay-ms', '0'));
+const maxStreams = Number(option('--max-streams', '0'));
+const tlsIndex = args.indexOf('--tls');
+const log = (event, extra = {}) => console.log(JSON.stringify({ event, t: Date.now(), ...extra }));
+const { NGHTTP2_REFUSED_STREAM, NGHTTP2_NO_ERROR } = http2.constants;
+
+function ready(server) {
+  server.listen(0, host, () => console.log(`READY ${server.address().port}`));
+}
+
+if (mode === 'blackhole-proxy') {
+  // Forwards to --target until --after-ms after each accept, then swallows everything both ways.
+  const target = Number(option('--target'));
+  const afterMs = Number(option('--after-ms', '1000'));
+  const server = net.createServer((client) => {
+    const upstream = net.connect(target, host);
+    let open = true;
+    client.on('data', (d) => open && upstream.write(d));
+    upstream.on('data', (d) => open && client.write(d));
+    client.on('error', () => upstream.destroy());
+    upstream.on('error', () => client.destroy());
+    client.on('close', () => upstream.destroy());
+    setTimeout(() => { open = false; log('blackhole'); }, afterMs);
+  });
+  ready(server);
+} else if (mode === 'tls-plain') {
+  // A TLS server that is not HTTP/2: with --alpn it selects only that protocol, without it none.
+  const alpn = option('--alpn');
+  const server = tls.createServer({
+    cert: fs.readFileSync(args[tlsIndex + 1]), key: fs.readFileSync(args[tlsIndex + 2]),
+    ...(alpn ? { ALPNProtocols: [alpn] } : {}),
+  }, (socket) => { log('tls-accepted'); socket.on('error', () => {}); });
+  server.on('tlsClientError', (e) => log('tls-error', { message: e.message }));
+  ready(server);
+} else {
+  const settings = maxStreams > 0 ? { maxConcurrentStreams: maxStreams } : {};
+  const server = tlsIndex >= 0
+    ? http2.createSecureServer({ cert: fs.readFileSync(args[tlsIndex + 1]), key: fs.readFileSync(args[tlsIndex + 2]),
+      allowHTTP1: false, settings })
+    : http2.createServer({ settings });
+  let sessions = 0;
+  let open = 0;
+  let peak = 0;
+  server.on('session', (session) => {
+    const id = ++sessions;
+    const held = [];
+    log('session', { session: id });
+    session.on('ping', () => log('ping', { session: id }));
+    session.on('goaway', (code) => log('goaway', { session: id, code }));
+    session.on('close', () => log('session-close', { session: id }));
+    session.on('error', () => {});
+    session.on('stream', (stream, headers) => {
+      const path = headers[':path'];
+      open += 1;
+      peak = Math.max(peak, open);
+      log('stream', { session: id, stream: stream.id, path, open, peak });
+      stream.on('close', () => { open -= 1; });
+      stream.on('error', () => {});
+      if (mode === 'refuse') {
+        stream.close(NGHTTP2_REFUSED_STREAM);
+        return;
+      }
+      const chunks = [];
+      stream.on('data', (c) => chunks.push(c));
+      stream.on('end', () => {
+        const body = Buffer.concat(chunks);
+        const answer = (text) => {
+          if (stream.destroyed) return;
+          stream.respond({ ':status': 200, 'content-type': 'application/octet-stream' });
+          stream.end(text);
+        };
+        if (mode === 'goaway-second') {
+          held.push(answer);
+          if (held.length === 2) {
+            session.goaway(NGHTTP2_NO_ERROR, stream.id - 2);
+            held[0]('first');
+          }
+          return;
+        }
+        const reply = () => {
+          if (path.startsWith('/big/')) answer(Buffer.alloc(Number(path.slice(5)), 0x79));
+          else if (path === '/echo') answer(body);
+          else answer(`ok ${body.length}`);
+        };
+        if (delayMs > 0) setTimeout(reply, delayMs); else reply();
+      });
+    });
+  });
+  ready(server);
+}
+process.on('SIGTERM', () => process.exit(0));
