@@ -14,7 +14,6 @@ packages=(
   libboost-dev libssl-dev openssl zlib1g-dev libbz2-dev
   nlohmann-json3-dev libnghttp2-dev
   libprotobuf-dev protobuf-compiler  # the server interface's messages, generated at build time
-  nodejs  # the Connect test server and the HTTP/2 test peers
   # real SIP peers for the integration tests
   kamailio kamailio-websocket-modules kamailio-tls-modules sip-tester
   nghttp2-client  # benchmark-only: h2load, measured beside our HTTP/2 client
@@ -36,6 +35,19 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   # Through env: sudo drops the caller's environment, and a package that asks (tzdata) would wait.
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Node for the Connect test server and the HTTP/2 test peers: connect-node and protoc-gen-es need
+# Node 20 or later, which Debian 12 does not ship (its nodejs is 18), so Node is never installed
+# from apt here; the machine brings its own.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  echo "install-deps: node and npm (Node 20 or later) are needed for the test peers under testing/; install them first" >&2
+  exit 1
+fi
+node_major=$(node --version | sed -E 's/^v([0-9]+).*/\1/')
+if [ "${node_major:-0}" -lt 20 ]; then
+  echo "install-deps: Node $(node --version) is too old; the test peers under testing/ need Node 20 or later" >&2
+  exit 1
 fi
 
 # npm test peers: each folder under testing/ with a package-lock.json is installed from its lock file.
