@@ -61,7 +61,7 @@ void AsioScheduler::timersChanged() {
         impl_->timer.cancel();
         return;
     }
-    impl_->timer.expires_at(origin_ + *deadline);
+    impl_->timer.expires_after(nativeWaitFor(*deadline));
     impl_->timer.async_wait([impl = impl_](const boost::system::error_code &error) {
         if (error) return;  // re-armed or cancelled
         if (AsioScheduler *owner = impl->owner) owner->runDueTimers();

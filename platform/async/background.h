@@ -21,31 +21,23 @@ auto runInBackground(F function) {
     Scheduler &scheduler = Scheduler::current();
     Completer<R> completer(scheduler);
     auto future = completer.future();
-    struct Outcome {
-        std::optional<detail::Stored<R>> value;
-        std::exception_ptr error;
-    };
-    auto outcome = std::make_shared<Outcome>();
+    auto value = std::make_shared<std::optional<detail::Stored<R>>>();
     scheduler.runInBackground(
-        [outcome, function = std::move(function)]() mutable {
-            try {
-                if constexpr (std::is_void_v<R>) {
-                    function();
-                    outcome->value.emplace();
-                } else {
-                    outcome->value.emplace(function());
-                }
-            } catch (...) {
-                outcome->error = std::current_exception();
+        [value, function = std::move(function)]() mutable {
+            if constexpr (std::is_void_v<R>) {
+                function();
+                value->emplace();
+            } else {
+                value->emplace(function());
             }
         },
-        [outcome, completer = std::move(completer)]() mutable {
-            if (outcome->error) {
-                completer.completeError(outcome->error);
+        [value, completer = std::move(completer)](std::exception_ptr error) mutable {
+            if (error) {
+                completer.completeError(error);
             } else if constexpr (std::is_void_v<R>) {
                 completer.complete();
             } else {
-                completer.complete(std::move(*outcome->value));
+                completer.complete(std::move(**value));
             }
         });
     return future;

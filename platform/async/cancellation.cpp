@@ -27,7 +27,7 @@ CancellationSignal CancellationSignal::withDeadline(Scheduler &scheduler, Durati
                                                     std::exception_ptr reason,
                                                     const CancellationSignal *parent) {
     CancellationSignal signal(std::make_shared<State>(scheduler));
-    const Duration own = scheduler.elapsed() + std::max(timeout, Duration::zero());
+    const Duration own = saturatingAdd(scheduler.elapsed(), std::max(timeout, Duration::zero()));
     signal.state_->deadline = own;
     if (parent) signal.adopt(*parent);
     if (signal.state_->cancelled) return signal;

@@ -45,7 +45,7 @@ constexpr std::size_t stepsUntilIdleLimit = 1'000'000;
 
 void FakeScheduler::advance(Duration duration) {
     VEXO_ASSERT(duration >= Duration::zero(), return );
-    const Duration target = elapsed_ + duration;
+    const Duration target = saturatingAdd(elapsed_, duration);
     std::size_t stepsAtThisInstant = 0;
     Duration instant = elapsed_;
     while (step(target)) {
@@ -71,10 +71,16 @@ void FakeScheduler::runUntilIdle() {
     }
 }
 
-void FakeScheduler::runInBackground(Callback work, Callback deliver) {
-    postMicrotask([work = std::move(work), deliver = std::move(deliver)] {
-        work();
-        deliver();
+void FakeScheduler::runInBackground(Callback work, BackgroundDelivery deliver) {
+    postMicrotask([work = std::move(work), deliver = std::move(deliver)]() mutable {
+        std::exception_ptr error;
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        work = nullptr;
+        deliver(std::move(error));
     });
 }
 

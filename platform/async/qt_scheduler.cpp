@@ -77,7 +77,7 @@ void QtScheduler::timersChanged() {
     const auto deadline = nextDeadline();
     if (!deadline) return;
     // Round up: a Qt timer counts whole milliseconds, and firing early would find nothing due.
-    const auto wait = std::max(*deadline - elapsed(), Duration::zero());
+    const auto wait = nativeWaitFor(*deadline);
     const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
     qtTimerId_ = receiver_->startTimer(std::chrono::milliseconds(milliseconds), Qt::PreciseTimer);
 }

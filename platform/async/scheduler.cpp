@@ -20,7 +20,24 @@ void logUncaughtError(const AsyncError &error) {
                                                         : QStringLiteral("\n") + error.stackTrace);
 }
 
+// A delivery whose scheduler is gone can no longer run, and what it holds (a completer, a coroutine
+// frame) belongs to that scheduler's thread, so its destructors must not run on the background
+// thread either. Only deliveries that outlived their scheduler end up here.
+void keepUntilExit(Callback task) {
+    static auto *mutex = new std::mutex;
+    static auto *kept = new std::vector<std::unique_ptr<Callback>>;
+    std::lock_guard lock(*mutex);
+    kept->push_back(std::make_unique<Callback>(std::move(task)));
+}
+
 }  // namespace
+
+Duration saturatingAdd(Duration a, Duration b) {
+    Duration::rep sum = 0;
+    if (__builtin_add_overflow(a.count(), b.count(), &sum))
+        return b > Duration::zero() ? Duration::max() : Duration::min();
+    return Duration(sum);
+}
 
 QString errorText(const std::exception_ptr &error) {
     if (!error) return QStringLiteral("no error");
@@ -51,14 +68,14 @@ QString stackTraceOf(const std::exception_ptr &error) {
 namespace detail {
 
 bool SchedulerLink::post(Callback task) {
-    {
-        std::lock_guard lock(mutex_);
-        if (scheduler_) {
-            scheduler_->post(std::move(task));
-            return true;
-        }
-    }
-    return false;  // the task is destroyed here, outside the lock
+    return tryPost(task);  // a task that was not posted is destroyed here, outside the lock
+}
+
+bool SchedulerLink::tryPost(Callback &task) {
+    std::lock_guard lock(mutex_);
+    if (!scheduler_) return false;
+    scheduler_->post(std::move(task));
+    return true;
 }
 
 void SchedulerLink::detach() {
@@ -161,7 +178,7 @@ Timer Scheduler::addTimer(Duration delay, Duration period, Callback callback) {
     VEXO_ASSERT(callback, return Timer());
     auto entry = std::make_shared<detail::TimerEntry>();
     entry->callback = std::move(callback);
-    entry->deadline = elapsed() + delay;
+    entry->deadline = saturatingAdd(elapsed(), delay);
     entry->period = period;
     entry->sequence = nextSequence_++;
     if (shutDown_) return Timer(std::move(entry));
@@ -213,9 +230,10 @@ bool Scheduler::runNextTimerDueBy(Duration limit) {
     Callback callback = std::move(entry->callback);
     if (entry->period > Duration::zero()) {
         // Periodic: stays active; the next tick counts from this deadline, not from now.
-        entry->deadline += entry->period;
+        entry->deadline = saturatingAdd(entry->deadline, entry->period);
         if (const Duration late = elapsed() - entry->deadline; late >= Duration::zero()) {
-            entry->deadline += (late / entry->period + 1) * entry->period;  // a slow loop skips ticks
+            // A slow loop skips ticks.
+            entry->deadline = saturatingAdd(entry->deadline, (late / entry->period + 1) * entry->period);
         }
         entry->sequence = nextSequence_++;
         timers_.push_back({entry->deadline, entry->sequence, entry});
@@ -246,6 +264,10 @@ void Scheduler::runDueTimers() {
 DateTime Scheduler::systemNow() {
     const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
     return DateTime::fromMicrosecondsSinceEpoch(std::chrono::duration_cast<Duration>(sinceEpoch).count());
+}
+
+Duration Scheduler::nativeWaitFor(Duration deadline) const {
+    return std::clamp(deadline - elapsed(), Duration::zero(), longestNativeWait);
 }
 
 Duration Scheduler::steadySince(std::chrono::steady_clock::time_point origin) {
@@ -308,11 +330,20 @@ void Scheduler::reportUncaughtError(const AsyncError &error) {
     if (!uncaughtErrorHandler_) uncaughtErrorHandler_ = std::move(handler);
 }
 
-void Scheduler::runInBackground(Callback work, Callback deliver) {
+void Scheduler::runInBackground(Callback work, BackgroundDelivery deliver) {
     std::thread([work = std::move(work), deliver = std::move(deliver), link = link_]() mutable {
-        work();
+        // Nothing may escape a detached thread: it would end the process.
+        std::exception_ptr error;
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
         work = nullptr;
-        link->post(std::move(deliver));
+        Callback delivery = [deliver = std::move(deliver), error = std::move(error)]() mutable {
+            deliver(std::move(error));
+        };
+        if (!link->tryPost(delivery)) keepUntilExit(std::move(delivery));
     }).detach();
 }
 

@@ -36,6 +36,10 @@ namespace vexo::async {
 
 using Duration = std::chrono::microseconds;
 
+// a + b, stopping at Duration::max() or Duration::min() instead of overflowing: deadlines and
+// delays saturate, so that a delay as long as the clock lies at its end and never in the past.
+Duration saturatingAdd(Duration a, Duration b);
+
 // An error on its way through the asynchronous machinery, with the stack where it arose.
 struct AsyncError {
     std::exception_ptr exception;
@@ -57,6 +61,8 @@ public:
     explicit SchedulerLink(Scheduler *scheduler) : scheduler_(scheduler) {}
     // False (and the task is dropped) when the scheduler is gone.
     bool post(Callback task);
+    // Like post(), but a task that finds the scheduler gone stays with the caller.
+    bool tryPost(Callback &task);
     Scheduler *scheduler() const { return scheduler_; }  // only on the scheduler's own thread
     void detach();
 
@@ -106,9 +112,12 @@ public:
     void setUncaughtErrorHandler(UncaughtErrorHandler handler);
     void reportUncaughtError(const AsyncError &error);
 
-    // Runs `work` off this thread, then `deliver` on this scheduler. Real schedulers use a
-    // short-lived thread; FakeScheduler runs both on its own thread in one microtask.
-    virtual void runInBackground(Callback work, Callback deliver);
+    using BackgroundDelivery = UniqueFunction<void(std::exception_ptr error)>;
+    // Runs `work` off this thread, then `deliver` on this scheduler with what `work` threw (null
+    // when it returned). Real schedulers use a short-lived thread; FakeScheduler runs both on its
+    // own thread in one microtask. A delivery that finds its scheduler gone is neither run nor
+    // destroyed (what it holds belongs to the scheduler's thread): it is kept until the process ends.
+    virtual void runInBackground(Callback work, BackgroundDelivery deliver);
 
     static Scheduler &current();  // a broken invariant when the thread has none (then StateError)
     static Scheduler *currentOrNull();
@@ -150,6 +159,13 @@ protected:
 
     // Runs one task, reporting what it throws.
     void runTask(const Callback &task);
+
+    // The real loops wait for a timer at most this long at a time, then wait again: a native wait
+    // cannot reach every deadline (Qt counts milliseconds in an int, Asio nanoseconds in 64 bits).
+    static constexpr Duration longestNativeWait = std::chrono::hours(1);
+    // How long a real loop waits natively for `deadline`: from now, at least zero, at most
+    // longestNativeWait.
+    Duration nativeWaitFor(Duration deadline) const;
 
     // The system clock as a local DateTime, and the time since `origin` on the steady clock: the
     // clocks of the real loops.

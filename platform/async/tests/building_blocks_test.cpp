@@ -54,6 +54,18 @@ TEST(CancellationSignal, DeadlineSignalFiresAtItsDeadlineOrEarlierWithItsParent)
     EXPECT_EQ(scheduler.pendingTimers(), 0u);
 }
 
+TEST(CancellationSignal, ATimeOutAsLongAsTheClockLiesAtItsEndNotInThePast) {
+    FakeScheduler scheduler;
+    scheduler.advance(1s);
+    const auto timedOut = std::make_exception_ptr(StateError("Directory request timed out."));
+    auto far = CancellationSignal::withDeadline(scheduler, Duration::max(), timedOut);
+    auto nested = CancellationSignal::withDeadline(scheduler, 60s, timedOut, &far);
+    EXPECT_EQ(far.deadline(), Duration::max());
+    EXPECT_EQ(nested.deadline(), 61s);
+    scheduler.advance(1h);
+    EXPECT_FALSE(far.isCancelled());
+}
+
 TEST(CancellableDelay, CompletesAtTheDeadlineOrAtOnceOnCancelAndNeverFails) {
     FakeScheduler scheduler;
     CancellableDelay passing(scheduler, 2s);
@@ -131,6 +143,21 @@ TEST(RunInBackground, DeliversTheValueOrTheSameErrorAsAMicrotaskOnTheFake) {
     } catch (const StateError &error) {
         EXPECT_EQ(error.message(), "parse failed");
     }
+}
+
+TEST(RunInBackground, WorkThatThrowsStillReachesItsDeliveryWithTheErrorOnTheFake) {
+    FakeScheduler scheduler;
+    std::exception_ptr delivered;
+    bool ran = false;
+    scheduler.runInBackground([] { throw StateError("parse failed"); },
+                              [&](std::exception_ptr error) {
+                                  delivered = std::move(error);
+                                  ran = true;
+                              });
+    scheduler.flushMicrotasks();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(errorText(delivered), "Bad state: parse failed");
+    EXPECT_TRUE(scheduler.uncaughtErrors().empty());
 }
 
 }  // namespace

@@ -149,5 +149,36 @@ TEST(FakeScheduler, ReportsWhatATaskThrowsAndCarriesOn) {
     EXPECT_EQ(errorText(scheduler.uncaughtErrors()[0].exception), "boom");
 }
 
+// A delay a peer chose may reach the end of the clock: the deadline stops there instead of
+// wrapping round to a time long past.
+TEST(FakeScheduler, DeadlinesPastTheEndOfTheClockSaturateInsteadOfFallingDue) {
+    FakeScheduler scheduler;
+    scheduler.advance(1s);
+    int fired = 0;
+    auto oneShot = scheduler.schedule(Duration::max(), [&] { ++fired; });
+    auto periodic = scheduler.schedulePeriodic(Duration::max(), [&] { ++fired; });
+    scheduler.advance(1h);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(scheduler.pendingTimers(), 2u);
+}
+
+TEST(FakeScheduler, APeriodicTimerWhoseNextTickIsPastTheEndOfTheClockTicksNoMore) {
+    FakeScheduler scheduler;
+    const Duration period(std::int64_t{1} << 62);
+    int ticks = 0;
+    auto periodic = scheduler.schedulePeriodic(period, [&] { ++ticks; });
+    scheduler.advance(period);
+    EXPECT_EQ(ticks, 1);
+    scheduler.advance(1h);
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST(FakeScheduler, AdvancePastTheEndOfTheClockStopsThere) {
+    FakeScheduler scheduler;
+    scheduler.advance(1s);
+    scheduler.advance(Duration::max());
+    EXPECT_EQ(scheduler.elapsed(), Duration::max());
+}
+
 }  // namespace
 }  // namespace vexo::async

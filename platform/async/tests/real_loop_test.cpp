@@ -1,13 +1,16 @@
-// The same ordering rules on the real loops, with delays of a few milliseconds at most. Each test
-// waits for its condition with a bound.
+// The same ordering rules on the real loops, with delays of a few milliseconds at most (and one
+// second of an idle loop). Each test waits for its condition with a bound.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QStringList>
+#include <QTimer>
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -36,6 +39,28 @@ struct QtLoop {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         return done();
     }
+    // Runs the loop for `period` and counts the events it handled meanwhile.
+    int handlersRunDuring(std::chrono::milliseconds period) {
+        struct Counter : QObject {
+            QObject *ignored = nullptr;
+            int count = 0;
+            bool eventFilter(QObject *watched, QEvent *) override {
+                if (watched != ignored) ++count;
+                return false;
+            }
+        };
+        QEventLoop loop;
+        QTimer end;
+        end.setSingleShot(true);
+        QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+        Counter counter;
+        counter.ignored = &end;
+        QCoreApplication::instance()->installEventFilter(&counter);
+        end.start(period);
+        loop.exec();
+        QCoreApplication::instance()->removeEventFilter(&counter);
+        return counter.count;
+    }
 };
 
 struct AsioLoop {
@@ -54,6 +79,11 @@ struct AsioLoop {
             context.run_one_for(50ms);
         }
         return done();
+    }
+    int handlersRunDuring(std::chrono::milliseconds period) {
+        Scheduler::CurrentScope scope(scheduler);
+        context.restart();
+        return int(context.run_for(period));
     }
 };
 
@@ -156,6 +186,131 @@ TYPED_TEST(RealLoop, PostFromEightThreadsDeliversEveryCallbackOnceInPerThreadOrd
         ASSERT_EQ(seen[t].size(), std::size_t(perThread));
         for (int i = 0; i < perThread; ++i) ASSERT_EQ(seen[t][i], i);
     }
+}
+
+// A timer further off than one native wait can cover (the clock's nanoseconds overflow, or the
+// millisecond count does not fit an int) must neither fire at once nor wake the loop over and over.
+TYPED_TEST(RealLoop, ATimerTooFarOffForOneNativeWaitRunsNoHandlerForASecond) {
+    for (const Duration delay : {Duration(std::chrono::seconds(10'000'000'000)),
+                                 Duration(std::chrono::milliseconds((std::int64_t{1} << 32) + 1))}) {
+        SCOPED_TRACE(delay.count());
+        TypeParam loop;
+        Scheduler::CurrentScope scope(loop.scheduler);
+        bool fired = false;
+        auto timer = loop.scheduler.schedule(delay, [&] { fired = true; });
+        EXPECT_EQ(loop.handlersRunDuring(std::chrono::milliseconds(1000)), 0);
+        EXPECT_FALSE(fired);
+        EXPECT_TRUE(timer.isActive());
+    }
+}
+
+TEST(QtLoop, ArmsATimerOfTwentyFiveDaysWithoutAWarning) {
+    static QStringList warnings;
+    warnings.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { warnings << message; });
+    {
+        QtLoop loop;
+        auto timer = loop.scheduler.schedule(std::chrono::hours(25 * 24), [] {});
+        QCoreApplication::processEvents();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings.join('\n').toStdString(), "");
+}
+
+TYPED_TEST(RealLoop, WorkThatThrowsReachesTheDeliveryOnTheLoopAndTheProcessCarriesOn) {
+    TypeParam loop;
+    Scheduler::CurrentScope scope(loop.scheduler);
+    const auto loopThread = std::this_thread::get_id();
+    std::exception_ptr delivered;
+    bool ran = false;
+    bool onLoopThread = false;
+    loop.scheduler.runInBackground([] { throw StateError("parse failed"); },
+                                   [&](std::exception_ptr error) {
+                                       delivered = std::move(error);
+                                       onLoopThread = std::this_thread::get_id() == loopThread;
+                                       ran = true;
+                                   });
+    ASSERT_TRUE(loop.runUntil([&] { return ran; }));
+    EXPECT_TRUE(onLoopThread);
+    EXPECT_EQ(errorText(delivered), "Bad state: parse failed");
+}
+
+TYPED_TEST(RealLoop, BackgroundFunctionThatThrowsFailsItsFutureWithThatError) {
+    TypeParam loop;
+    Scheduler::CurrentScope scope(loop.scheduler);
+    auto result = runInBackground([]() -> int { throw StateError("parse failed"); });
+    ASSERT_TRUE(loop.runUntil([&] { return result.isCompleted(); }));
+    EXPECT_EQ(errorText(result.error().exception), "Bad state: parse failed");
+}
+
+// Counts a destruction on any thread other than the one that made it.
+class DestructionProbe {
+public:
+    explicit DestructionProbe(std::atomic<int> *elsewhere, std::atomic<int> *home)
+        : elsewhere_(elsewhere), home_(home), thread_(std::this_thread::get_id()) {}
+    DestructionProbe(DestructionProbe &&other) noexcept
+        : elsewhere_(std::exchange(other.elsewhere_, nullptr)),
+          home_(std::exchange(other.home_, nullptr)),
+          thread_(other.thread_) {}
+    DestructionProbe &operator=(DestructionProbe &&) = delete;
+    ~DestructionProbe() {
+        if (!elsewhere_) return;
+        ++*(std::this_thread::get_id() == thread_ ? home_ : elsewhere_);
+    }
+
+private:
+    std::atomic<int> *elsewhere_;
+    std::atomic<int> *home_;
+    std::thread::id thread_;
+};
+
+// Signals when the thread that first touched it ends: after everything the thread did, including
+// what it destroyed on its way out.
+struct ThreadEnd {
+    std::promise<void> *signal = nullptr;
+    ~ThreadEnd() {
+        if (signal) signal->set_value();
+    }
+};
+
+// What a delivery holds (a completer, a coroutine frame) belongs to its scheduler's thread.
+TYPED_TEST(RealLoop, ADeliveryWhoseSchedulerIsGoneIsNeverDestroyedOnTheBackgroundThread) {
+    std::promise<void> schedulerGone;
+    std::promise<void> threadEnded;
+    std::atomic<int> destroyedElsewhere{0};
+    std::atomic<int> destroyedHome{0};
+    {
+        TypeParam loop;
+        loop.scheduler.runInBackground(
+            [gone = schedulerGone.get_future().share(), &threadEnded] {
+                thread_local ThreadEnd end;
+                end.signal = &threadEnded;
+                gone.wait();
+            },
+            [probe = DestructionProbe(&destroyedElsewhere, &destroyedHome)](std::exception_ptr) {});
+    }
+    schedulerGone.set_value();
+    ASSERT_EQ(threadEnded.get_future().wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(destroyedElsewhere.load(), 0);
+}
+
+TYPED_TEST(RealLoop, ADeliveryPostedButNeverRunIsDroppedOnTheSchedulersThread) {
+    std::promise<void> threadEnded;
+    std::atomic<int> destroyedElsewhere{0};
+    std::atomic<int> destroyedHome{0};
+    {
+        TypeParam loop;
+        loop.scheduler.runInBackground(
+            [&threadEnded] {
+                thread_local ThreadEnd end;
+                end.signal = &threadEnded;
+            },
+            [probe = DestructionProbe(&destroyedElsewhere, &destroyedHome)](std::exception_ptr) {});
+        ASSERT_EQ(threadEnded.get_future().wait_for(5s), std::future_status::ready);
+    }
+    EXPECT_EQ(destroyedElsewhere.load(), 0);
+    EXPECT_EQ(destroyedHome.load(), 1);
 }
 
 }  // namespace
