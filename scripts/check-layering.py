@@ -5,7 +5,10 @@ Each package's CMakeLists.txt names its own packages in DEPS (vexo_package; vexo
 tests may use). An include of a package that is not named there, or that lies above the including
 package (platform <- contracts <- implementations <- UI <- programs), fails with the file and line;
 so does a DEPS entry that names a package above. Inside a layer, the folders of one engine are ranked
-by role too (ROLES): a package may reach the roles below its own, never one above or beside it.
+by role too (ROLES): a package may reach the roles below its own, never one above or beside it. The
+plugins are loaded into the host beside the application, so they stand on platform/ and native/ (the
+engine's interface) alone: an include or a DEPS entry from plugins/ that reaches packages/ or apps/
+fails too.
 
     python3 scripts/check-layering.py              # checks this repository
     python3 scripts/check-layering.py --self-test  # checks the checker on a small made-up tree
@@ -23,6 +26,8 @@ UI = ("packages/vexo_ui", "packages/vexo_calling_widget", "packages/vexo_calling
       "packages/vexo_calling_diagnostics", "packages/client_operator", "packages/client_supervisor",
       "packages/vexo_notifications")
 LAYERS = ["platform", "contracts", "implementation", "UI", "program"]
+PLUGINS = "plugins/"
+APPLICATION = ("packages/", "apps/")  # what a plugin never reaches
 # Folders whose packages are ordered by role, lowest first; the roles of one entry lie side by side.
 ROLES = {
     "packages/vexo_calling/sip_engine": [["message"], ["auth", "transport"], ["transaction"], ["registration"]],
@@ -51,6 +56,10 @@ def role(directory):
                 if name in names:
                     return base, tier, name
     return None
+
+
+def plugin_reaches_application(source, target_directory):
+    return source.startswith(PLUGINS) and (target_directory + "/").startswith(APPLICATION)
 
 
 def words(args):
@@ -134,6 +143,9 @@ def check(root):
             if dep in packages and above(dep, target):
                 errors.append(f"{packages[target]}/CMakeLists.txt:{line}: {target} depends on {dep}, "
                               f"which {relation(dep, target, 'it')}")
+            elif dep in packages and plugin_reaches_application(packages[target], packages[dep]):
+                errors.append(f"{packages[target]}/CMakeLists.txt:{line}: {target} depends on {dep}, "
+                              f"but a plugin uses only platform/ and native/")
 
     for rel, filenames in walk(root):
         for name in filenames:
@@ -167,6 +179,9 @@ def check(root):
                             in_tests and packages[target].startswith("testing/")):
                         errors.append(f"{path}:{number}: includes {inc} of {target}, "
                                       f"which {relation(target, own, own)}")
+                    elif plugin_reaches_application(path, packages[target]):
+                        errors.append(f"{path}:{number}: includes {inc} of {target}, "
+                                      f"but a plugin uses only platform/ and native/")
                     elif target not in allowed:
                         errors.append(f"{path}:{number}: includes {inc} of {target}, "
                                       f"which {own or 'this folder'} does not declare in DEPS")
@@ -212,6 +227,14 @@ def self_test():
         "packages/vexo_client_contracts/CMakeLists.txt":
             "vexo_package(vexo_client_contracts DEPS platform_low)\n",
         "packages/vexo_client_contracts/client.h": '#include "platform/low/low.h"\n',
+        "plugins/sound/CMakeLists.txt": "vexo_package(sound_plugin SOURCES sound.cpp\n"
+                                        "  DEPS platform_low engine_abi\n"
+                                        "       vexo_area_engine)\n",  # a plugin naming an application package
+        "plugins/sound/sound.cpp": '#include "platform/low/low.h"\n'
+                                   '#include "native/engine/abi/abi.h"\n'
+                                   '#include "vexo_area/contracts/api.h"\n',  # the application's
+        "native/engine/abi/CMakeLists.txt": "vexo_package(engine_abi)\n",
+        "native/engine/abi/abi.h": "#pragma once\n",
         # An engine ranked by role: message <- {auth, transport} <- transaction.
         "packages/vexo_calling/sip_engine/message/CMakeLists.txt":
             "vexo_package(engine_message SOURCES m.cpp)\n",
@@ -238,6 +261,10 @@ def self_test():
             '#include "vexo_calling/sip_engine/transport/x.h"\n',
     }
     expected = [
+        "plugins/sound/CMakeLists.txt:3: sound_plugin depends on vexo_area_engine, "
+        "but a plugin uses only platform/ and native/",
+        "plugins/sound/sound.cpp:3: includes vexo_area/contracts/api.h of vexo_area_contracts, "
+        "but a plugin uses only platform/ and native/",
         "packages/vexo_area/contracts/CMakeLists.txt:3: vexo_area_contracts depends on vexo_area_engine, "
         "which lies above it (implementation over contracts)",
         "platform/low/low.cpp:2: includes vexo_area/contracts/api.h of vexo_area_contracts, "
@@ -259,7 +286,7 @@ def self_test():
             with open(os.path.join(root, path), "w", encoding="utf-8") as f:
                 f.write(text)
         errors, count = check(root)
-    if sorted(errors) != sorted(expected) or count != 12:
+    if sorted(errors) != sorted(expected) or count != 14:
         print("layering self-test failed; the checker reported:", *errors, sep="\n  ", file=sys.stderr)
         return 1
     print("layering self-test: passed")
