@@ -1,0 +1,83 @@
+#pragma once
+
+// ScriptedNativeEngine: an engine library inside the test program, served to the loader as the
+// NativeModuleSystem, so that a test decides what every engine call answers. It offers the core table
+// (the other tables answer "not offered") and a build record the test may change before the load;
+// create, set-callback, read-state and destroy answer the statuses the test scripts, and every
+// call is logged in order. It writes its tables and records with offsets of its own, not through the
+// engine's interface header, so that the plugin's reading of them is tested too.
+//
+// The engine's functions are plain C functions, so one ScriptedNativeEngine at a time serves the
+// process; engine calls may come from any thread.
+//
+//     ScriptedNativeEngine engine;
+//     engine.destroyStatus = 7;
+//     NativeEngineLoader loader(engine);
+//     loader.Load();
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "plugins/vexo_webrtc/os/native_module_system.h"
+
+namespace vexo_webrtc::testing {
+
+class ScriptedNativeEngine final : public os::NativeModuleSystem {
+public:
+    ScriptedNativeEngine();
+    ~ScriptedNativeEngine() override;
+    ScriptedNativeEngine(const ScriptedNativeEngine &) = delete;
+    ScriptedNativeEngine &operator=(const ScriptedNativeEngine &) = delete;
+
+    // The build record, read when the loader asks for it.
+    std::uint32_t linkFlags = 1;  // linked
+    std::uint64_t capabilities = 0x3;
+    std::string implementation = "scripted-native";
+    std::string webRtcRevision;  // the plugin's own by default
+    std::string buildIdentifier = "scripted-build-1";
+    std::string artifactSha256 = std::string(64, 'a');
+
+    // Statuses the engine answers.
+    std::atomic<std::uint32_t> createStatus{0};
+    std::atomic<std::uint32_t> setCallbackStatus{0};
+    std::atomic<std::uint32_t> readStateStatus{0};
+    std::atomic<std::uint32_t> destroyStatus{0};
+
+    // The calls made so far, in order: "create", "setCallback", "removeCallback", "readState",
+    // "destroy".
+    std::vector<std::string> calls() const;
+    // The creation-parameters record the last create was given.
+    std::vector<unsigned char> lastCreationParameters() const;
+    // The handle that create hands out.
+    void *engineHandle() { return &handle_; }
+    // Whether the engine holds a callback now.
+    bool hasCallback() const;
+
+    os::ModulePathResult pluginModulePath() override;
+    os::PathProbe probe(const os::NativePath &path) override;
+    os::LoadResult load(const os::NativePath &path) override;
+    os::SymbolResult findSymbol(os::NativeModule module, const char *name) override;
+    void release(os::NativeModule module) override;
+    os::NativePath engineLibraryFileName() const override { return "libvexo_webrtc_native.so"; }
+    bool isSeparator(os::NativeChar c) const override { return c == '/'; }
+
+    // Used by the engine's C functions.
+    void log(std::string call);
+    void setCallback(void *callback, void *context);
+    void setCreationParameters(const unsigned char *record);
+    static ScriptedNativeEngine *current();
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::string> calls_;
+    std::vector<unsigned char> creationParameters_;
+    void *callback_ = nullptr;
+    void *callbackContext_ = nullptr;
+    int handle_ = 0;
+    int loads_ = 0;
+};
+
+}  // namespace vexo_webrtc::testing
