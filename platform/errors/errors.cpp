@@ -27,6 +27,11 @@ Error::Error(QString message)
     trace_->frames = captureStackFrames(1);
 }
 
+Error::Error(QString message, QString stackTrace)
+    : message_(std::move(message)), trace_(std::make_shared<Trace>()), what_(std::make_shared<What>()) {
+    std::call_once(trace_->once, [&] { trace_->text = std::move(stackTrace); });
+}
+
 Error::~Error() = default;
 
 Error::Error(const Error &other)

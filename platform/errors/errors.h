@@ -7,7 +7,8 @@
 //     throw ArgumentError("Must not be empty.", "managerId");  // "Invalid argument(s) (managerId): Must not
 //     be empty." catch (const Error &error) { log(error.toString(), error.stackTrace()); }
 //
-// The stack is taken where the error is constructed and named on first use of stackTrace().
+// The stack is taken where the error is constructed and named on first use of stackTrace(); an
+// error raised on behalf of an earlier one may carry that one's stack instead.
 // Errors are immutable; copies may be read from any thread.
 
 #include <QString>
@@ -29,6 +30,10 @@ public:
     virtual QString toString() const;            // the message, for this base kind
     const char *what() const noexcept override;  // UTF-8 of toString()
     const QString &stackTrace() const;           // may be empty
+
+protected:
+    // For an error raised on behalf of an earlier one: it reports that one's stack, not its own.
+    Error(QString message, QString stackTrace);
 
 private:
     struct Trace;

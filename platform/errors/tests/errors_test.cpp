@@ -155,6 +155,21 @@ TEST(StackTrace, IsTakenWhereTheErrorIsMadeAndSurvivesCopies) {
     }
 }
 
+TEST(StackTrace, AnErrorRaisedOnBehalfOfAnotherReportsTheOthersStack) {
+    struct OnBehalf : Error {
+        OnBehalf(const Error &cause) : Error(QStringLiteral("wrapped"), cause.stackTrace()) {}
+    };
+    try {
+        raiseFromHere();
+    } catch (const StateError &error) {
+        const OnBehalf wrapper(error);
+        const OnBehalf copy = wrapper;
+        EXPECT_EQ(copy.stackTrace(), error.stackTrace());
+        EXPECT_TRUE(copy.stackTrace().contains("raiseFromHere"));
+        EXPECT_EQ(copy.toString(), "wrapped");
+    }
+}
+
 TEST(StackTrace, NamesTheCallingFunction) {
     EXPECT_TRUE(currentStackTrace().contains("StackTrace_NamesTheCallingFunction"))
         << currentStackTrace().toStdString();
