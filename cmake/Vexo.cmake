@@ -20,7 +20,8 @@ function(vexo_package name)
   endif()
 endfunction()
 
-# LABEL is unit (default), widget or integration. QTTEST builds a QtTest program instead of GoogleTest.
+# LABEL is unit (default: virtual time only), realtime (real threads, loops or processes, no peers),
+# widget or integration (real peers). QTTEST builds a QtTest program instead of GoogleTest.
 # FILES names the folder of the files a test reads (tests, with its data/ and fuzz/); the test gets it
 # as VEXO_TEST_FILES_DIR, an absolute path: __FILE__ is relative to the build tree once ccache rewrites
 # paths (CCACHE_BASEDIR), and a test runs in its own binary folder.

@@ -3,44 +3,47 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <chrono>
 #include <stdexcept>
+
+#include "testing/process/child_process.h"
+#include "testing/process/loopback_ports.h"
+#include "testing/process/test_certificate.h"
 
 namespace vexo::testing {
 namespace {
 
-constexpr auto modulesDirectory = "/usr/lib/x86_64-linux-gnu/kamailio/modules/";
+// See stop() in the header.
+constexpr std::chrono::seconds stopGrace(1);
 
 std::runtime_error failure(const QString &text) {
     return std::runtime_error(text.toStdString());
 }
 
-class Socket {
+// A UDP socket on loopback, closed with its scope.
+class UdpSocket {
 public:
-    explicit Socket(int type) : fd_(::socket(AF_INET, type | SOCK_CLOEXEC, 0)) {
+    UdpSocket() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
         if (fd_ < 0) throw failure(QStringLiteral("Cannot create a socket."));
     }
-    ~Socket() { ::close(fd_); }
-    Socket(const Socket &) = delete;
-    Socket &operator=(const Socket &) = delete;
+    ~UdpSocket() { ::close(fd_); }
+    UdpSocket(const UdpSocket &) = delete;
+    UdpSocket &operator=(const UdpSocket &) = delete;
     int fd() const { return fd_; }
 
-    quint16 bindLoopback(quint16 port = 0) {
+    quint16 bindLoopback() {
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
             throw failure(QStringLiteral("Cannot bind a loopback socket."));
@@ -54,25 +57,9 @@ private:
     int fd_;
 };
 
-// Ports the kernel hands out are free at that moment; Kamailio binds them a moment later. A port
-// taken in between makes Kamailio exit at once, and start() then tries again with other ports.
-quint16 freePort(int type) {
-    Socket socket(type);
-    return socket.bindLoopback();
-}
-
-bool tcpAccepts(quint16 port) {
-    Socket socket(SOCK_STREAM);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return ::connect(socket.fd(), reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-}
-
 // Sends one OPTIONS over UDP and waits a little for a 200 to it.
 bool answersOptions(quint16 port) {
-    Socket socket(SOCK_DGRAM);
+    UdpSocket socket;
     const quint16 localPort = socket.bindLoopback();
     const QByteArray request = QStringLiteral(
                                    "OPTIONS sip:127.0.0.1:%1 SIP/2.0\r\n"
@@ -115,39 +102,17 @@ void writeFile(const QString &path, const QString &text) {
     }
 }
 
-QString findProgram(const QString &name) {
-    QString path = QStandardPaths::findExecutable(name);
-    if (path.isEmpty()) path = QStandardPaths::findExecutable(name, {"/usr/sbin", "/usr/local/sbin"});
-    if (path.isEmpty()) throw failure(name + QStringLiteral(" is not installed (scripts/install-deps.sh)."));
-    return path;
-}
-
 }  // namespace
 
 struct KamailioServer::Impl {
     Options options;
     QTemporaryDir directory;
-    QProcess process;
+    ChildProcess process;
     quint16 udpPort = 0;
     quint16 wsPort = 0;
     quint16 wssPort = 0;
 
     QString path(const QString &name) const { return directory.filePath(name); }
-
-    void makeCertificate() {
-        QProcess openssl;
-        openssl.setWorkingDirectory(directory.path());
-        openssl.setProcessChannelMode(QProcess::MergedChannels);
-        openssl.start(findProgram("openssl"),
-                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", path("key.pem"), "-out",
-                       path("cert.pem"), "-days", "2", "-subj", "/CN=localhost", "-addext",
-                       "subjectAltName=DNS:localhost,IP:127.0.0.1"});
-        if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit ||
-            openssl.exitCode() != 0) {
-            throw failure(QStringLiteral("openssl could not make the test certificate: ") +
-                          QString::fromLocal8Bit(openssl.readAll()));
-        }
-    }
 
     void writeConfiguration() {
         QString checks;
@@ -165,17 +130,16 @@ struct KamailioServer::Impl {
             .replace("@WSS_PORT@", QString::number(wssPort))
             .replace("@MIN_EXPIRES@", QString::number(options.minExpires))
             .replace("@AUTH_SECRET@", QString::number(QRandomGenerator::system()->generate64(), 16))
-            .replace("@MODULES@", QLatin1String(modulesDirectory))
             .replace("@USER_CHECKS@", checks);
         writeFile(path("kamailio.cfg"), config);
         writeFile(path("tls.cfg"), readTemplate("tls.cfg.in").replace("@DIR@", directory.path()));
     }
 
     void pickPorts() {
-        udpPort = freePort(SOCK_DGRAM);
+        udpPort = freeLoopbackPort(SOCK_DGRAM);
         do {
-            wsPort = freePort(SOCK_STREAM);
-            wssPort = freePort(SOCK_STREAM);
+            wsPort = freeLoopbackPort(SOCK_STREAM);
+            wssPort = freeLoopbackPort(SOCK_STREAM);
         } while (wsPort == wssPort);
     }
 
@@ -183,45 +147,22 @@ struct KamailioServer::Impl {
     bool launch() {
         writeConfiguration();
         QDir().mkpath(path("run"));
-        process.setWorkingDirectory(directory.path());
-        process.setStandardOutputFile(path("kamailio.log"), QIODevice::Append);
-        process.setStandardErrorFile(path("kamailio.log"), QIODevice::Append);
-        // Kamailio must not outlive a test process that crashes or is killed; in a process group of
-        // its own, so that stop() can end the processes it forks too.
-        process.setChildProcessModifier([] {
-            ::setpgid(0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        });
         process.start(findProgram("kamailio"),
                       {"-DD", "-E", "-w", directory.path(), "-f", path("kamailio.cfg"), "-Y", path("run"),
-                       "-m", "64", "-M", "8"});
-        if (!process.waitForStarted(10000)) throw failure(QStringLiteral("Kamailio did not start."));
-        const QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired()) {
-            if (process.waitForFinished(0) || process.state() == QProcess::NotRunning) return false;
-            if (answersOptions(udpPort) && tcpAccepts(wsPort) && tcpAccepts(wssPort)) return true;
-            QThread::msleep(50);
+                       "-m", "64", "-M", "8"},
+                      {directory.path(), path("kamailio.log"), QProcessEnvironment::systemEnvironment()});
+        switch (process.waitUntil(
+            [this] { return answersOptions(udpPort) && loopbackAccepts(wsPort) && loopbackAccepts(wssPort); },
+            std::chrono::seconds(15))) {
+            case ChildProcess::Readiness::ready:
+                return true;
+            case ChildProcess::Readiness::exited:
+                return false;
+            case ChildProcess::Readiness::timedOut:
+                break;
         }
-        terminate();
+        process.stop(stopGrace);
         throw failure(QStringLiteral("Kamailio did not answer within 15 s."));
-    }
-
-    // Ends the whole process group: a child that outlived its main process (killed, or slow to shut
-    // down on a loaded machine) would go on serving the ports.
-    void terminate() {
-        if (process.state() == QProcess::NotRunning) return;
-        const pid_t group = pid_t(process.processId());
-        ::kill(-group, SIGTERM);
-        if (!process.waitForFinished(5000)) {
-            ::kill(-group, SIGKILL);
-            process.waitForFinished(5000);
-        }
-        ::kill(-group, SIGKILL);
-    }
-
-    QString logText() const {
-        QFile file(path("kamailio.log"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 };
 
@@ -255,7 +196,7 @@ const KamailioUser &KamailioServer::user(const QString &name) {
 
 void KamailioServer::start() {
     if (isRunning()) return;
-    if (!QFile::exists(impl_->path("cert.pem"))) impl_->makeCertificate();
+    if (!QFile::exists(impl_->path("cert.pem"))) TestCertificate::make(impl_->directory.path());
     if (impl_->wsPort == 0) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             impl_->pickPorts();
@@ -270,18 +211,18 @@ void KamailioServer::start() {
             QThread::msleep(200);
         } while (!deadline.hasExpired());
     }
-    throw failure(QStringLiteral("Kamailio exited while starting:\n") + impl_->logText().right(4000));
+    throw failure(QStringLiteral("Kamailio exited while starting:\n") + impl_->process.log().right(4000));
 }
 
 void KamailioServer::stop() {
-    impl_->terminate();
+    impl_->process.stop(stopGrace);
 }
 
 bool KamailioServer::isRunning() const {
-    return impl_->process.state() != QProcess::NotRunning;
+    return impl_->process.isRunning();
 }
 qint64 KamailioServer::pid() const {
-    return impl_->process.processId();
+    return impl_->process.pid();
 }
 quint16 KamailioServer::udpPort() const {
     return impl_->udpPort;
@@ -305,7 +246,7 @@ QString KamailioServer::directory() const {
     return impl_->directory.path();
 }
 QString KamailioServer::log() const {
-    return impl_->logText();
+    return impl_->process.log();
 }
 
 }  // namespace vexo::testing

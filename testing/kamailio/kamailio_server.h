@@ -4,7 +4,7 @@
 // configuration and a self-signed certificate (for "localhost" and 127.0.0.1) into a temporary
 // folder, starts Kamailio in the foreground on free ports and returns once it answers an OPTIONS;
 // the destructor (or `stop()`) ends it by its pid, with every process it forked (its process group),
-// and Kamailio also ends when the test process dies.
+// and Kamailio also ends when the test process dies (testing/process runs it).
 // A `start()` after `stop()` brings Kamailio back on the same ports, as a registrar restarted in place.
 //
 // Kamailio listens for SIP over UDP (for SIPp peers), WebSocket (ws) and TLS WebSocket (wss). It keeps
@@ -47,7 +47,10 @@ public:
     // The first start picks free ports; later ones keep them (with a few tries, at most 10 s, while
     // the ports are still taken).
     void start();
-    // Ends Kamailio (SIGTERM, then SIGKILL after 5 s); does nothing when it is not running.
+    // Ends Kamailio with every process it forked (SIGTERM, then SIGKILL after 1 s); does nothing when
+    // it is not running. A SIGTERM that comes while Kamailio still starts its workers leaves its main
+    // process waiting for them (about one stop in ten); what it keeps is in memory only, so the kill
+    // after a short grace loses nothing a test could see.
     void stop();
     bool isRunning() const;
     qint64 pid() const;
