@@ -41,44 +41,63 @@ QString redactSipAuthorizationHeaders(const QString &text, const QStringList &se
     if (sensitiveNames.isEmpty()) return text;
     QString result;
     result.reserve(text.size());
+    const QStringView all(text);
     const qsizetype length = text.size();
+    // A line ends at CR LF; a lone CR or LF ends it too, so that nothing hides behind one, except
+    // inside a hidden value, which runs to the CR LF that ends it, as a SIP line does.
+    const auto lineEndFrom = [&](qsizetype from, bool wire) {
+        qsizetype end = from;
+        while (end < length && !(wire ? text[end] == QLatin1Char('\r') && end + 1 < length &&
+                                            text[end + 1] == QLatin1Char('\n')
+                                      : isLineEnd(text[end])))
+            ++end;
+        return end;
+    };
     qsizetype lineStart = 0;
     // The line end written after the last line kept; it is dropped together with a hidden continuation.
     QStringView pendingEnd;
     bool hiding = false;
     for (;;) {
-        // A lone CR also ends a line, so nothing hides behind one; CR LF is one line end.
-        qsizetype lineEnd = lineStart;
-        while (lineEnd < length && !isLineEnd(text[lineEnd])) ++lineEnd;
-        const QStringView line = QStringView(text).mid(lineStart, lineEnd - lineStart);
+        qsizetype lineEnd = lineEndFrom(lineStart, false);
+        const QStringView line = all.mid(lineStart, lineEnd - lineStart);
+
+        // A received header may be folded: its value goes on in lines that begin with a blank, and
+        // those belong to the hidden value as much as its first line.
+        if (hiding && !line.isEmpty() && isBlank(line[0])) {
+            lineEnd = lineEndFrom(lineStart, true);
+        } else {
+            result += pendingEnd;
+            hiding = false;
+            const qsizetype wireEnd = lineEndFrom(lineStart, true);
+            const QStringView wire = all.mid(lineStart, wireEnd - lineStart);
+            for (const QString &name : sensitiveNames) {
+                if (name.isEmpty() || !wire.startsWith(name, Qt::CaseInsensitive)) continue;
+                qsizetype i = name.size();
+                while (i < wire.size() && (isBlank(wire[i]) || isLineEnd(wire[i]))) ++i;
+                if (i < wire.size() && wire[i] == QLatin1Char(':')) {
+                    ++i;
+                    while (i < wire.size() && isBlank(wire[i])) ++i;
+                } else if (i == name.size() || i >= wire.size()) {
+                    // Another name that begins with this one, or the name alone.
+                    continue;
+                }
+                // Otherwise the colon was lost, and what follows the blank is still the value.
+                const QString writtenName = wire.left(name.size()).toString();
+                result += writtenName + QStringLiteral(": ") +
+                          replacementFor(writtenName, wire.mid(i).toString(), showBearerEdges);
+                hiding = true;
+                lineEnd = wireEnd;
+                break;
+            }
+            if (!hiding) result += line;
+        }
         qsizetype next = lineEnd;
         if (next < length) {
             const bool crLf =
                 text[next] == QLatin1Char('\r') && next + 1 < length && text[next + 1] == QLatin1Char('\n');
             next += crLf ? 2 : 1;
         }
-
-        // A received header may be folded: its value goes on in lines that begin with a blank, and
-        // those belong to the hidden value as much as its first line.
-        if (!(hiding && !line.isEmpty() && isBlank(line[0]))) {
-            result += pendingEnd;
-            hiding = false;
-            for (const QString &name : sensitiveNames) {
-                if (name.isEmpty() || !line.startsWith(name, Qt::CaseInsensitive)) continue;
-                qsizetype i = name.size();
-                while (i < line.size() && isBlank(line[i])) ++i;
-                if (i >= line.size() || line[i] != QLatin1Char(':')) continue;
-                ++i;
-                while (i < line.size() && isBlank(line[i])) ++i;
-                const QString writtenName = line.left(name.size()).toString();
-                result += writtenName + QStringLiteral(": ") +
-                          replacementFor(writtenName, line.mid(i).toString(), showBearerEdges);
-                hiding = true;
-                break;
-            }
-            if (!hiding) result += line;
-        }
-        pendingEnd = QStringView(text).mid(lineEnd, next - lineEnd);
+        pendingEnd = all.mid(lineEnd, next - lineEnd);
         if (lineEnd >= length) break;
         lineStart = next;
     }

@@ -102,10 +102,46 @@ TEST(RedactSipAuthorizationHeaders, HidesTheFoldedContinuationOfAHiddenValue) {
               "Authorization: <redacted>\r\n\r\n body line\r\n");
 }
 
-TEST(RedactSipAuthorizationHeaders, TreatsALoneCarriageReturnAsALineEnd) {
-    EXPECT_EQ(redactSipAuthorizationHeaders(QStringLiteral("Via: x\rAuthorization: secret\nTo: y"),
-                                            kDefaultNames, false),
-              "Via: x\rAuthorization: <redacted>\nTo: y");
+// A lone CR or LF starts a line, so that nothing hides behind one; inside a hidden value it is part
+// of the value, since a SIP line ends only at CR LF (a decoder reads "a\rb" as one line).
+TEST(RedactSipAuthorizationHeaders, ALoneLineBreakStartsALineButDoesNotEndAHiddenValue) {
+    struct Case {
+        const char *text;
+        const char *shown;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {"Via: x\rAuthorization: secret\r\nTo: y", "Via: x\rAuthorization: <redacted>\r\nTo: y"},
+             {"Via: x\nAuthorization: secret\nTo: y", "Via: x\nAuthorization: <redacted>"},
+             {"Authorization: Digest a=1\rresponse=\"2\"\nnc=3\r\nTo: y",
+              "Authorization: <redacted>\r\nTo: y"},
+             {"Authorization: Digest a=1\rresponse=\"2\"", "Authorization: <redacted>"},
+             {"Authorization: a\r\n\r\n", "Authorization: <redacted>\r\n\r\n"},
+         }) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(redactSipAuthorizationHeaders(QString::fromLatin1(c.text), kDefaultNames, false),
+                  QString::fromLatin1(c.shown));
+    }
+}
+
+// A header whose colon a peer lost still carries the value it had.
+TEST(RedactSipAuthorizationHeaders, HidesTheValueOfALineWhoseColonIsMissing) {
+    struct Case {
+        const char *text;
+        const char *shown;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {"Authorization Digest response=\"2\"\r\nTo: y", "Authorization: <redacted>\r\nTo: y"},
+             {"proxy-authorization\tBearer abc", "proxy-authorization: <redacted>"},
+             {"Authorization Digest a,\r\n b\r\nTo: y", "Authorization: <redacted>\r\nTo: y"},
+             {"Authorization \r\nTo: y", "Authorization \r\nTo: y"},
+             {"Authorization\r\nTo: y", "Authorization\r\nTo: y"},
+             {"AuthorizationX: v\r\nAuthorization-Info: kept",
+              "AuthorizationX: v\r\nAuthorization-Info: kept"},
+         }) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(redactSipAuthorizationHeaders(QString::fromLatin1(c.text), kDefaultNames, false),
+                  QString::fromLatin1(c.shown));
+    }
 }
 
 }  // namespace
