@@ -8,6 +8,7 @@
 
 #include "platform/text/text.h"
 #include "platform/text/utf8.h"
+#include "vexo_calling/sip_engine/message/header_redaction.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -270,10 +271,12 @@ QString headerTooLarge() {
            QStringLiteral(" bytes.");
 }
 
-SipStartLine parseStartLine(const QString &line) {
+// `quoted` gives the line as a failure may show it.
+template <class Quote>
+SipStartLine parseStartLine(const QString &line, const Quote &quoted) {
     if (line.startsWith(u"SIP/")) {
         const qsizetype s1 = line.indexOf(u' ');
-        if (s1 < 1) fail(QStringLiteral("Malformed SIP status line: ") + line);
+        if (s1 < 1) fail(QStringLiteral("Malformed SIP status line: ") + quoted(line));
         const qsizetype s2 = line.indexOf(u' ', s1 + 1);
         const QStringView code = QStringView(line).sliced(s1 + 1, (s2 < 0 ? line.size() : s2) - s1 - 1);
         const std::optional<qint64> statusCode = readSipInteger(code);
@@ -285,7 +288,7 @@ SipStartLine parseStartLine(const QString &line) {
     // A line led by white space is no request line: trimmed, "\tSIP/ 4 SIP/2.0" would be a request
     // whose method "SIP/" writes back as a status line.
     if (s1 <= 0 || s1 + 1 >= s2 || isSipWhiteSpace(line.front().unicode())) {
-        fail(QStringLiteral("Malformed SIP request line: ") + line);
+        fail(QStringLiteral("Malformed SIP request line: ") + quoted(line));
     }
     // The method is written back as it stands, so it must be a token as it stands.
     const QString method = line.first(s1);
@@ -354,6 +357,23 @@ QByteArray SipMessageEncoder::encode(const SipMessage &message) const {
 }
 
 // ---- Decoding ----
+
+SipMessageDecoder::SipMessageDecoder() : sensitiveHeaderNames_(defaultSensitiveSipHeaderNames()) {}
+
+SipMessageDecoder::SipMessageDecoder(QStringList sensitiveHeaderNames)
+    : sensitiveHeaderNames_(std::move(sensitiveHeaderNames)) {}
+
+QString SipMessageDecoder::quoted(const QString &line) const {
+    return redactSipAuthorizationHeaders(line, sensitiveHeaderNames_, false);
+}
+
+bool SipMessageDecoder::isSensitive(const QString &headerName) const {
+    const QStringView name = trimSipText(headerName);
+    for (const QString &sensitive : sensitiveHeaderNames_) {
+        if (name.compare(sensitive, Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
 
 void SipMessageDecoder::reset() {
     buffer_.clear();
@@ -492,12 +512,14 @@ SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, q
     std::optional<SipStartLine> startLine;
     QList<SipHeader> headers;
     QVarLengthArray<qsizetype, 4> contentLengths;
+    size_t l = 0;
     try {
         const char *firstBegin = head + lines_.front().begin;
         const char *firstEnd = head + lines_.front().end;
-        startLine.emplace(parseStartLine(fromBytes(firstBegin, firstEnd, isAscii(firstBegin, firstEnd))));
+        startLine.emplace(parseStartLine(fromBytes(firstBegin, firstEnd, isAscii(firstBegin, firstEnd)),
+                                         [this](const QString &line) { return quoted(line); }));
         headers.reserve(breaks);
-        for (size_t l = 1; l < lines_.size(); ++l) {
+        for (l = 1; l < lines_.size(); ++l) {
             const char *begin = head + lines_[l].begin;
             const char *end = head + lines_[l].end;
             if (begin == end) fail(QStringLiteral("Unexpected empty SIP header line."));
@@ -513,8 +535,14 @@ SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, q
                 continue;
             }
             const char *colon = static_cast<const char *>(std::memchr(begin, ':', size_t(end - begin)));
-            if (!colon || colon == begin)
-                fail(QStringLiteral("Malformed SIP header: ") + fromBytes(begin, end, isAscii(begin, end)));
+            if (!colon || colon == begin) {
+                // Right after a sensitive header, a line that is no header of its own can only be the
+                // rest of that header's value, its folding lost.
+                const bool rest = !headers.isEmpty() && isSensitive(headers.last().name());
+                fail(QStringLiteral("Malformed SIP header: ") +
+                     (rest ? QStringLiteral("<redacted>")
+                           : quoted(fromBytes(begin, end, isAscii(begin, end)))));
+            }
             const char *nameEnd = colon;
             while (nameEnd > begin && isAsciiSpace(nameEnd[-1])) --nameEnd;
             if (isPlainTokenBytes(begin, nameEnd) && !holdsBreak(colon + 1, end)) {
@@ -534,7 +562,19 @@ SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, q
             }
         }
     } catch (const ArgumentError &error) {
-        fail(QStringLiteral("Malformed SIP message head."), error.toString());
+        // The refused value of a header that carries credentials is not shown, nor the refused line
+        // right after one, which can only be the rest of its value.
+        bool hidden = false;
+        if (l > 0) {
+            const char *begin = head + lines_[l].begin;
+            const char *end = head + lines_[l].end;
+            const QString line = fromBytes(begin, end, isAscii(begin, end));
+            hidden = (!headers.isEmpty() && isSensitive(headers.last().name())) ||
+                     (*begin != ' ' && *begin != '\t' && quoted(line) != line);
+        }
+        fail(QStringLiteral("Malformed SIP message head."),
+             hidden ? ArgumentError(error.message(), error.name(), QStringLiteral("<redacted>")).toString()
+                    : error.toString());
     }
 
     std::optional<qint64> bodyLength;

@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -40,14 +41,20 @@ public:
 };
 
 struct SipDecodeResult {
-    QList<SipMessage> messages;                        // completed messages, in arrival order
-    std::optional<SipMessageParseException> failure;   // the fault that ended this input, if any
+    QList<SipMessage> messages;                       // completed messages, in arrival order
+    std::optional<SipMessageParseException> failure;  // the fault that ended this input, if any
 };
 
 class SipMessageDecoder {
 public:
-    static constexpr qsizetype maxHeaderBytes = 65536;    // one head, without its blank line
+    static constexpr qsizetype maxHeaderBytes = 65536;  // one head, without its blank line
     static constexpr qsizetype maxBodyBytes = 8388608;
+
+    // A failure quotes the line at fault with the values of the sensitive headers hidden
+    // (header_redaction.h): Authorization and Proxy-Authorization, and whatever header the owner's
+    // credentials travel in besides.
+    SipMessageDecoder();
+    explicit SipMessageDecoder(QStringList sensitiveHeaderNames);
 
     SipDecodeResult add(QByteArrayView bytes);
     void reset();
@@ -68,12 +75,17 @@ private:
     // complete yet. Throws SipMessageParseException.
     std::optional<PendingFrame> nextHead(QByteArrayView data, qsizetype consumed, qsizetype &scan);
     PendingFrame parseHead(const char *head, qsizetype size);
+    // A line of the head as a failure may show it.
+    QString quoted(const QString &line) const;
+    bool isSensitive(const QString &headerName) const;
+
+    QStringList sensitiveHeaderNames_;
 
     QByteArray buffer_;
     qsizetype consumed_ = 0;
     qsizetype scan_ = 0;
     std::optional<PendingFrame> pending_;
-    std::vector<Line> lines_;   // scratch, kept to avoid an allocation per message
+    std::vector<Line> lines_;  // scratch, kept to avoid an allocation per message
 };
 
 }  // namespace vexo

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "vexo_calling/sip_engine/message/header_redaction.h"
 #include "vexo_calling/sip_engine/message/tests/test_support.h"
 
 namespace vexo {
@@ -15,6 +16,11 @@ QByteArray wire(std::initializer_list<const char *> lines, const QByteArray &bod
     QByteArray bytes;
     for (const char *line : lines) bytes += QByteArray(line) + "\r\n";
     return bytes + "\r\n" + body;
+}
+QByteArray wireOf(std::initializer_list<QByteArray> lines) {
+    QByteArray bytes;
+    for (const QByteArray &line : lines) bytes += line + "\r\n";
+    return bytes + "\r\n";
 }
 
 const QByteArray options =
@@ -196,6 +202,61 @@ TEST(SipMessageDecoder, FuzzSeedsSurviveEncoding) {
             EXPECT_EQ(encoder.encode(third.messages.front()), stable);
         }
     }
+}
+
+// A registrar may echo our Authorization header into a head it breaks. The failure quotes the line
+// at fault, but never the credentials in it: neither in its message nor in its source.
+TEST(SipMessageDecoder, FailuresNeverQuoteCredentials) {
+    const QByteArray value =
+        "Digest username=\"1001\", nonce=\"n1\", response=\"6629fae49393a05397450978507c4ef1\"";
+    const QByteArray status = "SIP/2.0 400 Bad Request";
+    struct Case {
+        const char *name;
+        QByteArray input;
+        const char *message;
+        const char *source;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {"colon lost", wireOf({status, "Authorization " + value}),
+              "Malformed SIP header: Authorization: <redacted>", ""},
+             {"value broken by a lone LF",
+              wireOf({status, "authorization: Digest username=\"1001\",\n" + value}),
+              "Malformed SIP message head.",
+              "Invalid argument (value): Value must not contain a line break.: <redacted>"},
+             {"fold lost", wireOf({status, "Proxy-Authorization: Digest username=\"1001\",", value.mid(7)}),
+              "Malformed SIP header: <redacted>", ""},
+             {"fold lost, the rest holding a colon",
+              wireOf({status, "Authorization: Digest username=\"1001\",",
+                      "nonce=\"n1\", uri=\"sip:pbx\", response=\"6629fae49393a05397450978507c4ef1\""}),
+              "Malformed SIP message head.", "Invalid argument (name): Value must be one token.: <redacted>"},
+             {"fold broken by a lone CR",
+              wireOf({status, "Authorization: Digest username=\"1001\",", " " + value + "\rnc=1"}),
+              "Malformed SIP message head.",
+              "Invalid argument (value): Value must not contain a line break.: <redacted>"},
+             {"name broken", wireOf({status, "Authorization x: " + value}), "Malformed SIP message head.",
+              "Invalid argument (name): Value must be one token.: <redacted>"},
+             {"as the start line",
+              "Authorization:Digest username=\"1001\",response=\"6629fae49393a05397450978507c4ef1\"\r\n\r\n",
+              "Malformed SIP request line: Authorization: <redacted>", ""},
+         }) {
+        SCOPED_TRACE(c.name);
+        SipMessageDecoder decoder;
+        const SipDecodeResult result = decoder.add(c.input);
+        ASSERT_TRUE(result.failure);
+        EXPECT_EQ(result.failure->message(), QString::fromLatin1(c.message));
+        EXPECT_EQ(result.failure->source(), QString::fromLatin1(c.source));
+        for (const QString &text : {result.failure->toString(), result.failure->source()}) {
+            EXPECT_FALSE(text.contains(u"6629fae4") || text.contains(u"username")) << text.toStdString();
+        }
+    }
+
+    // Lines without credentials are quoted as they stand; an owner may name further sensitive headers.
+    EXPECT_EQ(failureOf(wireOf({status, "X-Token fixed-secret"})),
+              u"Malformed SIP header: X-Token fixed-secret");
+    SipMessageDecoder tokenOwner(defaultSensitiveSipHeaderNames() + QStringList{QStringLiteral("X-Token")});
+    const SipDecodeResult token = tokenOwner.add(wireOf({status, "X-Token fixed-secret"}));
+    ASSERT_TRUE(token.failure);
+    EXPECT_EQ(token.failure->message(), u"Malformed SIP header: X-Token: <redacted>");
 }
 
 TEST(SipMessageDecoder, ReadsLinesFoldingAndStartLinesAsTheyStand) {
