@@ -8,8 +8,7 @@
 //
 //     const RtcAudioMediaPolicy policy;
 //     SessionDescription offer = co_await policy.prepareHoldOffer(
-//         [=] { return createReoffer(callRef, true); }, sdpOf, withSdp, [=] { return restoreHeld(confirmed);
-//         }, true);
+//         [=] { return reoffer(callRef, true); }, sdpOf, withSdp, [=] { return restore(callRef); }, true);
 //
 // The flows run on the current scheduler; each step is called there. They keep nothing between
 // calls, so one constant policy serves every call.
