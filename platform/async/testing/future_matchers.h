@@ -8,6 +8,9 @@
 //
 // FailsWith compares the error's message(), not its text form (what() for other exceptions), and
 // counts as observing the error. Completes() matches any success, also of Future<void>.
+// outcomeText() tells how a future ended as one text, for tables of cases and failure messages:
+//
+//     EXPECT_EQ(outcomeText(result), "Bad state: Example session is disposed.");  // "<value>", "<pending>"
 
 #include <gmock/gmock.h>
 
@@ -141,6 +144,13 @@ public:
 private:
     std::optional<QString> message_;
 };
+
+// "<pending>", the text form of the error (errorText), or "<value>".
+template <class F>
+QString outcomeText(const F &future) {
+    if (!future.isCompleted()) return QStringLiteral("<pending>");
+    return future.hasError() ? errorText(future.error().exception) : QStringLiteral("<value>");
+}
 
 template <class E = std::exception>
 FailsWithMatcher<E> FailsWith() {

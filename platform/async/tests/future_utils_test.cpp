@@ -68,6 +68,15 @@ TEST(FutureMatchers, ExplainWhatTheyFound) {
     EXPECT_THAT(Future<void>::completed(), Completes());
 }
 
+TEST(FutureMatchers, OutcomeTextTellsHowAFutureEnded) {
+    FakeScheduler scheduler;
+    Completer<int> pending;
+    EXPECT_EQ(outcomeText(pending.future()), "<pending>");
+    EXPECT_EQ(outcomeText(Future<int>::completed(1)), "<value>");
+    EXPECT_EQ(outcomeText(Future<void>::completed()), "<value>");
+    EXPECT_EQ(outcomeText(Future<int>::failed(StateError("broken"))), "Bad state: broken");
+}
+
 TEST(WhenAny, CarriesTheFirstOutcomeAndIndexNamesTheWinner) {
     FakeScheduler scheduler;
     Completer<int> slow;

@@ -4,7 +4,7 @@
 
 #include <QMap>
 
-#include "vexo_calling/contracts/tests/error_expectations.h"
+#include "vexo_calling/contracts/testing/expect_calling_exception.h"
 
 namespace vexo {
 namespace {
@@ -55,7 +55,7 @@ TEST(CallState, RefusedChangeNamesBothStatesInMessageAndDetails) {
                "Call cannot transition from failed to terminated."}}) {
         SCOPED_TRACE(c.message);
         const CallingFailure failure =
-            testing_support::expectCallingException([&] { ensureCanTransitionTo(c.from, c.to); });
+            testing::expectCallingException([&] { ensureCanTransitionTo(c.from, c.to); });
         EXPECT_EQ(failure.code(), "call.invalid_transition");
         EXPECT_EQ(failure.kind(), CallingFailureKind::invalidState);
         EXPECT_EQ(failure.message(), c.message);

@@ -6,15 +6,15 @@
 #include <limits>
 #include <type_traits>
 
+#include "testing/support/thrown_errors.h"
 #include "vexo_calling/contracts/redacted_uri.h"
-#include "vexo_calling/contracts/tests/error_expectations.h"
 
 namespace vexo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::expectArgumentError;
-using testing_support::expectError;
+using testing::expectArgumentError;
+using testing::messageThrownBy;
 using value::Value;
 
 const QString password = QStringLiteral("s3cr3t-Passw0rd");
@@ -415,7 +415,7 @@ TEST(CallingConfigurationMap, DecodingNamesTheFieldThatIsMissingOrMistyped) {
               "Runtime field header value must be a string."},
          }) {
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(expectError<FormatError>(
+        EXPECT_EQ(messageThrownBy<FormatError>(
                       [&] { decodeCallingConfiguration(withEntry(valid, c.key, c.replacement)); }),
                   c.message);
     }
@@ -444,11 +444,11 @@ TEST(CallingConfigurationMap, UnknownNamesAndBadValuesFailAsArgumentsAfterDecodi
         "registrationExpires", "Registration expiry must be positive.");
 
     const Value digest = *valid.find("authorization");
-    EXPECT_FALSE(expectError<TypeError>([&] {
+    EXPECT_FALSE(messageThrownBy<TypeError>([&] {
                      decodeCallingConfiguration(
                          withEntry(valid, "authorization", withEntry(digest, "realm", Value(3))));
                  }).isEmpty());
-    EXPECT_FALSE(expectError<FormatError>([&] {
+    EXPECT_FALSE(messageThrownBy<FormatError>([&] {
                      decodeCallingConfiguration(
                          withEntry(valid, "signalingUri", Value("wss://u:pw@exa mple")));
                  }).contains("pw"));
@@ -471,7 +471,7 @@ TEST(IncomingCallAdmissionPolicy, FlagsAreTrueOnlyWhenExactlyTrue) {
     const IncomingCallAdmissionPolicy roundTrip{true, IncomingCallRejectionReason::temporarilyUnavailable, 3,
                                                 true};
     EXPECT_EQ(decodeIncomingCallAdmissionPolicy(encodeIncomingCallAdmissionPolicy(roundTrip)), roundTrip);
-    EXPECT_EQ(expectError<FormatError>([] {
+    EXPECT_EQ(messageThrownBy<FormatError>([] {
                   decodeIncomingCallAdmissionPolicy(Value::map({{"disabledReason", "busy"}}));
               }),
               "Runtime field maxConcurrentIncomingCalls must be an integer.");

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "testing/support/thrown_errors.h"
 #include "vexo_calling/contracts/calling_diagnostic.h"
 #include "vexo_calling/contracts/calling_message_request.h"
 #include "vexo_calling/contracts/calling_session_limits.h"
 #include "vexo_calling/contracts/incoming_calling_message.h"
-#include "vexo_calling/contracts/tests/error_expectations.h"
 
 namespace vexo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::expectArgumentError;
+using testing::expectArgumentError;
 
 const DateTime t0 = DateTime::fromMicrosecondsSinceEpoch(1'700'000'000'000'000, true);
 

@@ -4,19 +4,20 @@
 #include <limits>
 #include <unordered_set>
 
+#include "testing/support/thrown_errors.h"
 #include "vexo_calling/contracts/call_id.h"
 #include "vexo_calling/contracts/call_target.h"
 #include "vexo_calling/contracts/calling_failure.h"
 #include "vexo_calling/contracts/dtmf.h"
 #include "vexo_calling/contracts/microphone_level.h"
 #include "vexo_calling/contracts/session_description.h"
-#include "vexo_calling/contracts/tests/error_expectations.h"
+#include "vexo_calling/contracts/testing/expect_calling_exception.h"
 
 namespace vexo {
 namespace {
 
-using testing_support::expectArgumentError;
-using testing_support::expectCallingException;
+using testing::expectArgumentError;
+using testing::expectCallingException;
 
 TEST(CallId, IsTrimmedAndEqualsTheBareTextWithTheSameHash) {
     const CallId padded(" \t call-1 \n");

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/support/thrown_errors.h"
 #include "vexo_calling/contracts/call_signaling_metadata.h"
 #include "vexo_calling/contracts/outgoing_call_options.h"
 #include "vexo_calling/contracts/signaling_dialog_id.h"
-#include "vexo_calling/contracts/tests/error_expectations.h"
 
 namespace vexo {
 namespace {
 
-using testing_support::expectArgumentError;
+using testing::expectArgumentError;
 using Entries = std::vector<SignalingHeaders::Entry>;
 
 TEST(SignalingHeaders, NamesDifferingInCaseAndBlanksMergeAtTheFirstPlaceWithTheLaterValues) {

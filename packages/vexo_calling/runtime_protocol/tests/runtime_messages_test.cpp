@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "vexo_calling/contracts/testing/sample_calling_configuration.h"
 #include "vexo_calling/runtime_protocol/calling_value_maps.h"
 #include "vexo_calling/runtime_protocol/runtime_message_fields.h"
 #include "vexo_calling/runtime_protocol/runtime_protocol.h"
@@ -21,6 +22,7 @@ using runtime_test::sampleRequest;
 using runtime_test::sampleRequestMap;
 using runtime_test::with;
 using runtime_test::without;
+using testing::sampleCallingConfiguration;
 using value::Value;
 
 class DiscardingEndpoint : public value::PortEndpoint {
@@ -33,26 +35,6 @@ SessionDescription offer() {
 }
 Value offerMap() {
     return Value::map({{"type", "offer"}, {"sdp", "v=0\r\n"}});
-}
-
-CallingConfiguration configuration() {
-    return CallingConfiguration({
-        .signalingUri = QUrl("wss://pbx.example:8443/ws"),
-        .addressOfRecord = QUrl("sip:alice@pbx.example"),
-        .authorization = CallingCredentials("alice", "secret", QStringLiteral("pbx")),
-        .instanceId = QStringLiteral("urn:uuid:1"),
-        .userAgent = QStringLiteral("Vexo/1.0"),
-        .registrationExpires = 300s,
-        .signalingConnectTimeout = 7s,
-        .signalingReconnectDelay = 1s,
-        .signalingReconnectMaxDelay = 20s,
-        .signalingReconnectBackoffMultiplier = 2.0,
-        .signalingReconnectJitterRatio = 0.2,
-        .activeCallSignalingLossPolicy = ActiveCallSignalingLossPolicy::restrictUntilRestart,
-        .newOutgoingCallPolicy = NewOutgoingCallPolicy::independent,
-        .microphoneControlPolicy = MicrophoneControlPolicy::shared,
-        .incomingCallAdmissionPolicy = {true, IncomingCallRejectionReason::busy, 1, false},
-    });
 }
 
 const IncomingCallAdmissionPolicy kPolicy(false, IncomingCallRejectionReason::declined, 2, true);
@@ -76,20 +58,20 @@ RoundTrip fromWorker(const char *name, const WorkerToApplicationMessage &message
 TEST(RuntimeMessages, EveryApplicationMessageEncodesInKeyOrderAndDecodesOnTheWorker) {
     const CallingAccessToken token("abc.def", "bearer", kUtc);
     const std::vector<RoundTrip> cases{
-        fromApplication("register", command(1, RegisterCommand{configuration()}),
+        fromApplication("register", command(1, RegisterCommand{sampleCallingConfiguration()}),
                         Value::map({{"type", "register"},
                                     {"requestId", 1},
-                                    {"configuration", encodeCallingConfiguration(configuration())},
+                                    {"configuration", encodeCallingConfiguration(sampleCallingConfiguration())},
                                     {"sipAuthorizationDiagnosticMode", "fullyRedacted"}})),
         fromApplication(
             "register, masked",
             command(1,
                     RegisterCommand{
-                        configuration(),
+                        sampleCallingConfiguration(),
                         CallingSipAuthorizationDiagnosticMode::maskedDynamicRegisterBearerTokenEdges}),
             Value::map({{"type", "register"},
                         {"requestId", 1},
-                        {"configuration", encodeCallingConfiguration(configuration())},
+                        {"configuration", encodeCallingConfiguration(sampleCallingConfiguration())},
                         {"sipAuthorizationDiagnosticMode", "maskedDynamicRegisterBearerTokenEdges"}})),
         fromApplication("stopRegistration", command(2, StopRegistrationCommand{}),
                         Value::map({{"type", "stopRegistration"}, {"requestId", 2}})),
@@ -576,7 +558,7 @@ TEST(RuntimeMessages, ADiagnosticsBatchKeepsItsGoodRecordsAndCarriesTheFirstBadO
 
 TEST(RuntimeMessages, RegisterSelectsTheMaskedModeOnlyByItsExactName) {
     const Value masked = encodeRuntimeMessage(command(
-        1, RegisterCommand{configuration(),
+        1, RegisterCommand{sampleCallingConfiguration(),
                            CallingSipAuthorizationDiagnosticMode::maskedDynamicRegisterBearerTokenEdges}));
     const auto modeOf = [](const Value &message) {
         const auto decoded = decodeApplicationToWorkerMessage(message);
@@ -597,7 +579,7 @@ TEST(RuntimeMessages, EachCommandWaitsItsOwnTime) {
         RuntimeCommand command;
         Duration wait;
     } cases[]{
-        {RegisterCommand{configuration()}, 257s},  // connect time-out 7 s + 250 s
+        {RegisterCommand{sampleCallingConfiguration()}, 257s},  // connect time-out 7 s + 250 s
         {StopRegistrationCommand{}, 180s},
         {SetIncomingCallAdmissionPolicyCommand{kPolicy}, 5s},
         {StartOutgoingCallCommand{CallId("c"), CallTarget("sip:1@pbx"), offer(), OutgoingCallOptions()},

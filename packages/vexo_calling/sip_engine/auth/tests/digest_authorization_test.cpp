@@ -8,8 +8,9 @@
 #include <QRegularExpression>
 
 #include "platform/async/fake_scheduler.h"
+#include "platform/async/testing/future_matchers.h"
+#include "testing/support/thrown_errors.h"
 #include "vexo_calling/sip_engine/auth/digest_authorization_strategy.h"
-#include "vexo_calling/sip_engine/auth/tests/authorization_test_support.h"
 
 namespace vexo {
 namespace {
@@ -87,11 +88,11 @@ TEST(SipDigestAuthorization, AnswersThroughCompletedFuturesAndFailsThemOnBadChal
     auto missing = strategy.respondToChallenge(registerRequest(), std::nullopt);
     ASSERT_TRUE(first.hasValue());
     EXPECT_EQ(first.value(), std::nullopt);
-    EXPECT_EQ(testing::outcomeText(can),
+    EXPECT_EQ(async::testing::outcomeText(can),
               "SipAuthorizationException: Digest realm does not match the configured realm.");
-    EXPECT_EQ(testing::outcomeText(answer),
+    EXPECT_EQ(async::testing::outcomeText(answer),
               "SipAuthorizationException: Digest realm does not match the configured realm.");
-    EXPECT_EQ(testing::outcomeText(missing), "SipAuthorizationException: SIP Digest challenge is missing.");
+    EXPECT_EQ(async::testing::outcomeText(missing), "SipAuthorizationException: SIP Digest challenge is missing.");
 }
 
 TEST(SipDigestAuthorization, FirstRequestCarriesNoCredentials) {

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/async/fake_scheduler.h"
-#include "vexo_calling/sip_engine/auth/tests/authorization_test_support.h"
+#include "platform/async/testing/future_matchers.h"
+#include "testing/support/thrown_errors.h"
 
 namespace vexo {
 namespace {
@@ -95,7 +96,7 @@ TEST(SipTokenAuthorization, DynamicTokensRefreshOnA401AndAreRefusedOnA407) {
     EXPECT_TRUE(can401.value());
     EXPECT_EQ(retry.value().value(), "Bearer token-2");
     EXPECT_FALSE(can407.value());
-    EXPECT_EQ(testing::outcomeText(refused),
+    EXPECT_EQ(async::testing::outcomeText(refused),
               "SipAuthorizationException: Token authorization was rejected by the SIP server.");
     ASSERT_EQ(provider->requests.size(), 2u);
     EXPECT_EQ(provider->requests[0].toString(), "SipTokenRequest(reason: registration, forceRefresh: false)");
@@ -110,7 +111,7 @@ TEST(SipTokenAuthorization, FixedTokensNeverAnswerAChallenge) {
         strategy.respondToChallenge(request("REGISTER", "Authorization"), QStringLiteral("Bearer"));
     scheduler.flushMicrotasks();
     EXPECT_FALSE(can.value());
-    EXPECT_EQ(testing::outcomeText(refused),
+    EXPECT_EQ(async::testing::outcomeText(refused),
               "SipAuthorizationException: Token authorization was rejected by the SIP server.");
 }
 

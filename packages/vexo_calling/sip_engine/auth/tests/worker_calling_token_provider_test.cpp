@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/async/fake_scheduler.h"
+#include "platform/async/testing/future_matchers.h"
 #include "vexo_calling/contracts/system_calling_scheduler.h"
-#include "vexo_calling/sip_engine/auth/tests/authorization_test_support.h"
 
 namespace vexo {
 namespace {
@@ -84,9 +84,9 @@ TEST_F(WorkerCallingTokenProviderTest, IgnoresAnswersOfAnotherGenerationAndTimes
         provider_.handleHostMessage(ignored);
     }
     scheduler_.advance(20s - 1us);
-    EXPECT_EQ(testing::outcomeText(token), "<pending>");
+    EXPECT_EQ(async::testing::outcomeText(token), "<pending>");
     scheduler_.advance(1us);
-    EXPECT_EQ(testing::outcomeText(token),
+    EXPECT_EQ(async::testing::outcomeText(token),
               "TimeoutException after 0:00:20.000000: Dynamic SIP token request timed out.");
     // A late answer finds nothing to complete.
     provider_.handleHostMessage(response(1, 1));
@@ -128,7 +128,7 @@ TEST_F(WorkerCallingTokenProviderTest, FailsRequestsTheHostCannotAnswer) {
         auto token = provider.requestToken(CallingTokenRequest(CallingTokenRequestReason::call, false));
         provider.handleHostMessage(c.answer);
         scheduler_.flushMicrotasks();
-        EXPECT_EQ(testing::outcomeText(token), c.failure);
+        EXPECT_EQ(async::testing::outcomeText(token), c.failure);
     }
 }
 
@@ -140,8 +140,8 @@ TEST_F(WorkerCallingTokenProviderTest, StopFailsPendingAndLaterRequests) {
     auto later = provider_.requestToken(CallingTokenRequest(CallingTokenRequestReason::registration, false));
     provider_.handleHostMessage(response(1, 1));
     scheduler_.flushMicrotasks();
-    EXPECT_EQ(testing::outcomeText(pending), "Bad state: Dynamic SIP token provider is stopped.");
-    EXPECT_EQ(testing::outcomeText(later), "Bad state: Dynamic SIP token provider is stopped.");
+    EXPECT_EQ(async::testing::outcomeText(pending), "Bad state: Dynamic SIP token provider is stopped.");
+    EXPECT_EQ(async::testing::outcomeText(later), "Bad state: Dynamic SIP token provider is stopped.");
     EXPECT_EQ(host_->messages.size(), 1u);
     EXPECT_EQ(scheduler_.pendingTimers(), 0u);
 }
@@ -161,12 +161,12 @@ TEST_F(WorkerCallingTokenProviderTest, AdapterGivesABearerCredentialOrAnAuthoriz
     ASSERT_TRUE(credential.hasValue());
     EXPECT_EQ(credential.value(),
               SipTokenCredential(QStringLiteral("Bearer"), kToken, QStringLiteral("Authorization")));
-    EXPECT_EQ(testing::outcomeText(failed), "SipAuthorizationException: Dynamic SIP token is unavailable.");
+    EXPECT_EQ(async::testing::outcomeText(failed), "SipAuthorizationException: Dynamic SIP token is unavailable.");
 
     provider_.stop();
     auto stopped = adapter.token(SipTokenRequest(SipTokenRequestReason::registration, false));
     scheduler_.flushMicrotasks();
-    EXPECT_EQ(testing::outcomeText(stopped), "SipAuthorizationException: Dynamic SIP token is unavailable.");
+    EXPECT_EQ(async::testing::outcomeText(stopped), "SipAuthorizationException: Dynamic SIP token is unavailable.");
 }
 
 }  // namespace

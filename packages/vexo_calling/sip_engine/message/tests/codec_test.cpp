@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "testing/support/qt_printers.h"
 #include "vexo_calling/sip_engine/message/header_redaction.h"
-#include "vexo_calling/sip_engine/message/tests/test_support.h"
 
 namespace vexo {
 namespace {

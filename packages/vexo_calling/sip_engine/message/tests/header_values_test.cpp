@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/support/qt_printers.h"
+#include "testing/support/thrown_errors.h"
 #include "vexo_calling/sip_engine/message/message.h"
 #include "vexo_calling/sip_engine/message/reason_header.h"
-#include "vexo_calling/sip_engine/message/tests/test_support.h"
 
 namespace vexo {
 namespace {
+
+using testing::messageThrownBy;
+using testing::thrownBy;
 
 QString parseFailure(const std::function<void()> &parse) { return messageThrownBy<SipHeaderValueParseException>(parse); }
 

@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QFile>
 
+#include "testing/support/qt_printers.h"
 #include "vexo_calling/sip_engine/message/codec.h"
 #include "vexo_calling/sip_engine/message/signaling_metadata.h"
-#include "vexo_calling/sip_engine/message/tests/test_support.h"
 
 namespace vexo {
 namespace {

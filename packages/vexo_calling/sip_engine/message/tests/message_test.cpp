@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "vexo_calling/sip_engine/message/tests/test_support.h"
+#include "testing/support/qt_printers.h"
+#include "testing/support/thrown_errors.h"
 
 namespace vexo {
 namespace {
+
+using testing::messageThrownBy;
+using testing::thrownBy;
 
 SipMessage response(QList<SipHeader> headers, QByteArray body = {}) {
     return SipMessage(SipStatusLine(486, QStringLiteral("Busy Here")), std::move(headers), std::move(body));

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "vexo_calling/sip_engine/message/tests/test_support.h"
+#include "testing/support/qt_printers.h"
+#include "testing/support/thrown_errors.h"
 
 namespace vexo {
 namespace {
+
+using testing::messageThrownBy;
 
 SipMessage invite(QList<SipHeader> headers) {
     return SipMessage(SipRequestLine(QStringLiteral("INVITE"), QStringLiteral("sip:bob@example.com")), std::move(headers));

@@ -4,10 +4,10 @@
 
 #include <chrono>
 
+#include "platform/async/testing/future_matchers.h"
 #include "testing/kamailio/kamailio_test.h"
 #include "vexo_calling/contracts/calling_id_generator.h"
 #include "vexo_calling/sip_engine/auth/digest_authorization_strategy.h"
-#include "vexo_calling/sip_engine/auth/tests/authorization_test_support.h"
 #include "vexo_calling/sip_engine/registration/session.h"
 #include "vexo_calling/sip_engine/registration/tests/test_support.h"
 #include "vexo_calling/sip_engine/transport/beast/tests/worker_loop.h"
@@ -78,7 +78,7 @@ protected:
         auto connected = transport->connect(signalingUri(), false, 5s, {{"Sec-WebSocket-Protocol", "sip"}},
                                             SipTransportKeepAliveSettings{});
         if (!runUntil([&] { return connected.isCompleted(); }) || connected.hasError()) {
-            ADD_FAILURE() << "query connection failed: " << testing::outcomeText(connected).toStdString();
+            ADD_FAILURE() << "query connection failed: " << async::testing::outcomeText(connected).toStdString();
             return {};
         }
         SipDigestAuthorizationStrategy digest(user, KamailioServer::user(user).password, std::nullopt);
@@ -112,7 +112,7 @@ protected:
             auto response = transaction.start();
             runUntil([&] { return response.isCompleted(); });
             if (!response.hasValue()) {
-                ADD_FAILURE() << "query failed: " << testing::outcomeText(response).toStdString();
+                ADD_FAILURE() << "query failed: " << async::testing::outcomeText(response).toStdString();
                 break;
             }
             const SipMessage &answer = response.value();
@@ -152,7 +152,7 @@ protected:
 TEST_P(SipRegistrationSessionIntegrationTest, RegistersWithDigestAndKamailioHoldsTheContact) {
     makeSession("alice", KamailioServer::user("alice").password, settings());
     auto started = startAndWait(signalingUri());
-    ASSERT_TRUE(started.hasValue()) << testing::outcomeText(started).toStdString();
+    ASSERT_TRUE(started.hasValue()) << async::testing::outcomeText(started).toStdString();
     EXPECT_EQ(states(), (std::vector<State>{State::connecting, State::registering, State::registered}));
     EXPECT_EQ(session_->snapshot().cSeq(), 2);  // the challenged REGISTER and its answer
     EXPECT_EQ(*session_->snapshot().expiresAt(), session_->snapshot().registeredAt()->add(600s));
@@ -162,7 +162,7 @@ TEST_P(SipRegistrationSessionIntegrationTest, RegistersWithDigestAndKamailioHold
 TEST_P(SipRegistrationSessionIntegrationTest, AWrongPasswordEndsInARejectedAuthorization) {
     makeSession("bob", "not-bobs-password", settings());
     auto started = startAndWait(signalingUri());
-    EXPECT_EQ(testing::outcomeText(started),
+    EXPECT_EQ(async::testing::outcomeText(started),
               "SipRegistrationException(SipRegistrationFailureKind.authorization): SIP registration "
               "authorization was "
               "rejected.");
@@ -176,7 +176,7 @@ TEST_P(SipRegistrationSessionIntegrationTest, RefreshesAShortGrantedExpiryBefore
     fields.registrationExpires = 3s;  // granted as asked: the refresh is due after 1 s
     makeSession("carol", KamailioServer::user("carol").password, fields);
     auto started = startAndWait(signalingUri());
-    ASSERT_TRUE(started.hasValue()) << testing::outcomeText(started).toStdString();
+    ASSERT_TRUE(started.hasValue()) << async::testing::outcomeText(started).toStdString();
     const auto registeredAt = snapshots_.back().at;
     ASSERT_TRUE(runUntil(
         [&] { return session_->snapshot().state() == State::registered && snapshots_.size() >= 5; }));
@@ -192,7 +192,7 @@ TEST_P(SipRegistrationSessionIntegrationTest, RefreshesAShortGrantedExpiryBefore
 TEST_P(SipRegistrationSessionIntegrationTest, StopRemovesTheBinding) {
     makeSession("alice", KamailioServer::user("alice").password, settings());
     auto started = startAndWait(signalingUri());
-    ASSERT_TRUE(started.hasValue()) << testing::outcomeText(started).toStdString();
+    ASSERT_TRUE(started.hasValue()) << async::testing::outcomeText(started).toStdString();
     ASSERT_TRUE(bindings("alice").contains(identity_->contactUri()));
     auto stopped = session_->stop();
     ASSERT_TRUE(runUntil([&] { return stopped.isCompleted(); }));
@@ -203,7 +203,7 @@ TEST_P(SipRegistrationSessionIntegrationTest, StopRemovesTheBinding) {
 TEST_P(SipRegistrationSessionIntegrationTest, RegistersAgainAfterKamailioRestartsOnItsPorts) {
     makeSession("bob", KamailioServer::user("bob").password, settings());
     auto started = startAndWait(signalingUri());
-    ASSERT_TRUE(started.hasValue()) << testing::outcomeText(started).toStdString();
+    ASSERT_TRUE(started.hasValue()) << async::testing::outcomeText(started).toStdString();
 
     kamailio().stop();
     ASSERT_TRUE(runUntil([&] { return session_->snapshot().state() == State::recovering; }));

@@ -5,10 +5,10 @@
 #include <QRegularExpression>
 
 #include "platform/async/fake_scheduler.h"
+#include "platform/async/testing/future_matchers.h"
+#include "testing/support/qt_printers.h"
 #include "vexo_calling/contracts/calling_id_generator.h"
 #include "vexo_calling/contracts/system_calling_scheduler.h"
-#include "vexo_calling/sip_engine/auth/tests/authorization_test_support.h"
-#include "vexo_calling/sip_engine/message/tests/test_support.h"
 #include "vexo_calling/sip_engine/registration/tests/test_support.h"
 #include "vexo_calling/sip_engine/transport/testing/fake_transport.h"
 
@@ -208,10 +208,10 @@ TEST_F(SipRegistrationSessionTest, SendsTheInitialRegisterHeaderByHeader) {
     EXPECT_EQ(authorization_->requests[0],
               SipAuthorizationRequest("REGISTER", "sip:example.org", true, "Authorization"));
     EXPECT_EQ(states(), (std::vector<State>{State::connecting, State::registering}));
-    EXPECT_EQ(testing::outcomeText(started), "<pending>");
+    EXPECT_EQ(async::testing::outcomeText(started), "<pending>");
 
     answer(200);
-    EXPECT_EQ(testing::outcomeText(started), "<value>");
+    EXPECT_EQ(async::testing::outcomeText(started), "<value>");
 }
 
 TEST_F(SipRegistrationSessionTest, AnswersOneChallengeAndKeepsTheForceFlagOnTheRetry) {
@@ -236,7 +236,7 @@ TEST_F(SipRegistrationSessionTest, AnswersOneChallengeAndKeepsTheForceFlagOnTheR
     EXPECT_EQ(retry.headerValue(u"Authorization"), "Digest response=\"1\"");
 
     answer(200);
-    EXPECT_EQ(testing::outcomeText(started), "<value>");
+    EXPECT_EQ(async::testing::outcomeText(started), "<value>");
     const auto &snapshot = session_->snapshot();
     EXPECT_EQ(snapshot.state(), State::registered);
     EXPECT_EQ(snapshot.cSeq(), 2);
@@ -279,7 +279,7 @@ TEST_F(SipRegistrationSessionTest, FailsTheStartOnFinalAnswersItCannotGetPast) {
         for (int status : c.statuses) answer(status);
         scheduler_.flushMicrotasks();
 
-        EXPECT_EQ(testing::outcomeText(started), c.failure);
+        EXPECT_EQ(async::testing::outcomeText(started), c.failure);
         EXPECT_EQ(session_->snapshot().state(), State::failed);
         EXPECT_EQ(failureText(), c.failure);
         EXPECT_EQ(session_->snapshot().failure()->statusCode(), c.statuses.back());
@@ -324,7 +324,7 @@ TEST_F(SipRegistrationSessionTest, ABrokenContactExpiresFailsAsAnUnexpectedFailu
     auto started = session_->start("ws://registrar.example.org:8080");
     scheduler_.flushMicrotasks();
     answer(200, {SipHeader("Contact", "<sip:me@x.invalid>;expires=soon")});
-    EXPECT_EQ(testing::outcomeText(started), "FormatException: Invalid Contact expires parameter.\nsoon");
+    EXPECT_EQ(async::testing::outcomeText(started), "FormatException: Invalid Contact expires parameter.\nsoon");
     EXPECT_EQ(failureText(),
               "SipRegistrationException(SipRegistrationFailureKind.protocol): Unexpected SIP registration "
               "failure.");
@@ -534,7 +534,7 @@ TEST_F(SipRegistrationSessionTest, FailsTheTransactionOnAnUndecodableAnswer) {
     EXPECT_EQ(failureText(),
               "SipRegistrationException(SipRegistrationFailureKind.protocol): Unable to decode SIP registrar "
               "response.");
-    EXPECT_EQ(testing::outcomeText(started),
+    EXPECT_EQ(async::testing::outcomeText(started),
               "SipClientTransactionException(SipClientTransactionFailureKind.protocol): Unable to decode SIP "
               "registrar response.");
 }
@@ -552,7 +552,7 @@ TEST_F(SipRegistrationSessionTest, StopRemovesTheBindingWithoutTheForceFlag) {
     answer(401, {SipHeader("WWW-Authenticate", "Digest realm=\"example.org\", nonce=\"n3\"")});
     ASSERT_EQ(transport_->sent().size(), 3u);
     answer(200);
-    EXPECT_EQ(testing::outcomeText(stopped), "<value>");
+    EXPECT_EQ(async::testing::outcomeText(stopped), "<value>");
     EXPECT_EQ(session_->snapshot().state(), State::stopped);
     EXPECT_FALSE(session_->snapshot().registeredAt());
     EXPECT_EQ(transport_->state(), SipTransportState::disconnected);
@@ -564,9 +564,9 @@ TEST_F(SipRegistrationSessionTest, StopBeforeAnyRegistrationSendsNoUnregister) {
     scheduler_.flushMicrotasks();
     auto stopped = session_->stop();
     scheduler_.flushMicrotasks();
-    EXPECT_EQ(testing::outcomeText(stopped), "<value>");
+    EXPECT_EQ(async::testing::outcomeText(stopped), "<value>");
     EXPECT_EQ(transport_->sent().size(), 1u);
-    EXPECT_EQ(testing::outcomeText(started),
+    EXPECT_EQ(async::testing::outcomeText(started),
               "SipClientTransactionException(SipClientTransactionFailureKind.canceled): SIP registration "
               "session stopped.");
     EXPECT_EQ(states(), (std::vector<State>{State::connecting, State::registering, State::stopped}));
@@ -582,8 +582,8 @@ TEST_F(SipRegistrationSessionTest, StopDuringAConnectEndsItAtOnce) {
     EXPECT_EQ(session.snapshot().state(), State::connecting);
     auto stopped = session.stop();
     scheduler_.flushMicrotasks();
-    EXPECT_EQ(testing::outcomeText(stopped), "<value>");
-    EXPECT_EQ(testing::outcomeText(started), "SipTransportException: Connection closed.");
+    EXPECT_EQ(async::testing::outcomeText(stopped), "<value>");
+    EXPECT_EQ(async::testing::outcomeText(started), "SipTransportException: Connection closed.");
     EXPECT_EQ(session.snapshot().state(), State::stopped);
     (void)session.dispose();
     scheduler_.runUntilIdle();
@@ -594,18 +594,18 @@ TEST_F(SipRegistrationSessionTest, PublishesSnapshotsInSequenceUntilDisposed) {
     EXPECT_EQ(session_->snapshot().state(), State::stopped);
     EXPECT_EQ(session_->snapshot().occurredAt(), scheduler_.now());
     auto started = startRegistered();
-    EXPECT_EQ(testing::outcomeText(session_->start("ws://other")),
+    EXPECT_EQ(async::testing::outcomeText(session_->start("ws://other")),
               "Bad state: SIP registration session already started.");
     auto disposed = session_->dispose();
     scheduler_.flushMicrotasks();
     answer(200);
     scheduler_.runUntilIdle();
-    EXPECT_EQ(testing::outcomeText(disposed), "<value>");
+    EXPECT_EQ(async::testing::outcomeText(disposed), "<value>");
     EXPECT_EQ(states(), (std::vector<State>{State::connecting, State::registering, State::registered,
                                             State::stopped, State::disposed}));
     for (std::size_t i = 0; i < snapshots_.size(); ++i) EXPECT_EQ(snapshots_[i].sequence(), qint64(i + 1));
     EXPECT_TRUE(transport_->isDisposed());
-    EXPECT_EQ(testing::outcomeText(session_->start("ws://other")),
+    EXPECT_EQ(async::testing::outcomeText(session_->start("ws://other")),
               "Bad state: SIP registration session is disposed.");
 }
 

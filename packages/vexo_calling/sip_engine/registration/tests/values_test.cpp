@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "vexo_calling/sip_engine/auth/tests/authorization_test_support.h"
-#include "vexo_calling/sip_engine/message/tests/test_support.h"
+#include "testing/support/qt_printers.h"
+#include "testing/support/thrown_errors.h"
 #include "vexo_calling/sip_engine/registration/identity.h"
 #include "vexo_calling/sip_engine/registration/settings.h"
 #include "vexo_calling/sip_engine/registration/snapshot.h"

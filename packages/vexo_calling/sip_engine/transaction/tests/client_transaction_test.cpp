@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/async/fake_scheduler.h"
+#include "platform/async/testing/future_matchers.h"
+#include "testing/support/thrown_errors.h"
 #include "vexo_calling/contracts/system_calling_scheduler.h"
-#include "vexo_calling/sip_engine/auth/tests/authorization_test_support.h"
 #include "vexo_calling/sip_engine/message/codec.h"
 #include "vexo_calling/sip_engine/transport/testing/fake_transport.h"
 
@@ -71,9 +72,9 @@ TEST_F(SipClientTransactionTest, NonInviteTimesOutAfter32SecondsEvenAfterAProvis
     EXPECT_TRUE(transaction.handleResponse(response(100, QStringLiteral("1 MESSAGE"))));
     EXPECT_EQ(transaction.state(), SipClientTransactionState::proceeding);
     scheduler_.advance(1s - 1us);
-    EXPECT_EQ(testing::outcomeText(result), "<pending>");
+    EXPECT_EQ(async::testing::outcomeText(result), "<pending>");
     scheduler_.advance(1us);
-    EXPECT_EQ(testing::outcomeText(result),
+    EXPECT_EQ(async::testing::outcomeText(result),
               "SipClientTransactionException(SipClientTransactionFailureKind.timeout): "
               "MESSAGE transaction timed out after 0:00:32.000000.");
     EXPECT_EQ(transaction.state(), SipClientTransactionState::terminated);
@@ -91,7 +92,7 @@ TEST_F(SipClientTransactionTest, InviteHasNoTimerOfItsOwnAfterAProvisional) {
     EXPECT_TRUE(transaction.handleResponse(response(180, QStringLiteral("1 INVITE"))));
     EXPECT_EQ(provisional, std::vector<int>{180});
     scheduler_.advance(1h);
-    EXPECT_EQ(testing::outcomeText(result), "<pending>");
+    EXPECT_EQ(async::testing::outcomeText(result), "<pending>");
 
     EXPECT_TRUE(transaction.handleResponse(response(200, QStringLiteral("1 INVITE"))));
     EXPECT_FALSE(transaction.handleResponse(response(200, QStringLiteral("1 INVITE"))));
@@ -107,7 +108,7 @@ TEST_F(SipClientTransactionTest, InviteWithoutAProvisionalTimesOutAfter32Seconds
     SipInviteClientTransaction transaction(request(QStringLiteral("INVITE")), transport_, callingScheduler_);
     auto result = transaction.start();
     scheduler_.advance(32s);
-    EXPECT_EQ(testing::outcomeText(result),
+    EXPECT_EQ(async::testing::outcomeText(result),
               "SipClientTransactionException(SipClientTransactionFailureKind.timeout): "
               "INVITE transaction timed out after 0:00:32.000000.");
 }
@@ -238,8 +239,8 @@ TEST_F(SipClientTransactionTest, CancelWinsOnlyBeforeTheFinalResponse) {
     auto canceled = pending.start();
     pending.cancel(QStringLiteral("Call ended."));
     scheduler_.flushMicrotasks();
-    EXPECT_EQ(testing::outcomeText(completed), "<value>");
-    EXPECT_EQ(testing::outcomeText(canceled),
+    EXPECT_EQ(async::testing::outcomeText(completed), "<value>");
+    EXPECT_EQ(async::testing::outcomeText(canceled),
               "SipClientTransactionException(SipClientTransactionFailureKind.canceled): Call ended.");
     EXPECT_FALSE(pending.handleResponse(response(200, QStringLiteral("1 BYE"))));
     EXPECT_EQ(scheduler_.pendingTimers(), 0u);

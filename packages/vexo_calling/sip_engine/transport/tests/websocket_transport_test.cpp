@@ -5,12 +5,8 @@
 #include <QTemporaryDir>
 
 #include "platform/async/fake_scheduler.h"
+#include "testing/support/qt_printers.h"
 #include "vexo_calling/contracts/system_calling_scheduler.h"
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace vexo {
 namespace {
