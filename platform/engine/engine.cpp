@@ -15,17 +15,21 @@ BinaryReply &BinaryReply::operator=(BinaryReply &&other) noexcept {
     return *this;
 }
 
-BinaryReply::~BinaryReply() { release(); }
+BinaryReply::~BinaryReply() {
+    release();
+}
 
 void BinaryReply::send(QByteArray reply) {
-    VEXO_ASSERT(state_ && !state_->answered.exchange(true), return);
+    VEXO_ASSERT(state_ && !state_->answered.exchange(true), return );
     state_->link->post([state = state_, reply = std::move(reply)]() mutable {
         if (state->completer) state->completer->complete(std::optional<QByteArray>(std::move(reply)));
         state->completer.reset();
     });
 }
 
-bool BinaryReply::isAnswered() const { return !state_ || state_->answered; }
+bool BinaryReply::isAnswered() const {
+    return !state_ || state_->answered;
+}
 
 // An unanswered reply may be dropped on any thread; its completer must die on the engine's.
 void BinaryReply::release() {
@@ -61,13 +65,16 @@ EngineCore::EngineCore(async::Scheduler &scheduler)
       application_(std::make_unique<SideMessenger>(*this, Side::application)),
       platform_(std::make_unique<SideMessenger>(*this, Side::platform)) {}
 
-async::Future<std::optional<QByteArray>> EngineCore::send(Side from, const QString &channel, QByteArray message) {
+async::Future<std::optional<QByteArray>> EngineCore::send(Side from, const QString &channel,
+                                                          QByteArray message) {
     VEXO_ASSERT_ON_SCHEDULER(affinity_);
     async::Completer<std::optional<QByteArray>> completer(*scheduler_);
     auto future = completer.future();
     const Side to = from == Side::application ? Side::platform : Side::application;
     post([self = shared_from_this(), to, channel, message = std::move(message),
-          completer = std::move(completer)]() mutable { self->dispatch(to, channel, message, std::move(completer)); });
+          completer = std::move(completer)]() mutable {
+        self->dispatch(to, channel, message, std::move(completer));
+    });
     return future;
 }
 
@@ -121,19 +128,35 @@ void EngineCore::shutdown() {
 
 // --- engine ----------------------------------------------------------------------------------
 
-bool TaskPoster::post(async::Callback task) const { return core_->post(std::move(task)); }
+bool TaskPoster::post(async::Callback task) const {
+    return core_->post(std::move(task));
+}
 
-BinaryMessenger &PluginRegistrar::messenger() const { return core_->messenger(detail::Side::platform); }
+BinaryMessenger &PluginRegistrar::messenger() const {
+    return core_->messenger(detail::Side::platform);
+}
 
-void PluginRegistrar::addPlugin(std::unique_ptr<Plugin> plugin) { core_->addPlugin(std::move(plugin)); }
+async::Scheduler &PluginRegistrar::scheduler() const {
+    return core_->scheduler();
+}
+
+void PluginRegistrar::addPlugin(std::unique_ptr<Plugin> plugin) {
+    core_->addPlugin(std::move(plugin));
+}
 
 Engine::Engine(async::Scheduler &scheduler)
     : core_(std::make_shared<detail::EngineCore>(scheduler)), registrar_(core_) {}
 
-Engine::~Engine() { core_->shutdown(); }
+Engine::~Engine() {
+    core_->shutdown();
+}
 
-BinaryMessenger &Engine::messenger() const { return core_->messenger(detail::Side::application); }
+BinaryMessenger &Engine::messenger() const {
+    return core_->messenger(detail::Side::application);
+}
 
-async::Scheduler &Engine::scheduler() const { return core_->scheduler(); }
+async::Scheduler &Engine::scheduler() const {
+    return core_->scheduler();
+}
 
 }  // namespace vexo::engine

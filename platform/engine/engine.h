@@ -10,7 +10,8 @@
 //
 //     engine::Engine engine(scheduler);
 //     registerWindowPlugin(engine.registrar());            // installs its channel handlers
-//     auto reply = engine::MethodChannel(engine.messenger(), "vexo_notifications/window").invokeMethod("activate");
+//     auto reply = engine::MethodChannel(engine.messenger(),
+//     "vexo_notifications/window").invokeMethod("activate");
 
 #include <memory>
 #include <vector>
@@ -49,6 +50,8 @@ public:
     BinaryMessenger &messenger() const;
     bool postTask(async::Callback task) const { return taskPoster().post(std::move(task)); }
     TaskPoster taskPoster() const { return TaskPoster(core_); }
+    // The engine's scheduler, for timers of the host's native code; use it on the engine's thread.
+    async::Scheduler &scheduler() const;
     void addPlugin(std::unique_ptr<Plugin> plugin);
 
 private:

@@ -97,7 +97,7 @@ const char *nativeLoadStatusName(NativeLoadStatus status) {
 NativeEngineLoader::NativeEngineLoader(os::NativeModuleSystem &system) : system_(system) {}
 
 NativeEngineLoader::~NativeEngineLoader() {
-    if (module_ != nullptr) system_.release(module_);
+    if (module_ != nullptr && !leaveLoaded_) system_.release(module_);
 }
 
 bool NativeEngineLoader::Load() {

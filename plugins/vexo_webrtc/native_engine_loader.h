@@ -137,6 +137,10 @@ public:
     // engineStatus becomes 5 and 5 is returned.
     std::uint32_t DestroyEngine(abi::EngineHandle &engine, std::int32_t &engineStatus) const;
 
+    // Keeps the library mapped for the rest of the process: an engine instance that could not be
+    // destroyed may still run its code.
+    void leaveLoaded() { leaveLoaded_ = true; }
+
 private:
     using CoreTable = std::array<std::byte, abi::table::kCoreSize>;
     using CallTable = std::array<std::byte, abi::table::kCallSize>;
@@ -162,6 +166,7 @@ private:
     bool microphoneRecordingPresent_ = false;
     std::array<std::byte, abi::build_record::kSize> buildRecord_{};
     NativeBuildInfo buildInfo_;
+    bool leaveLoaded_ = false;
 };
 
 }  // namespace vexo_webrtc

@@ -1,6 +1,7 @@
 #include "plugins/vexo_webrtc/testing/scripted_native_engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -58,7 +59,7 @@ std::uint32_t getBuildRecord(void *record) {
 
 std::uint32_t createEngine(const void *parameters, void **handle) {
     ScriptedNativeEngine &e = engine();
-    e.log("create");
+    e.enter("create");
     e.setCreationParameters(static_cast<const unsigned char *>(parameters));
     *handle = e.engineHandle();
     return e.createStatus.load();
@@ -66,7 +67,7 @@ std::uint32_t createEngine(const void *parameters, void **handle) {
 
 std::uint32_t setEventCallback(void *, void (*callback)(void *, const void *), void *context) {
     ScriptedNativeEngine &e = engine();
-    e.log(callback == nullptr ? "removeCallback" : "setCallback");
+    e.enter(callback == nullptr ? "removeCallback" : "setCallback");
     const std::uint32_t status = e.setCallbackStatus.load();
     if (status == 0 || callback == nullptr) e.setCallback(reinterpret_cast<void *>(callback), context);
     return status;
@@ -74,7 +75,7 @@ std::uint32_t setEventCallback(void *, void (*callback)(void *, const void *), v
 
 std::uint32_t readState(void *, void *record) {
     ScriptedNativeEngine &e = engine();
-    e.log("readState");
+    e.enter("readState");
     put32(record, 4, 1);
     return e.readStateStatus.load();
 }
@@ -85,7 +86,7 @@ std::uint32_t function5(void *) {
 
 std::uint32_t destroyEngine(void *) {
     ScriptedNativeEngine &e = engine();
-    e.log("destroy");
+    e.enter("destroy");
     return e.destroyStatus.load();
 }
 
@@ -93,17 +94,61 @@ std::int32_t abiVersion() {
     return 1;
 }
 
-std::uint32_t getApi(std::uint32_t id, void *table) {
-    if (id != 1) return 3;
-    put32(table, 0, 184);
-    put32(table, 4, 1);
+std::uint32_t submit(void *, const void *, void (*)(void *, const void *), void *) {
+    return 3;
+}
+std::uint32_t microphoneStart(void *, void *) {
+    return 3;
+}
+std::uint32_t microphoneWithGeneration(void *, std::uint64_t, void *) {
+    return 3;
+}
+std::uint32_t recordingFinish(void *, std::uint64_t, void *, std::uint32_t, void *) {
+    return 3;
+}
+
+void putCommon(void *table, std::uint32_t size, std::uint32_t id) {
+    put32(table, 0, size);
+    put32(table, 4, id);
     putFunction(table, 8, &getBuildRecord);
     putFunction(table, 16, &createEngine);
     putFunction(table, 24, &setEventCallback);
     putFunction(table, 32, &readState);
     putFunction(table, 40, &function5);
     putFunction(table, 48, &destroyEngine);
-    return 0;
+}
+
+std::uint32_t getApi(std::uint32_t id, void *table) {
+    ScriptedNativeEngine &e = engine();
+    if (id == 1) {
+        putCommon(table, 184, 1);
+        return 0;
+    }
+    if (std::find(e.offeredTables.begin(), e.offeredTables.end(), id) == e.offeredTables.end()) return 3;
+    switch (id) {
+        case 2:
+        case 3:
+        case 4:
+            putCommon(table, 264, id);
+            put64(table, 184, 0x3FE);  // kinds 1-9
+            putFunction(table, 192, &submit);
+            return 0;
+        case 5:
+            putCommon(table, 208, 5);
+            putFunction(table, 184, &microphoneStart);
+            putFunction(table, 192, &microphoneWithGeneration);
+            putFunction(table, 200, &microphoneWithGeneration);
+            return 0;
+        case 6:
+            putCommon(table, 216, 6);
+            putFunction(table, 184, &microphoneStart);
+            putFunction(table, 192, &microphoneWithGeneration);
+            putFunction(table, 200, &recordingFinish);
+            putFunction(table, 208, &microphoneWithGeneration);
+            return 0;
+        default:
+            return 3;
+    }
 }
 
 }  // extern "C"
@@ -140,9 +185,35 @@ bool ScriptedNativeEngine::hasCallback() const {
     return callback_ != nullptr;
 }
 
-void ScriptedNativeEngine::log(std::string call) {
+void ScriptedNativeEngine::enter(const std::string &call) {
+    std::unique_lock guard(lock_);
+    calls_.push_back(call);
+    const auto isHeld = [&] { return std::find(held_.begin(), held_.end(), call) != held_.end(); };
+    if (!isHeld()) return;
+    waiting_.push_back(call);
+    changed_.notify_all();
+    changed_.wait(guard, [&] { return !isHeld(); });
+    waiting_.erase(std::find(waiting_.begin(), waiting_.end(), call));
+}
+
+void ScriptedNativeEngine::hold(const std::string &call) {
     std::lock_guard guard(lock_);
-    calls_.push_back(std::move(call));
+    held_.push_back(call);
+}
+
+void ScriptedNativeEngine::release(const std::string &call) {
+    {
+        std::lock_guard guard(lock_);
+        held_.erase(std::remove(held_.begin(), held_.end(), call), held_.end());
+    }
+    changed_.notify_all();
+}
+
+bool ScriptedNativeEngine::waitUntilHeld(const std::string &call) {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, std::chrono::seconds(10), [&] {
+        return std::find(waiting_.begin(), waiting_.end(), call) != waiting_.end();
+    });
 }
 
 void ScriptedNativeEngine::setCallback(void *callback, void *context) {
@@ -163,6 +234,7 @@ os::ModulePathResult ScriptedNativeEngine::pluginModulePath() {
 }
 
 os::PathProbe ScriptedNativeEngine::probe(const os::NativePath &) {
+    if (!present) return {os::PathKind::missing, 2};  // the system's "file not found"
     return {os::PathKind::file, 0};
 }
 

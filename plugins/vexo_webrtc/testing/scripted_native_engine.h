@@ -2,8 +2,8 @@
 
 // ScriptedNativeEngine: an engine library inside the test program, served to the loader as the
 // NativeModuleSystem, so that a test decides what every engine call answers. It offers the core table
-// (the other tables answer "not offered") and a build record the test may change before the load;
-// create, set-callback, read-state and destroy answer the statuses the test scripts, and every
+// and the tables the test lists in offeredTables, and a build record the test may change before the
+// load; create, set-callback, read-state and destroy answer the statuses the test scripts, and every
 // call is logged in order. It writes its tables and records with offsets of its own, not through the
 // engine's interface header, so that the plugin's reading of them is tested too.
 //
@@ -16,6 +16,7 @@
 //     loader.Load();
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -40,6 +41,11 @@ public:
     std::string buildIdentifier = "scripted-build-1";
     std::string artifactSha256 = std::string(64, 'a');
 
+    // Tables 2-6 the library offers (valid ones, with stub functions); the others answer "not offered".
+    std::vector<std::uint32_t> offeredTables;
+    // false: there is no library file beside the plugin.
+    bool present = true;
+
     // Statuses the engine answers.
     std::atomic<std::uint32_t> createStatus{0};
     std::atomic<std::uint32_t> setCallbackStatus{0};
@@ -56,6 +62,12 @@ public:
     // Whether the engine holds a callback now.
     bool hasCallback() const;
 
+    // Every later call of that name ("create", "destroy", ...) waits until release(call).
+    void hold(const std::string &call);
+    void release(const std::string &call);
+    // Waits, at most 10 s of real time, until a call of that name is waiting; false when none came.
+    bool waitUntilHeld(const std::string &call);
+
     os::ModulePathResult pluginModulePath() override;
     os::PathProbe probe(const os::NativePath &path) override;
     os::LoadResult load(const os::NativePath &path) override;
@@ -64,14 +76,17 @@ public:
     os::NativePath engineLibraryFileName() const override { return "libvexo_webrtc_native.so"; }
     bool isSeparator(os::NativeChar c) const override { return c == '/'; }
 
-    // Used by the engine's C functions.
-    void log(std::string call);
+    // Used by the engine's C functions: logs the call and waits while it is held.
+    void enter(const std::string &call);
     void setCallback(void *callback, void *context);
     void setCreationParameters(const unsigned char *record);
     static ScriptedNativeEngine *current();
 
 private:
     mutable std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::string> held_;
+    std::vector<std::string> waiting_;
     std::vector<std::string> calls_;
     std::vector<unsigned char> creationParameters_;
     void *callback_ = nullptr;
