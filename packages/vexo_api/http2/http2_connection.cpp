@@ -398,6 +398,11 @@ int Http2Connection::onHeader(const nghttp2_frame &frame, QByteArrayView name, Q
 }
 
 int Http2Connection::onFrameReceived(const nghttp2_frame &frame) {
+    if ((frame.hd.type == NGHTTP2_HEADERS || frame.hd.type == NGHTTP2_DATA) &&
+        (frame.hd.flags & NGHTTP2_FLAG_END_STREAM)) {
+        auto it = streams_.find(frame.hd.stream_id);
+        if (it != streams_.end()) it->second.remoteEnded = true;
+    }
     switch (frame.hd.type) {
         case NGHTTP2_HEADERS: {
             auto it = streams_.find(frame.hd.stream_id);
@@ -470,9 +475,10 @@ int Http2Connection::onStreamClosed(std::int32_t streamId, std::uint32_t errorCo
     if (it == streams_.end()) return 0;
     const Stream &stream = it->second;
     Http2StreamEnd end;
-    if (errorCode == NGHTTP2_NO_ERROR) {
+    if (errorCode == NGHTTP2_NO_ERROR && (stream.remoteEnded || !stream.rstReceived)) {
         end.kind = Http2StreamEndKind::completed;
     } else if (stream.rstReceived) {
+        // RST_STREAM(NO_ERROR) before the server ended its side cuts the response short too.
         end = {.kind = Http2StreamEndKind::reset, .errorCode = errorCode};
     } else if (goawayReceived_ && streamId > goawayLastStreamId_) {
         end = {

@@ -66,6 +66,7 @@ private:
         bool responseSeen = false;
         bool headersSent = false;
         bool rstReceived = false;
+        bool remoteEnded = false;  // the server's END_STREAM arrived
     };
 
     void onChannelUp();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/async/unique_function.h"
+#include "platform/errors/errors.h"
 
 namespace vexo::api {
 
@@ -60,6 +61,16 @@ struct Http2StreamEnd {
     // "stream reset, REFUSED_STREAM", "connection lost: PING time-out", ...; carries the
     // not-processed sentence exactly when notProcessed is true.
     QString text() const;
+};
+
+// A stream that did not complete, as an error: its text is the ending's text.
+class Http2StreamException : public Error {
+public:
+    explicit Http2StreamException(Http2StreamEnd end) : Error(end.text()), end_(std::move(end)) {}
+    const Http2StreamEnd &end() const { return end_; }
+
+private:
+    Http2StreamEnd end_;
 };
 
 // The HTTP/2 name of an error code ("CANCEL"), or its number in hexadecimal.

@@ -294,8 +294,10 @@ void InProcessHttp2Server::respond(const Request &request, int status, Http2Head
         ->respond(request.streamId, status, std::move(headers), std::move(body), std::move(trailers), false);
 }
 
-void InProcessHttp2Server::respondOpen(const Request &request, int status, QByteArray firstChunk) {
-    sessions_.at(request.session)->respond(request.streamId, status, {}, std::move(firstChunk), {}, true);
+void InProcessHttp2Server::respondOpen(const Request &request, int status, QByteArray firstChunk,
+                                       Http2Headers headers) {
+    sessions_.at(request.session)
+        ->respond(request.streamId, status, std::move(headers), std::move(firstChunk), {}, true);
 }
 
 void InProcessHttp2Server::sendData(const Request &request, QByteArray chunk, bool endStream) {

@@ -44,7 +44,8 @@ public:
     void respond(const Request &request, int status, Http2Headers headers = {}, QByteArray body = {},
                  Http2Headers trailers = {});
     // Response headers and a first chunk, the stream left open for sendData.
-    void respondOpen(const Request &request, int status, QByteArray firstChunk = {});
+    void respondOpen(const Request &request, int status, QByteArray firstChunk = {},
+                     Http2Headers headers = {});
     void sendData(const Request &request, QByteArray chunk, bool endStream);
     void reset(const Request &request, std::uint32_t code);
     void goaway(int session, std::int32_t lastStreamId, std::uint32_t code);

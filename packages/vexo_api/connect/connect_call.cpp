@@ -1,0 +1,19 @@
+#include "vexo_api/connect/connect_call.h"
+
+#include "vexo_api/connect/connect_exception.h"
+
+namespace vexo::api::detail {
+
+QByteArray serializeMessage(const google::protobuf::MessageLite &message) {
+    QByteArray bytes(static_cast<qsizetype>(message.ByteSizeLong()), Qt::Uninitialized);
+    message.SerializeToArray(bytes.data(), static_cast<int>(bytes.size()));
+    return bytes;
+}
+
+void throwUnparsable(const std::string &typeName) {
+    throw ConnectException(
+        ConnectCode::unknown,
+        QStringLiteral("The response is not a valid %1 message.").arg(QString::fromStdString(typeName)));
+}
+
+}  // namespace vexo::api::detail
