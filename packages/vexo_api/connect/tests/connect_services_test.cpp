@@ -20,7 +20,7 @@ TEST(ConnectServices, HaveOneStubPerProcedureOfTheDescriptorsWithItsKind) {
     const QString text = QString::fromUtf8(file.readAll());
     std::set<std::pair<std::string, bool>> stubs;
     const QRegularExpression call(QStringLiteral(
-        R"re((connectUnary|connectServerStream)<[^>]+>\(\*transport_, QStringLiteral\("([^"]+)"\))re"));
+        R"re((connectUnary|connectServerStream)<[^>]+>\(\s*\*transport_,\s*QStringLiteral\("([^"]+)"\))re"));
     for (auto it = call.globalMatch(text); it.hasNext();) {
         const auto match = it.next();
         stubs.insert(
