@@ -32,10 +32,10 @@ TestCertificateAuthority TestCertificateAuthority::make(const QString &directory
     const QString caKey = folder.filePath("ca.key");
     const QString request = folder.filePath("server.csr");
     const QString extensions = folder.filePath("server.ext");
-    openssl(directory, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", caKey, "-out",
-                        made.caFile, "-days", "2", "-subj", "/CN=Vexo test CA"});
-    openssl(directory, {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", made.serverKeyFile, "-out",
-                        request, "-subj", "/CN=localhost"});
+    openssl(directory, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                        "-keyout", caKey, "-out", made.caFile, "-days", "2", "-subj", "/CN=Vexo test CA"});
+    openssl(directory, {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                        "-keyout", made.serverKeyFile, "-out", request, "-subj", "/CN=localhost"});
     QFile ext(extensions);
     if (!ext.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("Cannot write server.ext.");
@@ -46,9 +46,9 @@ TestCertificateAuthority TestCertificateAuthority::make(const QString &directory
     openssl(directory,
             {"x509", "-req", "-in", request, "-CA", made.caFile, "-CAkey", caKey, "-CAcreateserial", "-out",
              made.serverCertificateFile, "-days", "2", "-extfile", extensions});
-    openssl(directory,
-            {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", folder.filePath("other-ca.key"),
-             "-out", made.otherCaFile, "-days", "2", "-subj", "/CN=Unrelated test CA"});
+    openssl(directory, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                        "-keyout", folder.filePath("other-ca.key"), "-out", made.otherCaFile, "-days", "2",
+                        "-subj", "/CN=Unrelated test CA"});
     return made;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <cerrno>
 
@@ -281,7 +282,10 @@ TEST(ConnectTestServerPrefix, ServesEveryProcedureBelowThePrefixOnly) {
 
 TEST(ConnectTestServerLifetime, StopLeavesNoProcessBehind) {
     ConnectTestServer server;
+    QElapsedTimer startUp;
+    startUp.start();
     server.start();
+    RecordProperty("startUpMs", int(startUp.elapsed()));  // certificates, node and its ports
     const pid_t group = pid_t(server.pid());
     ASSERT_GT(group, 0);
     EXPECT_EQ(::kill(-group, 0), 0);
