@@ -6,9 +6,25 @@
 # DEPS names our own packages (checked by scripts/check-layering.py against the includes);
 # LINK names outside libraries. A package without SOURCES is header-only.
 
+# The packages of platform/ (platform_*, except test support) are compiled into the one shared
+# library vexo_platform, so the host, `app` and the plugins share a single copy of its per-thread and
+# process state (the current scheduler, affinity checks, the uncaught-error handler); each package
+# name stays a target of its own that links vexo_platform, with its own headers, tests and DEPS.
 function(vexo_package name)
   cmake_parse_arguments(P "QT" "" "SOURCES;DEPS;LINK" ${ARGN})
-  if(P_SOURCES)
+  if(P_SOURCES AND TARGET vexo_platform AND name MATCHES "^platform_" AND NOT name MATCHES "_testing$")
+    set(sources "")
+    foreach(source IN LISTS P_SOURCES)
+      list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    endforeach()
+    target_sources(vexo_platform PRIVATE ${sources})
+    target_link_libraries(vexo_platform PUBLIC ${P_LINK})
+    if(P_QT)
+      set_target_properties(vexo_platform PROPERTIES AUTOMOC ON)
+    endif()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE vexo_platform ${P_DEPS})
+  elseif(P_SOURCES)
     add_library(${name} STATIC ${P_SOURCES})
     target_link_libraries(${name} PUBLIC ${P_DEPS} ${P_LINK})
     if(P_QT)
