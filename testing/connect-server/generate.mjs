@@ -13,8 +13,14 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const [protoc, protoDir, out] = process.argv.slice(2);
 const plugin = path.join(here, 'node_modules', '.bin', 'protoc-gen-es');
 if (!fs.existsSync(plugin)) {
-  console.error(`generate.mjs: ${plugin} is missing; run scripts/install-deps.sh (npm ci in testing/connect-server)`);
-  process.exit(1);
+  // A worktree made after scripts/install-deps.sh ran has no packages yet: install them from the
+  // lock file, as that script does, rather than fail every build until someone runs it again.
+  console.error('generate.mjs: installing the test server\'s packages from package-lock.json (npm ci)');
+  const npm = spawnSync('npm', ['ci', '--no-audit', '--no-fund', '--silent'], { cwd: here, stdio: 'inherit' });
+  if (npm.status !== 0 || !fs.existsSync(plugin)) {
+    console.error(`generate.mjs: ${plugin} is missing; run scripts/install-deps.sh (npm ci in testing/connect-server)`);
+    process.exit(1);
+  }
 }
 
 function generate(source, target) {
