@@ -1,0 +1,294 @@
+// The client against node's own HTTP/2 server and a few misbehaving peers on loopback, over real
+// TCP and TLS sockets on the Qt event loop. Keep-alive times are scaled down.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nghttp2/nghttp2.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSslCertificate>
+#include <QTemporaryDir>
+#include <optional>
+
+#include "platform/async/qt_scheduler.h"
+#include "testing/process/child_process.h"
+#include "testing/process/test_certificate.h"
+#include "vexo_api/http2/keep_alive_http2_client.h"
+
+namespace vexo::api {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+template <class Condition>
+bool runUntil(Condition condition, std::chrono::milliseconds bound = 20s) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < bound.count()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return condition();
+}
+
+// One node peer (testing/connect-server/peers/http2_peer.mjs) and what it has logged.
+class Peer {
+public:
+    explicit Peer(QStringList arguments) {
+        process_.start(
+            vexo::testing::findProgram(QStringLiteral("node")),
+            QStringList{QStringLiteral(VEXO_SOURCE_DIR "/testing/connect-server/peers/http2_peer.mjs")} +
+                arguments);
+        const auto ready =
+            process_.waitUntil([&] { return process_.log().contains(QLatin1String("READY ")); }, 15s);
+        if (ready != vexo::testing::ChildProcess::Readiness::ready) {
+            throw std::runtime_error(("The HTTP/2 peer did not start:\n" + process_.log()).toStdString());
+        }
+        const QString log = process_.log();
+        const auto at = log.indexOf(QLatin1String("READY "));
+        port_ = log.mid(at + 6, log.indexOf(QLatin1Char('\n'), at) - at - 6).trimmed().toInt();
+    }
+    int port() const { return port_; }
+    // The JSON events logged so far with this name.
+    std::vector<QJsonObject> events(const QString &name) const {
+        std::vector<QJsonObject> out;
+        for (const QString &line : process_.log().split(QLatin1Char('\n'))) {
+            if (!line.startsWith(QLatin1Char('{'))) continue;
+            const QJsonObject event = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (event.value(QStringLiteral("event")).toString() == name) out.push_back(event);
+        }
+        return out;
+    }
+    int count(const QString &name) const { return static_cast<int>(events(name).size()); }
+
+private:
+    vexo::testing::ChildProcess process_;
+    int port_ = 0;
+};
+
+struct Call {
+    int status = -1;
+    QByteArray body;
+    std::optional<Http2StreamEnd> end;
+};
+
+class Http2ClientIntegration : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        directory_ = new QTemporaryDir;
+        ca_ = new vexo::testing::TestCertificate(vexo::testing::TestCertificate::make(directory_->path()));
+        QDir(directory_->path()).mkpath(QStringLiteral("other"));
+        other_ = new vexo::testing::TestCertificate(
+            vexo::testing::TestCertificate::make(directory_->filePath(QStringLiteral("other"))));
+    }
+    static void TearDownTestSuite() {
+        delete other_;
+        delete ca_;
+        delete directory_;
+    }
+
+    KeepAliveHttp2Options trusting() const {
+        KeepAliveHttp2Options options;
+        options.extraCaCertificates = QSslCertificate::fromPath(ca_->certificateFile);
+        return options;
+    }
+
+    std::shared_ptr<Call> send(Http2Client &client, const QString &url, QByteArray body = "hello") {
+        auto call = std::make_shared<Call>();
+        client.request(
+            {.url = QUrl(url), .headers = {{"content-type", "application/proto"}}, .body = std::move(body)},
+            {.onHeaders = [call](int status, const Http2Headers &) { call->status = status; },
+             .onData = [call](QByteArrayView chunk) { call->body += chunk.toByteArray(); },
+             .onEnd = [call](const Http2StreamEnd &end) { call->end = end; }});
+        return call;
+    }
+
+    static QString url(const char *scheme, int port, const char *path, const char *host = "127.0.0.1") {
+        return QStringLiteral("%1://%2:%3%4").arg(scheme, host).arg(port).arg(path);
+    }
+
+    async::QtScheduler scheduler_;
+    static inline QTemporaryDir *directory_ = nullptr;
+    static inline vexo::testing::TestCertificate *ca_ = nullptr;
+    static inline vexo::testing::TestCertificate *other_ = nullptr;
+};
+
+TEST_F(Http2ClientIntegration, CarriesTwelveMebibytesEachWayOverH2cAndTls) {
+    Peer h2c({"--mode", "echo"});
+    Peer tls({"--mode", "echo", "--tls", ca_->certificateFile, ca_->keyFile});
+    auto client = createKeepAliveHttp2Client(scheduler_, trusting());
+    const QByteArray big(12 << 20, 'q');
+    auto plain = send(client, url("http", h2c.port(), "/echo"), big);
+    auto secure = send(client, url("https", tls.port(), "/echo"), big);
+    ASSERT_TRUE(runUntil([&] { return plain->end && secure->end; }));
+    for (const auto &call : {plain, secure}) {
+        EXPECT_EQ(call->end->kind, Http2StreamEndKind::completed) << call->end->text().toStdString();
+        EXPECT_EQ(call->status, 200);
+        EXPECT_EQ(call->body.size(), big.size());
+        EXPECT_TRUE(call->body == big);
+    }
+}
+
+TEST_F(Http2ClientIntegration, TwentyRequestsShareOneConnectionAndTwoOriginsUseTwo) {
+    Peer peer({"--mode", "echo", "--delay-ms", "50"});
+    auto client = createKeepAliveHttp2Client(scheduler_);
+    std::vector<std::shared_ptr<Call>> calls;
+    for (int i = 0; i < 20; ++i) calls.push_back(send(client, url("http", peer.port(), "/svc/M")));
+    calls.push_back(send(client, url("http", peer.port(), "/svc/M", "localhost")));
+    ASSERT_TRUE(runUntil(
+        [&] { return std::all_of(calls.begin(), calls.end(), [](auto &c) { return c->end.has_value(); }); }));
+    for (const auto &call : calls) EXPECT_EQ(call->end->kind, Http2StreamEndKind::completed);
+    EXPECT_EQ(peer.count(QStringLiteral("session")), 2);
+    EXPECT_EQ(peer.count(QStringLiteral("stream")), 21);
+}
+
+TEST_F(Http2ClientIntegration, KeepsToTheServersLimitOfTwoStreams) {
+    Peer peer({"--mode", "echo", "--max-streams", "2", "--delay-ms", "100"});
+    auto client = createKeepAliveHttp2Client(scheduler_);
+    std::vector<std::shared_ptr<Call>> calls;
+    for (int i = 0; i < 5; ++i) calls.push_back(send(client, url("http", peer.port(), "/svc/M")));
+    ASSERT_TRUE(runUntil(
+        [&] { return std::all_of(calls.begin(), calls.end(), [](auto &c) { return c->end.has_value(); }); }));
+    for (const auto &call : calls)
+        EXPECT_EQ(call->end->kind, Http2StreamEndKind::completed) << call->end->text().toStdString();
+    int peak = 0;
+    for (const auto &event : peer.events(QStringLiteral("stream")))
+        peak = std::max(peak, event.value("peak").toInt());
+    EXPECT_EQ(peak, 2);
+}
+
+TEST_F(Http2ClientIntegration, AStreamRefusedByTheServerIsTriedOnceAndNotMarkedRetryable) {
+    Peer peer({"--mode", "refuse"});
+    auto client = createKeepAliveHttp2Client(scheduler_);
+    auto call = send(client, url("http", peer.port(), "/svc/M"));
+    ASSERT_TRUE(runUntil([&] { return call->end.has_value(); }));
+    EXPECT_EQ(call->end->kind, Http2StreamEndKind::reset);
+    EXPECT_EQ(call->end->errorCode, static_cast<std::uint32_t>(NGHTTP2_REFUSED_STREAM));
+    EXPECT_EQ(call->end->text(), QStringLiteral("stream reset, REFUSED_STREAM"));
+    EXPECT_EQ(peer.count(QStringLiteral("stream")), 1);
+}
+
+TEST_F(Http2ClientIntegration, AGoawayBelowTheSecondStreamSendsTheThirdToANewConnection) {
+    Peer peer({"--mode", "goaway-second"});
+    auto client = createKeepAliveHttp2Client(scheduler_);
+    auto first = send(client, url("http", peer.port(), "/svc/M"));
+    ASSERT_TRUE(runUntil([&] { return peer.count(QStringLiteral("stream")) == 1; }));
+    auto second = send(client, url("http", peer.port(), "/svc/M"));
+    ASSERT_TRUE(runUntil([&] { return first->end && second->end; }));
+    EXPECT_EQ(first->end->kind, Http2StreamEndKind::completed);
+    EXPECT_EQ(first->body, "first");
+    EXPECT_EQ(second->end->kind, Http2StreamEndKind::refusedByGoaway);
+    EXPECT_THAT(second->end->text().toStdString(), HasSubstr(notProcessedSentence));
+
+    auto third = send(client, url("http", peer.port(), "/svc/M"));
+    ASSERT_TRUE(runUntil([&] { return peer.count(QStringLiteral("stream")) == 3; }));
+    // goaway-second holds a lone stream on the new connection too; it is answered when a second comes.
+    auto fourth = send(client, url("http", peer.port(), "/svc/M"));
+    ASSERT_TRUE(runUntil([&] { return third->end && fourth->end; }));
+    EXPECT_EQ(third->end->kind, Http2StreamEndKind::completed);
+    EXPECT_EQ(peer.count(QStringLiteral("session")), 2);
+}
+
+TEST_F(Http2ClientIntegration, ABlackHoleIsDeclaredDeadOneIntervalAndOneAckTimeOutAfterTheLastAck) {
+    Peer server({"--mode", "echo", "--delay-ms", "60000"});
+    Peer proxy(
+        {"--mode", "blackhole-proxy", "--target", QString::number(server.port()), "--after-ms", "700"});
+    KeepAliveHttp2Options options;
+    options.pingInterval = 300ms;
+    options.pingTimeout = 200ms;
+    auto client = createKeepAliveHttp2Client(scheduler_, options);
+    QElapsedTimer timer;
+    timer.start();
+    auto call = send(client, url("http", proxy.port(), "/svc/Hold"));
+    ASSERT_TRUE(runUntil([&] { return call->end.has_value(); }));
+    const auto elapsed = timer.elapsed();
+    EXPECT_EQ(call->end->kind, Http2StreamEndKind::connectionLost);
+    EXPECT_EQ(call->end->text(), QStringLiteral("connection lost: PING time-out"));
+    // The last ACK came at 600 ms at the latest: the PING at 900 ms goes unanswered until 1100 ms.
+    EXPECT_GE(elapsed, 700 + 200);
+    EXPECT_LT(elapsed, 700 + 300 + 200 + 2000);
+}
+
+TEST_F(Http2ClientIntegration, AnIdlePeerSeesPingsThenOurGoawayAfterTheIdleTime) {
+    Peer peer({"--mode", "echo"});
+    KeepAliveHttp2Options options;
+    options.pingInterval = 150ms;
+    options.idleTimeout = 800ms;
+    auto client = createKeepAliveHttp2Client(scheduler_, options);
+    auto call = send(client, url("http", peer.port(), "/svc/M"));
+    ASSERT_TRUE(runUntil([&] { return call->end.has_value(); }));
+    ASSERT_TRUE(runUntil([&] { return peer.count(QStringLiteral("goaway")) == 1; }));
+    EXPECT_GE(peer.count(QStringLiteral("ping")), 3);
+    EXPECT_EQ(peer.events(QStringLiteral("goaway")).at(0).value("code").toInt(), 0);
+    EXPECT_TRUE(runUntil([&] { return client.connectionCount() == 0; }));
+}
+
+TEST_F(Http2ClientIntegration, ReleaseSendsGoawayAtOnceWhenIdleAndAfterItsStreamWhenBusy) {
+    Peer idle({"--mode", "echo"});
+    Peer busy({"--mode", "echo", "--delay-ms", "500"});
+    std::shared_ptr<Call> slow;
+    {
+        auto client = createKeepAliveHttp2Client(scheduler_);
+        auto quick = send(client, url("http", idle.port(), "/svc/M"));
+        ASSERT_TRUE(runUntil([&] { return quick->end.has_value(); }));
+        slow = send(client, url("http", busy.port(), "/svc/M"));
+        ASSERT_TRUE(runUntil([&] { return busy.count(QStringLiteral("stream")) == 1; }));
+    }
+    ASSERT_TRUE(runUntil([&] { return idle.count(QStringLiteral("goaway")) == 1; }, 2s));
+    EXPECT_FALSE(slow->end.has_value());
+    EXPECT_EQ(busy.count(QStringLiteral("goaway")), 0);
+    ASSERT_TRUE(runUntil([&] { return slow->end && busy.count(QStringLiteral("goaway")) == 1; }));
+    EXPECT_EQ(slow->end->kind, Http2StreamEndKind::completed);
+}
+
+TEST_F(Http2ClientIntegration, RefusesTlsPeersThatAreNotHttp2OrNotTrusted) {
+    struct Case {
+        const char *name;
+        QStringList peer;
+        const char *host;
+        const char *text;
+    };
+    const QStringList cert{"--tls", ca_->certificateFile, ca_->keyFile};
+    const std::vector<Case> cases{
+        {"no ALPN", QStringList{"--mode", "tls-plain"} + cert, "127.0.0.1", "did not select HTTP/2"},
+        {"only http/1.1", QStringList{"--mode", "tls-plain", "--alpn", "http/1.1"} + cert, "127.0.0.1",
+         "connection lost"},
+        {"unrelated CA", QStringList{"--mode", "echo", "--tls", other_->certificateFile, other_->keyFile},
+         "127.0.0.1", "TLS: "},
+        {"host not named", QStringList{"--mode", "echo", "--host", "127.0.0.2"} + cert, "127.0.0.2", "TLS: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Peer peer(c.peer);
+        auto client = createKeepAliveHttp2Client(scheduler_, trusting());
+        auto call = send(client, url("https", peer.port(), "/svc/M", c.host));
+        ASSERT_TRUE(runUntil([&] { return call->end.has_value(); }));
+        EXPECT_EQ(call->end->kind, Http2StreamEndKind::connectionLost);
+        EXPECT_FALSE(call->end->notProcessed);
+        EXPECT_THAT(call->end->text().toStdString(), HasSubstr(c.text));
+        EXPECT_EQ(peer.count(QStringLiteral("stream")), 0);
+    }
+}
+
+TEST_F(Http2ClientIntegration, TrustsTheTestCaOnlyThroughTheOptionAndNotThroughSslCertFile) {
+    // Qt's OpenSSL backend reads the system store without looking at SSL_CERT_FILE; this test runs in
+    // a process of its own, so the variable is set before anything loads the store.
+    qputenv("SSL_CERT_FILE", ca_->certificateFile.toLocal8Bit());
+    Peer peer({"--mode", "echo", "--tls", ca_->certificateFile, ca_->keyFile});
+    auto withoutOption = createKeepAliveHttp2Client(scheduler_);
+    auto refused = send(withoutOption, url("https", peer.port(), "/svc/M"));
+    ASSERT_TRUE(runUntil([&] { return refused->end.has_value(); }));
+    EXPECT_EQ(refused->end->kind, Http2StreamEndKind::connectionLost);
+    EXPECT_THAT(refused->end->text().toStdString(), HasSubstr("TLS: "));
+
+    auto withOption = createKeepAliveHttp2Client(scheduler_, trusting());
+    auto accepted = send(withOption, url("https", peer.port(), "/svc/M"));
+    ASSERT_TRUE(runUntil([&] { return accepted->end.has_value(); }));
+    EXPECT_EQ(accepted->end->kind, Http2StreamEndKind::completed) << accepted->end->text().toStdString();
+    qunsetenv("SSL_CERT_FILE");
+}
+
+}  // namespace
+}  // namespace vexo::api
