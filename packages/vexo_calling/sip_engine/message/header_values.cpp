@@ -10,7 +10,9 @@ namespace {
     throw SipHeaderValueParseException(message, source.toString());
 }
 
-bool isLineBreak(QChar c) { return c == u'\r' || c == u'\n'; }
+bool isLineBreak(QChar c) {
+    return c == u'\r' || c == u'\n';
+}
 
 QStringView trimStart(QStringView text) {
     qsizetype i = 0;
@@ -42,7 +44,8 @@ std::optional<QString> parseDisplayName(QStringView text) {
     if (text.isEmpty()) return std::nullopt;
     if (text[0] == u'"') {
         QString name;
-        if (text.size() < 2 || text.back() != u'"' || !unescapeQuoted(text.sliced(1, text.size() - 2), name)) {
+        if (text.size() < 2 || text.back() != u'"' ||
+            !unescapeQuoted(text.sliced(1, text.size() - 2), name)) {
             fail(QStringLiteral("Malformed quoted display name."), text);
         }
         return name;
@@ -119,7 +122,8 @@ QStringList splitSipHeaderList(QStringView text, QChar separator) {
             pieceStart = i + 1;
         }
     }
-    if (quotes.unterminated() || depth > 0) fail(QStringLiteral("Unterminated quoted or angle-bracket value."), text);
+    if (quotes.unterminated() || depth > 0)
+        fail(QStringLiteral("Unterminated quoted or angle-bracket value."), text);
     pieces.append(text.sliced(pieceStart).toString());
     return pieces;
 }
@@ -196,7 +200,8 @@ bool SipParameters::hasLooseRouting() const {
 
 SipNameAddressValue SipNameAddressValue::parse(QStringView value) {
     ParsedAddress address = parseAddress(value, false);
-    return SipNameAddressValue(std::move(address.displayName), std::move(*address.uri), std::move(address.parameters));
+    return SipNameAddressValue(std::move(address.displayName), std::move(*address.uri),
+                               std::move(address.parameters));
 }
 
 SipContactValue SipContactValue::parse(QStringView value) {
@@ -213,10 +218,11 @@ QList<SipContactValue> SipContactValue::parseList(QStringView value) {
 // ---- CSeq ----
 
 SipCSeqValue::SipCSeqValue(qint64 sequence, const QString &method)
-    : sequence_(sequence), method_(text::toUpperCase(validateStrictSipToken(method, QStringLiteral("CSeq method")))) {
+    : sequence_(sequence),
+      method_(text::toUpperCase(validateStrictSipToken(method, QStringLiteral("CSeq method")))) {
     if (sequence < 0 || sequence > 2147483647) {
-        throw ArgumentError(QStringLiteral("CSeq must be between 0 and 2147483647."), QStringLiteral("sequence"),
-                            QString::number(sequence));
+        throw ArgumentError(QStringLiteral("CSeq must be between 0 and 2147483647."),
+                            QStringLiteral("sequence"), QString::number(sequence));
     }
 }
 
@@ -272,7 +278,24 @@ QList<SipViaValue> SipViaValue::parseList(QStringView value) {
     return values;
 }
 
-// ---- Retry-After ----
+// ---- Delta-seconds and Retry-After ----
+
+std::optional<qint64> readSipDeltaSeconds(QStringView text) {
+    const QStringView trimmed = trimSipText(text);
+    bool ok = false;
+    const qint64 value = trimmed.toLongLong(&ok);
+    if (ok) {
+        if (value < 0) return std::nullopt;
+        return std::min(value, maxSipDeltaSeconds);
+    }
+    // Digits beyond what an integer holds are still a count of seconds, only a long one.
+    const QStringView digits = trimmed.startsWith(u'+') ? trimmed.sliced(1) : trimmed;
+    if (digits.isEmpty()) return std::nullopt;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+    }
+    return maxSipDeltaSeconds;
+}
 
 std::optional<QString> retryAfterDeltaSeconds(const std::optional<QString> &value) {
     if (!value) return std::nullopt;

@@ -122,6 +122,14 @@ private:
     SipParameters parameters_;
 };
 
+// The largest delta-seconds value a peer can give (Expires, Min-Expires, Retry-After, the expires
+// parameter of a Contact): a larger count is read as this one.
+inline constexpr qint64 maxSipDeltaSeconds = 0xFFFFFFFF;
+// A count of seconds from a peer: the integer the text holds, clamped to maxSipDeltaSeconds, so
+// that no number a peer sends reaches the arithmetic of deadlines unchecked. None when the text is
+// not an integer or is negative.
+std::optional<qint64> readSipDeltaSeconds(QStringView text);
+
 // The delta-seconds digits of a Retry-After value ("120 (lunch);duration=60" -> "120"), or none.
 std::optional<QString> retryAfterDeltaSeconds(const std::optional<QString> &value);
 

@@ -109,11 +109,10 @@ std::optional<qint64> contactExpires(const SipContactValue &contact) {
     for (const SipParameter &parameter : contact.parameters().items()) {
         if (parameter.name().compare(u"expires", Qt::CaseInsensitive) != 0) continue;
         const QString text = parameter.value().value_or(QString());
-        bool ok = false;
-        const qint64 seconds = trimSipText(text).toLongLong(&ok);
-        if (!ok || seconds < 0)
+        const std::optional<qint64> seconds = readSipDeltaSeconds(text);
+        if (!seconds)
             throw SipHeaderValueParseException(QStringLiteral("Invalid Contact expires parameter."), text);
-        return seconds;
+        return *seconds;
     }
     return std::nullopt;
 }
@@ -386,9 +385,8 @@ qint64 SipRegistrationSession::grantedExpiry(const SipMessage &response) const {
         }
     }
     if (const std::optional<QString> expires = response.headerValue(u"Expires")) {
-        bool ok = false;
-        const qint64 seconds = trimSipText(*expires).toLongLong(&ok);
-        if (ok && seconds > 0) return seconds;
+        const std::optional<qint64> seconds = readSipDeltaSeconds(*expires);
+        if (seconds && *seconds > 0) return *seconds;
     }
     return std::chrono::duration_cast<std::chrono::seconds>(settings_.registrationExpires()).count();
 }

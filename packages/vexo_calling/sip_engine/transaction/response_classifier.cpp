@@ -116,7 +116,7 @@ SipResponseDecision SipResponseClassifier::classify(const SipMessage &response, 
     }
     std::optional<qint64> retryAfterSeconds;
     if (const auto delta = retryAfterDeltaSeconds(response.headerValue(u"Retry-After"))) {
-        retryAfterSeconds = readSipInteger(*delta);
+        retryAfterSeconds = readSipDeltaSeconds(*delta);
     }
     return SipResponseDecision(text::toUpperCase(trimSipText(method).toString()), context,
                                status->statusCode(), status->reasonPhrase(),

@@ -13,7 +13,9 @@ namespace {
 using testing::messageThrownBy;
 using testing::thrownBy;
 
-QString parseFailure(const std::function<void()> &parse) { return messageThrownBy<SipHeaderValueParseException>(parse); }
+QString parseFailure(const std::function<void()> &parse) {
+    return messageThrownBy<SipHeaderValueParseException>(parse);
+}
 
 TEST(SipParameters, ParsesNamesValuesAndLooseRouting) {
     const SipParameters parameters = SipParameters::parse(u" ;lr;transport=ws ;q=\"a \\\"b\\\"\"");
@@ -41,7 +43,8 @@ TEST(SipParameters, RefusesMalformedText) {
              {u";a=\"x\"y", "Malformed quoted parameter value."},
          }) {
         SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
-        EXPECT_EQ(parseFailure([&] { SipParameters::parse(QStringView(c.text)); }), QString::fromUtf8(c.error));
+        EXPECT_EQ(parseFailure([&] { SipParameters::parse(QStringView(c.text)); }),
+                  QString::fromUtf8(c.error));
     }
 }
 
@@ -53,11 +56,14 @@ TEST(SipSplitting, QuotesEscapesAndAngleBrackets) {
     EXPECT_EQ(indexOutsideQuotes(u"abc", u';'), -1);
     EXPECT_EQ(parseFailure([] { indexOutsideQuotes(u"\"abc", u';'); }), u"Unterminated quoted value.");
     EXPECT_EQ(parseFailure([] { splitSipHeaderList(u"a>", u','); }), u"Unexpected closing angle bracket.");
-    EXPECT_EQ(parseFailure([] { splitSipHeaderList(u"<a", u','); }), u"Unterminated quoted or angle-bracket value.");
+    EXPECT_EQ(parseFailure([] { splitSipHeaderList(u"<a", u','); }),
+              u"Unterminated quoted or angle-bracket value.");
     EXPECT_EQ(unquoteSipParameterValue(u"plain"), u"plain");
     EXPECT_EQ(unquoteSipParameterValue(u"\"a\\\\b\""), u"a\\b");
-    EXPECT_EQ(parseFailure([] { unquoteSipParameterValue(u"\"a\\\""); }), u"Malformed quoted parameter value.");
-    EXPECT_EQ(parseFailure([] { requireSipHeaderValueText(u"  "); }), u"SIP header value must be a non-empty single line.");
+    EXPECT_EQ(parseFailure([] { unquoteSipParameterValue(u"\"a\\\""); }),
+              u"Malformed quoted parameter value.");
+    EXPECT_EQ(parseFailure([] { requireSipHeaderValueText(u"  "); }),
+              u"SIP header value must be a non-empty single line.");
     const SipHeadAndParameters parts = splitHeadAndParameters(u" sip:a ;x=1");
     EXPECT_EQ(parts.head, u"sip:a");
     EXPECT_EQ(parts.parameters.valueOf(u"x"), u"1");
@@ -95,7 +101,8 @@ TEST(SipAddresses, RefusesMalformedAddresses) {
              {u"", "SIP header value must be a non-empty single line."},
          }) {
         SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
-        EXPECT_EQ(parseFailure([&] { SipNameAddressValue::parse(QStringView(c.text)); }), QString::fromUtf8(c.error));
+        EXPECT_EQ(parseFailure([&] { SipNameAddressValue::parse(QStringView(c.text)); }),
+                  QString::fromUtf8(c.error));
     }
 }
 
@@ -109,7 +116,8 @@ TEST(SipContacts, SplitsAtTopLevelCommasAndAllowsTheWildcard) {
     const SipContactValue wildcard = SipContactValue::parse(u" * ");
     EXPECT_TRUE(wildcard.isWildcard());
     EXPECT_EQ(wildcard.uri(), std::nullopt);
-    EXPECT_EQ(parseFailure([] { SipContactValue::parseList(u"sip:a>"); }), u"Unexpected closing angle bracket.");
+    EXPECT_EQ(parseFailure([] { SipContactValue::parseList(u"sip:a>"); }),
+              u"Unexpected closing angle bracket.");
     EXPECT_EQ(parseFailure([] { SipContactValue::parseList(u"<sip:a>,"); }),
               u"SIP header value must be a non-empty single line.");
 }
@@ -117,7 +125,7 @@ TEST(SipContacts, SplitsAtTopLevelCommasAndAllowsTheWildcard) {
 TEST(SipCSeq, ParsesNumberAndUpperCasedMethod) {
     struct Case {
         const char16_t *text;
-        qint64 sequence;   // -1: refused
+        qint64 sequence;  // -1: refused
         const char *method;
     };
     for (const Case &c : std::initializer_list<Case>{
@@ -133,10 +141,12 @@ TEST(SipCSeq, ParsesNumberAndUpperCasedMethod) {
          }) {
         SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
         if (c.sequence < 0) {
-            EXPECT_EQ(parseFailure([&] { SipCSeqValue::parse(QStringView(c.text)); }), u"Malformed CSeq header.");
+            EXPECT_EQ(parseFailure([&] { SipCSeqValue::parse(QStringView(c.text)); }),
+                      u"Malformed CSeq header.");
             continue;
         }
-        EXPECT_EQ(SipCSeqValue::parse(QStringView(c.text)), SipCSeqValue(c.sequence, QString::fromUtf8(c.method)));
+        EXPECT_EQ(SipCSeqValue::parse(QStringView(c.text)),
+                  SipCSeqValue(c.sequence, QString::fromUtf8(c.method)));
     }
     const auto error = thrownBy<ArgumentError>([] { SipCSeqValue(2147483648, QStringLiteral("INVITE")); });
     ASSERT_TRUE(error);
@@ -168,17 +178,44 @@ TEST(SipVia, ParsesTheTopValue) {
 }
 
 TEST(SipVia, ValuesListedInOneHeaderAreSplitSoTheTopBranchStaysItsOwn) {
-    const QString listed = QStringLiteral("SIP/2.0/WSS proxy.example.com;branch=z9hG4bKtop;rport, "
-                                          "SIP/2.0/WS client.invalid;branch=z9hG4bKnext");
+    const QString listed = QStringLiteral(
+        "SIP/2.0/WSS proxy.example.com;branch=z9hG4bKtop;rport, "
+        "SIP/2.0/WS client.invalid;branch=z9hG4bKnext");
     EXPECT_EQ(SipViaValue::parse(listed).branch(), u"z9hG4bKtop");
     const QList<SipViaValue> values = SipViaValue::parseList(listed);
     ASSERT_EQ(values.size(), 2);
     EXPECT_EQ(values[1].branch(), u"z9hG4bKnext");
 
-    const SipMessage message(SipRequestLine(QStringLiteral("BYE"), QStringLiteral("sip:bob@b")),
-                             {SipHeader(QStringLiteral("Via"), listed),
-                              SipHeader(QStringLiteral("Via"), QStringLiteral("SIP/2.0/WS third;branch=z9hG4bK3"))});
+    const SipMessage message(
+        SipRequestLine(QStringLiteral("BYE"), QStringLiteral("sip:bob@b")),
+        {SipHeader(QStringLiteral("Via"), listed),
+         SipHeader(QStringLiteral("Via"), QStringLiteral("SIP/2.0/WS third;branch=z9hG4bK3"))});
     EXPECT_EQ(message.topVia().branch(), u"z9hG4bKtop");
+}
+
+TEST(SipDeltaSeconds, ReadsACountOfSecondsClampedToTheLargestAPeerMayGive) {
+    struct Case {
+        const char *text;
+        std::optional<qint64> seconds;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {"3600", 3600},
+             {" 120 ", 120},
+             {"0", 0},
+             {"4294967295", 4294967295},
+             {"4294967296", 4294967295},
+             {"10000000000", 4294967295},
+             {"9000000000000", 4294967295},
+             {"99999999999999999999999", 4294967295},
+             {"-1", std::nullopt},
+             {"-99999999999999999999999", std::nullopt},
+             {"soon", std::nullopt},
+             {"12s", std::nullopt},
+             {"", std::nullopt},
+         }) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(readSipDeltaSeconds(QString::fromLatin1(c.text)), c.seconds);
+    }
 }
 
 TEST(SipRetryAfter, ReadsDeltaSecondsAfterCommentsAndParameters) {
@@ -204,14 +241,16 @@ TEST(SipRetryAfter, ReadsDeltaSecondsAfterCommentsAndParameters) {
 
 TEST(SipReason, ParsesEntriesAndMarksMalformedOnes) {
     const SipReasonHeaderParser parser;
-    const QList<SipReasonHeaderValue> q850 = parser.parse(u"Q.850;cause=16;text=\"Normal \\\"call\\\" clearing\"");
+    const QList<SipReasonHeaderValue> q850 =
+        parser.parse(u"Q.850;cause=16;text=\"Normal \\\"call\\\" clearing\"");
     ASSERT_EQ(q850.size(), 1);
     EXPECT_FALSE(q850[0].isMalformed());
     EXPECT_EQ(q850[0].protocol(), u"Q.850");
     EXPECT_EQ(q850[0].cause(), 16);
     EXPECT_EQ(q850[0].text(), u"Normal \"call\" clearing");
 
-    const QList<SipReasonHeaderValue> two = parser.parse(u"SIP ;cause=200;text=\"Call completed elsewhere\", Q.850;CAUSE=26;cause=27");
+    const QList<SipReasonHeaderValue> two =
+        parser.parse(u"SIP ;cause=200;text=\"Call completed elsewhere\", Q.850;CAUSE=26;cause=27");
     ASSERT_EQ(two.size(), 2);
     EXPECT_EQ(two[0].protocol(), u"SIP");
     EXPECT_EQ(two[0].raw(), u"SIP ;cause=200;text=\"Call completed elsewhere\"");
@@ -247,10 +286,11 @@ TEST(SipReason, ParsesEntriesAndMarksMalformedOnes) {
 }
 
 TEST(SipReason, ReasonsOfAMessageFollowHeaderOrder) {
-    const SipMessage message(SipStatusLine(487, QStringLiteral("Request Terminated")),
-                             {SipHeader(QStringLiteral("Reason"), QStringLiteral("SIP;cause=487")),
-                              SipHeader(QStringLiteral("Via"), QStringLiteral("SIP/2.0/WS a")),
-                              SipHeader(QStringLiteral("reason"), QStringLiteral("Q.850;cause=16, Q.850;cause=31"))});
+    const SipMessage message(
+        SipStatusLine(487, QStringLiteral("Request Terminated")),
+        {SipHeader(QStringLiteral("Reason"), QStringLiteral("SIP;cause=487")),
+         SipHeader(QStringLiteral("Via"), QStringLiteral("SIP/2.0/WS a")),
+         SipHeader(QStringLiteral("reason"), QStringLiteral("Q.850;cause=16, Q.850;cause=31"))});
     const QList<SipReasonHeaderValue> reasons = SipReasonHeaderParser().reasonsOf(message);
     ASSERT_EQ(reasons.size(), 3);
     EXPECT_EQ(reasons[0].cause(), 487);

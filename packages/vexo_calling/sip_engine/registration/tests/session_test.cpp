@@ -609,5 +609,32 @@ TEST_F(SipRegistrationSessionTest, PublishesSnapshotsInSequenceUntilDisposed) {
               "Bad state: SIP registration session is disposed.");
 }
 
+// A registrar may grant any number of seconds; past the largest delta-seconds value it counts as
+// that value, so the refresh lies far off but on the clock.
+TEST_F(SipRegistrationSessionTest, AGrantedExpiryPastTheLargestDeltaSecondsRefreshesAtThatLargest) {
+    constexpr qint64 largest = 4294967295;
+    for (const SipHeader &granted : std::initializer_list<SipHeader>{
+             SipHeader("Contact", "<sip:me@x.invalid>;expires=10000000000"),
+             SipHeader("Expires", "10000000000"),
+             SipHeader("Contact", "<sip:me@x.invalid>;expires=9000000000000"),
+             SipHeader("Contact", "<sip:me@x.invalid>;expires=99999999999999999999999"),
+             SipHeader("Expires", "99999999999999999999999"),
+         }) {
+        SCOPED_TRACE((granted.name() + ": " + granted.value()).toStdString());
+        makeSession(settingsFields());
+        auto started = startRegistered({granted});
+        EXPECT_EQ(async::testing::outcomeText(started), "<value>");
+        EXPECT_EQ(*session_->snapshot().expiresAt(),
+                  session_->snapshot().registeredAt()->add(std::chrono::seconds(largest)));
+        scheduler_.advance(std::chrono::seconds(largest - 10) - 1us);
+        EXPECT_EQ(transport_->sent().size(), 1u);
+        scheduler_.advance(1us);
+        EXPECT_EQ(transport_->sent().size(), 2u);
+        EXPECT_EQ(session_->snapshot().state(), State::refreshing);
+        (void)session_->dispose();
+        scheduler_.runUntilIdle();
+    }
+}
+
 }  // namespace
 }  // namespace vexo

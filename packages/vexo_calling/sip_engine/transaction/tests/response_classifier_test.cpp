@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vexo_calling/sip_engine/message/header_values.h"
+
 namespace vexo {
 namespace {
 
@@ -145,7 +147,7 @@ TEST(SipResponseClassifier, KeepsMalformedReasonsAndUnusableRetryAfterOutOfTheFa
         classify(response(500, {},
                           {SipHeader(QStringLiteral("Retry-After"), QStringLiteral("99999999999999999999"))}))
             .retryAfterSeconds(),
-        std::nullopt);
+        maxSipDeltaSeconds);
 }
 
 }  // namespace
