@@ -281,6 +281,9 @@ TEST_F(SipRemoteReinviteControllerTest, ASecondReinviteWhileAnOfferIsOpenIsAsked
                                                        {QStringLiteral("Retry-After: 1")})});
     EXPECT_TRUE(events_.isEmpty());
     EXPECT_EQ(controller().lastRemoteCSeq(), 3);
+    EXPECT_TRUE(handle(second));  // replayed from the cache
+    EXPECT_EQ(takeSentText(), QStringList{responseText(second, 500, QStringLiteral("Server Internal Error"),
+                                                       {QStringLiteral("Retry-After: 1")})});
     // The open offer still stands and can be answered.
     EXPECT_TRUE(answer().hasValue());
 }
