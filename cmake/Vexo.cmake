@@ -37,12 +37,15 @@ function(vexo_package name)
 endfunction()
 
 # LABEL is unit (default: virtual time only), realtime (real threads, loops or processes, no peers),
-# widget or integration (real peers). QTTEST builds a QtTest program instead of GoogleTest.
+# widget or integration (real peers), so that `ctest -L unit` runs what virtual time decides alone.
+# REALTIME names the tests of a program that run on real threads or loops (a GoogleTest filter,
+# "Suite.Test*:Other.*"): they carry the realtime label, the program's others keep LABEL.
+# QTTEST builds a QtTest program instead of GoogleTest.
 # FILES names the folder of the files a test reads (tests, with its data/ and fuzz/); the test gets it
 # as VEXO_TEST_FILES_DIR, an absolute path: __FILE__ is relative to the build tree once ccache rewrites
 # paths (CCACHE_BASEDIR), and a test runs in its own binary folder.
 function(vexo_test name)
-  cmake_parse_arguments(T "QTTEST;QT" "LABEL;TIMEOUT;FILES" "SOURCES;DEPS;LINK;ENV" ${ARGN})
+  cmake_parse_arguments(T "QTTEST;QT" "LABEL;TIMEOUT;FILES;REALTIME" "SOURCES;DEPS;LINK;ENV" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -68,7 +71,12 @@ function(vexo_test name)
       # an ENVIRONMENT; the program runs (and is listed) through `cmake -E env` instead.
       set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${T_ENV})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
+    if(T_REALTIME)
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "${T_REALTIME}"
+                           PROPERTIES LABELS realtime TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+      set(filter TEST_FILTER "-${T_REALTIME}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 ${filter}
                          PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   endif()
 endfunction()
