@@ -60,6 +60,9 @@ TEST(SchedulerAffinity, RefusesACallFromAnotherThread) {
 }
 
 TEST(SchedulerAffinity, AssertionReportsACallUnderAnotherScheduler) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "The check compiles out where NDEBUG is defined (Release, RelWithDebInfo).";
+#endif
     FakeScheduler home;
     SchedulerAffinity affinity;
     VEXO_ASSERT_ON_SCHEDULER(affinity);
