@@ -173,7 +173,7 @@ TEST_P(SipRegistrationSessionIntegrationTest, AWrongPasswordEndsInARejectedAutho
 
 TEST_P(SipRegistrationSessionIntegrationTest, RefreshesAShortGrantedExpiryBeforeItLapses) {
     auto fields = settings();
-    fields.registrationExpires = 3s;  // granted as asked: the refresh is due after 1 s
+    fields.registrationExpires = 6s;  // granted as asked: the refresh is due after half of it, 3 s
     makeSession("carol", KamailioServer::user("carol").password, fields);
     auto started = startAndWait(signalingUri());
     ASSERT_TRUE(started.hasValue()) << async::testing::outcomeText(started).toStdString();
@@ -182,10 +182,11 @@ TEST_P(SipRegistrationSessionIntegrationTest, RefreshesAShortGrantedExpiryBefore
         [&] { return session_->snapshot().state() == State::registered && snapshots_.size() >= 5; }));
     EXPECT_EQ(states(), (std::vector<State>{State::connecting, State::registering, State::registered,
                                             State::refreshing, State::registered}));
-    // Never early, and before the binding lapses; a loaded machine may be late within that.
+    // Never early (the timer may be armed a moment before the snapshot that is timed here), and
+    // before the binding lapses: a loaded machine may be up to 3 s late.
     const auto refreshedAfter = snapshots_[3].at - registeredAt;
-    EXPECT_GE(refreshedAfter, 1s);
-    EXPECT_LT(refreshedAfter, 3s);
+    EXPECT_GE(refreshedAfter, 3s - 100ms);
+    EXPECT_LT(refreshedAfter, 6s);
     EXPECT_TRUE(bindings("carol").contains(identity_->contactUri()));
 }
 
