@@ -130,25 +130,22 @@ TEST(MicrophoneMeterLevel, MapsSixtyDecibelsOntoZeroToOne) {
     }
 }
 
+// The codes themselves are a table in the code; here each near miss sits beside the code it
+// misses, so that a match on a prefix, without case or on another spelling shows.
 TEST(MediaFailureKindForCode, ComparesTheWholeCode) {
     struct Case {
         const char *code;
         CallingFailureKind kind;
     };
-    for (const Case &c : std::initializer_list<Case>{{"call_exists", CallingFailureKind::invalidState},
-                                                     {"invalid_state", CallingFailureKind::invalidState},
-                                                     {"operation_pending", CallingFailureKind::invalidState},
-                                                     {"call_not_found", CallingFailureKind::notFound},
-                                                     {"invalid_argument", CallingFailureKind::protocol},
-                                                     {"invalid_sdp", CallingFailureKind::protocol},
-                                                     {"wrong_description_type", CallingFailureKind::protocol},
-                                                     {"deadline_exceeded", CallingFailureKind::timeout},
-                                                     {"timeout", CallingFailureKind::media},
-                                                     {"cancelled", CallingFailureKind::canceled},
+    for (const Case &c : std::initializer_list<Case>{{"cancelled", CallingFailureKind::canceled},
                                                      {"canceled", CallingFailureKind::media},
                                                      {"unsupported", CallingFailureKind::unsupported},
                                                      {"Unsupported", CallingFailureKind::media},
+                                                     {"call_not_found", CallingFailureKind::notFound},
                                                      {"call_not_found ", CallingFailureKind::media},
+                                                     {"call_not", CallingFailureKind::media},
+                                                     {"deadline_exceeded", CallingFailureKind::timeout},
+                                                     {"timeout", CallingFailureKind::media},
                                                      {"", CallingFailureKind::media}}) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(mediaFailureKindForCode(QString::fromUtf8(c.code)), c.kind);
