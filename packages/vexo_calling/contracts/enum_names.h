@@ -10,12 +10,14 @@
 //     parseEnum<CallState>("held");              // CallState::held, or ArgumentError "No enum value with
 //     that name"
 //
-// The table lists the names in the order of the enumerators, which are numbered from 0 without gaps.
+// The table lists the names in the order of the enumerators, which are numbered from 0 without gaps;
+// the compiler checks that the table has as many names as the enumeration has enumerators.
 
 #include <QString>
 #include <array>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/errors/assert.h"
 
@@ -24,9 +26,31 @@ namespace vexo {
 template <class E>
 struct EnumNames;
 
+namespace detail {
+
+// Whether V is one of its enumeration's enumerators: the compilers (GCC and Clang alike) spell a value
+// that has no enumerator as a cast, "(vexo::CallState)5", in the name of the function.
+template <auto V>
+constexpr bool isEnumerator() {
+    constexpr std::string_view signature = __PRETTY_FUNCTION__;
+    constexpr auto at = signature.find("V = ");
+    static_assert(at != std::string_view::npos, "unknown spelling of the function name");
+    return signature[at + 4] != '(';
+}
+
+template <class E, std::size_t... I>
+constexpr bool namesEveryEnumerator(std::index_sequence<I...>) {
+    return (isEnumerator<static_cast<E>(I)>() && ...) && !isEnumerator<static_cast<E>(sizeof...(I))>();
+}
+
+}  // namespace detail
+
 template <class E>
 constexpr std::size_t enumCount() {
-    return EnumNames<E>::values.size();
+    constexpr std::size_t count = EnumNames<E>::values.size();
+    static_assert(detail::namesEveryEnumerator<E>(std::make_index_sequence<count>()),
+                  "EnumNames<E>::values must name each enumerator of E, numbered from 0 without gaps");
+    return count;
 }
 
 template <class E>
