@@ -19,6 +19,7 @@ packages=(
   nghttp2-client  # benchmark-only: h2load, measured beside our HTTP/2 client
   # benchmark-only: the reference SIP parser the codec is measured against, found through pkg-config
   libsofia-sip-ua-dev pkgconf
+  ca-certificates  # benchmark-only: the system trust store that the wss registration figure parses
 )
 
 missing=()

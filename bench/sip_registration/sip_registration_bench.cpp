@@ -1,10 +1,14 @@
 // How long a registration session takes from start() to `registered` at a loopback Kamailio (connect,
 // the challenged REGISTER and its Digest answer), next to a bare connect and to two OPTIONS round
-// trips on one open connection. Each repetition is one run; read the medians.
+// trips on one open connection. Each repetition is one run; read the medians. The `wss_system_store`
+// runs trust the system's CA bundle with Kamailio's certificate added, as a real trust store is:
+// what a wss connection costs when the store has some hundred certificates to parse.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <chrono>
 
 #include "testing/kamailio/kamailio_server.h"
@@ -26,6 +30,14 @@ const TextMap sipSubprotocol{{"Sec-WebSocket-Protocol", "sip"}};
 
 using Loop = testing::SipWorkerLoop;
 
+QString kamailioTrust;  // Kamailio's certificate alone
+QString systemTrust;    // the system's CA bundle and Kamailio's certificate
+
+// The trust of one run; the loop puts SSL_CERT_FILE back when it ends.
+void trustFor(Loop &loop, bool systemStore) {
+    loop.trust(systemStore ? systemTrust : kamailioTrust);
+}
+
 QString uriFor(bool secure) {
     return secure ? kamailio->wssUri() : kamailio->wsUri();
 }
@@ -42,8 +54,9 @@ std::unique_ptr<SipRegistrationSession> newSession(Loop &loop, bool secure) {
         SipRegistrationSettings(settings));
 }
 
-void StartToRegistered(benchmark::State &state, bool secure) {
+void StartToRegistered(benchmark::State &state, bool secure, bool systemStore = false) {
     Loop loop;
+    trustFor(loop, systemStore);
     for (auto _ : state) {
         auto session = newSession(loop, secure);
         const auto begin = Clock::now();
@@ -58,8 +71,9 @@ void StartToRegistered(benchmark::State &state, bool secure) {
     }
 }
 
-void BareConnect(benchmark::State &state, bool secure) {
+void BareConnect(benchmark::State &state, bool secure, bool systemStore = false) {
     Loop loop;
+    trustFor(loop, systemStore);
     for (auto _ : state) {
         auto transport = loop.transport();
         const auto begin = Clock::now();
@@ -89,6 +103,7 @@ QByteArray options(int sequence, bool secure) {
 
 void TwoRoundTrips(benchmark::State &state, bool secure) {
     Loop loop;
+    trustFor(loop, false);
     for (auto _ : state) {
         auto transport = loop.transport();
         int answers = 0;
@@ -116,8 +131,10 @@ void configure(benchmark::internal::Benchmark *benchmark) {
 
 BENCHMARK_CAPTURE(StartToRegistered, ws, false)->Apply(configure);
 BENCHMARK_CAPTURE(StartToRegistered, wss, true)->Apply(configure);
+BENCHMARK_CAPTURE(StartToRegistered, wss_system_store, true, true)->Apply(configure);
 BENCHMARK_CAPTURE(BareConnect, ws, false)->Apply(configure);
 BENCHMARK_CAPTURE(BareConnect, wss, true)->Apply(configure);
+BENCHMARK_CAPTURE(BareConnect, wss_system_store, true, true)->Apply(configure);
 BENCHMARK_CAPTURE(TwoRoundTrips, ws, false)->Apply(configure);
 BENCHMARK_CAPTURE(TwoRoundTrips, wss, true)->Apply(configure);
 
@@ -129,7 +146,18 @@ int main(int argc, char **argv) {
     vexo::testing::KamailioServer kamailio;
     kamailio.start();
     vexo::kamailio = &kamailio;
-    ::setenv("SSL_CERT_FILE", kamailio.certificateFile().toLocal8Bit().constData(), 1);
+    QTemporaryDir folder;
+    vexo::kamailioTrust = kamailio.certificateFile();
+    vexo::systemTrust = folder.filePath("system-and-kamailio.pem");
+    QFile bundle(vexo::systemTrust);
+    bundle.open(QIODevice::WriteOnly);
+    for (const QString &part : {QStringLiteral("/etc/ssl/certs/ca-certificates.crt"), vexo::kamailioTrust}) {
+        QFile file(part);
+        if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(part));
+        bundle.write(file.readAll());
+        bundle.write("\n");
+    }
+    bundle.close();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
