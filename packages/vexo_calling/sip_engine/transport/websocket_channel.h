@@ -51,8 +51,17 @@ class SipWebSocketChannel {
 public:
     virtual ~SipWebSocketChannel() = default;
 
-    // Queues one text frame; throws StateError when the connection is not open.
+    // Queues one text frame; throws StateError when the connection is not open. The queue is
+    // bounded in bytes: a frame that would take it past its bound (a peer that does not read) fails
+    // the connection, which throws SipWebSocketException here and reports the same through `error`.
     virtual void sendText(const QByteArray &utf8) = 0;
+    // Like sendText, for a frame that only repeats one still waiting to be written (the answer to a
+    // keep-alive ping: one queued answer serves every ping behind it). Queues nothing and returns
+    // false while an earlier frame sent this way is queued or being written.
+    virtual bool sendTextUnlessQueued(const QByteArray &utf8) {
+        sendText(utf8);
+        return true;
+    }
     // Stops the frame, error and closed handlers; `ready` is unaffected.
     virtual void detach() = 0;
     // Sends a close frame with this code and reason (cut to 123 bytes) after the queued frames, or

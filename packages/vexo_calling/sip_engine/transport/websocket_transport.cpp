@@ -358,13 +358,16 @@ void WebSocketSipTransport::answerPing() {
     const auto channel = channel_;  // the answer goes where the ping came from
     noteActivity();
     publish(SipTransportKeepAliveEvent{now()});
+    // A peer that pings faster than it reads our answers would otherwise grow the write queue
+    // without end: an answer still waiting to go out answers this ping too.
+    bool answered = false;
     try {
-        channel->sendText(crlf);
+        answered = channel->sendTextUnlessQueued(crlf);
     } catch (...) {
         return failKeepAliveSend(QStringLiteral("Unable to answer SIP WebSocket keepalive."),
                                  std::current_exception());
     }
-    publish(SipTransportKeepAliveEvent{now()});
+    if (answered) publish(SipTransportKeepAliveEvent{now()});
 }
 
 void WebSocketSipTransport::failKeepAliveSend(const QString &message, std::exception_ptr error) {

@@ -6,6 +6,7 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
@@ -32,6 +33,28 @@ inline std::string closeReasonText(const QString &reason) {
     return bytes.toStdString();
 }
 
+// The peer's reason phrase goes into our failure text, which ends up in logs: printable ASCII only,
+// cut short, and never a value of our own handshake headers (a cookie or token a peer echoes back).
+inline QString peerReasonText(std::string text, const std::vector<std::pair<std::string, std::string>> &headers) {
+    static const std::string redacted = "<redacted>";
+    for (const auto &[name, value] : headers) {
+        if (value.size() < 4) continue;
+        for (auto at = text.find(value); at != std::string::npos; at = text.find(value, at + redacted.size())) {
+            text.replace(at, value.size(), redacted);
+        }
+    }
+    constexpr std::size_t longest = 80;
+    QString result;
+    for (const char c : text) {
+        if (std::size_t(result.size()) == longest) {
+            result += QStringLiteral("...");
+            break;
+        }
+        result += c >= 0x20 && c < 0x7f ? QChar::fromLatin1(c) : QChar(u'?');
+    }
+    return result;
+}
+
 inline std::exception_ptr failure(const QString &message) {
     return std::make_exception_ptr(SipWebSocketException(message));
 }
@@ -51,14 +74,16 @@ template <class Stream, class Tls>
 class Connection : public std::enable_shared_from_this<Connection<Stream, Tls>> {
 public:
     template <class... TlsArguments>
-    Connection(net::io_context &context, Endpoint endpoint, SipWebSocketChannelHandlers handlers,
-               TlsArguments &&...tlsArguments)
+    Connection(net::io_context &context, const BeastSipWebSocketLimits &limits, Endpoint endpoint,
+               SipWebSocketChannelHandlers handlers, TlsArguments &&...tlsArguments)
         : context_(context),
+          limits_(limits),
           endpoint_(std::move(endpoint)),
           handlers_(std::move(handlers)),
           tls_(std::forward<TlsArguments>(tlsArguments)...),
           resolver_(context),
-          stream_(tls_.template makeStream<Stream>(context)) {}
+          stream_(tls_.template makeStream<Stream>(context)),
+          closeTimer_(context) {}
 
     Tls &tls() { return tls_; }
 
@@ -70,16 +95,29 @@ public:
             });
     }
 
-    void sendText(const QByteArray &utf8) {
+    // `unlessQueued`: a frame that repeats the one such frame still queued is left out.
+    bool sendText(const QByteArray &utf8, bool unlessQueued = false) {
         if (phase_ != Phase::open) throw StateError(QStringLiteral("WebSocket is not open."));
-        writes_.emplace_back(utf8.constData(), size_t(utf8.size()));
+        if (unlessQueued && repeatQueued_) return false;
+        const auto size = std::size_t(utf8.size());
+        if (!writes_.empty() && queuedBytes_ + size > limits_.writeQueueBytes) {
+            auto error = failure(QStringLiteral("WebSocket write queue exceeded %1 bytes: the peer is not reading.")
+                                     .arg(limits_.writeQueueBytes));
+            failLater(error);
+            std::rethrow_exception(error);
+        }
+        writes_.push_back({std::string(utf8.constData(), size), unlessQueued});
+        queuedBytes_ += size;
+        repeatQueued_ = repeatQueued_ || unlessQueued;
         if (!writing_) writeNext();
+        return true;
     }
 
     void detach() {
         handlers_.frame = nullptr;
         handlers_.error = nullptr;
         handlers_.closed = nullptr;
+        laterError_ = nullptr;
     }
 
     void close(int code, const QString &reason, std::function<void()> done) {
@@ -91,9 +129,11 @@ public:
                 return;
             case Phase::open:
                 phase_ = Phase::closing;
+                laterError_ = nullptr;
                 closeReason_ = websocket::close_reason(static_cast<websocket::close_code>(code),
                                                        closeReasonText(reason));
                 closeDone_.push_back(std::move(done));
+                armCloseTimer();
                 if (!writing_) closeNow();
                 return;
             case Phase::closing:
@@ -106,7 +146,7 @@ public:
     }
 
     // The transport let go of the connection: a close in progress may finish on its own (bounded
-    // by the close time-out), anything else ends now.
+    // by the close timer), anything else ends now.
     void release() {
         if (phase_ == Phase::closing) {
             handlers_ = {};
@@ -118,14 +158,21 @@ public:
     // Ends the connection without a close handshake; no handler is called afterwards.
     void abort() {
         handlers_ = {};
+        laterError_ = nullptr;
         phase_ = Phase::closed;
         resolver_.cancel();
+        closeTimer_.cancel();
         beast::error_code ignored;
         beast::get_lowest_layer(stream_).socket().close(ignored);
     }
 
 private:
     enum class Phase { connecting, open, closing, closed };
+
+    struct Write {
+        std::string bytes;
+        bool unlessQueued = false;
+    };
 
     void post(std::function<void()> done) {
         if (done) net::post(context_, std::move(done));
@@ -163,6 +210,8 @@ private:
     }
 
     void handshake() {
+        // No status until the peer's head has been read whole (a response starts as "200 OK").
+        response_.result(0u);
         stream_.set_option(websocket::stream_base::decorator(
             [headers = endpoint_.headers](websocket::request_type &request) {
                 for (const auto &[name, value] : headers) request.set(name, value);
@@ -177,17 +226,17 @@ private:
         if (error) {
             QString detail;
             if (response_.result_int() != 0) {
-                detail =
-                    QStringLiteral("HTTP %1 %2")
-                        .arg(response_.result_int())
-                        .arg(QString::fromUtf8(response_.reason().data(), int(response_.reason().size())));
+                detail = QStringLiteral("HTTP %1 %2")
+                             .arg(response_.result_int())
+                             .arg(peerReasonText(std::string(response_.reason()), endpoint_.headers));
             }
             return failConnect(failure("handshake", error, detail));
         }
         auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::client);
         // Bounds the close handshake; the SIP layer keeps the connection alive with its own pings.
-        timeouts.handshake_timeout = std::chrono::seconds(5);
+        timeouts.handshake_timeout = limits_.closeTimeout;
         stream_.set_option(timeouts);
+        stream_.read_message_max(limits_.frameBytes);
         phase_ = Phase::open;
         finishReady(nullptr);
         read();
@@ -218,6 +267,9 @@ private:
             handlers_ = {};
             return;
         }
+        if (error == websocket::error::message_too_big) {
+            return fail(failure("read", error, QStringLiteral("limit %1 bytes").arg(limits_.frameBytes)));
+        }
         if (error) return fail(failure("read", error));
         SipWebSocketFrame frame;
         frame.type = stream_.got_text() ? SipWebSocketFrameType::text : SipWebSocketFrameType::binary;
@@ -231,7 +283,7 @@ private:
     void writeNext() {
         writing_ = true;
         stream_.text(true);
-        stream_.async_write(net::buffer(writes_.front()),
+        stream_.async_write(net::buffer(writes_.front().bytes),
                             [self = this->shared_from_this()](beast::error_code error, std::size_t) {
                                 self->onWritten(error);
                             });
@@ -241,9 +293,23 @@ private:
         writing_ = false;
         if (phase_ == Phase::closed) return;
         if (error) return fail(failure("write", error));
+        queuedBytes_ -= writes_.front().bytes.size();
+        if (writes_.front().unlessQueued) repeatQueued_ = false;
         writes_.pop_front();
         if (!writes_.empty()) return writeNext();
         if (phase_ == Phase::closing) closeNow();
+    }
+
+    // A peer that stopped reading holds our queued frames, and so the close frame, back for ever:
+    // the close has this long, then the socket goes.
+    void armCloseTimer() {
+        closeTimer_.expires_after(limits_.closeTimeout);
+        closeTimer_.async_wait([self = this->shared_from_this()](beast::error_code error) {
+            if (error || self->phase_ != Phase::closing) return;
+            self->finish();
+            for (auto &done : std::exchange(self->closeDone_, {})) self->post(std::move(done));
+            self->handlers_ = {};
+        });
     }
 
     void closeNow() {
@@ -267,15 +333,30 @@ private:
         handlers_ = {};
     }
 
+    // Fails the connection from inside a call on it: the error handler runs later, on the loop,
+    // unless the channel is detached or closed first.
+    void failLater(std::exception_ptr error) {
+        laterError_ = std::exchange(handlers_.error, nullptr);
+        finish();
+        handlers_ = {};
+        net::post(context_, [self = this->shared_from_this(), error] {
+            if (auto handler = std::exchange(self->laterError_, nullptr)) handler(error);
+        });
+    }
+
     // TLS streams keep the TCP connection open after the close handshake: close it here.
     void finish() {
         phase_ = Phase::closed;
         writes_.clear();
+        queuedBytes_ = 0;
+        repeatQueued_ = false;
+        closeTimer_.cancel();
         beast::error_code ignored;
         beast::get_lowest_layer(stream_).socket().close(ignored);
     }
 
     net::io_context &context_;
+    BeastSipWebSocketLimits limits_;
     Endpoint endpoint_;
     SipWebSocketChannelHandlers handlers_;
     std::function<void(std::exception_ptr)> ready_ = std::exchange(handlers_.ready, nullptr);
@@ -284,11 +365,15 @@ private:
     Stream stream_;
     websocket::response_type response_;
     beast::flat_buffer buffer_;
-    std::deque<std::string> writes_;
+    std::deque<Write> writes_;
+    std::size_t queuedBytes_ = 0;  // of writes_, the one being written included
+    bool repeatQueued_ = false;    // writes_ holds an `unlessQueued` frame
     bool writing_ = false;
     Phase phase_ = Phase::connecting;
     websocket::close_reason closeReason_;
     std::vector<std::function<void()>> closeDone_;
+    net::steady_timer closeTimer_;
+    std::function<void(std::exception_ptr)> laterError_;
 };
 
 // What the transport holds: dropping it aborts the connection, which otherwise would live on in
@@ -300,6 +385,7 @@ public:
     ~Handle() override { connection_->release(); }
 
     void sendText(const QByteArray &utf8) override { connection_->sendText(utf8); }
+    bool sendTextUnlessQueued(const QByteArray &utf8) override { return connection_->sendText(utf8, true); }
     void detach() override { connection_->detach(); }
     void close(int code, const QString &reason, std::function<void()> done) override {
         connection_->close(code, reason, std::move(done));

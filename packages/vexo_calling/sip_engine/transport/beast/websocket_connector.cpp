@@ -63,6 +63,11 @@ Endpoint endpointFor(const SipWebSocketConnectRequest &request) {
 
 }  // namespace beast_websocket
 
+BeastSipWebSocketConnector::BeastSipWebSocketConnector(boost::asio::io_context &context, Limits limits)
+    : context_(context), limits_(limits), tlsContexts_(beast_websocket::makeTlsContexts()) {}
+
+BeastSipWebSocketConnector::~BeastSipWebSocketConnector() = default;
+
 std::shared_ptr<SipWebSocketChannel> BeastSipWebSocketConnector::connect(
     SipWebSocketConnectRequest request, SipWebSocketChannelHandlers handlers) {
     beast_websocket::Endpoint endpoint;
@@ -72,10 +77,10 @@ std::shared_ptr<SipWebSocketChannel> BeastSipWebSocketConnector::connect(
         return beast_websocket::failedChannel(context_, std::current_exception(), std::move(handlers));
     }
     if (endpoint.secure) {
-        return beast_websocket::connectSecure(context_, std::move(endpoint), std::move(request),
-                                              std::move(handlers));
+        return beast_websocket::connectSecure(context_, *tlsContexts_, limits_, std::move(endpoint),
+                                              std::move(request), std::move(handlers));
     }
-    return beast_websocket::connectPlain(context_, std::move(endpoint), std::move(handlers));
+    return beast_websocket::connectPlain(context_, limits_, std::move(endpoint), std::move(handlers));
 }
 
 }  // namespace vexo

@@ -9,8 +9,14 @@
 //     WebSocketSipTransport transport(connector, ...);
 //
 // wss checks the server certificate against the system trust store (OpenSSL's default paths, which
-// honour SSL_CERT_FILE and SSL_CERT_DIR as they are when connecting) and the URI's host name or IP
-// address, unless the request allows a bad certificate.
+// honour SSL_CERT_FILE and SSL_CERT_DIR) and the URI's host name or IP address, unless the request
+// allows a bad certificate. Parsing a trust store costs tens of milliseconds, so the connector keeps
+// one TLS context for every wss connection and builds it again only when SSL_CERT_FILE or
+// SSL_CERT_DIR names another store; the host check is made per connection.
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
 
 #include "vexo_calling/sip_engine/transport/websocket_channel.h"
 
@@ -20,15 +26,36 @@ class io_context;
 
 namespace vexo {
 
+namespace beast_websocket {
+class TlsContexts;
+}
+
+// What one connection may hold back; a peer that goes past a bound loses the connection.
+struct BeastSipWebSocketLimits {
+    // Frames waiting to be written (their bytes); a peer that stops reading fails the connection
+    // here instead of growing our memory. One frame alone always fits.
+    std::size_t writeQueueBytes = 1024 * 1024;
+    // One received message; a longer one fails the connection ("message too big").
+    std::size_t frameBytes = 16 * 1024 * 1024;
+    // From a close to the socket's end: the frames still queued, our close frame and the peer's
+    // answer. Past it the socket is aborted, so a peer that stopped reading cannot hold it open.
+    std::chrono::milliseconds closeTimeout{5000};
+};
+
 class BeastSipWebSocketConnector : public SipWebSocketConnector {
 public:
-    explicit BeastSipWebSocketConnector(boost::asio::io_context &context) : context_(context) {}
+    using Limits = BeastSipWebSocketLimits;
+
+    explicit BeastSipWebSocketConnector(boost::asio::io_context &context, Limits limits = {});
+    ~BeastSipWebSocketConnector() override;
 
     std::shared_ptr<SipWebSocketChannel> connect(SipWebSocketConnectRequest request,
                                                  SipWebSocketChannelHandlers handlers) override;
 
 private:
     boost::asio::io_context &context_;
+    Limits limits_;
+    std::shared_ptr<beast_websocket::TlsContexts> tlsContexts_;
 };
 
 }  // namespace vexo

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vexo_calling/sip_engine/transport/websocket_channel.h"
+#include "vexo_calling/sip_engine/transport/beast/websocket_connector.h"
 
 namespace boost::asio {
 class io_context;
@@ -31,9 +31,15 @@ bool isIpAddress(const std::string &host);
 // Parses and checks the URI and the headers; throws SipWebSocketException when they cannot be used.
 Endpoint endpointFor(const SipWebSocketConnectRequest &request);
 
-std::shared_ptr<SipWebSocketChannel> connectPlain(boost::asio::io_context &context, Endpoint endpoint,
+std::shared_ptr<SipWebSocketChannel> connectPlain(boost::asio::io_context &context,
+                                                  const BeastSipWebSocketLimits &limits, Endpoint endpoint,
                                                   SipWebSocketChannelHandlers handlers);
-std::shared_ptr<SipWebSocketChannel> connectSecure(boost::asio::io_context &context, Endpoint endpoint,
+
+// The TLS client context of a connector's wss connections, for the trust store in force; defined
+// with them.
+std::shared_ptr<TlsContexts> makeTlsContexts();
+std::shared_ptr<SipWebSocketChannel> connectSecure(boost::asio::io_context &context, TlsContexts &contexts,
+                                                   const BeastSipWebSocketLimits &limits, Endpoint endpoint,
                                                    SipWebSocketConnectRequest request,
                                                    SipWebSocketChannelHandlers handlers);
 // A channel whose handshake fails at once (on the loop) with this failure.

@@ -1,10 +1,15 @@
 // The TLS (wss) connection: certificate policy, host check, SNI and the key log.
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <stdlib.h>
 
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "vexo_calling/sip_engine/transport/beast/websocket_channel_impl.h"
 
@@ -25,24 +30,59 @@ void forwardKeyLogLine(const SSL *ssl, const char *line) {
     if (sink && *sink) (*sink)(line);
 }
 
+}  // namespace
+
+// Loading a trust store parses every certificate in it (tens of milliseconds for a system bundle),
+// so a connector keeps one context and builds it again only when the store it would load changes:
+// SSL_CERT_FILE and SSL_CERT_DIR are read at each connect, as OpenSSL would read them.
+class TlsContexts {
+public:
+    std::shared_ptr<ssl::context> current() {
+        TrustSettings settings{variable(X509_get_default_cert_file_env()),
+                               variable(X509_get_default_cert_dir_env())};
+        if (!context_ || settings != settings_) {
+            auto context = std::make_shared<ssl::context>(ssl::context::tls_client);
+            context->set_default_verify_paths();
+            // Every handshake goes through the callback; it writes only for a connection that has
+            // a key-log sink of its own.
+            SSL_CTX_set_keylog_callback(context->native_handle(), forwardKeyLogLine);
+            context_ = std::move(context);
+            settings_ = std::move(settings);
+        }
+        return context_;
+    }
+
+private:
+    using TrustSettings = std::pair<std::optional<std::string>, std::optional<std::string>>;
+
+    static std::optional<std::string> variable(const char *name) {
+        const char *value = ::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    }
+
+    std::shared_ptr<ssl::context> context_;
+    TrustSettings settings_;
+};
+
+namespace {
+
 struct Tls {
     static constexpr bool secure = true;
     static constexpr auto clientRole = ssl::stream_base::client;
 
-    Tls(bool allowBadCertificate, std::function<void(const char *)> keyLogLine)
-        : context(ssl::context::tls_client),
+    Tls(std::shared_ptr<ssl::context> context, bool allowBadCertificate,
+        std::function<void(const char *)> keyLogLine)
+        : context(std::move(context)),
           allowBadCertificate(allowBadCertificate),
-          keyLogLine(std::move(keyLogLine)) {
-        // Read per connection, so that the trust store (SSL_CERT_FILE, SSL_CERT_DIR) is the current one.
-        context.set_default_verify_paths();
-        if (this->keyLogLine) SSL_CTX_set_keylog_callback(context.native_handle(), forwardKeyLogLine);
-    }
+          keyLogLine(std::move(keyLogLine)) {}
 
     template <class Stream>
     Stream makeStream(net::io_context &io) {
-        return Stream(io, context);
+        return Stream(io, *context);
     }
 
+    // Per connection, on its own SSL object: the key-log sink, the server name, the certificate
+    // policy and the host check; the shared context holds only the trust store.
     template <class TlsStream>
     void prepare(TlsStream &stream, const Endpoint &endpoint) {
         SSL *native = stream.native_handle();
@@ -70,7 +110,7 @@ struct Tls {
         return QString::fromUtf8(X509_verify_cert_error_string(result));
     }
 
-    ssl::context context;
+    std::shared_ptr<ssl::context> context;  // kept while the connection's SSL object uses it
     bool allowBadCertificate;
     std::function<void(const char *)> keyLogLine;
 };
@@ -79,12 +119,25 @@ using SecureConnection = Connection<websocket::stream<beast::ssl_stream<beast::t
 
 }  // namespace
 
-std::shared_ptr<SipWebSocketChannel> connectSecure(net::io_context &context, Endpoint endpoint,
+std::shared_ptr<TlsContexts> makeTlsContexts() {
+    return std::make_shared<TlsContexts>();
+}
+
+std::shared_ptr<SipWebSocketChannel> connectSecure(net::io_context &context, TlsContexts &contexts,
+                                                   const BeastSipWebSocketLimits &limits, Endpoint endpoint,
                                                    SipWebSocketConnectRequest request,
                                                    SipWebSocketChannelHandlers handlers) {
-    auto connection =
-        std::make_shared<SecureConnection>(context, std::move(endpoint), std::move(handlers),
-                                           request.allowBadCertificate, std::move(request.keyLogLine));
+    std::shared_ptr<ssl::context> tlsContext;
+    try {
+        tlsContext = contexts.current();
+    } catch (const std::exception &error) {
+        return failedChannel(context,
+                             failure(QStringLiteral("Cannot set up TLS: ") + QString::fromUtf8(error.what())),
+                             std::move(handlers));
+    }
+    auto connection = std::make_shared<SecureConnection>(context, limits, std::move(endpoint),
+                                                         std::move(handlers), std::move(tlsContext),
+                                                         request.allowBadCertificate, std::move(request.keyLogLine));
     connection->start();
     return std::make_shared<Handle<SecureConnection>>(std::move(connection));
 }

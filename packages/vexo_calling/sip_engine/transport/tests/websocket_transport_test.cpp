@@ -44,6 +44,11 @@ public:
         if (!open || refuseSends) throw StateError(QStringLiteral("WebSocket is not open."));
         sent.push_back(utf8);
     }
+    bool sendTextUnlessQueued(const QByteArray &utf8) override {
+        if (answerQueued) return false;
+        sendText(utf8);
+        return true;
+    }
     void detach() override {
         handlers.frame = nullptr;
         handlers.error = nullptr;
@@ -61,6 +66,7 @@ public:
     std::vector<Close> closes;
     bool open = false;
     bool refuseSends = false;
+    bool answerQueued = false;  // a frame of sendTextUnlessQueued still waits to be written
 };
 
 class FakeConnector : public SipWebSocketConnector {
@@ -358,6 +364,19 @@ TEST_F(WebSocketSipTransportTest, APeerPingIsAnsweredWithCrlfOnTheSameConnection
     EXPECT_EQ(channel.sent, (std::vector<QByteArray>{"\r\n"}));
     fake_.flushMicrotasks();
     EXPECT_EQ(takeEvents(), (std::vector<QString>{"keepAlive", "keepAlive"}));
+}
+
+TEST_F(WebSocketSipTransportTest, PingsWhileAnAnswerIsStillQueuedAddNoFurtherAnswer) {
+    FakeChannel &channel = connected();
+    channel.receive("\r\n\r\n");
+    channel.answerQueued = true;  // the peer does not read it
+    for (int ping = 0; ping < 1000; ++ping) channel.receive("\r\n\r\n");
+    EXPECT_EQ(channel.sent, (std::vector<QByteArray>{"\r\n"}));
+    EXPECT_EQ(takeEvents().size(), 2u + 1000u);  // one keep-alive event for each unanswered ping
+    EXPECT_EQ(transport_->state(), SipTransportState::connected);
+    channel.answerQueued = false;
+    channel.receive("\r\n\r\n");
+    EXPECT_EQ(channel.sent, (std::vector<QByteArray>{"\r\n", "\r\n"}));
 }
 
 TEST_F(WebSocketSipTransportTest, AnUnansweredPeerPingDropsTheConnection) {

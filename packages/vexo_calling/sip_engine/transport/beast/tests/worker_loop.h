@@ -31,7 +31,7 @@
 namespace vexo::testing {
 
 struct SipWorkerLoop {
-    SipWorkerLoop() = default;
+    explicit SipWorkerLoop(BeastSipWebSocketLimits limits = {}) : connector(context, limits) {}
     SipWorkerLoop(const SipWorkerLoop &) = delete;
     SipWorkerLoop &operator=(const SipWorkerLoop &) = delete;
     ~SipWorkerLoop() {
@@ -65,7 +65,7 @@ struct SipWorkerLoop {
     async::AsioScheduler scheduler{context};
     async::Scheduler::CurrentScope current{scheduler};
     SystemCallingScheduler calling{scheduler};
-    BeastSipWebSocketConnector connector{context};
+    BeastSipWebSocketConnector connector;
     SipTlsKeyLog noKeyLog{std::nullopt};
 };
 

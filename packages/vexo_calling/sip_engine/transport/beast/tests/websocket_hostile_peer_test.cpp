@@ -1,0 +1,243 @@
+// The real transport and WebSocket client against a loopback peer that misbehaves: what a hostile
+// or broken registrar can do to the connection must end in a clear failure, never in memory or
+// descriptors held without bound, and never with one of our secrets in a text.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <chrono>
+#include <variant>
+
+#include "vexo_calling/sip_engine/transport/beast/tests/loopback_websocket_peer.h"
+#include "vexo_calling/sip_engine/transport/beast/tests/worker_loop.h"
+
+namespace vexo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LoopbackWebSocketPeer;
+using Peer = LoopbackWebSocketPeer::Connection;
+using Clock = std::chrono::steady_clock;
+
+const TextMap sipSubprotocol{{"Sec-WebSocket-Protocol", "sip"}};
+
+// Resident memory of this process in KiB.
+long residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLong();
+    }
+    return -1;
+}
+
+// Texts one per line, so that a failure shows them.
+std::string lines(const std::vector<QString> &texts) {
+    QStringList list(texts.begin(), texts.end());
+    return list.join('\n').toStdString();
+}
+
+// What the transport reported.
+struct Seen {
+    std::vector<QByteArray> data;
+    std::vector<QString> errors;
+    int keepAlives = 0;
+};
+
+class WebSocketHostilePeerTest : public ::testing::Test {
+protected:
+    void open(BeastSipWebSocketLimits limits = {}) {
+        subscription_ = {};
+        transport_.reset();
+        loop_.reset();  // its scheduler is the current one while it lives
+        loop_ = std::make_unique<testing::SipWorkerLoop>(limits);
+        transport_ = loop_->transport();
+        subscription_ = transport_->events().listen([this](const SipTransportEvent &event) {
+            if (const auto *data = std::get_if<SipTransportDataEvent>(&event)) seen_.data.push_back(data->bytes);
+            if (const auto *error = std::get_if<SipTransportErrorEvent>(&event))
+                seen_.errors.push_back(async::errorText(error->error));
+            if (std::holds_alternative<SipTransportKeepAliveEvent>(event)) ++seen_.keepAlives;
+        });
+    }
+
+    async::Future<void> connect(const QString &uri, Duration timeout = 5s, TextMap headers = sipSubprotocol) {
+        auto connected = transport_->connect(uri, false, timeout, std::move(headers), {});
+        EXPECT_TRUE(loop_->runUntil([&] { return connected.isCompleted(); }, 20s));
+        return connected;
+    }
+
+    // The client's end of the peer's connection, while this process holds it.
+    static std::optional<QByteArray> clientSocket(const LoopbackWebSocketPeer &peer) {
+        if (!peer.clientPort()) return std::nullopt;
+        return LoopbackWebSocketPeer::socketInode(*peer.clientPort(), peer.port());
+    }
+
+    void TearDown() override {
+        if (transport_) {
+            auto disposed = transport_->dispose();
+            loop_->runUntil([&] { return disposed.isCompleted(); });
+        }
+    }
+
+    std::unique_ptr<testing::SipWorkerLoop> loop_;
+    std::unique_ptr<WebSocketSipTransport> transport_;
+    async::StreamSubscription subscription_;
+    Seen seen_;
+};
+
+// The peer floods CRLF pings and never reads a byte: before, every ping queued one more answer
+// (hundreds of megabytes within a minute).
+TEST_F(WebSocketHostilePeerTest, APeerThatPingsAndNeverReadsGetsOneQueuedAnswerAndFailsPastTheQueueBound) {
+    constexpr int pings = 1'000'000;
+    const QByteArray marker = "OPTIONS sip:flood.invalid SIP/2.0\r\n\r\n";
+    LoopbackWebSocketPeer peer(
+        [&](Peer &c) {
+            if (!c.acceptUpgrade(c.readHead())) return;
+            const QByteArray batch = LoopbackWebSocketPeer::frame(0x1, "\r\n\r\n").repeated(10'000);
+            for (int sent = 0; sent < pings; sent += 10'000) {
+                if (!c.write(batch)) return;
+            }
+            c.write(LoopbackWebSocketPeer::frame(0x1, marker));
+        },
+        4096);
+    open({.writeQueueBytes = 256 * 1024});
+    auto connected = connect(peer.uri());
+    ASSERT_TRUE(connected.hasValue()) << async::errorText(connected.error().exception).toStdString();
+    const long before = residentKiB();
+
+    ASSERT_TRUE(loop_->runUntil([&] { return !seen_.data.empty() || !seen_.errors.empty(); }, 120s));
+    EXPECT_EQ(lines(seen_.errors), "");
+    EXPECT_EQ(seen_.data, std::vector<QByteArray>{marker});
+    EXPECT_EQ(transport_->state(), SipTransportState::connected);
+    EXPECT_GE(seen_.keepAlives, pings);
+    EXPECT_LT(residentKiB() - before, 8 * 1024) << "resident memory grew with the pings";
+
+    // What we send ourselves is bounded too: the connection fails once the queue passes its bound.
+    const QByteArray message = "MESSAGE sip:flood.invalid SIP/2.0\r\n" + QByteArray(1024, 'x') + "\r\n\r\n";
+    int sends = 0;
+    for (; sends < 64 * 1024 && transport_->state() == SipTransportState::connected; ++sends) {
+        transport_->send(message).ignore();
+        loop_->context.poll();
+    }
+    loop_->runUntil([&] { return transport_->state() == SipTransportState::disconnected; }, 5s);
+    EXPECT_EQ(transport_->state(), SipTransportState::disconnected);
+    EXPECT_LT(sends, 16 * 1024) << "sent " << sends << " KiB before the connection failed";
+    ASSERT_FALSE(seen_.errors.empty());
+    EXPECT_EQ(seen_.errors.back().toStdString(),
+              "WebSocketException: WebSocket write queue exceeded 262144 bytes: the peer is not reading.");
+}
+
+// The peer takes the connection and then reads nothing; our writes fill the socket and stall.
+TEST_F(WebSocketHostilePeerTest, ACloseBehindAStalledWriteClosesTheSocketWithinTheCloseTimeOut) {
+    for (const bool release : {false, true}) {
+        SCOPED_TRACE(release ? "close, then the channel released" : "close");
+        LoopbackWebSocketPeer peer([](Peer &c) { c.acceptUpgrade(c.readHead()); }, 4096);
+        boost::asio::io_context loop;
+        BeastSipWebSocketConnector connector(loop, {.writeQueueBytes = 64 * 1024 * 1024, .closeTimeout = 200ms});
+        std::optional<std::exception_ptr> ready;
+        SipWebSocketChannelHandlers handlers;
+        handlers.ready = [&](std::exception_ptr failure) { ready = failure; };
+        auto channel = connector.connect({.uri = peer.uri(), .headers = {{"Sec-WebSocket-Protocol", "sip"}}},
+                                         std::move(handlers));
+        ASSERT_TRUE(testing::runLoopUntil(loop, [&] { return ready.has_value(); }));
+        ASSERT_FALSE(*ready) << async::errorText(*ready).toStdString();
+        // More than the socket buffers on both ends hold (a few MiB on loopback).
+        const QByteArray chunk(1024 * 1024, 'x');
+        for (int i = 0; i < 16; ++i) channel->sendText(chunk);
+        testing::runLoopUntil(loop, [] { return false; }, 200ms);
+        const auto socket = clientSocket(peer);
+        ASSERT_TRUE(socket);
+        ASSERT_TRUE(LoopbackWebSocketPeer::hasDescriptorFor(*socket));
+
+        bool done = false;
+        const auto begin = Clock::now();
+        channel->close(1000, "Client disconnect", [&] { done = true; });
+        if (release) channel.reset();
+        const bool closed =
+            testing::runLoopUntil(loop, [&] { return !LoopbackWebSocketPeer::hasDescriptorFor(*socket); }, 5s);
+        EXPECT_TRUE(closed) << "the socket is still open";
+        EXPECT_LT(Clock::now() - begin, 3s);
+        if (!release) {
+            EXPECT_TRUE(testing::runLoopUntil(loop, [&] { return done; }, 1s));
+        }
+    }
+}
+
+TEST_F(WebSocketHostilePeerTest, ABinaryFrameWithASipMessageIsDataLikeAText) {
+    const QByteArray message = "OPTIONS sip:binary.invalid SIP/2.0\r\n\r\n";
+    LoopbackWebSocketPeer peer([&](Peer &c) {
+        if (c.acceptUpgrade(c.readHead())) c.write(LoopbackWebSocketPeer::frame(0x2, message));
+    });
+    open();
+    ASSERT_TRUE(connect(peer.uri()).hasValue());
+    ASSERT_TRUE(loop_->runUntil([&] { return !seen_.data.empty(); }));
+    EXPECT_EQ(seen_.data, std::vector<QByteArray>{message});
+    EXPECT_EQ(lines(seen_.errors), "");
+}
+
+TEST_F(WebSocketHostilePeerTest, AFramePastTheBoundFailsTheConnection) {
+    LoopbackWebSocketPeer peer([&](Peer &c) {
+        if (c.acceptUpgrade(c.readHead())) c.write(LoopbackWebSocketPeer::frame(0x2, QByteArray(100 * 1024, 'x')));
+    });
+    open({.frameBytes = 64 * 1024});
+    ASSERT_TRUE(connect(peer.uri()).hasValue());
+    ASSERT_TRUE(loop_->runUntil([&] { return transport_->state() == SipTransportState::disconnected; }));
+    EXPECT_EQ(lines(seen_.errors), "WebSocketException: WebSocket read failed: The WebSocket message exceeded the locally "
+              "configured limit (limit 65536 bytes)");
+    EXPECT_EQ(seen_.data, std::vector<QByteArray>{});
+}
+
+// Handshakes a hostile or broken peer answers badly, or never: each fails the attempt with its own
+// clear text, within the connection time-out, and leaves no socket open.
+TEST_F(WebSocketHostilePeerTest, HandshakesThatGoWrongFailClearlyAndLeaveNoSocket) {
+    const QByteArray cookie = "session=4f1c2e9a7b6d5c3e";
+    struct Case {
+        const char *name;
+        QString scheme;
+        std::function<void(Peer &)> script;
+        QString error;  // the error event of the attempt
+    };
+    const std::vector<Case> cases = {
+        {"never answered", "ws", [](Peer &c) { c.readHead(); },
+         "SipTransportException: SIP WebSocket connection timed out after 500 ms."},
+        {"TLS never answered", "wss", [](Peer &) {},
+         "SipTransportException: SIP WebSocket connection timed out after 500 ms."},
+        {"a head past the parser's limit", "ws",
+         [](Peer &c) {
+             c.readHead();
+             c.write("HTTP/1.1 101 Switching Protocols\r\n" +
+                     QByteArray("X-Filler: 0123456789abcdef0123456789abcdef\r\n").repeated(2000) + "\r\n");
+         },
+         // No status: the head was never read whole (the text once showed a made-up "HTTP 200 OK").
+         "WebSocketException: WebSocket handshake failed: header limit exceeded"},
+        {"our cookie echoed in the reason phrase", "ws",
+         [](Peer &c) {
+             const QByteArray head = c.readHead();
+             c.write("HTTP/1.1 403 Forbidden " + Peer::header(head, "Cookie") +
+                     " \xC3\xA9\r\nContent-Length: 0\r\n\r\n");
+         },
+         "WebSocketException: WebSocket handshake failed: The WebSocket handshake was declined by the remote "
+         "peer (HTTP 403 Forbidden <redacted> ??)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackWebSocketPeer peer(c.script);
+        open();
+        seen_ = {};
+        TextMap headers = sipSubprotocol;
+        headers.insert("Cookie", QString::fromLatin1(cookie));
+        auto connected = connect(peer.uri(c.scheme), 500ms, headers);
+        ASSERT_TRUE(connected.hasError());
+        EXPECT_EQ(lines(seen_.errors), c.error.toStdString());
+        EXPECT_FALSE(async::errorText(connected.error().exception).contains(cookie));
+        EXPECT_EQ(transport_->state(), SipTransportState::disconnected);
+        ASSERT_TRUE(loop_->runUntil([&] { return peer.clientPort().has_value(); }));
+        EXPECT_TRUE(loop_->runUntil([&] { return !clientSocket(peer) || !LoopbackWebSocketPeer::hasDescriptorFor(*clientSocket(peer)); }, 2s))
+            << "the socket is still open";
+        auto disposed = transport_->dispose();
+        loop_->runUntil([&] { return disposed.isCompleted(); });
+        transport_.reset();
+    }
+}
+
+}  // namespace
+}  // namespace vexo
