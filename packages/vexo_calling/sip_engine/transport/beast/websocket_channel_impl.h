@@ -35,11 +35,13 @@ inline std::string closeReasonText(const QString &reason) {
 
 // The peer's reason phrase goes into our failure text, which ends up in logs: printable ASCII only,
 // cut short, and never a value of our own handshake headers (a cookie or token a peer echoes back).
-inline QString peerReasonText(std::string text, const std::vector<std::pair<std::string, std::string>> &headers) {
+inline QString peerReasonText(std::string text,
+                              const std::vector<std::pair<std::string, std::string>> &headers) {
     static const std::string redacted = "<redacted>";
     for (const auto &[name, value] : headers) {
         if (value.size() < 4) continue;
-        for (auto at = text.find(value); at != std::string::npos; at = text.find(value, at + redacted.size())) {
+        for (auto at = text.find(value); at != std::string::npos;
+             at = text.find(value, at + redacted.size())) {
             text.replace(at, value.size(), redacted);
         }
     }
@@ -101,8 +103,9 @@ public:
         if (unlessQueued && repeatQueued_) return false;
         const auto size = std::size_t(utf8.size());
         if (!writes_.empty() && queuedBytes_ + size > limits_.writeQueueBytes) {
-            auto error = failure(QStringLiteral("WebSocket write queue exceeded %1 bytes: the peer is not reading.")
-                                     .arg(limits_.writeQueueBytes));
+            auto error =
+                failure(QStringLiteral("WebSocket write queue exceeded %1 bytes: the peer is not reading.")
+                            .arg(limits_.writeQueueBytes));
             failLater(error);
             std::rethrow_exception(error);
         }

@@ -40,8 +40,9 @@ bool isIpAddress(const std::string &host) {
     return !error;
 }
 
-std::shared_ptr<SipWebSocketChannel> connectPlain(net::io_context &context, const BeastSipWebSocketLimits &limits,
-                                                  Endpoint endpoint, SipWebSocketChannelHandlers handlers) {
+std::shared_ptr<SipWebSocketChannel> connectPlain(net::io_context &context,
+                                                  const BeastSipWebSocketLimits &limits, Endpoint endpoint,
+                                                  SipWebSocketChannelHandlers handlers) {
     auto connection =
         std::make_shared<PlainConnection>(context, limits, std::move(endpoint), std::move(handlers));
     connection->start();

@@ -135,9 +135,9 @@ std::shared_ptr<SipWebSocketChannel> connectSecure(net::io_context &context, Tls
                              failure(QStringLiteral("Cannot set up TLS: ") + QString::fromUtf8(error.what())),
                              std::move(handlers));
     }
-    auto connection = std::make_shared<SecureConnection>(context, limits, std::move(endpoint),
-                                                         std::move(handlers), std::move(tlsContext),
-                                                         request.allowBadCertificate, std::move(request.keyLogLine));
+    auto connection = std::make_shared<SecureConnection>(
+        context, limits, std::move(endpoint), std::move(handlers), std::move(tlsContext),
+        request.allowBadCertificate, std::move(request.keyLogLine));
     connection->start();
     return std::make_shared<Handle<SecureConnection>>(std::move(connection));
 }

@@ -65,20 +65,22 @@ public:
 
         // 101 Switching Protocols with the answer to the client's key and the sip subprotocol.
         bool acceptUpgrade(const QByteArray &head) {
-            const QByteArray accept =
-                QCryptographicHash::hash(header(head, "Sec-WebSocket-Key") + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
-                                         QCryptographicHash::Sha1)
-                    .toBase64();
-            return write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                         "Sec-WebSocket-Accept: " +
-                         accept + "\r\nSec-WebSocket-Protocol: sip\r\n\r\n");
+            const QByteArray accept = QCryptographicHash::hash(header(head, "Sec-WebSocket-Key") +
+                                                                   "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+                                                               QCryptographicHash::Sha1)
+                                          .toBase64();
+            return write(
+                "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                "Sec-WebSocket-Accept: " +
+                accept + "\r\nSec-WebSocket-Protocol: sip\r\n\r\n");
         }
 
         // All the bytes; false when the connection is gone.
         bool write(const QByteArray &bytes) {
             qsizetype done = 0;
             while (done < bytes.size()) {
-                const ssize_t n = ::send(socket_, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+                const ssize_t n =
+                    ::send(socket_, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
                 if (n <= 0) return false;
                 done += n;
             }
@@ -114,12 +116,14 @@ public:
         const int yes = 1;
         ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         // Set before listen, so that the accepted socket starts with it and the window stays small.
-        if (receiveBuffer > 0) ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        if (receiveBuffer > 0)
+            ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(listener_, 1) != 0 ||
+        if (::bind(listener_, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            ::listen(listener_, 1) != 0 ||
             ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
             ::close(listener_);
             throw std::runtime_error("bind/listen");
@@ -160,7 +164,8 @@ public:
         const QByteArray remote = ":" + QByteArray::number(remotePort, 16).toUpper().rightJustified(4, '0');
         for (const QByteArray &line : table.readAll().split('\n')) {
             const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() > 9 && fields[1].endsWith(local) && fields[2].endsWith(remote) && fields[9] != "0")
+            if (fields.size() > 9 && fields[1].endsWith(local) && fields[2].endsWith(remote) &&
+                fields[9] != "0")
                 return fields[9];
         }
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
@@ -37,12 +38,14 @@ struct Probe {
 
 class BeastSipWebSocketConnectorTest : public testing::KamailioTest {
 protected:
-    std::unique_ptr<Probe> start(const QString &uri, const Headers &headers = sipSubprotocol) {
+    std::unique_ptr<Probe> start(const QString &uri, const Headers &headers = sipSubprotocol,
+                                 bool allowBadCertificate = false) {
         auto probe = std::make_unique<Probe>();
         Probe *p = probe.get();
         SipWebSocketConnectRequest request;
         request.uri = uri;
         request.headers = headers;
+        request.allowBadCertificate = allowBadCertificate;
         SipWebSocketChannelHandlers handlers;
         handlers.ready = [p](std::exception_ptr failure) { p->ready = failure; };
         handlers.closed = [p] { p->closed = true; };
@@ -50,8 +53,9 @@ protected:
         return probe;
     }
 
-    std::unique_ptr<Probe> connect(const QString &uri, const Headers &headers = sipSubprotocol) {
-        auto probe = start(uri, headers);
+    std::unique_ptr<Probe> connect(const QString &uri, const Headers &headers = sipSubprotocol,
+                                   bool allowBadCertificate = false) {
+        auto probe = start(uri, headers, allowBadCertificate);
         EXPECT_TRUE(runLoopUntil(loop_, [&] { return probe->ready.has_value(); }));
         return probe;
     }
@@ -101,6 +105,38 @@ TEST_F(BeastSipWebSocketConnectorTest, WssChecksTheHostNameToo) {
         << otherAddress->failureText().toStdString();
     EXPECT_TRUE(otherAddress->failureText().contains("IP address mismatch"))
         << otherAddress->failureText().toStdString();
+}
+
+// Parsing a trust store is the dearest part of a wss connect: a connector reads it once, and again
+// only when SSL_CERT_FILE names another one.
+TEST_F(BeastSipWebSocketConnectorTest, WssReadsTheTrustStoreOnceAndAgainOnlyWhenAnotherIsNamed) {
+    QTemporaryDir folder;
+    const QString store = folder.filePath("store.pem");
+    ASSERT_TRUE(QFile::copy(kamailio().certificateFile(), store));
+    trust(store);
+    auto first = connect(kamailio().wssUri());
+    EXPECT_TRUE(first->open()) << first->failureText().toStdString();
+
+    // Emptied in place, the store is not read again: the context made from it still trusts Kamailio.
+    QFile(store).resize(0);
+    auto reused = connect(kamailio().wssUri());
+    EXPECT_TRUE(reused->open()) << reused->failureText().toStdString();
+
+    // Another store named: read, and it does not trust Kamailio.
+    const QString other = folder.filePath("other.pem");
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    trust(other);
+    auto refused = connect(kamailio().wssUri());
+    EXPECT_FALSE(refused->open());
+    EXPECT_TRUE(refused->failureText().contains("self-signed certificate"))
+        << refused->failureText().toStdString();
+    // The certificate policy stays the connection's own on the shared context.
+    auto allowed = connect(kamailio().wssUri(), sipSubprotocol, true);
+    EXPECT_TRUE(allowed->open()) << allowed->failureText().toStdString();
+    auto refusedAgain = connect(kamailio().wssUri());
+    EXPECT_FALSE(refusedAgain->open());
 }
 
 TEST_F(BeastSipWebSocketConnectorTest, ClosingDuringTheHandshakeFailsItAndCallsDone) {

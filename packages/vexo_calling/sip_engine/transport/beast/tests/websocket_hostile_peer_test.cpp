@@ -52,7 +52,8 @@ protected:
         loop_ = std::make_unique<testing::SipWorkerLoop>(limits);
         transport_ = loop_->transport();
         subscription_ = transport_->events().listen([this](const SipTransportEvent &event) {
-            if (const auto *data = std::get_if<SipTransportDataEvent>(&event)) seen_.data.push_back(data->bytes);
+            if (const auto *data = std::get_if<SipTransportDataEvent>(&event))
+                seen_.data.push_back(data->bytes);
             if (const auto *error = std::get_if<SipTransportErrorEvent>(&event))
                 seen_.errors.push_back(async::errorText(error->error));
             if (std::holds_alternative<SipTransportKeepAliveEvent>(event)) ++seen_.keepAlives;
@@ -132,7 +133,8 @@ TEST_F(WebSocketHostilePeerTest, ACloseBehindAStalledWriteClosesTheSocketWithinT
         SCOPED_TRACE(release ? "close, then the channel released" : "close");
         LoopbackWebSocketPeer peer([](Peer &c) { c.acceptUpgrade(c.readHead()); }, 4096);
         boost::asio::io_context loop;
-        BeastSipWebSocketConnector connector(loop, {.writeQueueBytes = 64 * 1024 * 1024, .closeTimeout = 200ms});
+        BeastSipWebSocketConnector connector(loop,
+                                             {.writeQueueBytes = 64 * 1024 * 1024, .closeTimeout = 200ms});
         std::optional<std::exception_ptr> ready;
         SipWebSocketChannelHandlers handlers;
         handlers.ready = [&](std::exception_ptr failure) { ready = failure; };
@@ -143,7 +145,8 @@ TEST_F(WebSocketHostilePeerTest, ACloseBehindAStalledWriteClosesTheSocketWithinT
         // More than the socket buffers on both ends hold (a few MiB on loopback).
         const QByteArray chunk(1024 * 1024, 'x');
         for (int i = 0; i < 16; ++i) channel->sendText(chunk);
-        testing::runLoopUntil(loop, [] { return false; }, 200ms);
+        testing::runLoopUntil(
+            loop, [] { return false; }, 200ms);
         const auto socket = clientSocket(peer);
         ASSERT_TRUE(socket);
         ASSERT_TRUE(LoopbackWebSocketPeer::hasDescriptorFor(*socket));
@@ -152,12 +155,13 @@ TEST_F(WebSocketHostilePeerTest, ACloseBehindAStalledWriteClosesTheSocketWithinT
         const auto begin = Clock::now();
         channel->close(1000, "Client disconnect", [&] { done = true; });
         if (release) channel.reset();
-        const bool closed =
-            testing::runLoopUntil(loop, [&] { return !LoopbackWebSocketPeer::hasDescriptorFor(*socket); }, 5s);
+        const bool closed = testing::runLoopUntil(
+            loop, [&] { return !LoopbackWebSocketPeer::hasDescriptorFor(*socket); }, 5s);
         EXPECT_TRUE(closed) << "the socket is still open";
         EXPECT_LT(Clock::now() - begin, 3s);
         if (!release) {
-            EXPECT_TRUE(testing::runLoopUntil(loop, [&] { return done; }, 1s));
+            EXPECT_TRUE(testing::runLoopUntil(
+                loop, [&] { return done; }, 1s));
         }
     }
 }
@@ -176,12 +180,14 @@ TEST_F(WebSocketHostilePeerTest, ABinaryFrameWithASipMessageIsDataLikeAText) {
 
 TEST_F(WebSocketHostilePeerTest, AFramePastTheBoundFailsTheConnection) {
     LoopbackWebSocketPeer peer([&](Peer &c) {
-        if (c.acceptUpgrade(c.readHead())) c.write(LoopbackWebSocketPeer::frame(0x2, QByteArray(100 * 1024, 'x')));
+        if (c.acceptUpgrade(c.readHead()))
+            c.write(LoopbackWebSocketPeer::frame(0x2, QByteArray(100 * 1024, 'x')));
     });
     open({.frameBytes = 64 * 1024});
     ASSERT_TRUE(connect(peer.uri()).hasValue());
     ASSERT_TRUE(loop_->runUntil([&] { return transport_->state() == SipTransportState::disconnected; }));
-    EXPECT_EQ(lines(seen_.errors), "WebSocketException: WebSocket read failed: The WebSocket message exceeded the locally "
+    EXPECT_EQ(lines(seen_.errors),
+              "WebSocketException: WebSocket read failed: The WebSocket message exceeded the locally "
               "configured limit (limit 65536 bytes)");
     EXPECT_EQ(seen_.data, std::vector<QByteArray>{});
 }
@@ -231,7 +237,11 @@ TEST_F(WebSocketHostilePeerTest, HandshakesThatGoWrongFailClearlyAndLeaveNoSocke
         EXPECT_FALSE(async::errorText(connected.error().exception).contains(cookie));
         EXPECT_EQ(transport_->state(), SipTransportState::disconnected);
         ASSERT_TRUE(loop_->runUntil([&] { return peer.clientPort().has_value(); }));
-        EXPECT_TRUE(loop_->runUntil([&] { return !clientSocket(peer) || !LoopbackWebSocketPeer::hasDescriptorFor(*clientSocket(peer)); }, 2s))
+        EXPECT_TRUE(loop_->runUntil(
+            [&] {
+                return !clientSocket(peer) || !LoopbackWebSocketPeer::hasDescriptorFor(*clientSocket(peer));
+            },
+            2s))
             << "the socket is still open";
         auto disposed = transport_->dispose();
         loop_->runUntil([&] { return disposed.isCompleted(); });
