@@ -102,7 +102,7 @@ public:
         if (phase_ != Phase::open) throw StateError(QStringLiteral("WebSocket is not open."));
         if (unlessQueued && repeatQueued_) return false;
         const auto size = std::size_t(utf8.size());
-        if (!writes_.empty() && queuedBytes_ + size > limits_.writeQueueBytes) {
+        if (!writes_.empty() && queuedBytes_ + cost(size) > limits_.writeQueueBytes) {
             auto error =
                 failure(QStringLiteral("WebSocket write queue exceeded %1 bytes: the peer is not reading.")
                             .arg(limits_.writeQueueBytes));
@@ -110,7 +110,7 @@ public:
             std::rethrow_exception(error);
         }
         writes_.push_back({std::string(utf8.constData(), size), unlessQueued});
-        queuedBytes_ += size;
+        queuedBytes_ += cost(size);
         repeatQueued_ = repeatQueued_ || unlessQueued;
         if (!writing_) writeNext();
         return true;
@@ -176,6 +176,8 @@ private:
         std::string bytes;
         bool unlessQueued = false;
     };
+    // What a queued frame holds in memory: a flood of tiny frames costs more than its payload.
+    static std::size_t cost(std::size_t size) { return size + sizeof(Write); }
 
     void post(std::function<void()> done) {
         if (done) net::post(context_, std::move(done));
@@ -296,7 +298,7 @@ private:
         writing_ = false;
         if (phase_ == Phase::closed) return;
         if (error) return fail(failure("write", error));
-        queuedBytes_ -= writes_.front().bytes.size();
+        queuedBytes_ -= cost(writes_.front().bytes.size());
         if (writes_.front().unlessQueued) repeatQueued_ = false;
         writes_.pop_front();
         if (!writes_.empty()) return writeNext();
@@ -369,7 +371,7 @@ private:
     websocket::response_type response_;
     beast::flat_buffer buffer_;
     std::deque<Write> writes_;
-    std::size_t queuedBytes_ = 0;  // of writes_, the one being written included
+    std::size_t queuedBytes_ = 0;  // cost of writes_, the one being written included
     bool repeatQueued_ = false;    // writes_ holds an `unlessQueued` frame
     bool writing_ = false;
     Phase phase_ = Phase::connecting;

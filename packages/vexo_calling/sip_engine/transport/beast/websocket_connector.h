@@ -32,8 +32,8 @@ class TlsContexts;
 
 // What one connection may hold back; a peer that goes past a bound loses the connection.
 struct BeastSipWebSocketLimits {
-    // Frames waiting to be written (their bytes); a peer that stops reading fails the connection
-    // here instead of growing our memory. One frame alone always fits.
+    // Frames waiting to be written (their bytes and their bookkeeping); a peer that stops reading
+    // fails the connection here instead of growing our memory. One frame alone always fits.
     std::size_t writeQueueBytes = 1024 * 1024;
     // One received message; a longer one fails the connection ("message too big").
     std::size_t frameBytes = 16 * 1024 * 1024;

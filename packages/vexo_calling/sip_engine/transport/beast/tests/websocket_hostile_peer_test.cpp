@@ -88,7 +88,8 @@ protected:
 // The peer floods CRLF pings and never reads a byte: before, every ping queued one more answer
 // (hundreds of megabytes within a minute).
 TEST_F(WebSocketHostilePeerTest, APeerThatPingsAndNeverReadsGetsOneQueuedAnswerAndFailsPastTheQueueBound) {
-    constexpr int pings = 1'000'000;
+    // More than the socket buffers hold of our answers (about 3 MiB, 8 bytes each, on loopback).
+    constexpr int pings = 600'000;
     const QByteArray marker = "OPTIONS sip:flood.invalid SIP/2.0\r\n\r\n";
     LoopbackWebSocketPeer peer(
         [&](Peer &c) {
