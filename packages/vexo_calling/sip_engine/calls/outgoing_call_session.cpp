@@ -1,0 +1,746 @@
+#include "vexo_calling/sip_engine/calls/outgoing_call_session.h"
+
+#include <QRegularExpression>
+
+#include "platform/text/text.h"
+#include "vexo_calling/sip_engine/message/header_values.h"
+#include "vexo_calling/sip_engine/message/text.h"
+#include "vexo_calling/sip_engine/transaction/response_classifier.h"
+
+namespace vexo {
+
+using State = SipOutgoingCallState;
+using Kind = SipOutgoingCallFailureKind;
+using TransactionKind = SipClientTransactionFailureKind;
+
+namespace {
+
+const QString inviteMethod = QStringLiteral("INVITE");
+const QString proxyAuthorization = QStringLiteral("Proxy-Authorization");
+
+std::optional<QString> presentStackTrace(const QString &stackTrace) {
+    if (stackTrace.isEmpty()) return std::nullopt;
+    return stackTrace;
+}
+
+SipOutgoingCallException toOutgoingFailure(const std::exception_ptr &error) {
+    const std::optional<QString> stackTrace = presentStackTrace(async::stackTraceOf(error));
+    try {
+        std::rethrow_exception(error);
+    } catch (const SipTransportException &e) {
+        return SipOutgoingCallException(Kind::transport, e.message(), std::nullopt, {},
+                                        e.cause() ? e.cause() : error,
+                                        e.causeStackTrace() ? e.causeStackTrace() : stackTrace);
+    } catch (const SipAuthorizationException &e) {
+        return SipOutgoingCallException(Kind::authorization, e.message(), std::nullopt, {}, error,
+                                        stackTrace);
+    } catch (const SipOutgoingCallException &e) {
+        return e;
+    } catch (const SipClientTransactionException &e) {
+        static constexpr std::array<Kind, 4> kinds{Kind::timeout, Kind::transport, Kind::protocol,
+                                                   Kind::canceled};
+        return SipOutgoingCallException(kinds[static_cast<std::size_t>(e.kind())], e.message(), std::nullopt,
+                                        {}, e.cause() ? e.cause() : error,
+                                        e.causeStackTrace() ? e.causeStackTrace() : stackTrace);
+    } catch (...) {
+        return SipOutgoingCallException(Kind::protocol,
+                                        QStringLiteral("Unexpected outgoing SIP call failure."), std::nullopt,
+                                        {}, error, stackTrace);
+    }
+}
+
+TextMap textMapOf(const SipFailureDetails &details) {
+    TextMap map;
+    for (const auto &[key, value] : details) map.insert(key, value);
+    return map;
+}
+
+// "x-call-tag" is written "X-Call-Tag": each piece between hyphens starts upper-cased.
+QString applicationHeaderName(const QString &name) {
+    QStringList pieces = name.split(u'-');
+    for (QString &piece : pieces) {
+        if (!piece.isEmpty()) piece = text::toUpperCase(piece.left(1)) + piece.mid(1);
+    }
+    return pieces.join(u'-');
+}
+
+// The Contact URI with the outbound parameter, unless it carries one already.
+QString withOutboundParameter(const QString &uri) {
+    static const QRegularExpression outbound(QStringLiteral("(?:^|;)ob(?:[;=]|$)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return outbound.match(uri).hasMatch() ? uri : uri + QStringLiteral(";ob");
+}
+
+// The tag of the To header, none when the header is missing, unreadable or has no tag.
+std::optional<QString> toTagOf(const SipMessage &response) {
+    try {
+        return response.to().tag();
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+// The SDP answer of a response. A provisional body declared as SDP that is not UTF-8 carries no
+// answer: it must not end a call that may still be answered properly.
+std::optional<SessionDescription> provisionalAnswerOf(const SipMessage &response) {
+    try {
+        return response.sdpAnswer();
+    } catch (const FormatError &) {
+        return std::nullopt;
+    }
+}
+
+// The remote target a 2xx names: the first Contact value that is no wildcard and has a URI.
+std::optional<QString> contactTargetOf(const SipMessage &response) {
+    for (const SipContactValue &contact : response.contacts()) {
+        if (!contact.isWildcard() && contact.uri()) return contact.uri();
+    }
+    return std::nullopt;
+}
+
+// Resolves on the scheduler's next turn, after whatever is already due.
+async::Future<void> nextTurn(CallingScheduler &scheduler) {
+    CancellableCallingDelay turn(scheduler, Duration(0));
+    co_await turn.future();
+}
+
+}  // namespace
+
+SipOutgoingCallSession::SipOutgoingCallSession(Arguments arguments)
+    : transport_(arguments.transport),
+      scheduler_(arguments.scheduler),
+      branches_(arguments.branchGenerator),
+      authorizationStrategy_(arguments.authorizationStrategy),
+      identity_(std::move(arguments.identity)),
+      callId_(arguments.callId),
+      localTag_(requireSipToken(arguments.localTag, QStringLiteral("localTag"))),
+      targetUri_(requireSipUri(arguments.targetUri)),
+      localOffer_(arguments.localOffer),
+      settings_(std::move(arguments.settings)),
+      applicationHeaders_(std::move(arguments.headers)),
+      random_(arguments.random),
+      snapshot_({.callId = callId_, .state = State::idle, .updatedAt = scheduler_.now()}) {
+    requireSipToken(callId_.value(), QStringLiteral("callId"));
+    if (localOffer_.type() != SessionDescriptionType::offer) {
+        throw ArgumentError(QStringLiteral("Outgoing INVITE requires an SDP offer."),
+                            QStringLiteral("localOffer"));
+    }
+    SignalingHeaders::ensureApplicationOwned(applicationHeaders_);
+}
+
+SipOutgoingCallSession::~SipOutgoingCallSession() = default;
+
+// ---- checks shared by the operations
+
+void SipOutgoingCallSession::ensureNotDisposed() const {
+    if (disposed_) throw StateError(QStringLiteral("Outgoing SIP call is disposed."));
+}
+
+void SipOutgoingCallSession::ensureTransportConnected() const {
+    if (transport_.state() != SipTransportState::connected) {
+        throw SipOutgoingCallException(
+            Kind::transport, QStringLiteral("SIP transport is not connected for a dialog request."));
+    }
+}
+
+void SipOutgoingCallSession::ensureDialogStillUsable(int generation) const {
+    if (disposed_ || byePreparing_ || snapshot_.state() != State::confirmed) {
+        throw SipOutgoingCallException(Kind::canceled,
+                                       QStringLiteral("SIP dialog ended before authorization completed."));
+    }
+    if (generation_ != generation) {
+        throw SipOutgoingCallException(
+            Kind::transport, QStringLiteral("SIP transport changed before authorization completed."));
+    }
+}
+
+QString SipOutgoingCallSession::dialogRequestUri() const {
+    return dialogRoute().requestUri;
+}
+
+SipDialogRoute SipOutgoingCallSession::dialogRoute() const {
+    return resolveDialogRoute(remoteTarget_.value_or(targetUri_), routeSet_);
+}
+
+SipAuthorizationRequest SipOutgoingCallSession::authorizationRequest(
+    const QString &method, const QString &authorizationHeaderName) const {
+    return SipAuthorizationRequest(method, dialogRequestUri(), false, authorizationHeaderName);
+}
+
+bool SipOutgoingCallSession::hasCachedReinviteResponses() const {
+    return false;
+}
+
+std::optional<DateTime> SipOutgoingCallSession::retainUntil() const {
+    return std::nullopt;
+}
+
+// ---- start and the INVITE
+
+async::Future<void> SipOutgoingCallSession::start() {
+    ensureNotDisposed();
+    if (inviteSent_ || starting_) throw StateError(QStringLiteral("Outgoing SIP call already started."));
+    if (transport_.state() != SipTransportState::connected) {
+        throw SipOutgoingCallException(Kind::transport, QStringLiteral("SIP transport is not connected."));
+    }
+    starting_ = true;
+    const auto alive = alive_.token();
+    std::exception_ptr failure;
+    try {
+        const SipAuthorizationRequest request(inviteMethod, targetUri_, false, proxyAuthorization);
+        std::optional<SipAuthorizationHeader> header = co_await authorizationStrategy_.authorize(request);
+        if (!alive) co_return;
+        if (disposed_) {
+            throw SipOutgoingCallException(
+                Kind::canceled, QStringLiteral("Outgoing SIP call stopped before authorization completed."));
+        }
+        if (cancelRequested_ || isEnded()) {
+            starting_ = false;
+            co_return;
+        }
+        inviteSent_ = true;
+        SipInviteClientTransaction *transaction = co_await sendInvite(std::move(header));
+        if (!alive) co_return;
+        publish(State::inviting);
+        track(inviteOperation_, awaitInviteFinal(transaction, request));
+        co_await nextTurn(scheduler_);
+        if (!alive) co_return;
+        starting_ = false;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    if (alive) starting_ = false;
+    std::rethrow_exception(failure);
+}
+
+async::Future<SipInviteClientTransaction *> SipOutgoingCallSession::sendInvite(
+    std::optional<SipAuthorizationHeader> header) {
+    const auto alive = alive_.token();
+    if (provisionalSubscription_.isActive()) {
+        co_await provisionalSubscription_.cancel();
+        if (!alive)
+            throw SipOutgoingCallException(Kind::canceled,
+                                           QStringLiteral("Outgoing SIP INVITE operation was canceled."));
+    }
+    if (disposed_ || cancelRequested_ || isEnded()) {
+        throw SipOutgoingCallException(Kind::canceled,
+                                       QStringLiteral("Outgoing SIP INVITE operation was canceled."));
+    }
+    invite_ = buildInitialInvite(header);
+    inviteTransaction_ = std::make_unique<SipInviteClientTransaction>(*invite_, transport_, scheduler_);
+    provisionalSubscription_ = inviteTransaction_->provisionalResponses().listen(
+        alive_.guard([this](const SipMessage &response) { handleProvisional(response); }));
+    co_return inviteTransaction_.get();
+}
+
+async::Future<void> SipOutgoingCallSession::awaitInviteFinal(SipInviteClientTransaction *transaction,
+                                                             SipAuthorizationRequest request) {
+    const auto alive = alive_.token();
+    bool retried = false;
+    std::exception_ptr failure;
+    try {
+        for (;;) {
+            const SipMessage response = co_await transaction->start();
+            if (!alive) co_return;
+            const int status = response.statusLine()->statusCode();
+            const QString reason = response.statusLine()->reasonPhrase();
+            if (status != 401 && status != 407) {
+                co_await handleFinal(response);
+                co_return;
+            }
+            sendQuietly(buildFailureAck(response));
+            if (cancelRequested_) {
+                publish(State::terminated,
+                        {.reason = reason, .statusCode = status, .endReason = CallEndReason::canceled});
+                co_return;
+            }
+            const std::optional<QString> challenge =
+                response.headerValue(status == 407 ? u"Proxy-Authenticate" : u"WWW-Authenticate");
+            const SipAuthorizationRequest retry(
+                request.method(), request.requestUri(), request.forced(),
+                status == 407 ? proxyAuthorization : QStringLiteral("Authorization"));
+            const bool answerable =
+                !retried && co_await authorizationStrategy_.canRespondToChallenge(retry, challenge);
+            if (!alive) co_return;
+            if (!answerable) {
+                throw SipOutgoingCallException(
+                    Kind::authorization, QStringLiteral("SIP call authorization was rejected."), status);
+            }
+            std::optional<SipAuthorizationHeader> header;
+            std::exception_ptr refused;
+            try {
+                header = co_await authorizationStrategy_.respondToChallenge(retry, challenge);
+            } catch (...) {
+                refused = std::current_exception();
+            }
+            if (!alive) co_return;
+            if (refused) {
+                throw SipOutgoingCallException(
+                    Kind::authorization, QStringLiteral("Unable to authorize the outgoing SIP call."), status,
+                    {}, refused, presentStackTrace(async::stackTraceOf(refused)));
+            }
+            if (disposed_ || isEnded()) co_return;
+            if (cancelRequested_) {
+                publish(State::terminated,
+                        {.reason = reason, .statusCode = status, .endReason = CallEndReason::canceled});
+                co_return;
+            }
+            ++localCSeq_;
+            transaction = co_await sendInvite(std::move(header));
+            if (!alive) co_return;
+            retried = true;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive || disposed_ || isEnded()) co_return;
+    if (cancelRequested_) {
+        publish(State::terminated, {.reason = QStringLiteral("Outgoing SIP call canceled."),
+                                    .endReason = CallEndReason::canceled});
+    } else {
+        publish(State::failed, {.failure = toOutgoingFailure(failure)});
+    }
+}
+
+void SipOutgoingCallSession::handleProvisional(const SipMessage &response) {
+    if (disposed_ || isEnded()) return;
+    std::optional<SessionDescription> answer = provisionalAnswerOf(response);
+    if (answer) remoteDescription_ = answer;
+    const int status = response.statusLine()->statusCode();
+    const State state = status == 180 ? State::ringing : status == 183 ? State::earlyMedia : State::trying;
+    publish(
+        state,
+        {.reason = response.statusLine()->reasonPhrase(), .statusCode = status, .remoteDescription = answer});
+}
+
+async::Future<void> SipOutgoingCallSession::handleFinal(SipMessage response) {
+    const int status = response.statusLine()->statusCode();
+    const QString reason = response.statusLine()->reasonPhrase();
+    if (status < 200 || status > 299) {
+        sendQuietly(buildFailureAck(response));
+        if (cancelRequested_ && status == 487) {
+            publish(State::terminated,
+                    {.reason = reason, .statusCode = status, .endReason = CallEndReason::canceled});
+        } else {
+            publish(State::failed,
+                    {.reason = reason,
+                     .statusCode = status,
+                     .failure = SipOutgoingCallException(
+                         Kind::rejected,
+                         QStringLiteral("INVITE was rejected with %1 %2.").arg(status).arg(reason), status,
+                         textMapOf(response.failureDetails(callId_.value(), targetUri_)))});
+        }
+        co_return;
+    }
+
+    if (!toTagOf(response)) {
+        // No dialog came of this answer, yet the peer keeps resending it until it sees an ACK: the
+        // ACK goes where the dialog would have gone, with the To as received.
+        if (const std::optional<QString> to = response.headerValue(u"To")) {
+            const SipDialogRoute route =
+                resolveDialogRoute(contactTargetOf(response).value_or(remoteTarget_.value_or(targetUri_)),
+                                   recordRouteSet(response));
+            sendQuietly(buildAck(*to, route));
+        }
+        throw SipOutgoingCallException(
+            Kind::protocol, QStringLiteral("Successful INVITE response is missing the remote To tag."));
+    }
+    establishDialog(response);
+    if (std::optional<SessionDescription> answer = response.sdpAnswer()) remoteDescription_ = answer;
+    const SipMessage ack = buildAck(*remoteTo_, dialogRoute());
+    const QByteArray ackBytes = encoder_.encode(ack);
+    sentAck_ = SentAck{response.cseq(), *toTagOf(response), ackBytes};
+    try {
+        transport_.send(ackBytes).ignore();
+    } catch (...) {
+    }
+
+    if (!remoteDescription_) {
+        throw SipOutgoingCallException(
+            Kind::protocol, QStringLiteral("Successful INVITE response did not contain an SDP answer."),
+            status);
+    }
+    if (cancelRequested_) {
+        publish(State::terminating,
+                {.reason = reason, .statusCode = status, .remoteDescription = remoteDescription_});
+        co_await sendBye(CallEndReason::canceled, false);
+        co_return;
+    }
+    publish(State::confirmed,
+            {.reason = reason, .statusCode = status, .remoteDescription = remoteDescription_});
+}
+
+void SipOutgoingCallSession::establishDialog(const SipMessage &response) {
+    remoteTo_ = response.headerValue(u"To");
+    if (std::optional<QString> target = contactTargetOf(response)) remoteTarget_ = target;
+    routeSet_ = recordRouteSet(response);
+}
+
+bool SipOutgoingCallSession::resendAckOfRetransmitted2xx(const SipMessage &response) {
+    if (!sentAck_) return false;
+    const SipStatusLine *status = response.statusLine();
+    if (!status || status->statusCode() < 200 || status->statusCode() > 299) return false;
+    try {
+        if (response.cseq() != sentAck_->cseq || response.to().tag() != sentAck_->remoteTag) return false;
+    } catch (const std::exception &) {
+        return false;
+    }
+    try {
+        transport_.send(sentAck_->bytes).ignore();
+    } catch (...) {
+    }
+    return true;
+}
+
+// ---- cancel
+
+async::Future<void> SipOutgoingCallSession::cancel() {
+    ensureNotDisposed();
+    if (!inviteSent_ && !starting_) co_return;
+    if (isEnded()) co_return;
+    if (snapshot_.state() == State::confirmed) {
+        throw StateError(QStringLiteral("Confirmed calls require a BYE dialog transaction."));
+    }
+    if (cancelRequested_) co_return;
+    cancelRequested_ = true;
+    if (!invite_) {
+        publish(State::terminated,
+                {.reason = QStringLiteral("Canceled before INVITE authorization completed"),
+                 .endReason = CallEndReason::canceled});
+        co_return;
+    }
+    publish(State::canceling);
+    co_await transport_.send(encoder_.encode(buildCancel(*invite_)));
+}
+
+// ---- BYE
+
+async::Future<void> SipOutgoingCallSession::sendBye(CallEndReason endReason, bool emitTerminating) {
+    if (byePreparing_ || byeOperation_.isValid()) co_return;
+    byePreparing_ = true;
+    stopHoldRetry();
+    const auto alive = alive_.token();
+    std::exception_ptr failure;
+    try {
+        std::optional<SipAuthorizationHeader> header =
+            co_await authorizationStrategy_.authorize(byeAuthorizationRequest());
+        if (!alive) co_return;
+        if (!disposed_ && !isEnded()) {
+            byeTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
+                buildInDialogRequest(QStringLiteral("BYE"), header), transport_, scheduler_);
+            if (emitTerminating) publish(State::terminating);
+            track(byeOperation_, awaitByeFinal(byeTransaction_.get(), endReason));
+            co_await nextTurn(scheduler_);
+            if (!alive) co_return;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive) {
+        if (failure) std::rethrow_exception(failure);
+        co_return;
+    }
+    if (failure && !disposed_ && !isEnded()) publish(State::failed, {.failure = toOutgoingFailure(failure)});
+    byePreparing_ = false;
+    if (failure) std::rethrow_exception(failure);
+}
+
+async::Future<void> SipOutgoingCallSession::awaitByeFinal(SipNonInviteClientTransaction *transaction,
+                                                          CallEndReason endReason) {
+    const auto alive = alive_.token();
+    bool retried = false;
+    std::exception_ptr failure;
+    try {
+        for (;;) {
+            const SipMessage response = co_await transaction->start();
+            if (!alive || disposed_ || isEnded()) co_return;
+            const int status = response.statusLine()->statusCode();
+            const QString reason = response.statusLine()->reasonPhrase();
+            if (status != 401 && status != 407) {
+                const SipResponseDecision decision = SipResponseClassifier::instance().classify(
+                    response, SipResponseContext::bye, QStringLiteral("BYE"));
+                if (decision.action() == SipResponseAction::success) {
+                    publish(State::terminated,
+                            {.reason = reason, .statusCode = status, .endReason = endReason});
+                } else {
+                    publish(State::failed,
+                            {.reason = reason,
+                             .statusCode = status,
+                             .failure = SipOutgoingCallException(
+                                 Kind::protocol,
+                                 QStringLiteral("BYE was rejected with %1 %2.").arg(status).arg(reason),
+                                 status)});
+                }
+                co_return;
+            }
+            const std::optional<QString> challenge =
+                response.headerValue(status == 407 ? u"Proxy-Authenticate" : u"WWW-Authenticate");
+            const SipAuthorizationRequest retry = authorizationRequest(
+                QStringLiteral("BYE"), status == 407 ? proxyAuthorization : QStringLiteral("Authorization"));
+            const bool answerable =
+                !retried && co_await authorizationStrategy_.canRespondToChallenge(retry, challenge);
+            if (!alive || disposed_ || isEnded()) co_return;
+            if (!answerable) {
+                publish(
+                    State::failed,
+                    {.failure = SipOutgoingCallException(
+                         Kind::authorization,
+                         QStringLiteral("BYE authorization was rejected with %1 %2.").arg(status).arg(reason),
+                         status)});
+                co_return;
+            }
+            const SipAuthorizationHeader header =
+                co_await authorizationStrategy_.respondToChallenge(retry, challenge);
+            if (!alive || disposed_ || isEnded()) co_return;
+            byeTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
+                buildInDialogRequest(QStringLiteral("BYE"), header), transport_, scheduler_);
+            transaction = byeTransaction_.get();
+            retried = true;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive || disposed_ || isEnded()) co_return;
+    publish(State::failed, {.failure = toOutgoingFailure(failure)});
+}
+
+// ---- received messages, transport loss, disposal
+
+bool SipOutgoingCallSession::handleMessage(const SipMessage &message) {
+    if (!inviteSent_ || disposed_) return false;
+    try {
+        if (message.callId() != callId_.value()) return false;
+    } catch (const std::exception &) {
+        return false;
+    }
+    // Requests inside the dialog are not taken yet.
+    if (message.isRequest()) return false;
+    if (resendAckOfRetransmitted2xx(message)) return true;
+    if (inviteTransaction_ && inviteTransaction_->handleResponse(message)) return true;
+    if (byeTransaction_ && byeTransaction_->handleResponse(message)) return true;
+    return false;
+}
+
+void SipOutgoingCallSession::handleTransportLost() {
+    stopHoldRetry();
+    if (!inviteSent_ || isEnded()) return;
+    ++generation_;
+    const State state = snapshot_.state();
+    if (state != State::confirmed && state != State::terminating) {
+        if (inviteTransaction_) {
+            inviteTransaction_->fail(SipClientTransactionException(
+                TransactionKind::transport, QStringLiteral("SIP transport disconnected during INVITE.")));
+        }
+        return;
+    }
+    if (byeTransaction_) {
+        byeTransaction_->fail(SipClientTransactionException(
+            TransactionKind::transport,
+            QStringLiteral("SIP transport disconnected during dialog termination.")));
+    }
+}
+
+void SipOutgoingCallSession::failInviteTransaction(const SipOutgoingCallException &exception) {
+    if (!inviteSent_ || disposed_ || isEnded() || !inviteTransaction_) return;
+    TransactionKind kind = TransactionKind::protocol;
+    switch (exception.kind()) {
+        case Kind::timeout:
+            kind = TransactionKind::timeout;
+            break;
+        case Kind::transport:
+            kind = TransactionKind::transport;
+            break;
+        case Kind::canceled:
+            kind = TransactionKind::canceled;
+            break;
+        case Kind::authorization:
+        case Kind::rejected:
+        case Kind::protocol:
+            kind = TransactionKind::protocol;
+            break;
+    }
+    inviteTransaction_->fail(SipClientTransactionException(kind, exception.message(), exception.cause(),
+                                                           exception.causeStackTrace()
+                                                               ? exception.causeStackTrace()
+                                                               : presentStackTrace(exception.stackTrace())));
+}
+
+async::Future<void> SipOutgoingCallSession::dispose() {
+    if (disposing_.isValid()) return disposing_;
+    disposed_ = true;
+    ++generation_;
+    stopHoldRetry();
+    if (inviteTransaction_) inviteTransaction_->cancel(QStringLiteral("Outgoing SIP call disposed."));
+    if (byeTransaction_) byeTransaction_->cancel(QStringLiteral("Outgoing SIP dialog disposed."));
+    disposing_ = [](SipOutgoingCallSession *self) -> async::Future<void> {
+        const auto alive = self->alive_.token();
+        if (self->provisionalSubscription_.isActive()) {
+            co_await self->provisionalSubscription_.cancel();
+            if (!alive) co_return;
+        }
+        for (async::Future<void> *operation : {&self->inviteOperation_, &self->byeOperation_}) {
+            if (!operation->isValid()) continue;
+            try {
+                co_await async::Future<void>(*operation);
+            } catch (...) {
+            }
+            if (!alive) co_return;
+        }
+        self->publish(State::disposed);
+        co_await self->snapshots_.close();
+    }(this);
+    return disposing_;
+}
+
+// ---- the messages
+
+SipHeader SipOutgoingCallSession::viaHeader() {
+    return SipHeader(QStringLiteral("Via"),
+                     QStringLiteral("SIP/2.0/") + text::toUpperCase(settings_.transport()) + u' ' +
+                         identity_.sentBy() + QStringLiteral(";branch=") + branches_.next());
+}
+
+SipHeader SipOutgoingCallSession::maxForwardsHeader() const {
+    return SipHeader(QStringLiteral("Max-Forwards"), QString::number(settings_.maxForwards()));
+}
+
+SipHeader SipOutgoingCallSession::fromHeader() const {
+    return SipHeader(QStringLiteral("From"),
+                     u'<' + identity_.addressOfRecord() + QStringLiteral(">;tag=") + localTag_);
+}
+
+SipHeader SipOutgoingCallSession::userAgentHeader() const {
+    return SipHeader(QStringLiteral("User-Agent"), settings_.userAgent());
+}
+
+SipMessage SipOutgoingCallSession::buildInitialInvite(const std::optional<SipAuthorizationHeader> &header) {
+    QList<SipHeader> headers{
+        viaHeader(),
+        maxForwardsHeader(),
+        SipHeader(QStringLiteral("To"), u'<' + targetUri_ + u'>'),
+        fromHeader(),
+        SipHeader(QStringLiteral("Call-ID"), callId_.value()),
+        SipHeader(QStringLiteral("CSeq"), QString::number(localCSeq_) + QStringLiteral(" INVITE")),
+        SipHeader(QStringLiteral("Contact"), u'<' + withOutboundParameter(identity_.contactUri()) + u'>'),
+        SipHeader(QStringLiteral("Allow"),
+                  QStringLiteral("INVITE,ACK,CANCEL,BYE,UPDATE,MESSAGE,OPTIONS,REFER,INFO,NOTIFY")),
+        SipHeader(QStringLiteral("Supported"), QStringLiteral("ice,replaces,outbound")),
+        userAgentHeader(),
+    };
+    if (header) headers.append(SipHeader(header->name(), header->value()));
+    for (const auto &[name, values] : applicationHeaders_.values()) {
+        const QString written = applicationHeaderName(name);
+        for (const QString &value : values) headers.append(SipHeader(written, value));
+    }
+    headers.append(SipHeader(QStringLiteral("Content-Type"), QStringLiteral("application/sdp")));
+    return SipMessage(SipRequestLine(inviteMethod, targetUri_), std::move(headers),
+                      localOffer_.sdp().toUtf8());
+}
+
+SipMessage SipOutgoingCallSession::buildAck(const QString &to, const SipDialogRoute &route) {
+    QList<SipHeader> headers{
+        viaHeader(),
+        maxForwardsHeader(),
+        SipHeader(QStringLiteral("To"), to),
+        fromHeader(),
+        SipHeader(QStringLiteral("Call-ID"), callId_.value()),
+        SipHeader(QStringLiteral("CSeq"), QString::number(localCSeq_) + QStringLiteral(" ACK")),
+    };
+    for (const QString &value : route.routes) headers.append(SipHeader(QStringLiteral("Route"), value));
+    headers.append(userAgentHeader());
+    return SipMessage(SipRequestLine(QStringLiteral("ACK"), route.requestUri), std::move(headers));
+}
+
+SipMessage SipOutgoingCallSession::buildFailureAck(const SipMessage &response) const {
+    QList<SipHeader> headers = invite_->headersIn({u"via", u"max-forwards", u"from", u"call-id"});
+    headers.append(SipHeader(QStringLiteral("To"), response.requireSingleHeaderValue(QStringLiteral("To"))));
+    headers.append(SipHeader(QStringLiteral("CSeq"), QString::number(localCSeq_) + QStringLiteral(" ACK")));
+    headers.append(userAgentHeader());
+    return SipMessage(SipRequestLine(QStringLiteral("ACK"), targetUri_), std::move(headers));
+}
+
+SipMessage SipOutgoingCallSession::buildCancel(const SipMessage &invite) const {
+    QList<SipHeader> headers = invite.headersIn({u"via", u"max-forwards", u"to", u"from", u"call-id"});
+    headers.append(
+        SipHeader(QStringLiteral("CSeq"), QString::number(localCSeq_) + QStringLiteral(" CANCEL")));
+    headers.append(userAgentHeader());
+    return SipMessage(SipRequestLine(QStringLiteral("CANCEL"), invite.requestLine()->requestUri()),
+                      std::move(headers));
+}
+
+SipMessage SipOutgoingCallSession::buildInDialogRequest(const QString &method,
+                                                        const std::optional<SipAuthorizationHeader> &header,
+                                                        const QList<SipHeader> &ownHeaders, QByteArray body) {
+    const SipDialogRoute route = dialogRoute();
+    ++localCSeq_;
+    QList<SipHeader> headers{
+        viaHeader(),
+        maxForwardsHeader(),
+        SipHeader(QStringLiteral("To"), remoteTo_.value_or(QString())),
+        fromHeader(),
+        SipHeader(QStringLiteral("Call-ID"), callId_.value()),
+        SipHeader(QStringLiteral("CSeq"), QString::number(localCSeq_) + u' ' + method),
+    };
+    if (header) headers.append(SipHeader(header->name(), header->value()));
+    for (const QString &value : route.routes) headers.append(SipHeader(QStringLiteral("Route"), value));
+    headers += ownHeaders;
+    headers.append(userAgentHeader());
+    return SipMessage(SipRequestLine(method, route.requestUri), std::move(headers), std::move(body));
+}
+
+void SipOutgoingCallSession::sendQuietly(const SipMessage &message) {
+    const QByteArray bytes = encoder_.encode(message);
+    try {
+        transport_.send(bytes).ignore();
+    } catch (...) {
+        // A transport that refuses at once is about to report its loss, which ends the call.
+    }
+}
+
+// ---- publishing
+
+void SipOutgoingCallSession::publish(State state, Publication publication) {
+    if (state == State::terminating) supersedeLocalReinvite();
+    if (state == State::terminated || state == State::failed || state == State::disposed) {
+        supersedeLocalReinvite();
+        ++generation_;
+    }
+    snapshot_ = SipOutgoingCallSnapshot({
+        .callId = callId_,
+        .state = state,
+        .updatedAt = scheduler_.now(),
+        .remoteDescription =
+            publication.remoteDescription ? publication.remoteDescription : remoteDescription_,
+        .statusCode = publication.statusCode,
+        .reason = std::move(publication.reason),
+        .endReason = publication.endReason,
+        .failure = std::move(publication.failure),
+    });
+    if (!snapshots_.isClosed()) snapshots_.add(snapshot_);
+}
+
+void SipOutgoingCallSession::publish(State state) {
+    publish(state, Publication{});
+}
+
+void SipOutgoingCallSession::supersedeLocalReinvite() {
+    stopHoldRetry();
+}
+
+void SipOutgoingCallSession::stopHoldRetry() {
+    if (glareDelay_) {
+        glareDelay_->cancel();
+        glareDelay_.reset();
+    }
+}
+
+void SipOutgoingCallSession::track(async::Future<void> &slot, async::Future<void> operation) {
+    operation.ignore();
+    slot = operation;
+    operation.onComplete(alive_.guard([&slot](const async::Future<void> &done) {
+        if (slot == done) slot = {};
+    }));
+}
+
+}  // namespace vexo
