@@ -24,6 +24,60 @@ const tlsIndex = args.indexOf('--tls');
 const log = (event, extra = {}) => console.log(JSON.stringify({ event, t: Date.now(), ...extra }));
 const { NGHTTP2_REFUSED_STREAM, NGHTTP2_NO_ERROR } = http2.constants;
 
+// Connect responses that go wrong, chosen by path, for the Connect client's error mapping:
+//   /status/N            HTTP N with a text body        /rst/CODE    headers, then RST_STREAM(CODE)
+//   /proto/N             a unary answer of N bytes      /declare-4g  an envelope that declares 4 GiB
+//   /end-metadata        a stream ending with metadata  /type        a 200 of text/html
+//   /cut, /no-end, /end-json, /compressed               malformed streams
+function envelope(flags, payload) {
+  const head = Buffer.alloc(5);
+  head[0] = flags;
+  head.writeUInt32BE(payload.length, 1);
+  return Buffer.concat([head, payload]);
+}
+function connectFault(stream, path) {
+  const [, kind, arg] = path.split('/');
+  const streamHead = { ':status': 200, 'content-type': 'application/connect+proto' };
+  stream.on('data', () => {});
+  if (kind === 'status') {
+    stream.respond({ ':status': Number(arg), 'content-type': 'text/plain' });
+    stream.end('nope');
+  } else if (kind === 'rst') {
+    // Waiting for trailers keeps node from ending the stream cleanly before its reset.
+    stream.respond(streamHead, { waitForTrailers: true });
+    stream.on('wantTrailers', () => stream.close(Number(arg)));
+    setTimeout(() => stream.end(), 20);
+  } else if (kind === 'proto') {
+    stream.respond({ ':status': 200, 'content-type': 'application/proto' });
+    stream.end(Buffer.alloc(Number(arg), 0x41));
+  } else if (kind === 'declare-4g') {
+    stream.respond(streamHead);
+    stream.write(Buffer.from([0, 0xff, 0xff, 0xff, 0xff]));
+  } else if (kind === 'end-metadata') {
+    stream.respond(streamHead);
+    stream.write(envelope(0, Buffer.from('one')));
+    stream.end(envelope(2, Buffer.from(JSON.stringify({ metadata: { 'x-count': ['1'] } }))));
+  } else if (kind === 'type') {
+    stream.respond({ ':status': 200, 'content-type': 'text/html' });
+    stream.end('<html>');
+  } else if (kind === 'cut') {
+    stream.respond(streamHead);
+    stream.end(envelope(0, Buffer.from('abcdef')).subarray(0, 7));
+  } else if (kind === 'no-end') {
+    stream.respond(streamHead);
+    stream.end(envelope(0, Buffer.from('abc')));
+  } else if (kind === 'end-json') {
+    stream.respond(streamHead);
+    stream.end(envelope(2, Buffer.from('{nope')));
+  } else if (kind === 'compressed') {
+    stream.respond(streamHead);
+    stream.end(envelope(1, Buffer.from('abc')));
+  } else {
+    stream.respond({ ':status': 404 });
+    stream.end();
+  }
+}
+
 function ready(server) {
   server.listen(0, host, () => console.log(`READY ${server.address().port}`));
 }
@@ -76,6 +130,10 @@ if (mode === 'blackhole-proxy') {
       log('stream', { session: id, stream: stream.id, path, open, peak });
       stream.on('close', () => { open -= 1; });
       stream.on('error', () => {});
+      if (mode === 'connect-faults') {
+        connectFault(stream, path);
+        return;
+      }
       if (mode === 'refuse') {
         stream.close(NGHTTP2_REFUSED_STREAM);
         return;
@@ -86,7 +144,9 @@ if (mode === 'blackhole-proxy') {
         const body = Buffer.concat(chunks);
         const answer = (text) => {
           if (stream.destroyed) return;
-          stream.respond({ ':status': 200, 'content-type': 'application/octet-stream' });
+          // A Connect unary call gets its own content type back, so it reads as an answer.
+          const type = headers['content-type'] === 'application/proto' ? 'application/proto' : 'application/octet-stream';
+          stream.respond({ ':status': 200, 'content-type': type });
           stream.end(text);
         };
         if (mode === 'goaway-second') {

@@ -13,9 +13,9 @@
 #include <optional>
 
 #include "platform/async/qt_scheduler.h"
-#include "testing/process/child_process.h"
 #include "testing/process/test_certificate.h"
 #include "vexo_api/http2/keep_alive_http2_client.h"
+#include "vexo_api/http2/testing/node_http2_peer.h"
 
 namespace vexo::api {
 namespace {
@@ -23,50 +23,14 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
+using testing::NodeHttp2Peer;
+
 template <class Condition>
 bool runUntil(Condition condition, std::chrono::milliseconds bound = 20s) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < bound.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return condition();
+    return testing::runQtLoopUntil(condition, bound);
 }
 
-// One node peer (testing/connect-server/peers/http2_peer.mjs) and what it has logged.
-class Peer {
-public:
-    explicit Peer(QStringList arguments) {
-        process_.start(
-            vexo::testing::findProgram(QStringLiteral("node")),
-            QStringList{QStringLiteral(VEXO_SOURCE_DIR "/testing/connect-server/peers/http2_peer.mjs")} +
-                arguments);
-        const auto ready =
-            process_.waitUntil([&] { return process_.log().contains(QLatin1String("READY ")); }, 15s);
-        if (ready != vexo::testing::ChildProcess::Readiness::ready) {
-            throw std::runtime_error(("The HTTP/2 peer did not start:\n" + process_.log()).toStdString());
-        }
-        const QString log = process_.log();
-        const auto at = log.indexOf(QLatin1String("READY "));
-        port_ = log.mid(at + 6, log.indexOf(QLatin1Char('\n'), at) - at - 6).trimmed().toInt();
-    }
-    int port() const { return port_; }
-    // The JSON events logged so far with this name.
-    std::vector<QJsonObject> events(const QString &name) const {
-        std::vector<QJsonObject> out;
-        for (const QString &line : process_.log().split(QLatin1Char('\n'))) {
-            if (!line.startsWith(QLatin1Char('{'))) continue;
-            const QJsonObject event = QJsonDocument::fromJson(line.toUtf8()).object();
-            if (event.value(QStringLiteral("event")).toString() == name) out.push_back(event);
-        }
-        return out;
-    }
-    int count(const QString &name) const { return static_cast<int>(events(name).size()); }
-
-private:
-    vexo::testing::ChildProcess process_;
-    int port_ = 0;
-};
+using Peer = NodeHttp2Peer;
 
 struct Call {
     int status = -1;
