@@ -98,6 +98,14 @@ std::optional<QString> contactTargetOf(const SipMessage &response) {
     return std::nullopt;
 }
 
+// Completes when `operation` ends, whatever its outcome.
+async::Future<void> settled(async::Future<void> operation) {
+    try {
+        co_await std::move(operation);
+    } catch (...) {
+    }
+}
+
 // Resolves on the scheduler's next turn, after whatever is already due.
 async::Future<void> nextTurn(CallingScheduler &scheduler) {
     CancellableCallingDelay turn(scheduler, Duration(0));
@@ -168,11 +176,11 @@ SipAuthorizationRequest SipOutgoingCallSession::authorizationRequest(
 }
 
 bool SipOutgoingCallSession::hasCachedReinviteResponses() const {
-    return false;
+    return reinviteResponses_ && reinviteResponses_->hasEntries();
 }
 
 std::optional<DateTime> SipOutgoingCallSession::retainUntil() const {
-    return std::nullopt;
+    return reinviteResponses_ ? reinviteResponses_->latestExpiry() : std::nullopt;
 }
 
 // ---- start and the INVITE
@@ -357,6 +365,11 @@ async::Future<void> SipOutgoingCallSession::handleFinal(SipMessage response) {
     }
 
     if (!remoteDescription_) {
+        // The peer has answered and stays in the call until it is ended by BYE. What the BYE meets
+        // changes nothing: the call fails either way.
+        const auto alive = alive_.token();
+        co_await settled(sendByeWithinBudget(false));
+        if (!alive) co_return;
         throw SipOutgoingCallException(
             Kind::protocol, QStringLiteral("Successful INVITE response did not contain an SDP answer."),
             status);
@@ -505,6 +518,21 @@ async::Future<void> SipOutgoingCallSession::awaitByeFinal(SipNonInviteClientTran
     publish(State::failed, {.failure = toOutgoingFailure(failure)});
 }
 
+async::Future<void> SipOutgoingCallSession::sendByeWithinBudget(bool allowTransferredState) {
+    SipReinviteOperationControl control(scheduler_, sip_timers::transactionTimeout);
+    const auto alive = alive_.token();
+    const std::optional<SipAuthorizationHeader> header =
+        co_await control.guard(authorizationStrategy_.authorize(byeAuthorizationRequest()));
+    if (!alive) co_return;
+    // After a transfer the call has ended here while the peer still holds the dialog.
+    const bool afterTransfer = allowTransferredState && transferred_ && !remoteByeAfterTransfer_;
+    if (!disposed_ && (!isEnded() || afterTransfer)) {
+        co_await control.guard(
+            transport_.send(encoder_.encode(buildInDialogRequest(QStringLiteral("BYE"), header))));
+    }
+    control.dispose();
+}
+
 // ---- received messages, transport loss, disposal
 
 bool SipOutgoingCallSession::handleMessage(const SipMessage &message) {
@@ -517,12 +545,19 @@ bool SipOutgoingCallSession::handleMessage(const SipMessage &message) {
     // Requests inside the dialog are not taken yet.
     if (message.isRequest()) return false;
     if (resendAckOfRetransmitted2xx(message)) return true;
+    if (reinviteResponses_ && reinviteResponses_->handleResponse(message, [this](const SipMessage &response) {
+            return localReinvite_ && localReinvite_->handleResponse(response);
+        })) {
+        return true;
+    }
     if (inviteTransaction_ && inviteTransaction_->handleResponse(message)) return true;
     if (byeTransaction_ && byeTransaction_->handleResponse(message)) return true;
     return false;
 }
 
 void SipOutgoingCallSession::handleTransportLost() {
+    if (reinviteResponses_) reinviteResponses_->clear();
+    if (holdControl_) holdControl_->cancel(TransactionKind::transport);
     stopHoldRetry();
     if (!inviteSent_ || isEnded()) return;
     ++generation_;
@@ -539,6 +574,7 @@ void SipOutgoingCallSession::handleTransportLost() {
             TransactionKind::transport,
             QStringLiteral("SIP transport disconnected during dialog termination.")));
     }
+    if (localReinvite_) localReinvite_->handleTransportLost();
 }
 
 void SipOutgoingCallSession::failInviteTransaction(const SipOutgoingCallException &exception) {
@@ -569,9 +605,11 @@ void SipOutgoingCallSession::failInviteTransaction(const SipOutgoingCallExceptio
 async::Future<void> SipOutgoingCallSession::dispose() {
     if (disposing_.isValid()) return disposing_;
     disposed_ = true;
+    if (reinviteResponses_) reinviteResponses_->clear();
     ++generation_;
     stopHoldRetry();
     if (inviteTransaction_) inviteTransaction_->cancel(QStringLiteral("Outgoing SIP call disposed."));
+    if (localReinvite_) localReinvite_->cancel(QStringLiteral("Outgoing SIP re-INVITE disposed."));
     if (byeTransaction_) byeTransaction_->cancel(QStringLiteral("Outgoing SIP dialog disposed."));
     disposing_ = [](SipOutgoingCallSession *self) -> async::Future<void> {
         const auto alive = self->alive_.token();
@@ -726,9 +764,13 @@ void SipOutgoingCallSession::publish(State state) {
 
 void SipOutgoingCallSession::supersedeLocalReinvite() {
     stopHoldRetry();
+    if (!localReinvite_) return;
+    if (reinviteResponses_) reinviteResponses_->markInactive(localReinvite_->request());
+    localReinvite_->cancel(QStringLiteral("SIP dialog termination superseded the re-INVITE."));
 }
 
 void SipOutgoingCallSession::stopHoldRetry() {
+    if (holdControl_) holdControl_->cancel();
     if (glareDelay_) {
         glareDelay_->cancel();
         glareDelay_.reset();

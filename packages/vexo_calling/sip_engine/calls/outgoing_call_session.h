@@ -36,8 +36,11 @@
 #include "vexo_calling/contracts/signaling_headers.h"
 #include "vexo_calling/sip_engine/auth/authorization.h"
 #include "vexo_calling/sip_engine/calls/dialog_route.h"
+#include "vexo_calling/sip_engine/calls/local_reinvite_operation.h"
 #include "vexo_calling/sip_engine/calls/outgoing_call_settings.h"
 #include "vexo_calling/sip_engine/calls/outgoing_call_snapshot.h"
+#include "vexo_calling/sip_engine/calls/reinvite_operation_control.h"
+#include "vexo_calling/sip_engine/calls/reinvite_response_cache.h"
 #include "vexo_calling/sip_engine/message/codec.h"
 #include "vexo_calling/sip_engine/message/message.h"
 #include "vexo_calling/sip_engine/registration/identity.h"
@@ -137,6 +140,9 @@ private:
     void establishDialog(const SipMessage &response);
     async::Future<void> sendBye(CallEndReason endReason, bool emitTerminating);
     async::Future<void> awaitByeFinal(SipNonInviteClientTransaction *transaction, CallEndReason endReason);
+    // A BYE without a transaction whose authorization and send get 32 s in all; its answer is not
+    // awaited.
+    async::Future<void> sendByeWithinBudget(bool allowTransferredState);
     bool resendAckOfRetransmitted2xx(const SipMessage &response);
 
     SipMessage buildInitialInvite(const std::optional<SipAuthorizationHeader> &header);
@@ -177,6 +183,9 @@ private:
     async::StreamController<SipOutgoingCallSnapshot> snapshots_{async::Delivery::synchronous};
     SipOutgoingCallSnapshot snapshot_;
     std::unique_ptr<SipInviteClientTransaction> inviteTransaction_;
+    std::unique_ptr<SipLocalReinviteOperation> localReinvite_;
+    std::shared_ptr<SipReinviteOperationControl> holdControl_;
+    std::unique_ptr<SipReinviteResponseCache> reinviteResponses_;  // made at first use
     std::unique_ptr<SipNonInviteClientTransaction> byeTransaction_;
     async::StreamSubscription provisionalSubscription_;
     async::Future<void> inviteOperation_;
@@ -194,6 +203,8 @@ private:
     bool starting_ = false;
     bool disposed_ = false;
     bool byePreparing_ = false;
+    bool transferred_ = false;
+    bool remoteByeAfterTransfer_ = false;
     qint64 localCSeq_ = 1;
     int generation_ = 0;
     async::Alive alive_;

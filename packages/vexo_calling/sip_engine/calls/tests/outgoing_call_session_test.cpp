@@ -689,21 +689,49 @@ TEST_F(SipOutgoingCallSessionTest, TheAckOfA2xxRelayedByKamailioTakesBothRecordR
                                    "<sip:127.0.0.1:25060;r2=on;lr;ftag=c2985e07834dfa146900>"}));
 }
 
-TEST_F(SipOutgoingCallSessionTest, A200WithoutSdpAfterNoAnswerIsAcknowledged) {
+TEST_F(SipOutgoingCallSessionTest, A200WithoutSdpAfterNoAnswerIsAcknowledgedAndEndedByBye) {
     start();
     ASSERT_TRUE(reply({180, "Ringing"}));
     ASSERT_TRUE(reply({200,
                        "OK",
                        {SipHeader("Contact", "<sip:bob@10.0.0.2:5070>"),
                         SipHeader("Record-Route", "<sip:proxy.example.org;lr>")}}));
-    EXPECT_EQ(sentMethods(), (std::vector<QString>{"INVITE", "ACK"}));
+    EXPECT_EQ(sentMethods(), (std::vector<QString>{"INVITE", "ACK", "BYE"}));
     EXPECT_EQ(states(), (std::vector{State::inviting, State::ringing, State::failed}));
     const SipOutgoingCallSnapshot &s = session_->snapshot();
     ASSERT_TRUE(s.failure());
     EXPECT_EQ(s.failure()->kind(), Kind::protocol);
     EXPECT_EQ(s.failure()->message(), "Successful INVITE response did not contain an SDP answer.");
     EXPECT_EQ(s.failure()->statusCode(), 200);
-    EXPECT_EQ(lastSent("ACK").requestLine()->requestUri(), "sip:bob@10.0.0.2:5070");
+
+    const SipMessage bye = lastSent("BYE");
+    EXPECT_EQ(bye.requestLine()->requestUri(), "sip:bob@10.0.0.2:5070");
+    EXPECT_EQ(bye.headerValue(u"Route"), "<sip:proxy.example.org;lr>");
+    EXPECT_EQ(bye.headerValue(u"To"), "<sip:bob@example.org>;tag=b0b7a9");
+    EXPECT_EQ(bye.cseq(), SipCSeqValue(2, "BYE"));
+    EXPECT_EQ(authorization_.authorized.back(),
+              SipAuthorizationRequest("BYE", "sip:bob@10.0.0.2:5070", false, "Proxy-Authorization"));
+    // No transaction follows that BYE: its answer is nobody's.
+    EXPECT_FALSE(reply({200, "OK"}, "BYE"));
+    EXPECT_EQ(scheduler_.pendingTimers(), 0u);
+}
+
+TEST_F(SipOutgoingCallSessionTest, TheByeAfterA200WithoutSdpGivesUpAfter32Seconds) {
+    start();
+    authorization_.holdAuthorize = true;
+    ASSERT_TRUE(reply({200, "OK", {SipHeader("Contact", "<sip:bob@10.0.0.2:5070>")}}));
+    EXPECT_EQ(sentMethods(), (std::vector<QString>{"INVITE", "ACK"}));
+    EXPECT_EQ(states(), (std::vector{State::inviting}));
+    scheduler_.advance(32s - 1us);
+    EXPECT_EQ(states(), (std::vector{State::inviting}));
+    scheduler_.advance(1us);
+    EXPECT_EQ(states(), (std::vector{State::inviting, State::failed}));
+    EXPECT_EQ(failureText(),
+              "SipOutgoingCallException(SipOutgoingCallFailureKind.protocol): Successful INVITE "
+              "response did not contain an SDP answer.");
+    authorization_.held->complete(std::nullopt);
+    scheduler_.advance(0s);
+    EXPECT_EQ(sentMethods(), (std::vector<QString>{"INVITE", "ACK"}));
 }
 
 TEST_F(SipOutgoingCallSessionTest, A200WithoutToTagIsAcknowledgedWithTheToAsReceived) {
