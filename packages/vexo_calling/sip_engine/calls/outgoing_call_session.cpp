@@ -80,9 +80,10 @@ std::optional<QString> toTagOf(const SipMessage &response) {
     }
 }
 
-// The SDP answer of a response. A provisional body declared as SDP that is not UTF-8 carries no
-// answer: it must not end a call that may still be answered properly.
-std::optional<SessionDescription> provisionalAnswerOf(const SipMessage &response) {
+// The SDP answer of a response. A body declared as SDP that is not UTF-8 carries no answer: a
+// provisional one must not end a call that may still be answered properly, and a 2xx must still be
+// acknowledged and its dialog ended.
+std::optional<SessionDescription> answerOf(const SipMessage &response) {
     try {
         return response.sdpAnswer();
     } catch (const FormatError &) {
@@ -313,7 +314,7 @@ async::Future<void> SipOutgoingCallSession::awaitInviteFinal(SipInviteClientTran
 
 void SipOutgoingCallSession::handleProvisional(const SipMessage &response) {
     if (disposed_ || isEnded()) return;
-    std::optional<SessionDescription> answer = provisionalAnswerOf(response);
+    std::optional<SessionDescription> answer = answerOf(response);
     if (answer) remoteDescription_ = answer;
     const int status = response.statusLine()->statusCode();
     const State state = status == 180 ? State::ringing : status == 183 ? State::earlyMedia : State::trying;
@@ -355,7 +356,7 @@ async::Future<void> SipOutgoingCallSession::handleFinal(SipMessage response) {
             Kind::protocol, QStringLiteral("Successful INVITE response is missing the remote To tag."));
     }
     establishDialog(response);
-    if (std::optional<SessionDescription> answer = response.sdpAnswer()) remoteDescription_ = answer;
+    if (std::optional<SessionDescription> answer = answerOf(response)) remoteDescription_ = answer;
     const SipMessage ack = buildAck(*remoteTo_, dialogRoute());
     const QByteArray ackBytes = encoder_.encode(ack);
     sentAck_ = SentAck{response.cseq(), *toTagOf(response), ackBytes};

@@ -716,6 +716,18 @@ TEST_F(SipOutgoingCallSessionTest, A200WithoutSdpAfterNoAnswerIsAcknowledgedAndE
     EXPECT_EQ(scheduler_.pendingTimers(), 0u);
 }
 
+TEST_F(SipOutgoingCallSessionTest, A200WhoseSdpIsNoUtf8CountsAsOneWithoutAnAnswer) {
+    start();
+    QList<SipHeader> headers = responseTo("INVITE", {200, "OK"}).headers();
+    headers.append(SipHeader("Contact", "<sip:bob@10.0.0.2:5070>"));
+    headers.append(SipHeader("Content-Type", "application/sdp"));
+    ASSERT_TRUE(deliver(SipMessage(SipStatusLine(200, "OK"), headers, QByteArray("v=0\r\n\xff\xfe\r\n"))));
+    EXPECT_EQ(sentMethods(), (std::vector<QString>{"INVITE", "ACK", "BYE"}));
+    EXPECT_EQ(failureText(),
+              "SipOutgoingCallException(SipOutgoingCallFailureKind.protocol): Successful INVITE "
+              "response did not contain an SDP answer.");
+}
+
 TEST_F(SipOutgoingCallSessionTest, TheByeAfterA200WithoutSdpGivesUpAfter32Seconds) {
     start();
     authorization_.holdAuthorize = true;
@@ -1062,9 +1074,14 @@ TEST_F(SipOutgoingCallSessionTest, MessagesOfOtherCallsAreNotTaken) {
              {"another Call-ID", base + QList{SipHeader("Call-ID", "other")}},
              {"two Call-IDs", base + QList{SipHeader("Call-ID", sipCallId), SipHeader("Call-ID", sipCallId)}},
              {"no Call-ID", base},
+             {"a request of this call", base + QList{SipHeader("Call-ID", sipCallId)}},
          }) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(session_->handleMessage(SipMessage(SipStatusLine(180, "Ringing"), c.headers)));
+        const bool request = std::string_view(c.name) == "a request of this call";
+        EXPECT_FALSE(session_->handleMessage(
+            request ? SipMessage(SipRequestLine("BYE", contactUri),
+                                 c.headers + QList{SipHeader("From", "<sip:bob@example.org>;tag=b0b7a9")})
+                    : SipMessage(SipStatusLine(180, "Ringing"), c.headers)));
     }
     EXPECT_EQ(states(), (std::vector{State::inviting}));
 }
