@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build g++ ccache python3
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  clang-format  # scripts/format.sh; CI fails on a file that it would change
   tzdata  # the zone database: local-time tests read Europe/Berlin and Europe/Moscow
   # libraries
   qt6-base-dev

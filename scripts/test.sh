@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test. Exits non-zero on any failure.
-# With CI set it builds with -Werror, runs the unit tests once more under the address and
-# undefined-behaviour sanitizers, and runs each fuzzer for a bounded time.
+# With CI set it also fails on a file that clang-format would change, builds with -Werror, runs the
+# unit tests once more under the address and undefined-behaviour sanitizers, and runs each fuzzer for
+# a bounded time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-scripts/install-deps.sh
-python3 scripts/check-layering.py --self-test >/dev/null
-python3 scripts/check-layering.py
-
 jobs=$(nproc)
 ci=false
 if [ -n "${CI:-}" ] && [ "${CI}" != "false" ]; then ci=true; fi
+
+scripts/install-deps.sh
+python3 scripts/check-layering.py --self-test >/dev/null
+python3 scripts/check-layering.py
+if $ci; then scripts/format.sh --check; fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build -j "$jobs"

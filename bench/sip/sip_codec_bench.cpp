@@ -36,7 +36,8 @@ qint64 corpusBytes() {
     return complete;
 }
 
-[[gnu::noinline]] size_t vexoEncodeOne(const vexo::SipMessageEncoder &encoder, const vexo::SipMessage &message) {
+[[gnu::noinline]] size_t vexoEncodeOne(const vexo::SipMessageEncoder &encoder,
+                                       const vexo::SipMessage &message) {
     return size_t(encoder.encode(message).size());
 }
 

@@ -2,8 +2,9 @@
 // the application's side of the channel to the plugin on the platform thread (a real Qt loop), to
 // the plugin's worker thread, back through a completion and a wake-up, and the reply returns to the
 // application. No engine library lies beside the program, as on a machine without one.
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
 
 #include "platform/async/qt_scheduler.h"
 #include "platform/engine/engine.h"

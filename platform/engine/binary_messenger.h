@@ -10,7 +10,8 @@
 //     dropped unanswered leaves the send unresolved for good (what waits on it is released);
 //   - send() and setMessageHandler() are for the engine's thread.
 //
-//     messenger.setMessageHandler("kordel/operator_hotkeys", [](const QByteArray &message, BinaryReply reply) {
+//     messenger.setMessageHandler("kordel/operator_hotkeys", [](const QByteArray &message, BinaryReply reply)
+//     {
 //         reply.send(handle(message));
 //     });
 //     std::optional<QByteArray> answer = co_await messenger.send("vexo_notifications/window", bytes);

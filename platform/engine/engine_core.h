@@ -18,7 +18,7 @@ namespace vexo::engine {
 
 struct BinaryReply::State {
     std::shared_ptr<async::detail::SchedulerLink> link;
-    std::optional<async::Completer<std::optional<QByteArray>>> completer;   // only on the engine's thread
+    std::optional<async::Completer<std::optional<QByteArray>>> completer;  // only on the engine's thread
     std::atomic<bool> answered{false};
 };
 
@@ -50,7 +50,7 @@ private:
     std::unique_ptr<BinaryMessenger> platform_;
     QHash<QString, std::shared_ptr<BinaryMessageHandler>> handlers_[2];
     std::vector<std::unique_ptr<Plugin>> plugins_;
-    std::atomic<bool> alive_{true};   // written on the engine's thread, read by posters anywhere
+    std::atomic<bool> alive_{true};  // written on the engine's thread, read by posters anywhere
 };
 
 }  // namespace detail

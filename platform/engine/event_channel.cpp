@@ -16,7 +16,9 @@ struct EventSink::State {
     bool active = true;
 };
 
-void EventSink::success(Value event) { send(EventEnvelope::event(std::move(event))); }
+void EventSink::success(Value event) {
+    send(EventEnvelope::event(std::move(event)));
+}
 
 void EventSink::error(QString code, std::optional<QString> message, Value details) {
     send(EventEnvelope::failure(std::move(code), std::move(message), std::move(details)));
@@ -27,7 +29,9 @@ void EventSink::endOfStream() {
     if (state_) state_->active = false;
 }
 
-bool EventSink::isActive() const { return state_ && state_->active; }
+bool EventSink::isActive() const {
+    return state_ && state_->active;
+}
 
 void EventSink::send(const EventEnvelope &envelope) {
     if (!isActive()) return;
@@ -40,7 +44,7 @@ namespace {
 
 struct HandlerState {
     StreamHandler handler;
-    std::shared_ptr<EventSink::State> sink;   // the current listener's, while listening
+    std::shared_ptr<EventSink::State> sink;  // the current listener's, while listening
 };
 
 void answer(MethodResult &result, const std::optional<MethodError> &error) {
@@ -51,8 +55,8 @@ void answer(MethodResult &result, const std::optional<MethodError> &error) {
     }
 }
 
-void handleStreamCall(HandlerState &state, BinaryMessenger &messenger, const QString &channel, const MethodCall &call,
-                      MethodResult result) {
+void handleStreamCall(HandlerState &state, BinaryMessenger &messenger, const QString &channel,
+                      const MethodCall &call, MethodResult result) {
     if (call.method == QLatin1String("listen")) {
         if (state.sink) {
             // A new listener replaces the old one, which is cancelled first.
@@ -84,20 +88,24 @@ void handleStreamCall(HandlerState &state, BinaryMessenger &messenger, const QSt
 }  // namespace
 
 void EventChannel::setStreamHandler(StreamHandler handler) const {
-    VEXO_ASSERT(handler.onListen, return);
+    VEXO_ASSERT(handler.onListen, return );
     auto state = std::make_shared<HandlerState>();
     state->handler = std::move(handler);
     MethodChannel(*messenger_, name_)
-        .setMethodCallHandler([state, messenger = messenger_, channel = name_](const MethodCall &call, MethodResult result) {
-            handleStreamCall(*state, *messenger, channel, call, std::move(result));
-        });
+        .setMethodCallHandler(
+            [state, messenger = messenger_, channel = name_](const MethodCall &call, MethodResult result) {
+                handleStreamCall(*state, *messenger, channel, call, std::move(result));
+            });
 }
 
-void EventChannel::clearStreamHandler() const { messenger_->setMessageHandler(name_, nullptr); }
+void EventChannel::clearStreamHandler() const {
+    messenger_->setMessageHandler(name_, nullptr);
+}
 
 // --- application side ------------------------------------------------------------------------
 
-EventChannel::EventChannel(BinaryMessenger &messenger, QString name) : messenger_(&messenger), name_(std::move(name)) {}
+EventChannel::EventChannel(BinaryMessenger &messenger, QString name)
+    : messenger_(&messenger), name_(std::move(name)) {}
 
 EventChannel::~EventChannel() {
     *alive_ = false;
@@ -130,8 +138,8 @@ void EventChannel::startListening() {
                 events_->add(envelope.value());
                 break;
             case EventEnvelope::Kind::error:
-                events_->addError(
-                    PlatformException(envelope.error().code, envelope.error().message, envelope.error().details));
+                events_->addError(PlatformException(envelope.error().code, envelope.error().message,
+                                                    envelope.error().details));
                 break;
             case EventEnvelope::Kind::endOfStream:
                 listening_ = false;

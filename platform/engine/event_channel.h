@@ -15,8 +15,9 @@
 //     through PluginRegistrar::postTask); a dead sink drops what it is given.
 //
 //     engine::EventChannel transitions(registrar.messenger(), "com.kordel.vexo_webrtc/audio_transitions");
-//     transitions.setStreamHandler({.onListen = [&](const value::Value &, engine::EventSink sink) { sink_ = sink; return std::nullopt; }});
-//     engine::EventChannel(engine.messenger(), "...").receiveBroadcastStream().listen(lifetime_, onEvent);
+//     transitions.setStreamHandler({.onListen = [&](const value::Value &, engine::EventSink sink) { sink_ =
+//     sink; return std::nullopt; }}); engine::EventChannel(engine.messenger(),
+//     "...").receiveBroadcastStream().listen(lifetime_, onEvent);
 
 #include <QString>
 #include <memory>
@@ -47,8 +48,10 @@ private:
 
 struct StreamHandler {
     // No value: listening; an error: the listen is refused and the sink is dead.
-    async::UniqueFunction<std::optional<value::MethodError>(const value::Value &arguments, EventSink sink)> onListen;
-    async::UniqueFunction<std::optional<value::MethodError>(const value::Value &arguments)> onCancel = nullptr;
+    async::UniqueFunction<std::optional<value::MethodError>(const value::Value &arguments, EventSink sink)>
+        onListen;
+    async::UniqueFunction<std::optional<value::MethodError>(const value::Value &arguments)> onCancel =
+        nullptr;
 };
 
 class EventChannel {

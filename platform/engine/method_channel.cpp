@@ -24,25 +24,30 @@ QByteArray encodeAnswer(const MethodReply &reply, std::exception_ptr *refused = 
 }  // namespace
 
 void MethodResult::answer(const MethodReply &reply) {
-    VEXO_ASSERT(!reply_->isAnswered(), return);
+    VEXO_ASSERT(!reply_->isAnswered(), return );
     std::exception_ptr refused;
     reply_->send(encodeAnswer(reply, &refused));
     // The code that gave the result learns what was wrong with it.
     if (refused) std::rethrow_exception(refused);
 }
 
-void MethodResult::success(Value result) { answer(MethodReply::success(std::move(result))); }
+void MethodResult::success(Value result) {
+    answer(MethodReply::success(std::move(result)));
+}
 
 void MethodResult::error(QString code, std::optional<QString> message, Value details) {
     answer(MethodReply::failure(std::move(code), std::move(message), std::move(details)));
 }
 
-void MethodResult::notImplemented() { answer(MethodReply::notImplemented()); }
+void MethodResult::notImplemented() {
+    answer(MethodReply::notImplemented());
+}
 
 namespace {
 
 // Takes everything by value: the channel object may be gone when the reply arrives.
-async::Future<Value> awaitReply(async::Future<std::optional<QByteArray>> sent, QString method, QString channel) {
+async::Future<Value> awaitReply(async::Future<std::optional<QByteArray>> sent, QString method,
+                                QString channel) {
     const std::optional<QByteArray> bytes = co_await std::move(sent);
     if (!bytes) throw MissingPluginException(MissingPluginException::Reason::noHandler, method, channel);
     const MethodReply reply = value::decodeReply(*bytes);
@@ -95,13 +100,15 @@ void MethodChannel::setMethodCallHandler(CallHandler handler) const {
     }
     auto shared = std::make_shared<CallHandler>(std::move(handler));
     messenger_->setMessageHandler(name_, callHandler([shared](const MethodCall &call, BinaryReply reply) {
-        MethodResult result(std::move(reply));
-        try {
-            (*shared)(call, result);
-        } catch (...) {
-            if (!result.isAnswered()) result.error("error", async::errorText(std::current_exception()));
-        }
-    }));
+                                      MethodResult result(std::move(reply));
+                                      try {
+                                          (*shared)(call, result);
+                                      } catch (...) {
+                                          if (!result.isAnswered())
+                                              result.error("error",
+                                                           async::errorText(std::current_exception()));
+                                      }
+                                  }));
 }
 
 void MethodChannel::setAsyncMethodCallHandler(AsyncCallHandler handler) const {
@@ -110,31 +117,32 @@ void MethodChannel::setAsyncMethodCallHandler(AsyncCallHandler handler) const {
         return;
     }
     auto shared = std::make_shared<AsyncCallHandler>(std::move(handler));
-    messenger_->setMessageHandler(name_, callHandler([shared](const MethodCall &call, BinaryReply reply) {
-        async::Future<Value> result;
-        try {
-            result = (*shared)(call);
-        } catch (...) {
-            result = async::Future<Value>::failed(std::current_exception());
-        }
-        auto pending = std::make_shared<BinaryReply>(std::move(reply));
-        result.onComplete([pending](const async::Future<Value> &done) {
-            MethodReply answer = MethodReply::notImplemented();
-            if (!done.hasError()) {
-                answer = MethodReply::success(done.value());
-            } else {
-                try {
-                    std::rethrow_exception(done.error().exception);
-                } catch (const PlatformException &error) {
-                    answer = MethodReply::failure(error.code(), error.errorMessage(), error.details());
-                } catch (const MissingPluginException &) {
-                } catch (...) {
-                    answer = MethodReply::failure("error", async::errorText(std::current_exception()));
-                }
+    messenger_->setMessageHandler(
+        name_, callHandler([shared](const MethodCall &call, BinaryReply reply) {
+            async::Future<Value> result;
+            try {
+                result = (*shared)(call);
+            } catch (...) {
+                result = async::Future<Value>::failed(std::current_exception());
             }
-            pending->send(encodeAnswer(answer));
-        });
-    }));
+            auto pending = std::make_shared<BinaryReply>(std::move(reply));
+            result.onComplete([pending](const async::Future<Value> &done) {
+                MethodReply answer = MethodReply::notImplemented();
+                if (!done.hasError()) {
+                    answer = MethodReply::success(done.value());
+                } else {
+                    try {
+                        std::rethrow_exception(done.error().exception);
+                    } catch (const PlatformException &error) {
+                        answer = MethodReply::failure(error.code(), error.errorMessage(), error.details());
+                    } catch (const MissingPluginException &) {
+                    } catch (...) {
+                        answer = MethodReply::failure("error", async::errorText(std::current_exception()));
+                    }
+                }
+                pending->send(encodeAnswer(answer));
+            });
+        }));
 }
 
 }  // namespace vexo::engine

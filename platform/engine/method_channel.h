@@ -16,7 +16,8 @@
 //     engine::MethodChannel window(registrar.messenger(), "vexo_notifications/window");
 //     window.setMethodCallHandler([](const value::MethodCall &call, engine::MethodResult result) {
 //         call.method == "activate" ? result.success(true) : result.notImplemented(); });
-//     value::Value visible = co_await engine::MethodChannel(engine.messenger(), "vexo_notifications/window").invokeMethod("getVisibility");
+//     value::Value visible = co_await engine::MethodChannel(engine.messenger(),
+//     "vexo_notifications/window").invokeMethod("getVisibility");
 
 #include <QString>
 
@@ -47,9 +48,11 @@ public:
     using CallHandler = async::UniqueFunction<void(const value::MethodCall &call, MethodResult result)>;
     // The Future's value is the success result; PlatformException and MissingPluginException (the
     // latter for notImplemented) become the matching replies, any other error an error reply "error".
-    using AsyncCallHandler = async::UniqueFunction<async::Future<value::Value>(const value::MethodCall &call)>;
+    using AsyncCallHandler =
+        async::UniqueFunction<async::Future<value::Value>(const value::MethodCall &call)>;
 
-    MethodChannel(BinaryMessenger &messenger, QString name) : messenger_(&messenger), name_(std::move(name)) {}
+    MethodChannel(BinaryMessenger &messenger, QString name)
+        : messenger_(&messenger), name_(std::move(name)) {}
 
     const QString &name() const { return name_; }
     BinaryMessenger &messenger() const { return *messenger_; }

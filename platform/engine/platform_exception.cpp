@@ -3,7 +3,9 @@
 namespace vexo::engine {
 
 PlatformException::PlatformException(QString code, std::optional<QString> message, value::Value details)
-    : Error(message.value_or(QString())), code_(std::move(code)), errorMessage_(std::move(message)),
+    : Error(message.value_or(QString())),
+      code_(std::move(code)),
+      errorMessage_(std::move(message)),
       details_(std::move(details)) {}
 
 QString PlatformException::toString() const {
@@ -15,6 +17,8 @@ MissingPluginException::MissingPluginException(Reason reason, const QString &met
     : Error(QStringLiteral("No implementation found for method %1 on channel %2").arg(method, channel)),
       reason_(reason) {}
 
-QString MissingPluginException::toString() const { return QStringLiteral("MissingPluginException(%1)").arg(message()); }
+QString MissingPluginException::toString() const {
+    return QStringLiteral("MissingPluginException(%1)").arg(message());
+}
 
 }  // namespace vexo::engine

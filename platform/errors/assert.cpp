@@ -14,7 +14,9 @@ std::atomic<AssertionHandler> handler{&logFailure};
 
 }  // namespace
 
-void setAssertionHandler(AssertionHandler next) { handler.store(next ? next : &logFailure); }
+void setAssertionHandler(AssertionHandler next) {
+    handler.store(next ? next : &logFailure);
+}
 
 void reportAssertionFailure(const char *file, int line, const char *condition) {
     handler.load()(file, line, condition);

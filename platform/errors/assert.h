@@ -16,10 +16,10 @@ void reportAssertionFailure(const char *file, int line, const char *condition);
 
 }  // namespace vexo
 
-#define VEXO_ASSERT(condition, ...)                                                \
-    do {                                                                           \
-        if (!(condition)) [[unlikely]] {                                           \
-            ::vexo::reportAssertionFailure(__FILE__, __LINE__, #condition);        \
-            __VA_ARGS__;                                                           \
-        }                                                                          \
+#define VEXO_ASSERT(condition, ...)                                         \
+    do {                                                                    \
+        if (!(condition)) [[unlikely]] {                                    \
+            ::vexo::reportAssertionFailure(__FILE__, __LINE__, #condition); \
+            __VA_ARGS__;                                                    \
+        }                                                                   \
     } while (false)

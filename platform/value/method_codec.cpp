@@ -86,7 +86,8 @@ MethodReply decodeReply(QByteArrayView bytes, DecodeLimits limits) {
         case kNotImplemented:
             break;
         default:
-            reader.fail(QStringLiteral("Unknown reply envelope 0x%1").arg(envelope, 2, 16, QLatin1Char('0')), 0);
+            reader.fail(QStringLiteral("Unknown reply envelope 0x%1").arg(envelope, 2, 16, QLatin1Char('0')),
+                        0);
     }
     reader.expectEnd();
     return reply;

@@ -8,8 +8,8 @@
 // reply; the messenger reports it (platform/engine).
 //
 //     QByteArray call = encodeMethodCall({"backend.v1.describe", Value()});
-//     QByteArray reply = encodeReply(MethodReply::failure("invalid_argument", "Invalid microphone request."));
-//     MethodReply back = decodeReply(reply);   // back.kind() == MethodReply::Kind::error
+//     QByteArray reply = encodeReply(MethodReply::failure("invalid_argument", "Invalid microphone
+//     request.")); MethodReply back = decodeReply(reply);   // back.kind() == MethodReply::Kind::error
 //
 // Format (values as in value_codec.h):
 //   method call:     the method name as a string value, then the arguments value
@@ -23,11 +23,11 @@
 //                      0x03 end of stream    nothing
 // Nothing may follow the last field. Pure functions: safe on any thread.
 
-#include "platform/value/value.h"
-#include "platform/value/value_codec.h"
-
 #include <iosfwd>
 #include <optional>
+
+#include "platform/value/value.h"
+#include "platform/value/value_codec.h"
 
 namespace vexo::value {
 
@@ -50,7 +50,9 @@ class MethodReply {
 public:
     enum class Kind { success, error, notImplemented };
 
-    static MethodReply success(Value result = {}) { return MethodReply(Kind::success, std::move(result), {}); }
+    static MethodReply success(Value result = {}) {
+        return MethodReply(Kind::success, std::move(result), {});
+    }
     static MethodReply failure(MethodError error) { return MethodReply(Kind::error, {}, std::move(error)); }
     static MethodReply failure(QString code, std::optional<QString> message = {}, Value details = {}) {
         return failure(MethodError{std::move(code), std::move(message), std::move(details)});
@@ -58,8 +60,8 @@ public:
     static MethodReply notImplemented() { return MethodReply(Kind::notImplemented, {}, {}); }
 
     Kind kind() const { return kind_; }
-    const Value &result() const { return result_; }        // null unless a success
-    const MethodError &error() const { return error_; }    // empty unless an error
+    const Value &result() const { return result_; }      // null unless a success
+    const MethodError &error() const { return error_; }  // empty unless an error
 
     friend bool operator==(const MethodReply &, const MethodReply &) = default;
 
@@ -77,15 +79,17 @@ public:
     enum class Kind { event, error, endOfStream };
 
     static EventEnvelope event(Value value) { return EventEnvelope(Kind::event, std::move(value), {}); }
-    static EventEnvelope failure(MethodError error) { return EventEnvelope(Kind::error, {}, std::move(error)); }
+    static EventEnvelope failure(MethodError error) {
+        return EventEnvelope(Kind::error, {}, std::move(error));
+    }
     static EventEnvelope failure(QString code, std::optional<QString> message = {}, Value details = {}) {
         return failure(MethodError{std::move(code), std::move(message), std::move(details)});
     }
     static EventEnvelope endOfStream() { return EventEnvelope(Kind::endOfStream, {}, {}); }
 
     Kind kind() const { return kind_; }
-    const Value &value() const { return value_; }          // null unless an event
-    const MethodError &error() const { return error_; }    // empty unless an error
+    const Value &value() const { return value_; }        // null unless an event
+    const MethodError &error() const { return error_; }  // empty unless an error
 
     friend bool operator==(const EventEnvelope &, const EventEnvelope &) = default;
 

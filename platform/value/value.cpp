@@ -1,12 +1,12 @@
 #include "platform/value/value.h"
 
-#include "platform/errors/assert.h"
-#include "platform/errors/errors.h"
-
 #include <QLocale>
 #include <atomic>
 #include <cmath>
 #include <ostream>
+
+#include "platform/errors/assert.h"
+#include "platform/errors/errors.h"
 
 namespace vexo::value {
 
@@ -139,7 +139,9 @@ PortHandle::PortHandle(std::shared_ptr<PortEndpoint> endpoint) : endpoint_(std::
     VEXO_ASSERT(endpoint_ != nullptr, throw ArgumentError(QStringLiteral("A port needs an endpoint.")));
 }
 
-void PortHandle::send(Value message) const { endpoint_->deliver(std::move(message)); }
+void PortHandle::send(Value message) const {
+    endpoint_->deliver(std::move(message));
+}
 
 // --- values ----------------------------------------------------------------------------------
 
@@ -179,7 +181,9 @@ Value Value::list(std::vector<Value> elements) {
 
 Value::Value(ValueMap map) : data_(std::make_shared<const ValueMap>(std::move(map))) {}
 
-Value Value::map(std::vector<std::pair<QString, Value>> entries) { return Value(ValueMap(std::move(entries))); }
+Value Value::map(std::vector<std::pair<QString, Value>> entries) {
+    return Value(ValueMap(std::move(entries)));
+}
 
 bool Value::asBool() const {
     if (!isBool()) throwWrongKind(Kind::boolean, kind());
@@ -266,7 +270,9 @@ QString Value::debugText() const {
     return out;
 }
 
-void PrintTo(const Value &value, std::ostream *out) { *out << value.debugText().toStdString(); }
+void PrintTo(const Value &value, std::ostream *out) {
+    *out << value.debugText().toStdString();
+}
 
 // --- maps ------------------------------------------------------------------------------------
 

@@ -6,11 +6,10 @@
 // the kind found, never converts. Copies are cheap (lists and maps are shared, never mutated), so
 // a Value may be copied to and read on any thread. Equality is deep; maps compare entries in order.
 //
-//     auto message = Value::map({{"type", "ready"}, {"protocolVersion", 3}, {"tags", Value::list({"a", 1})}});
-//     if (const Value *version = message.find("protocolVersion"); version && version->isInt()) use(version->asInt());
-//     qDebug().noquote() << message.debugText();   // {"type": "ready", "protocolVersion": 3, "tags": ["a", 1]}
-
-#include "platform/value/port_handle.h"
+//     auto message = Value::map({{"type", "ready"}, {"protocolVersion", 3}, {"tags", Value::list({"a",
+//     1})}}); if (const Value *version = message.find("protocolVersion"); version && version->isInt())
+//     use(version->asInt()); qDebug().noquote() << message.debugText();   // {"type": "ready",
+//     "protocolVersion": 3, "tags": ["a", 1]}
 
 #include <QByteArray>
 #include <QHash>
@@ -25,6 +24,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "platform/value/port_handle.h"
 
 namespace vexo::value {
 
@@ -47,10 +48,10 @@ public:
     explicit Value(ValueMap map);
     // Other integer types (long, unsigned, std::size_t ...); ArgumentError above the 64-bit range.
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, int> && !std::same_as<T, qint64> &&
-                 !std::same_as<T, char> && !std::same_as<T, char8_t> && !std::same_as<T, char16_t> &&
-                 !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>)
-    Value(T value) : data_(checkedInt(value)) {}
+    requires(!std::same_as<T, bool> && !std::same_as<T, int> && !std::same_as<T, qint64> &&
+             !std::same_as<T, char> && !std::same_as<T, char8_t> && !std::same_as<T, char16_t> &&
+             !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>) Value(T value)
+        : data_(checkedInt(value)) {}
     // Null when absent: handy for the nullable keys of a map form.
     template <class T>
     Value(const std::optional<T> &value) : Value(value ? Value(*value) : Value()) {}
@@ -134,7 +135,7 @@ private:
     qsizetype indexOf(const QString &key) const;
 
     std::vector<Entry> entries_;
-    QHash<QString, qsizetype> index_;   // only for larger maps
+    QHash<QString, qsizetype> index_;  // only for larger maps
 };
 
 // For GoogleTest failure messages: prints debugText().

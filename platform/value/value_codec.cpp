@@ -1,12 +1,12 @@
 #include "platform/value/value_codec.h"
 
-#include "platform/errors/errors.h"
-#include "platform/text/utf8.h"
-
 #include <QSet>
 #include <algorithm>
 #include <bit>
 #include <limits>
+
+#include "platform/errors/errors.h"
+#include "platform/text/utf8.h"
 
 namespace vexo::value {
 
@@ -56,7 +56,9 @@ QByteArray encodeValue(const Value &value, int maxDepth) {
     return writer.take();
 }
 
-void ValueWriter::write(const Value &value) { write(value, 1); }
+void ValueWriter::write(const Value &value) {
+    write(value, 1);
+}
 
 void ValueWriter::write(const Value &value, int depth) {
     switch (value.kind()) {
@@ -68,7 +70,8 @@ void ValueWriter::write(const Value &value, int depth) {
             return;
         case Value::Kind::integer: {
             const qint64 number = value.asInt();
-            if (number >= std::numeric_limits<qint32>::min() && number <= std::numeric_limits<qint32>::max()) {
+            if (number >= std::numeric_limits<qint32>::min() &&
+                number <= std::numeric_limits<qint32>::max()) {
                 writeByte(kInt32);
                 appendLittleEndian(bytes_, static_cast<quint32>(static_cast<qint32>(number)));
             } else {
@@ -141,7 +144,9 @@ Value decodeValue(QByteArrayView bytes, DecodeLimits limits) {
     return value;
 }
 
-void ValueReader::fail(const QString &message, qint64 offset) const { throw FormatError(message, offset); }
+void ValueReader::fail(const QString &message, qint64 offset) const {
+    throw FormatError(message, offset);
+}
 
 void ValueReader::expectEnd() const {
     if (!atEnd()) fail(QStringLiteral("Unexpected bytes after the end of the message"), offset_);
@@ -154,7 +159,8 @@ quint8 ValueReader::readByte() {
 
 QByteArrayView ValueReader::take(qint64 count, qint64 start) {
     if (count > remaining()) {
-        fail(QStringLiteral("Unexpected end of input: %1 bytes needed, %2 left").arg(count).arg(remaining()), start);
+        fail(QStringLiteral("Unexpected end of input: %1 bytes needed, %2 left").arg(count).arg(remaining()),
+             start);
     }
     const QByteArrayView part = bytes_.sliced(offset_, count);
     offset_ += count;
@@ -180,7 +186,10 @@ quint64 ValueReader::readSize() {
 qint64 ValueReader::readCount(qint64 minimumBytesEach, const char *what, qint64 start) {
     const quint64 count = readSize();
     if (count > static_cast<quint64>(remaining() / minimumBytesEach)) {
-        fail(QStringLiteral("%1 %2 does not fit in the %3 bytes left").arg(QLatin1String(what)).arg(count).arg(remaining()),
+        fail(QStringLiteral("%1 %2 does not fit in the %3 bytes left")
+                 .arg(QLatin1String(what))
+                 .arg(count)
+                 .arg(remaining()),
              start);
     }
     return static_cast<qint64>(count);
@@ -205,7 +214,9 @@ QString ValueReader::readText(qint64 start) {
     return text;
 }
 
-Value ValueReader::read() { return read(1); }
+Value ValueReader::read() {
+    return read(1);
+}
 
 Value ValueReader::read(int depth) {
     const qint64 start = offset_;
@@ -235,7 +246,8 @@ Value ValueReader::read(int depth) {
         default:
             fail(QStringLiteral("Unknown value tag 0x%1").arg(tag, 2, 16, QLatin1Char('0')), start);
     }
-    if (depth > limits_.maxDepth) fail(QStringLiteral("Nesting deeper than %1 levels").arg(limits_.maxDepth), start);
+    if (depth > limits_.maxDepth)
+        fail(QStringLiteral("Nesting deeper than %1 levels").arg(limits_.maxDepth), start);
     if (tag == kList) {
         const qint64 count = readCount(1, "List count", start);
         std::vector<Value> elements;
@@ -253,9 +265,10 @@ Value ValueReader::read(int depth) {
     for (qint64 i = 0; i < count; ++i) {
         const qint64 keyStart = offset_;
         QString key = readText(keyStart);
-        const bool repeated = count <= kScannedKeys
-                                  ? std::any_of(entries.begin(), entries.end(), [&](const auto &e) { return e.first == key; })
-                                  : keys.contains(key);
+        const bool repeated =
+            count <= kScannedKeys
+                ? std::any_of(entries.begin(), entries.end(), [&](const auto &e) { return e.first == key; })
+                : keys.contains(key);
         if (repeated) fail(QStringLiteral("Repeated map key %1").arg(ArgumentError::quoted(key)), keyStart);
         if (count > kScannedKeys) keys.insert(key);
         Value element = read(depth + 1);

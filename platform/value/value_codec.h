@@ -30,10 +30,10 @@
 // Ports have no encoding: they only cross between workers, as values. A string's unpaired UTF-16
 // surrogates are written as U+FFFD, the way UTF-8 encoders everywhere do.
 
-#include "platform/value/value.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
+
+#include "platform/value/value.h"
 
 namespace vexo::value {
 

@@ -24,13 +24,14 @@ void ReceiveEndpoint::listen(ReceivePort::Listener listener) {
     std::size_t waiting;
     {
         std::lock_guard lock(mutex_);
-        VEXO_ASSERT(!listener_, return);
+        VEXO_ASSERT(!listener_, return );
         if (closed_) return;
         listener_ = std::make_shared<ReceivePort::Listener>(std::move(listener));
         waiting = queue_.size();
     }
     // One task per message, each taking the oldest: the order stays that of sending.
-    for (std::size_t i = 0; i < waiting; ++i) link_->post([self = shared_from_this()] { self->deliverNext(); });
+    for (std::size_t i = 0; i < waiting; ++i)
+        link_->post([self = shared_from_this()] { self->deliverNext(); });
 }
 
 void ReceiveEndpoint::deliverNext() {
@@ -97,7 +98,8 @@ bool ReceiveEndpoint::isClosed() const {
     return closed_;
 }
 
-ForwardingEndpoint::ForwardingEndpoint(std::shared_ptr<value::PortEndpoint> target, std::shared_ptr<WorkerState> origin)
+ForwardingEndpoint::ForwardingEndpoint(std::shared_ptr<value::PortEndpoint> target,
+                                       std::shared_ptr<WorkerState> origin)
     : PortEndpoint(target->id()), target_(std::move(target)), origin_(std::move(origin)) {}
 
 void ForwardingEndpoint::deliver(value::Value message) {
@@ -122,7 +124,8 @@ void sendFrom(const SendPort &port, value::Value message, const std::shared_ptr<
 namespace {
 
 // Null when nothing inside needs to change, so that port-free messages are not copied.
-std::optional<value::Value> rebind(const value::Value &message, const std::shared_ptr<WorkerState> &receiver) {
+std::optional<value::Value> rebind(const value::Value &message,
+                                   const std::shared_ptr<WorkerState> &receiver) {
     using value::Value;
     switch (message.kind()) {
         case Value::Kind::port: {
@@ -138,7 +141,8 @@ std::optional<value::Value> rebind(const value::Value &message, const std::share
             for (std::size_t i = 0; i < elements.size(); ++i) {
                 auto replacement = rebind(elements[i], receiver);
                 if (!replacement && changed.empty()) continue;
-                if (changed.empty()) changed.assign(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(i));
+                if (changed.empty())
+                    changed.assign(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(i));
                 changed.push_back(replacement ? std::move(*replacement) : elements[i]);
             }
             if (changed.empty()) return std::nullopt;
@@ -150,8 +154,10 @@ std::optional<value::Value> rebind(const value::Value &message, const std::share
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 auto replacement = rebind(entries[i].second, receiver);
                 if (!replacement && changed.empty()) continue;
-                if (changed.empty()) changed.assign(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(i));
-                changed.emplace_back(entries[i].first, replacement ? std::move(*replacement) : entries[i].second);
+                if (changed.empty())
+                    changed.assign(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(i));
+                changed.emplace_back(entries[i].first,
+                                     replacement ? std::move(*replacement) : entries[i].second);
             }
             if (changed.empty()) return std::nullopt;
             return Value::map(std::move(changed));
@@ -187,7 +193,9 @@ ReceivePort &ReceivePort::operator=(ReceivePort &&other) noexcept {
     return *this;
 }
 
-ReceivePort::~ReceivePort() { close(); }
+ReceivePort::~ReceivePort() {
+    close();
+}
 
 SendPort ReceivePort::sendPort() const {
     VEXO_ASSERT(endpoint_, std::terminate());
@@ -195,7 +203,7 @@ SendPort ReceivePort::sendPort() const {
 }
 
 void ReceivePort::listen(Listener listener) {
-    VEXO_ASSERT(endpoint_, return);
+    VEXO_ASSERT(endpoint_, return );
     endpoint_->listen(std::move(listener));
 }
 
@@ -203,6 +211,8 @@ void ReceivePort::close() {
     if (endpoint_) endpoint_->close();
 }
 
-bool ReceivePort::isClosed() const { return !endpoint_ || endpoint_->isClosed(); }
+bool ReceivePort::isClosed() const {
+    return !endpoint_ || endpoint_->isClosed();
+}
 
 }  // namespace vexo::worker

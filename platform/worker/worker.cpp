@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "platform/async/asio_scheduler.h"
-
 #include "platform/errors/errors.h"
 #include "platform/worker/worker_state.h"
 
@@ -17,10 +16,16 @@ namespace {
 thread_local WorkerState *current = nullptr;
 }
 
-WorkerState *currentWorker() { return current; }
+WorkerState *currentWorker() {
+    return current;
+}
 
-CurrentWorkerScope::CurrentWorkerScope(WorkerState *worker) : previous_(current) { current = worker; }
-CurrentWorkerScope::~CurrentWorkerScope() { current = previous_; }
+CurrentWorkerScope::CurrentWorkerScope(WorkerState *worker) : previous_(current) {
+    current = worker;
+}
+CurrentWorkerScope::~CurrentWorkerScope() {
+    current = previous_;
+}
 
 void WorkerState::portOpened(const std::shared_ptr<ReceiveEndpoint> &port) {
     std::lock_guard lock(mutex);
@@ -96,7 +101,7 @@ void WorkerState::kill() {
         std::lock_guard lock(mutex);
         open = ports;
         if (stopLoop) {
-            stopLoop();   // the thread releases its listeners once its loop has stopped
+            stopLoop();  // the thread releases its listeners once its loop has stopped
         } else if (!onThread && async::Scheduler::currentOrNull() == scheduler) {
             releaseHere = true;
         } else if (link) {
@@ -137,7 +142,8 @@ std::shared_ptr<detail::WorkerState> newState(QString debugName, SpawnOptions op
     return state;
 }
 
-void runThread(const std::shared_ptr<detail::WorkerState> &state, WorkerEntry entry, value::Value startMessage) {
+void runThread(const std::shared_ptr<detail::WorkerState> &state, WorkerEntry entry,
+               value::Value startMessage) {
     {
         boost::asio::io_context context;
         async::AsioScheduler scheduler(context);
@@ -153,7 +159,8 @@ void runThread(const std::shared_ptr<detail::WorkerState> &state, WorkerEntry en
             killed = state->killed;
         }
         if (!killed) {
-            scheduler.setUncaughtErrorHandler([raw = state.get()](const async::AsyncError &error) { raw->fail(error); });
+            scheduler.setUncaughtErrorHandler(
+                [raw = state.get()](const async::AsyncError &error) { raw->fail(error); });
             scheduler.post([&] { state->runEntry(entry, startMessage); });
             // A handler that the worker's code gave the context directly (a socket's, say) throws out
             // of run(); that is the worker's uncaught error too, not the end of the process. fail()
@@ -191,24 +198,30 @@ Worker Worker::spawn(QString debugName, WorkerEntry entry, value::Value startMes
     try {
         std::thread(runThread, state, std::move(entry), std::move(startMessage)).detach();
     } catch (const std::system_error &error) {
-        throw StateError(QStringLiteral("Could not start worker %1: %2").arg(state->debugName, QString::fromLocal8Bit(error.what())));
+        throw StateError(QStringLiteral("Could not start worker %1: %2")
+                             .arg(state->debugName, QString::fromLocal8Bit(error.what())));
     }
     return Worker(std::move(state));
 }
 
-Worker Worker::spawnOn(async::Scheduler &scheduler, QString debugName, WorkerEntry entry, value::Value startMessage,
-                       SpawnOptions options) {
+Worker Worker::spawnOn(async::Scheduler &scheduler, QString debugName, WorkerEntry entry,
+                       value::Value startMessage, SpawnOptions options) {
     auto state = newState(std::move(debugName), std::move(options));
     state->scheduler = &scheduler;
     state->link = scheduler.link();
-    auto task = std::make_shared<std::pair<WorkerEntry, value::Value>>(std::move(entry), std::move(startMessage));
+    auto task =
+        std::make_shared<std::pair<WorkerEntry, value::Value>>(std::move(entry), std::move(startMessage));
     scheduler.post([state, task] { state->runEntry(task->first, task->second); });
     return Worker(std::move(state));
 }
 
-const QString &Worker::debugName() const { return state_->debugName; }
+const QString &Worker::debugName() const {
+    return state_->debugName;
+}
 
-void Worker::kill() { state_->kill(); }
+void Worker::kill() {
+    state_->kill();
+}
 
 bool Worker::waitForEnd(std::chrono::milliseconds bound) const {
     std::unique_lock lock(state_->mutex);

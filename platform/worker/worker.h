@@ -56,7 +56,8 @@ using WorkerEntry = async::UniqueFunction<void(const value::Value &startMessage)
 class Worker {
 public:
     // A new thread with its own event loop. Throws StateError when the thread cannot be started.
-    static Worker spawn(QString debugName, WorkerEntry entry, value::Value startMessage, SpawnOptions options = {});
+    static Worker spawn(QString debugName, WorkerEntry entry, value::Value startMessage,
+                        SpawnOptions options = {});
     // The entry runs as a task on `scheduler` (the caller's thread).
     static Worker spawnOn(async::Scheduler &scheduler, QString debugName, WorkerEntry entry,
                           value::Value startMessage, SpawnOptions options = {});

@@ -31,7 +31,8 @@ private:
     WorkerState *previous_;
 };
 
-class ReceiveEndpoint final : public value::PortEndpoint, public std::enable_shared_from_this<ReceiveEndpoint> {
+class ReceiveEndpoint final : public value::PortEndpoint,
+                              public std::enable_shared_from_this<ReceiveEndpoint> {
 public:
     ReceiveEndpoint(async::Scheduler &scheduler, std::shared_ptr<WorkerState> owner);
 
@@ -85,18 +86,18 @@ struct WorkerState : std::enable_shared_from_this<WorkerState> {
     QString debugName;
     SpawnOptions options;
     std::atomic<bool> killed{false};
-    bool onThread = false;   // spawn(), as opposed to spawnOn()
+    bool onThread = false;  // spawn(), as opposed to spawnOn()
 
     // Set before the entry runs; the scheduler pointer is for the worker's own thread only.
     async::Scheduler *scheduler = nullptr;
     std::shared_ptr<async::detail::SchedulerLink> link;
 
     std::mutex mutex;
-    std::vector<std::weak_ptr<ReceiveEndpoint>> ports;   // guarded by mutex
-    int openPorts = 0;                                   // guarded by mutex
-    std::function<void()> stopLoop;                      // guarded by mutex; thread workers only
-    bool ended = false;                                  // guarded by mutex
-    bool finished = false;                               // guarded by mutex: the thread is done
+    std::vector<std::weak_ptr<ReceiveEndpoint>> ports;  // guarded by mutex
+    int openPorts = 0;                                  // guarded by mutex
+    std::function<void()> stopLoop;                     // guarded by mutex; thread workers only
+    bool ended = false;                                 // guarded by mutex
+    bool finished = false;                              // guarded by mutex: the thread is done
     std::condition_variable finishedChanged;
 
     void portOpened(const std::shared_ptr<ReceiveEndpoint> &port);

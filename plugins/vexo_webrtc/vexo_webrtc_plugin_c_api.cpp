@@ -5,5 +5,6 @@
 
 extern "C" void VexoWebRtcPluginCApiRegisterWithRegistrar(void *registrar) {
     if (registrar == nullptr) return;
-    vexo_webrtc::VexoWebRtcPlugin::RegisterWithRegistrar(*static_cast<vexo::engine::PluginRegistrar *>(registrar));
+    vexo_webrtc::VexoWebRtcPlugin::RegisterWithRegistrar(
+        *static_cast<vexo::engine::PluginRegistrar *>(registrar));
 }

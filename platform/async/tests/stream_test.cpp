@@ -70,7 +70,8 @@ TEST(Stream, AListenerMayDestroyTheControllerWhoseEventItIsGiven) {
                 controller.reset();
             },
             nullptr, [&] { controller.reset(); });
-        auto second = controller->stream().listen([&](const int &v) { log << "second" + QString::number(v); });
+        auto second =
+            controller->stream().listen([&](const int &v) { log << "second" + QString::number(v); });
         if (byClose) {
             controller->close().ignore();
         } else {

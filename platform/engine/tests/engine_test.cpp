@@ -44,9 +44,11 @@ public:
                 }
             });
         EventChannel(registrar.messenger(), kEvents)
-            .setStreamHandler({.onListen = [this](const Value &arguments, EventSink sink) -> std::optional<value::MethodError> {
+            .setStreamHandler({.onListen = [this](const Value &arguments,
+                                                  EventSink sink) -> std::optional<value::MethodError> {
                                    if (arguments == Value("refuse")) {
-                                       return value::MethodError{"backend_unavailable", "The native engine was disposed.", {}};
+                                       return value::MethodError{
+                                           "backend_unavailable", "The native engine was disposed.", {}};
                                    }
                                    if (arguments == Value("hold")) {
                                        held = sink;
@@ -109,7 +111,7 @@ const E &failureOf(const async::Future<Value> &future) {
 TEST(Engine, APluginAnswersAMethodCallFromTheApplication) {
     Fixture f;
     auto reply = f.methods.invokeMethod("echo", Value::map({{"protocolVersion", 2}}));
-    EXPECT_FALSE(reply.isCompleted());   // the call crosses to the platform thread as a task
+    EXPECT_FALSE(reply.isCompleted());  // the call crosses to the platform thread as a task
     f.scheduler.runUntilIdle();
     ASSERT_TRUE(reply.hasValue());
     EXPECT_EQ(reply.value(), Value::map({{"protocolVersion", 2}}));
@@ -137,7 +139,7 @@ TEST(Engine, AHandlerThatThrowsOrAnswersWithWhatTheCodecRefusesIsAnsweredWithAnE
     EXPECT_EQ(error.errorMessage(), QStringLiteral("Bad state: The handler broke."));
     ASSERT_TRUE(tooDeepReply.isCompleted());
     EXPECT_EQ(failureOf<PlatformException>(tooDeepReply).code(), "error");
-    EXPECT_EQ(f.scheduler.uncaughtErrors().size(), 1u);   // and the plugin's task learns why
+    EXPECT_EQ(f.scheduler.uncaughtErrors().size(), 1u);  // and the plugin's task learns why
 }
 
 TEST(Engine, AnUnknownMethodAndAnUnregisteredChannelFailWithTheMissingPluginError) {
@@ -149,7 +151,8 @@ TEST(Engine, AnUnknownMethodAndAnUnregisteredChannelFailWithTheMissingPluginErro
     EXPECT_EQ(notImplemented.reason(), MissingPluginException::Reason::notImplemented);
     const auto &noHandler = failureOf<MissingPluginException>(unregistered);
     EXPECT_EQ(noHandler.reason(), MissingPluginException::Reason::noHandler);
-    EXPECT_EQ(noHandler.toString(), "MissingPluginException(No implementation found for method describe on channel nobody/here)");
+    EXPECT_EQ(noHandler.toString(),
+              "MissingPluginException(No implementation found for method describe on channel nobody/here)");
 }
 
 TEST(Engine, EventsPushedFromAPluginThreadArriveOnTheEngineThreadInOrder) {
@@ -164,7 +167,7 @@ TEST(Engine, EventsPushedFromAPluginThreadArriveOnTheEngineThreadInOrder) {
             received.push_back(event);
         },
         nullptr, [&] { done = true; });
-    f.scheduler.runUntilIdle();   // "listen" reaches the plugin, which starts its thread
+    f.scheduler.runUntilIdle();  // "listen" reaches the plugin, which starts its thread
     f.plugin->waitForProducer();
     f.scheduler.runUntilIdle();
     ASSERT_EQ(received.size(), 1000u);
@@ -177,17 +180,20 @@ TEST(Engine, ARefusedListenArrivesAsAnErrorEvent) {
     EventChannel channel(f.engine.messenger(), kEvents);
     std::vector<QString> errors;
     auto subscription = channel.receiveBroadcastStream("refuse").listen(
-        [](const Value &) {}, [&](const async::AsyncError &error) { errors.push_back(async::errorText(error.exception)); });
+        [](const Value &) {},
+        [&](const async::AsyncError &error) { errors.push_back(async::errorText(error.exception)); });
     f.scheduler.runUntilIdle();
-    EXPECT_EQ(errors, (std::vector<QString>{
-                          "PlatformException(backend_unavailable, The native engine was disposed., null, null)"}));
+    EXPECT_EQ(errors,
+              (std::vector<QString>{
+                  "PlatformException(backend_unavailable, The native engine was disposed., null, null)"}));
 }
 
 TEST(Engine, TheLastCancelReachesThePluginAndSilencesItsSink) {
     Fixture f;
     EventChannel channel(f.engine.messenger(), kEvents);
     std::vector<Value> received;
-    auto subscription = channel.receiveBroadcastStream("hold").listen([&](const Value &event) { received.push_back(event); });
+    auto subscription =
+        channel.receiveBroadcastStream("hold").listen([&](const Value &event) { received.push_back(event); });
     f.scheduler.runUntilIdle();
     ASSERT_TRUE(f.plugin->held && f.plugin->held->isActive());
     f.plugin->held->success(1);
@@ -233,7 +239,7 @@ TEST(Engine, TasksPostedAfterTheEngineIsGoneAreDropped) {
     engine.reset();
     EXPECT_FALSE(poster.post([&] { ++ran; }));
     scheduler.runUntilIdle();
-    EXPECT_EQ(ran, 0);   // the first one was still queued when the engine went away
+    EXPECT_EQ(ran, 0);  // the first one was still queued when the engine went away
 }
 
 }  // namespace

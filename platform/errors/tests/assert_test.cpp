@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-#include <gtest/gtest-spi.h>
-
 #include "platform/errors/assert.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -18,4 +18,6 @@ TEST(VexoAssert, FailsTheTestAndRunsTheRecovery) {
     EXPECT_EQ(result, 2);
 }
 
-TEST(VexoAssert, PassesQuietlyWhenTheConditionHolds) { EXPECT_EQ(clampedIndex(1, 3), 1); }
+TEST(VexoAssert, PassesQuietlyWhenTheConditionHolds) {
+    EXPECT_EQ(clampedIndex(1, 3), 1);
+}

@@ -9,7 +9,9 @@
 namespace vexo::value {
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char *text) {
+    return QByteArray::fromHex(text);
+}
 
 TEST(MethodCodec, MethodCallsRoundTrip) {
     for (const MethodCall &call : std::initializer_list<MethodCall>{
@@ -67,7 +69,8 @@ TEST(MethodCodec, MalformedEnvelopesFailWithTheOffset) {
              {"empty reply", [] { decodeReply({}); }, 0, "Unexpected end of input"},
              {"unknown reply envelope", [] { decodeReply(hex("7f")); }, 0, "Unknown reply envelope 0x7f"},
              {"end of stream is no reply", [] { decodeReply(hex("03")); }, 0, "Unknown reply envelope 0x03"},
-             {"not implemented is no event", [] { decodeEvent(hex("02")); }, 0, "Unknown event envelope 0x02"},
+             {"not implemented is no event", [] { decodeEvent(hex("02")); }, 0,
+              "Unknown event envelope 0x02"},
              {"success without a result", [] { decodeReply(hex("00")); }, 1, "Unexpected end of input"},
              {"error code not a string", [] { decodeReply(hex("01030100000000 00")); }, 1,
               "Error code must be a string"},
@@ -76,7 +79,8 @@ TEST(MethodCodec, MalformedEnvelopesFailWithTheOffset) {
              {"error without details", [] { decodeEvent(hex("01060178 00")); }, 5, "Unexpected end of input"},
              {"trailing bytes after a reply", [] { decodeReply(hex("020000")); }, 1,
               "Unexpected bytes after the end of the message"},
-             {"method name not a string", [] { decodeMethodCall(hex("0000")); }, 0, "Method name must be a string"},
+             {"method name not a string", [] { decodeMethodCall(hex("0000")); }, 0,
+              "Method name must be a string"},
              {"method call without arguments", [] { decodeMethodCall(hex("0602676f")); }, 4,
               "Unexpected end of input"},
          }) {

@@ -1,7 +1,6 @@
 #include "platform/value/value_codec.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <cmath>
@@ -16,7 +15,9 @@
 namespace vexo::value {
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char *text) {
+    return QByteArray::fromHex(text);
+}
 
 // `depth` lists inside one another around an integer.
 Value nested(int depth) {
@@ -31,13 +32,36 @@ TEST(ValueCodec, EveryKindRoundTrips) {
     std::vector<std::pair<QString, Value>> large;
     for (int i = 0; i < 300; ++i) large.emplace_back(QStringLiteral("key%1").arg(i), i);
     for (const Value &value : std::initializer_list<Value>{
-             Value(), true, false, 0, -1, 2147483647, -2147483647 - 1, qint64{2147483648},
-             std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), 0.0, -0.0, 1.5, nan,
-             infinity, -infinity, std::numeric_limits<double>::denorm_min(), "", "ascii",
-             QStringLiteral("Привет, 世界 \U0001F600"), QString(QChar(0xfeff)) + "bom", QString(QChar(0)),
-             QByteArray(), QByteArray("\x00\xff\x80", 3), QByteArray(1000, 'z'), Value::list({}),
-             Value::list({1, "two", Value::list({3.0}), Value::map({{"k", nullptr}})}), Value::map({}),
-             Value::map({{"", 1}, {"b", Value::list({})}, {"a", QByteArray("x")}}), Value::map(large),
+             Value(),
+             true,
+             false,
+             0,
+             -1,
+             2147483647,
+             -2147483647 - 1,
+             qint64{2147483648},
+             std::numeric_limits<qint64>::min(),
+             std::numeric_limits<qint64>::max(),
+             0.0,
+             -0.0,
+             1.5,
+             nan,
+             infinity,
+             -infinity,
+             std::numeric_limits<double>::denorm_min(),
+             "",
+             "ascii",
+             QStringLiteral("Привет, 世界 \U0001F600"),
+             QString(QChar(0xfeff)) + "bom",
+             QString(QChar(0)),
+             QByteArray(),
+             QByteArray("\x00\xff\x80", 3),
+             QByteArray(1000, 'z'),
+             Value::list({}),
+             Value::list({1, "two", Value::list({3.0}), Value::map({{"k", nullptr}})}),
+             Value::map({}),
+             Value::map({{"", 1}, {"b", Value::list({})}, {"a", QByteArray("x")}}),
+             Value::map(large),
              nested(kDefaultMaxDepth)}) {
         SCOPED_TRACE(value.debugText().left(200).toStdString());
         const QByteArray bytes = encodeValue(value);
@@ -68,7 +92,7 @@ TEST(ValueCodec, WritesTheDocumentedBytes) {
          }) {
         SCOPED_TRACE(c.value.debugText().left(60).toStdString());
         if (c.bytes == nullptr) {
-            EXPECT_EQ(encodeValue(c.value).left(3), hex("07c801"));   // 200 as a two-byte varint
+            EXPECT_EQ(encodeValue(c.value).left(3), hex("07c801"));  // 200 as a two-byte varint
         } else {
             EXPECT_EQ(encodeValue(c.value), hex(c.bytes));
         }
@@ -95,17 +119,23 @@ TEST(ValueCodec, MalformedInputFailsWithTheOffsetOfTheFault) {
              {"unknown tag inside a list", hex("080200ff"), 3, "Unknown value tag 0xff"},
              {"truncated int32", hex("030102"), 0, "Unexpected end of input: 4 bytes needed, 2 left"},
              {"truncated double", hex("05000000"), 0, "Unexpected end of input: 8 bytes needed, 3 left"},
-             {"string longer than the input", hex("06056162"), 0, "Text length 5 does not fit in the 2 bytes left"},
-             {"bytes longer than the input", hex("0703aa"), 0, "Byte length 3 does not fit in the 1 bytes left"},
+             {"string longer than the input", hex("06056162"), 0,
+              "Text length 5 does not fit in the 2 bytes left"},
+             {"bytes longer than the input", hex("0703aa"), 0,
+              "Byte length 3 does not fit in the 1 bytes left"},
              {"truncated varint", hex("0680"), 2, "Unexpected end of input"},
              {"overlong varint", hex("06800000"), 1, "Varint is not in its shortest form"},
              {"varint above 64 bits", hex("07ffffffffffffffffff02"), 1, "Varint does not fit in 64 bits"},
              {"huge declared list", hex("07ffffffffffffffff7f"), 0,
               "Byte length 9223372036854775807 does not fit in the 0 bytes left"},
-             {"huge declared list count", hex("08ffffffff0f00"), 0, "List count 4294967295 does not fit in the 1 bytes left"},
-             {"map count past the pairs left", hex("0902016100"), 0, "Map count 2 does not fit in the 3 bytes left"},
-             {"list count past the bytes left", hex("08030000"), 0, "List count 3 does not fit in the 2 bytes left"},
-             {"list element past the end", hex("08020601"), 2, "Text length 1 does not fit in the 0 bytes left"},
+             {"huge declared list count", hex("08ffffffff0f00"), 0,
+              "List count 4294967295 does not fit in the 1 bytes left"},
+             {"map count past the pairs left", hex("0902016100"), 0,
+              "Map count 2 does not fit in the 3 bytes left"},
+             {"list count past the bytes left", hex("08030000"), 0,
+              "List count 3 does not fit in the 2 bytes left"},
+             {"list element past the end", hex("08020601"), 2,
+              "Text length 1 does not fit in the 0 bytes left"},
              {"invalid UTF-8 in a string", hex("060361ff62"), 3, "Invalid UTF-8 byte"},
              {"overlong UTF-8", hex("0602c0af"), 2, "Invalid UTF-8 byte"},
              {"UTF-8 surrogate", hex("0603eda080"), 3, "Encoded surrogate"},
@@ -166,7 +196,8 @@ qint64 addressSpaceInUse() {
 // Every level of a deep nest may declare as many elements as there are bytes left; memory must
 // follow what is actually decoded, not what each level declares.
 TEST(ValueCodec, DeclaredCountsOfANestDoNotAddUpToAnAllocation) {
-    if (!kAddressSpaceCanBeBounded) GTEST_SKIP() << "the address space of a sanitizer build cannot be bounded";
+    if (!kAddressSpaceCanBeBounded)
+        GTEST_SKIP() << "the address space of a sanitizer build cannot be bounded";
     constexpr qint64 kFiller = 1 << 18;
     QByteArray hostile;
     for (int level = 1; level < kDefaultMaxDepth; ++level) {
@@ -181,7 +212,8 @@ TEST(ValueCodec, DeclaredCountsOfANestDoNotAddUpToAnAllocation) {
         hostile += header.take();
     }
     hostile += QByteArray(kFiller, '\0');
-    EXPECT_EXIT(decodeWithinBoundedAddressSpace(hostile, 64 * kFiller + (128 << 20)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(decodeWithinBoundedAddressSpace(hostile, 64 * kFiller + (128 << 20)),
+                ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ValueCodec, TheDepthLimitIsAdjustable) {

@@ -16,7 +16,9 @@ public:
     Value last;
 };
 
-PortHandle makePort() { return PortHandle(std::make_shared<NullEndpoint>()); }
+PortHandle makePort() {
+    return PortHandle(std::make_shared<NullEndpoint>());
+}
 
 TEST(Value, BuildsAMessageInOneExpression) {
     const Value message = Value::map({{"type", "ready"},

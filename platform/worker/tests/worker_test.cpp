@@ -8,9 +8,9 @@
 #include <future>
 #include <thread>
 
+#include "platform/async/asio_scheduler.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/errors/errors.h"
-#include "platform/async/asio_scheduler.h"
 
 namespace vexo::worker {
 namespace {
@@ -32,7 +32,8 @@ struct TestLoop {
 
     boost::asio::io_context context;
     // Keeps run_one_for() waiting for the worker's posts instead of returning at once when idle.
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> busy = boost::asio::make_work_guard(context);
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> busy =
+        boost::asio::make_work_guard(context);
     async::AsioScheduler scheduler{context};
     async::Scheduler::CurrentScope current{scheduler};
 };
@@ -74,7 +75,9 @@ void echoMain(const Value &start) {
         } else if (type == "fail") {
             throw StateError("Echo was told to fail.");
         } else if (type == "failLater") {
-            async::Scheduler::current().schedule(1ms, [] { throw StateError("Echo failed in a timer."); }).detach();
+            async::Scheduler::current()
+                .schedule(1ms, [] { throw StateError("Echo failed in a timer."); })
+                .detach();
         } else if (type == "failInAsioHandler") {
             // As a socket's completion handler would: straight on the context, not through the scheduler.
             auto &context = static_cast<async::AsioScheduler &>(async::Scheduler::current()).context();
@@ -104,8 +107,9 @@ Value startMessage(const Inbox &host, const std::shared_ptr<Gate> &gate = nullpt
     // The gate is test plumbing that no real message would carry: its address rides in bytes.
     static std::vector<std::shared_ptr<Gate>> keep;
     keep.push_back(gate);
-    return Value::map({{"host", host.sendPort()},
-                       {"gate", QByteArray(reinterpret_cast<const char *>(&keep.back()), sizeof(keep.back()))}});
+    return Value::map(
+        {{"host", host.sendPort()},
+         {"gate", QByteArray(reinterpret_cast<const char *>(&keep.back()), sizeof(keep.back()))}});
 }
 
 // A worker on the test's scheduler lives until killed, as a real one would; the tests end theirs.
@@ -117,8 +121,9 @@ struct KillAtEnd {
 // An echo worker on the test's scheduler, after its handshake, with every report collected.
 struct EchoOnFakeScheduler {
     EchoOnFakeScheduler()
-        : worker(Worker::spawnOn(scheduler, "echo", &echoMain, startMessage(host),
-                                 {.onError = errors.sendPort(), .onExit = exits.sendPort(), .exitMessage = "exited"})) {
+        : worker(Worker::spawnOn(
+              scheduler, "echo", &echoMain, startMessage(host),
+              {.onError = errors.sendPort(), .onExit = exits.sendPort(), .exitMessage = "exited"})) {
         scheduler.runUntilIdle();
     }
     ~EchoOnFakeScheduler() { worker.kill(); }
@@ -129,7 +134,9 @@ struct EchoOnFakeScheduler {
     Worker worker;
 };
 
-QString typeOf(const Value &message) { return message.find("type")->asString(); }
+QString typeOf(const Value &message) {
+    return message.find("type")->asString();
+}
 
 // The same conversation, driven by a fake scheduler or by a real thread.
 void exchangeAThousandMessages(const std::function<void(std::function<bool()>)> &pump, Inbox &host) {
@@ -155,7 +162,8 @@ TEST(Worker, OnAFakeSchedulerHandshakesAndExchangesAThousandMessagesInOrder) {
 TEST(Worker, OnItsOwnThreadHandshakesAndExchangesAThousandMessagesInOrder) {
     TestLoop loop;
     Inbox host, exits;
-    auto worker = Worker::spawn("echo", &echoMain, startMessage(host), {.onExit = exits.sendPort(), .exitMessage = "exited"});
+    auto worker = Worker::spawn("echo", &echoMain, startMessage(host),
+                                {.onExit = exits.sendPort(), .exitMessage = "exited"});
     exchangeAThousandMessages([&](const std::function<bool()> &done) { loop.runUntil(done); }, host);
 
     host.messages.front().find("commandPort")->asPort().send(Value::map({{"type", "stop"}}));
@@ -184,7 +192,7 @@ TEST(Worker, AnUncaughtErrorIsReportedAsTextAndStackAndEndsTheWorker) {
     EXPECT_EQ(report[0], Value("Bad state: Echo was told to fail."));
     EXPECT_TRUE(report[1].isString());
     EXPECT_EQ(echo.exits.messages, std::vector<Value>{"exited"});
-    EXPECT_EQ(echo.host.messages.size(), 1u);   // the echo after the error never ran
+    EXPECT_EQ(echo.host.messages.size(), 1u);  // the echo after the error never ran
     EXPECT_TRUE(echo.worker.waitForEnd(0ms));
 }
 
@@ -196,8 +204,8 @@ TEST(Worker, AnErrorInATimerOrAnAsioHandlerOfAThreadWorkerIsReportedToo) {
         SCOPED_TRACE(command);
         TestLoop loop;
         Inbox host, errors, exits;
-        auto worker =
-            Worker::spawn("echo", &echoMain, startMessage(host), {.onError = errors.sendPort(), .onExit = exits.sendPort()});
+        auto worker = Worker::spawn("echo", &echoMain, startMessage(host),
+                                    {.onError = errors.sendPort(), .onExit = exits.sendPort()});
         ASSERT_TRUE(loop.runUntil([&] { return !host.messages.empty(); }));
         host.messages[0].find("commandPort")->asPort().send(Value::map({{"type", command}}));
         ASSERT_TRUE(loop.runUntil([&] { return !exits.messages.empty(); }));
@@ -229,20 +237,21 @@ TEST(Worker, KillingAWorkerBlockedInAHandlerReturnsAtOnceAndNothingMoreArrives) 
     TestLoop loop;
     Inbox host, errors, exits;
     auto gate = std::make_shared<Gate>();
-    auto worker = Worker::spawn("echo", &echoMain, startMessage(host, gate),
-                                {.onError = errors.sendPort(), .onExit = exits.sendPort(), .exitMessage = "exited"});
+    auto worker =
+        Worker::spawn("echo", &echoMain, startMessage(host, gate),
+                      {.onError = errors.sendPort(), .onExit = exits.sendPort(), .exitMessage = "exited"});
     ASSERT_TRUE(loop.runUntil([&] { return !host.messages.empty(); }));
     const SendPort commands = host.messages[0].find("commandPort")->asPort();
     commands.send(Value::map({{"type", "block"}}));
     ASSERT_EQ(gate->entered.get_future().wait_for(kBound), std::future_status::ready);
 
-    worker.kill();   // the worker is still inside its handler: this must not wait for it
+    worker.kill();  // the worker is still inside its handler: this must not wait for it
 
     commands.send(Value::map({{"type", "echo"}, {"n", 1}}));
     gate->release.set_value();
     ASSERT_TRUE(worker.waitForEnd(kBound));
     loop.runReady();
-    EXPECT_EQ(host.messages.size(), 1u);   // neither "blocking" (sent, not yet delivered) nor later ones
+    EXPECT_EQ(host.messages.size(), 1u);  // neither "blocking" (sent, not yet delivered) nor later ones
     EXPECT_TRUE(errors.messages.empty());
     EXPECT_TRUE(exits.messages.empty());
 }
@@ -250,8 +259,9 @@ TEST(Worker, KillingAWorkerBlockedInAHandlerReturnsAtOnceAndNothingMoreArrives) 
 TEST(Worker, KillingAWorkerWhileBothSidesSendCutsItsMessagesOffAtOnce) {
     TestLoop loop;
     Inbox host, errors, exits;
-    auto worker = Worker::spawn("echo", &echoMain, startMessage(host),
-                                {.onError = errors.sendPort(), .onExit = exits.sendPort(), .exitMessage = "exited"});
+    auto worker =
+        Worker::spawn("echo", &echoMain, startMessage(host),
+                      {.onError = errors.sendPort(), .onExit = exits.sendPort(), .exitMessage = "exited"});
     ASSERT_TRUE(loop.runUntil([&] { return !host.messages.empty(); }));
     const SendPort commands = host.messages[0].find("commandPort")->asPort();
     commands.send(Value::map({{"type", "flood"}}));
@@ -290,7 +300,7 @@ TEST(ReceivePort, MessagesSentBeforeListeningWaitInThePort) {
     std::vector<Value> received;
     port.listen([&](const Value &message) { received.push_back(message); });
     port.sendPort().send(3);
-    EXPECT_TRUE(received.empty());   // delivery is always a task of its own
+    EXPECT_TRUE(received.empty());  // delivery is always a task of its own
     scheduler.runUntilIdle();
     EXPECT_EQ(received, (std::vector<Value>{1, 2, 3}));
     port.close();

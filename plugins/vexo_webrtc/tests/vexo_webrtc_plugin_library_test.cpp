@@ -2,14 +2,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/async/fake_scheduler.h"
 #include "platform/engine/engine.h"
 #include "platform/value/method_codec.h"
 #include "plugins/vexo_webrtc/vexo_webrtc_plugin_c_api.h"
 #include "testing/support/qt_printers.h"
-
-#include <chrono>
-#include <thread>
 
 namespace {
 

@@ -58,11 +58,12 @@ RoundTrip fromWorker(const char *name, const WorkerToApplicationMessage &message
 TEST(RuntimeMessages, EveryApplicationMessageEncodesInKeyOrderAndDecodesOnTheWorker) {
     const CallingAccessToken token("abc.def", "bearer", kUtc);
     const std::vector<RoundTrip> cases{
-        fromApplication("register", command(1, RegisterCommand{sampleCallingConfiguration()}),
-                        Value::map({{"type", "register"},
-                                    {"requestId", 1},
-                                    {"configuration", encodeCallingConfiguration(sampleCallingConfiguration())},
-                                    {"sipAuthorizationDiagnosticMode", "fullyRedacted"}})),
+        fromApplication(
+            "register", command(1, RegisterCommand{sampleCallingConfiguration()}),
+            Value::map({{"type", "register"},
+                        {"requestId", 1},
+                        {"configuration", encodeCallingConfiguration(sampleCallingConfiguration())},
+                        {"sipAuthorizationDiagnosticMode", "fullyRedacted"}})),
         fromApplication(
             "register, masked",
             command(1,

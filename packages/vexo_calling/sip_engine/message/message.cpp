@@ -22,7 +22,8 @@ const QString &SipRequestLine::sipVersion() {
 
 static void requireSipVersion(const QString &version) {
     if (version != SipRequestLine::sipVersion()) {
-        refuse(QStringLiteral("Only SIP/2.0 is supported."), QStringLiteral("version"), ArgumentError::quoted(version));
+        refuse(QStringLiteral("Only SIP/2.0 is supported."), QStringLiteral("version"),
+               ArgumentError::quoted(version));
     }
 }
 
@@ -75,10 +76,14 @@ QString SipMessage::requireSingleHeaderValue(const QString &name) const {
     for (const SipHeader &header : headers_) {
         if (!sipHeaderNameIs(header.name(), canonical)) continue;
         if (canonical == u"via") return header.value();
-        if (found) throw SipHeaderValueParseException(QStringLiteral("More than one ") + name + QStringLiteral(" header found."));
+        if (found)
+            throw SipHeaderValueParseException(QStringLiteral("More than one ") + name +
+                                               QStringLiteral(" header found."));
         found = &header;
     }
-    if (!found) throw SipHeaderValueParseException(QStringLiteral("Required ") + name + QStringLiteral(" header is missing."));
+    if (!found)
+        throw SipHeaderValueParseException(QStringLiteral("Required ") + name +
+                                           QStringLiteral(" header is missing."));
     return found->value();
 }
 
@@ -87,13 +92,18 @@ QString SipMessage::callId() const {
     const QStringView trimmed = trimSipText(value);
     bool valid = !trimmed.isEmpty();
     for (QChar c : trimmed) valid = valid && !isSipWhiteSpaceOrControl(c.unicode());
-    if (!valid) throw SipHeaderValueParseException(QStringLiteral("Malformed Call-ID header."), trimmed.toString());
+    if (!valid)
+        throw SipHeaderValueParseException(QStringLiteral("Malformed Call-ID header."), trimmed.toString());
     return trimmed.size() == value.size() ? value : trimmed.toString();
 }
 
-SipCSeqValue SipMessage::cseq() const { return SipCSeqValue::parse(requireSingleHeaderValue(QStringLiteral("CSeq"))); }
+SipCSeqValue SipMessage::cseq() const {
+    return SipCSeqValue::parse(requireSingleHeaderValue(QStringLiteral("CSeq")));
+}
 
-SipViaValue SipMessage::topVia() const { return SipViaValue::parse(requireSingleHeaderValue(QStringLiteral("Via"))); }
+SipViaValue SipMessage::topVia() const {
+    return SipViaValue::parse(requireSingleHeaderValue(QStringLiteral("Via")));
+}
 
 SipNameAddressValue SipMessage::to() const {
     return SipNameAddressValue::parse(requireSingleHeaderValue(QStringLiteral("To")));
@@ -106,7 +116,8 @@ SipNameAddressValue SipMessage::from() const {
 QList<SipContactValue> SipMessage::contacts() const {
     QList<SipContactValue> result;
     for (const SipHeader &header : headers_) {
-        if (sipHeaderNameIs(header.name(), u"contact")) result.append(SipContactValue::parseList(header.value()));
+        if (sipHeaderNameIs(header.name(), u"contact"))
+            result.append(SipContactValue::parseList(header.value()));
     }
     return result;
 }
@@ -128,7 +139,8 @@ std::optional<SessionDescription> SipMessage::sdpAnswer() const {
     const std::optional<QString> contentType = headerValue(u"Content-Type");
     if (!contentType) return std::nullopt;
     const qsizetype semicolon = contentType->indexOf(u';');
-    const QStringView mediaType = trimSipText(QStringView(*contentType).first(semicolon < 0 ? contentType->size() : semicolon));
+    const QStringView mediaType =
+        trimSipText(QStringView(*contentType).first(semicolon < 0 ? contentType->size() : semicolon));
     if (text::toLowerCase(mediaType.toString()) != u"application/sdp") return std::nullopt;
     QString sdp = text::decodeUtf8(body_);
     // A blank body carries no answer; a peer's stray white space must not surface as an argument error.

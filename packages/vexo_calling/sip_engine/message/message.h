@@ -125,7 +125,9 @@ public:
 
     SipHeadersNamed(QList<SipHeader> headers, QString canonicalName)
         : headers_(std::move(headers)), canonical_(std::move(canonicalName)) {}
-    Iterator begin() const { return Iterator(headers_.constData(), headers_.constData() + headers_.size(), &canonical_); }
+    Iterator begin() const {
+        return Iterator(headers_.constData(), headers_.constData() + headers_.size(), &canonical_);
+    }
     Iterator end() const {
         const SipHeader *last = headers_.constData() + headers_.size();
         return Iterator(last, last, &canonical_);

@@ -24,9 +24,15 @@ using SipReasonParameters = QList<std::pair<QString, std::optional<QString>>>;
 
 class SipReasonHeaderValue {
 public:
-    SipReasonHeaderValue(bool isMalformed, QString raw, std::optional<QString> protocol, SipReasonParameters params)
-        : isMalformed_(isMalformed), raw_(std::move(raw)), protocol_(std::move(protocol)), params_(std::move(params)) {}
-    static SipReasonHeaderValue malformed(QString raw) { return SipReasonHeaderValue(true, std::move(raw), {}, {}); }
+    SipReasonHeaderValue(bool isMalformed, QString raw, std::optional<QString> protocol,
+                         SipReasonParameters params)
+        : isMalformed_(isMalformed),
+          raw_(std::move(raw)),
+          protocol_(std::move(protocol)),
+          params_(std::move(params)) {}
+    static SipReasonHeaderValue malformed(QString raw) {
+        return SipReasonHeaderValue(true, std::move(raw), {}, {});
+    }
 
     bool isMalformed() const { return isMalformed_; }
     const QString &raw() const { return raw_; }

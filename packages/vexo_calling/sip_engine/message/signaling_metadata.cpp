@@ -9,7 +9,7 @@ namespace {
 
 std::vector<SignalingHeaders::Entry> groupHeaders(const SipMessage &message, int *droppedHeaderCount) {
     std::vector<SignalingHeaders::Entry> entries;
-    QHash<QString, size_t> positions;   // a hostile message may carry thousands of names
+    QHash<QString, size_t> positions;  // a hostile message may carry thousands of names
     int dropped = 0;
     for (const SipHeader &header : message.headers()) {
         const QString name = canonicalSipHeaderName(header.name());

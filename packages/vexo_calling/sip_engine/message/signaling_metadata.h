@@ -27,6 +27,7 @@ SignalingHeaders signalingHeadersFromSipMessage(const SipMessage &message, int *
 CallSignalingMetadata callSignalingMetadataFromSipMessage(const SipMessage &message,
                                                           const std::optional<QString> &localTag,
                                                           const std::optional<QString> &remoteTag,
-                                                          const QString &callId, int *droppedHeaderCount = nullptr);
+                                                          const QString &callId,
+                                                          int *droppedHeaderCount = nullptr);
 
 }  // namespace vexo

@@ -17,7 +17,9 @@ bool isSipWhiteSpaceOrControl(char16_t c) {
     return isSipWhiteSpace(c);
 }
 
-std::optional<qint64> readSipInteger(QStringView digits) { return text::readInteger(digits.toString()); }
+std::optional<qint64> readSipInteger(QStringView digits) {
+    return text::readInteger(digits.toString());
+}
 
 QStringView trimSipText(QStringView text) {
     qsizetype begin = 0;
@@ -45,8 +47,22 @@ bool hasWhiteSpaceOrControl(QStringView text) {
 
 bool isSeparator(char16_t c) {
     switch (c) {
-        case u'(': case u')': case u'<': case u'>': case u',': case u';': case u':': case u'\\':
-        case u'/': case u'[': case u']': case u'?': case u'=': case u'{': case u'}': case u'"':
+        case u'(':
+        case u')':
+        case u'<':
+        case u'>':
+        case u',':
+        case u';':
+        case u':':
+        case u'\\':
+        case u'/':
+        case u'[':
+        case u']':
+        case u'?':
+        case u'=':
+        case u'{':
+        case u'}':
+        case u'"':
         case u'@':
             return true;
         default:
@@ -86,7 +102,8 @@ QString validateSipToken(const QString &value, const QString &name) {
 
 QString validateSipHeaderName(const QString &name) {
     QString result = validateSipToken(name, QStringLiteral("name"));
-    if (result.contains(u':')) refuse(QStringLiteral("Header name must not contain :."), QStringLiteral("name"), name);
+    if (result.contains(u':'))
+        refuse(QStringLiteral("Header name must not contain :."), QStringLiteral("name"), name);
     return result;
 }
 
@@ -110,7 +127,8 @@ QString validateSipTransportToken(const QString &value) {
 
 QString requireSipUri(const QString &value) {
     QString result = trimmed(value);
-    const bool scheme = result.startsWith(u"sip:", Qt::CaseInsensitive) || result.startsWith(u"sips:", Qt::CaseInsensitive);
+    const bool scheme =
+        result.startsWith(u"sip:", Qt::CaseInsensitive) || result.startsWith(u"sips:", Qt::CaseInsensitive);
     bool valid = scheme;
     for (QChar c : result) valid = valid && !isSipWhiteSpace(c.unicode());
     if (!valid) refuse(QStringLiteral("A valid SIP URI is required."), QStringLiteral("targetUri"), value);
@@ -119,7 +137,8 @@ QString requireSipUri(const QString &value) {
 
 QString requireSipToken(const QString &value, const QString &name) {
     QString result = trimmed(value);
-    if (result.isEmpty() || hasWhiteSpaceOrControl(result)) refuse(QStringLiteral("A SIP token is required."), name, value);
+    if (result.isEmpty() || hasWhiteSpaceOrControl(result))
+        refuse(QStringLiteral("A SIP token is required."), name, value);
     return result;
 }
 
@@ -128,26 +147,44 @@ namespace {
 // Full names of the one-letter compact forms, indexed by the lower-case letter.
 QStringView compactHeaderName(char16_t letter) {
     switch (letter) {
-        case u'v': return u"via";
-        case u'f': return u"from";
-        case u't': return u"to";
-        case u'i': return u"call-id";
-        case u'm': return u"contact";
-        case u'l': return u"content-length";
-        case u'c': return u"content-type";
-        case u'e': return u"content-encoding";
-        case u'k': return u"supported";
-        case u's': return u"subject";
-        case u'o': return u"event";
-        case u'u': return u"allow-events";
-        case u'r': return u"refer-to";
-        case u'b': return u"referred-by";
-        case u'x': return u"session-expires";
-        default: return {};
+        case u'v':
+            return u"via";
+        case u'f':
+            return u"from";
+        case u't':
+            return u"to";
+        case u'i':
+            return u"call-id";
+        case u'm':
+            return u"contact";
+        case u'l':
+            return u"content-length";
+        case u'c':
+            return u"content-type";
+        case u'e':
+            return u"content-encoding";
+        case u'k':
+            return u"supported";
+        case u's':
+            return u"subject";
+        case u'o':
+            return u"event";
+        case u'u':
+            return u"allow-events";
+        case u'r':
+            return u"refer-to";
+        case u'b':
+            return u"referred-by";
+        case u'x':
+            return u"session-expires";
+        default:
+            return {};
     }
 }
 
-char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+char16_t asciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
 
 bool isAscii(QStringView text) {
     for (QChar c : text) {

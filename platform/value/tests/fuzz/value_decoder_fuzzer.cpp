@@ -24,12 +24,17 @@ void check(QByteArrayView bytes, Decode decode, Encode encode) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace vexo::value;
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    check(bytes, [](QByteArrayView b) { return decodeValue(b); }, [](const Value &v) { return encodeValue(v); });
-    check(bytes, [](QByteArrayView b) { return decodeMethodCall(b); },
-          [](const MethodCall &c) { return encodeMethodCall(c); });
-    check(bytes, [](QByteArrayView b) { return decodeReply(b); },
-          [](const MethodReply &r) { return encodeReply(r); });
-    check(bytes, [](QByteArrayView b) { return decodeEvent(b); },
-          [](const EventEnvelope &e) { return encodeEvent(e); });
+    check(
+        bytes, [](QByteArrayView b) { return decodeValue(b); },
+        [](const Value &v) { return encodeValue(v); });
+    check(
+        bytes, [](QByteArrayView b) { return decodeMethodCall(b); },
+        [](const MethodCall &c) { return encodeMethodCall(c); });
+    check(
+        bytes, [](QByteArrayView b) { return decodeReply(b); },
+        [](const MethodReply &r) { return encodeReply(r); });
+    check(
+        bytes, [](QByteArrayView b) { return decodeEvent(b); },
+        [](const EventEnvelope &e) { return encodeEvent(e); });
     return 0;
 }

@@ -92,7 +92,8 @@ TEST(SipDigestAuthorization, AnswersThroughCompletedFuturesAndFailsThemOnBadChal
               "SipAuthorizationException: Digest realm does not match the configured realm.");
     EXPECT_EQ(async::testing::outcomeText(answer),
               "SipAuthorizationException: Digest realm does not match the configured realm.");
-    EXPECT_EQ(async::testing::outcomeText(missing), "SipAuthorizationException: SIP Digest challenge is missing.");
+    EXPECT_EQ(async::testing::outcomeText(missing),
+              "SipAuthorizationException: SIP Digest challenge is missing.");
 }
 
 TEST(SipDigestAuthorization, FirstRequestCarriesNoCredentials) {

@@ -161,12 +161,14 @@ TEST_F(WorkerCallingTokenProviderTest, AdapterGivesABearerCredentialOrAnAuthoriz
     ASSERT_TRUE(credential.hasValue());
     EXPECT_EQ(credential.value(),
               SipTokenCredential(QStringLiteral("Bearer"), kToken, QStringLiteral("Authorization")));
-    EXPECT_EQ(async::testing::outcomeText(failed), "SipAuthorizationException: Dynamic SIP token is unavailable.");
+    EXPECT_EQ(async::testing::outcomeText(failed),
+              "SipAuthorizationException: Dynamic SIP token is unavailable.");
 
     provider_.stop();
     auto stopped = adapter.token(SipTokenRequest(SipTokenRequestReason::registration, false));
     scheduler_.flushMicrotasks();
-    EXPECT_EQ(async::testing::outcomeText(stopped), "SipAuthorizationException: Dynamic SIP token is unavailable.");
+    EXPECT_EQ(async::testing::outcomeText(stopped),
+              "SipAuthorizationException: Dynamic SIP token is unavailable.");
 }
 
 }  // namespace

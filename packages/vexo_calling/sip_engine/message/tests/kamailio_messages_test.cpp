@@ -25,7 +25,8 @@ SipMessage decodeOne(const QByteArray &bytes) {
     SipDecodeResult result = decoder.add(bytes);
     EXPECT_FALSE(result.failure) << (result.failure ? result.failure->message().toStdString() : "");
     EXPECT_EQ(result.messages.size(), 1);
-    return result.messages.isEmpty() ? SipMessage(SipStatusLine(500, QString()), {}) : result.messages.front();
+    return result.messages.isEmpty() ? SipMessage(SipStatusLine(500, QString()), {})
+                                     : result.messages.front();
 }
 
 TEST(KamailioMessages, RegisterChallenge) {
@@ -42,9 +43,11 @@ TEST(KamailioMessages, RegisterChallenge) {
     EXPECT_EQ(challenge.headerValue(u"www-authenticate"),
               u"Digest realm=\"127.0.0.1\", nonce=\"azE98WsxPMVDNX+WPEZpDK76gBkB6Jtq\", qop=\"auth\"");
     EXPECT_TRUE(challenge.body().isEmpty());
-    const SipFailureDetails details = challenge.failureDetails(QStringLiteral("c"), QStringLiteral("sip:127.0.0.1"));
+    const SipFailureDetails details =
+        challenge.failureDetails(QStringLiteral("c"), QStringLiteral("sip:127.0.0.1"));
     ASSERT_EQ(details.size(), 3);
-    EXPECT_EQ(details[2], std::pair(QStringLiteral("server"), QStringLiteral("kamailio (5.6.3 (x86_64/linux))")));
+    EXPECT_EQ(details[2],
+              std::pair(QStringLiteral("server"), QStringLiteral("kamailio (5.6.3 (x86_64/linux))")));
 }
 
 TEST(KamailioMessages, RegisterSuccessListsTheBindingWithItsReceivedAddress) {
@@ -71,7 +74,8 @@ TEST(KamailioMessages, RelayedInviteCarriesRouteViasAndOffer) {
     const SipNameAddressValue route = SipNameAddressValue::parse(*invite.headerValue(u"Record-Route"));
     EXPECT_EQ(route.uri(), u"sip:127.0.0.1:28080;transport=ws;lr;ftag=7efe3e0d9eaf");
     EXPECT_TRUE(route.parameters().isEmpty());
-    EXPECT_EQ(invite.contactOrFromUri(), u"sip:alice@fb90a99f6812.invalid;alias=127.0.0.1~41334~5;transport=ws");
+    EXPECT_EQ(invite.contactOrFromUri(),
+              u"sip:alice@fb90a99f6812.invalid;alias=127.0.0.1~41334~5;transport=ws");
     EXPECT_EQ(invite.cseq(), SipCSeqValue(4, QStringLiteral("INVITE")));
     EXPECT_EQ(invite.body().size(), 96);
     EXPECT_TRUE(invite.body().startsWith("v=0\r\n"));
@@ -84,8 +88,8 @@ TEST(KamailioMessages, RelayedInviteCarriesRouteViasAndOffer) {
     EXPECT_EQ(dropped, 0);
     EXPECT_EQ(headers.valueOf(QStringLiteral("X-Queue")), u"sales");
     EXPECT_EQ(headers.valuesOf(QStringLiteral("via")).size(), 2);
-    const CallSignalingMetadata metadata =
-        callSignalingMetadataFromSipMessage(invite, QStringLiteral("l1"), invite.from().tag(), invite.callId());
+    const CallSignalingMetadata metadata = callSignalingMetadataFromSipMessage(
+        invite, QStringLiteral("l1"), invite.from().tag(), invite.callId());
     EXPECT_EQ(metadata.dialog()->toString(), u"6b287f867648@feas;local-tag=l1;remote-tag=7efe3e0d9eaf");
 }
 

@@ -23,7 +23,7 @@ TEST(SipStartLines, StatusLineChecksCodeRangeAndReasonPhrase) {
     struct Case {
         qint64 code;
         const char *reason;
-        const char *error;   // nullptr: accepted
+        const char *error;  // nullptr: accepted
         const char *argument;
     };
     for (const Case &c : std::initializer_list<Case>{
@@ -41,7 +41,8 @@ TEST(SipStartLines, StatusLineChecksCodeRangeAndReasonPhrase) {
             EXPECT_EQ(line.version(), u"SIP/2.0");
             continue;
         }
-        const auto error = thrownBy<ArgumentError>([&] { SipStatusLine(c.code, QString::fromUtf8(c.reason)); });
+        const auto error =
+            thrownBy<ArgumentError>([&] { SipStatusLine(c.code, QString::fromUtf8(c.reason)); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->message(), QString::fromUtf8(c.error));
         EXPECT_EQ(error->name(), QString::fromUtf8(c.argument));
@@ -68,7 +69,8 @@ TEST(SipStartLines, RequestLineKeepsTrimmedTokensAndOnlySip20) {
          }) {
         SCOPED_TRACE(c.method);
         const auto error = thrownBy<ArgumentError>([&] {
-            SipRequestLine(QString::fromUtf8(c.method), QString::fromUtf8(c.uri), QString::fromUtf8(c.version));
+            SipRequestLine(QString::fromUtf8(c.method), QString::fromUtf8(c.uri),
+                           QString::fromUtf8(c.version));
         });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->message(), QString::fromUtf8(c.error));
@@ -81,7 +83,8 @@ TEST(SipHeaders, NameIsStoredTrimmedAndMustNotHoldAColon) {
     EXPECT_EQ(header("i", "x").name(), u"i");
     EXPECT_EQ(header("Subject", "").value(), u"");
     EXPECT_EQ(header("Subject", " keeps spaces ").value(), u" keeps spaces ");
-    EXPECT_EQ(messageThrownBy<ArgumentError>([] { header("Via:", "x"); }), u"Header name must not contain :.");
+    EXPECT_EQ(messageThrownBy<ArgumentError>([] { header("Via:", "x"); }),
+              u"Header name must not contain :.");
     EXPECT_EQ(messageThrownBy<ArgumentError>([] { header("Sub ject", "x"); }), u"Value must be one token.");
     EXPECT_EQ(messageThrownBy<ArgumentError>([] { header("Subject", "a\r\nb"); }),
               u"Value must not contain a line break.");
@@ -93,10 +96,23 @@ TEST(SipHeaderNames, CanonicalNamesExpandCompactForms) {
         const char *canonical;
     };
     for (const Case &c : std::initializer_list<Case>{
-             {"I", "call-id"}, {" x ", "session-expires"}, {"Q", "q"}, {"v", "via"}, {"f", "from"},
-             {"t", "to"}, {"m", "contact"}, {"L", "content-length"}, {"c", "content-type"},
-             {"e", "content-encoding"}, {"k", "supported"}, {"s", "subject"}, {"o", "event"},
-             {"u", "allow-events"}, {"r", "refer-to"}, {"b", "referred-by"}, {"Content-Length", "content-length"},
+             {"I", "call-id"},
+             {" x ", "session-expires"},
+             {"Q", "q"},
+             {"v", "via"},
+             {"f", "from"},
+             {"t", "to"},
+             {"m", "contact"},
+             {"L", "content-length"},
+             {"c", "content-type"},
+             {"e", "content-encoding"},
+             {"k", "supported"},
+             {"s", "subject"},
+             {"o", "event"},
+             {"u", "allow-events"},
+             {"r", "refer-to"},
+             {"b", "referred-by"},
+             {"Content-Length", "content-length"},
          }) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(canonicalSipHeaderName(QString::fromUtf8(c.name)), QString::fromUtf8(c.canonical));
@@ -113,15 +129,19 @@ TEST(SipText, ValidatorsAcceptAndRefuseWithTheirMessages) {
         const char *validator;
         Validator validate;
         const char *input;
-        const char *result;   // nullptr: refused
+        const char *result;  // nullptr: refused
         const char *error;
         const char *argument;
     };
-    const Validator strict = [](const QString &v) { return validateStrictSipToken(v, QStringLiteral("branch")); };
+    const Validator strict = [](const QString &v) {
+        return validateStrictSipToken(v, QStringLiteral("branch"));
+    };
     const Validator transport = [](const QString &v) { return validateSipTransportToken(v); };
     const Validator uri = [](const QString &v) { return requireSipUri(v); };
     const Validator token = [](const QString &v) { return requireSipToken(v, QStringLiteral("localTag")); };
-    const Validator nonEmpty = [](const QString &v) { return requireNonEmptySipValue(v, QStringLiteral("x")); };
+    const Validator nonEmpty = [](const QString &v) {
+        return requireNonEmptySipValue(v, QStringLiteral("x"));
+    };
     for (const Case &c : std::initializer_list<Case>{
              {"strict", strict, " z9hG4bK.1 ", "z9hG4bK.1", nullptr, nullptr},
              {"strict", strict, "a/b", nullptr, "Value must be a SIP token.", "branch"},
@@ -154,8 +174,9 @@ TEST(SipText, ValidatorsAcceptAndRefuseWithTheirMessages) {
 }
 
 TEST(SipMessageAccessors, SingleHeadersAreRequiredExceptVia) {
-    const SipMessage message = response({header("Call-ID", "a"), header("i", "b"), header("Via", "SIP/2.0/WS a;branch=1"),
-                                         header("v", "SIP/2.0/WS b;branch=2")});
+    const SipMessage message =
+        response({header("Call-ID", "a"), header("i", "b"), header("Via", "SIP/2.0/WS a;branch=1"),
+                  header("v", "SIP/2.0/WS b;branch=2")});
     EXPECT_EQ(messageThrownBy<SipHeaderValueParseException>([&] { message.callId(); }),
               u"More than one Call-ID header found.");
     EXPECT_EQ(messageThrownBy<SipHeaderValueParseException>([&] { message.cseq(); }),
@@ -168,7 +189,8 @@ TEST(SipMessageAccessors, SingleHeadersAreRequiredExceptVia) {
 
 TEST(SipMessageAccessors, CallIdMustBeOneToken) {
     EXPECT_EQ(response({header("Call-ID", " abc@host ")}).callId(), u"abc@host");
-    const auto error = thrownBy<SipHeaderValueParseException>([] { response({header("Call-ID", "a b")}).callId(); });
+    const auto error =
+        thrownBy<SipHeaderValueParseException>([] { response({header("Call-ID", "a b")}).callId(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), u"Malformed Call-ID header.");
     EXPECT_EQ(error->source(), u"a b");
@@ -195,7 +217,8 @@ TEST(SipMessageAccessors, AddressesAndContacts) {
     EXPECT_EQ(message.contactOrFromUri(), u"sip:bob@192.0.2.4;transport=ws");
     EXPECT_EQ(message.cseq(), SipCSeqValue(42, QStringLiteral("INVITE")));
 
-    const SipMessage noContact = response({header("From", "<sip:alice@example.com>;tag=1"), header("Contact", "*")});
+    const SipMessage noContact =
+        response({header("From", "<sip:alice@example.com>;tag=1"), header("Contact", "*")});
     EXPECT_EQ(noContact.firstContactUri(QStringLiteral("sip:fallback")), u"sip:fallback");
     EXPECT_EQ(noContact.contactOrFromUri(), u"sip:alice@example.com");
 }
@@ -212,7 +235,7 @@ TEST(SipMessageAccessors, HeadersInMatchesCanonicalNamesInMessageOrder) {
 
 TEST(SipMessageAccessors, SdpAnswerNeedsTheExactMediaType) {
     struct Case {
-        const char *contentType;   // nullptr: no header
+        const char *contentType;  // nullptr: no header
         QByteArray body;
         bool answer;
     };
@@ -243,7 +266,8 @@ TEST(SipMessageAccessors, FailureDetailsCollectDiagnosticsInKeyOrder) {
     const SipMessage message = response({header("Server", " Kamailio "), header("Warning", "  "),
                                          header("Reason", "SIP;cause=486"), header("Reason", "second")},
                                         QByteArray(600, 'x'));
-    const SipFailureDetails details = message.failureDetails(QStringLiteral("c1"), QStringLiteral("sip:bob@b"));
+    const SipFailureDetails details =
+        message.failureDetails(QStringLiteral("c1"), QStringLiteral("sip:bob@b"));
     ASSERT_EQ(details.size(), 5);
     EXPECT_EQ(details[0], std::pair(QStringLiteral("callId"), QStringLiteral("c1")));
     EXPECT_EQ(details[1], std::pair(QStringLiteral("targetUri"), QStringLiteral("sip:bob@b")));
@@ -252,9 +276,11 @@ TEST(SipMessageAccessors, FailureDetailsCollectDiagnosticsInKeyOrder) {
     EXPECT_EQ(details[4].first, u"responseBody");
     EXPECT_EQ(details[4].second, QString(512, u'x') + QStringLiteral("..."));
 
-    const SipFailureDetails blank = response({}, " \r\n\t").failureDetails(QStringLiteral("c"), QStringLiteral("t"));
+    const SipFailureDetails blank =
+        response({}, " \r\n\t").failureDetails(QStringLiteral("c"), QStringLiteral("t"));
     EXPECT_EQ(blank.size(), 2);
-    const SipFailureDetails replaced = response({}, "ok \xFF").failureDetails(QStringLiteral("c"), QStringLiteral("t"));
+    const SipFailureDetails replaced =
+        response({}, "ok \xFF").failureDetails(QStringLiteral("c"), QStringLiteral("t"));
     EXPECT_EQ(replaced.back().second, u"ok \uFFFD");
 }
 

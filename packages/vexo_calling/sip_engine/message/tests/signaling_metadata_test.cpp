@@ -11,7 +11,8 @@ namespace {
 using testing::messageThrownBy;
 
 SipMessage invite(QList<SipHeader> headers) {
-    return SipMessage(SipRequestLine(QStringLiteral("INVITE"), QStringLiteral("sip:bob@example.com")), std::move(headers));
+    return SipMessage(SipRequestLine(QStringLiteral("INVITE"), QStringLiteral("sip:bob@example.com")),
+                      std::move(headers));
 }
 
 SipHeader header(const char16_t *name, const char16_t *value) {
@@ -34,9 +35,10 @@ TEST(SignalingHeadersFromSipMessage, GroupsFieldsByCanonicalNameInMessageOrder) 
 TEST(SignalingHeadersFromSipMessage, DropsAndCountsFieldsWhoseNameIsNoSignalingToken) {
     // Legal in a SIP head, refused by the signalling header rules.
     int dropped = 0;
-    const SignalingHeaders headers = signalingHeadersFromSipMessage(
-        invite({header(u"X-Caf\u00E9", u"1"), header(u"X-Queue", u"7"), header(u"X{a}", u"2"), header(u"X-Caf\u00E9", u"3")}),
-        &dropped);
+    const SignalingHeaders headers =
+        signalingHeadersFromSipMessage(invite({header(u"X-Caf\u00E9", u"1"), header(u"X-Queue", u"7"),
+                                               header(u"X{a}", u"2"), header(u"X-Caf\u00E9", u"3")}),
+                                       &dropped);
     EXPECT_EQ(dropped, 3);
     EXPECT_EQ(headers, SignalingHeaders({{QStringLiteral("x-queue"), {"7"}}}));
 }
@@ -45,10 +47,12 @@ TEST(CallSignalingMetadataFromSipMessage, JoinsTheDialogAndTheHeaders) {
     const SipMessage message = invite({header(u"Call-ID", u"abc"), header(u"X-Queue", u"7")});
     const CallSignalingMetadata metadata = callSignalingMetadataFromSipMessage(
         message, QStringLiteral("local1"), QStringLiteral("remote1"), QStringLiteral("abc"));
-    EXPECT_EQ(metadata.dialog(), SignalingDialogId(QStringLiteral("abc"), QStringLiteral("local1"), QStringLiteral("remote1")));
+    EXPECT_EQ(metadata.dialog(),
+              SignalingDialogId(QStringLiteral("abc"), QStringLiteral("local1"), QStringLiteral("remote1")));
     EXPECT_EQ(metadata.headers().valueOf(QStringLiteral("X-Queue")), u"7");
     EXPECT_EQ(messageThrownBy<ArgumentError>([&] {
-                  callSignalingMetadataFromSipMessage(message, std::nullopt, std::nullopt, QStringLiteral(" "));
+                  callSignalingMetadataFromSipMessage(message, std::nullopt, std::nullopt,
+                                                      QStringLiteral(" "));
               }),
               u"Signaling Call-ID must not be empty.");
 }

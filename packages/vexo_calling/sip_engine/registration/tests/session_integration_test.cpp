@@ -78,7 +78,8 @@ protected:
         auto connected = transport->connect(signalingUri(), false, 5s, {{"Sec-WebSocket-Protocol", "sip"}},
                                             SipTransportKeepAliveSettings{});
         if (!runUntil([&] { return connected.isCompleted(); }) || connected.hasError()) {
-            ADD_FAILURE() << "query connection failed: " << async::testing::outcomeText(connected).toStdString();
+            ADD_FAILURE() << "query connection failed: "
+                          << async::testing::outcomeText(connected).toStdString();
             return {};
         }
         SipDigestAuthorizationStrategy digest(user, KamailioServer::user(user).password, std::nullopt);

@@ -324,7 +324,8 @@ TEST_F(SipRegistrationSessionTest, ABrokenContactExpiresFailsAsAnUnexpectedFailu
     auto started = session_->start("ws://registrar.example.org:8080");
     scheduler_.flushMicrotasks();
     answer(200, {SipHeader("Contact", "<sip:me@x.invalid>;expires=soon")});
-    EXPECT_EQ(async::testing::outcomeText(started), "FormatException: Invalid Contact expires parameter.\nsoon");
+    EXPECT_EQ(async::testing::outcomeText(started),
+              "FormatException: Invalid Contact expires parameter.\nsoon");
     EXPECT_EQ(failureText(),
               "SipRegistrationException(SipRegistrationFailureKind.protocol): Unexpected SIP registration "
               "failure.");

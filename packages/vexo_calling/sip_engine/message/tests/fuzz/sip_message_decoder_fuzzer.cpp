@@ -32,10 +32,12 @@ void readHeaders(const vexo::SipMessage &message) {
     attempt([&] { message.sdpAnswer(); });
     attempt([&] { vexo::signalingHeadersFromSipMessage(message); });
     attempt([&] { vexo::retryAfterDeltaSeconds(message.headerValue(u"Retry-After")); });
-    for (const vexo::SipHeader &header : message.headersNamed(u"Via")) attempt([&] { vexo::SipViaValue::parseList(header.value()); });
+    for (const vexo::SipHeader &header : message.headersNamed(u"Via"))
+        attempt([&] { vexo::SipViaValue::parseList(header.value()); });
     for (const vexo::SipHeader &header : message.headersNamed(u"Record-Route")) {
         attempt([&] {
-            for (const QString &route : vexo::splitSipHeaderList(header.value(), u',')) vexo::SipNameAddressValue::parse(route);
+            for (const QString &route : vexo::splitSipHeaderList(header.value(), u','))
+                vexo::SipNameAddressValue::parse(route);
         });
     }
     vexo::SipReasonHeaderParser().reasonsOf(message);
