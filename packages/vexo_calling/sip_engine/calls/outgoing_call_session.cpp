@@ -127,6 +127,9 @@ SipOutgoingCallSession::SipOutgoingCallSession(Arguments arguments)
       localOffer_(arguments.localOffer),
       settings_(std::move(arguments.settings)),
       applicationHeaders_(std::move(arguments.headers)),
+      onRemoteOffer_(std::move(arguments.onRemoteOffer)),
+      onRemoteOfferApplied_(std::move(arguments.onRemoteOfferApplied)),
+      onRemoteOfferFailed_(std::move(arguments.onRemoteOfferFailed)),
       random_(arguments.random),
       snapshot_({.callId = callId_, .state = State::idle, .updatedAt = scheduler_.now()}) {
     requireSipToken(callId_.value(), QStringLiteral("callId"));

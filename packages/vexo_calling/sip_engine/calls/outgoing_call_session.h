@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,7 @@
 #include "vexo_calling/sip_engine/calls/outgoing_call_snapshot.h"
 #include "vexo_calling/sip_engine/calls/reinvite_operation_control.h"
 #include "vexo_calling/sip_engine/calls/reinvite_response_cache.h"
+#include "vexo_calling/sip_engine/calls/remote_reinvite.h"
 #include "vexo_calling/sip_engine/message/codec.h"
 #include "vexo_calling/sip_engine/message/message.h"
 #include "vexo_calling/sip_engine/registration/identity.h"
@@ -61,6 +63,11 @@ public:
         SipRegistrationIdentity identity;
         SessionDescription localOffer;
         QString localTag;
+        // Reports of the peer's re-INVITEs inside the dialog.
+        std::function<void(const SipRemoteReinviteOffer &)> onRemoteOffer = {};
+        std::function<void(const SipRemoteReinviteOffer &)> onRemoteOfferApplied = {};
+        std::function<void(const SipRemoteReinviteOffer &, const QString &reason, bool answerApplied)>
+            onRemoteOfferFailed = {};
         QRandomGenerator &random;  // the delays of glare retries
         CallingScheduler &scheduler;
         SipOutgoingCallSettings settings;
@@ -178,6 +185,9 @@ private:
     SessionDescription localOffer_;
     SipOutgoingCallSettings settings_;
     SignalingHeaders applicationHeaders_;
+    std::function<void(const SipRemoteReinviteOffer &)> onRemoteOffer_;
+    std::function<void(const SipRemoteReinviteOffer &)> onRemoteOfferApplied_;
+    std::function<void(const SipRemoteReinviteOffer &, const QString &, bool)> onRemoteOfferFailed_;
     QRandomGenerator &random_;
     SipMessageEncoder encoder_;
     async::StreamController<SipOutgoingCallSnapshot> snapshots_{async::Delivery::synchronous};
