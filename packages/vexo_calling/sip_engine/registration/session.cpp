@@ -140,12 +140,25 @@ SipRegistrationSession::~SipRegistrationSession() = default;
 // ---- start, stop, dispose
 
 async::Future<void> SipRegistrationSession::start(QString signalingUri) {
-    if (disposed_) throw StateError(QStringLiteral("SIP registration session is disposed."));
-    if (started_) throw StateError(QStringLiteral("SIP registration session already started."));
-    started_ = true;
-    stopping_ = false;
+    switch (phase_) {
+        case Phase::disposed:
+            throw StateError(QStringLiteral("SIP registration session is disposed."));
+        case Phase::connecting:
+        case Phase::registering:
+        case Phase::registered:
+        case Phase::refreshing:
+        case Phase::recovering:
+        case Phase::recoveryDue:
+        case Phase::failed:
+        case Phase::recoveryFailed:
+            throw StateError(QStringLiteral("SIP registration session already started."));
+        case Phase::idle:
+        case Phase::aborting:
+        case Phase::stopping:
+            break;  // a new run; what is winding down gives up when it resumes
+    }
+    phase_ = Phase::connecting;
     const int generation = ++generation_;
-    registeredOnce_ = false;
     signalingUri_ = signalingUri;
     if (!transportSubscription_.isActive()) {
         transportSubscription_ = transport_->events().listen(
@@ -158,46 +171,80 @@ async::Future<void> SipRegistrationSession::start(QString signalingUri) {
     try {
         co_await connectTransport(signalingUri);
         if (!alive || !isLive(generation)) throw canceledRegistration();
-        co_await registerExchange(true, generation, false);
+        co_await registerExchange(true, generation);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) co_return;
     // A stop or a new start came in between: that run owns the state now.
     if (!alive || generation_ != generation) std::rethrow_exception(failure);
-    handleBackgroundFailure(failure, async::stackTraceOf(failure));
-    co_await abortStart();
+    co_await abortStart(failure);
     std::rethrow_exception(failure);
 }
 
-async::Future<void> SipRegistrationSession::abortStart() {
-    started_ = false;
-    stopping_ = true;
+// The failed snapshot comes after the start is marked undone: a listener that starts or stops
+// again from it finds the session no longer started.
+async::Future<void> SipRegistrationSession::abortStart(std::exception_ptr failure) {
+    phase_ = Phase::aborting;
     cancelTimers();
     if (transaction_) transaction_->transaction.cancel(QStringLiteral("Initial SIP registration failed."));
+    publish(State::failed, std::nullopt, std::nullopt,
+            toRegistrationException(failure, async::stackTraceOf(failure)));
     const auto alive = alive_.token();
+    if (!alive) co_return;
     if (background_.isValid()) co_await settled(background_);
     if (!alive) co_return;
     co_await settled(transport_->disconnect());
     if (!alive) co_return;
     decoder_.reset();
     authorization_->reset();
-    stopping_ = false;
+    if (phase_ == Phase::aborting) phase_ = Phase::idle;
 }
 
 async::Future<void> SipRegistrationSession::stop() {
-    if (!started_ || disposed_) {
-        // A stop already under way: whoever asks again waits for the same end.
-        if (stopping_ && stopInFlight_.isValid()) return stopInFlight_;
-        return async::Future<void>::completed();
+    switch (phase_) {
+        case Phase::connecting:
+        case Phase::registering:
+        case Phase::registered:
+        case Phase::refreshing:
+        case Phase::recovering:
+        case Phase::recoveryDue:
+        case Phase::failed:
+        case Phase::recoveryFailed:
+            stopInFlight_ = stopRun();
+            return stopInFlight_;
+        case Phase::aborting:
+        case Phase::stopping:
+            // A stop already under way: whoever asks again waits for the same end.
+            if (stopInFlight_.isValid()) return stopInFlight_;
+            return async::Future<void>::completed();
+        case Phase::idle:
+        case Phase::disposed:
+            return async::Future<void>::completed();
     }
-    stopInFlight_ = stopRun();
-    return stopInFlight_;
+    return async::Future<void>::completed();
 }
 
 async::Future<void> SipRegistrationSession::stopRun() {
-    stopping_ = true;
-    started_ = false;
+    bool registered = false;  // the binding this run holds is to be removed
+    switch (phase_) {
+        case Phase::registered:
+        case Phase::refreshing:
+        case Phase::recovering:
+        case Phase::recoveryDue:
+        case Phase::failed:
+        case Phase::recoveryFailed:
+            registered = true;
+            break;
+        case Phase::connecting:
+        case Phase::registering:
+        case Phase::idle:
+        case Phase::aborting:
+        case Phase::stopping:
+        case Phase::disposed:
+            break;
+    }
+    phase_ = Phase::stopping;
     const int generation = ++generation_;
     cancelTimers();
     if (transaction_) transaction_->transaction.cancel(QStringLiteral("SIP registration session stopped."));
@@ -207,21 +254,21 @@ async::Future<void> SipRegistrationSession::stopRun() {
     if (!alive) co_return;
     if (background_.isValid()) co_await settled(background_);
     if (!alive) co_return;
-    if (registeredOnce_) co_await settled(unregister(generation));
+    // A new start meanwhile has registered nothing yet that this stop could remove.
+    if (registered && generation_ == generation) co_await settled(unregister(generation));
     if (!alive) co_return;
     co_await settled(transport_->disconnect());
     if (!alive) co_return;
     decoder_.reset();
     authorization_->reset();
-    if (!disposed_ && generation_ == generation) {
+    if (generation_ == generation) {
+        phase_ = Phase::idle;
         publish(State::stopped);
-        stopping_ = false;
     }
 }
 
 async::Future<void> SipRegistrationSession::dispose() {
     if (disposing_.isValid()) return disposing_;
-    if (disposed_) return async::Future<void>::completed();
     disposing_ = disposeRun();
     return disposing_;
 }
@@ -230,13 +277,38 @@ async::Future<void> SipRegistrationSession::disposeRun() {
     const auto alive = alive_.token();
     co_await stop();
     if (!alive) co_return;
-    disposed_ = true;
+    phase_ = Phase::disposed;
     ++generation_;
     transportSubscription_ = {};
     co_await settled(transport_->dispose());
     if (!alive) co_return;
     publish(State::disposed);
     snapshots_.close().ignore();
+}
+
+bool SipRegistrationSession::isRunning() const {
+    switch (phase_) {
+        case Phase::connecting:
+        case Phase::registering:
+        case Phase::registered:
+        case Phase::refreshing:
+        case Phase::recovering:
+        case Phase::recoveryDue:
+        case Phase::failed:
+        case Phase::recoveryFailed:
+            return true;
+        case Phase::idle:
+        case Phase::aborting:
+        case Phase::stopping:
+        case Phase::disposed:
+            return false;
+    }
+    return false;
+}
+
+bool SipRegistrationSession::isLiveFor(Purpose purpose, int generation) const {
+    if (purpose == Purpose::registration) return isLive(generation);
+    return (phase_ == Phase::stopping || phase_ == Phase::aborting) && generation_ == generation;
 }
 
 // ---- REGISTER exchanges
@@ -248,13 +320,32 @@ async::Future<void> SipRegistrationSession::connectTransport(QString uri) {
         SipTransportKeepAliveSettings{true, settings_.keepAliveInterval(), settings_.keepAliveTimeout()});
 }
 
-async::Future<void> SipRegistrationSession::registerExchange(bool initial, int generation, bool recovering) {
-    if (recovering) recovering_ = true;
+async::Future<void> SipRegistrationSession::registerExchange(bool initial, int generation) {
     refreshTimer_.reset();
-    const State last = snapshot_.state();
-    publish(recovering ? State::recovering
-                       : (last == State::registered || last == State::refreshing ? State::refreshing
-                                                                                 : State::registering));
+    switch (phase_) {
+        case Phase::connecting:
+            phase_ = Phase::registering;
+            publish(State::registering);
+            break;
+        case Phase::registered:
+            phase_ = Phase::refreshing;
+            publish(State::refreshing);
+            break;
+        case Phase::recovering:
+        case Phase::recoveryDue:
+            publish(State::recovering);
+            break;
+        case Phase::registering:
+        case Phase::refreshing:
+        case Phase::failed:
+        case Phase::recoveryFailed:
+        case Phase::idle:
+        case Phase::aborting:
+        case Phase::stopping:
+        case Phase::disposed:
+            VEXO_ASSERT(!"a REGISTER exchange begins from a live start, refresh or recovery attempt",
+                        throw canceledRegistration());
+    }
     const auto alive = alive_.token();
     const SipMessage response = co_await challengeExchange(Purpose::registration, initial, generation);
     if (!alive) throw canceledRegistration();
@@ -369,12 +460,30 @@ SipMessage SipRegistrationSession::buildRegister(const std::optional<SipAuthoriz
 void SipRegistrationSession::onRegistered(const SipMessage &response) {
     const qint64 granted = grantedExpiry(response);
     const DateTime registeredAt = scheduler_.now();
-    publish(State::registered, registeredAt, registeredAt.add(std::chrono::seconds(granted)));
-    // After publishing: the snapshot that ends a recovery still names the attempt that succeeded.
-    registeredOnce_ = true;
-    recovering_ = false;
+    // The snapshot that ends a recovery still names the attempt that succeeded.
+    const int attempt = recoveryAttempt_;
+    switch (phase_) {
+        case Phase::registering:
+        case Phase::refreshing:
+        case Phase::recovering:
+        case Phase::recoveryDue:
+            break;
+        case Phase::connecting:
+        case Phase::registered:
+        case Phase::failed:
+        case Phase::recoveryFailed:
+        case Phase::idle:
+        case Phase::aborting:
+        case Phase::stopping:
+        case Phase::disposed:
+            VEXO_ASSERT(!"a 2xx is taken only by an exchange whose run is live",
+                        throw canceledRegistration());
+    }
+    phase_ = Phase::registered;
     recoveryAttempt_ = 0;
     scheduleRefresh(granted);
+    publish(State::registered, registeredAt, registeredAt.add(std::chrono::seconds(granted)), std::nullopt,
+            attempt);
 }
 
 qint64 SipRegistrationSession::grantedExpiry(const SipMessage &response) const {
@@ -396,11 +505,30 @@ void SipRegistrationSession::scheduleRefresh(qint64 grantedSeconds) {
         std::chrono::duration_cast<std::chrono::seconds>(SipRegistrationSettings::refreshMargin()).count();
     const qint64 delay =
         grantedSeconds > margin ? grantedSeconds - margin : std::max<qint64>(grantedSeconds / 2, 1);
-    refreshTimer_ = scheduler_.schedule(std::chrono::seconds(delay), alive_.guard([this] {
-        if (!started_ || stopping_ || disposed_) return;
-        const int generation = generation_;
-        runInBackground([this, generation] { return refresh(generation); });
-    }));
+    refreshTimer_ =
+        scheduler_.schedule(std::chrono::seconds(delay), alive_.guard([this] { onRefreshDue(); }));
+}
+
+void SipRegistrationSession::onRefreshDue() {
+    switch (phase_) {
+        case Phase::registered: {
+            const int generation = generation_;
+            runInBackground([this, generation] { return refresh(generation); });
+            break;
+        }
+        case Phase::connecting:
+        case Phase::registering:
+        case Phase::refreshing:
+        case Phase::recovering:
+        case Phase::recoveryDue:
+        case Phase::failed:
+        case Phase::recoveryFailed:
+        case Phase::idle:
+        case Phase::aborting:
+        case Phase::stopping:
+        case Phase::disposed:
+            break;  // leaving `registered` cancels the timer
+    }
 }
 
 // A refresh that the registrar answers as busy or unavailable, or that times out or loses its
@@ -410,15 +538,32 @@ async::Future<void> SipRegistrationSession::refresh(int generation) {
     const auto alive = alive_.token();
     std::exception_ptr failure;
     try {
-        co_await registerExchange(false, generation, false);
+        co_await registerExchange(false, generation);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    // Already recovering: the connection fell, and the recovery it started takes care of the rest.
-    if (!alive || !isLive(generation) || recovering_ || !isRecoverable(failure))
-        std::rethrow_exception(failure);
-    enterRecovery(toRegistrationException(failure, async::stackTraceOf(failure)));
+    if (!alive || !isLive(generation)) std::rethrow_exception(failure);
+    switch (phase_) {
+        case Phase::refreshing:
+        case Phase::registered:
+        case Phase::failed:
+            if (!isRecoverable(failure)) break;
+            enterRecovery(toRegistrationException(failure, async::stackTraceOf(failure)));
+            co_return;
+        case Phase::recovering:
+        case Phase::recoveryDue:
+        case Phase::recoveryFailed:
+            break;  // the connection fell, and the recovery it started takes care of the rest
+        case Phase::connecting:
+        case Phase::registering:
+        case Phase::idle:
+        case Phase::aborting:
+        case Phase::stopping:
+        case Phase::disposed:
+            break;
+    }
+    std::rethrow_exception(failure);
 }
 
 // ---- background work and recovery
@@ -443,18 +588,54 @@ async::Future<void> SipRegistrationSession::runBackgroundOperation(async::Future
     if (failure && generation_ == generation) handleBackgroundFailure(failure, async::stackTraceOf(failure));
     if (backgroundIds_ != id) co_return;
     background_ = {};
-    // A recovery that fell due meanwhile runs now: dropped, it would leave the session recovering
-    // with nothing left to wake it.
-    if (std::exchange(recoveryDue_, false) && started_ && !stopping_ && !disposed_ &&
-        snapshot_.state() == State::recovering && !(recoveryTimer_ && recoveryTimer_->isActive())) {
-        runInBackground([this] { return recoverTransport(); });
+    onBackgroundEnded();
+}
+
+void SipRegistrationSession::onBackgroundEnded() {
+    switch (phase_) {
+        case Phase::recoveryDue:
+            // Dropped, the attempt would leave the session recovering with nothing left to wake it.
+            phase_ = Phase::recovering;
+            runInBackground([this] { return recoverTransport(); });
+            break;
+        case Phase::connecting:
+        case Phase::registering:
+        case Phase::registered:
+        case Phase::refreshing:
+        case Phase::recovering:
+        case Phase::failed:
+        case Phase::recoveryFailed:
+        case Phase::idle:
+        case Phase::aborting:
+        case Phase::stopping:
+        case Phase::disposed:
+            break;
     }
 }
 
 void SipRegistrationSession::handleBackgroundFailure(std::exception_ptr error, const QString &stackTrace) {
-    if (stopping_ || disposed_) return;
-    // The transaction fell with the connection, which the recovery under way handles.
-    if (snapshot_.state() == State::recovering && isTransactionTransportFailure(error)) return;
+    switch (phase_) {
+        case Phase::idle:
+        case Phase::aborting:
+        case Phase::stopping:
+        case Phase::disposed:
+            return;  // nothing runs that the failure could end
+        case Phase::recovering:
+        case Phase::recoveryDue:
+            // The transaction fell with the connection, which the recovery under way handles.
+            if (isTransactionTransportFailure(error)) return;
+            phase_ = Phase::recoveryFailed;
+            break;
+        case Phase::recoveryFailed:
+            break;
+        case Phase::connecting:
+        case Phase::registering:
+        case Phase::registered:
+        case Phase::refreshing:
+        case Phase::failed:
+            phase_ = Phase::failed;
+            break;
+    }
     cancelTimers();
     publish(State::failed, std::nullopt, std::nullopt, toRegistrationException(error, stackTrace));
 }
@@ -473,34 +654,93 @@ void SipRegistrationSession::onTransportEvent(const SipTransportEvent &event) {
         return;
     }
     const auto *change = std::get_if<SipTransportStateChangedEvent>(&event);
-    if (!change || change->state != SipTransportState::disconnected || !started_ || stopping_) return;
-    refreshTimer_.reset();
-    if (transaction_) {
+    if (change && change->state == SipTransportState::disconnected) onTransportDisconnected();
+}
+
+void SipRegistrationSession::onTransportDisconnected() {
+    const auto failTransaction = [this] {
+        if (!transaction_) return;
         transaction_->transaction.fail(SipClientTransactionException(
             TransactionKind::transport, QStringLiteral("SIP transport disconnected.")));
+    };
+    switch (phase_) {
+        case Phase::connecting:
+        case Phase::registering:
+            // Nothing registered yet: the start fails with its transaction.
+            refreshTimer_.reset();
+            failTransaction();
+            break;
+        case Phase::registered:
+        case Phase::refreshing:
+        case Phase::recovering:
+        case Phase::recoveryDue:
+        case Phase::failed:
+        case Phase::recoveryFailed:
+            refreshTimer_.reset();
+            failTransaction();
+            enterRecovery(std::nullopt);
+            break;
+        case Phase::idle:
+        case Phase::aborting:
+        case Phase::stopping:
+        case Phase::disposed:
+            break;  // the disconnect is ours, or nobody listens for the binding
     }
-    if (registeredOnce_) enterRecovery(std::nullopt);
 }
 
 void SipRegistrationSession::enterRecovery(std::optional<SipRegistrationException> failure) {
-    if (!recovering_) {
-        recovering_ = true;
-        recoveryAttempt_ = 0;
+    switch (phase_) {
+        case Phase::registered:
+        case Phase::refreshing:
+        case Phase::failed:
+            recoveryAttempt_ = 0;
+            break;  // a new recovery counts its attempts from one
+        case Phase::recovering:
+        case Phase::recoveryDue:
+        case Phase::recoveryFailed:
+            break;  // the same recovery goes on
+        case Phase::connecting:
+        case Phase::registering:
+        case Phase::idle:
+        case Phase::aborting:
+        case Phase::stopping:
+        case Phase::disposed:
+            VEXO_ASSERT(!"only a session that had registered recovers", return );
     }
-    publish(State::recovering, std::nullopt, std::nullopt, std::move(failure));
+    phase_ = Phase::recovering;
     scheduleRecovery();
+    publish(State::recovering, std::nullopt, std::nullopt, std::move(failure));
 }
 
 void SipRegistrationSession::scheduleRecovery() {
     if (recoveryTimer_ && recoveryTimer_->isActive()) return;
-    recoveryTimer_ = scheduler_.schedule(recoveryDelay(recoveryAttempt_ + 1), alive_.guard([this] {
-        if (!started_ || stopping_ || disposed_) return;
-        if (background_.isValid()) {
-            recoveryDue_ = true;
-            return;
-        }
-        runInBackground([this] { return recoverTransport(); });
-    }));
+    recoveryTimer_ =
+        scheduler_.schedule(recoveryDelay(recoveryAttempt_ + 1), alive_.guard([this] { onRecoveryDue(); }));
+}
+
+void SipRegistrationSession::onRecoveryDue() {
+    switch (phase_) {
+        case Phase::recovering:
+            // A refresh cut off by the loss may still be winding down: the attempt waits for its end.
+            if (background_.isValid()) {
+                phase_ = Phase::recoveryDue;
+                break;
+            }
+            runInBackground([this] { return recoverTransport(); });
+            break;
+        case Phase::connecting:
+        case Phase::registering:
+        case Phase::registered:
+        case Phase::refreshing:
+        case Phase::recoveryDue:
+        case Phase::failed:
+        case Phase::recoveryFailed:
+        case Phase::idle:
+        case Phase::aborting:
+        case Phase::stopping:
+        case Phase::disposed:
+            break;  // leaving the recovery cancels its timer
+    }
 }
 
 Duration SipRegistrationSession::recoveryDelay(int attempt) {
@@ -518,9 +758,8 @@ Duration SipRegistrationSession::recoveryDelay(int attempt) {
 
 async::Future<void> SipRegistrationSession::recoverTransport() {
     const int generation = generation_;
-    if (disposed_ || stopping_ || !started_) throw canceledRegistration();
+    if (!isRunning()) throw canceledRegistration();
     if (!signalingUri_) throw StateError(QStringLiteral("SIP signaling URI is unavailable for reconnect."));
-    recovering_ = true;
     ++recoveryAttempt_;
     ++totalRecoveryAttempts_;
     publish(State::recovering);
@@ -530,38 +769,56 @@ async::Future<void> SipRegistrationSession::recoverTransport() {
     try {
         co_await connectTransport(*signalingUri_);
         if (!alive || !isLive(generation)) throw canceledRegistration();
-        co_await registerExchange(false, generation, true);
+        co_await registerExchange(false, generation);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    if (!alive || !started_ || stopping_ || disposed_ || !isRecoverable(failure))
-        std::rethrow_exception(failure);
+    if (!alive || !isRunning() || !isRecoverable(failure)) std::rethrow_exception(failure);
     if (transport_->state() != SipTransportState::disconnected) {
         co_await settled(transport_->disconnect());
         if (!alive || !isLive(generation)) co_return;
     }
-    publish(State::recovering, std::nullopt, std::nullopt,
-            toRegistrationException(failure, async::stackTraceOf(failure)));
-    scheduleRecovery();
+    switch (phase_) {
+        case Phase::recovering:
+        case Phase::recoveryDue:
+            // The next attempt waits for its own delay; one that fell due meanwhile is superseded.
+            phase_ = Phase::recovering;
+            scheduleRecovery();
+            publish(State::recovering, std::nullopt, std::nullopt,
+                    toRegistrationException(failure, async::stackTraceOf(failure)));
+            break;
+        case Phase::connecting:
+        case Phase::registering:
+        case Phase::registered:
+        case Phase::refreshing:
+        case Phase::failed:
+        case Phase::recoveryFailed:
+        case Phase::idle:
+        case Phase::aborting:
+        case Phase::stopping:
+        case Phase::disposed:
+            VEXO_ASSERT(!"only the attempt under way ends a recovery while it runs",
+                        std::rethrow_exception(failure));
+    }
 }
 
 void SipRegistrationSession::cancelTimers() {
     refreshTimer_.reset();
     recoveryTimer_.reset();
-    recoveryDue_ = false;
 }
 
 void SipRegistrationSession::publish(State state, std::optional<DateTime> registeredAt,
                                      std::optional<DateTime> expiresAt,
-                                     std::optional<SipRegistrationException> failure) {
+                                     std::optional<SipRegistrationException> failure,
+                                     std::optional<int> recoveryAttempt) {
     const bool cleared = state == State::stopped || state == State::disposed;
     snapshot_ = SipRegistrationSnapshot({
         .sequence = ++sequence_,
         .state = state,
         .occurredAt = scheduler_.now(),
         .cSeq = cSeq_,
-        .recoveryAttempt = recoveryAttempt_,
+        .recoveryAttempt = recoveryAttempt.value_or(recoveryAttempt_),
         .totalRecoveryAttempts = totalRecoveryAttempts_,
         .registeredAt = cleared ? std::nullopt : (registeredAt ? registeredAt : snapshot_.registeredAt()),
         .expiresAt = cleared ? std::nullopt : (expiresAt ? expiresAt : snapshot_.expiresAt()),

@@ -75,7 +75,25 @@ private:
     // What sets an unregister REGISTER apart from the registering ones.
     enum class Purpose { registration, unregistration };
 
-    async::Future<void> registerExchange(bool initial, int generation, bool recovering);
+    // The control state. Snapshots show less: `recoveryDue` shows as recovering and
+    // `recoveryFailed` as failed; `aborting` and `stopping` keep showing the state they left until
+    // they end.
+    enum class Phase {
+        idle,            // not started: never, since a stop, or since a failed start was undone
+        connecting,      // start: the transport connects
+        registering,     // start: the first REGISTER exchange
+        registered,      // the binding holds; the refresh timer runs
+        refreshing,      // a refresh REGISTER exchange
+        recovering,      // lost: the next attempt waits for its timer, or runs
+        recoveryDue,     // recovering, and the attempt fell due while a refresh was still winding down
+        failed,          // a refresh failed for good; a later loss of the connection recovers afresh
+        recoveryFailed,  // a recovery failed for good; a later loss goes on counting its attempts
+        aborting,        // a failed start is being undone
+        stopping,        // stop() is under way
+        disposed,
+    };
+
+    async::Future<void> registerExchange(bool initial, int generation);
     async::Future<void> unregister(int generation);
     // REGISTER, answering one 401, until a 2xx (its response) or a failure.
     async::Future<SipMessage> challengeExchange(Purpose purpose, bool initial, int generation);
@@ -84,7 +102,7 @@ private:
     async::Future<void> connectTransport(QString uri);
     async::Future<void> refresh(int generation);
     async::Future<void> recoverTransport();
-    async::Future<void> abortStart();
+    async::Future<void> abortStart(std::exception_ptr failure);
     async::Future<void> stopRun();
     async::Future<void> disposeRun();
     async::Future<void> runBackgroundOperation(async::Future<void> operation, int id, int generation);
@@ -94,24 +112,27 @@ private:
     void onRegistered(const SipMessage &response);
     qint64 grantedExpiry(const SipMessage &response) const;
     void scheduleRefresh(qint64 grantedSeconds);
+    void onRefreshDue();
     void runInBackground(std::function<async::Future<void>()> operation);
+    void onBackgroundEnded();
     void handleBackgroundFailure(std::exception_ptr error, const QString &stackTrace);
     void onTransportEvent(const SipTransportEvent &event);
+    void onTransportDisconnected();
     void enterRecovery(std::optional<SipRegistrationException> failure);
     void scheduleRecovery();
+    void onRecoveryDue();
     Duration recoveryDelay(int attempt);
     void cancelTimers();
+    // `recoveryAttempt` is the attempt the snapshot names; the current one when not given.
     void publish(SipRegistrationSessionState state, std::optional<DateTime> registeredAt = std::nullopt,
                  std::optional<DateTime> expiresAt = std::nullopt,
-                 std::optional<SipRegistrationException> failure = std::nullopt);
-    bool isLive(int generation) const {
-        return !disposed_ && !stopping_ && started_ && generation_ == generation;
-    }
+                 std::optional<SipRegistrationException> failure = std::nullopt,
+                 std::optional<int> recoveryAttempt = std::nullopt);
+    // Started, and neither stopping nor disposed.
+    bool isRunning() const;
+    bool isLive(int generation) const { return isRunning() && generation_ == generation; }
     // An unregistration belongs to the stop that started it.
-    bool isLiveFor(Purpose purpose, int generation) const {
-        return purpose == Purpose::registration ? isLive(generation)
-                                                : !disposed_ && stopping_ && generation_ == generation;
-    }
+    bool isLiveFor(Purpose purpose, int generation) const;
 
     std::unique_ptr<SipTransport> transport_;
     CallingScheduler &scheduler_;
@@ -130,9 +151,7 @@ private:
     async::Future<void> background_;
     async::Future<void> stopInFlight_;
     async::Future<void> disposing_;
-    bool started_ = false;
-    bool stopping_ = false;
-    bool disposed_ = false;
+    Phase phase_ = Phase::idle;
     std::optional<QString> signalingUri_;
     qint64 sequence_ = 0;
     qint64 cSeq_ = 0;
@@ -141,9 +160,6 @@ private:
     int generation_ = 0;
     int transactionIds_ = 0;
     int backgroundIds_ = 0;
-    bool recovering_ = false;
-    bool recoveryDue_ = false;  // the recovery timer fired while a refresh was still running
-    bool registeredOnce_ = false;
     async::Alive alive_;
 };
 

@@ -637,5 +637,37 @@ TEST_F(SipRegistrationSessionTest, AGrantedExpiryPastTheLargestDeltaSecondsRefre
     }
 }
 
+// A listener may stop the session as soon as it sees it registered: the binding it was just given
+// is removed, and no refresh follows.
+TEST_F(SipRegistrationSessionTest, StopFromTheRegisteredListenerRemovesTheBinding) {
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "one microtask later" : "inside the listener");
+        makeSession(settingsFields());
+        std::optional<async::Future<void>> stopped;
+        auto listener = session_->snapshots().listen([&](const SipRegistrationSnapshot &snapshot) {
+            if (snapshot.state() != State::registered || stopped) return;
+            if (later) {
+                stopped.emplace(async::Future<void>::completed());
+                scheduler_.postMicrotask([&] { stopped = session_->stop(); });
+            } else {
+                stopped = session_->stop();
+            }
+        });
+        auto started = startRegistered();
+        scheduler_.flushMicrotasks();
+        ASSERT_EQ(transport_->sent().size(), 2u);
+        const SipMessage unregister = decode(transport_->sent()[1]);
+        EXPECT_EQ(unregister.headerValue(u"Expires"), "0");
+        answer(200);
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(async::testing::outcomeText(*stopped), "<value>");
+        EXPECT_EQ(session_->snapshot().state(), State::stopped);
+        scheduler_.advance(2h);
+        EXPECT_EQ(transport_->sent().size(), 2u);
+        (void)session_->dispose();
+        scheduler_.runUntilIdle();
+    }
+}
+
 }  // namespace
 }  // namespace vexo
