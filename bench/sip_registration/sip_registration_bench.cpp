@@ -2,7 +2,9 @@
 // the challenged REGISTER and its Digest answer), next to a bare connect and to two OPTIONS round
 // trips on one open connection. Each repetition is one run; read the medians. The `wss_system_store`
 // runs trust the system's CA bundle with Kamailio's certificate added, as a real trust store is:
-// what a wss connection costs when the store has some hundred certificates to parse.
+// what a wss connection costs when the store has some hundred certificates to parse. Each repetition
+// is a new worker (loop and connector); the `_again` runs measure a worker's second connection,
+// after one that was not timed, as a worker that re-registers or reconnects makes it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -54,9 +56,19 @@ std::unique_ptr<SipRegistrationSession> newSession(Loop &loop, bool secure) {
         SipRegistrationSettings(settings));
 }
 
-void StartToRegistered(benchmark::State &state, bool secure, bool systemStore = false) {
+// One connection of this worker before the timed ones.
+void connectOnce(Loop &loop, bool secure) {
+    auto transport = loop.transport();
+    auto connected = transport->connect(uriFor(secure), false, 5s, sipSubprotocol, {});
+    loop.runUntil([&] { return connected.isCompleted(); });
+    auto disposed = transport->dispose();
+    loop.runUntil([&] { return disposed.isCompleted(); });
+}
+
+void StartToRegistered(benchmark::State &state, bool secure, bool systemStore = false, bool again = false) {
     Loop loop;
     trustFor(loop, systemStore);
+    if (again) connectOnce(loop, secure);
     for (auto _ : state) {
         auto session = newSession(loop, secure);
         const auto begin = Clock::now();
@@ -71,9 +83,10 @@ void StartToRegistered(benchmark::State &state, bool secure, bool systemStore = 
     }
 }
 
-void BareConnect(benchmark::State &state, bool secure, bool systemStore = false) {
+void BareConnect(benchmark::State &state, bool secure, bool systemStore = false, bool again = false) {
     Loop loop;
     trustFor(loop, systemStore);
+    if (again) connectOnce(loop, secure);
     for (auto _ : state) {
         auto transport = loop.transport();
         const auto begin = Clock::now();
@@ -132,9 +145,11 @@ void configure(benchmark::internal::Benchmark *benchmark) {
 BENCHMARK_CAPTURE(StartToRegistered, ws, false)->Apply(configure);
 BENCHMARK_CAPTURE(StartToRegistered, wss, true)->Apply(configure);
 BENCHMARK_CAPTURE(StartToRegistered, wss_system_store, true, true)->Apply(configure);
+BENCHMARK_CAPTURE(StartToRegistered, wss_system_store_again, true, true, true)->Apply(configure);
 BENCHMARK_CAPTURE(BareConnect, ws, false)->Apply(configure);
 BENCHMARK_CAPTURE(BareConnect, wss, true)->Apply(configure);
 BENCHMARK_CAPTURE(BareConnect, wss_system_store, true, true)->Apply(configure);
+BENCHMARK_CAPTURE(BareConnect, wss_system_store_again, true, true, true)->Apply(configure);
 BENCHMARK_CAPTURE(TwoRoundTrips, ws, false)->Apply(configure);
 BENCHMARK_CAPTURE(TwoRoundTrips, wss, true)->Apply(configure);
 
