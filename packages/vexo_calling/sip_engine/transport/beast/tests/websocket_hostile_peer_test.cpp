@@ -3,7 +3,6 @@
 // descriptors held without bound, and never with one of our secrets in a text.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <chrono>
 #include <variant>
 
@@ -19,16 +18,6 @@ using Peer = LoopbackWebSocketPeer::Connection;
 using Clock = std::chrono::steady_clock;
 
 const TextMap sipSubprotocol{{"Sec-WebSocket-Protocol", "sip"}};
-
-// Resident memory of this process in KiB.
-long residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLong();
-    }
-    return -1;
-}
 
 // Texts one per line, so that a failure shows them.
 std::string lines(const std::vector<QString> &texts) {
@@ -85,11 +74,36 @@ protected:
     Seen seen_;
 };
 
+// A channel of its own to a peer that took the connection and reads nothing, with more queued
+// than the socket buffers on both ends hold (a few MiB on loopback): the write in flight stalls.
+struct StalledChannel {
+    explicit StalledChannel(BeastSipWebSocketLimits limits)
+        : peer([](Peer &c) { c.acceptUpgrade(c.readHead()); }, 4096), connector(loop, limits) {
+        SipWebSocketChannelHandlers handlers;
+        handlers.ready = [&](std::exception_ptr failure) { ready = failure; };
+        channel = connector.connect({.uri = peer.uri(), .headers = {{"Sec-WebSocket-Protocol", "sip"}}},
+                                    std::move(handlers));
+        if (!testing::runLoopUntil(loop, [&] { return ready.has_value(); }) || *ready) return;
+        const QByteArray chunk(1024 * 1024, 'x');
+        for (int i = 0; i < 16; ++i) channel->sendText(chunk);
+        testing::runLoopUntil(
+            loop, [] { return false; }, 200ms);
+        if (peer.clientPort()) socket = LoopbackWebSocketPeer::socketInode(*peer.clientPort(), peer.port());
+    }
+
+    LoopbackWebSocketPeer peer;
+    boost::asio::io_context loop;
+    BeastSipWebSocketConnector connector;
+    std::optional<std::exception_ptr> ready;
+    std::shared_ptr<SipWebSocketChannel> channel;
+    std::optional<QByteArray> socket;  // the client's end, once open
+};
+
 // The peer floods CRLF pings and never reads a byte: before, every ping queued one more answer
-// (hundreds of megabytes within a minute).
-TEST_F(WebSocketHostilePeerTest, APeerThatPingsAndNeverReadsGetsOneQueuedAnswerAndFailsPastTheQueueBound) {
-    // More than the socket buffers hold of our answers (about 3 MiB, 8 bytes each, on loopback).
-    constexpr int pings = 600'000;
+// (hundreds of megabytes within a minute), and nothing bounded what we queued ourselves.
+TEST_F(WebSocketHostilePeerTest,
+       APeerThatPingsAndNeverReadsKeepsTheConnectionUntilOurFramesPassTheQueueBound) {
+    constexpr int pings = 100'000;
     const QByteArray marker = "OPTIONS sip:flood.invalid SIP/2.0\r\n\r\n";
     LoopbackWebSocketPeer peer(
         [&](Peer &c) {
@@ -104,14 +118,12 @@ TEST_F(WebSocketHostilePeerTest, APeerThatPingsAndNeverReadsGetsOneQueuedAnswerA
     open({.writeQueueBytes = 256 * 1024});
     auto connected = connect(peer.uri());
     ASSERT_TRUE(connected.hasValue()) << async::errorText(connected.error().exception).toStdString();
-    const long before = residentKiB();
 
-    ASSERT_TRUE(loop_->runUntil([&] { return !seen_.data.empty() || !seen_.errors.empty(); }, 120s));
+    ASSERT_TRUE(loop_->runUntil([&] { return !seen_.data.empty() || !seen_.errors.empty(); }, 60s));
     EXPECT_EQ(lines(seen_.errors), "");
     EXPECT_EQ(seen_.data, std::vector<QByteArray>{marker});
     EXPECT_EQ(transport_->state(), SipTransportState::connected);
     EXPECT_GE(seen_.keepAlives, pings);
-    EXPECT_LT(residentKiB() - before, 8 * 1024) << "resident memory grew with the pings";
 
     // What we send ourselves is bounded too: the connection fails once the queue passes its bound.
     const QByteArray message = "MESSAGE sip:flood.invalid SIP/2.0\r\n" + QByteArray(1024, 'x') + "\r\n\r\n";
@@ -128,42 +140,36 @@ TEST_F(WebSocketHostilePeerTest, APeerThatPingsAndNeverReadsGetsOneQueuedAnswerA
               "WebSocketException: WebSocket write queue exceeded 262144 bytes: the peer is not reading.");
 }
 
-// The peer takes the connection and then reads nothing; our writes fill the socket and stall.
+// Behind a stalled write, one queued answer stands for every ping after it.
+TEST_F(WebSocketHostilePeerTest, AnswersWaitingBehindAStalledWriteAreQueuedOnce) {
+    StalledChannel stalled({.writeQueueBytes = 64 * 1024 * 1024});
+    ASSERT_TRUE(stalled.socket);
+    int queued = 0;
+    for (int ping = 0; ping < 100'000; ++ping)
+        queued += stalled.channel->sendTextUnlessQueued("\r\n") ? 1 : 0;
+    EXPECT_EQ(queued, 1);
+    stalled.channel->sendText("OPTIONS sip:a.invalid SIP/2.0\r\n\r\n");  // other frames still queue
+}
+
+// Our writes fill the socket and stall; the close frame waits behind them for ever.
 TEST_F(WebSocketHostilePeerTest, ACloseBehindAStalledWriteClosesTheSocketWithinTheCloseTimeOut) {
     for (const bool release : {false, true}) {
         SCOPED_TRACE(release ? "close, then the channel released" : "close");
-        LoopbackWebSocketPeer peer([](Peer &c) { c.acceptUpgrade(c.readHead()); }, 4096);
-        boost::asio::io_context loop;
-        BeastSipWebSocketConnector connector(loop,
-                                             {.writeQueueBytes = 64 * 1024 * 1024, .closeTimeout = 200ms});
-        std::optional<std::exception_ptr> ready;
-        SipWebSocketChannelHandlers handlers;
-        handlers.ready = [&](std::exception_ptr failure) { ready = failure; };
-        auto channel = connector.connect({.uri = peer.uri(), .headers = {{"Sec-WebSocket-Protocol", "sip"}}},
-                                         std::move(handlers));
-        ASSERT_TRUE(testing::runLoopUntil(loop, [&] { return ready.has_value(); }));
-        ASSERT_FALSE(*ready) << async::errorText(*ready).toStdString();
-        // More than the socket buffers on both ends hold (a few MiB on loopback).
-        const QByteArray chunk(1024 * 1024, 'x');
-        for (int i = 0; i < 16; ++i) channel->sendText(chunk);
-        testing::runLoopUntil(
-            loop, [] { return false; }, 200ms);
-        const auto socket = clientSocket(peer);
-        ASSERT_TRUE(socket);
-        ASSERT_TRUE(LoopbackWebSocketPeer::hasDescriptorFor(*socket));
+        StalledChannel stalled({.writeQueueBytes = 64 * 1024 * 1024, .closeTimeout = 200ms});
+        ASSERT_TRUE(stalled.socket);
+        ASSERT_TRUE(LoopbackWebSocketPeer::hasDescriptorFor(*stalled.socket));
 
         bool done = false;
         const auto begin = Clock::now();
-        channel->close(1000, "Client disconnect", [&] { done = true; });
-        if (release) channel.reset();
+        stalled.channel->close(1000, "Client disconnect", [&] { done = true; });
+        if (release) stalled.channel.reset();
         const bool closed = testing::runLoopUntil(
-            loop, [&] { return !LoopbackWebSocketPeer::hasDescriptorFor(*socket); }, 5s);
+            stalled.loop, [&] { return !LoopbackWebSocketPeer::hasDescriptorFor(*stalled.socket); }, 5s);
         EXPECT_TRUE(closed) << "the socket is still open";
         EXPECT_LT(Clock::now() - begin, 3s);
-        if (!release) {
+        if (!release)
             EXPECT_TRUE(testing::runLoopUntil(
-                loop, [&] { return done; }, 1s));
-        }
+                stalled.loop, [&] { return done; }, 1s));
     }
 }
 
