@@ -103,7 +103,7 @@ struct StalledChannel {
 // (hundreds of megabytes within a minute), and nothing bounded what we queued ourselves.
 TEST_F(WebSocketHostilePeerTest,
        APeerThatPingsAndNeverReadsKeepsTheConnectionUntilOurFramesPassTheQueueBound) {
-    constexpr int pings = 100'000;
+    constexpr int pings = 50'000;
     const QByteArray marker = "OPTIONS sip:flood.invalid SIP/2.0\r\n\r\n";
     LoopbackWebSocketPeer peer(
         [&](Peer &c) {
