@@ -669,5 +669,30 @@ TEST_F(SipRegistrationSessionTest, StopFromTheRegisteredListenerRemovesTheBindin
     }
 }
 
+// A listener that stops the session when it sees it recovering leaves no recovery behind: a new
+// start is not interrupted by an attempt of the old run.
+TEST_F(SipRegistrationSessionTest, StopFromTheRecoveringListenerLeavesNoAttemptForTheNextRun) {
+    auto started = startRegistered();
+    std::optional<async::Future<void>> stopped;
+    auto listener = session_->snapshots().listen([&](const SipRegistrationSnapshot &snapshot) {
+        if (snapshot.state() == State::recovering && !stopped) stopped = session_->stop();
+    });
+    transport_->dropConnection();
+    scheduler_.flushMicrotasks();
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(async::testing::outcomeText(*stopped), "<value>");
+    EXPECT_EQ(session_->snapshot().state(), State::stopped);
+
+    auto again = session_->start("ws://registrar.example.org:8080");
+    scheduler_.flushMicrotasks();
+    answer(200);
+    EXPECT_EQ(async::testing::outcomeText(again), "<value>");
+    const auto connects = transport_->connects().size();
+    scheduler_.advance(60s);
+    EXPECT_EQ(transport_->connects().size(), connects);
+    EXPECT_EQ(session_->snapshot().state(), State::registered);
+    EXPECT_EQ(session_->snapshot().totalRecoveryAttempts(), 0);
+}
+
 }  // namespace
 }  // namespace vexo
