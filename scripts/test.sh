@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test. Exits non-zero on any failure.
-# With CI set it also fails on a file that clang-format would change, builds with -Werror, runs the
-# unit tests once more under the address and undefined-behaviour sanitizers, and runs each fuzzer for
-# a bounded time.
+# With CI set it also fails on a file that clang-format would change, builds with -Werror, runs every
+# test once more under the address and undefined-behaviour sanitizers, and runs each fuzzer for a
+# bounded time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -23,8 +23,9 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 if $ci; then
   cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_SANITIZE=ON -DVEXO_BENCH=OFF >/dev/null
   cmake --build build-sanitize -j "$jobs"
+  # Every test, the integration tests against their real peers too.
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L 'unit|realtime'
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
   if command -v clang++ >/dev/null; then
     CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_FUZZ=ON -DVEXO_BENCH=OFF >/dev/null
@@ -32,6 +33,7 @@ if $ci; then
     for fuzzer in build-fuzz/fuzzers/*; do
       [ -x "$fuzzer" ] || continue
       name=$(basename "$fuzzer")
+      # The corpus stays in the fuzz tree from run to run, so that the short runs add up.
       corpus=build-fuzz/corpus/$name
       mkdir -p "$corpus"
       seeds=$(find . -path "*/tests/fuzz/$name" -type d -not -path './build*' | head -n 1)
