@@ -1,8 +1,10 @@
 #include "plugins/vexo_webrtc/vexo_webrtc_plugin.h"
 
+#include <array>
 #include <limits>
 #include <vector>
 
+#include "plugins/vexo_webrtc/audio_snapshot.h"
 #include "plugins/vexo_webrtc/os/posix_native_module_system.h"
 
 namespace vexo_webrtc {
@@ -255,7 +257,7 @@ void VexoWebRtcPlugin::HandleMethodCall(const vexo::value::MethodCall &call, Met
             }
         }
         const std::uint64_t id = RegisterPendingResult(std::move(result));
-        if (id != 0) postUnsupported(id, "Audio snapshots are not available yet.");
+        if (id != 0) dispatcher_.PostTask([this, id] { snapshot(id); });
         return;
     }
 
@@ -372,6 +374,24 @@ void VexoWebRtcPlugin::dispose(std::uint64_t id, std::int64_t requestId) {
         CompletePendingSuccess(id, std::move(receipt));
         if (restarted) disposed_ = false;
     });
+}
+
+void VexoWebRtcPlugin::snapshot(std::uint64_t id) {
+    std::array<std::byte, abi::state_record::kSize> record{};
+    bool live = false;
+    if (loader_.coreApi() && engine_ != nullptr) {
+        const std::uint32_t status = loader_.ReadState(engine_, record);
+        live = status == abi::kStatusOk && readableStateRecord(record);
+        // Describe reports what the read said of the engine: a failed read makes it unavailable,
+        // while a record of a layout we do not know leaves the engine's own answer, 0.
+        if (!live) engineStatus_ = static_cast<std::int32_t>(status);
+    }
+    Value backend = describe();
+    Value reply =
+        live ? liveAudioSnapshot(record, std::move(backend))
+             : unavailableAudioSnapshot(++snapshotSequence_, clock_->monotonicMicros(), std::move(backend));
+    dispatcher_.PostCompletion(
+        [this, id, reply = std::move(reply)]() mutable { CompletePendingSuccess(id, std::move(reply)); });
 }
 
 }  // namespace vexo_webrtc

@@ -115,6 +115,7 @@ private:
     vexo::value::Value describe() const;
     void postUnsupported(std::uint64_t id, const char *message);
     void dispose(std::uint64_t id, std::int64_t requestId);
+    void snapshot(std::uint64_t id);
 
     vexo::engine::PluginRegistrar *registrar_;
     std::unique_ptr<WakeTarget> wakeTarget_;
@@ -132,7 +133,7 @@ private:
     std::map<std::uint64_t, PendingResult> pending_;
     std::int64_t nextPendingId_ = 1;
     bool disposed_ = false;
-    std::uint64_t snapshotSequence_ = 0;
+    std::uint64_t snapshotSequence_ = 0;  // worker thread only: counted by the snapshot task
     std::uint64_t eventSequence_ = 0;
     WindowsDispatcher dispatcher_;  // last: its worker uses everything above
 };

@@ -73,10 +73,71 @@ std::uint32_t setEventCallback(void *, void (*callback)(void *, const void *), v
     return status;
 }
 
+std::uint32_t get32(const void *base, unsigned offset) {
+    const auto *bytes = static_cast<const unsigned char *>(base) + offset;
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+    return value;
+}
+
+void putSigned(void *base, unsigned offset, std::int64_t value) {
+    put64(base, offset, static_cast<std::uint64_t>(value));
+}
+
 std::uint32_t readState(void *, void *record) {
     ScriptedNativeEngine &e = engine();
     e.enter("readState");
-    put32(record, 4, 1);
+    e.noteStateRecordSize(get32(record, 0));
+    const ScriptedStateRecord s = e.state();
+    put32(record, 4, s.version);
+    put64(record, 8, s.validMask);
+    put64(record, 16, s.sequence);
+    putSigned(record, 24, s.monotonicMicros);
+    put32(record, 32, s.captureState);
+    put32(record, 36, s.captureFidelity);
+    put32(record, 40, s.captureUnavailableReason);
+    put64(record, 48, s.captureSourceRef);
+    put64(record, 56, s.captureSourceGeneration);
+    put64(record, 64, s.capturedSampleFrames);
+    put32(record, 72, s.sampleRateHz);
+    put32(record, 76, s.channelCount);
+    putSigned(record, 80, s.captureLastProgressMicros);
+    put32(record, 88, s.sharedLeaseCount);
+    put32(record, 96, s.recordingState);
+    put32(record, 100, s.playoutState);
+    put32(record, 104, s.deviceFidelity);
+    put32(record, 108, s.deviceUnavailableReason);
+    put32(record, 120, s.routeState);
+    put32(record, 124, s.routeFidelity);
+    put32(record, 128, s.routeUnavailableReason);
+    put64(record, 136, s.selectedDeviceRef);
+    put64(record, 144, s.activeDeviceRef);
+    put64(record, 152, s.routeGeneration);
+    put32(record, 160, s.senderState);
+    put32(record, 164, s.senderFidelity);
+    put32(record, 168, s.senderUnavailableReason);
+    put64(record, 176, s.senderRef);
+    put64(record, 184, s.senderGeneration);
+    put64(record, 192, s.trackRef);
+    put64(record, 200, s.trackGeneration);
+    put64(record, 208, s.boundSourceRef);
+    put64(record, 216, s.boundSourceGeneration);
+    put64(record, 224, s.packetsSent);
+    put64(record, 232, s.bytesSent);
+    putSigned(record, 240, s.senderLastProgressMicros);
+    put32(record, 248, s.encodingActive);
+    put32(record, 252, s.operationCount.value_or(static_cast<std::uint32_t>(s.operations.size())));
+    // The record holds 32 operations of 80 bytes from byte 256 on, and ends at 2944.
+    for (std::size_t i = 0; i < std::min<std::size_t>(s.operations.size(), 32); ++i) {
+        const auto at = static_cast<unsigned>(256 + 80 * i);
+        const ScriptedStateRecord::Operation &op = s.operations[i];
+        put32(record, at + 4, op.type);
+        put32(record, at + 8, op.state);
+        put64(record, at + 16, op.id);
+        putSigned(record, at + 24, op.startMicros);
+        putSigned(record, at + 32, op.deadlineMicros);
+        put64(record, at + 40, op.targetGeneration);
+    }
     return e.readStateStatus.load();
 }
 
@@ -220,6 +281,26 @@ void ScriptedNativeEngine::setCallback(void *callback, void *context) {
     std::lock_guard guard(lock_);
     callback_ = callback;
     callbackContext_ = context;
+}
+
+void ScriptedNativeEngine::setState(ScriptedStateRecord state) {
+    std::lock_guard guard(lock_);
+    state_ = std::move(state);
+}
+
+ScriptedStateRecord ScriptedNativeEngine::state() const {
+    std::lock_guard guard(lock_);
+    return state_;
+}
+
+std::uint32_t ScriptedNativeEngine::lastStateRecordSize() const {
+    std::lock_guard guard(lock_);
+    return stateRecordSize_;
+}
+
+void ScriptedNativeEngine::noteStateRecordSize(std::uint32_t size) {
+    std::lock_guard guard(lock_);
+    stateRecordSize_ = size;
 }
 
 void ScriptedNativeEngine::setCreationParameters(const unsigned char *record) {

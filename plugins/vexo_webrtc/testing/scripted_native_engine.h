@@ -19,12 +19,67 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "plugins/vexo_webrtc/os/native_module_system.h"
 
 namespace vexo_webrtc::testing {
+
+// What read-state writes into the plugin's record, field by field (mask bits say which of the
+// optional fields hold a value; the others are written all the same). The first 32 operations fit
+// the record; the count written is operationCount, or the number of operations when it is not set.
+struct ScriptedStateRecord {
+    struct Operation {
+        std::uint32_t type = 0;
+        std::uint32_t state = 0;
+        std::uint64_t id = 0;
+        std::int64_t startMicros = 0;
+        std::int64_t deadlineMicros = 0;
+        std::uint64_t targetGeneration = 0;
+    };
+
+    std::uint32_t version = 1;
+    std::uint64_t validMask = 0;
+    std::uint64_t sequence = 0;
+    std::int64_t monotonicMicros = 0;
+    std::uint32_t captureState = 0;
+    std::uint32_t captureFidelity = 0;
+    std::uint32_t captureUnavailableReason = 0;
+    std::uint64_t captureSourceRef = 0;          // bit 0
+    std::uint64_t captureSourceGeneration = 0;   // bit 1
+    std::uint64_t capturedSampleFrames = 0;      // bit 2
+    std::uint32_t sampleRateHz = 0;              // bit 3
+    std::uint32_t channelCount = 0;              // bit 4
+    std::int64_t captureLastProgressMicros = 0;  // bit 5
+    std::uint32_t sharedLeaseCount = 0;          // bit 6
+    std::uint32_t recordingState = 0;
+    std::uint32_t playoutState = 0;
+    std::uint32_t deviceFidelity = 0;
+    std::uint32_t deviceUnavailableReason = 0;
+    std::uint32_t routeState = 0;
+    std::uint32_t routeFidelity = 0;
+    std::uint32_t routeUnavailableReason = 0;
+    std::uint64_t selectedDeviceRef = 0;  // bit 7
+    std::uint64_t activeDeviceRef = 0;    // bit 8
+    std::uint64_t routeGeneration = 0;    // bit 9
+    std::uint32_t senderState = 0;
+    std::uint32_t senderFidelity = 0;
+    std::uint32_t senderUnavailableReason = 0;
+    std::uint64_t senderRef = 0;                // bit 10
+    std::uint64_t senderGeneration = 0;         // bit 11
+    std::uint64_t trackRef = 0;                 // bit 12
+    std::uint64_t trackGeneration = 0;          // bit 13
+    std::uint64_t boundSourceRef = 0;           // bit 14
+    std::uint64_t boundSourceGeneration = 0;    // bit 15
+    std::uint64_t packetsSent = 0;              // bit 16
+    std::uint64_t bytesSent = 0;                // bit 17
+    std::uint32_t encodingActive = 0;           // bit 18
+    std::int64_t senderLastProgressMicros = 0;  // bit 19
+    std::optional<std::uint32_t> operationCount;
+    std::vector<Operation> operations;
+};
 
 class ScriptedNativeEngine final : public os::NativeModuleSystem {
 public:
@@ -51,6 +106,12 @@ public:
     std::atomic<std::uint32_t> setCallbackStatus{0};
     std::atomic<std::uint32_t> readStateStatus{0};
     std::atomic<std::uint32_t> destroyStatus{0};
+
+    // What read-state writes (whatever status it answers).
+    void setState(ScriptedStateRecord state);
+    ScriptedStateRecord state() const;
+    // The size the plugin wrote into the last record it handed to read-state.
+    std::uint32_t lastStateRecordSize() const;
 
     // The calls made so far, in order: "create", "setCallback", "removeCallback", "readState",
     // "destroy".
@@ -80,6 +141,7 @@ public:
     void enter(const std::string &call);
     void setCallback(void *callback, void *context);
     void setCreationParameters(const unsigned char *record);
+    void noteStateRecordSize(std::uint32_t size);
     static ScriptedNativeEngine *current();
 
 private:
@@ -89,6 +151,8 @@ private:
     std::vector<std::string> waiting_;
     std::vector<std::string> calls_;
     std::vector<unsigned char> creationParameters_;
+    ScriptedStateRecord state_;
+    std::uint32_t stateRecordSize_ = 0;
     void *callback_ = nullptr;
     void *callbackContext_ = nullptr;
     int handle_ = 0;
