@@ -308,8 +308,7 @@ struct ConnectCalls {
 ConnectTransport::ConnectTransport(async::Scheduler &scheduler, QUrl baseUrl,
                                    std::vector<ConnectInterceptor> interceptors,
                                    ConnectTransportOptions options)
-    : scheduler_(scheduler),
-      base_(baseUrl.toString(QUrl::FullyEncoded)),
+    : base_(baseUrl.toString(QUrl::FullyEncoded)),
       interceptors_(std::move(interceptors)),
       maxMessageBytes_(options.maxMessageBytes),
       client_(createKeepAliveHttp2Client(scheduler, std::move(options.http2))) {

@@ -69,7 +69,6 @@ public:
 
 private:
     friend struct ConnectCalls;
-    async::Scheduler &scheduler_;
     QString base_;
     std::vector<ConnectInterceptor> interceptors_;
     qint64 maxMessageBytes_;

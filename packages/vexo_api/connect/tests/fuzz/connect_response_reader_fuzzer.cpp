@@ -1,5 +1,6 @@
 // Arbitrary bytes through the response reader: envelopes in pieces, the end-stream message and the
 // error JSON. Errors are expected; crashes, hangs and unbounded memory are not.
+#include <algorithm>
 #include <cstdint>
 
 #include "vexo_api/connect/connect_response_reader.h"
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const qsizetype chunk = size > 0 ? 1 + data[0] % 16 : 1;
     try {
         for (qsizetype offset = 0; offset < input.size(); offset += chunk) {
-            for (auto &envelope : reader.add(QByteArrayView(input).mid(offset, chunk))) {
+            for (auto &envelope : reader.add(QByteArrayView(input.constData() + offset, std::min(chunk, input.size() - offset)))) {
                 if (!envelope.endStream) continue;
                 try {
                     (void)parseConnectEndStream(envelope.payload, {});
