@@ -1,0 +1,148 @@
+// Our Connect client beside connect-node's own, against one call-centre test server in one run:
+// unary calls with a small and a 1 MiB answer at concurrency 1 and 16 (calls/s, p50), and a
+// LogCalls2 stream of 5,000 records in five batches (time to the last).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <algorithm>
+
+#include "platform/async/qt_scheduler.h"
+#include "testing/connect-server/connect_test_server.h"
+#include "vexo_api/connect/connect_services.h"
+
+namespace {
+
+using namespace vexo;
+using Json = vexo::testing::ConnectTestServer::Json;
+
+constexpr const char *smallPath = "/vexo.v1alpha6.OperatorService/GetInfo";
+constexpr const char *largePath = "/vexo.v1alpha6.AudioService/GenerateToken";
+
+struct World {
+    async::QtScheduler scheduler;
+    vexo::testing::ConnectTestServer server;
+    std::shared_ptr<api::ConnectTransport> transport;
+};
+World *world = nullptr;
+
+void runUntil(const std::function<bool()> &condition) {
+    while (!condition()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
+
+double percentile50(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[(values.size() - 1) / 2];
+}
+
+QJsonObject connectNode(const QStringList &arguments) {
+    QProcess node;
+    node.start(vexo::testing::ConnectTestServer::nodeProgram(),
+               QStringList{vexo::testing::ConnectTestServer::scriptDirectory() + "/bench_client.mjs", "--gen",
+                           vexo::testing::ConnectTestServer::generatedDirectory(), world->server.h2cBaseUrl()} +
+                   arguments);
+    node.waitForFinished(300'000);
+    return QJsonDocument::fromJson(node.readAllStandardOutput().trimmed()).object();
+}
+
+int callsFor(bool large) { return large ? 300 : 3000; }
+
+void BM_UnaryOurs(benchmark::State &state) {
+    const bool large = state.range(0) == 1;
+    const int concurrency = static_cast<int>(state.range(1));
+    const int total = callsFor(large);
+    double callsPerSecond = 0;
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        int started = 0, finished = 0;
+        latencies.clear();
+        std::function<void()> startOne = [&] {
+            if (started >= total) return;
+            ++started;
+            auto timer = std::make_shared<QElapsedTimer>();
+            timer->start();
+            world->transport->unary(large ? largePath : smallPath, {})
+                .then([&, timer](const QByteArray &) {
+                    latencies.push_back(static_cast<double>(timer->nsecsElapsed()) / 1e3);
+                    ++finished;
+                    startOne();
+                })
+                .ignore();
+        };
+        QElapsedTimer wall;
+        wall.start();
+        for (int i = 0; i < concurrency; ++i) startOne();
+        runUntil([&] { return finished == total; });
+        callsPerSecond = total / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
+    }
+    state.counters["calls_per_s"] = callsPerSecond;
+    state.counters["p50_us"] = percentile50(latencies);
+}
+BENCHMARK(BM_UnaryOurs)->ArgNames({"mib", "streams"})->ArgsProduct({{0, 1}, {1, 16}})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_UnaryConnectNode(benchmark::State &state) {
+    const bool large = state.range(0) == 1;
+    QJsonObject figures;
+    for (auto _ : state) {
+        figures = connectNode({"unary", large ? largePath : smallPath, QString::number(callsFor(large)),
+                               QString::number(state.range(1))});
+    }
+    state.counters["calls_per_s"] = figures.value("callsPerSecond").toDouble();
+    state.counters["p50_us"] = figures.value("p50").toDouble();
+}
+BENCHMARK(BM_UnaryConnectNode)->ArgNames({"mib", "streams"})->ArgsProduct({{0, 1}, {1, 16}})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_LogCalls2Ours(benchmark::State &state) {
+    api::ReportServiceClient reports(world->transport);
+    double millis = 0;
+    for (auto _ : state) {
+        int records = 0;
+        bool done = false;
+        QElapsedTimer wall;
+        wall.start();
+        auto subscription = reports.logCalls2({}).listen(
+            [&](const vexo::report::v1beta2::LogCalls2Response &batch) { records += batch.calls_size(); }, nullptr,
+            [&] { done = true; });
+        runUntil([&] { return done; });
+        millis = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+        if (records != 5000) qFatal("expected 5000 records, got %d", records);
+    }
+    state.counters["to_last_ms"] = millis;
+}
+BENCHMARK(BM_LogCalls2Ours)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_LogCalls2ConnectNode(benchmark::State &state) {
+    QJsonObject figures;
+    for (auto _ : state) figures = connectNode({"stream"});
+    state.counters["to_last_ms"] = figures.value("millis").toDouble();
+}
+BENCHMARK(BM_LogCalls2ConnectNode)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    World w;
+    world = &w;
+    w.server.start();
+    Json batch = Json::array();
+    for (int i = 0; i < 1000; ++i) batch.push_back({{"userId", "user-" + std::to_string(i)}});
+    Json stream = Json::array();
+    for (int i = 0; i < 5; ++i) stream.push_back({{"message", {{"calls", batch}}}});
+    w.server.setScenario({
+        {smallPath, Json::array({{{"response", {{"name", "Анна"}, {"extension", "101"}}}, {"repeat", true}}})},
+        {largePath, Json::array({{{"response", {{"token", std::string(1 << 20, 't')}}}, {"repeat", true}}})},
+        {"/vexo.report.v1beta2.ReportService/LogCalls2",
+         Json::array({{{"stream", stream}, {"end", "ok"}, {"repeat", true}}})},
+    });
+    w.transport = api::createVexoApiTransport(w.scheduler, QUrl(w.server.h2cBaseUrl()), {});
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    w.transport.reset();
+    world = nullptr;
+    return 0;
+}
