@@ -30,7 +30,8 @@ struct World {
 World *world = nullptr;
 
 void runUntil(const std::function<bool()> &condition) {
-    while (!condition()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    while (!condition())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
 }
 
 double percentile50(std::vector<double> values) {
@@ -40,15 +41,18 @@ double percentile50(std::vector<double> values) {
 
 QJsonObject connectNode(const QStringList &arguments) {
     QProcess node;
-    node.start(vexo::testing::ConnectTestServer::nodeProgram(),
-               QStringList{vexo::testing::ConnectTestServer::scriptDirectory() + "/bench_client.mjs", "--gen",
-                           vexo::testing::ConnectTestServer::generatedDirectory(), world->server.h2cBaseUrl()} +
-                   arguments);
+    node.start(
+        vexo::testing::ConnectTestServer::nodeProgram(),
+        QStringList{vexo::testing::ConnectTestServer::scriptDirectory() + "/bench_client.mjs", "--gen",
+                    vexo::testing::ConnectTestServer::generatedDirectory(), world->server.h2cBaseUrl()} +
+            arguments);
     node.waitForFinished(300'000);
     return QJsonDocument::fromJson(node.readAllStandardOutput().trimmed()).object();
 }
 
-int callsFor(bool large) { return large ? 300 : 3000; }
+int callsFor(bool large) {
+    return large ? 300 : 3000;
+}
 
 void BM_UnaryOurs(benchmark::State &state) {
     const bool large = state.range(0) == 1;
@@ -81,7 +85,12 @@ void BM_UnaryOurs(benchmark::State &state) {
     state.counters["calls_per_s"] = callsPerSecond;
     state.counters["p50_us"] = percentile50(latencies);
 }
-BENCHMARK(BM_UnaryOurs)->ArgNames({"mib", "streams"})->ArgsProduct({{0, 1}, {1, 16}})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnaryOurs)
+    ->ArgNames({"mib", "streams"})
+    ->ArgsProduct({{0, 1}, {1, 16}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_UnaryConnectNode(benchmark::State &state) {
     const bool large = state.range(0) == 1;
@@ -93,7 +102,12 @@ void BM_UnaryConnectNode(benchmark::State &state) {
     state.counters["calls_per_s"] = figures.value("callsPerSecond").toDouble();
     state.counters["p50_us"] = figures.value("p50").toDouble();
 }
-BENCHMARK(BM_UnaryConnectNode)->ArgNames({"mib", "streams"})->ArgsProduct({{0, 1}, {1, 16}})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnaryConnectNode)
+    ->ArgNames({"mib", "streams"})
+    ->ArgsProduct({{0, 1}, {1, 16}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LogCalls2Ours(benchmark::State &state) {
     api::ReportServiceClient reports(world->transport);
@@ -104,8 +118,8 @@ void BM_LogCalls2Ours(benchmark::State &state) {
         QElapsedTimer wall;
         wall.start();
         auto subscription = reports.logCalls2({}).listen(
-            [&](const vexo::report::v1beta2::LogCalls2Response &batch) { records += batch.calls_size(); }, nullptr,
-            [&] { done = true; });
+            [&](const vexo::report::v1beta2::LogCalls2Response &batch) { records += batch.calls_size(); },
+            nullptr, [&] { done = true; });
         runUntil([&] { return done; });
         millis = static_cast<double>(wall.nsecsElapsed()) / 1e6;
         if (records != 5000) qFatal("expected 5000 records, got %d", records);
@@ -134,7 +148,8 @@ int main(int argc, char **argv) {
     Json stream = Json::array();
     for (int i = 0; i < 5; ++i) stream.push_back({{"message", {{"calls", batch}}}});
     w.server.setScenario({
-        {smallPath, Json::array({{{"response", {{"name", "Анна"}, {"extension", "101"}}}, {"repeat", true}}})},
+        {smallPath,
+         Json::array({{{"response", {{"name", "Анна"}, {"extension", "101"}}}, {"repeat", true}}})},
         {largePath, Json::array({{{"response", {{"token", std::string(1 << 20, 't')}}}, {"repeat", true}}})},
         {"/vexo.report.v1beta2.ReportService/LogCalls2",
          Json::array({{{"stream", stream}, {"end", "ok"}, {"repeat", true}}})},

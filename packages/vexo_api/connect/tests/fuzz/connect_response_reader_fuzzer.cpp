@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const qsizetype chunk = size > 0 ? 1 + data[0] % 16 : 1;
     try {
         for (qsizetype offset = 0; offset < input.size(); offset += chunk) {
-            for (auto &envelope : reader.add(QByteArrayView(input.constData() + offset, std::min(chunk, input.size() - offset)))) {
+            for (auto &envelope : reader.add(
+                     QByteArrayView(input.constData() + offset, std::min(chunk, input.size() - offset)))) {
                 if (!envelope.endStream) continue;
                 try {
                     (void)parseConnectEndStream(envelope.payload, {});

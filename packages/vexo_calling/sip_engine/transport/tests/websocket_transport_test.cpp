@@ -7,82 +7,15 @@
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_calling/contracts/system_calling_scheduler.h"
+#include "vexo_calling/sip_engine/transport/testing/fake_websocket_channel.h"
 
 namespace vexo {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A WebSocket the test drives by hand: the handshake, received frames, errors and the peer's close.
-class FakeChannel : public SipWebSocketChannel {
-public:
-    struct Close {
-        int code;
-        QString reason;
-        friend bool operator==(const Close &, const Close &) = default;
-    };
-
-    void completeHandshake() {
-        open = true;
-        handlers.ready(nullptr);
-    }
-    void failHandshake(const QString &message) {
-        handlers.ready(std::make_exception_ptr(SipWebSocketException(message)));
-    }
-    void receive(const QByteArray &bytes, SipWebSocketFrameType type = SipWebSocketFrameType::text) {
-        if (handlers.frame) handlers.frame({type, bytes});
-    }
-    void failRead(const QString &message) {
-        if (handlers.error) handlers.error(std::make_exception_ptr(SipWebSocketException(message)));
-    }
-    void peerClose() {
-        open = false;
-        if (handlers.closed) handlers.closed();
-    }
-
-    void sendText(const QByteArray &utf8) override {
-        if (!open || refuseSends) throw StateError(QStringLiteral("WebSocket is not open."));
-        sent.push_back(utf8);
-    }
-    bool sendTextUnlessQueued(const QByteArray &utf8) override {
-        if (answerQueued) return false;
-        sendText(utf8);
-        return true;
-    }
-    void detach() override {
-        handlers.frame = nullptr;
-        handlers.error = nullptr;
-        handlers.closed = nullptr;
-    }
-    void close(int code, const QString &reason, std::function<void()> done) override {
-        closes.push_back({code, reason});
-        open = false;
-        if (done) async::Scheduler::current().postMicrotask(std::move(done));
-    }
-
-    SipWebSocketConnectRequest request;
-    SipWebSocketChannelHandlers handlers;
-    std::vector<QByteArray> sent;
-    std::vector<Close> closes;
-    bool open = false;
-    bool refuseSends = false;
-    bool answerQueued = false;  // a frame of sendTextUnlessQueued still waits to be written
-};
-
-class FakeConnector : public SipWebSocketConnector {
-public:
-    std::shared_ptr<SipWebSocketChannel> connect(SipWebSocketConnectRequest request,
-                                                 SipWebSocketChannelHandlers handlers) override {
-        auto channel = std::make_shared<FakeChannel>();
-        channel->request = std::move(request);
-        channel->handlers = std::move(handlers);
-        channels.push_back(channel);
-        return channel;
-    }
-    FakeChannel &last() { return *channels.back(); }
-
-    std::vector<std::shared_ptr<FakeChannel>> channels;
-};
+using FakeChannel = FakeSipWebSocketChannel;
+using FakeConnector = FakeSipWebSocketConnector;
 
 class FakeMonitor : public SipNetworkAvailabilityMonitor {
 public:
