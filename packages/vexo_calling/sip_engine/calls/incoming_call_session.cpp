@@ -349,12 +349,11 @@ async::Future<void> SipIncomingCallSession::handleCancel(SipMessage cancel) {
     if (!alive || disposed_) co_return;
     const State state = snapshot_.state();
     if (state != State::ringing && state != State::answering) co_return;
-    // The call ends as the 487 is handed over, so that nothing can answer it in the meantime.
-    async::Future<void> sent = respondToInvite(487, QStringLiteral("Request Terminated"));
+    co_await respondToInvite(487, QStringLiteral("Request Terminated"));
+    if (!alive || disposed_ || isOver()) co_return;
     publish(State::terminated, {.statusCode = 487,
                                 .reason = QStringLiteral("Request Terminated"),
                                 .endReason = CallEndReason::canceled});
-    co_await sent;
 }
 
 async::Future<void> SipIncomingCallSession::handleRemoteBye(SipMessage bye) {

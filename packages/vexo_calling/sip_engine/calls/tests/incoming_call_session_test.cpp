@@ -587,6 +587,7 @@ TEST_F(SipIncomingCallSessionTest, WithoutAnAckForThirtyTwoSecondsAByeLeavesAndT
     scheduler_.advance(1us);
     EXPECT_EQ(sentSummary(), QStringList{"BYE"});
     EXPECT_EQ(states().back(), State::failed);
+    EXPECT_EQ(session_->snapshot().updatedAt(), snapshots_[2].updatedAt().add(32s));
     EXPECT_EQ(session_->snapshot().endReason(), CallEndReason::timeout);
     EXPECT_EQ(failureText(),
               "SipIncomingCallException(CallingFailureKind.timeout): ACK was not received for the accepted "
@@ -953,11 +954,24 @@ TEST_F(SipIncomingCallSessionTest, AReinviteOfTheConfirmedDialogReachesTheRemote
     scheduler_.advance(0s);
     EXPECT_EQ(outcomeText(answered), "<value>");
     EXPECT_EQ(sentSummary(), QStringList{"200 INVITE"});
-    Request ack = inDialog(QStringLiteral("ACK"), 102, QStringLiteral("z9hG4bKre2ack"));
-    ack.contact = QStringLiteral("<sip:bob@10.0.0.77:5060>");
-    EXPECT_TRUE(deliver(ack));
+    EXPECT_TRUE(deliver(inDialog(QStringLiteral("ACK"), 102, QStringLiteral("z9hG4bKre2ack"))));
     EXPECT_EQ(events_, (QStringList{"offer 102", "applied 102"}));
     EXPECT_EQ(session_->snapshot().state(), State::confirmed);
+}
+
+TEST_F(SipIncomingCallSessionTest, AReinviteWithANewContactMovesTheDialogsTarget) {
+    confirm();
+    Request reinvite = inDialog(QStringLiteral("INVITE"), 102, QStringLiteral("z9hG4bKre2"));
+    reinvite.contact = QStringLiteral("<sip:bob@10.0.0.77:5062>");
+    deliver(reinvite);
+    session_->answerRemoteOffer(102, SessionDescription(SessionDescriptionType::answer, answerSdp)).ignore();
+    scheduler_.advance(0s);
+    deliver(inDialog(QStringLiteral("ACK"), 102, QStringLiteral("z9hG4bKre2ack")));
+    transport_.takeSent();
+    session_->hangup().ignore();
+    scheduler_.advance(0s);
+    EXPECT_EQ(lastSent(QStringLiteral("BYE")).requestLine()->requestUri(), "sip:bob@10.0.0.77:5062");
+    EXPECT_EQ(authorization_.authorized.back().requestUri(), "sip:bob@10.0.0.77:5062");
 }
 
 TEST_F(SipIncomingCallSessionTest, AReinviteBeforeTheAckIsNotTaken) {
