@@ -5,14 +5,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include "platform/async/qt_scheduler.h"
 #include "testing/connect-server/connect_test_server.h"
-#include "testing/process/child_process.h"
 #include "vexo/v1alpha6/operator_service.pb.h"
 #include "vexo_api/connect/connect_services.h"
+#include "vexo_client_services/tests/http2_peer.h"
 #include "vexo_client_services/vexo_repository_core.h"
 
 namespace vexo {
@@ -147,41 +145,10 @@ TEST_F(RepositoryRequestIntegration, AnAnswerIsMapped) {
     EXPECT_EQ(describe(result), "ok u7");
 }
 
-// An HTTP/2 peer (testing/connect-server/peers/http2_peer.mjs, mode goaway-second): of every two
-// streams it holds on a connection, it answers the first and sends GOAWAY below the second.
-class GoawayPeer {
-public:
-    GoawayPeer() {
-        process_.start(vexo::testing::findProgram(QStringLiteral("node")),
-                       {ConnectTestServer::scriptDirectory() + QStringLiteral("/peers/http2_peer.mjs"),
-                        QStringLiteral("--mode"), QStringLiteral("goaway-second")});
-        const auto ready =
-            process_.waitUntil([&] { return process_.log().contains(QLatin1String("READY ")); }, 15s);
-        if (ready != vexo::testing::ChildProcess::Readiness::ready) {
-            throw std::runtime_error(("The HTTP/2 peer did not start:\n" + process_.log()).toStdString());
-        }
-        const QString log = process_.log();
-        const auto at = log.indexOf(QLatin1String("READY "));
-        port_ = log.mid(at + 6, log.indexOf(QLatin1Char('\n'), at) - at - 6).trimmed().toInt();
-    }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
-    int count(const QString &name) const {
-        int n = 0;
-        for (const QString &line : process_.log().split(QLatin1Char('\n'))) {
-            if (!line.startsWith(QLatin1Char('{'))) continue;
-            n += QJsonDocument::fromJson(line.toUtf8()).object().value(QStringLiteral("event")).toString() ==
-                 name;
-        }
-        return n;
-    }
-
-private:
-    vexo::testing::ChildProcess process_;
-    int port_ = 0;
-};
-
 TEST_F(RepositoryRequestIntegration, AStreamRefusedByGoawayTwiceIsAnUnknownFailureAfterTwoAttempts) {
-    GoawayPeer peer;
+    // Of every two streams it holds on a connection, this peer answers the first and sends GOAWAY
+    // below the second.
+    testing::Http2Peer peer({QStringLiteral("--mode"), QStringLiteral("goaway-second")});
     auto shared = transport(peer.baseUrl());
     // Each attempt goes second on its connection: a filler stream is opened just before it.
     int fillers = 0;

@@ -1,0 +1,195 @@
+// Services sessions against the Connect test server below "/api", over h2c and TLS (trusting the
+// fixture's CA through the test seam).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSslCertificate>
+
+#include "platform/async/qt_scheduler.h"
+#include "testing/connect-server/connect_test_server.h"
+#include "vexo_client_services/tests/http2_peer.h"
+#include "vexo_client_services/tests/test_profile_resource.h"
+#include "vexo_client_services/tests/test_token_source.h"
+#include "vexo_client_services/vexo_client_services_session_test_seam.h"
+
+namespace vexo {
+namespace {
+
+using namespace std::chrono_literals;
+using vexo::testing::ConnectTestServer;
+using vexo::testing::TestProfileResource;
+using Json = ConnectTestServer::Json;
+using Slot = VexoClientServicesSlot;
+using Session = std::shared_ptr<VexoClientServicesSession>;
+
+const char getInfo[] = "/vexo.v1alpha6.OperatorService/GetInfo";
+
+template <class Condition>
+bool runUntil(Condition condition, std::chrono::milliseconds bound = 20s) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < bound.count()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return condition();
+}
+
+struct Transport {
+    const char *name;
+    bool tls;
+};
+
+class SessionIntegration : public ::testing::TestWithParam<Transport> {
+protected:
+    static void SetUpTestSuite() {
+        server_ =
+            new ConnectTestServer(ConnectTestServer::Options{.requestPathPrefix = QStringLiteral("/api")});
+        server_->start();
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        server_->setScenario(Json::object());
+        server_->takeRequestLog();
+    }
+
+    QUrl endpoint(const char *path = "/api/") const {
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                        .arg(GetParam().tls ? "https" : "http")
+                        .arg(GetParam().tls ? server_->tlsPort() : server_->h2cPort())
+                        .arg(QLatin1String(path)));
+    }
+
+    async::Future<Session> open(VexoClientServicesSession::Validate validate, const char *path = "/api/") {
+        VexoClientServicesSession::Factories factories;
+        factories[static_cast<std::size_t>(Slot::operatorProfileRepository)] =
+            TestProfileResource::factory("profile", journal_);
+        factories[static_cast<std::size_t>(Slot::presenceMonitor)] =
+            TestProfileResource::factory("presence", journal_);
+        api::ConnectTransportOptions transport;
+        transport.http2.extraCaCertificates = QSslCertificate::fromPath(server_->caFile());
+        return VexoClientServicesSessionTestSeam::open(
+            scheduler_, tokens_, VexoApiSessionOptions(endpoint(path), VexoSessionGeneration(1)),
+            std::move(validate), factories, transport);
+    }
+
+    static async::Future<void> validateWithProfile(Session session) {
+        return testing::loadProfileOrThrow(std::move(session), Slot::operatorProfileRepository);
+    }
+
+    async::QtScheduler scheduler_;
+    std::shared_ptr<testing::TestTokenSource> tokens_ = std::make_shared<testing::TestTokenSource>();
+    std::shared_ptr<std::vector<std::string>> journal_ = std::make_shared<std::vector<std::string>>();
+    static inline ConnectTestServer *server_ = nullptr;
+};
+
+TEST_P(SessionIntegration, ASessionValidatesWithGetInfoCarryingOneBasicAuthorization) {
+    server_->addSteps(getInfo, Json::array({{{"response", {{"userId", " u1 "}, {"name", "Анна"}}}}}));
+    auto opened = open(validateWithProfile);
+    ASSERT_TRUE(runUntil([&] { return opened.isCompleted(); }));
+    ASSERT_TRUE(opened.hasValue()) << async::errorText(opened.error().exception).toStdString();
+    const Json log = server_->requestLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0]["procedure"], getInfo);
+    EXPECT_EQ(log[0]["headers"]["authorization"], "Basic YW5uYTpzZWNyZXQ=");
+    // The server answers only below "/api": the log names the procedure it routed there.
+
+    Session session = opened.value();
+    session->resource(Slot::presenceMonitor);
+    auto closed = session->close();
+    ASSERT_TRUE(runUntil([&] { return closed.isCompleted(); }));
+    EXPECT_TRUE(closed.hasValue());
+    EXPECT_EQ(*journal_, (std::vector<std::string>{"close presence", "close profile"}));
+}
+
+TEST_P(SessionIntegration, AnEndpointWithoutThePrefixReachesNoProcedure) {
+    auto opened = open(validateWithProfile, "/");
+    ASSERT_TRUE(runUntil([&] { return opened.isCompleted(); }));
+    ASSERT_TRUE(opened.hasError());
+    EXPECT_THAT(async::errorText(opened.error().exception).toStdString(),
+                ::testing::StartsWith("VexoClientFailure(operator, operator.load_profile, operator."));
+    EXPECT_TRUE(server_->requestLog().empty());
+}
+
+TEST_P(SessionIntegration, AFailingTokenSourceIsUnauthenticatedAndNothingReachesTheServer) {
+    tokens_->failWith("authentication.token_unavailable",
+                      "No access token is available for the API session.");
+    auto opened = open(validateWithProfile);
+    ASSERT_TRUE(runUntil([&] { return opened.isCompleted(); }));
+    ASSERT_TRUE(opened.hasError());
+    try {
+        std::rethrow_exception(opened.error().exception);
+    } catch (const VexoClientFailure &failure) {
+        EXPECT_EQ(failure.code(), "operator.unauthenticated");
+        EXPECT_EQ(failure.message(), "No access token is available for the API session.");
+    }
+    EXPECT_EQ(*journal_, (std::vector<std::string>{"close profile"}));
+    EXPECT_TRUE(server_->requestLog().empty());
+}
+
+TEST_P(SessionIntegration, AFailingValidationLeavesNothingOpen) {
+    server_->addSteps(
+        getInfo,
+        Json::array({{{"error", {{"code", "permission_denied"}, {"message", "Not an operator."}}}}}));
+    Session seen;
+    auto opened = open([&](Session session) {
+        seen = session;
+        session->resource(Slot::presenceMonitor);
+        return validateWithProfile(session);
+    });
+    ASSERT_TRUE(runUntil([&] { return opened.isCompleted(); }));
+    ASSERT_TRUE(opened.hasError());
+    EXPECT_EQ(
+        async::errorText(opened.error().exception),
+        "VexoClientFailure(operator, operator.load_profile, operator.permission_denied): Not an operator.");
+    EXPECT_EQ(*journal_, (std::vector<std::string>{"close profile", "close presence"}));
+    EXPECT_FALSE(seen->isOpen());
+    EXPECT_TRUE(seen->resources().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(OverH2cAndTls, SessionIntegration,
+                         ::testing::Values(Transport{"h2c", false}, Transport{"tls", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+// Released by the session, the HTTP/2 client closes its idle connection at once, not after 75 s.
+TEST(SessionRelease, ClosingTheSessionClosesItsIdleConnectionAtOnce) {
+    async::QtScheduler scheduler;
+    testing::Http2Peer peer({QStringLiteral("--mode"), QStringLiteral("echo")});
+    VexoClientServicesSession::Factories factories;
+    factories[static_cast<std::size_t>(Slot::operatorProfileRepository)] =
+        TestProfileResource::factory("profile");
+    auto opened = VexoClientServicesSessionTestSeam::open(
+        scheduler, std::make_shared<testing::TestTokenSource>(),
+        VexoApiSessionOptions(QUrl(peer.baseUrl()), VexoSessionGeneration(1)),
+        [](Session session) {
+            // The echo peer's answer is no Connect response; the call only has to use the connection.
+            return session->resourceAs<TestProfileResource>(Slot::operatorProfileRepository)
+                ->load()
+                .then([](const VexoClientResult<OperatorProfile> &) {});
+        },
+        factories);
+    ASSERT_TRUE(runUntil([&] { return opened.isCompleted(); }));
+    ASSERT_TRUE(opened.hasValue());
+    ASSERT_EQ(peer.count(QStringLiteral("stream")), 1);
+    EXPECT_EQ(peer.count(QStringLiteral("session-close")), 0);
+    QElapsedTimer clock;
+    clock.start();
+    auto closed = opened.value()->close();
+    ASSERT_TRUE(runUntil([&] { return peer.count(QStringLiteral("session-close")) == 1; }, 10s));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(peer.count(QStringLiteral("goaway")), 1);
+    EXPECT_TRUE(closed.hasValue());
+}
+
+}  // namespace
+}  // namespace vexo
