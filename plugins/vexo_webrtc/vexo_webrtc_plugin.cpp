@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plugins/vexo_webrtc/audio_snapshot.h"
+#include "plugins/vexo_webrtc/microphone_commands.h"
 #include "plugins/vexo_webrtc/os/posix_native_module_system.h"
 
 namespace vexo_webrtc {
@@ -23,13 +24,6 @@ constexpr char kPlatform[] = "linux";
 constexpr std::int64_t kMaxTimeoutMicros = 60'000'000;
 
 const QString kBackendUnavailable = QStringLiteral("backend_unavailable");
-
-bool isOneOf(const QString &name, std::initializer_list<const char *> names) {
-    for (const char *candidate : names) {
-        if (name == QLatin1String(candidate)) return true;
-    }
-    return false;
-}
 
 std::optional<std::int64_t> integer(const Value &map, const char *key) {
     const Value *value = map.find(QString::fromLatin1(key));
@@ -192,16 +186,6 @@ std::optional<VexoWebRtcPlugin::Envelope> VexoWebRtcPlugin::readEnvelope(const V
     return Envelope{*requestId, *timeoutMicros};
 }
 
-void VexoWebRtcPlugin::postUnsupported(std::uint64_t id, const char *message) {
-    // The command families' own handlers come later; until then the worker answers for them, in
-    // order with every other task.
-    dispatcher_.PostTask([this, id, message] {
-        dispatcher_.PostCompletion([this, id, message] {
-            CompletePendingError(id, QStringLiteral("unsupported"), QString::fromLatin1(message));
-        });
-    });
-}
-
 void VexoWebRtcPlugin::HandleMethodCall(const vexo::value::MethodCall &call, MethodResult result) {
     const QString &method = call.method;
     const Value &arguments = call.arguments;
@@ -218,27 +202,18 @@ void VexoWebRtcPlugin::HandleMethodCall(const vexo::value::MethodCall &call, Met
         return;
     }
 
-    if (isOneOf(method, {"microphoneRecording.v1.start", "microphoneRecording.v1.snapshot",
-                         "microphoneRecording.v1.finish", "microphoneRecording.v1.discard"})) {
-        const bool start = method == QLatin1String("microphoneRecording.v1.start");
-        if (!readEnvelope(arguments) || (!start && !validGeneration(arguments))) {
-            result.error(QStringLiteral("invalid_argument"),
-                         QStringLiteral("Invalid microphone recording request."));
+    if (const std::optional<MicrophoneCommand> command = microphoneCommandNamed(method)) {
+        if (!readEnvelope(arguments) || (takesGeneration(*command) && !validGeneration(arguments))) {
+            result.error(QStringLiteral("invalid_argument"), invalidMicrophoneRequestMessage(*command));
             return;
         }
         const std::uint64_t id = RegisterPendingResult(std::move(result));
-        if (id != 0) postUnsupported(id, "WebRTC microphone recording unavailable.");
-        return;
-    }
-
-    if (isOneOf(method, {"microphone.v1.start", "microphone.v1.snapshot", "microphone.v1.stop"})) {
-        const bool start = method == QLatin1String("microphone.v1.start");
-        if (!readEnvelope(arguments) || (!start && !validGeneration(arguments))) {
-            result.error(QStringLiteral("invalid_argument"), QStringLiteral("Invalid microphone request."));
-            return;
-        }
-        const std::uint64_t id = RegisterPendingResult(std::move(result));
-        if (id != 0) postUnsupported(id, "WebRTC microphone test unavailable.");
+        if (id == 0) return;
+        // A start names no session: whatever generation it carries is not read.
+        const std::uint64_t generation =
+            takesGeneration(*command) ? static_cast<std::uint64_t>(*integer(arguments, "generation")) : 0;
+        dispatcher_.PostTask(
+            [this, id, command = *command, generation] { microphone(id, command, generation); });
         return;
     }
 
@@ -392,6 +367,17 @@ void VexoWebRtcPlugin::snapshot(std::uint64_t id) {
              : unavailableAudioSnapshot(++snapshotSequence_, clock_->monotonicMicros(), std::move(backend));
     dispatcher_.PostCompletion(
         [this, id, reply = std::move(reply)]() mutable { CompletePendingSuccess(id, std::move(reply)); });
+}
+
+void VexoWebRtcPlugin::microphone(std::uint64_t id, MicrophoneCommand command, std::uint64_t generation) {
+    MicrophoneOutcome outcome = runMicrophoneCommand(loader_, engine_, command, generation);
+    dispatcher_.PostCompletion([this, id, outcome = std::move(outcome)]() mutable {
+        if (outcome.success) {
+            CompletePendingSuccess(id, std::move(*outcome.success));
+        } else {
+            CompletePendingError(id, outcome.code, outcome.message);
+        }
+    });
 }
 
 }  // namespace vexo_webrtc

@@ -29,6 +29,7 @@
 #include "platform/engine/event_channel.h"
 #include "platform/engine/method_channel.h"
 #include "platform/value/method_codec.h"
+#include "plugins/vexo_webrtc/microphone_commands.h"
 #include "plugins/vexo_webrtc/native_engine_loader.h"
 #include "plugins/vexo_webrtc/os/native_module_system.h"
 #include "plugins/vexo_webrtc/plugin_clock.h"
@@ -113,9 +114,9 @@ private:
 
     void startEngine();
     vexo::value::Value describe() const;
-    void postUnsupported(std::uint64_t id, const char *message);
     void dispose(std::uint64_t id, std::int64_t requestId);
     void snapshot(std::uint64_t id);
+    void microphone(std::uint64_t id, MicrophoneCommand command, std::uint64_t generation);
 
     vexo::engine::PluginRegistrar *registrar_;
     std::unique_ptr<WakeTarget> wakeTarget_;

@@ -1,6 +1,7 @@
 #include "plugins/vexo_webrtc/testing/scripted_native_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -23,6 +24,10 @@ void put32(void *base, unsigned offset, std::uint32_t value) {
 void put64(void *base, unsigned offset, std::uint64_t value) {
     auto *bytes = static_cast<unsigned char *>(base) + offset;
     for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+void putDouble(void *base, unsigned offset, double value) {
+    put64(base, offset, std::bit_cast<std::uint64_t>(value));
 }
 
 template <typename Function>
@@ -158,14 +163,28 @@ std::int32_t abiVersion() {
 std::uint32_t submit(void *, const void *, void (*)(void *, const void *), void *) {
     return 3;
 }
-std::uint32_t microphoneStart(void *, void *) {
-    return 3;
+std::uint32_t microphoneStart(void *, void *record) {
+    return engine().microphoneCall("microphoneStart", true, 0, record, nullptr, 0);
 }
-std::uint32_t microphoneWithGeneration(void *, std::uint64_t, void *) {
-    return 3;
+std::uint32_t microphoneSnapshot(void *, std::uint64_t generation, void *record) {
+    return engine().microphoneCall("microphoneSnapshot", true, generation, record, nullptr, 0);
 }
-std::uint32_t recordingFinish(void *, std::uint64_t, void *, std::uint32_t, void *) {
-    return 3;
+std::uint32_t microphoneStop(void *, std::uint64_t generation, void *record) {
+    return engine().microphoneCall("microphoneStop", true, generation, record, nullptr, 0);
+}
+std::uint32_t recordingStart(void *, void *record) {
+    return engine().microphoneCall("recordingStart", false, 0, record, nullptr, 0);
+}
+std::uint32_t recordingSnapshot(void *, std::uint64_t generation, void *record) {
+    return engine().microphoneCall("recordingSnapshot", false, generation, record, nullptr, 0);
+}
+std::uint32_t recordingFinish(void *, std::uint64_t generation, void *buffer, std::uint32_t size,
+                              void *record) {
+    return engine().microphoneCall(buffer == nullptr ? "recordingFinishQuery" : "recordingFinish", false,
+                                   generation, record, buffer, size);
+}
+std::uint32_t recordingDiscard(void *, std::uint64_t generation, void *record) {
+    return engine().microphoneCall("recordingDiscard", false, generation, record, nullptr, 0);
 }
 
 void putCommon(void *table, std::uint32_t size, std::uint32_t id) {
@@ -197,15 +216,15 @@ std::uint32_t getApi(std::uint32_t id, void *table) {
         case 5:
             putCommon(table, 208, 5);
             putFunction(table, 184, &microphoneStart);
-            putFunction(table, 192, &microphoneWithGeneration);
-            putFunction(table, 200, &microphoneWithGeneration);
+            putFunction(table, 192, &microphoneSnapshot);
+            putFunction(table, 200, &microphoneStop);
             return 0;
         case 6:
             putCommon(table, 216, 6);
-            putFunction(table, 184, &microphoneStart);
-            putFunction(table, 192, &microphoneWithGeneration);
+            putFunction(table, 184, &recordingStart);
+            putFunction(table, 192, &recordingSnapshot);
             putFunction(table, 200, &recordingFinish);
-            putFunction(table, 208, &microphoneWithGeneration);
+            putFunction(table, 208, &recordingDiscard);
             return 0;
         default:
             return 3;
@@ -301,6 +320,85 @@ std::uint32_t ScriptedNativeEngine::lastStateRecordSize() const {
 void ScriptedNativeEngine::noteStateRecordSize(std::uint32_t size) {
     std::lock_guard guard(lock_);
     stateRecordSize_ = size;
+}
+
+void ScriptedNativeEngine::setMicrophoneStatus(const std::string &call, std::uint32_t status) {
+    std::lock_guard guard(lock_);
+    microphoneStatuses_[call] = status;
+}
+
+void ScriptedNativeEngine::setMicrophoneTestRecord(ScriptedMicrophoneTestRecord record) {
+    std::lock_guard guard(lock_);
+    microphoneTestRecord_ = std::move(record);
+}
+
+void ScriptedNativeEngine::setMicrophoneRecordingRecord(ScriptedMicrophoneRecordingRecord record) {
+    std::lock_guard guard(lock_);
+    microphoneRecordingRecord_ = std::move(record);
+}
+
+void ScriptedNativeEngine::setWav(std::vector<unsigned char> wav) {
+    std::lock_guard guard(lock_);
+    wav_ = std::move(wav);
+}
+
+std::vector<ScriptedMicrophoneCall> ScriptedNativeEngine::microphoneCalls() const {
+    std::lock_guard guard(lock_);
+    return microphoneCalls_;
+}
+
+std::uint32_t ScriptedNativeEngine::microphoneCall(const char *call, bool test, std::uint64_t generation,
+                                                   void *record, void *buffer, std::uint32_t bufferSize) {
+    enter(call);
+    std::lock_guard guard(lock_);
+    // The engine's own layout: the test record holds 152 bytes, the recording record 192.
+    const unsigned length = test ? 152 : 192;
+    const auto *bytes = static_cast<const unsigned char *>(record);
+    microphoneCalls_.push_back({
+        .name = call,
+        .generation = generation,
+        .recordSize = get32(record, 0),
+        .recordZeroed = std::all_of(bytes + 4, bytes + length, [](unsigned char b) { return b == 0; }),
+        .buffer = buffer != nullptr,
+        .bufferSize = bufferSize,
+    });
+    if (test) {
+        const ScriptedMicrophoneTestRecord &r = microphoneTestRecord_;
+        put64(record, 8, r.generation);
+        put32(record, 16, r.state);
+        put32(record, 20, r.presentFlags);
+        putDouble(record, 24, r.inputLevel);
+        putDouble(record, 32, r.processedLevel);
+        put32(record, 40, r.inputRateHz);
+        put32(record, 44, r.processedRateHz);
+        put32(record, 48, r.inputChannels);
+        put32(record, 52, r.processedChannels);
+        putText(record, 56, r.profile, 32);
+        putText(record, 88, r.error, 64);
+    } else {
+        const ScriptedMicrophoneRecordingRecord &r = microphoneRecordingRecord_;
+        put64(record, 8, r.generation);
+        put32(record, 16, r.state);
+        put32(record, 20, r.durationMillis);
+        put32(record, 24, r.rateHz);
+        put32(record, 28, r.channels);
+        put32(record, 36, r.error);
+        put32(record, 60, r.presentFlags);
+        putDouble(record, 64, r.inputLevel);
+        putDouble(record, 72, r.processedLevel);
+        put32(record, 80, r.inputRateHz);
+        put32(record, 88, r.inputChannels);
+        putText(record, 96, r.profile, 96);
+        if (std::strncmp(call, "recordingFinish", 15) == 0) {
+            put32(record, 32, r.wavSize.value_or(static_cast<std::uint32_t>(wav_.size())));
+        }
+    }
+    if (buffer != nullptr && !wav_.empty()) {
+        std::memcpy(buffer, wav_.data(), std::min<std::size_t>(wav_.size(), bufferSize));
+    }
+    const auto scripted = microphoneStatuses_.find(call);
+    if (scripted != microphoneStatuses_.end()) return scripted->second;
+    return std::strcmp(call, "recordingFinishQuery") == 0 ? 2 : 0;
 }
 
 void ScriptedNativeEngine::setCreationParameters(const unsigned char *record) {

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -81,6 +82,51 @@ struct ScriptedStateRecord {
     std::vector<Operation> operations;
 };
 
+// What the microphone test functions write into the plugin's record, whatever status they answer.
+// Texts are bytes written as given, at most the field's size (32 and 64): one that fills its field
+// leaves no NUL in it.
+struct ScriptedMicrophoneTestRecord {
+    std::uint64_t generation = 0;
+    std::uint32_t state = 0;
+    std::uint32_t presentFlags = 0;
+    double inputLevel = 0;
+    double processedLevel = 0;
+    std::uint32_t inputRateHz = 0;
+    std::uint32_t processedRateHz = 0;
+    std::uint32_t inputChannels = 0;
+    std::uint32_t processedChannels = 0;
+    std::string profile;
+    std::string error;
+};
+
+// What the microphone recording functions write into the plugin's record (the profile field holds
+// 96 bytes). finish reports wavSize, or the size of the scripted WAV bytes when it is not set.
+struct ScriptedMicrophoneRecordingRecord {
+    std::uint64_t generation = 0;
+    std::uint32_t state = 0;
+    std::uint32_t durationMillis = 0;
+    std::uint32_t rateHz = 0;
+    std::uint32_t channels = 0;
+    std::optional<std::uint32_t> wavSize;
+    std::uint32_t error = 0;
+    std::uint32_t presentFlags = 0;
+    double inputLevel = 0;
+    double processedLevel = 0;
+    std::uint32_t inputRateHz = 0;
+    std::uint32_t inputChannels = 0;
+    std::string profile;
+};
+
+// One call of a microphone function as the engine saw it on entry.
+struct ScriptedMicrophoneCall {
+    std::string name;
+    std::uint64_t generation = 0;  // 0 for the starts, which take none
+    std::uint32_t recordSize = 0;  // the record's size field
+    bool recordZeroed = false;     // every other byte of the record (its length by the engine's layout) was 0
+    bool buffer = false;           // finish: a buffer was given
+    std::uint32_t bufferSize = 0;
+};
+
 class ScriptedNativeEngine final : public os::NativeModuleSystem {
 public:
     ScriptedNativeEngine();
@@ -113,8 +159,19 @@ public:
     // The size the plugin wrote into the last record it handed to read-state.
     std::uint32_t lastStateRecordSize() const;
 
+    // Microphone tables 5 and 6. Each function answers its scripted status (0 unless set; the size
+    // query of finish, which has a null buffer, answers 2 unless set), writes its scripted record, and
+    // finish with a buffer copies in as many of the WAV bytes as fit. The calls' names:
+    // "microphoneStart", "microphoneSnapshot", "microphoneStop", "recordingStart",
+    // "recordingSnapshot", "recordingFinishQuery" (null buffer), "recordingFinish", "recordingDiscard".
+    void setMicrophoneStatus(const std::string &call, std::uint32_t status);
+    void setMicrophoneTestRecord(ScriptedMicrophoneTestRecord record);
+    void setMicrophoneRecordingRecord(ScriptedMicrophoneRecordingRecord record);
+    void setWav(std::vector<unsigned char> wav);
+    std::vector<ScriptedMicrophoneCall> microphoneCalls() const;
+
     // The calls made so far, in order: "create", "setCallback", "removeCallback", "readState",
-    // "destroy".
+    // "destroy", and the microphone functions' names.
     std::vector<std::string> calls() const;
     // The creation-parameters record the last create was given.
     std::vector<unsigned char> lastCreationParameters() const;
@@ -142,6 +199,9 @@ public:
     void setCallback(void *callback, void *context);
     void setCreationParameters(const unsigned char *record);
     void noteStateRecordSize(std::uint32_t size);
+    // A microphone function: test false for the recording's record. buffer is null but for finish.
+    std::uint32_t microphoneCall(const char *call, bool test, std::uint64_t generation, void *record,
+                                 void *buffer, std::uint32_t bufferSize);
     static ScriptedNativeEngine *current();
 
 private:
@@ -153,6 +213,11 @@ private:
     std::vector<unsigned char> creationParameters_;
     ScriptedStateRecord state_;
     std::uint32_t stateRecordSize_ = 0;
+    std::map<std::string, std::uint32_t> microphoneStatuses_;
+    ScriptedMicrophoneTestRecord microphoneTestRecord_;
+    ScriptedMicrophoneRecordingRecord microphoneRecordingRecord_;
+    std::vector<unsigned char> wav_;
+    std::vector<ScriptedMicrophoneCall> microphoneCalls_;
     void *callback_ = nullptr;
     void *callbackContext_ = nullptr;
     int handle_ = 0;

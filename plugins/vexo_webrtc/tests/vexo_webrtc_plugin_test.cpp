@@ -158,7 +158,8 @@ TEST(VexoWebRtcPlugin, AcceptsTheTimeoutBoundsAndRoutesByExactFamilyNames) {
         SCOPED_TRACE(timeout);
         const Value envelope = envelopeWith("timeoutMicros", timeout);
         EXPECT_EQ(h.call("engine.v1.dispose", envelope).kind(), Kind::success);
-        // The families' handlers are not there yet; they refuse only after the router let them pass.
+        // No call handler exists yet, and the scripted engine offers no microphone table: each family
+        // refuses only after the router let it pass.
         expectError(h.call("call.v1.createOffer", envelope), "unsupported", "Unknown call command.");
         expectError(h.call("microphone.v1.stop", withGeneration(envelope)), "unsupported",
                     "WebRTC microphone test unavailable.");
