@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTimer>
 #include <algorithm>
 
 #include "platform/async/qt_scheduler.h"
@@ -29,9 +30,12 @@ struct World {
 };
 World *world = nullptr;
 
+// Sleeps in the event loop between events; the timer only bounds a wait whose condition changed
+// without an event.
 void runUntil(const std::function<bool()> &condition) {
-    while (!condition())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QTimer wake;
+    wake.start(50);
+    while (!condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 double percentile50(std::vector<double> values) {
@@ -73,6 +77,9 @@ void BM_UnaryOurs(benchmark::State &state) {
                     latencies.push_back(static_cast<double>(timer->nsecsElapsed()) / 1e3);
                     ++finished;
                     startOne();
+                })
+                .catchError([](const std::exception_ptr &error) {
+                    qFatal("call failed: %s", qPrintable(async::errorText(error)));
                 })
                 .ignore();
         };

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <optional>
 
@@ -65,10 +66,13 @@ std::unique_ptr<Tls> makeCertificate() {
     return tls;
 }
 
+// Sleeps in the event loop between events; the timer only bounds a wait whose condition changed
+// without an event.
 template <class Condition>
 void runUntil(Condition condition) {
-    while (!condition())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QTimer wake;
+    wake.start(50);
+    while (!condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 struct Figures {

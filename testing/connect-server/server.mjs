@@ -366,7 +366,10 @@ const listen = (server) => new Promise((resolve, reject) => {
   server.listen(0, '127.0.0.1', () => resolve(server.address().port));
 });
 
-const h2c = http2.createServer(serve);
+// node resets streams with ENHANCE_YOUR_CALM once a session buffers more than maxSessionMemory
+// (10 MB by default): sixteen 1 MiB answers in flight need more.
+const sessionOptions = { maxSessionMemory: 256 };
+const h2c = http2.createServer(sessionOptions, serve);
 const servers = [h2c, control];
 let tlsPort = null;
 const ports = { h2c: await listen(h2c) };
@@ -375,6 +378,7 @@ if (tlsIndex >= 0) {
     cert: fs.readFileSync(args[tlsIndex + 1]),
     key: fs.readFileSync(args[tlsIndex + 2]),
     allowHTTP1: true,
+    ...sessionOptions,
   }, serve);
   servers.push(secure);
   tlsPort = await listen(secure);

@@ -12,6 +12,7 @@
 #include "testing/connect-server/connect_test_server.h"
 #include "vexo_api/connect/connect_services.h"
 #include "vexo_api/connect/connect_signals.h"
+#include "vexo_api/http2/testing/node_http2_peer.h"
 #include "vexo_api/proto/api_procedures.h"
 
 namespace vexo::api {
@@ -22,12 +23,7 @@ using Json = vexo::testing::ConnectTestServer::Json;
 
 template <class Condition>
 bool runUntil(Condition condition, std::chrono::milliseconds bound = 20s) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < bound.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return condition();
+    return testing::runQtLoopUntil(condition, bound);
 }
 
 template <class T>

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QTimer>
 #include <stdexcept>
 
 namespace vexo::api::testing {
@@ -35,10 +36,14 @@ std::vector<QJsonObject> NodeHttp2Peer::events(const QString &name) const {
 }
 
 bool runQtLoopUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound) {
+    // processEvents with a time limit does not wait for events; this sleeps between them, and the
+    // timer wakes the loop for a condition that changed without one.
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(20);
     while (!condition() && timer.elapsed() < bound.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return condition();
 }
