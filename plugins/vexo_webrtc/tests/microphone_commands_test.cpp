@@ -514,5 +514,32 @@ TEST(MicrophoneCommands, EngineTextsAreReadWithinTheirFieldsAndDecodedAsUtf8) {
     }
 }
 
+TEST(MicrophoneCommands, TheEngineIsAskedOnTheWorkerInTheOrderTheCommandsWereAdmitted) {
+    PluginHarness h;
+    startWithTables(h);
+    h.engine->setWav(std::vector<unsigned char>(44, 1));
+    h.engine->hold("microphoneStart");
+    auto start = h.send("microphone.v1.start", PluginHarness::envelope());
+    h.scheduler.advance(std::chrono::microseconds(0));  // the router admits it
+    ASSERT_TRUE(h.engine->waitUntilHeld("microphoneStart"));
+    auto finish =
+        h.send("microphoneRecording.v1.finish", withEntry(PluginHarness::envelope(), "generation", 4));
+    auto stop = h.send("microphone.v1.stop", withEntry(PluginHarness::envelope(), "generation", 5));
+    // While the engine is busy the platform thread still answers what the router refuses.
+    expectError(h.call("microphone.v1.stop", withEntry(PluginHarness::envelope(), "generation", 0)),
+                "invalid_argument", "Invalid microphone request.");
+    EXPECT_FALSE(start.isCompleted());
+    h.engine->release("microphoneStart");
+    for (auto *reply : {&start, &finish, &stop}) {
+        const std::optional<MethodReply> answer = h.wait(*reply);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->kind(), Kind::success);
+    }
+    const auto calls = h.engine->microphoneCalls();
+    EXPECT_EQ(names(calls), (std::vector<std::string>{"microphoneStart", "recordingFinishQuery",
+                                                      "recordingFinish", "microphoneStop"}));
+    EXPECT_EQ(calls.back().generation, 5u);
+}
+
 }  // namespace
 }  // namespace vexo_webrtc
