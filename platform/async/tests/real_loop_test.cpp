@@ -97,12 +97,14 @@ TYPED_TEST(RealLoop, RunsMicrotasksFirstThenTimersByDeadlineAndSchedulingOrder) 
     TypeParam loop;
     Scheduler::CurrentScope scope(loop.scheduler);
     QStringList log;
-    auto late = loop.scheduler.schedule(3ms, [&] { log << "3ms"; });
+    // Deadlines come from the real clock at each call, so the later timer is scheduled last: a
+    // thread preempted between the calls must not be able to put it first.
     auto a = loop.scheduler.schedule(1ms, [&] {
         log << "1ms-a";
         loop.scheduler.postMicrotask([&] { log << "micro-of-a"; });
     });
     auto b = loop.scheduler.schedule(1ms, [&] { log << "1ms-b"; });
+    auto late = loop.scheduler.schedule(3ms, [&] { log << "3ms"; });
     loop.scheduler.postMicrotask([&] { log << "micro"; });
     ASSERT_TRUE(loop.runUntil([&] { return log.size() == 5; }));
     EXPECT_EQ(log, QStringList({"micro", "1ms-a", "micro-of-a", "1ms-b", "3ms"}));
