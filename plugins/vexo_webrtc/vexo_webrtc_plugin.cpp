@@ -252,7 +252,8 @@ void VexoWebRtcPlugin::HandleMethodCall(const vexo::value::MethodCall &call, Met
     }
 
     if (method.startsWith(QLatin1String("call.v1."))) {
-        if (!readEnvelope(arguments)) {
+        const auto envelope = readEnvelope(arguments);
+        if (!envelope) {
             result.error(QStringLiteral("invalid_argument"),
                          QStringLiteral("Invalid versioned call request."));
             return;
@@ -262,9 +263,7 @@ void VexoWebRtcPlugin::HandleMethodCall(const vexo::value::MethodCall &call, Met
             return;
         }
         const std::uint64_t id = RegisterPendingResult(std::move(result));
-        // No call command is admitted yet; the call registry answers for every name.
-        if (id != 0)
-            CompletePendingError(id, QStringLiteral("unsupported"), QStringLiteral("Unknown call command."));
+        if (id != 0) admitCallCommand(method, arguments, id, *envelope);
         return;
     }
 
@@ -336,6 +335,8 @@ void VexoWebRtcPlugin::dispose(std::uint64_t id, std::int64_t requestId) {
         }
         ++listenToken_;
         eventSink_.reset();
+        calls_.clear();
+        closedCalls_.clear();
         Value receipt = Value::map({
             {"schemaVersion", 1},
             {"requestId", requestId},

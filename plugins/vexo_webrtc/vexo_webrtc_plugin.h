@@ -19,6 +19,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,8 @@
 #include "platform/engine/event_channel.h"
 #include "platform/engine/method_channel.h"
 #include "platform/value/method_codec.h"
+#include "plugins/vexo_webrtc/call_command.h"
+#include "plugins/vexo_webrtc/call_completion.h"
 #include "plugins/vexo_webrtc/microphone_commands.h"
 #include "plugins/vexo_webrtc/native_engine_loader.h"
 #include "plugins/vexo_webrtc/os/native_module_system.h"
@@ -101,9 +104,13 @@ public:
     void PostWake();
     // Platform thread: a wake-up or a timer tick.
     void HandleWake();
+    // Any thread (the engine's completion callbacks): answered on the platform thread.
+    void QueueCallCompletion(CallCompletion completion);
 
     // For tests: the id the next accepted command gets.
     void setNextPendingIdForTesting(std::int64_t id) { nextPendingId_ = id; }
+    // For tests: a call as a completed creation would have left it.
+    void insertCallForTesting(std::string callRef, CallEntry entry) { calls_[std::move(callRef)] = entry; }
 
 private:
     struct Envelope {
@@ -117,6 +124,11 @@ private:
     void dispose(std::uint64_t id, std::int64_t requestId);
     void snapshot(std::uint64_t id);
     void microphone(std::uint64_t id, MicrophoneCommand command, std::uint64_t generation);
+    // Call commands: admission (platform thread), submission (worker), the answer (platform thread).
+    void admitCallCommand(const QString &method, const vexo::value::Value &arguments, std::uint64_t id,
+                          const Envelope &envelope);
+    void executeCallCommand(CallCommand command);
+    void completeCallCommand(CallCompletion completion);
 
     vexo::engine::PluginRegistrar *registrar_;
     std::unique_ptr<WakeTarget> wakeTarget_;
@@ -132,6 +144,8 @@ private:
     std::uint64_t listenToken_ = 0;
     std::atomic<std::uint64_t> callbackToken_{0};
     std::map<std::uint64_t, PendingResult> pending_;
+    std::map<std::string, CallEntry> calls_;  // by the call reference's UTF-8 bytes
+    std::deque<std::string> closedCalls_;     // oldest first; their entries stay in calls_
     std::int64_t nextPendingId_ = 1;
     bool disposed_ = false;
     std::uint64_t snapshotSequence_ = 0;  // worker thread only: counted by the snapshot task

@@ -153,15 +153,23 @@ std::uint32_t function5(void *) {
 std::uint32_t destroyEngine(void *) {
     ScriptedNativeEngine &e = engine();
     e.enter("destroy");
-    return e.destroyStatus.load();
+    const std::uint32_t status = e.destroyStatus.load();
+    if (status == 0) e.completeHeldCallCommandsAsCancelled();
+    return status;
 }
 
 std::int32_t abiVersion() {
     return 1;
 }
 
-std::uint32_t submit(void *, const void *, void (*)(void *, const void *), void *) {
-    return 3;
+std::uint32_t submitV1(void *, const void *record, void (*callback)(void *, const void *), void *context) {
+    return engine().submitCallCommand(2, record, reinterpret_cast<void *>(callback), context);
+}
+std::uint32_t submitV2(void *, const void *record, void (*callback)(void *, const void *), void *context) {
+    return engine().submitCallCommand(3, record, reinterpret_cast<void *>(callback), context);
+}
+std::uint32_t submitV3(void *, const void *record, void (*callback)(void *, const void *), void *context) {
+    return engine().submitCallCommand(4, record, reinterpret_cast<void *>(callback), context);
 }
 std::uint32_t microphoneStart(void *, void *record) {
     return engine().microphoneCall("microphoneStart", true, 0, record, nullptr, 0);
@@ -210,8 +218,8 @@ std::uint32_t getApi(std::uint32_t id, void *table) {
         case 3:
         case 4:
             putCommon(table, 264, id);
-            put64(table, 184, 0x3FE);  // kinds 1-9
-            putFunction(table, 192, &submit);
+            put64(table, 184, e.callCommandMasks[id - 2]);
+            putFunction(table, 192, id == 2 ? &submitV1 : id == 3 ? &submitV2 : &submitV3);
             return 0;
         case 5:
             putCommon(table, 208, 5);
@@ -432,5 +440,82 @@ os::SymbolResult ScriptedNativeEngine::findSymbol(os::NativeModule, const char *
 }
 
 void ScriptedNativeEngine::release(os::NativeModule) {}
+
+namespace {
+
+// Record sizes of tables 2, 3 and 4: the command, and the completion the callback expects.
+std::uint32_t commandSize(std::uint32_t table) {
+    return table == 2 ? 184 : table == 3 ? 328 : 400;
+}
+std::uint32_t completionSize(std::uint32_t table) {
+    return table == 2 ? 224 : table == 3 ? 312 : 392;
+}
+
+std::uint64_t get64(const unsigned char *bytes, unsigned offset) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value |= static_cast<std::uint64_t>(bytes[offset + i]) << (8 * i);
+    return value;
+}
+
+// The text a description (at offset at) points to, read by its length.
+std::string descriptionText(const unsigned char *record, unsigned at) {
+    const std::uint32_t length = get32(record, at + 12);
+    const auto *text = reinterpret_cast<const char *>(static_cast<std::uintptr_t>(get64(record, at + 16)));
+    return length == 0 || text == nullptr ? std::string() : std::string(text, length);
+}
+
+}  // namespace
+
+std::uint32_t ScriptedNativeEngine::submitCallCommand(std::uint32_t table, const void *record, void *callback,
+                                                      void *context) {
+    enter("submit");
+    const auto *bytes = static_cast<const unsigned char *>(record);
+    SubmittedCallCommand command{table, std::vector<unsigned char>(bytes, bytes + commandSize(table)),
+                                 descriptionText(bytes, 48),
+                                 table == 2 ? std::string() : descriptionText(bytes, 184)};
+    const std::uint32_t status = submitStatus.load();
+    std::lock_guard guard(lock_);
+    submitted_.push_back(std::move(command));
+    if (status == 0) heldCalls_.push_back({table, get64(bytes, 8), callback, context});
+    return status;
+}
+
+std::vector<SubmittedCallCommand> ScriptedNativeEngine::submittedCallCommands() const {
+    std::lock_guard guard(lock_);
+    return submitted_;
+}
+
+std::size_t ScriptedNativeEngine::heldCallCommands() const {
+    std::lock_guard guard(lock_);
+    return heldCalls_.size();
+}
+
+void ScriptedNativeEngine::completeCallCommand(std::size_t index, std::vector<unsigned char> record) {
+    HeldCallCommand held{};
+    {
+        std::lock_guard guard(lock_);
+        if (index >= heldCalls_.size()) throw std::logic_error("no such held call command");
+        held = heldCalls_[index];
+        heldCalls_.erase(heldCalls_.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    // Outside the lock: the plugin's callback may take locks of its own.
+    reinterpret_cast<void (*)(void *, const void *)>(held.callback)(held.context, record.data());
+}
+
+void ScriptedNativeEngine::completeHeldCallCommandsAsCancelled() {
+    std::vector<HeldCallCommand> held;
+    {
+        std::lock_guard guard(lock_);
+        held.swap(heldCalls_);
+    }
+    for (const HeldCallCommand &command : held) {
+        std::vector<unsigned char> record(completionSize(command.table), 0);
+        put32(record.data(), 0, completionSize(command.table));
+        put32(record.data(), 4, 3);  // cancelled
+        put64(record.data(), 8, command.pendingId);
+        put32(record.data(), 56, 1);  // the call's objects went with the instance
+        reinterpret_cast<void (*)(void *, const void *)>(command.callback)(command.context, record.data());
+    }
+}
 
 }  // namespace vexo_webrtc::testing

@@ -15,6 +15,7 @@
 //     NativeEngineLoader loader(engine);
 //     loader.Load();
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -127,6 +128,15 @@ struct ScriptedMicrophoneCall {
     std::uint32_t bufferSize = 0;
 };
 
+// A call command as submit saw it: the record copied at the size of the table it came through, with
+// the text pointers as the plugin wrote them, and the SDP texts read through them while submit ran.
+struct SubmittedCallCommand {
+    std::uint32_t table = 0;  // 2, 3 or 4
+    std::vector<unsigned char> record;
+    std::string firstText;
+    std::string secondText;  // tables 3 and 4
+};
+
 class ScriptedNativeEngine final : public os::NativeModuleSystem {
 public:
     ScriptedNativeEngine();
@@ -153,6 +163,17 @@ public:
     std::atomic<std::uint32_t> readStateStatus{0};
     std::atomic<std::uint32_t> destroyStatus{0};
 
+    // The supported-command masks of tables 2, 3 and 4 (kinds 1-9 by default).
+    std::array<std::uint64_t, 3> callCommandMasks{0x3FE, 0x3FE, 0x3FE};
+    // What submit answers. An accepted command is held until the test completes it; destroy
+    // completes every one still held as cancelled, so no callback comes after the instance is gone.
+    std::atomic<std::uint32_t> submitStatus{0};
+    std::vector<SubmittedCallCommand> submittedCallCommands() const;
+    std::size_t heldCallCommands() const;
+    // Calls the callback of the held command at index (0 = the oldest held) with the record, on the
+    // caller's thread, and forgets the command.
+    void completeCallCommand(std::size_t index, std::vector<unsigned char> record);
+
     // What read-state writes (whatever status it answers).
     void setState(ScriptedStateRecord state);
     ScriptedStateRecord state() const;
@@ -171,7 +192,7 @@ public:
     std::vector<ScriptedMicrophoneCall> microphoneCalls() const;
 
     // The calls made so far, in order: "create", "setCallback", "removeCallback", "readState",
-    // "destroy", and the microphone functions' names.
+    // "submit", "destroy", and the microphone functions' names.
     std::vector<std::string> calls() const;
     // The creation-parameters record the last create was given.
     std::vector<unsigned char> lastCreationParameters() const;
@@ -202,6 +223,8 @@ public:
     // A microphone function: test false for the recording's record. buffer is null but for finish.
     std::uint32_t microphoneCall(const char *call, bool test, std::uint64_t generation, void *record,
                                  void *buffer, std::uint32_t bufferSize);
+    std::uint32_t submitCallCommand(std::uint32_t table, const void *record, void *callback, void *context);
+    void completeHeldCallCommandsAsCancelled();
     static ScriptedNativeEngine *current();
 
 private:
@@ -220,6 +243,14 @@ private:
     std::vector<ScriptedMicrophoneCall> microphoneCalls_;
     void *callback_ = nullptr;
     void *callbackContext_ = nullptr;
+    struct HeldCallCommand {
+        std::uint32_t table;
+        std::uint64_t pendingId;
+        void *callback;
+        void *context;
+    };
+    std::vector<SubmittedCallCommand> submitted_;
+    std::vector<HeldCallCommand> heldCalls_;
     int handle_ = 0;
     int loads_ = 0;
 };

@@ -158,9 +158,9 @@ TEST(VexoWebRtcPlugin, AcceptsTheTimeoutBoundsAndRoutesByExactFamilyNames) {
         SCOPED_TRACE(timeout);
         const Value envelope = envelopeWith("timeoutMicros", timeout);
         EXPECT_EQ(h.call("engine.v1.dispose", envelope).kind(), Kind::success);
-        // No call handler exists yet, and the scripted engine offers no microphone table: each family
-        // refuses only after the router let it pass.
-        expectError(h.call("call.v1.createOffer", envelope), "unsupported", "Unknown call command.");
+        // The scripted engine offers no microphone table: each family refuses only after the router
+        // let it pass.
+        expectError(h.call("call.v1.createOffer", envelope), "invalid_argument", "Invalid call reference.");
         expectError(h.call("microphone.v1.stop", withGeneration(envelope)), "unsupported",
                     "WebRTC microphone test unavailable.");
         expectError(h.call("microphoneRecording.v1.finish", withGeneration(envelope)), "unsupported",
@@ -168,7 +168,8 @@ TEST(VexoWebRtcPlugin, AcceptsTheTimeoutBoundsAndRoutesByExactFamilyNames) {
     }
     expectError(h.call("microphone.v1.stop", PluginHarness::envelope()), "invalid_argument",
                 "Invalid microphone request.");
-    expectError(h.call("call.v1.x", PluginHarness::envelope()), "unsupported", "Unknown call command.");
+    expectError(h.call("call.v1.x", PluginHarness::envelope()), "invalid_argument",
+                "Invalid call reference.");
     EXPECT_EQ(h.call("call.v1", PluginHarness::envelope()).kind(), Kind::notImplemented);
     EXPECT_EQ(h.call("microphone.v1.pause", PluginHarness::envelope()).kind(), Kind::notImplemented);
     EXPECT_EQ(h.call("backend.v1.describe", Value::list({})).kind(), Kind::success);
@@ -284,8 +285,8 @@ TEST(VexoWebRtcPlugin, DisposeAnswersAReceiptAndLeavesAFreshEngine) {
                        }));
     // A second sign-in in the same program finds a working engine.
     EXPECT_EQ(text(h.result("backend.v1.describe"), "availability"), "available");
-    expectError(h.call("call.v1.createOffer", PluginHarness::envelope()), "unsupported",
-                "Unknown call command.");
+    expectError(h.call("call.v1.createOffer", PluginHarness::envelope()), "invalid_argument",
+                "Invalid call reference.");
     EXPECT_EQ(text(h.result("engine.v1.dispose", PluginHarness::envelope(18)), "outcome"), "completed");
     EXPECT_EQ(h.engine->calls(), (std::vector<std::string>{"create", "removeCallback", "destroy", "create",
                                                            "removeCallback", "destroy", "create"}));
@@ -328,7 +329,7 @@ TEST(VexoWebRtcPlugin, DisposeOutcomeFollowsTheEnginesDestroyAndRecreate) {
         if (c.callsRefused) {
             expectError(call, "backend_unavailable", "The native engine was disposed.");
         } else {
-            expectError(call, "unsupported", "Unknown call command.");
+            expectError(call, "invalid_argument", "Invalid call reference.");
         }
         h.engine->destroyStatus = 0;
     }
@@ -345,7 +346,8 @@ TEST(VexoWebRtcPlugin, ADisposeRefusedForAFullQueueDoesNotDispose) {
                 "The Windows command queue is full.");
     h.engine->release("create");
     for (auto &reply : waiting) ASSERT_TRUE(h.wait(reply).has_value());
-    expectError(h.call("call.v1.close", PluginHarness::envelope()), "unsupported", "Unknown call command.");
+    expectError(h.call("call.v1.close", PluginHarness::envelope()), "invalid_argument",
+                "Invalid call reference.");
     EXPECT_EQ(h.engine->calls(), std::vector<std::string>{"create"});
 }
 
