@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "platform/text/text.h"
+#include "vexo_calling/sip_engine/calls/outgoing_call_support.h"
 #include "vexo_calling/sip_engine/message/header_values.h"
 #include "vexo_calling/sip_engine/message/text.h"
 #include "vexo_calling/sip_engine/transaction/response_classifier.h"
@@ -13,10 +14,12 @@ using State = SipOutgoingCallState;
 using Kind = SipOutgoingCallFailureKind;
 using TransactionKind = SipClientTransactionFailureKind;
 
-namespace {
+namespace outgoing_call_detail {
 
 const QString inviteMethod = QStringLiteral("INVITE");
 const QString proxyAuthorization = QStringLiteral("Proxy-Authorization");
+const QString allowedMethods =
+    QStringLiteral("INVITE,ACK,CANCEL,BYE,UPDATE,MESSAGE,OPTIONS,REFER,INFO,NOTIFY");
 
 std::optional<QString> presentStackTrace(const QString &stackTrace) {
     if (stackTrace.isEmpty()) return std::nullopt;
@@ -113,7 +116,9 @@ async::Future<void> nextTurn(CallingScheduler &scheduler) {
     co_await turn.future();
 }
 
-}  // namespace
+}  // namespace outgoing_call_detail
+
+using namespace outgoing_call_detail;
 
 SipOutgoingCallSession::SipOutgoingCallSession(Arguments arguments)
     : transport_(arguments.transport),
@@ -415,7 +420,8 @@ bool SipOutgoingCallSession::resendAckOfRetransmitted2xx(const SipMessage &respo
 async::Future<void> SipOutgoingCallSession::cancel() {
     ensureNotDisposed();
     if (!inviteSent_ && !starting_) co_return;
-    if (isEnded()) co_return;
+    // A dialog already being ended by BYE has nothing left to cancel.
+    if (isEnded() || snapshot_.state() == State::terminating) co_return;
     if (snapshot_.state() == State::confirmed) {
         throw StateError(QStringLiteral("Confirmed calls require a BYE dialog transaction."));
     }
@@ -546,8 +552,24 @@ bool SipOutgoingCallSession::handleMessage(const SipMessage &message) {
     } catch (const std::exception &) {
         return false;
     }
-    // Requests inside the dialog are not taken yet.
-    if (message.isRequest()) return false;
+    if (message.isRequest()) {
+        const QString method = text::toUpperCase(message.requestLine()->method());
+        if (method == u"BYE") {
+            const State state = snapshot_.state();
+            if (state != State::confirmed && state != State::terminating && !transferred_) return false;
+            handleRemoteBye(message).ignore();
+            return true;
+        }
+        if (method == u"NOTIFY") {
+            if (!referCompleter_ || !referSubscriptionActive_) return false;
+            handleReferNotify(message);
+            return true;
+        }
+        if (method == u"INVITE" || method == u"ACK" || method == u"CANCEL") {
+            if (!remoteReinvites_) createRemoteReinviteController();
+            return remoteReinvites_ && remoteReinvites_->handleRequest(message, holdOperation_.isValid());
+        }
+    }
     if (resendAckOfRetransmitted2xx(message)) return true;
     if (reinviteResponses_ && reinviteResponses_->handleResponse(message, [this](const SipMessage &response) {
             return localReinvite_ && localReinvite_->handleResponse(response);
@@ -555,6 +577,8 @@ bool SipOutgoingCallSession::handleMessage(const SipMessage &message) {
         return true;
     }
     if (inviteTransaction_ && inviteTransaction_->handleResponse(message)) return true;
+    if (referTransaction_ && referTransaction_->handleResponse(message)) return true;
+    if (dtmfTransaction_ && dtmfTransaction_->handleResponse(message)) return true;
     if (byeTransaction_ && byeTransaction_->handleResponse(message)) return true;
     return false;
 }
@@ -579,6 +603,15 @@ void SipOutgoingCallSession::handleTransportLost() {
             QStringLiteral("SIP transport disconnected during dialog termination.")));
     }
     if (localReinvite_) localReinvite_->handleTransportLost();
+    const QString transferLost = QStringLiteral("SIP transport disconnected during attended transfer.");
+    if (referTransaction_) {
+        referTransaction_->fail(SipClientTransactionException(TransactionKind::transport, transferLost));
+    }
+    if (dtmfTransaction_) {
+        dtmfTransaction_->fail(SipClientTransactionException(
+            TransactionKind::transport, QStringLiteral("SIP transport disconnected while sending DTMF.")));
+    }
+    failTransfer(SipOutgoingCallException(Kind::transport, transferLost));
 }
 
 void SipOutgoingCallSession::failInviteTransaction(const SipOutgoingCallException &exception) {
@@ -615,18 +648,26 @@ async::Future<void> SipOutgoingCallSession::dispose() {
     if (inviteTransaction_) inviteTransaction_->cancel(QStringLiteral("Outgoing SIP call disposed."));
     if (localReinvite_) localReinvite_->cancel(QStringLiteral("Outgoing SIP re-INVITE disposed."));
     if (byeTransaction_) byeTransaction_->cancel(QStringLiteral("Outgoing SIP dialog disposed."));
+    if (referTransaction_) referTransaction_->cancel(QStringLiteral("Outgoing SIP REFER disposed."));
+    if (dtmfTransaction_) dtmfTransaction_->cancel(QStringLiteral("Outgoing SIP DTMF disposed."));
     disposing_ = [](SipOutgoingCallSession *self) -> async::Future<void> {
         const auto alive = self->alive_.token();
+        if (std::unique_ptr<SipRemoteReinviteController> remote = std::move(self->remoteReinvites_)) {
+            co_await remote->dispose();
+            if (!alive) co_return;
+        }
+        self->failTransfer(
+            SipOutgoingCallException(Kind::canceled, QStringLiteral("Attended transfer was disposed.")));
         if (self->provisionalSubscription_.isActive()) {
             co_await self->provisionalSubscription_.cancel();
             if (!alive) co_return;
         }
-        for (async::Future<void> *operation : {&self->inviteOperation_, &self->byeOperation_}) {
-            if (!operation->isValid()) continue;
-            try {
-                co_await async::Future<void>(*operation);
-            } catch (...) {
-            }
+        const std::vector<async::Future<void>> operations{self->inviteOperation_, self->byeOperation_,
+                                                          self->holdOperation_, self->referOperation_,
+                                                          self->dtmfOperation_};
+        for (const async::Future<void> &operation : operations) {
+            if (!operation.isValid()) continue;
+            co_await settled(operation);
             if (!alive) co_return;
         }
         self->publish(State::disposed);
@@ -665,8 +706,7 @@ SipMessage SipOutgoingCallSession::buildInitialInvite(const std::optional<SipAut
         SipHeader(QStringLiteral("Call-ID"), callId_.value()),
         SipHeader(QStringLiteral("CSeq"), QString::number(localCSeq_) + QStringLiteral(" INVITE")),
         SipHeader(QStringLiteral("Contact"), u'<' + withOutboundParameter(identity_.contactUri()) + u'>'),
-        SipHeader(QStringLiteral("Allow"),
-                  QStringLiteral("INVITE,ACK,CANCEL,BYE,UPDATE,MESSAGE,OPTIONS,REFER,INFO,NOTIFY")),
+        SipHeader(QStringLiteral("Allow"), allowedMethods),
         SipHeader(QStringLiteral("Supported"), QStringLiteral("ice,replaces,outbound")),
         userAgentHeader(),
     };

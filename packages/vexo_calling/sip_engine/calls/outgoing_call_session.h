@@ -3,13 +3,18 @@
 // SipOutgoingCallSession is the caller's side of one outgoing call: it sends the INVITE with the
 // local SDP offer, answers one 401 or 407 challenge, follows the provisional responses, builds the
 // dialog from the 2xx (remote tag, remote target, route set), acknowledges it, cancels an
-// unanswered call, and ends a dialog by BYE. Every change is published as a SipOutgoingCallSnapshot.
+// unanswered call, and then carries the dialog: BYE, DTMF by INFO, attended transfer by REFER with
+// Replaces, the peer's BYE and re-INVITEs, and hold and resume by re-INVITE with glare retry. Every
+// change of the call is published as a SipOutgoingCallSnapshot.
 //   - Runs on the SIP worker's event loop; nothing is thread-safe. Snapshot listeners are called
 //     synchronously, in publish order, inside the change, and may call back into the session.
 //   - The owner offers it every received message of the call (handleMessage), tells it when the
 //     transport is lost, and disposes it before destroying it. The transport, scheduler, identity
 //     and authorization strategy belong to the owner and must outlive the session.
 //   - Failures of the INVITE's progress never leave start(): they end in a `failed` snapshot.
+//   - One in-dialog operation at a time: DTMF, REFER and hold refuse ("Another in-dialog SIP
+//     operation is in progress.") while another of them or a BYE runs; DTMF and hold also while
+//     the peer's re-INVITE awaits its answer. A BYE supersedes them all.
 //
 //     SipOutgoingCallSession session({.authorizationStrategy = strategy, .callId = id, ...});
 //     auto subscription = session.snapshots().listen([](const SipOutgoingCallSnapshot &s) { ... });
@@ -25,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
@@ -36,6 +42,8 @@
 #include "vexo_calling/contracts/session_description.h"
 #include "vexo_calling/contracts/signaling_headers.h"
 #include "vexo_calling/sip_engine/auth/authorization.h"
+#include "vexo_calling/sip_engine/calls/dialog_negotiation_result.h"
+#include "vexo_calling/sip_engine/calls/dialog_reference.h"
 #include "vexo_calling/sip_engine/calls/dialog_route.h"
 #include "vexo_calling/sip_engine/calls/local_reinvite_operation.h"
 #include "vexo_calling/sip_engine/calls/outgoing_call_settings.h"
@@ -48,6 +56,7 @@
 #include "vexo_calling/sip_engine/registration/identity.h"
 #include "vexo_calling/sip_engine/transaction/client_transaction.h"
 #include "vexo_calling/sip_engine/transaction/random_branch_generator.h"
+#include "vexo_calling/sip_engine/transaction/response_classifier.h"
 #include "vexo_calling/sip_engine/transport/transport.h"
 
 namespace vexo {
@@ -106,6 +115,38 @@ public:
     // Cancels everything, waits for what runs, publishes `disposed` once and closes the stream.
     async::Future<void> dispose();
 
+    // ---- inside the confirmed dialog
+
+    // Completes once the BYE has been handed to its transaction; nothing after the end. StateError
+    // "Only a confirmed SIP dialog can be terminated by BYE."; a running INFO is cancelled.
+    async::Future<void> hangup();
+    // One tone of "0123456789*#ABCD" by INFO; completes on its 2xx. ArgumentError (tone)
+    // "Unsupported DTMF tone."; SipOutgoingCallException on failure.
+    async::Future<void> sendDtmf(QString tone);
+    // StateError "The SIP dialog is not confirmed." or "The SIP dialog has no remote tag.".
+    SipDialogReference dialogReference() const;
+    // REFER with Replaces of `replaced` (the other dialog); completes when the transfer target
+    // answered, as the NOTIFYs of the REFER tell.
+    async::Future<void> attendedTransfer(SipDialogReference replaced);
+    // The transfer succeeded: the call ends `terminated` (transferred) without a BYE ...
+    void markTransferred();
+    // ... which leaves here, once, unless the peer has already sent its own.
+    async::Future<void> sendByeAfterTransfer();
+    // The application's answer to the peer's open re-INVITE offer. StateError "No remote re-INVITE
+    // is pending." before any re-INVITE of the peer.
+    async::Future<void> answerRemoteOffer(qint64 cseq, SessionDescription localAnswer);
+    async::Future<void> rejectRemoteOffer(qint64 cseq, QString reasonPhrase, int statusCode);
+
+    // Holds (true) or resumes the call by a re-INVITE with `localOffer`, under `control`'s budget
+    // and cancellation. Refuses before sending anything: StateError "Only a confirmed SIP dialog can
+    // be renegotiated.", ArgumentError (localOffer) "A hold re-INVITE requires an SDP offer.",
+    // StateError "The SIP dialog already has the requested hold state." (unless `refresh`), the busy
+    // rule. The hold state changes only on success.
+    async::Future<SipDialogNegotiationResult> setHeld(bool held, SessionDescription localOffer,
+                                                      std::shared_ptr<SipReinviteOperationControl> control,
+                                                      bool refresh = false);
+    bool isHeld() const { return held_; }
+
     // Whether 2xx responses to this session's re-INVITEs may still need an ACK, and until when.
     bool hasCachedReinviteResponses() const;
     std::optional<DateTime> retainUntil() const;
@@ -120,6 +161,13 @@ public:
     }
 
 private:
+    struct ReferSucceeded {};
+    struct ReferFailed {
+        SipOutgoingCallException failure;
+    };
+    using ReferResult = std::variant<ReferSucceeded, ReferFailed>;
+    using ReferCompleter = std::shared_ptr<async::Completer<ReferResult>>;
+
     struct Publication {
         std::optional<QString> reason = {};
         std::optional<int> statusCode = {};
@@ -151,6 +199,37 @@ private:
     // awaited.
     async::Future<void> sendByeWithinBudget(bool allowTransferredState);
     bool resendAckOfRetransmitted2xx(const SipMessage &response);
+
+    bool inDialogOperationBusy(bool includingRemoteOffer) const;
+    void ensureNotBusy(bool includingRemoteOffer) const;
+    // The challenge step of BYE, INFO and REFER: the header for the retried request, or none when
+    // it is not to be retried (already retried, or the strategy cannot answer).
+    async::Future<std::optional<SipAuthorizationHeader>> answerChallenge(const QString &method,
+                                                                         const SipMessage &response,
+                                                                         bool retried);
+    async::Future<void> sendDtmfInfo(QString tone);
+    async::Future<void> sendRefer(SipDialogReference replaced);
+    void failTransfer(const SipOutgoingCallException &failure);
+    void handleReferNotify(const SipMessage &request);
+    async::Future<void> handleRemoteBye(SipMessage request);
+    void createRemoteReinviteController();
+    SipMessage buildResponse(const SipMessage &request, int statusCode, const QString &reasonPhrase) const;
+    QList<SipHeader> referHeaders(const SipDialogReference &replaced) const;
+
+    async::Future<SipDialogNegotiationResult> runHoldReinvite(
+        std::shared_ptr<SipReinviteOperationControl> control, bool held, SessionDescription offer);
+    SipMessage buildReinvite(const std::optional<SipAuthorizationHeader> &header, qint64 number,
+                             const SessionDescription &offer);
+    SipMessage buildReinviteFailureAck(const SipMessage &reinvite, const SipMessage &response) const;
+    SipMessage buildReinviteSuccessAck(const SipMessage &response, const QList<SipHeader> &authorization,
+                                       qint64 number, const QString &target, const QStringList &routeSet);
+    async::Future<void> waitGlareDelay(Duration delay, const SipReinviteOperationControl &control);
+    void ensureGlareRetryAllowed() const;
+    async::Future<void> terminateDialogGone(const SipResponseDecision &decision);
+    async::Future<void> terminateAfterReinviteFailure(
+        CallEndReason endReason = CallEndReason::timeout,
+        QString reason = QStringLiteral("Local re-INVITE final response timeout"));
+    void updateRemoteTarget(const SipMessage &response);
 
     SipMessage buildInitialInvite(const std::optional<SipAuthorizationHeader> &header);
     SipMessage buildAck(const QString &to, const SipDialogRoute &route);
@@ -197,10 +276,22 @@ private:
     std::shared_ptr<SipReinviteOperationControl> holdControl_;
     std::unique_ptr<SipReinviteResponseCache> reinviteResponses_;  // made at first use
     std::unique_ptr<SipNonInviteClientTransaction> byeTransaction_;
+    std::unique_ptr<SipNonInviteClientTransaction> referTransaction_;
+    std::unique_ptr<SipNonInviteClientTransaction> dtmfTransaction_;
+    std::unique_ptr<SipRemoteReinviteController> remoteReinvites_;
+    ReferCompleter referCompleter_;
+    std::unique_ptr<ScheduledCallingTask> referNotifyTimer_;
+    std::optional<int> referOrdinal_;
+    std::optional<qint64> referCSeq_;
+    int referCount_ = 0;
+    bool referSubscriptionActive_ = false;
     async::StreamSubscription provisionalSubscription_;
     async::Future<void> inviteOperation_;
     async::Future<void> byeOperation_;
-    std::unique_ptr<CancellableCallingDelay> glareDelay_;
+    async::Future<void> referOperation_;
+    async::Future<void> dtmfOperation_;
+    async::Future<void> holdOperation_;  // settles with the hold operation, its errors ignored
+    std::shared_ptr<CancellableCallingDelay> glareDelay_;
     std::optional<SipMessage> invite_;
     std::optional<SessionDescription> remoteDescription_;
     std::optional<QString> remoteTo_;
@@ -215,6 +306,9 @@ private:
     bool byePreparing_ = false;
     bool transferred_ = false;
     bool remoteByeAfterTransfer_ = false;
+    bool remoteByeReceived_ = false;
+    bool transferByeSent_ = false;
+    bool held_ = false;
     qint64 localCSeq_ = 1;
     int generation_ = 0;
     async::Alive alive_;

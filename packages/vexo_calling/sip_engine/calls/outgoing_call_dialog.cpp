@@ -1,0 +1,442 @@
+// The outgoing call session inside its confirmed dialog: BYE, DTMF by INFO, attended transfer by
+// REFER with Replaces and the NOTIFYs that report it, the peer's BYE and the peer's re-INVITEs.
+
+#include <QRegularExpression>
+
+#include "platform/errors/duration_text.h"
+#include "platform/text/text.h"
+#include "platform/text/utf8.h"
+#include "vexo_calling/contracts/dtmf.h"
+#include "vexo_calling/sip_engine/calls/outgoing_call_session.h"
+#include "vexo_calling/sip_engine/calls/outgoing_call_support.h"
+#include "vexo_calling/sip_engine/message/header_values.h"
+
+namespace vexo {
+
+using namespace outgoing_call_detail;
+using State = SipOutgoingCallState;
+using Kind = SipOutgoingCallFailureKind;
+
+namespace {
+
+const QString infoMethod = QStringLiteral("INFO");
+const QString referMethod = QStringLiteral("REFER");
+
+// The letters, digits and - _ . ! ~ * ' ( ) stay; every other UTF-8 byte becomes %XX.
+QString encodeUriComponent(const QString &text) {
+    return QString::fromLatin1(text.toUtf8().toPercentEncoding("!*'()"));
+}
+
+std::optional<QString> tagOf(const std::optional<QString> &nameAddress) {
+    if (!nameAddress) return std::nullopt;
+    try {
+        return SipNameAddressValue::parse(*nameAddress).tag();
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+bool isSuccess(int status) {
+    return status >= 200 && status <= 299;
+}
+
+}  // namespace
+
+// ---- the busy rule and the challenge step
+
+bool SipOutgoingCallSession::inDialogOperationBusy(bool includingRemoteOffer) const {
+    return byePreparing_ || holdOperation_.isValid() || byeOperation_.isValid() ||
+           referOperation_.isValid() || dtmfOperation_.isValid() ||
+           (includingRemoteOffer && remoteReinvites_ && remoteReinvites_->hasOpenOffer());
+}
+
+void SipOutgoingCallSession::ensureNotBusy(bool includingRemoteOffer) const {
+    if (inDialogOperationBusy(includingRemoteOffer)) {
+        throw StateError(QStringLiteral("Another in-dialog SIP operation is in progress."));
+    }
+}
+
+async::Future<std::optional<SipAuthorizationHeader>> SipOutgoingCallSession::answerChallenge(
+    const QString &method, const SipMessage &response, bool retried) {
+    const int status = response.statusLine()->statusCode();
+    const std::optional<QString> challenge =
+        response.headerValue(status == 407 ? u"Proxy-Authenticate" : u"WWW-Authenticate");
+    const SipAuthorizationRequest request =
+        authorizationRequest(method, status == 407 ? proxyAuthorization : QStringLiteral("Authorization"));
+    if (retried) co_return std::nullopt;
+    SipRegistrationAuthorizationStrategy &strategy = authorizationStrategy_;
+    if (!co_await strategy.canRespondToChallenge(request, challenge)) co_return std::nullopt;
+    co_return co_await strategy.respondToChallenge(request, challenge);
+}
+
+// ---- BYE
+
+async::Future<void> SipOutgoingCallSession::hangup() {
+    ensureNotDisposed();
+    if (isEnded()) co_return;
+    if (snapshot_.state() != State::confirmed) {
+        throw StateError(QStringLiteral("Only a confirmed SIP dialog can be terminated by BYE."));
+    }
+    if (dtmfTransaction_) dtmfTransaction_->cancel(QStringLiteral("Call termination superseded DTMF."));
+    co_await sendBye(CallEndReason::localHangup, true);
+}
+
+// ---- DTMF
+
+async::Future<void> SipOutgoingCallSession::sendDtmf(QString tone) {
+    ensureNotDisposed();
+    if (snapshot_.state() != State::confirmed) {
+        throw StateError(QStringLiteral("Only a confirmed SIP dialog can send DTMF."));
+    }
+    if (!isDtmfTone(tone))
+        throw ArgumentError(QStringLiteral("Unsupported DTMF tone."), QStringLiteral("tone"));
+    ensureNotBusy(true);
+    ensureTransportConnected();
+    const auto alive = alive_.token();
+    const async::Future<void> operation = sendDtmfInfo(std::move(tone));
+    dtmfOperation_ = operation;
+    std::exception_ptr failure;
+    try {
+        co_await async::Future<void>(operation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive && dtmfOperation_ == operation) {
+        dtmfOperation_ = {};
+        dtmfTransaction_.reset();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+async::Future<void> SipOutgoingCallSession::sendDtmfInfo(QString tone) {
+    const auto alive = alive_.token();
+    const int generation = generation_;
+    std::exception_ptr failure;
+    try {
+        std::optional<SipAuthorizationHeader> header =
+            co_await authorizationStrategy_.authorize(authorizationRequest(infoMethod));
+        if (!alive) co_return;
+        ensureDialogStillUsable(generation);
+        const QByteArray body =
+            (QStringLiteral("Signal=") + tone + QStringLiteral("\r\nDuration=160\r\n")).toUtf8();
+        bool retried = false;
+        for (;;) {
+            dtmfTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
+                buildInDialogRequest(
+                    infoMethod, header,
+                    {SipHeader(QStringLiteral("Content-Type"), QStringLiteral("application/dtmf-relay"))},
+                    body),
+                transport_, scheduler_);
+            const SipMessage response = co_await dtmfTransaction_->start();
+            if (!alive) co_return;
+            const int status = response.statusLine()->statusCode();
+            const QString reason = response.statusLine()->reasonPhrase();
+            if (isSuccess(status)) co_return;
+            if (status != 401 && status != 407) {
+                throw SipOutgoingCallException(
+                    Kind::rejected,
+                    QStringLiteral("DTMF INFO was rejected with %1 %2.").arg(status).arg(reason), status,
+                    textMapOf(response.failureDetails(callId_.value(), targetUri_)));
+            }
+            header = co_await answerChallenge(infoMethod, response, retried);
+            if (!alive) co_return;
+            if (!header) {
+                throw SipOutgoingCallException(
+                    Kind::authorization,
+                    QStringLiteral("DTMF INFO authorization was rejected with %1 %2.")
+                        .arg(status)
+                        .arg(reason),
+                    status);
+            }
+            ensureDialogStillUsable(generation);
+            retried = true;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    throw toOutgoingFailure(failure);
+}
+
+// ---- REFER with Replaces
+
+SipDialogReference SipOutgoingCallSession::dialogReference() const {
+    ensureNotDisposed();
+    if (snapshot_.state() != State::confirmed || !remoteTo_) {
+        throw StateError(QStringLiteral("The SIP dialog is not confirmed."));
+    }
+    const std::optional<QString> remoteTag = tagOf(remoteTo_);
+    if (!remoteTag || remoteTag->isEmpty())
+        throw StateError(QStringLiteral("The SIP dialog has no remote tag."));
+    return {
+        .remoteUri = targetUri_, .callId = callId_.value(), .localTag = localTag_, .remoteTag = *remoteTag};
+}
+
+async::Future<void> SipOutgoingCallSession::attendedTransfer(SipDialogReference replaced) {
+    ensureNotDisposed();
+    if (snapshot_.state() != State::confirmed) {
+        throw StateError(QStringLiteral("Only a confirmed SIP dialog can send REFER."));
+    }
+    // An open offer of the peer does not hold a transfer back.
+    ensureNotBusy(false);
+    ensureTransportConnected();
+    const auto alive = alive_.token();
+    const async::Future<void> operation = sendRefer(std::move(replaced));
+    referOperation_ = operation;
+    std::exception_ptr failure;
+    try {
+        co_await async::Future<void>(operation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive && referOperation_ == operation) {
+        referOperation_ = {};
+        referTransaction_.reset();
+        referCompleter_.reset();
+        referSubscriptionActive_ = false;
+        referOrdinal_.reset();
+        referCSeq_.reset();
+        referNotifyTimer_.reset();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+QList<SipHeader> SipOutgoingCallSession::referHeaders(const SipDialogReference &replaced) const {
+    const QString replaces = replaced.callId + QStringLiteral(";to-tag=") + replaced.remoteTag +
+                             QStringLiteral(";from-tag=") + replaced.localTag;
+    const QString referTo = replaced.remoteUri + (replaced.remoteUri.contains(u'?') ? u'&' : u'?') +
+                            QStringLiteral("Replaces=") + encodeUriComponent(replaces);
+    return {
+        SipHeader(QStringLiteral("Refer-To"), u'<' + referTo + u'>'),
+        SipHeader(QStringLiteral("Referred-By"), u'<' + identity_.addressOfRecord() + u'>'),
+        SipHeader(QStringLiteral("Contact"), u'<' + withOutboundParameter(identity_.contactUri()) + u'>'),
+        SipHeader(QStringLiteral("Allow-Events"), QStringLiteral("refer")),
+        SipHeader(QStringLiteral("Supported"), QStringLiteral("replaces,outbound")),
+    };
+}
+
+async::Future<void> SipOutgoingCallSession::sendRefer(SipDialogReference replaced) {
+    const auto alive = alive_.token();
+    const int generation = generation_;
+    const ReferCompleter completer = std::make_shared<async::Completer<ReferResult>>();
+    referCompleter_ = completer;
+    referSubscriptionActive_ = false;
+    referOrdinal_.reset();
+    referCSeq_.reset();
+    const auto stillCurrent = [this, &completer] {
+        if (referCompleter_ != completer || completer->isCompleted()) {
+            throw SipOutgoingCallException(
+                Kind::canceled, QStringLiteral("Attended transfer ended before authorization completed."));
+        }
+    };
+    std::exception_ptr error;
+    try {
+        std::optional<SipAuthorizationHeader> header =
+            co_await authorizationStrategy_.authorize(authorizationRequest(referMethod));
+        if (!alive) co_return;
+        ensureDialogStillUsable(generation);
+        stillCurrent();
+        bool retried = false;
+        for (;;) {
+            referTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
+                buildInDialogRequest(referMethod, header, referHeaders(replaced)), transport_, scheduler_);
+            // A REFER sent again after a challenge is still the same transfer.
+            if (!referOrdinal_) referOrdinal_ = ++referCount_;
+            referCSeq_ = localCSeq_;
+            referSubscriptionActive_ = true;
+            const SipMessage response = co_await referTransaction_->start();
+            if (!alive) co_return;
+            const int status = response.statusLine()->statusCode();
+            const QString reason = response.statusLine()->reasonPhrase();
+            if (isSuccess(status)) {
+                // The NOTIFY that ends the transfer may have come before the 2xx.
+                if (!completer->isCompleted()) {
+                    const Duration timeout = settings_.transactionTimeout();
+                    referNotifyTimer_ = scheduler_.schedule(timeout, alive_.guard([this, timeout] {
+                        failTransfer(SipOutgoingCallException(
+                            Kind::timeout, QStringLiteral("Attended transfer NOTIFY timed out after ") +
+                                               durationText(timeout) + u'.'));
+                    }));
+                }
+                const ReferResult result = co_await completer->future();
+                if (!alive) co_return;
+                if (const auto *failed = std::get_if<ReferFailed>(&result)) throw failed->failure;
+                co_return;
+            }
+            referSubscriptionActive_ = false;
+            if (status != 401 && status != 407) {
+                throw SipOutgoingCallException(
+                    Kind::rejected, QStringLiteral("REFER was rejected with %1 %2.").arg(status).arg(reason),
+                    status, textMapOf(response.failureDetails(callId_.value(), targetUri_)));
+            }
+            header = co_await answerChallenge(referMethod, response, retried);
+            if (!alive) co_return;
+            if (!header) {
+                throw SipOutgoingCallException(
+                    Kind::authorization,
+                    QStringLiteral("REFER authorization was rejected with %1 %2.").arg(status).arg(reason),
+                    status);
+            }
+            ensureDialogStillUsable(generation);
+            stillCurrent();
+            retried = true;
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const SipOutgoingCallException failure = toOutgoingFailure(error);
+    if (alive) failTransfer(failure);
+    throw failure;
+}
+
+void SipOutgoingCallSession::failTransfer(const SipOutgoingCallException &failure) {
+    referNotifyTimer_.reset();
+    referSubscriptionActive_ = false;
+    referOrdinal_.reset();
+    referCSeq_.reset();
+    if (referCompleter_ && !referCompleter_->isCompleted())
+        referCompleter_->complete(ReferResult(ReferFailed{failure}));
+}
+
+void SipOutgoingCallSession::handleReferNotify(const SipMessage &request) {
+    if (!referCompleter_ || referCompleter_->isCompleted() || !referSubscriptionActive_ || !referOrdinal_ ||
+        !referCSeq_) {
+        return;
+    }
+    QStringList pieces;
+    for (const QString &piece : request.headerValue(u"Event").value_or(QString()).split(u';')) {
+        pieces.append(piece.trimmed());
+    }
+    const bool referEvent = !pieces.isEmpty() && text::toLowerCase(pieces.front()) == u"refer";
+    bool hasId = false;
+    bool idValid = true;
+    QString id;
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        const qsizetype equals = pieces[i].indexOf(u'=');
+        const QString name = text::toLowerCase((equals < 0 ? pieces[i] : pieces[i].left(equals)).trimmed());
+        if (name != u"id") continue;
+        if (hasId || equals < 0)
+            idValid = false;
+        else
+            id = pieces[i].mid(equals + 1).trimmed();
+        hasId = true;
+    }
+    // Without an id a NOTIFY can only be told apart when it belongs to the session's first REFER.
+    const bool matches =
+        referEvent && (hasId ? idValid && id == QString::number(*referCSeq_) : *referOrdinal_ == 1);
+    if (!matches) {
+        sendQuietly(buildResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist")));
+        return;
+    }
+    sendQuietly(buildResponse(request, 200, QStringLiteral("OK")));
+    static const QRegularExpression statusLine(QStringLiteral("^SIP/2\\.0\\s+([0-9]{3})(?:\\s|$)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match =
+        statusLine.match(text::decodeUtf8Replacing(request.body()).trimmed());
+    if (!match.hasMatch()) {
+        failTransfer(SipOutgoingCallException(
+            Kind::protocol, QStringLiteral("Attended transfer NOTIFY has invalid message/sipfrag.")));
+        return;
+    }
+    const int code = match.captured(1).toInt();
+    if (code < 200) return;
+    if (code >= 300) {
+        failTransfer(SipOutgoingCallException(
+            Kind::rejected, QStringLiteral("Attended transfer failed with SIP status %1.").arg(code), code));
+        return;
+    }
+    referNotifyTimer_.reset();
+    referSubscriptionActive_ = false;
+    referOrdinal_.reset();
+    referCSeq_.reset();
+    referCompleter_->complete(ReferResult(ReferSucceeded{}));
+}
+
+// ---- the end of a transferred call
+
+void SipOutgoingCallSession::markTransferred() {
+    if (disposed_ || isEnded()) return;
+    transferred_ = true;
+    publish(State::terminated, {.reason = QStringLiteral("Attended transfer completed"),
+                                .endReason = CallEndReason::transferred});
+}
+
+async::Future<void> SipOutgoingCallSession::sendByeAfterTransfer() {
+    if (disposed_ || !transferred_ || remoteByeAfterTransfer_ || transferByeSent_) co_return;
+    transferByeSent_ = true;
+    co_await sendByeWithinBudget(true);
+}
+
+// ---- the peer's requests
+
+SipMessage SipOutgoingCallSession::buildResponse(const SipMessage &request, int statusCode,
+                                                 const QString &reasonPhrase) const {
+    QList<SipHeader> headers = request.headersIn({u"via", u"from", u"to", u"call-id", u"cseq"});
+    headers.append(userAgentHeader());
+    return SipMessage(SipStatusLine(statusCode, reasonPhrase), std::move(headers));
+}
+
+async::Future<void> SipOutgoingCallSession::handleRemoteBye(SipMessage request) {
+    if (disposed_) co_return;
+    const auto alive = alive_.token();
+    remoteByeReceived_ = true;
+    supersedeLocalReinvite();
+    remoteByeAfterTransfer_ = transferred_;
+    sendQuietly(buildResponse(request, 200, QStringLiteral("OK")));
+    if (isEnded()) co_return;
+    if (std::unique_ptr<SipRemoteReinviteController> remote = std::move(remoteReinvites_)) {
+        co_await remote->dispose();
+        if (!alive) co_return;
+    }
+    const QString reason = QStringLiteral("Remote peer terminated the SIP dialog.");
+    for (auto *transaction : {byeTransaction_.get(), referTransaction_.get(), dtmfTransaction_.get()}) {
+        if (transaction) transaction->cancel(reason);
+    }
+    failTransfer(SipOutgoingCallException(
+        Kind::canceled, QStringLiteral("Remote peer ended the call during attended transfer.")));
+    if (disposed_ || isEnded()) co_return;
+    publish(State::terminated,
+            {.reason = QStringLiteral("Remote BYE"), .endReason = CallEndReason::remoteHangup});
+}
+
+void SipOutgoingCallSession::createRemoteReinviteController() {
+    if (snapshot_.state() != State::confirmed) return;
+    const std::optional<QString> remoteTag = tagOf(remoteTo_);
+    if (!remoteTag || remoteTag->isEmpty()) return;
+    remoteReinvites_ = std::make_unique<SipRemoteReinviteController>(
+        transport_, scheduler_,
+        SipRemoteReinviteDialog{.sipCallId = callId_.value(),
+                                .localTag = localTag_,
+                                .remoteTag = *remoteTag,
+                                .contact = identity_.contactUri(),
+                                .userAgent = settings_.userAgent()},
+        SipRemoteReinviteCallbacks{
+            .onRemoteOffer =
+                [this](const SipRemoteReinviteOffer &offer) {
+                    if (const auto callback = onRemoteOffer_) callback(offer);
+                },
+            .onOfferApplied =
+                [this](const SipRemoteReinviteOffer &offer) {
+                    if (const auto callback = onRemoteOfferApplied_) callback(offer);
+                },
+            .onOfferFailed =
+                [this](const SipRemoteReinviteOffer &offer, const QString &reason, bool answerApplied) {
+                    if (const auto callback = onRemoteOfferFailed_) callback(offer, reason, answerApplied);
+                },
+            .onRemoteTarget = [this](const QString &uri) { remoteTarget_ = uri; },
+        });
+}
+
+async::Future<void> SipOutgoingCallSession::answerRemoteOffer(qint64 cseq, SessionDescription localAnswer) {
+    ensureNotDisposed();
+    if (!remoteReinvites_) throw StateError(QStringLiteral("No remote re-INVITE is pending."));
+    co_await remoteReinvites_->answer(cseq, std::move(localAnswer));
+}
+
+async::Future<void> SipOutgoingCallSession::rejectRemoteOffer(qint64 cseq, QString reasonPhrase,
+                                                              int statusCode) {
+    ensureNotDisposed();
+    if (!remoteReinvites_) throw StateError(QStringLiteral("No remote re-INVITE is pending."));
+    co_await remoteReinvites_->reject(cseq, std::move(reasonPhrase), statusCode);
+}
+
+}  // namespace vexo
