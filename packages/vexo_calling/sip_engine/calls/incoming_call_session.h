@@ -36,6 +36,7 @@
 #include "vexo_calling/contracts/cancellable_calling_delay.h"
 #include "vexo_calling/contracts/session_description.h"
 #include "vexo_calling/sip_engine/auth/authorization.h"
+#include "vexo_calling/sip_engine/calls/dialog_negotiation.h"
 #include "vexo_calling/sip_engine/calls/dialog_reference.h"
 #include "vexo_calling/sip_engine/calls/dialog_route.h"
 #include "vexo_calling/sip_engine/calls/incoming_call_snapshot.h"
@@ -127,6 +128,21 @@ public:
     // carried none.
     SipDialogReference dialogReference() const;
 
+    // Confirmed only. Puts the call on hold (or resumes it) by a re-INVITE carrying `localOffer`,
+    // within `control`'s budget, answering one challenge and retrying after glare (0 to 2.0 s, this
+    // side did not make the Call-ID). ArgumentError (localOffer) "A hold re-INVITE requires an SDP
+    // offer."; StateError "The SIP dialog already has the requested hold state." unless `refresh`,
+    // "Another in-dialog SIP operation is in progress." while a hold, DTMF, BYE or remote offer
+    // runs. A time-out, 408, 481, a canceled re-INVITE that was accepted or a 2xx without a usable
+    // answer end the call; every other failure leaves it confirmed. Failures are
+    // SipIncomingCallException.
+    async::Future<SipDialogNegotiationResult> setHeld(bool held, SessionDescription localOffer,
+                                                      std::shared_ptr<SipReinviteOperationControl> control,
+                                                      bool refresh = false);
+    // Confirmed only. One tone of "0123456789*#ABCD" by INFO (ArgumentError (tone) "Unsupported DTMF
+    // tone."), one challenge answered; busy as setHeld. The call goes on whatever the INFO's fate.
+    async::Future<void> sendDtmf(QString tone);
+
     // The application's answer to a re-INVITE of the peer, by that re-INVITE's CSeq number.
     // StateError "No remote re-INVITE is pending." before any in-dialog INVITE arrived; otherwise the
     // remote re-INVITE controller's answer().
@@ -190,6 +206,29 @@ private:
     SipRemoteReinviteController *remoteReinvites();
     // The cache of this side's re-INVITEs, made on first use.
     SipReinviteResponseCache &reinviteResponses();
+
+    // ---- hold and DTMF (incoming_call_hold.cpp)
+    // One in-dialog operation at a time: a hold, a DTMF, a BYE or the peer's open offer.
+    bool inDialogOperationInProgress() const;
+    SipHeader newVia();
+    async::Future<void> runHoldReinvite(std::shared_ptr<SipReinviteOperationControl> control, bool held,
+                                        SessionDescription offer,
+                                        std::shared_ptr<std::optional<SipDialogNegotiationResult>> result);
+    async::Future<void> finishReinviteAttempt(std::shared_ptr<SipLocalReinviteOperation> operation);
+    void ensureGlareRetryAllowed() const;
+    async::Future<void> waitGlareDelay(Duration delay, std::shared_ptr<SipReinviteOperationControl> control);
+    // After a re-INVITE that failed in a way that leaves the dialog unusable, and after a 481.
+    async::Future<void> terminateAfterReinviteFailure(CallEndReason endReason, QString reason);
+    async::Future<void> terminateDialogGone(int statusCode, QString reasonPhrase);
+    SipMessage buildReinvite(qint64 number, const std::optional<SipAuthorizationHeader> &header,
+                             const SessionDescription &offer);
+    SipMessage buildReinviteFailureAck(const SipMessage &reinvite, const SipMessage &response) const;
+    SipMessage buildReinviteSuccessAck(const SipMessage &response, const QList<SipHeader> &authorization,
+                                       qint64 number, const QString &target, const QStringList &routeSet);
+    void ensureDtmfStillUsable(int generation) const;
+    async::Future<void> runDtmf(QString tone);
+    SipMessage buildInfo(qint64 number, const std::optional<SipAuthorizationHeader> &header,
+                         const QString &tone);
 
     // Inputs.
     SipRegistrationAuthorizationStrategy &authorizationStrategy_;
