@@ -10,6 +10,11 @@ namespace vexo::outgoing_call_testing {
 inline const QString remoteTo = QStringLiteral("<sip:bob@example.org>;tag=b0b7a9");
 inline const QString remoteTarget = QStringLiteral("sip:bob@10.0.0.2:5070");
 
+// The other dialog of a transfer.
+inline SipDialogReference consultation(const QString &uri = QStringLiteral("sip:carol@example.org")) {
+    return {.remoteUri = uri, .callId = "c-1@host", .localTag = "lt1", .remoteTag = "rt1"};
+}
+
 // The SipOutgoingCallException a future failed with, if it did.
 template <class F>
 std::optional<SipOutgoingCallException> callFailureOf(const F &future) {

@@ -280,10 +280,6 @@ TEST_F(SipOutgoingCallDialogTest, HangupSupersedesARunningInfo) {
 
 // ---- REFER with Replaces
 
-SipDialogReference consultation(const QString &uri = QStringLiteral("sip:carol@example.org")) {
-    return {.remoteUri = uri, .callId = "c-1@host", .localTag = "lt1", .remoteTag = "rt1"};
-}
-
 class SipOutgoingCallReferTest : public SipOutgoingCallDialogTest {
 public:
     void transfer(const SipDialogReference &replaced = consultation()) {
@@ -715,6 +711,12 @@ TEST_F(SipOutgoingCallDialogTest, APeersReinviteReachesTheApplication) {
     ASSERT_TRUE(deliver(peerRequest("ACK", 3, {}, {}, "z9hG4bKack3")));
     EXPECT_EQ(reports, (std::vector<QString>{"offer 3 hold", "applied 3"}));
     EXPECT_EQ(session_->snapshot().state(), State::confirmed);
+    // A second offer that the peer takes back before it is answered.
+    ASSERT_TRUE(deliver(peerRequest("INVITE", 4, {SipHeader("Content-Type", "application/sdp")},
+                                    answerSdp.toUtf8(), "z9hG4bKreinvite4")));
+    ASSERT_TRUE(deliver(peerRequest("CANCEL", 4, {}, {}, "z9hG4bKreinvite4")));
+    EXPECT_EQ(reports, (std::vector<QString>{"offer 3 hold", "applied 3", "offer 4",
+                                             "failed 4 Remote re-INVITE was canceled."}));
     // The peer's new Contact is where the dialog's requests go now.
     transport_.takeSent();
     session_->sendDtmf("2").ignore();

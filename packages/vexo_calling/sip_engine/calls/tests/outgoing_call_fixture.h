@@ -142,6 +142,7 @@ public:
     // The peer's response to the last request of that method that the session sent.
     SipMessage responseTo(const QString &method, const Reply &reply) const {
         const SipMessage request = lastSent(method);
+        if (!request.isRequest()) return request;  // lastSent has reported the test's failure
         QList<SipHeader> headers = request.headersIn({u"via"});
         headers.append(SipHeader("From", *request.headerValue(u"From")));
         const QString to = *request.headerValue(u"To");

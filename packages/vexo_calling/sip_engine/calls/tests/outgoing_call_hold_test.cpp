@@ -538,5 +538,65 @@ TEST_F(SipOutgoingCallHoldTest, TransportLossCancelsTheHold) {
     EXPECT_EQ(sentCount("INVITE"), 1);
 }
 
+TEST_F(SipOutgoingCallHoldTest, DisposeEndsEveryOperationInFlight) {
+    struct Case {
+        const char *name;
+        std::function<async::Future<void>(SipOutgoingCallHoldTest &)> begin;
+        const char *outcome;
+    };
+    const auto holding = [](SipOutgoingCallHoldTest &t) {
+        t.hold();
+        return t.held_.then([](const SipDialogNegotiationResult &) {});
+    };
+    const std::initializer_list<Case> cases{
+        {"an INFO", [](auto &t) { return t.session_->sendDtmf("1"); },
+         "SipOutgoingCallException(SipOutgoingCallFailureKind.canceled): Outgoing SIP DTMF disposed."},
+        {"a REFER before its 202", [](auto &t) { return t.session_->attendedTransfer(consultation()); },
+         "SipOutgoingCallException(SipOutgoingCallFailureKind.canceled): Outgoing SIP REFER disposed."},
+        {"a REFER awaiting its NOTIFY",
+         [](auto &t) {
+             auto transfer = t.session_->attendedTransfer(consultation());
+             t.scheduler_.advance(0s);
+             EXPECT_TRUE(t.reply({202, "Accepted"}, "REFER"));
+             return transfer;
+         },
+         "SipOutgoingCallException(SipOutgoingCallFailureKind.canceled): Attended transfer was disposed."},
+        {"a re-INVITE awaiting its final response", holding,
+         "SipOutgoingCallException(SipOutgoingCallFailureKind.canceled): Outgoing SIP re-INVITE disposed."},
+        {"a hold in its glare wait",
+         [&holding](auto &t) {
+             auto held = holding(t);
+             EXPECT_TRUE(t.answerReinvite({491, "Request Pending"}));
+             return held;
+         },
+         "SipOutgoingCallException(SipOutgoingCallFailureKind.canceled): Local re-INVITE operation "
+         "canceled."},
+        {"the peer's offer awaiting its answer",
+         [](auto &t) {
+             EXPECT_TRUE(t.deliver(t.peerRequest("INVITE", 3, {SipHeader("Content-Type", "application/sdp")},
+                                                 answerSdp.toUtf8(), "z9hG4bKpeer3")));
+             return async::Future<void>::completed();
+         },
+         "<value>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        renew();
+        confirmed();
+        async::Future<void> operation = c.begin(*this);
+        operation.ignore();
+        scheduler_.advance(0s);
+        const std::size_t sent = transport_.sent().size();
+        auto disposed = session_->dispose();
+        scheduler_.advance(0s);
+        EXPECT_EQ(testing::outcomeText(disposed), "<value>");
+        EXPECT_EQ(testing::outcomeText(operation), c.outcome);
+        EXPECT_EQ(states(), (std::vector{State::disposed}));
+        EXPECT_EQ(scheduler_.pendingTimers(), 0u);
+        scheduler_.advance(60s);
+        EXPECT_EQ(transport_.sent().size(), sent);
+    }
+}
+
 }  // namespace
 }  // namespace vexo
