@@ -36,6 +36,8 @@
 #include <vector>
 
 #include "platform/async/future.h"
+#include "platform/errors/assert.h"
+#include "platform/errors/errors.h"
 #include "vexo_api/connect/connect_transport.h"
 #include "vexo_client_contracts/closable_resource.h"
 #include "vexo_client_contracts/close_once.h"
@@ -109,9 +111,14 @@ public:
     // The slot's resource, created on first use. Raises the generation exception once closing has
     // started, or what the factory raised.
     std::shared_ptr<ClosableResource> resource(VexoClientServicesSlot slot);
+    // The same, as the type its getter hands out; a factory that built another type is a broken
+    // invariant.
     template <class R>
     std::shared_ptr<R> resourceAs(VexoClientServicesSlot slot) {
-        return std::dynamic_pointer_cast<R>(resource(slot));
+        std::shared_ptr<R> typed = std::dynamic_pointer_cast<R>(resource(slot));
+        VEXO_ASSERT(typed,
+                    throw StateError(QStringLiteral("A session factory built a resource of another type.")));
+        return typed;
     }
 
     // The resources handed out, in order of creation.

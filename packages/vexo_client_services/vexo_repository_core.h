@@ -127,6 +127,25 @@ private:
         }
     };
 
+    template <class Response>
+    static async::Future<Response> attemptOnce(
+        std::shared_ptr<State> state, std::function<async::Future<Response>(api::ConnectCallOptions)> call) {
+        api::ConnectCallOptions options = state->attemptOptions();
+        async::CancellationSignal deadline = *options.signal;
+        std::optional<Response> response;
+        std::exception_ptr error;
+        try {
+            response.emplace(co_await call(std::move(options)));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // The attempt is over: firing its deadline now ends the timer at once and lets go of what
+        // the call hung on the signal, instead of keeping both until the deadline would have come.
+        deadline.cancel();
+        if (error) std::rethrow_exception(error);
+        co_return std::move(*response);
+    }
+
     template <class Model, class Response>
     static async::Future<VexoClientResult<Model>> runRequest(
         std::shared_ptr<State> state, VexoRepositoryOperation operation,
@@ -142,7 +161,7 @@ private:
         try {
             // A new deadline for every attempt, the retry's too.
             std::function<async::Future<Response>()> attempt = [state, call] {
-                return call(state->attemptOptions());
+                return attemptOnce(state, call);
             };
             std::optional<Response> response;
             if (operation.refusedStreamRetry) {

@@ -20,10 +20,6 @@ using async::testing::Completes;
 using async::testing::FailsWith;
 using async::testing::IsPending;
 
-std::size_t at(Slot slot) {
-    return static_cast<std::size_t>(slot);
-}
-
 // What the test resources saw, in order: "create <name>", "close <name>".
 struct Journal {
     std::vector<std::string> events;

@@ -228,6 +228,24 @@ TEST(VexoRepositoryCore, ARefusedStreamIsTriedOnceMoreUnderADeadlineOfItsOwn) {
     EXPECT_EQ(repository.calls().count(), 2);
 }
 
+TEST(VexoRepositoryCore, AFinishedAttemptEndsItsDeadlineAtOnce) {
+    async::FakeScheduler scheduler;
+    TestRepository repository(scheduler, groupNumbersLike());
+    auto answered = repository.list();
+    auto failed = repository.list();
+    scheduler.advance(1s);
+    EXPECT_EQ(scheduler.pendingTimers(), 2u);
+    repository.calls().attempt(0).completer.complete(QStringList{"a"});
+    repository.calls().attempt(1).completer.completeError(
+        std::make_exception_ptr(ConnectException(ConnectCode::notFound, "gone")));
+    scheduler.advance(0s);
+    EXPECT_EQ(describe(answered), "ok a");
+    EXPECT_EQ(describe(failed), "supervisor.group_numbers.not_found | gone | never");
+    EXPECT_TRUE(repository.calls().attempt(0).options.signal->isCancelled());
+    EXPECT_TRUE(repository.calls().attempt(1).options.signal->isCancelled());
+    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+}
+
 TEST(VexoRepositoryCore, TheSecondRefusalIsTheAnswerAndOtherErrorsAreNotRetried) {
     struct Case {
         const char *name;
