@@ -513,7 +513,9 @@ void ScriptedNativeEngine::completeHeldCallCommandsAsCancelled() {
         put32(record.data(), 0, completionSize(command.table));
         put32(record.data(), 4, 3);  // cancelled
         put64(record.data(), 8, command.pendingId);
-        put32(record.data(), 56, 1);  // the call's objects went with the instance
+        put32(record.data(), 56, 1);   // the call's objects went with the instance
+        put32(record.data(), 88, 72);  // an empty description
+        put32(record.data(), 96, 32);
         reinterpret_cast<void (*)(void *, const void *)>(command.callback)(command.context, record.data());
     }
 }

@@ -501,6 +501,52 @@ TEST(CallCommands, ACommandThatFailsBeforeTheEngineAcceptsItLeavesTheRegistryFre
     }
 }
 
+TEST(CallCommands, TheEnginesFailedCompletionComesBackThroughTheTablesCallback) {
+    struct Case {
+        const char *name;
+        std::vector<std::uint32_t> tables;
+        std::size_t recordSize;
+        std::uint64_t pendingId;  // the command's is 100
+        std::uint32_t resultCode;
+        std::uint32_t closed;
+        const char *code;
+        bool referenceFree;  // afterwards
+    };
+    const Case cases[] = {
+        {"rejected and closed on the first table", {2}, 224, 100, 1, 1, "operation_rejected", true},
+        {"timed out, still open", {2}, 224, 100, 4, 0, "timeout", false},
+        {"cancelled on the second table", {3}, 312, 100, 3, 1, "cancelled", true},
+        {"a record of the second table's size on the first", {2}, 312, 100, 1, 1, "native_failure", false},
+        {"another command's record", {3}, 312, 101, 1, 1, "native_failure", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PluginHarness h;
+        h.engine->offeredTables = c.tables;
+        h.start();
+        h.plugin->setNextPendingIdForTesting(100);
+        auto reply = h.send("call.v1.createOffer", createOffer("c"));
+        ASSERT_TRUE(engineHolds(h, 1));
+        h.engine->completeCallCommand(0, Bytes(c.recordSize)
+                                             .u32(0, static_cast<std::uint32_t>(c.recordSize))
+                                             .u32(4, c.resultCode)
+                                             .u64(8, c.pendingId)
+                                             .u32(56, c.closed)
+                                             .description(88, 0, 0)
+                                             .bytes);
+        const auto answer = h.wait(reply);
+        ASSERT_TRUE(answer.has_value());
+        expectError(*answer, c.code, kPostcondition);
+        // A creation the engine closed is gone; one it may still hold keeps its reference.
+        if (c.referenceFree) {
+            auto again = h.send("call.v1.createOffer", createOffer("c"));
+            EXPECT_TRUE(engineHolds(h, 1));
+        } else {
+            expectError(h.call("call.v1.createOffer", createOffer("c")), "operation_rejected", kNoRoom);
+        }
+    }
+}
+
 TEST(CallCommands, DisposeForgetsEveryCall) {
     PluginHarness h;
     h.engine->offeredTables = {4};
