@@ -7,7 +7,7 @@
 // once it travels; the worker writes the record for the table it submits to, pointing the
 // descriptions at those copies, which live until submit has returned.
 //
-//     const CallCommandKind *kind = callCommandKind(u"call.v1.setMuted"_s);      // kind 8
+//     const CallCommandKind *kind = callCommandKind(QStringLiteral("call.v1.setMuted"));  // kind 8
 //     std::array<std::byte, abi::call_command::kSizeV3> record{};
 //     writeCallCommandRecord(record, abi::call_command::kSizeV1, command, deadline);
 
