@@ -3,6 +3,7 @@
 
 #include "platform/text/text.h"
 #include "platform/text/utf8.h"
+#include "vexo_calling/sip_engine/calls/glare_retry.h"
 #include "vexo_calling/sip_engine/calls/incoming_call_session.h"
 #include "vexo_calling/sip_engine/transaction/response_classifier.h"
 

@@ -36,7 +36,7 @@
 #include "vexo_calling/contracts/cancellable_calling_delay.h"
 #include "vexo_calling/contracts/session_description.h"
 #include "vexo_calling/sip_engine/auth/authorization.h"
-#include "vexo_calling/sip_engine/calls/dialog_negotiation.h"
+#include "vexo_calling/sip_engine/calls/dialog_negotiation_result.h"
 #include "vexo_calling/sip_engine/calls/dialog_reference.h"
 #include "vexo_calling/sip_engine/calls/dialog_route.h"
 #include "vexo_calling/sip_engine/calls/incoming_call_snapshot.h"

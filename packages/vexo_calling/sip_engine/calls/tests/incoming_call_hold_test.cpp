@@ -1,3 +1,4 @@
+#include "vexo_calling/sip_engine/calls/outgoing_call_session.h"
 #include "vexo_calling/sip_engine/calls/tests/incoming_call_test_fixture.h"
 
 namespace vexo {
@@ -747,6 +748,151 @@ TEST_F(SipIncomingCallHoldTest, ATransportLossDuringTheDtmfAuthorizationStopsIt)
         "completed.");
     EXPECT_TRUE(recentTexts().isEmpty());
     EXPECT_EQ(session_->snapshot().state(), State::confirmed);
+}
+
+// ---- beside the outgoing session
+
+// The header names of a request as it went on the wire, in order.
+QStringList headerNames(const QString &text) {
+    QStringList names;
+    const QStringList lines =
+        text.left(text.indexOf(QStringLiteral("\r\n\r\n"))).split(QStringLiteral("\r\n"));
+    for (qsizetype i = 1; i < lines.size(); ++i) names << lines[i].section(u':', 0, 0);
+    return names;
+}
+
+QStringList withFromBeforeTo(QStringList names) {
+    const qsizetype to = names.indexOf(QStringLiteral("To"));
+    const qsizetype from = names.indexOf(QStringLiteral("From"));
+    if (to >= 0 && from >= 0) names.swapItemsAt(to, from);
+    return names;
+}
+
+// An outgoing call to the same peer over the same proxies, on the same transport, does the same
+// things; its requests differ from this session's only where the two sides of a dialog differ.
+TEST_F(SipIncomingCallHoldTest, ItsRequestsDifferFromTheOutgoingSessionsOnlyWhereTheSidesOfTheDialogDiffer) {
+    authorization_.upFront = QStringLiteral("Digest response=\"0\"");
+    SipOutgoingCallSession outgoing({
+        .authorizationStrategy = authorization_,
+        .branchGenerator = RandomBranchGenerator(random_),
+        .callId = CallId(QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e")),
+        .headers = {},
+        .identity = SipRegistrationIdentity({.registrarUri = "sip:example.org",
+                                             .addressOfRecord = "sip:alice@example.org",
+                                             .contactUri = contactUri,
+                                             .sentBy = sentBy,
+                                             .callId = "registration-call-id",
+                                             .fromTag = "registration-tag",
+                                             .instanceId = "5f7c3a52-3f0e-4c8e-9d65-0d7b8e1f2a3b"}),
+        .localOffer = SessionDescription(SessionDescriptionType::offer, answerSdp),
+        .localTag = QStringLiteral("0a1b2c3d4e5f6a7b8c9d"),
+        .random = random_,
+        .scheduler = calling_,
+        .settings = SipOutgoingCallSettings({.transport = "ws", .userAgent = "Vexo/1.0"}),
+        .targetUri = QStringLiteral("sip:bob@example.org"),
+        .transport = transport_,
+    });
+    auto started = outgoing.start();
+    scheduler_.advance(0s);
+    // Its 200 lists the proxies the other way round, so that both dialogs have the same route set.
+    const SipMessage invite = lastSent(QStringLiteral("INVITE"));
+    QList<SipHeader> okHeaders{
+        SipHeader(QStringLiteral("Record-Route"), QStringLiteral("<sip:10.0.0.1;r2=on;lr>")),
+        SipHeader(QStringLiteral("Record-Route"), QStringLiteral("<sip:10.0.0.1;transport=ws;r2=on;lr>"))};
+    okHeaders += invite.headersIn({u"via", u"from"});
+    okHeaders << SipHeader(QStringLiteral("To"), *invite.headerValue(u"To") + QStringLiteral(";tag=caller7"))
+              << SipHeader(QStringLiteral("Call-ID"), invite.callId())
+              << SipHeader(QStringLiteral("CSeq"), *invite.headerValue(u"CSeq"))
+              << SipHeader(QStringLiteral("Contact"), peerContact)
+              << SipHeader(QStringLiteral("Content-Type"), QStringLiteral("application/sdp"));
+    ASSERT_TRUE(outgoing.handleMessage(
+        SipMessage(SipStatusLine(200, QStringLiteral("OK")), okHeaders, offerSdp.toUtf8())));
+    scheduler_.advance(0s);
+    ASSERT_EQ(outgoing.snapshot().state(), SipOutgoingCallState::confirmed);
+
+    // Each side: a hold refused with 488, a hold accepted, a tone; what each sent, by kind.
+    const auto exchange = [this](auto &&hold, auto &&dtmf, auto &&handle) {
+        QStringList texts;
+        forget();
+        auto refused = hold();
+        scheduler_.advance(0s);
+        texts << recentTexts().value(0);
+        handle(answerTo(QStringLiteral("INVITE"), 488, QStringLiteral("Not Acceptable Here")));
+        scheduler_.advance(0s);
+        texts << recentTexts().value(1);
+        EXPECT_TRUE(
+            outcomeText(refused).endsWith(u"Hold re-INVITE was rejected with 488 Not Acceptable Here."));
+        forget();
+        auto accepted = hold();
+        scheduler_.advance(0s);
+        handle(this->accepted());
+        scheduler_.advance(0s);
+        texts << recentTexts().value(1);
+        EXPECT_EQ(outcomeText(accepted), "<value>");
+        forget();
+        auto sent = dtmf();
+        scheduler_.advance(0s);
+        texts << recentTexts().value(0);
+        handle(answerTo(QStringLiteral("INFO"), 200, QStringLiteral("OK")));
+        scheduler_.advance(0s);
+        EXPECT_EQ(outcomeText(sent), "<value>");
+        return texts;
+    };
+    const SessionDescription offer(SessionDescriptionType::offer, holdSdp);
+    const QStringList theirs = exchange(
+        [&] {
+            return outgoing.setHeld(true, offer,
+                                    std::make_shared<SipReinviteOperationControl>(calling_, 180s));
+        },
+        [&] { return outgoing.sendDtmf(QStringLiteral("5")); },
+        [&](const SipMessage &response) { outgoing.handleMessage(response); });
+    const QStringList ours = exchange(
+        [&] {
+            return session_->setHeld(true, offer,
+                                     std::make_shared<SipReinviteOperationControl>(calling_, 180s));
+        },
+        [&] { return session_->sendDtmf(QStringLiteral("5")); },
+        [&](const SipMessage &response) { session_->handleMessage(response); });
+    ASSERT_EQ(theirs.size(), 4);
+    ASSERT_EQ(ours.size(), 4);
+
+    const char *kinds[] = {"re-INVITE", "ACK of the 488", "ACK of the 2xx", "INFO"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(kinds[i]);
+        const SipMessage their = testing::decodeSent(theirs[i].toUtf8());
+        const SipMessage our = testing::decodeSent(ours[i].toUtf8());
+        // The same target, the same route, the same fixed headers.
+        EXPECT_EQ(our.requestLine()->method(), their.requestLine()->method());
+        EXPECT_EQ(our.requestLine()->requestUri(), their.requestLine()->requestUri());
+        for (const QStringView name : {u"route", u"max-forwards", u"allow", u"supported", u"user-agent",
+                                       u"content-type", u"proxy-authorization"}) {
+            EXPECT_EQ(our.headersIn({name}), their.headersIn({name})) << name.toString().toStdString();
+        }
+        EXPECT_EQ(our.body(), their.body());
+        // Our From is the answering side's To: the From and To values trade places.
+        EXPECT_EQ(our.headerValue(u"From"), QStringLiteral("<sip:alice@example.org>;tag=") + localTag);
+        EXPECT_EQ(our.headerValue(u"To"), QStringLiteral("\"Bob\" <sip:bob@example.org>;tag=caller7"));
+    }
+    // The re-INVITE, the 2xx ACK and the INFO name From first on this side, To first on the other;
+    // the 488's ACK copies the re-INVITE's Via, Max-Forwards, From, Call-ID and Route on both.
+    EXPECT_EQ(headerNames(theirs[0]),
+              (QStringList{"Via", "Max-Forwards", "To", "From", "Call-ID", "CSeq", "Route", "Route",
+                           "Contact", "Allow", "Supported", "User-Agent", "Proxy-Authorization",
+                           "Content-Type", "Content-Length"}));
+    EXPECT_EQ(headerNames(ours[0]), withFromBeforeTo(headerNames(theirs[0])));
+    EXPECT_EQ(headerNames(ours[1]), headerNames(theirs[1]));
+    EXPECT_EQ(headerNames(theirs[2]),
+              (QStringList{"Via", "Max-Forwards", "To", "From", "Call-ID", "CSeq", "Proxy-Authorization",
+                           "Route", "Route", "User-Agent", "Content-Length"}));
+    EXPECT_EQ(headerNames(ours[2]), withFromBeforeTo(headerNames(theirs[2])));
+    EXPECT_EQ(headerNames(ours[3]), withFromBeforeTo(headerNames(theirs[3])));
+    // The outgoing side registered its flow for outbound; the answering side's Contact names none.
+    const SipMessage theirReinvite = testing::decodeSent(theirs[0].toUtf8());
+    const SipMessage ourReinvite = testing::decodeSent(ours[0].toUtf8());
+    EXPECT_EQ(theirReinvite.headerValue(u"Contact"), u'<' + contactUri + QStringLiteral(";ob>"));
+    EXPECT_EQ(ourReinvite.headerValue(u"Contact"), u'<' + contactUri + u'>');
+    outgoing.dispose().ignore();
+    scheduler_.runUntilIdle();
 }
 
 }  // namespace
