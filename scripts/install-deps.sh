@@ -12,11 +12,15 @@ packages=(
   tzdata  # the zone database: local-time tests read Europe/Berlin and Europe/Moscow
   # libraries
   qt6-base-dev
+  qt6-multimedia-dev  # call sounds: QMediaPlayer; its FFmpeg backend decodes MP3 and WAV with no more packages
   libboost-dev libssl-dev openssl zlib1g-dev libbz2-dev
   nlohmann-json3-dev libnghttp2-dev
   libprotobuf-dev protobuf-compiler  # the server interface's messages, generated at build time
   # real SIP peers for the integration tests
   kamailio kamailio-websocket-modules kamailio-tls-modules sip-tester
+  # a private PulseAudio with a null sink that the playback tests play into and record from (parec)
+  pulseaudio pulseaudio-utils
+  sox libsox-fmt-mp3  # scripts/make-sounds.sh: the default call sounds
   nghttp2-client  # benchmark-only: h2load, measured beside our HTTP/2 client
   # benchmark-only: the reference SIP parser the codec is measured against, found through pkg-config
   libsofia-sip-ua-dev pkgconf

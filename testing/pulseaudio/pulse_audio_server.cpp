@@ -1,0 +1,288 @@
+#include "testing/pulseaudio/pulse_audio_server.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <stdexcept>
+
+#include "testing/process/child_process.h"
+
+namespace vexo::testing {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int windowSamples = PulseAudioServer::sampleRate / 100;  // 10 ms
+
+void writeFile(const QString &path, const QByteArray &content) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
+        throw std::runtime_error(("Cannot write " + path).toStdString());
+    }
+}
+
+[[noreturn]] void fail(const QString &what, const ChildProcess &process) {
+    throw std::runtime_error((what + QStringLiteral(":\n") + process.log().right(4000)).toStdString());
+}
+
+}  // namespace
+
+struct PulseAudioServer::Impl {
+    QTemporaryDir folder;
+    ChildProcess daemon;
+    ChildProcess keepAlive;
+
+    QString path(const QString &name) const { return folder.filePath(name); }
+};
+
+PulseAudioServer::PulseAudioServer() : impl_(std::make_unique<Impl>()) {
+    Impl &d = *impl_;
+    if (!d.folder.isValid()) throw std::runtime_error("Cannot create a temporary folder.");
+    for (const char *sub : {"home", "runtime", "config"}) QDir(d.folder.path()).mkpath(QLatin1String(sub));
+    QFile::setPermissions(d.path("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeFile(
+        d.path("server.pa"),
+        QStringLiteral("load-module module-null-sink sink_name=%1 rate=%2 channels=1 "
+                       "sink_properties=device.description=VexoNull\n"
+                       // Qt lists no monitor sources, so the monitor is offered again as an ordinary source.
+                       "load-module module-remap-source master=%1.monitor source_name=%3 "
+                       "source_properties=device.description=VexoMic\n"
+                       "load-module module-native-protocol-unix auth-anonymous=1 socket=%4\n"
+                       "set-default-sink %1\n"
+                       "set-default-source %3\n")
+            .arg(sinkName())
+            .arg(sampleRate)
+            .arg(sourceName(), d.path("native"))
+            .toUtf8());
+    writeFile(d.path("client.conf"), "autospawn = no\n");
+
+    // The daemon's home, runtime and configuration folders are ours, so it writes nothing elsewhere.
+    ChildProcess::Options daemonOptions;
+    daemonOptions.workingDirectory = d.folder.path();
+    daemonOptions.logFile = d.path("pulseaudio.log");
+    daemonOptions.environment = clientEnvironment();
+    daemonOptions.environment.insert("HOME", d.path("home"));
+    daemonOptions.environment.insert("XDG_RUNTIME_DIR", d.path("runtime"));
+    daemonOptions.environment.insert("XDG_CONFIG_HOME", d.path("config"));
+    daemonOptions.environment.remove("PULSE_SERVER");
+    d.daemon.start(findProgram("pulseaudio"),
+                   {"-n", "-F", d.path("server.pa"), "--daemonize=no", "--exit-idle-time=-1",
+                    "--use-pid-file=no", "--log-target=stderr", "--disallow-exit"},
+                   daemonOptions);
+    const QString pactl = findProgram("pactl");
+    const auto answers = [&] {
+        QProcess info;
+        info.setProcessEnvironment(clientEnvironment());
+        info.start(pactl, {"info"});
+        return info.waitForFinished(5000) && info.exitStatus() == QProcess::NormalExit &&
+               info.exitCode() == 0;
+    };
+    if (d.daemon.waitUntil(answers, 15s, 100ms) != ChildProcess::Readiness::ready) {
+        fail(QStringLiteral("PulseAudio did not start"), d.daemon);
+    }
+
+    ChildProcess::Options streamOptions;
+    streamOptions.logFile = d.path("keep-alive.log");
+    streamOptions.environment = clientEnvironment();
+    d.keepAlive.start(
+        findProgram("pacat"),
+        {"--playback", "--raw", "--format=s16le", QStringLiteral("--rate=%1").arg(sampleRate), "--channels=1",
+         "--latency-msec=20", "--device=" + sinkName(), "--stream-name=keep-alive", "/dev/zero"},
+        streamOptions);
+}
+
+PulseAudioServer::~PulseAudioServer() {
+    stop();
+}
+
+QString PulseAudioServer::serverAddress() const {
+    return QStringLiteral("unix:") + impl_->path("native");
+}
+
+QProcessEnvironment PulseAudioServer::clientEnvironment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PULSE_SERVER", serverAddress());
+    environment.insert("PULSE_COOKIE", impl_->path("cookie"));
+    environment.insert("PULSE_CLIENTCONFIG", impl_->path("client.conf"));
+    environment.remove("PULSE_SINK");
+    environment.remove("PULSE_SOURCE");
+    return environment;
+}
+
+void PulseAudioServer::useInThisProcess() const {
+    qputenv("PULSE_SERVER", serverAddress().toUtf8());
+    qputenv("PULSE_COOKIE", impl_->path("cookie").toUtf8());
+    qputenv("PULSE_CLIENTCONFIG", impl_->path("client.conf").toUtf8());
+    qunsetenv("PULSE_SINK");
+    qunsetenv("PULSE_SOURCE");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", impl_->path("runtime").toUtf8());
+}
+
+void PulseAudioServer::stop() {
+    impl_->keepAlive.stop(1s);
+    impl_->daemon.stop(2s);
+}
+
+namespace {
+std::unique_ptr<PulseAudioServer> &sharedServer() {
+    static std::unique_ptr<PulseAudioServer> server;
+    return server;
+}
+}  // namespace
+
+PulseAudioServer &sharedPulseAudio() {
+    auto &server = sharedServer();
+    if (!server) {
+        server = std::make_unique<PulseAudioServer>();
+        server->useInThisProcess();
+        // Stopped while the application still exists, not among the static destructors after it.
+        qAddPostRoutine([] { sharedServer().reset(); });
+    }
+    return *server;
+}
+
+std::chrono::milliseconds RecordedSound::length() const {
+    return std::chrono::milliseconds(static_cast<qint64>(samples_.size()) * 1000 /
+                                     PulseAudioServer::sampleRate);
+}
+
+double RecordedSound::rms(std::chrono::milliseconds from, std::chrono::milliseconds to) const {
+    const auto index = [&](std::chrono::milliseconds at) {
+        const qint64 limit = static_cast<qint64>(samples_.size());
+        if (at.count() >= limit * 1000 / PulseAudioServer::sampleRate + 1) return limit;
+        return std::clamp<qint64>(at.count() * PulseAudioServer::sampleRate / 1000, 0, limit);
+    };
+    const qint64 begin = index(from);
+    const qint64 end = index(to);
+    if (end <= begin) return 0.0;
+    double sum = 0.0;
+    for (qint64 i = begin; i < end; ++i) sum += double(samples_[i]) * samples_[i];
+    return std::sqrt(sum / double(end - begin));
+}
+
+std::chrono::milliseconds RecordedSound::loudDuration() const {
+    qint64 loud = 0;
+    for (std::size_t start = 0; start + windowSamples <= samples_.size(); start += windowSamples) {
+        double sum = 0.0;
+        for (int i = 0; i < windowSamples; ++i) sum += double(samples_[start + i]) * samples_[start + i];
+        if (std::sqrt(sum / windowSamples) > loudRms) ++loud;
+    }
+    return std::chrono::milliseconds(loud * 10);
+}
+
+double RecordedSound::frequency() const {
+    // The median time between rising zero crossings (placed between samples by interpolation) in loud
+    // windows: a glitch of playout or the gap between two sounds moves a few intervals, not the median.
+    std::vector<double> intervals;
+    std::optional<double> previous;
+    for (std::size_t start = 0; start + windowSamples <= samples_.size(); start += windowSamples) {
+        double sum = 0.0;
+        for (int i = 0; i < windowSamples; ++i) sum += double(samples_[start + i]) * samples_[start + i];
+        if (std::sqrt(sum / windowSamples) <= loudRms) {
+            previous.reset();
+            continue;
+        }
+        for (std::size_t i = std::max<std::size_t>(start, 1); i < start + windowSamples; ++i) {
+            const double before = samples_[i - 1];
+            const double after = samples_[i];
+            if (!(before < 0 && after >= 0)) continue;
+            const double at = double(i - 1) + (-before) / (after - before);
+            if (previous) intervals.push_back(at - *previous);
+            previous = at;
+        }
+    }
+    if (intervals.empty()) return 0.0;
+    std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
+    return PulseAudioServer::sampleRate / intervals[intervals.size() / 2];
+}
+
+RecordedSound RecordedSound::withoutLast(std::chrono::milliseconds tail) const {
+    const auto cut =
+        std::min<std::size_t>(samples_.size(), tail.count() * PulseAudioServer::sampleRate / 1000);
+    return RecordedSound(
+        std::vector<qint16>(samples_.begin(), samples_.end() - static_cast<std::ptrdiff_t>(cut)));
+}
+
+RecordedSound RecordedSound::last(std::chrono::milliseconds tail) const {
+    const auto cut =
+        std::min<std::size_t>(samples_.size(), tail.count() * PulseAudioServer::sampleRate / 1000);
+    return RecordedSound(
+        std::vector<qint16>(samples_.end() - static_cast<std::ptrdiff_t>(cut), samples_.end()));
+}
+
+struct MonitorRecording::Impl {
+    QTemporaryDir folder;
+    ChildProcess parec;
+    QString file;
+};
+
+MonitorRecording::MonitorRecording(const PulseAudioServer &server) : impl_(std::make_unique<Impl>()) {
+    Impl &d = *impl_;
+    if (!d.folder.isValid()) throw std::runtime_error("Cannot create a temporary folder.");
+    d.file = d.folder.filePath("monitor.raw");
+    ChildProcess::Options options;
+    options.logFile = d.folder.filePath("parec.log");
+    options.environment = server.clientEnvironment();
+    d.parec.start(findProgram("parec"),
+                  {"--device=" + PulseAudioServer::monitorName(), "--format=s16le",
+                   QStringLiteral("--rate=%1").arg(PulseAudioServer::sampleRate), "--channels=1",
+                   "--latency-msec=10", "--raw", d.file},
+                  options);
+    if (d.parec.waitUntil([&] { return QFileInfo(d.file).size() > 0; }, 10s, 10ms) !=
+        ChildProcess::Readiness::ready) {
+        fail(QStringLiteral("parec recorded nothing"), d.parec);
+    }
+}
+
+MonitorRecording::~MonitorRecording() = default;
+
+RecordedSound MonitorRecording::stop() {
+    impl_->parec.stop(2s);
+    QFile file(impl_->file);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("The recording is missing.");
+    const QByteArray raw = file.readAll();
+    std::vector<qint16> samples(static_cast<std::size_t>(raw.size() / 2));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = qFromLittleEndian<qint16>(raw.constData() + 2 * i);
+    }
+    return RecordedSound(std::move(samples));
+}
+
+QByteArray sineWav(double frequency, std::chrono::milliseconds duration, double amplitude) {
+    const int rate = PulseAudioServer::sampleRate;
+    const qint64 count = duration.count() * rate / 1000;
+    QByteArray wav(44 + 2 * count, '\0');
+    char *out = wav.data();
+    const auto put32 = [&](int at, quint32 value) { qToLittleEndian<quint32>(value, out + at); };
+    const auto put16 = [&](int at, quint16 value) { qToLittleEndian<quint16>(value, out + at); };
+    memcpy(out, "RIFF", 4);
+    put32(4, static_cast<quint32>(36 + 2 * count));
+    memcpy(out + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);  // PCM
+    put16(22, 1);  // mono
+    put32(24, static_cast<quint32>(rate));
+    put32(28, static_cast<quint32>(rate * 2));
+    put16(32, 2);
+    put16(34, 16);
+    memcpy(out + 36, "data", 4);
+    put32(40, static_cast<quint32>(2 * count));
+    for (qint64 i = 0; i < count; ++i) {
+        const double value = amplitude * std::sin(2.0 * std::numbers::pi * frequency * double(i) / rate);
+        qToLittleEndian<qint16>(static_cast<qint16>(std::lround(value * 32767.0)), out + 44 + 2 * i);
+    }
+    return wav;
+}
+
+}  // namespace vexo::testing
