@@ -100,15 +100,20 @@ struct ConnectCalls {
         Http2Headers headers;
         QByteArray body;
         Http2StreamHandle stream;
+        // Held only until the call settles: the signal's listener holds this call, so a call that
+        // held its signal for good would keep a signal that never fires alive with it.
+        std::optional<async::CancellationSignal> signal;
 
         void fail(std::exception_ptr error) {
             if (settled) return;
             settled = true;
+            signal.reset();
             done.completeError(error);
         }
         void succeed(QByteArray value) {
             if (settled) return;
             settled = true;
+            signal.reset();
             done.complete(std::move(value));
         }
     };
@@ -155,11 +160,12 @@ struct ConnectCalls {
             call->succeed(std::move(call->body));
         };
         call->stream = self->client_.request(request(*self, *head, std::move(message)), std::move(handler));
-        if (signal) {
+        if (signal && !call->settled) {
+            call->signal = *signal;
             signal->whenCancelled()
-                .then([call, signal = *signal] {
-                    if (call->settled) return;
-                    call->fail(connectAbortErrorPointer(signal));
+                .then([call] {
+                    if (call->settled || !call->signal) return;
+                    call->fail(connectAbortErrorPointer(*call->signal));
                     call->stream.cancel();
                 })
                 .ignore();
@@ -179,10 +185,14 @@ struct ConnectCalls {
         QByteArray errorBody;
         Http2StreamHandle stream;
 
+        // Held only while the stream runs (see Unary::signal).
+        std::optional<async::CancellationSignal> signal;
+
         explicit ServerStream(qint64 limit) : reader(limit) {}
 
         // The hooks hold this call; once it has ended they are let go, so nothing keeps it alive.
         void release() {
+            signal.reset();
             controller.setOnListen([] {});
             controller.setOnCancel([] {});
         }
@@ -293,12 +303,13 @@ struct ConnectCalls {
             call->complete();
         };
         call->stream = self->client_.request(request(*self, *head, std::move(body)), std::move(handler));
-        if (options.signal) {
+        if (options.signal && !call->finished) {
+            call->signal = *options.signal;
             options.signal->whenCancelled()
-                .then([call, signal = *options.signal] {
-                    if (call->finished) return;
+                .then([call] {
+                    if (call->finished || !call->signal) return;
                     call->stream.cancel();
-                    call->fail(connectAbortErrorPointer(signal));
+                    call->fail(connectAbortErrorPointer(*call->signal));
                 })
                 .ignore();
         }

@@ -335,6 +335,31 @@ TEST_F(ConnectTransportTest, ADeadlineFailsTheCallWithItsTextAndResetsTheStream)
     EXPECT_EQ(server.resetsReceived(0).size(), 2u);
 }
 
+// The signal's listener holds the call; a finished call must not hold the signal in return, or a
+// signal that never fires would never be freed (the sanitizer tree's leak check shows it).
+TEST_F(ConnectTransportTest, AFinishedCallLetsGoOfASignalThatNeverFired) {
+    server.onRequest = [&](const Request &r) {
+        if (r.path.endsWith("/Watch"))
+            server.respond(r, 200, streamHeaders, endStream());
+        else
+            server.respond(r, 200, protoHeaders, "ok");
+    };
+    auto t = transport();
+    std::weak_ptr<int> alive;
+    {
+        async::CancellationSignal signal;
+        auto token = std::make_shared<int>(0);
+        alive = token;
+        signal.whenCancelled().then([token] {}).ignore();
+        auto unary = t->unary("/svc/M", "x", {.signal = signal});
+        auto stream = listen(t->serverStream("/svc/Watch", "x", {.signal = signal}));
+        scheduler.flushMicrotasks();
+        EXPECT_THAT(unary, async::testing::CompletesWith(QByteArray("ok")));
+        EXPECT_TRUE(stream->done);
+    }
+    EXPECT_TRUE(alive.expired());
+}
+
 TEST_F(ConnectTransportTest, InterceptorsRunInOrderBeforeAnythingIsSent) {
     std::vector<std::string> ran;
     auto add = [&](const char *name) -> ConnectInterceptor {
