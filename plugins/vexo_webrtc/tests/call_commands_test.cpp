@@ -562,7 +562,7 @@ TEST(CallCommands, DisposeForgetsEveryCall) {
     expectError(*cancelled, "cancelled", kPostcondition);
 
     expectError(h.call("call.v1.setMuted", setMuted("c", 5)), "operation_rejected", kUnknownCall);
-    for (const char *ref : {"gone", "creating"}) h.send("call.v1.createOffer", createOffer(ref));
+    for (const char *ref : {"gone", "creating"}) (void)h.send("call.v1.createOffer", createOffer(ref));
     ASSERT_TRUE(engineHolds(h, 2));
 }
 

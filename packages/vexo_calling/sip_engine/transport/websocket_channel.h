@@ -37,7 +37,7 @@ struct SipWebSocketConnectRequest {
     QString uri;                                       // ws://host[:port][/path] or wss://...
     bool allowBadCertificate = false;                  // accept a server certificate that fails verification
     std::vector<std::pair<QString, QString>> headers;  // extra handshake headers, sent as given
-    std::function<void(const char *line)> keyLogLine;  // wss: receives each NSS key-log line; may be empty
+    std::function<void(const char *line)> keyLogLine{};  // wss: receives each NSS key-log line; may be empty
 };
 
 struct SipWebSocketChannelHandlers {

@@ -31,10 +31,10 @@
 namespace vexo {
 
 struct WebSocketSipTransportOptions {
-    CallingScheduler *scheduler = nullptr;                          // the system scheduler
-    std::unique_ptr<SipNetworkAvailabilityMonitor> networkMonitor;  // always online
-    std::function<DateTime()> now;                                  // the scheduler's clock
-    SipTlsKeyLog *keyLog = nullptr;                                 // processSipTlsKeyLog() for wss
+    CallingScheduler *scheduler = nullptr;                            // the system scheduler
+    std::unique_ptr<SipNetworkAvailabilityMonitor> networkMonitor{};  // always online
+    std::function<DateTime()> now{};                                  // the scheduler's clock
+    SipTlsKeyLog *keyLog = nullptr;                                   // processSipTlsKeyLog() for wss
 };
 
 class WebSocketSipTransport final : public SipTransport {

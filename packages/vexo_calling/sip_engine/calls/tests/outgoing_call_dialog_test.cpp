@@ -633,7 +633,9 @@ TEST_F(SipOutgoingCallReferTest, AfterTheTransferOneByeLeaves) {
             EXPECT_EQ(testing::outcomeText(sent), "<value>");
         }
         EXPECT_EQ(sentRequests(), peerHangsUp ? std::vector<QString>{} : std::vector<QString>{"BYE"});
-        if (!peerHangsUp) EXPECT_EQ(lastSent("BYE").cseq(), SipCSeqValue(3, "BYE"));
+        if (!peerHangsUp) {
+            EXPECT_EQ(lastSent("BYE").cseq(), SipCSeqValue(3, "BYE"));
+        }
         session_->markTransferred();
         EXPECT_EQ(states(), (std::vector{State::terminated}));
     }

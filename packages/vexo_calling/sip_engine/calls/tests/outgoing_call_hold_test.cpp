@@ -263,7 +263,9 @@ TEST_F(SipOutgoingCallHoldTest, GlareThatIsNotToBeRetriedFailsTheHoldOnly) {
         hold();
         for (int i = 0; i < c.invites; ++i) {
             ASSERT_TRUE(answerReinvite({491, "Request Pending", c.extra}));
-            if (i + 1 < c.invites) ASSERT_TRUE(retryWait(*this));
+            if (i + 1 < c.invites) {
+                ASSERT_TRUE(retryWait(*this));
+            }
         }
         EXPECT_EQ(
             testing::outcomeText(held_),

@@ -167,9 +167,10 @@ TEST_F(WebSocketHostilePeerTest, ACloseBehindAStalledWriteClosesTheSocketWithinT
             stalled.loop, [&] { return !LoopbackWebSocketPeer::hasDescriptorFor(*stalled.socket); }, 5s);
         EXPECT_TRUE(closed) << "the socket is still open";
         EXPECT_LT(Clock::now() - begin, 3s);
-        if (!release)
+        if (!release) {
             EXPECT_TRUE(testing::runLoopUntil(
                 stalled.loop, [&] { return done; }, 1s));
+        }
     }
 }
 
@@ -229,7 +230,8 @@ TEST_F(WebSocketHostilePeerTest, HandshakesThatGoWrongFailClearlyAndLeaveNoSocke
                      " \xC3\xA9\r\nContent-Length: 0\r\n\r\n");
          },
          "WebSocketException: WebSocket handshake failed: The WebSocket handshake was declined by the remote "
-         "peer (HTTP 403 Forbidden <redacted> ??)"},
+         "peer (HTTP 403 Forbidden <redacted> ?"
+         "?)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

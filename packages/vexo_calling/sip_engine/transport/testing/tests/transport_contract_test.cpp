@@ -164,7 +164,7 @@ TEST_P(SipTransportContract, SendsOnlyWhileConnected) {
 }
 
 TEST_P(SipTransportContract, GivesWhatThePeerSendsAsDataAtOnceAndAsAFrameAfterwards) {
-    connect();
+    connect().ignore();
     takeEvents();
     subject_->peerSends("SIP/2.0 200 OK");
     EXPECT_EQ(events_, (std::vector<QString>{"data SIP/2.0 200 OK"}));
@@ -172,7 +172,7 @@ TEST_P(SipTransportContract, GivesWhatThePeerSendsAsDataAtOnceAndAsAFrameAfterwa
 }
 
 TEST_P(SipTransportContract, APeerThatClosesDisconnectsWithoutAnErrorAndABrokenConnectionWithOne) {
-    connect();
+    connect().ignore();
     takeEvents();
     subject_->peerCloses();
     EXPECT_EQ(takeEvents(), (std::vector<QString>{"state disconnected"}));
@@ -195,7 +195,7 @@ TEST_P(SipTransportContract, ARefusedConnectFailsWithAnErrorEventAndEndsDisconne
 }
 
 TEST_P(SipTransportContract, DisconnectAndDisposeEndTheConnectionAndThenTheEvents) {
-    connect();
+    connect().ignore();
     takeEvents();
     auto disconnected = transport().disconnect();
     fake_.flushMicrotasks();  // the close handshake ends
@@ -203,7 +203,7 @@ TEST_P(SipTransportContract, DisconnectAndDisposeEndTheConnectionAndThenTheEvent
     EXPECT_EQ(takeEvents(), (std::vector<QString>{"state disconnecting", "state disconnected"}));
     EXPECT_EQ(outcome(transport().disconnect()), "<done>");
     EXPECT_EQ(takeEvents(), (std::vector<QString>{}));
-    connect();
+    connect().ignore();
     takeEvents();
     auto disposed = transport().dispose();
     fake_.flushMicrotasks();
