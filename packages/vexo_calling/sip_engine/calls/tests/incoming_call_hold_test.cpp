@@ -617,6 +617,51 @@ TEST_F(SipIncomingCallHoldTest, ThePeersByeDuringTheGlareWaitCutsItShort) {
     EXPECT_EQ(session_->snapshot().state(), State::terminated);
 }
 
+TEST_F(SipIncomingCallHoldTest, AGlareRetryKeepsTheAuthorizationOfTheAttemptBeforeIt) {
+    auto held = setHeld();
+    EXPECT_FALSE(lastSent(QStringLiteral("INVITE")).headerValue(u"Proxy-Authorization"));
+    EXPECT_TRUE(
+        deliver(answerTo(QStringLiteral("INVITE"), 407, QStringLiteral("Proxy Authentication Required"))));
+    EXPECT_EQ(lastSent(QStringLiteral("INVITE")).headerValue(u"Proxy-Authorization"),
+              "Digest response=\"1\"");
+    EXPECT_TRUE(deliver(answerTo(QStringLiteral("INVITE"), 491, QStringLiteral("Request Pending"))));
+    scheduler_.advance(2s);
+    ASSERT_EQ(sentCount(QStringLiteral("INVITE")), 3);
+    EXPECT_EQ(lastSent(QStringLiteral("INVITE")).headerValue(u"Proxy-Authorization"),
+              "Digest response=\"1\"");
+    EXPECT_EQ(lastSent(QStringLiteral("INVITE")).cseq().sequence(), 3);
+    EXPECT_EQ(authorization_.responses, 1);
+    EXPECT_TRUE(deliver(accepted()));
+    EXPECT_EQ(outcomeText(held), "<value>");
+}
+
+TEST_F(SipIncomingCallHoldTest, ACanceledControlEndsTheGlareWaitAtOnce) {
+    auto held = setHeld();
+    EXPECT_TRUE(deliver(answerTo(QStringLiteral("INVITE"), 491, QStringLiteral("Request Pending"),
+                                 {SipHeader(QStringLiteral("Retry-After"), QStringLiteral("30"))})));
+    control_->cancel();
+    scheduler_.advance(0s);
+    EXPECT_EQ(outcomeText(held),
+              "SipIncomingCallException(CallingFailureKind.canceled): Local re-INVITE operation canceled.");
+    scheduler_.advance(60s);
+    EXPECT_EQ(sentCount(QStringLiteral("INVITE")), 1);
+    EXPECT_EQ(session_->snapshot().state(), State::confirmed);
+    EXPECT_TRUE(snapshots_.empty());
+}
+
+TEST_F(SipIncomingCallHoldTest, ThePeersReinviteMeetsGlareWhileAHoldIsInFlight) {
+    auto held = setHeld();
+    forget();
+    EXPECT_TRUE(deliver(inDialog(QStringLiteral("INVITE"), 102, QStringLiteral("z9hG4bKpeerre1"))));
+    EXPECT_EQ(recentSummary(), QStringList{"491 INVITE"});
+    EXPECT_TRUE(events_.isEmpty());
+    EXPECT_TRUE(deliver(accepted()));
+    EXPECT_EQ(outcomeText(held), "<value>");
+    // Once the hold is over the peer's next re-INVITE is taken.
+    EXPECT_TRUE(deliver(inDialog(QStringLiteral("INVITE"), 103, QStringLiteral("z9hG4bKpeerre2"))));
+    EXPECT_EQ(events_, QStringList{"offer 103"});
+}
+
 // ---- what ends the operations from outside
 
 TEST_F(SipIncomingCallHoldTest, TheEndOfTheDialogCancelsTheOperationsInFlightWithItsText) {
