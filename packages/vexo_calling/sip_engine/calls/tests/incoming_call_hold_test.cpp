@@ -608,9 +608,8 @@ TEST_F(SipIncomingCallHoldTest, ThePeersByeDuringTheGlareWaitCutsItShort) {
     EXPECT_TRUE(deliver(answerTo(QStringLiteral("INVITE"), 491, QStringLiteral("Request Pending"),
                                  {SipHeader(QStringLiteral("Retry-After"), QStringLiteral("60"))})));
     EXPECT_TRUE(deliver(inDialog(QStringLiteral("BYE"), 102, QStringLiteral("z9hG4bKbye1"))));
-    EXPECT_TRUE(held.isCompleted());
-    ASSERT_TRUE(failureOf(held));
-    EXPECT_EQ(failureOf(held)->kind(), Kind::canceled);
+    EXPECT_EQ(outcomeText(held),
+              "SipIncomingCallException(CallingFailureKind.canceled): Local re-INVITE operation canceled.");
     EXPECT_TRUE(control_->isCanceled());
     scheduler_.advance(120s);
     EXPECT_EQ(sentCount(QStringLiteral("INVITE")), 1);
@@ -660,6 +659,33 @@ TEST_F(SipIncomingCallHoldTest, ThePeersReinviteMeetsGlareWhileAHoldIsInFlight) 
     // Once the hold is over the peer's next re-INVITE is taken.
     EXPECT_TRUE(deliver(inDialog(QStringLiteral("INVITE"), 103, QStringLiteral("z9hG4bKpeerre2"))));
     EXPECT_EQ(events_, QStringList{"offer 103"});
+}
+
+// The hold waits for each ACK to leave: one that cannot is the operation's failure.
+TEST_F(SipIncomingCallHoldTest, AnAckThatCannotBeSentIsTheHoldsFailure) {
+    const struct {
+        const char *name;
+        int status;
+        const char *reason;
+    } cases[] = {
+        {"488", 488, "Not Acceptable Here"},
+        {"491", 491, "Request Pending"},
+        {"407", 407, "Proxy Authentication Required"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        nextRow();
+        auto held = setHeld();
+        transport_.failSends(
+            SipTransportException(QStringLiteral("WebSocket send failed."), SipTransportFailureKind::send));
+        EXPECT_TRUE(deliver(answerTo(QStringLiteral("INVITE"), c.status, c.reason)));
+        scheduler_.advance(5s);
+        EXPECT_EQ(outcomeText(held),
+                  "SipIncomingCallException(CallingFailureKind.transport): WebSocket send failed.");
+        transport_.failSends(std::nullopt);
+        EXPECT_EQ(sentCount(QStringLiteral("INVITE")), 1);
+        EXPECT_EQ(session_->snapshot().state(), State::confirmed);
+    }
 }
 
 // ---- what ends the operations from outside
