@@ -1,0 +1,96 @@
+// The default call sounds as the desktop plays them, recorded from a private PulseAudio's null sink.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <cmath>
+#include <vector>
+
+#include "platform/async/qt_scheduler.h"
+#include "platform/audio/qt_audio_player.h"
+#include "testing/pulseaudio/pulse_audio_server.h"
+#include "vexo_calling_integration/vexo_calling_audio_signals.h"
+#include "vexo_calling_integration/vexo_calling_sound_source.h"
+
+namespace vexo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::MonitorRecording;
+using testing::RecordedSound;
+
+class DefaultSoundsPlayback : public ::testing::Test {
+protected:
+    DefaultSoundsPlayback() : pulse_(testing::sharedPulseAudio()) {}
+
+    template <class Condition>
+    bool runUntil(Condition condition, std::chrono::milliseconds bound = 10s) {
+        const QDeadlineTimer deadline(bound);
+        while (!condition() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        }
+        return condition();
+    }
+    void runFor(std::chrono::milliseconds duration) {
+        const QDeadlineTimer deadline(duration);
+        runUntil([&] { return deadline.hasExpired(); }, duration + 1s);
+    }
+    void await(const async::Future<void> &future) {
+        ASSERT_TRUE(runUntil([&] { return future.isCompleted(); })) << "still pending";
+        if (future.hasError()) FAIL() << async::errorText(future.error().exception).toStdString();
+    }
+
+    testing::PulseAudioServer &pulse_;
+    async::QtScheduler scheduler_;
+};
+
+TEST_F(DefaultSoundsPlayback, EachDefaultSoundIsAnAssetThatDecodesAndIsHeard) {
+    const VexoCallingAudioSignalsConfiguration defaults;
+    std::vector<double> pitches;
+    for (const auto kind :
+         {VexoCallingAudioSignalKind::incomingCall, VexoCallingAudioSignalKind::conversationStarted,
+          VexoCallingAudioSignalKind::successfulCallEnded, VexoCallingAudioSignalKind::unsuccessfulCallEnded,
+          VexoCallingAudioSignalKind::userMessageReceived}) {
+        SCOPED_TRACE(defaults.path(kind).toStdString());
+        const auto source = vexoCallingSoundSource(defaults.path(kind));
+        ASSERT_TRUE(source);
+        ASSERT_EQ(source->kind(), audio::AudioSource::Kind::asset);
+        audio::QtAudioPlayer player;
+        bool completed = false;
+        auto subscription =
+            player.completions().listen([&](const audio::PlaybackCompleted &) { completed = true; });
+        MonitorRecording recording(pulse_);
+        await(player.setSource(*source));
+        await(player.start());
+        ASSERT_TRUE(runUntil([&] { return completed; }));
+        runFor(300ms);
+        const RecordedSound sound = recording.stop();
+        EXPECT_GE(sound.loudDuration(), 100ms);
+        pitches.push_back(sound.frequency());
+    }
+    // Five different sounds, not one file under five names: each has a pitch of its own.
+    for (std::size_t a = 0; a < pitches.size(); ++a) {
+        for (std::size_t b = a + 1; b < pitches.size(); ++b)
+            EXPECT_GT(std::abs(pitches[a] - pitches[b]), 10.0);
+    }
+}
+
+TEST_F(DefaultSoundsPlayback, TheRingOfAnIncomingCallGoesOnPastItsFileUntilTheCallStopsRinging) {
+    VexoCallingAudioSignals sounds(audio::qtAudioPlayers());
+    const CallId call(QStringLiteral("call-1"));
+    MonitorRecording recording(pulse_);
+    await(sounds.startIncomingCallRing({call}));
+    // The ring's file lasts 2.04 s: two bursts (0.8 s of sound), then a pause; a second round starts
+    // with a burst.
+    runFor(2700ms);
+    await(sounds.stopIncomingCallRing(call));
+    runFor(800ms);
+    const RecordedSound sound = recording.stop();
+    await(sounds.dispose());
+
+    EXPECT_GE(sound.withoutLast(800ms).loudDuration(), 950ms) << "the ring did not start again";
+    EXPECT_LT(sound.last(300ms).rms(), RecordedSound::loudRms) << "still ringing after the stop";
+}
+
+}  // namespace
+}  // namespace vexo
