@@ -80,16 +80,22 @@ inline constexpr std::uint32_t kStatusOk = 0;
 inline constexpr std::uint32_t kStatusBufferTooSmall = 2;
 // A table that is not offered; a command or mode the engine does not support.
 inline constexpr std::uint32_t kStatusNotOffered = 3;
-// Never returned by the engine: the plugin's own status for "no engine instance" (and the result
-// code of a call command whose time ran out before it reached the engine).
+// The plugin's own status for "no engine instance" (and the result code of a call command whose
+// time ran out before it reached the engine).
 inline constexpr std::uint32_t kStatusNoEngine = 4;
+// From the engine: a handle that names no instance.
+inline constexpr std::uint32_t kStatusNoSuchInstance = 4;
 // Destroy: the instance was already gone.
 inline constexpr std::uint32_t kStatusAlreadyDestroyed = 5;
 // Busy (a start while a session runs) or stale (a generation that is not the current one); for a
 // call command: rejected.
 inline constexpr std::uint32_t kStatusRejected = 6;
-// Never returned by the engine: the plugin's own status for a malformed engine record.
+// The engine's own failure.
+inline constexpr std::uint32_t kStatusFailure = 7;
+// The plugin's own status for a malformed engine record; from the engine: a record the caller
+// passed breaks its layout.
 inline constexpr std::uint32_t kStatusMalformedRecord = 8;
+inline constexpr std::uint32_t kStatusMalformedInput = 8;
 // Microphone recording: not ready to be finished yet.
 inline constexpr std::uint32_t kStatusNotReady = 9;
 
