@@ -37,6 +37,15 @@ bool validGeneration(const Value &arguments) {
     return generation && *generation > 0;
 }
 
+// An engine instance that could not be destroyed may still call the event callback, whose context is
+// the link: the link is kept for the life of the process, so such a call finds it cleared.
+void abandonLink(std::shared_ptr<PluginLink> link) {
+    static std::mutex lock;
+    static auto *abandoned = new std::vector<std::shared_ptr<PluginLink>>();
+    std::lock_guard guard(lock);
+    abandoned->push_back(std::move(link));
+}
+
 Value latin1OrNull(const std::string &text) {
     if (text.empty()) return Value();
     return Value(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
@@ -69,6 +78,20 @@ VexoWebRtcPlugin &VexoWebRtcPlugin::RegisterWithRegistrar(vexo::engine::PluginRe
                 result.error(kBackendUnavailable, QStringLiteral("The Windows dispatcher is unavailable."));
             }
         });
+    vexo::engine::EventChannel transitions(registrar.messenger(),
+                                           QString::fromLatin1(kTransitionChannelName));
+    transitions.setStreamHandler({
+        .onListen = [link = plugin->link_](const Value &, vexo::engine::EventSink sink)
+            -> std::optional<vexo::value::MethodError> {
+            if (VexoWebRtcPlugin *self = link->get()) return self->OnListen(std::move(sink));
+            return vexo::value::MethodError{QStringLiteral("event_dispatcher_unavailable"),
+                                            QStringLiteral("The Windows runner is unavailable."), Value()};
+        },
+        .onCancel = [link = plugin->link_](const Value &) -> std::optional<vexo::value::MethodError> {
+            if (VexoWebRtcPlugin *self = link->get()) return self->OnCancel();
+            return std::nullopt;
+        },
+    });
     VexoWebRtcPlugin &self = *plugin;
     registrar.addPlugin(std::move(plugin));
     return self;
@@ -93,6 +116,7 @@ VexoWebRtcPlugin::~VexoWebRtcPlugin() {
             // The instance still exists and may run the library's code (its threads, a late
             // callback): the library stays mapped and the handle is abandoned.
             loader_.leaveLoaded();
+            abandonLink(link_);
         }
     });
     dispatcher_.DrainCompletions(kCompletionsAtDestruction);
@@ -109,6 +133,7 @@ VexoWebRtcPlugin::~VexoWebRtcPlugin() {
         std::lock_guard guard(link_->lock);
         link_->plugin = nullptr;
     }
+    transitions_.Clear();
     eventSink_.reset();
     // The dispatcher (its queues released unrun) and then the loader (unloading the library) go
     // with the members.
@@ -125,6 +150,7 @@ bool VexoWebRtcPlugin::EnsureDispatcher() {
     timerRunning_ = wakeTarget_->startTimer(kPollPeriod, [link = link_] {
         if (VexoWebRtcPlugin *self = link->get()) self->HandleWake();
     });
+    if (timerRunning_) dispatcherReady_ = true;
     return timerRunning_;
 }
 
@@ -133,10 +159,12 @@ void VexoWebRtcPlugin::PostWake() {
         if (VexoWebRtcPlugin *self = link->get()) self->HandleWake();
     });
     wakePostFailed_ = !posted;
+    if (!posted) transitions_.ClearWakePending();
 }
 
 void VexoWebRtcPlugin::HandleWake() {
     dispatcher_.DrainCompletions(kCompletionsPerWake);
+    DeliverTransitions();
 }
 
 std::uint64_t VexoWebRtcPlugin::RegisterPendingResult(MethodResult result) {
@@ -333,6 +361,7 @@ void VexoWebRtcPlugin::dispose(std::uint64_t id, std::int64_t requestId) {
                                  QStringLiteral("Native engine destruction failed."));
             return;
         }
+        transitions_.Clear();
         ++listenToken_;
         eventSink_.reset();
         calls_.clear();

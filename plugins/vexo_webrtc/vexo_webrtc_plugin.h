@@ -7,6 +7,9 @@
 // the task's completion answers the result back on the platform thread, woken through the
 // WakeTarget or, when a wake-up could not be posted, by a 50 ms timer. Tasks run in the order posted;
 // the engine start-up task (load the engine library, create the instance) is always the first.
+// Audio transitions go the other way: a listener of "com.kordel.vexo_webrtc/audio_transitions" has
+// the engine's callback attached on the worker, the engine's threads buffer its records in a fixed
+// TransitionBuffer, and each wake-up or tick delivers up to 64 of them to the listener.
 //
 // Destroying the plugin (the registrar does, when the engine goes) stops the worker after its queued
 // tasks and the engine's destruction, answers what completed, and answers every other pending
@@ -36,6 +39,7 @@
 #include "plugins/vexo_webrtc/native_engine_loader.h"
 #include "plugins/vexo_webrtc/os/native_module_system.h"
 #include "plugins/vexo_webrtc/plugin_clock.h"
+#include "plugins/vexo_webrtc/transition_buffer.h"
 #include "plugins/vexo_webrtc/wake_target.h"
 #include "plugins/vexo_webrtc/windows_dispatcher.h"
 
@@ -107,6 +111,14 @@ public:
     // Any thread (the engine's completion callbacks): answered on the platform thread.
     void QueueCallCompletion(CallCompletion completion);
 
+    // The event channel's stream handler (platform thread). A refused listen answers its error and
+    // releases the sink; a cancel never fails.
+    std::optional<vexo::value::MethodError> OnListen(vexo::engine::EventSink sink);
+    std::optional<vexo::value::MethodError> OnCancel();
+    // Handed to the engine with the plugin's link as context; runs on the engine's threads, never
+    // throws and never waits for the platform thread.
+    static void EngineEventCallback(void *context, const void *record) noexcept;
+
     // For tests: the id the next accepted command gets.
     void setNextPendingIdForTesting(std::int64_t id) { nextPendingId_ = id; }
     // For tests: a call as a completed creation would have left it.
@@ -129,17 +141,23 @@ private:
                           const Envelope &envelope);
     void executeCallCommand(CallCommand command);
     void completeCallCommand(CallCompletion completion);
+    // Audio transitions: the listen and cancel tasks (worker) and the delivery of a wake (platform).
+    void listenTask(std::uint64_t token);
+    void cancelTask();
+    void DeliverTransitions();
 
     vexo::engine::PluginRegistrar *registrar_;
     std::unique_ptr<WakeTarget> wakeTarget_;
     std::shared_ptr<PluginLink> link_;
     bool timerRunning_ = false;
+    std::atomic<bool> dispatcherReady_{false};  // read by the engine's threads
     std::shared_ptr<os::NativeModuleSystem> moduleSystem_;
     std::shared_ptr<const PluginClock> clock_;
     NativeEngineLoader loader_;
     abi::EngineHandle engine_ = nullptr;  // worker thread only
     std::int32_t engineStatus_ = 4;       // worker thread only
     std::optional<vexo::engine::EventSink> eventSink_;
+    TransitionBuffer transitions_;
     std::atomic<bool> wakePostFailed_{false};
     std::uint64_t listenToken_ = 0;
     std::atomic<std::uint64_t> callbackToken_{0};

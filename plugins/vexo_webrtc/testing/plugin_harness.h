@@ -36,6 +36,7 @@ public:
             ++refused;
             return false;
         }
+        ++posted;
         return real_.postWake(std::move(wake));
     }
     bool startTimer(std::chrono::milliseconds period, vexo::async::UniqueFunction<void()> tick) override {
@@ -45,6 +46,7 @@ public:
 
     std::atomic<bool> refuse{false};
     std::atomic<int> refused{0};
+    std::atomic<int> posted{0};
 
 private:
     RegistrarWakeTarget real_;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "plugins/vexo_webrtc/native_engine_loader.h"
 
@@ -72,9 +73,14 @@ std::uint32_t createEngine(const void *parameters, void **handle) {
 
 std::uint32_t setEventCallback(void *, void (*callback)(void *, const void *), void *context) {
     ScriptedNativeEngine &e = engine();
-    e.enter(callback == nullptr ? "removeCallback" : "setCallback");
+    if (callback == nullptr) {
+        e.enter("removeCallback");
+        e.setCallback(nullptr, nullptr);
+        return e.removeCallbackStatus.load();
+    }
+    e.enter("setCallback");
     const std::uint32_t status = e.setCallbackStatus.load();
-    if (status == 0 || callback == nullptr) e.setCallback(reinterpret_cast<void *>(callback), context);
+    if (status == 0) e.setCallback(reinterpret_cast<void *>(callback), context);
     return status;
 }
 
@@ -305,9 +311,95 @@ bool ScriptedNativeEngine::waitUntilHeld(const std::string &call) {
 }
 
 void ScriptedNativeEngine::setCallback(void *callback, void *context) {
-    std::lock_guard guard(lock_);
+    std::unique_lock guard(lock_);
     callback_ = callback;
     callbackContext_ = context;
+    if (callback != nullptr) {
+        lastCallback_ = callback;
+        lastCallbackContext_ = context;
+        return;
+    }
+    // After a removal returns no call may come, so it waits for those in progress.
+    changed_.wait(guard, [&] { return callbacksInProgress_ == 0; });
+}
+
+bool ScriptedNativeEngine::deliverEvent(const void *record) {
+    void *callback = nullptr;
+    void *context = nullptr;
+    {
+        std::lock_guard guard(lock_);
+        if (callback_ == nullptr) return false;
+        callback = callback_;
+        context = callbackContext_;
+        ++callbacksInProgress_;
+    }
+    reinterpret_cast<void (*)(void *, const void *)>(callback)(context, record);
+    {
+        std::lock_guard guard(lock_);
+        --callbacksInProgress_;
+    }
+    changed_.notify_all();
+    return true;
+}
+
+std::size_t ScriptedNativeEngine::fire(const std::vector<std::vector<unsigned char>> &records) {
+    std::size_t delivered = 0;
+    std::thread thread([&] {
+        for (const auto &record : records) delivered += deliverEvent(record.data()) ? 1 : 0;
+    });
+    thread.join();
+    return delivered;
+}
+
+void ScriptedNativeEngine::fireConcurrently(
+    const std::vector<std::vector<std::vector<unsigned char>>> &perThread) {
+    std::vector<std::thread> threads;
+    for (const auto &records : perThread) {
+        threads.emplace_back([this, &records] {
+            for (const auto &record : records) (void)deliverEvent(record.data());
+        });
+    }
+    for (std::thread &thread : threads) thread.join();
+}
+
+void ScriptedNativeEngine::fireAfterRemoval(const std::vector<unsigned char> &record) {
+    void *callback = nullptr;
+    void *context = nullptr;
+    {
+        std::lock_guard guard(lock_);
+        callback = lastCallback_;
+        context = lastCallbackContext_;
+    }
+    if (callback == nullptr) return;
+    std::thread thread(
+        [&] { reinterpret_cast<void (*)(void *, const void *)>(callback)(context, record.data()); });
+    thread.join();
+}
+
+std::vector<unsigned char> ScriptedEventRecord::bytes() const {
+    std::vector<unsigned char> record(144, 0);
+    // The reserved fields hold garbage, which the plugin must not read.
+    for (unsigned offset : {4u, 36u}) put32(record.data(), offset, 0xEEEEEEEE);
+    put64(record.data(), 136, 0xEEEEEEEEEEEEEEEE);
+    put32(record.data(), 0, size);
+    put64(record.data(), 8, sequence);
+    put64(record.data(), 16, timestampMicros);
+    put32(record.data(), 24, kind);
+    put32(record.data(), 28, state);
+    put32(record.data(), 32, unavailableReason);
+    put64(record.data(), 40, sourceGeneration);
+    put64(record.data(), 48, trackGeneration);
+    put64(record.data(), 56, senderGeneration);
+    put64(record.data(), 64, routeGeneration);
+    put64(record.data(), 72, operationId);
+    put64(record.data(), 80, callHandle);
+    put64(record.data(), 88, callGeneration);
+    put64(record.data(), 96, sourceId);
+    put64(record.data(), 104, levelMillionths);
+    put64(record.data(), 112, sampleTimeMicros);
+    put64(record.data(), 120, sampleSequence);
+    put64(record.data(), 128, sampleStartMicros);
+    return record;
 }
 
 void ScriptedNativeEngine::setState(ScriptedStateRecord state) {

@@ -137,6 +137,32 @@ struct SubmittedCallCommand {
     std::string secondText;  // tables 3 and 4
 };
 
+// A transition record as the engine hands it to the event callback: 144 bytes with the size field
+// as given (a smaller one makes a record the plugin must ignore) and the reserved bytes filled, so a
+// reading of them shows.
+struct ScriptedEventRecord {
+    std::uint32_t size = 144;
+    std::uint64_t sequence = 0;
+    std::uint64_t timestampMicros = 0;
+    std::uint32_t kind = 0;
+    std::uint32_t state = 0;
+    std::uint32_t unavailableReason = 0;
+    std::uint64_t sourceGeneration = 0;
+    std::uint64_t trackGeneration = 0;
+    std::uint64_t senderGeneration = 0;
+    std::uint64_t routeGeneration = 0;
+    std::uint64_t operationId = 0;
+    std::uint64_t callHandle = 0;
+    std::uint64_t callGeneration = 0;
+    std::uint64_t sourceId = 0;
+    std::uint64_t levelMillionths = 0;
+    std::uint64_t sampleTimeMicros = 0;
+    std::uint64_t sampleSequence = 0;
+    std::uint64_t sampleStartMicros = 0;
+
+    std::vector<unsigned char> bytes() const;
+};
+
 class ScriptedNativeEngine final : public os::NativeModuleSystem {
 public:
     ScriptedNativeEngine();
@@ -159,7 +185,8 @@ public:
 
     // Statuses the engine answers.
     std::atomic<std::uint32_t> createStatus{0};
-    std::atomic<std::uint32_t> setCallbackStatus{0};
+    std::atomic<std::uint32_t> setCallbackStatus{0};     // a callback given
+    std::atomic<std::uint32_t> removeCallbackStatus{0};  // a null callback: removed whatever it answers
     std::atomic<std::uint32_t> readStateStatus{0};
     std::atomic<std::uint32_t> destroyStatus{0};
 
@@ -200,6 +227,15 @@ public:
     void *engineHandle() { return &handle_; }
     // Whether the engine holds a callback now.
     bool hasCallback() const;
+    // Calls the callback the engine holds with each record in turn, on a thread of the engine's own,
+    // and returns once that thread is done; records find no callback once it is removed (a removal
+    // waits for the calls in progress). Returns how many reached a callback.
+    std::size_t fire(const std::vector<std::vector<unsigned char>> &records);
+    // fire on one thread per list, all at once.
+    void fireConcurrently(const std::vector<std::vector<std::vector<unsigned char>>> &perThread);
+    // What an instance that outlived its removal might do: calls the last callback ever set, with
+    // its context, on a thread of its own.
+    void fireAfterRemoval(const std::vector<unsigned char> &record);
 
     // Every later call of that name ("create", "destroy", ...) waits until release(call).
     void hold(const std::string &call);
@@ -241,8 +277,13 @@ private:
     ScriptedMicrophoneRecordingRecord microphoneRecordingRecord_;
     std::vector<unsigned char> wav_;
     std::vector<ScriptedMicrophoneCall> microphoneCalls_;
+    bool deliverEvent(const void *record);
+
     void *callback_ = nullptr;
     void *callbackContext_ = nullptr;
+    void *lastCallback_ = nullptr;
+    void *lastCallbackContext_ = nullptr;
+    int callbacksInProgress_ = 0;
     struct HeldCallCommand {
         std::uint32_t table;
         std::uint64_t pendingId;
