@@ -221,7 +221,9 @@ TEST(AudioTransitions, NothingBufferedUnderAnEarlierListenReachesALaterOne) {
         h.wakeTarget->refuse = true;
         EXPECT_EQ(h.engine->fire({peer(1), peer(2)}), 2u);
         h.engine->hold("removeCallback");
-        if (cancelFirst) EXPECT_EQ(listener.cancel().kind(), MethodReply::Kind::success);
+        if (cancelFirst) {
+            EXPECT_EQ(listener.cancel().kind(), MethodReply::Kind::success);
+        }
         EXPECT_EQ(listener.listen().kind(), MethodReply::Kind::success);
         h.wakeTarget->refuse = false;
         ASSERT_TRUE(h.engine->waitUntilHeld("removeCallback"));
