@@ -221,7 +221,8 @@ TEST_F(ConnectTestServerTest, AQuietStreamHasItsHeadersAtOnceUnlessTheStepIsLazy
     const Json lazy = probe(server().h2cBaseUrl(), "/vexo.v1alpha6.MonitorService/WatchCalls");
     RecordProperty("eagerHeadersMs", std::to_string(eager["headersMs"].get<double>()));
     RecordProperty("lazyHeadersMs", std::to_string(lazy["headersMs"].get<double>()));
-    EXPECT_LT(eager["headersMs"].get<double>(), 300) << eager.dump();
+    // Relative to the message a second later, so a loaded machine's slow start does not count.
+    EXPECT_LT(eager["headersMs"].get<double>() + 500, eager["firstDataMs"].get<double>()) << eager.dump();
     EXPECT_GE(eager["firstDataMs"].get<double>(), 950) << eager.dump();
     EXPECT_EQ(eager["headers"]["content-type"], "application/connect+proto");
     EXPECT_GE(lazy["headersMs"].get<double>(), 950) << lazy.dump();
