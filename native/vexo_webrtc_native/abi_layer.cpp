@@ -128,7 +128,7 @@ class HostLink final : public EngineCoreHost {
 public:
     explicit HostLink(Instance *instance) : instance_(instance) {}
     void complete(CommandToken token, CallEvidence evidence) override;
-    void emit(const Transition &transition) override;
+    void emitTransition(const Transition &transition) override;
     std::int64_t nowMicros() const override { return steadyMicros(); }
     void detach() {
         std::unique_lock lock(mutex_);
@@ -172,7 +172,7 @@ public:
     EngineCore &core() { return *core_; }
 
     void complete(CommandToken token, CallEvidence evidence);
-    void emit(const Transition &transition);
+    void emitTransition(const Transition &transition);
 
     // Every pending command completes as cancelled, events stop, the engine thread is joined.
     void shutdown() {
@@ -229,9 +229,9 @@ void HostLink::complete(CommandToken token, CallEvidence evidence) {
     }
 }
 
-void HostLink::emit(const Transition &transition) {
+void HostLink::emitTransition(const Transition &transition) {
     if (Instance *instance = enter()) {
-        instance->emit(transition);
+        instance->emitTransition(transition);
         leave();
     }
 }
@@ -508,7 +508,7 @@ std::uint32_t Instance::setEventCallback(EventCallback *callback, void *context)
     return kStatusOk;
 }
 
-void Instance::emit(const Transition &t) {
+void Instance::emitTransition(const Transition &t) {
     std::array<std::byte, event_record::kSize> storage{};
     EventCallback *callback = nullptr;
     void *context = nullptr;

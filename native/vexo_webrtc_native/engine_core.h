@@ -6,7 +6,7 @@
 //
 // Threads: the layer calls a core on the caller's thread (the plugin's worker), one call at a
 // time. A core answers a submitted command later, from any thread of its own, through
-// EngineCoreHost::complete, and reports changes through EngineCoreHost::emit. Once stop() has
+// EngineCoreHost::complete, and reports changes through EngineCoreHost::emitTransition. Once stop() has
 // returned, the core calls its host no more.
 //
 //     std::unique_ptr<EngineCore> core = createEngineCore(host);
@@ -144,7 +144,7 @@ public:
     virtual ~EngineCoreHost() = default;
     // Answers a submitted command; a second answer, or one after the command's deadline, is dropped.
     virtual void complete(CommandToken token, CallEvidence evidence) = 0;
-    virtual void emit(const Transition &transition) = 0;
+    virtual void emitTransition(const Transition &transition) = 0;
     virtual std::int64_t nowMicros() const = 0;
 };
 

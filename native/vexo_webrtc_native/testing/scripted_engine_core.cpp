@@ -66,13 +66,13 @@ std::vector<HeldCommand> ScriptedEngineControl::takeHeld() {
     return std::exchange(held_, {});
 }
 
-void ScriptedEngineControl::emit(const Transition &transition) {
+void ScriptedEngineControl::emitTransition(const Transition &transition) {
     std::vector<std::shared_ptr<EngineCoreHost>> hosts;
     {
         std::lock_guard lock(mutex_);
         for (const auto &[core, host] : cores_) hosts.push_back(host);
     }
-    for (const auto &host : hosts) host->emit(transition);
+    for (const auto &host : hosts) host->emitTransition(transition);
 }
 
 std::size_t ScriptedEngineControl::liveCores() {

@@ -54,7 +54,7 @@ public:
     virtual std::vector<HeldCommand> takeHeld();
 
     // Emits through every live core, on the calling thread.
-    virtual void emit(const Transition &transition);
+    virtual void emitTransition(const Transition &transition);
     virtual std::size_t liveCores();
     virtual std::uint64_t createdCores();
 

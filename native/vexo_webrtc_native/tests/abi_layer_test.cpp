@@ -315,7 +315,7 @@ TEST_F(AbiLayer, RemovingTheEventCallbackWaitsForTheLastCallbackAndNoneStartsAft
             t.kind = 2;
             t.state = 3;
             t.callHandle = static_cast<std::uint64_t>(i + 1);
-            while (!stop) control().emit(t);
+            while (!stop) control().emitTransition(t);
         });
     }
     while (sink.calls < 30) std::this_thread::yield();
