@@ -1,0 +1,212 @@
+#include "vexo_webrtc/testing/scripted_webrtc_plugin.h"
+
+#include "platform/engine/method_channel.h"
+
+namespace vexo {
+namespace {
+
+using value::MethodCall;
+using value::Value;
+
+const QString kChannel = QStringLiteral("com.kordel.vexo_webrtc/native_methods");
+constexpr qint64 kCreatedGeneration = 7;
+
+Value argument(const MethodCall &call, const QString &key) {
+    const Value *entry = call.arguments.find(key);
+    return entry ? *entry : Value();
+}
+
+bool flag(const MethodCall &call, const QString &key) {
+    const Value entry = argument(call, key);
+    return entry.isBool() && entry.asBool();
+}
+
+Value description(const char *type) {
+    return Value::map(
+        {{"type", type}, {"sdp", QStringLiteral("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=%1\r\n").arg(type)}});
+}
+
+// A call that is open, unheld and unmuted, with its track and sender on; a shared source when the
+// command asked for shared capture.
+std::vector<std::pair<QString, Value>> openCall(bool shared) {
+    return {{"signalingState", "stable"},
+            {"iceGatheringState", "complete"},
+            {"peerConnectionState", "connected"},
+            {"captureState", "running"},
+            {"held", false},
+            {"mutedPreference", false},
+            {"trackEnabled", true},
+            {"senderEncodingActive", true},
+            {"remainingObjects", 3},
+            {"pendingHeld", Value()},
+            {"unmuteDeferred", false},
+            {"preferredDirection", "sendrecv"},
+            {"currentDirection", "sendrecv"},
+            {"sharedAudioCapture", shared},
+            {"sharedCaptureLeases", shared ? Value(1) : Value()},
+            {"sourceGeneration", 1}};
+}
+
+Value postconditionFor(const MethodCall &call) {
+    const QString &method = call.method;
+    const bool held = flag(call, "held");
+    Value postcondition = Value::map(openCall(flag(call, "sharedAudioCapture")));
+    auto set = [&](const char *key, Value entry) {
+        postcondition = withEntry(postcondition, key, std::move(entry));
+    };
+    if (method == "call.v1.createOffer") {
+        set("signalingState", "haveLocalOffer");
+    } else if (method == "call.v1.applyRemoteDescription") {
+        const Value remote = argument(call, "remoteDescription");
+        const Value *type = remote.find("type");
+        if (type && *type == Value("offer")) set("signalingState", "haveRemoteOffer");
+    } else if (method == "call.v1.createReoffer") {
+        // Installed and waiting for the answer: the target is pending, the sender gate closed.
+        set("signalingState", "haveLocalOffer");
+        set("held", !held);
+        set("pendingHeld", held);
+        set("senderEncodingActive", false);
+    } else if (method == "call.v1.applyReofferAnswer" || method == "call.v1.restoreHeldDirection") {
+        set("held", held);
+        set("senderEncodingActive", !held);
+    } else if (method == "call.v1.setMuted") {
+        const bool muted = flag(call, "muted");
+        set("mutedPreference", muted);
+        set("trackEnabled", !muted);
+        set("senderEncodingActive", !muted);
+    } else if (method == "call.v1.close") {
+        postcondition = Value::map({{"signalingState", "closed"},
+                                    {"iceGatheringState", "complete"},
+                                    {"peerConnectionState", "closed"},
+                                    {"captureState", "closed"},
+                                    {"held", false},
+                                    {"mutedPreference", false},
+                                    {"trackEnabled", false},
+                                    {"senderEncodingActive", false},
+                                    {"remainingObjects", 0}});
+    }
+    return postcondition;
+}
+
+Value receiptFor(const MethodCall &call) {
+    const Value requestId = argument(call, "requestId");
+    const Value generation = argument(call, "expectedCallGeneration");
+    std::vector<std::pair<QString, Value>> entries{
+        {"schemaVersion", 1},
+        {"requestId", requestId},
+        {"operationId", requestId.isInt() ? QString::number(requestId.asInt()) : QStringLiteral("1")},
+        {"outcome", "completed"},
+        {"completedAtMonotonicMicros", 5'000'000},
+        {"callRef", argument(call, "callRef")},
+        {"callGeneration", generation.isInt() ? generation : Value(kCreatedGeneration)},
+        {"sourceRef", "source-3"},
+        {"senderRef", "sender-4"},
+        {"postcondition", postconditionFor(call)}};
+    const QString &method = call.method;
+    if (method == "call.v1.createOffer" || method == "call.v1.createReoffer") {
+        entries.emplace_back("description", description("offer"));
+    } else if (method == "call.v1.createAnswer" || method == "call.v1.answerRemoteOffer") {
+        entries.emplace_back("description", description("answer"));
+    }
+    return Value::map(std::move(entries));
+}
+
+Value describeReply() {
+    return Value::map(
+        {{"backendName", "vexo_webrtc"},
+         {"platform", "linux"},
+         {"pluginVersion", "0.1.0"},
+         {"pluginAbiVersion", 2},
+         {"diagnosticSchemaVersion", 1},
+         {"implementation", "scripted"},
+         {"nativeEngineLinked", true},
+         {"availability", "available"},
+         {"unavailableReason", Value()},
+         {"libWebRtcRevision", Value()},
+         {"buildIdentifier", "scripted-1"},
+         {"artifactSha256", Value()},
+         {"capabilities", Value::list({"microphoneTest", "microphoneRecording", "experimentalMultiCall"})}});
+}
+
+Value disposeReply(const MethodCall &call) {
+    const Value requestId = argument(call, "requestId");
+    return Value::map(
+        {{"schemaVersion", 1},
+         {"requestId", requestId},
+         {"operationId", QStringLiteral("dispose-%1").arg(requestId.isInt() ? requestId.asInt() : 0)},
+         {"outcome", "completed"},
+         {"completedAtMonotonicMicros", 5'000'000},
+         {"postcondition",
+          Value::map(
+              {{"callbackBarrierReached", true}, {"remainingObjects", 0}, {"sharedCaptureLeases", 0}})}});
+}
+
+}  // namespace
+
+ScriptedWebRtcPlugin::ScriptedWebRtcPlugin(engine::Engine &engine)
+    : messenger_(&engine.registrar().messenger()) {
+    engine::MethodChannel(*messenger_, kChannel)
+        .setMethodCallHandler([this](const MethodCall &call, engine::MethodResult result) {
+            requests_.push_back(call);
+            const auto script = scripts_.constFind(call.method);
+            if (script != scripts_.constEnd() && script->error) {
+                result.error(script->error->code, script->error->message, script->error->details);
+                return;
+            }
+            Value reply = validReply(call);
+            if (script != scripts_.constEnd() && script->edit) reply = script->edit(std::move(reply), call);
+            result.success(std::move(reply));
+        });
+}
+
+ScriptedWebRtcPlugin::~ScriptedWebRtcPlugin() {
+    engine::MethodChannel(*messenger_, kChannel).setMethodCallHandler(nullptr);
+}
+
+Value ScriptedWebRtcPlugin::validReply(const MethodCall &call) {
+    if (call.method == "backend.v1.describe") return describeReply();
+    if (call.method == "engine.v1.dispose") return disposeReply(call);
+    if (call.method.startsWith("call.v1.")) return receiptFor(call);
+    return {};
+}
+
+void ScriptedWebRtcPlugin::edit(const QString &method, Edit edit) {
+    scripts_[method] = Script{std::move(edit), {}};
+}
+
+void ScriptedWebRtcPlugin::answerError(const QString &method, QString code, std::optional<QString> message,
+                                       Value details) {
+    scripts_[method] =
+        Script{{}, value::MethodError{std::move(code), std::move(message), std::move(details)}};
+}
+
+void ScriptedWebRtcPlugin::reset() {
+    scripts_.clear();
+}
+
+Value withEntry(const Value &map, const QString &key, Value entry) {
+    std::vector<std::pair<QString, Value>> entries = map.asMap().entries();
+    bool replaced = false;
+    for (auto &[name, old] : entries) {
+        if (name == key) {
+            old = entry;
+            replaced = true;
+        }
+    }
+    if (!replaced) entries.emplace_back(key, std::move(entry));
+    return Value::map(std::move(entries));
+}
+
+Value withoutEntry(const Value &map, const QString &key) {
+    std::vector<std::pair<QString, Value>> entries;
+    for (const auto &entry : map.asMap()) {
+        if (entry.first != key) entries.push_back(entry);
+    }
+    return Value::map(std::move(entries));
+}
+
+Value withPostcondition(const Value &reply, const QString &key, Value entry) {
+    return withEntry(reply, "postcondition", withEntry(*reply.find("postcondition"), key, std::move(entry)));
+}
+
+}  // namespace vexo

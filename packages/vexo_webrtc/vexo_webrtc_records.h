@@ -1,0 +1,138 @@
+#pragma once
+
+// The records the plugin's replies are decoded into. Each parse function reads one reply map in a
+// fixed order and throws FormatError with the message of the first rule broken ("requestId must be
+// an int", "postcondition must be a map", "callGeneration must be positive" ...); VexoWebRtcNative
+// labels those with the method. Enumerations are read leniently: a name of a value gives that
+// value, anything else the fallback (`unknown`, or no value where the field may be absent).
+// What a record holds has passed its parser; the fields the plugin sends only as evidence
+// (operationId, captureState, currentDirection, the build texts of describe) are checked and dropped.
+//
+//     const auto receipt = parseVexoWebRtcOperationReceipt(reply.asMap());
+//     if (receipt.postcondition.held == true) ...
+
+#include <QSet>
+#include <QString>
+#include <optional>
+
+#include "platform/value/value.h"
+
+namespace vexo {
+
+enum class VexoWebRtcSessionDescriptionType { offer, answer, unknown };
+enum class VexoWebRtcOperationOutcome { completed, alreadyClosed, deferred, unknown };
+enum class VexoWebRtcCaptureState {
+    idle,
+    starting,
+    running,
+    stalled,
+    stopping,
+    stopped,
+    failed,
+    closed,
+    unavailable,
+    unknown
+};
+enum class VexoWebRtcBackendAvailability { available, unavailable, unknown };
+enum class VexoWebRtcUnavailableReason {
+    nativeEngineNotLinked,
+    unsupportedPlatform,
+    notInitialized,
+    notReady,
+    staleGeneration,
+    nativeFailure,
+    unknown
+};
+
+QString wireName(VexoWebRtcSessionDescriptionType type);
+QString wireName(VexoWebRtcOperationOutcome outcome);
+QString wireName(VexoWebRtcCaptureState state);
+QString wireName(VexoWebRtcBackendAvailability availability);
+QString wireName(VexoWebRtcUnavailableReason reason);
+
+// One SDP with its role. On the wire: {"type": "offer" | "answer", "sdp": text}.
+class VexoWebRtcSessionDescription {
+public:
+    // FormatError "session description type is unknown" for `unknown`, "session description SDP
+    // must not be empty" for a blank SDP (kept as given otherwise).
+    VexoWebRtcSessionDescription(VexoWebRtcSessionDescriptionType type, QString sdp);
+
+    VexoWebRtcSessionDescriptionType type() const { return type_; }
+    const QString &sdp() const { return sdp_; }
+    value::Value toValue() const;
+
+    friend bool operator==(const VexoWebRtcSessionDescription &,
+                           const VexoWebRtcSessionDescription &) = default;
+
+private:
+    VexoWebRtcSessionDescriptionType type_;
+    QString sdp_;
+};
+
+// The plugin's evidence about a call's media after a command; every field may be absent.
+struct VexoWebRtcOperationPostcondition {
+    std::optional<QString> signalingState;
+    std::optional<QString> iceGatheringState;
+    std::optional<QString> peerConnectionState;
+    std::optional<bool> held;
+    std::optional<bool> mutedPreference;
+    std::optional<bool> trackEnabled;
+    std::optional<bool> senderEncodingActive;
+    std::optional<qint64> sharedCaptureLeases;  // >= 0
+    std::optional<qint64> remainingObjects;     // >= 0
+    std::optional<bool> pendingHeld;
+    std::optional<bool> unmuteDeferred;
+    std::optional<QString> preferredDirection;
+    std::optional<bool> sharedAudioCapture;
+    std::optional<qint64> sourceGeneration;  // >= 0
+
+    friend bool operator==(const VexoWebRtcOperationPostcondition &,
+                           const VexoWebRtcOperationPostcondition &) = default;
+};
+
+struct VexoWebRtcOperationReceipt {
+    qint64 schemaVersion = 0;
+    qint64 requestId = 0;  // >= 1
+    VexoWebRtcOperationOutcome outcome = VexoWebRtcOperationOutcome::unknown;
+    qint64 completedAtMonotonicMicros = 0;  // >= 0
+    QString callRef;
+    qint64 callGeneration = 0;  // >= 1
+    std::optional<QString> sourceRef;
+    std::optional<QString> senderRef;
+    VexoWebRtcOperationPostcondition postcondition;
+
+    friend bool operator==(const VexoWebRtcOperationReceipt &, const VexoWebRtcOperationReceipt &) = default;
+};
+
+struct VexoWebRtcDescriptionResult {
+    VexoWebRtcOperationReceipt receipt;
+    VexoWebRtcSessionDescription description;
+};
+
+struct VexoWebRtcBackendInfo {
+    QString platform;
+    qint64 pluginAbiVersion = 0;
+    qint64 diagnosticSchemaVersion = 0;
+    QString implementation;
+    bool nativeEngineLinked = false;
+    VexoWebRtcBackendAvailability availability = VexoWebRtcBackendAvailability::unknown;
+    std::optional<VexoWebRtcUnavailableReason> unavailableReason;
+    QSet<QString> capabilities;
+};
+
+struct VexoWebRtcEngineDisposeReceipt {
+    qint64 schemaVersion = 0;
+    qint64 requestId = 0;
+    VexoWebRtcOperationOutcome outcome = VexoWebRtcOperationOutcome::unknown;
+    bool callbackBarrierReached = false;
+    qint64 remainingObjects = 0;
+    qint64 sharedCaptureLeases = 0;
+};
+
+// Each throws FormatError (see the top of this file).
+VexoWebRtcOperationReceipt parseVexoWebRtcOperationReceipt(const value::ValueMap &reply);
+VexoWebRtcDescriptionResult parseVexoWebRtcDescriptionResult(const value::ValueMap &reply);
+VexoWebRtcBackendInfo parseVexoWebRtcBackendInfo(const value::ValueMap &reply);
+VexoWebRtcEngineDisposeReceipt parseVexoWebRtcEngineDisposeReceipt(const value::ValueMap &reply);
+
+}  // namespace vexo
