@@ -490,6 +490,12 @@ void SipIncomingCallSession::markTransferred() {
                                 .endReason = CallEndReason::transferred});
 }
 
+async::Future<void> SipIncomingCallSession::sendByeWithoutTransaction() {
+    if (disposed_ || (snapshot_.state() != State::waitingForAck && snapshot_.state() != State::confirmed))
+        co_return;
+    co_await sendBye();
+}
+
 async::Future<void> SipIncomingCallSession::sendByeAfterTransfer() {
     if (disposed_ || !transferred_ || remoteByeAfterTransfer_ || transferByeSent_) co_return;
     transferByeSent_ = true;

@@ -124,6 +124,9 @@ public:
     // The one BYE that closes a transferred dialog, unless the peer sent its own first. Its
     // failures are not reported.
     async::Future<void> sendByeAfterTransfer();
+    // A dialog (waitingForAck or confirmed) that its owner drops at once: one BYE within 32 s,
+    // without a transaction and without waiting for its answer. Nothing in any other state.
+    async::Future<void> sendByeWithoutTransaction();
     // Confirmed only. StateError "The incoming SIP dialog has no remote tag." when the caller's From
     // carried none.
     SipDialogReference dialogReference() const;

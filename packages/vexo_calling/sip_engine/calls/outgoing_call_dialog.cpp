@@ -366,6 +366,11 @@ async::Future<void> SipOutgoingCallSession::sendByeAfterTransfer() {
     co_await sendByeWithinBudget(true);
 }
 
+async::Future<void> SipOutgoingCallSession::sendByeWithoutTransaction() {
+    if (disposed_ || snapshot_.state() != SipOutgoingCallState::confirmed) co_return;
+    co_await sendByeWithinBudget(false);
+}
+
 // ---- the peer's requests
 
 SipMessage SipOutgoingCallSession::buildResponse(const SipMessage &request, int statusCode,

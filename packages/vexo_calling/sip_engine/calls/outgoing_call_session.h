@@ -132,6 +132,9 @@ public:
     void markTransferred();
     // ... which leaves here, once, unless the peer has already sent its own.
     async::Future<void> sendByeAfterTransfer();
+    // A confirmed dialog that its owner drops at once: one BYE within 32 s, without a transaction
+    // and without waiting for its answer. Nothing for a call that is not confirmed.
+    async::Future<void> sendByeWithoutTransaction();
     // The application's answer to the peer's open re-INVITE offer. StateError "No remote re-INVITE
     // is pending." before any re-INVITE of the peer.
     async::Future<void> answerRemoteOffer(qint64 cseq, SessionDescription localAnswer);
