@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "native/vexo_webrtc_native/testing/scripted_engine_core.h"
+#include "platform/value/method_codec.h"
 #include "plugins/vexo_webrtc/call_completion.h"
 #include "plugins/vexo_webrtc/native_engine_loader.h"
 #include "plugins/vexo_webrtc/os/posix_native_module_system.h"
@@ -130,6 +131,63 @@ TEST(PluginOverTheEngineLibrary, ARecordingReachesReadyAndFinishesWithFiveSecond
     const QByteArray wav = at(finished, "wav").asBytes();
     EXPECT_EQ(wav.size(), 44 + 16000 * 1 * 10);
     EXPECT_TRUE(wav.startsWith("RIFF"));
+}
+
+TEST(PluginOverTheEngineLibrary, ListeningDeliversTheCoresTransitions) {
+    control().reset();
+    PluginHarness h;
+    startPlugin(h);
+    std::vector<Value> events;
+    const QString channel = QString::fromLatin1(vexo_webrtc::kTransitionChannelName);
+    h.host->messenger().setMessageHandler(channel,
+                                          [&](const QByteArray &message, vexo::engine::BinaryReply reply) {
+                                              reply.send({});
+                                              events.push_back(vexo::value::decodeEvent(message).value());
+                                          });
+    auto listened = h.host->messenger().send(channel, vexo::value::encodeMethodCall({"listen", Value()}));
+    ASSERT_EQ(h.wait(listened)->kind(), MethodReply::Kind::success);
+    (void)h.call("backend.v1.describe");  // behind the listen task, which attaches the callback
+
+    vexo_webrtc_native::Transition connected;
+    connected.kind = 2;
+    connected.state = 3;
+    control().emitTransition(connected);
+    ASSERT_TRUE(h.runUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(at(events.front(), "kind"), Value("peerConnection"));
+    EXPECT_EQ(at(events.front(), "state"), Value("connected"));
+    EXPECT_GE(at(events.front(), "sequence").asInt(), 1);
+}
+
+TEST(PluginOverTheEngineLibrary, TwoPluginsInOneProcessDriveEnginesOfTheirOwn) {
+    control().reset();
+    PluginHarness h;
+    startPlugin(h);
+    // A second host with its own plugin, on the same scheduler.
+    auto secondHost = std::make_unique<vexo::engine::Engine>(h.scheduler);
+    VexoWebRtcPlugin::RegisterWithRegistrar(
+        secondHost->registrar(),
+        VexoWebRtcPlugin::Host{std::make_unique<vexo_webrtc::RegistrarWakeTarget>(secondHost->registrar()),
+                               std::make_shared<vexo_webrtc::os::PosixNativeModuleSystem>(), h.clock});
+    const auto onSecond = [&](const char *method, Value arguments) {
+        auto reply =
+            secondHost->messenger().send(QString::fromLatin1(vexo_webrtc::kMethodChannelName),
+                                         vexo::value::encodeMethodCall({method, std::move(arguments)}));
+        return h.wait(reply).value_or(MethodReply::notImplemented());
+    };
+    // One library image, two instances: a recording in one leaves the other free to record.
+    const Value a = h.result("microphoneRecording.v1.start", PluginHarness::envelope(1));
+    const MethodReply b = onSecond("microphoneRecording.v1.start", PluginHarness::envelope(1));
+    EXPECT_EQ(at(a, "state"), Value("recording"));
+    ASSERT_EQ(b.kind(), MethodReply::Kind::success);
+    EXPECT_EQ(at(b.result(), "state"), Value("recording"));
+    const MethodReply again = h.call("microphoneRecording.v1.start", PluginHarness::envelope(2));
+    ASSERT_EQ(again.kind(), MethodReply::Kind::error);
+    EXPECT_EQ(again.error().code, QStringLiteral("microphone_busy"));
+    secondHost.reset();  // destroys that plugin and its engine
+    h.scheduler.advance(std::chrono::microseconds(0));
+    const Value snapshot = h.result("microphoneRecording.v1.snapshot",
+                                    with(PluginHarness::envelope(3), {{"generation", at(a, "generation")}}));
+    EXPECT_EQ(at(snapshot, "state"), Value("recording"));
 }
 
 }  // namespace
