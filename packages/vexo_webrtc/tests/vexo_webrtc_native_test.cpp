@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "vexo_webrtc/tests/webrtc_test_support.h"
 
@@ -297,6 +298,16 @@ TEST(VexoWebRtcNative, AReceiptIsDecodedWithEveryFieldTheProofsRelyOn) {
     EXPECT_EQ(result.receipt, expected);
     EXPECT_EQ(result.description.type(), VexoWebRtcSessionDescriptionType::offer);
     EXPECT_TRUE(result.description.sdp().startsWith("v=0\r\n"));
+}
+
+TEST(VexoWebRtcNative, AReplyReachesItsCallerAfterTheInstanceIsGone) {
+    Fixture f;
+    auto native = std::make_unique<VexoWebRtcNative>(f.engine.messenger());
+    auto offer = native->createOffer("call-1", false);
+    auto closed = native->close("call-1", 7);
+    native.reset();
+    EXPECT_EQ(f.value(offer).receipt.requestId, 1);
+    EXPECT_EQ(f.value(closed).requestId, 2);
 }
 
 TEST(VexoWebRtcSessionDescription, RefusesAnUnknownTypeAndABlankSdp) {
