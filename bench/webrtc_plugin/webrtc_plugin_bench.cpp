@@ -2,14 +2,43 @@
 // the application's side of the channel to the plugin on the platform thread (a real Qt loop), to
 // the plugin's worker thread, back through a completion and a wake-up, and the reply returns to the
 // application. No engine library lies beside the program, as on a machine without one.
+//
+// The audio transitions' costs: a Push as the engine's thread pays it (a capture level into its
+// call's slot, a peer record into the full ring, which drops its oldest), with the allocations it
+// makes counted (there must be none), and one delivery's worth of work on the platform thread: 64
+// records popped and encoded as event maps, their call looked up among 8 calls.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
 
+#include "native/vexo_webrtc_native/abi/byte_io.h"
 #include "platform/async/qt_scheduler.h"
 #include "platform/engine/engine.h"
 #include "platform/value/method_codec.h"
+#include "plugins/vexo_webrtc/transition_buffer.h"
+#include "plugins/vexo_webrtc/transition_event.h"
 #include "plugins/vexo_webrtc/vexo_webrtc_plugin.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+void *operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void *memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void *memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void *memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -31,6 +60,80 @@ void DescribeRoundTrip(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(DescribeRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+namespace abi = vexo_webrtc_native::abi;
+namespace event = abi::event_record;
+
+vexo_webrtc::EngineTransitionRecord transitionRecord(std::uint32_t kind, std::uint64_t sequence,
+                                                     std::uint64_t callHandle) {
+    vexo_webrtc::EngineTransitionRecord record{};
+    (void)abi::storeU32(record, 0, event::kSize);
+    (void)abi::storeU64(record, event::kSequence, sequence);
+    (void)abi::storeU64(record, event::kTimestampMicros, 4'000'000 + sequence);
+    (void)abi::storeU32(record, event::kKind, kind);
+    (void)abi::storeU32(record, event::kState, 1);
+    (void)abi::storeU64(record, event::kOperationId, 42);
+    (void)abi::storeU64(record, event::kCallHandle, callHandle);
+    (void)abi::storeU64(record, event::kCallGeneration, 5);
+    (void)abi::storeU64(record, event::kSourceId, 3);
+    (void)abi::storeU64(record, event::kLevelMillionths, 250'000);
+    (void)abi::storeU64(record, event::kSampleTimeMicros, 4'900'000);
+    return record;
+}
+
+void pushes(benchmark::State &state, std::uint32_t kind) {
+    auto buffer = std::make_unique<vexo_webrtc::TransitionBuffer>();
+    const vexo_webrtc::EngineTransitionRecord record = transitionRecord(kind, 9, 77);
+    for (int i = 0; i < 200; ++i) (void)buffer->Push(record, 1);  // a full ring, an occupied slot
+    const long before = allocations.load();
+    for (auto _ : state) benchmark::DoNotOptimize(buffer->Push(record, 1));
+    state.counters["allocations"] = static_cast<double>(allocations.load() - before);
+}
+
+void PushCaptureLevel(benchmark::State &state) {
+    pushes(state, event::kKindCaptureLevel);
+}
+BENCHMARK(PushCaptureLevel);
+
+void PushPeerConnectionIntoAFullRing(benchmark::State &state) {
+    pushes(state, event::kKindPeerConnection);
+}
+BENCHMARK(PushPeerConnectionIntoAFullRing);
+
+void DeliverAndEncode64(benchmark::State &state) {
+    auto buffer = std::make_unique<vexo_webrtc::TransitionBuffer>();
+    std::map<std::string, vexo_webrtc::CallEntry> calls;
+    for (std::uint64_t i = 0; i < 8; ++i) {
+        calls.emplace("call-" + std::to_string(i),
+                      vexo_webrtc::CallEntry{.nativeCallHandle = 70 + i, .callGeneration = 5});
+    }
+    std::uint64_t sequence = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 64; ++i) {
+            // Every eighth a capture level, each of another call, so all 64 are delivered.
+            const bool isLevel = i % 8 == 0;
+            const auto handle = static_cast<std::uint64_t>(70 + (isLevel ? i / 8 : i % 8));
+            (void)buffer->Push(
+                transitionRecord(isLevel ? event::kKindCaptureLevel : event::kKindSender, ++sequence, handle),
+                1);
+        }
+        state.ResumeTiming();
+        int delivered = 0;
+        while (auto next = buffer->Pop()) {
+            const auto callRef =
+                vexo_webrtc::liveCallReference(calls, vexo_webrtc::transitionCallHandle(next->record),
+                                               vexo_webrtc::transitionCallGeneration(next->record));
+            benchmark::DoNotOptimize(
+                vexo_webrtc::transitionEvent(next->record, callRef, 5'000'000, 1'704'067'200'000'000));
+            ++delivered;
+        }
+        (void)buffer->FinishDelivery();
+        benchmark::DoNotOptimize(delivered);
+    }
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+BENCHMARK(DeliverAndEncode64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
