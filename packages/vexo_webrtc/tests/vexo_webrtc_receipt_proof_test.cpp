@@ -133,6 +133,14 @@ TEST(VexoWebRtcReceiptProof, EachDefectOfAnOtherwiseValidReceiptIsRefusedWithIts
          both(both(top("outcome", "deferred"), post("held", true)), post("trackEnabled", false)),
          "call.v1.setMuted did not prove a held call with a closed sender; shared track follows the global "
          "preference"},
+        {"reoffer answer without the unmute state", "call.v1.applyReofferAnswer", applyReofferAnswer,
+         post("unmuteDeferred", Value()),
+         "call.v1.applyReofferAnswer did not prove stable signaling with the requested confirmed hold state"},
+        {"deferred unmute of an unheld call", "call.v1.setMuted", setMutedOff,
+         both(both(top("outcome", "deferred"), post("trackEnabled", false)),
+              post("senderEncodingActive", false)),
+         "call.v1.setMuted did not prove a held call with a closed sender; shared track follows the global "
+         "preference"},
         {"answer for an offer", "call.v1.createAnswer", createAnswer,
          top("description", Value::map({{"type", "offer"}, {"sdp", "v=0"}})),
          "call.v1.createAnswer returned offer; expected answer"},
