@@ -87,6 +87,7 @@ struct PendingCommand {
     std::int64_t callGeneration = 0;
     std::int64_t deadlineMicros = 0;
     std::int64_t submittedMicros = 0;
+    bool shared = false;  // the call was created with shared capture
     CallCompletionCallback *callback = nullptr;
     void *context = nullptr;
     bool accepted = false;                      // submit has returned 0
@@ -100,6 +101,7 @@ struct Delivery {
 
 struct KnownCall {
     std::int64_t generation = 0;
+    bool shared = false;
     bool closed = false;
     CallEvidence last;
 };
@@ -118,6 +120,74 @@ CallEvidence closedEvidence(std::uint32_t resultCode, std::uint64_t handle, std:
     evidence.signalingState = call_completion::kSignalingClosed;
     evidence.peerConnectionState = call_completion::kPeerConnectionClosed;
     return evidence;
+}
+
+std::uint32_t tri(Tri value) {
+    return static_cast<std::uint32_t>(value);
+}
+
+// The caller's consistency rules of a completion: ranges, the closed form, and how hold, mute,
+// the sender gate and shared capture fit together.
+bool holdsTogether(const CallEvidence &e) {
+    using namespace call_completion;
+    const std::uint32_t M = e.mutePreference ? 1 : 0, T = tri(e.trackEnabled),
+                        E = tri(e.senderEncodingActive);
+    const std::uint32_t H = tri(e.held), P = tri(e.pendingHeld), U = tri(e.unmuteDeferred);
+    if (T > 2 || E > 2 || H > 2 || P > 2 || U > 2) return false;
+    if (e.preferredDirection > kDirectionStopped || e.currentDirection > kDirectionStopped) return false;
+    if (e.description.sdp.size() > description::kMaxTextLength) return false;
+    if (e.sharedCaptureMode > kSharedCaptureShared || e.sharedCaptureLeases > 8) return false;
+    if (e.sharedCaptureMode != kSharedCaptureShared && e.sharedCaptureLeases != 0) return false;
+    if (e.closed) {
+        return H == 0 && P == 0 && U == 0 && e.preferredDirection == 0 && e.currentDirection == 0 &&
+               e.sourceGeneration == 0;
+    }
+    const bool shared = e.sharedCaptureMode == kSharedCaptureShared;
+    if (H == kTriNone || U == kTriNone || e.preferredDirection != kDirectionSendRecv) return false;
+    if (e.sourceGeneration == 0 || e.sharedCaptureMode == kSharedCaptureNone) return false;
+    if (shared && (e.sharedCaptureLeases < 1 || T != (M == 0 ? kTriTrue : kTriFalse))) return false;
+    const bool expectTrack = M == 0 && (shared || U == kTriFalse);
+    const bool expectSender = H == kTriFalse && M == 0 && U == kTriFalse;
+    const bool settled =
+        e.signalingState == kSignalingStable && e.iceGatheringState == kIceGatheringComplete &&
+        T == (expectTrack ? kTriTrue : kTriFalse) && E == (expectSender ? kTriTrue : kTriFalse);
+    if (P != kTriNone &&
+        (P == H || !((e.signalingState == kSignalingHaveLocalOffer && E == kTriFalse) || settled))) {
+        return false;
+    }
+    if (U == kTriTrue && (H != kTriTrue || M != 0 || E != kTriFalse || (!shared && T != kTriFalse)))
+        return false;
+    return true;
+}
+
+// The caller's evidence rules of a success: the command's call, its capture mode and source, an
+// open call with live objects or a call fully closed, and the description a kind produces.
+bool provesCommand(const PendingCommand &command, const CallEvidence &e, const KnownCall *entry) {
+    using namespace call_completion;
+    if (e.callHandle == 0 || e.callGeneration < 1) return false;
+    if (!isCreating(command.kind) && (entry == nullptr || e.callHandle != command.callHandle ||
+                                      e.callGeneration != command.callGeneration)) {
+        return false;
+    }
+    if (command.kind == call_command::kClose) {
+        return e.closed && e.signalingState == kSignalingClosed &&
+               e.peerConnectionState == kPeerConnectionClosed && e.remainingObjects == 0;
+    }
+    if (e.sharedCaptureMode != (command.shared ? kSharedCaptureShared : kSharedCapturePerCall)) return false;
+    if (entry != nullptr && !entry->closed &&
+        (e.sourceRef != entry->last.sourceRef || e.sourceGeneration != entry->last.sourceGeneration)) {
+        return false;
+    }
+    if (e.closed || e.sourceRef == 0 || e.senderRef == 0) return false;
+    if (e.peerConnectionState < kPeerConnectionNew || e.peerConnectionState > kPeerConnectionDisconnected)
+        return false;
+    if (command.kind <= call_command::kAnswerRemoteOffer) {
+        const bool offer =
+            command.kind == call_command::kCreateOffer || command.kind == call_command::kCreateReoffer;
+        if (e.description.sdp.empty() || e.description.sdp.find('\0') != std::string::npos) return false;
+        if (e.description.type != (offer ? description::kTypeOffer : description::kTypeAnswer)) return false;
+    }
+    return true;
 }
 
 class Instance;
@@ -338,6 +408,8 @@ std::uint32_t Instance::submit(ConstBytes record, CallCompletionCallback *callba
         pending.callGeneration = command.callGeneration;
         pending.deadlineMicros = command.deadlineMicros;
         pending.submittedMicros = steadyMicros();
+        pending.shared =
+            isCreating(command.kind) ? command.sharedAudioCapture : calls_.at(command.callHandle).shared;
         pending.callback = callback;
         pending.context = context;
         pending_.emplace(pending.token, pending);
@@ -381,15 +453,15 @@ CallEvidence Instance::failureEvidence(const PendingCommand &command, std::uint3
 // calls this instance knows. A success that contradicts its command becomes a failure.
 CallEvidence Instance::settle(const PendingCommand &command, CallEvidence evidence) {
     if (evidence.resultCode == call_completion::kResultSuccess) {
-        const bool sameCall = isCreating(command.kind) || (evidence.callHandle == command.callHandle &&
-                                                           evidence.callGeneration == command.callGeneration);
-        const bool closesAsAsked = (command.kind == call_command::kClose) == evidence.closed;
-        const bool taken = isCreating(command.kind) ? calls_.contains(evidence.callHandle) : false;
-        if (evidence.callHandle == 0 || evidence.callGeneration < 1 || !sameCall || !closesAsAsked || taken) {
+        const auto known = calls_.find(command.callHandle);
+        const KnownCall *entry = isCreating(command.kind) || known == calls_.end() ? nullptr : &known->second;
+        const bool taken = isCreating(command.kind) && calls_.contains(evidence.callHandle);
+        if (taken || !holdsTogether(evidence) || !provesCommand(command, evidence, entry)) {
             return failureEvidence(command, kStatusFailure);
         }
         KnownCall &call = calls_[evidence.callHandle];
         call.generation = evidence.callGeneration;
+        if (isCreating(command.kind)) call.shared = command.shared;
         call.last = evidence;
         if (command.kind == call_command::kClose && !call.closed) {
             call.closed = true;

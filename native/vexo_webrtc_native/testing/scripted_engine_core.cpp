@@ -23,6 +23,11 @@ void ScriptedEngineControl::respondToAll(ScriptedResponse response, std::uint32_
     for (std::uint32_t kind = 1; kind < 10; ++kind) respond(kind, response, resultCode);
 }
 
+void ScriptedEngineControl::editEvidence(std::uint32_t kind, std::function<void(CallEvidence &)> edit) {
+    std::lock_guard lock(mutex_);
+    if (kind < 10) scripts_[kind].edit = std::move(edit);
+}
+
 void ScriptedEngineControl::refuseSubmit(std::uint32_t kind, std::uint32_t status) {
     std::lock_guard lock(mutex_);
     if (kind < 10) scripts_[kind].refuseStatus = status;
@@ -168,6 +173,7 @@ public:
         const auto script = control.scriptFor(command.kind);
         if (script.refuseStatus != 0) return script.refuseStatus;
         CallEvidence evidence = apply(command);
+        if (script.edit) script.edit(evidence);
         if (script.response == ScriptedResponse::fail) evidence.resultCode = script.resultCode;
         if (script.response == ScriptedResponse::hold) {
             control.hold({id_, token, command, std::move(evidence), host_});

@@ -18,6 +18,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,8 @@ public:
     // How commands of a kind are answered from now on; complete by default.
     virtual void respond(std::uint32_t kind, ScriptedResponse response, std::uint32_t resultCode = 7);
     virtual void respondToAll(ScriptedResponse response, std::uint32_t resultCode = 7);
+    // Changes what the core reports for commands of the kind (a core contradicting itself).
+    virtual void editEvidence(std::uint32_t kind, std::function<void(CallEvidence &)> edit);
     // A non-zero status refuses the next submits of the kind at once.
     virtual void refuseSubmit(std::uint32_t kind, std::uint32_t status);
     virtual void reset();
@@ -67,6 +70,7 @@ public:
         ScriptedResponse response = ScriptedResponse::complete;
         std::uint32_t resultCode = 7;
         std::uint32_t refuseStatus = 0;
+        std::function<void(CallEvidence &)> edit;
     };
     Script scriptFor(std::uint32_t kind);
     void hold(HeldCommand command);

@@ -238,6 +238,73 @@ TEST_F(AbiLayer, AFailedCreationReportsTheCallClosedAndAFailedCommandKeepsTheCal
     EXPECT_EQ(completionFault(run(spec(8, 4, deadline(), h, g)), {8, 4, false, h, g}), "");
 }
 
+// Whatever the core reports, a completion holds together and proves its command, or it arrives
+// as a failure that does.
+TEST_F(AbiLayer, ACoreContradictingItselfCompletesAsAWellFormedFailure) {
+    using vexo_webrtc_native::CallEvidence;
+    using vexo_webrtc_native::Tri;
+    struct Case {
+        const char *name;
+        std::uint32_t kind;
+        bool shared;
+        std::function<void(CallEvidence &)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"an offer without text", 1, false, [](CallEvidence &e) { e.description.sdp.clear(); }},
+        {"an answer where an offer is due", 1, false, [](CallEvidence &e) { e.description.type = 3; }},
+        {"an offer with a NUL", 1, false, [](CallEvidence &e) { e.description.sdp += std::string(1, '\0'); }},
+        {"no handle", 1, false, [](CallEvidence &e) { e.callHandle = 0; }},
+        {"shared capture not reported", 1, true,
+         [](CallEvidence &e) {
+             e.sharedCaptureMode = 1;
+             e.sharedCaptureLeases = 0;
+         }},
+        {"shared without a lease", 1, true, [](CallEvidence &e) { e.sharedCaptureLeases = 0; }},
+        {"leases without sharing", 1, false, [](CallEvidence &e) { e.sharedCaptureLeases = 1; }},
+        {"a held direction preferred", 1, false, [](CallEvidence &e) { e.preferredDirection = 2; }},
+        {"muted but the shared track enabled", 8, true, [](CallEvidence &e) { e.mutePreference = true; }},
+        {"an unmute deferred on a call not held", 8, false,
+         [](CallEvidence &e) { e.unmuteDeferred = Tri::yes; }},
+        {"a pending hold equal to the hold", 3, false, [](CallEvidence &e) { e.pendingHeld = e.held; }},
+        {"another call", 5, false, [](CallEvidence &e) { e.callHandle += 1; }},
+        {"another source", 5, false, [](CallEvidence &e) { e.sourceGeneration += 1; }},
+        {"a failed peer connection", 5, false, [](CallEvidence &e) { e.peerConnectionState = 5; }},
+        {"closed by a mute", 8, false,
+         [](CallEvidence &e) {
+             const CallEvidence open = e;
+             e = CallEvidence{};
+             e.callHandle = open.callHandle;
+             e.callGeneration = open.callGeneration;
+             e.closed = true;
+             e.signalingState = 4;
+             e.peerConnectionState = 6;
+         }},
+        {"a close leaving objects", 9, false, [](CallEvidence &e) { e.remainingObjects = 1; }},
+        {"a close not closed", 9, false, [](CallEvidence &e) { e.closed = false; }},
+    };
+    std::uint64_t id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        control().reset();
+        std::uint64_t h = 0;
+        std::int64_t g = 0;
+        if (c.kind != 1) {
+            CommandSpec create = spec(1, ++id, deadline());
+            create.shared = c.shared ? 1 : 0;
+            const Completion created = run(create);
+            h = rd64(created.record.data(), 24);
+            g = static_cast<std::int64_t>(rd64(created.record.data(), 32));
+        }
+        control().editEvidence(c.kind, c.edit);
+        CommandSpec s = spec(c.kind, ++id, deadline(), h, g);
+        s.shared = c.kind == 1 && c.shared ? 1 : 0;
+        if (c.kind == 3) s.hold = 1;
+        const Completion done = run(s);
+        EXPECT_EQ(rd32(done.record.data(), 4), 7u);
+        EXPECT_EQ(completionFault(done, {c.kind, id, c.shared, h, g}), "");
+    }
+}
+
 TEST_F(AbiLayer, ACommandNotDoneByItsDeadlineCompletesTimedOutAndTheLateResultIsDropped) {
     control().respond(1, ScriptedResponse::hold);
     const std::int64_t due = deadline(50'000);
