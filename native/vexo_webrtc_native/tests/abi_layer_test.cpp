@@ -438,6 +438,28 @@ TEST_F(AbiLayer, TheStateRecordCarriesTheSteadyClockAndThePendingCommands) {
     EXPECT_EQ(a.readState(engine, shorter.data()), 8u);
 }
 
+TEST_F(AbiLayer, PendingCommandsAreBoundByWhatTheStateRecordCanList) {
+    control().respond(1, ScriptedResponse::hold);
+    std::vector<std::unique_ptr<Command>> records;
+    std::vector<std::uint32_t> statuses;
+    for (std::uint64_t id = 1; id <= 33; ++id) {
+        records.push_back(command(spec(1, id, deadline())));
+        statuses.push_back(
+            a.submit(engine, records.back()->data(), Completions::callback, completions.context(id)));
+    }
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0u), 32);
+    EXPECT_EQ(statuses.back(), 6u);
+    Bytes state(2944, 0);
+    wr32(state.data(), 0, 2944);
+    ASSERT_EQ(a.readState(engine, state.data()), 0u);
+    EXPECT_EQ(rd32(state.data(), 252), 32u);
+    EXPECT_EQ(rd64(state.data(), 256 + 31 * 80 + 16), 32u);
+    ASSERT_TRUE(control().completeHeld());
+    ASSERT_TRUE(completions.waitFor(1));
+    auto another = command(spec(1, 34, deadline()));
+    EXPECT_EQ(a.submit(engine, another->data(), Completions::callback, completions.context(34)), 0u);
+}
+
 Bytes fresh(std::uint32_t size) {
     Bytes r(size, 0);
     wr32(r.data(), 0, size);
