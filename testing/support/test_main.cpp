@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 
 #include "platform/errors/assert.h"
 
@@ -12,5 +13,9 @@ int main(int argc, char **argv) {
         ADD_FAILURE_AT(file, line) << "Assertion failed: " << condition;
     });
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Objects handed to deleteLater() by the last test (a socket closing after its connection ended)
+    // would otherwise wait for an event loop that never runs again, and count as leaks.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
 }
