@@ -13,6 +13,11 @@ namespace {
 
 const QString disposedMessage = QStringLiteral("SIP call runtime is disposed.");
 
+std::optional<QString> presentStackTrace(const QString &stackTrace) {
+    if (stackTrace.isEmpty()) return std::nullopt;
+    return stackTrace;
+}
+
 }  // namespace
 
 SipCallRuntimeController::SipCallRuntimeController(Arguments arguments)
@@ -83,10 +88,14 @@ void SipCallRuntimeController::handleTransportEvent(const SipTransportEvent &eve
             if (!alive || disposed_) return;
         }
     } catch (...) {
-        failEverySession(std::current_exception(), std::nullopt);
+        const std::exception_ptr error = std::current_exception();
+        failEverySession(error, presentStackTrace(async::stackTraceOf(error)));
         return;
     }
-    if (result.failure) failEverySession(std::make_exception_ptr(*result.failure), std::nullopt);
+    if (result.failure) {
+        const std::exception_ptr error = std::make_exception_ptr(*result.failure);
+        failEverySession(error, presentStackTrace(async::stackTraceOf(error)));
+    }
 }
 
 // Over a reliable transport a lost final response never comes again: whatever waits for one is

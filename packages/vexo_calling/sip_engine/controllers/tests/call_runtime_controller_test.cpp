@@ -769,6 +769,17 @@ TEST_F(SipCallRuntimeControllerTest, CommandsFailWithTheirCodes) {
          CallingFailureKind::registration},
         {"start duplicate", [&] { return start("call-1"); }, "call.duplicate_id",
          "Call call-1 already exists in the SIP runtime.", CallingFailureKind::invalidState},
+        {"hold of an unanswered call",
+         [&] {
+             return controller_->setCallHeld(CallId("call-1"), true, offer, calling_.now().add(10s), 1,
+                                             false);
+         },
+         {},
+         "Bad state: Only a confirmed SIP dialog can be renegotiated."},
+        {"answer of an unknown remote offer",
+         [&] { return controller_->answerRemoteOffer(CallId("call-1"), 2, answer); },
+         {},
+         "Bad state: No remote re-INVITE is pending."},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -933,6 +944,39 @@ TEST_F(HoldTest, CancellingTheHoldInItsWaitsFailsItAtOnceAndKeepsTheDialog) {
     }
 }
 
+TEST_F(HoldTest, AHoldThePeersDialogNoLongerKnowsFailsAsDialogGone) {
+    for (const bool incomingCall : {false, true}) {
+        SCOPED_TRACE(incomingCall ? "incoming" : "outgoing");
+        CallId id("call-1");
+        if (incomingCall) {
+            id = ring();
+            confirmIncoming(id);
+        } else {
+            confirmOutgoing();
+        }
+        auto held = controller_->setCallHeld(id, true,
+                                             SessionDescription(SessionDescriptionType::offer, holdOfferSdp),
+                                             calling_.now().add(60s), 1, false);
+        scheduler_.advance(0s);
+        receive(responseTo(sentReinvite(), 481, "Call/Transaction Does Not Exist"));
+        scheduler_.advance(0s);
+        ASSERT_TRUE(held.hasError());
+        try {
+            std::rethrow_exception(held.error().exception);
+        } catch (const CallingException &e) {
+            EXPECT_EQ(e.failure().code(), "call.dialog_gone");
+            EXPECT_EQ(e.failure().details().value("statusCode"), "481");
+        }
+        EXPECT_EQ(events_.back().state, Signal::terminated);
+        controller_->dispose().ignore();
+        scheduler_.runUntilIdle();
+        transport_.takeSent();
+        events_.clear();
+        outgoingInvites_.clear();
+        makeController();
+    }
+}
+
 TEST_F(HoldTest, ACancelledReInviteThatIsAcceptedEndsTheDialog) {
     confirmOutgoing();
     auto held = hold(1);
@@ -1009,6 +1053,151 @@ TEST_F(HoldTest, AnEndedCallIsKeptWhileAReInviteResponseMayStillNeedIt) {
     EXPECT_TRUE(controller_->hasOutgoingCall(CallId("call-1")));
     scheduler_.advance(sentAt.add(67s).difference(calling_.now()));
     EXPECT_FALSE(controller_->hasOutgoingCall(CallId("call-1")));
+}
+
+// ---- attended transfer
+
+TEST_F(SipCallRuntimeControllerTest, ATransferEndsBothCallsWhichByeAndGoAfter32s) {
+    confirmOutgoing("call-1");
+    confirmOutgoing("call-2");
+    events_.clear();
+    auto transfer = controller_->attendedTransfer(CallId("call-1"), CallId("call-2"));
+    scheduler_.advance(0s);
+    const std::vector<SipMessage> sent = takeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(methodOf(sent[0]), "REFER");
+    EXPECT_EQ(sent[0].callId(), "call-2");  // the consultation call carries the REFER
+    EXPECT_TRUE(sent[0].headerValue(u"Refer-To")->contains("Replaces=call-1"));
+    receive(responseTo(sent[0], 202, "Accepted"));
+    Request notify = fromCallee("call-2", "NOTIFY", 5);
+    notify.extra = {SipHeader("Event", "refer"),
+                    SipHeader("Subscription-State", "terminated;reason=noresource")};
+    notify.contentType = "message/sipfrag;version=2.0";
+    notify.body = "SIP/2.0 200 OK\r\n";
+    receive(notify);
+    EXPECT_EQ(takeSentLines(), QStringList{"200 OK"});
+    ASSERT_EQ(outcomeText(transfer), "<value>");
+    ASSERT_EQ(stateNames(), (QStringList{"terminated", "terminated"}));
+    EXPECT_EQ(events_[0].callId, CallId("call-1"));
+    EXPECT_EQ(events_[0].endReason, CallEndReason::transferred);
+    EXPECT_EQ(events_[1].callId, CallId("call-2"));
+    scheduler_.advance(32s - 1us);
+    EXPECT_EQ(controller_->callCount(), 2);
+    EXPECT_TRUE(takeSent().empty());
+    scheduler_.advance(1us);
+    const std::vector<SipMessage> byes = takeSent();
+    ASSERT_EQ(byes.size(), 2u);
+    EXPECT_EQ(methodOf(byes[0]), "BYE");
+    EXPECT_EQ(methodOf(byes[1]), "BYE");
+    EXPECT_EQ(controller_->callCount(), 0);
+}
+
+TEST_F(SipCallRuntimeControllerTest, ARefusedReferFailsTheTransferAndBothCallsGoOn) {
+    confirmOutgoing("call-1");
+    confirmOutgoing("call-2");
+    events_.clear();
+    auto transfer = controller_->attendedTransfer(CallId("call-1"), CallId("call-2"));
+    scheduler_.advance(0s);
+    const SipMessage refer = takeSent().at(0);
+    receive(responseTo(refer, 603, "Decline"));
+    ASSERT_TRUE(transfer.hasError());
+    try {
+        std::rethrow_exception(transfer.error().exception);
+    } catch (const CallingException &e) {
+        EXPECT_EQ(e.failure().code(), "call.rejected");
+        EXPECT_EQ(e.failure().details().value("statusCode"), "603");
+    }
+    EXPECT_TRUE(events_.empty());
+    EXPECT_EQ(controller_->callCount(), 2);
+}
+
+// ---- what the events carry
+
+TEST_F(SipCallRuntimeControllerTest, TheHeadersOfAnOutgoingCallGoWithEveryEventAndItsDialogOnceConfirmed) {
+    auto started = controller_->startOutgoingCall(
+        CallId("call-1"), CallTarget("100"), SessionDescription(SessionDescriptionType::offer, answerSdp),
+        OutgoingCallOptions(SignalingHeaders{{"x-queue", {"sales"}}}));
+    scheduler_.advance(0s);
+    ASSERT_EQ(outcomeText(started), "<value>");
+    const SipMessage ours = takeSent().at(0);
+    EXPECT_EQ(ours.headerValue(u"X-Queue"), "sales");
+    receive(responseTo(ours, 200, "OK", offerSdp));
+    ASSERT_EQ(stateNames(), (QStringList{"inviting", "confirmed"}));
+    ASSERT_TRUE(events_[0].signalingMetadata);
+    EXPECT_FALSE(events_[0].signalingMetadata->dialog());
+    EXPECT_EQ(events_[0].signalingMetadata->headers().valueOf("x-queue"), "sales");
+    ASSERT_TRUE(events_[1].signalingMetadata && events_[1].signalingMetadata->dialog());
+    EXPECT_EQ(events_[1].signalingMetadata->headers().valueOf("x-queue"), "sales");
+}
+
+TEST_F(SipCallRuntimeControllerTest, APeerOfferWhoseAckNeverComesIsReportedFailed) {
+    confirmOutgoing();
+    events_.clear();
+    Request reinvite = fromCallee("call-1", "INVITE", 1);
+    reinvite.body = holdOfferSdp.toUtf8();
+    receive(reinvite);
+    auto answered = controller_->answerRemoteOffer(
+        CallId("call-1"), 1, SessionDescription(SessionDescriptionType::answer, answerSdp));
+    scheduler_.advance(0s);
+    ASSERT_EQ(outcomeText(answered), "<value>");
+    scheduler_.advance(32s);
+    ASSERT_EQ(stateNames(), (QStringList{"remoteOffer", "remoteOfferFailed"}));
+    const CallSignalingEvent &failed = events_[1];
+    EXPECT_EQ(failed.remoteOfferCSeq, 1);
+    EXPECT_EQ(failed.remotelyHeld, true);  // the answer was applied
+    ASSERT_TRUE(failed.failure);
+    EXPECT_EQ(failed.failure->code(), "call.remote_reinvite_failed");
+    EXPECT_EQ(failed.failure->kind(), CallingFailureKind::protocol);
+    EXPECT_TRUE(failed.failure->recoverable());
+    EXPECT_FALSE(failed.remoteDescription);
+}
+
+TEST_F(SipCallRuntimeControllerTest, AnIncomingHoldIsConvertedByItsOwnCodes) {
+    const Request initial = invite();
+    const CallId id = ring(initial);
+    confirmIncoming(id, initial);
+    events_.clear();
+    const auto hold = [&](qint64 operationId) {
+        auto result = controller_->setCallHeld(
+            id, true, SessionDescription(SessionDescriptionType::offer, holdOfferSdp),
+            calling_.now().add(60s), operationId, false);
+        scheduler_.advance(0s);
+        return result;
+    };
+    auto refused = hold(1);
+    const SipMessage first = takeSent().at(0);
+    EXPECT_EQ(methodOf(first), "INVITE");
+    receive(responseTo(first, 488, "Not Acceptable Here"));
+    ASSERT_TRUE(refused.hasError());
+    try {
+        std::rethrow_exception(refused.error().exception);
+    } catch (const CallingException &e) {
+        EXPECT_EQ(e.failure().code(), "call.incoming_hold_failed");
+        EXPECT_EQ(e.failure().details().value("statusCode"), "488");
+    }
+    takeSent();
+    auto held = hold(2);
+    receive(responseTo(takeSent().at(0), 200, "OK", portZeroAnswerSdp));
+    ASSERT_EQ(outcomeText(held), "<value>");
+    ASSERT_EQ(stateNames(), QStringList{"held"});
+    EXPECT_EQ(events_[0].callId, id);
+    EXPECT_EQ(events_[0].remotelyHeld, true);
+}
+
+TEST_F(SipCallRuntimeControllerTest, AnIncomingCallThatCannotRingGoesAtOnce) {
+    transport_.failSends(SipTransportException("gone", SipTransportFailureKind::send));
+    receive(invite());
+    scheduler_.advance(0s);
+    // The session's own `failed` tells of it; the call is not kept for its retire window.
+    ASSERT_EQ(stateNames(), (QStringList{"incoming", "failed"}));
+    EXPECT_EQ(events_[1].failure->code(), "call.incoming_transport");
+    EXPECT_EQ(controller_->callCount(), 0);
+    scheduler_.advance(40s);
+    EXPECT_EQ(events_.size(), 2u);
+    transport_.failSends(std::nullopt);
+    // Its Call-ID is free again.
+    receive(invite("6c1f0e2d@10.0.0.9", "z9hG4bKagain"));
+    EXPECT_EQ(takeSentLines(), (QStringList{"100 Trying", "180 Ringing"}));
 }
 
 // ---- stop and dispose
