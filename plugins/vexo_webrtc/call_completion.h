@@ -16,6 +16,8 @@
 #include <string>
 
 #include "native/vexo_webrtc_native/abi/engine_abi.h"
+#include "platform/value/value.h"
+#include "plugins/vexo_webrtc/call_command.h"
 
 namespace vexo_webrtc {
 
@@ -42,6 +44,27 @@ CallCompletion localCallFailure(std::uint64_t pendingId, std::uint32_t status, s
 // record that is not of the table's size or names another command is malformed (kStatusMalformedRecord),
 // and nothing of it is kept.
 CallCompletion readCallCompletion(const void *record, std::uint32_t tableRecordSize, std::uint64_t pendingId);
+
+// What a completion answers: the command as admission left it in the pending result.
+struct CallCompletionTarget {
+    std::uint32_t kind = 0;
+    bool sharedCapture = false;  // the entry's, from its creating command
+    std::int64_t requestId = 0;
+    std::string callRef;
+};
+
+// Platform thread, for a well-formed record that reports success: whether the record proves that the
+// command reached its postcondition on this call (the entry as it was before the completion).
+bool callEvidenceHolds(const CallCompletion &done, const CallCompletionTarget &target,
+                       const CallEntry &entry);
+
+// The success answer of a proven completion, with its outcome ("alreadyClosed", "deferred" or
+// "completed").
+vexo::value::Value callReceipt(const CallCompletion &done, const CallCompletionTarget &target,
+                               const char *outcome);
+
+// Whether a setMuted's record reports the unmute deferred (held calls unmute when resumed).
+bool unmuteDeferred(const CallCompletion &done);
 
 // The error code of a failed completion: "backend_unavailable", "unsupported", "timeout",
 // "cancelled", "operation_rejected" or "native_failure".

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <algorithm>
 #include <memory>
+#include <span>
 
 #include "native/vexo_webrtc_native/abi/byte_io.h"
 #include "plugins/vexo_webrtc/vexo_webrtc_plugin.h"
@@ -255,9 +256,40 @@ void VexoWebRtcPlugin::completeCallCommand(CallCompletion done) {
                              QString::fromLatin1(kCallFailureMessage));
         return;
     }
-    // Nothing the engine reports is passed on before its evidence has been checked.
-    CompletePendingError(done.pendingId, QStringLiteral("native_failure"),
-                         QString::fromLatin1(kCallEvidenceMessage));
+    const CallCompletionTarget target{static_cast<std::uint32_t>(context.kind), context.sharedAudioCapture,
+                                      context.requestId, context.callRef};
+    // Nothing the engine reports is passed on, and nothing of the call changes, before it is proven.
+    if (call == calls_.end() || !callEvidenceHolds(done, target, call->second)) {
+        CompletePendingError(done.pendingId, QStringLiteral("native_failure"),
+                             QString::fromLatin1(kCallEvidenceMessage));
+        return;
+    }
+    CallEntry &entry = call->second;
+    const bool wasClosed = entry.closed;
+    const auto record = std::span<const std::byte>(done.record).first(done.recordSize);
+    entry.nativeCallHandle = abi::loadU64(record, abi::call_completion::kCallHandle).value_or(0);
+    entry.callGeneration = abi::loadI64(record, abi::call_completion::kCallGeneration).value_or(0);
+    if (target.kind == abi::call_command::kClose) {
+        entry.closed = true;
+    } else {
+        entry.sourceReference = abi::loadU64(record, abi::call_completion::kSourceRef).value_or(0);
+        if (done.recordSize == abi::call_completion::kSizeV3) {
+            entry.sourceGeneration =
+                abi::loadU64(record, abi::call_completion::kSourceGeneration).value_or(0);
+        }
+    }
+    const char *outcome = wasClosed ? "alreadyClosed"
+                          : target.kind == abi::call_command::kSetMuted && unmuteDeferred(done) ? "deferred"
+                                                                                                : "completed";
+    if (target.kind == abi::call_command::kClose && !wasClosed) {
+        closedCalls_.push_back(target.callRef);
+        // Closed references are remembered so a late command cannot revive them, but not forever.
+        if (closedCalls_.size() > kMaxClosedCalls) {
+            calls_.erase(closedCalls_.front());
+            closedCalls_.pop_front();
+        }
+    }
+    CompletePendingSuccess(done.pendingId, callReceipt(done, target, outcome));
 }
 
 }  // namespace vexo_webrtc

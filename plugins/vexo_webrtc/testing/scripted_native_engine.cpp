@@ -160,7 +160,10 @@ std::uint32_t destroyEngine(void *) {
     ScriptedNativeEngine &e = engine();
     e.enter("destroy");
     const std::uint32_t status = e.destroyStatus.load();
-    if (status == 0) e.completeHeldCallCommandsAsCancelled();
+    if (status == 0) {
+        e.flushCompletions();
+        e.completeHeldCallCommandsAsCancelled();
+    }
     return status;
 }
 
@@ -254,9 +257,27 @@ ScriptedNativeEngine::ScriptedNativeEngine() : webRtcRevision(pluginWebRtcRevisi
     if (!currentEngine.compare_exchange_strong(expected, this)) {
         throw std::logic_error("only one ScriptedNativeEngine at a time");
     }
+    completer_ = std::thread([this] {
+        std::unique_lock guard(completionLock_);
+        for (;;) {
+            completionQueued_.wait(guard, [&] { return stopping_ || !completions_.empty(); });
+            if (completions_.empty()) return;
+            std::function<void()> next = std::move(completions_.front());
+            completions_.pop_front();
+            guard.unlock();
+            next();
+            guard.lock();
+        }
+    });
 }
 
 ScriptedNativeEngine::~ScriptedNativeEngine() {
+    {
+        std::lock_guard guard(completionLock_);
+        stopping_ = true;
+    }
+    completionQueued_.notify_one();
+    completer_.join();
     currentEngine.store(nullptr);
 }
 
@@ -566,9 +587,19 @@ std::uint32_t ScriptedNativeEngine::submitCallCommand(std::uint32_t table, const
                                  descriptionText(bytes, 48),
                                  table == 2 ? std::string() : descriptionText(bytes, 184)};
     const std::uint32_t status = submitStatus.load();
+    const HeldCallCommand accepted{table, get64(bytes, 8), callback, context};
+    if (status == 0 && completeAtOnce) {
+        ScriptedCallCompletion completion = completeAtOnce(command);
+        {
+            std::lock_guard guard(lock_);
+            submitted_.push_back(std::move(command));
+        }
+        queueCompletion(accepted, std::move(completion), nullptr);
+        return status;
+    }
     std::lock_guard guard(lock_);
     submitted_.push_back(std::move(command));
-    if (status == 0) heldCalls_.push_back({table, get64(bytes, 8), callback, context});
+    if (status == 0) heldCalls_.push_back(accepted);
     return status;
 }
 
@@ -582,7 +613,36 @@ std::size_t ScriptedNativeEngine::heldCallCommands() const {
     return heldCalls_.size();
 }
 
-void ScriptedNativeEngine::completeCallCommand(std::size_t index, std::vector<unsigned char> record) {
+void ScriptedNativeEngine::queueCompletion(HeldCallCommand command, ScriptedCallCompletion completion,
+                                           std::shared_ptr<std::promise<void>> done) {
+    {
+        std::lock_guard guard(completionLock_);
+        completions_.push_back(
+            [command, completion = std::move(completion), done = std::move(done)]() mutable {
+                if (!completion.text.empty() && completion.record.size() >= 112) {
+                    put64(completion.record.data(), 104,
+                          reinterpret_cast<std::uintptr_t>(completion.text.data()));
+                }
+                const void *record = completion.record.empty() ? nullptr : completion.record.data();
+                reinterpret_cast<void (*)(void *, const void *)>(command.callback)(command.context, record);
+                if (done) done->set_value();
+            });
+    }
+    completionQueued_.notify_one();
+}
+
+void ScriptedNativeEngine::flushCompletions() {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> flushed = done->get_future();
+    {
+        std::lock_guard guard(completionLock_);
+        completions_.push_back([done] { done->set_value(); });
+    }
+    completionQueued_.notify_one();
+    flushed.wait();
+}
+
+void ScriptedNativeEngine::completeCallCommand(std::size_t index, ScriptedCallCompletion completion) {
     HeldCallCommand held{};
     {
         std::lock_guard guard(lock_);
@@ -590,8 +650,10 @@ void ScriptedNativeEngine::completeCallCommand(std::size_t index, std::vector<un
         held = heldCalls_[index];
         heldCalls_.erase(heldCalls_.begin() + static_cast<std::ptrdiff_t>(index));
     }
-    // Outside the lock: the plugin's callback may take locks of its own.
-    reinterpret_cast<void (*)(void *, const void *)>(held.callback)(held.context, record.data());
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> returned = done->get_future();
+    queueCompletion(held, std::move(completion), std::move(done));
+    returned.wait();
 }
 
 void ScriptedNativeEngine::completeHeldCallCommandsAsCancelled() {

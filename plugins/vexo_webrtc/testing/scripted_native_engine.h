@@ -19,10 +19,15 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugins/vexo_webrtc/os/native_module_system.h"
@@ -163,6 +168,15 @@ struct ScriptedEventRecord {
     std::vector<unsigned char> bytes() const;
 };
 
+// How the engine completes a command it accepted: the completion record as the callback gets it
+// (empty: a null record pointer), and the SDP text the engine owns while the callback runs. A
+// non-empty text's address is written into the record's description pointer (bytes 104-111); the
+// description's length is the record's own, so a test can make the two disagree.
+struct ScriptedCallCompletion {
+    std::vector<unsigned char> record;
+    std::string text;
+};
+
 class ScriptedNativeEngine final : public os::NativeModuleSystem {
 public:
     ScriptedNativeEngine();
@@ -197,9 +211,15 @@ public:
     std::atomic<std::uint32_t> submitStatus{0};
     std::vector<SubmittedCallCommand> submittedCallCommands() const;
     std::size_t heldCallCommands() const;
-    // Calls the callback of the held command at index (0 = the oldest held) with the record, on the
-    // caller's thread, and forgets the command.
-    void completeCallCommand(std::size_t index, std::vector<unsigned char> record);
+    // Calls the callback of the held command at index (0 = the oldest held) on the engine's own
+    // completion thread, returns once the callback has returned, and forgets the command.
+    void completeCallCommand(std::size_t index, ScriptedCallCompletion completion);
+    void completeCallCommand(std::size_t index, std::vector<unsigned char> record) {
+        completeCallCommand(index, ScriptedCallCompletion{std::move(record), {}});
+    }
+    // Set before the commands arrive: every accepted command is completed at once with what this
+    // answers for it, on the completion thread (submit does not wait for it), and none is held.
+    std::function<ScriptedCallCompletion(const SubmittedCallCommand &)> completeAtOnce;
 
     // What read-state writes (whatever status it answers).
     void setState(ScriptedStateRecord state);
@@ -261,6 +281,8 @@ public:
                                  void *buffer, std::uint32_t bufferSize);
     std::uint32_t submitCallCommand(std::uint32_t table, const void *record, void *callback, void *context);
     void completeHeldCallCommandsAsCancelled();
+    // Returns once every completion queued so far has run (destroy: none may come later).
+    void flushCompletions();
     static ScriptedNativeEngine *current();
 
 private:
@@ -292,6 +314,14 @@ private:
     };
     std::vector<SubmittedCallCommand> submitted_;
     std::vector<HeldCallCommand> heldCalls_;
+    // The completion thread: callbacks run there in the order they were queued.
+    void queueCompletion(HeldCallCommand command, ScriptedCallCompletion completion,
+                         std::shared_ptr<std::promise<void>> done);
+    std::mutex completionLock_;
+    std::condition_variable completionQueued_;
+    std::deque<std::function<void()>> completions_;
+    bool stopping_ = false;
+    std::thread completer_;
     int handle_ = 0;
     int loads_ = 0;
 };
