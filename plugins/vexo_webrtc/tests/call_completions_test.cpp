@@ -260,6 +260,43 @@ TEST(CallCompletions, EveryTablesConsistentRecordsAreAccepted) {
     }
 }
 
+TEST(CallCompletions, AHoldChangeUnderNegotiationIsConsistentOfferingOrSettled) {
+    struct Case {
+        const char *name;
+        bool held;  // the re-offer's hold target
+        std::function<void(Record &)> change;
+        const char *outcome;  // or null: malformed
+    };
+    const std::vector<Case> cases = {
+        {"holding, the local offer out, the sender off", true,
+         [](Record &r) { r.u32(228, 2).u32(72, 2).u32(68, 1); }, "completed"},
+        {"holding, the local offer out, the sender still on", true,
+         [](Record &r) { r.u32(228, 2).u32(72, 2); }, nullptr},
+        {"resuming a held call whose unmute waits, settled", false,
+         [](Record &r) { r.u32(224, 2).u32(228, 1).u32(232, 2).u32(64, 1).u32(68, 1); }, "completed"},
+        {"resuming, settled but for the track", false,
+         [](Record &r) { r.u32(224, 2).u32(228, 1).u32(232, 2).u32(64, 2).u32(68, 1); }, nullptr},
+        {"resuming, still gathering", false,
+         [](Record &r) { r.u32(224, 2).u32(228, 1).u32(232, 2).u32(64, 1).u32(68, 1).u32(76, 2); }, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Calls calls(3);
+        calls.establish("c");
+        Reply reply =
+            calls.submit("call.v1.createReoffer",
+                         command({{"callRef", "c"}, {"expectedCallGeneration", 5}, {"held", c.held}}));
+        Record record = Record::open(312, calls.pendingId()).description(1, std::strlen(kOfferSdp));
+        c.change(record);
+        const auto answer = calls.complete(reply, record.with(kOfferSdp));
+        if (c.outcome == nullptr) {
+            expectError(answer, "native_failure", kPostcondition);
+        } else {
+            EXPECT_EQ(resultOf(answer).asMap().find("outcome")->asString(), c.outcome);
+        }
+    }
+}
+
 TEST(CallCompletions, TheEnginesResultCodeNamesTheFailure) {
     const struct {
         std::uint32_t resultCode;
