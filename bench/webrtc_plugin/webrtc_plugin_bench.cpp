@@ -7,6 +7,10 @@
 // call's slot, a peer record into the full ring, which drops its oldest), with the allocations it
 // makes counted (there must be none), and one delivery's worth of work on the platform thread: 64
 // records popped and encoded as event maps, their call looked up among 8 calls.
+//
+// The cost of one call.v1.setMuted round trip: the same road, with the worker reading the engine's
+// clock and submitting to the scripted engine's call table, the engine completing the command on a
+// thread of its own, and the plugin proving the record and building the receipt.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -20,6 +24,7 @@
 #include "platform/async/qt_scheduler.h"
 #include "platform/engine/engine.h"
 #include "platform/value/method_codec.h"
+#include "plugins/vexo_webrtc/testing/scripted_native_engine.h"
 #include "plugins/vexo_webrtc/transition_buffer.h"
 #include "plugins/vexo_webrtc/transition_event.h"
 #include "plugins/vexo_webrtc/vexo_webrtc_plugin.h"
@@ -134,6 +139,65 @@ void DeliverAndEncode64(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * 64);
 }
 BENCHMARK(DeliverAndEncode64)->Unit(benchmark::kMicrosecond);
+
+void put(std::vector<unsigned char> &record, std::size_t at, std::uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) record[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+void SetMutedRoundTrip(benchmark::State &state) {
+    vexo::async::QtScheduler scheduler;
+    auto engineLibrary = std::make_shared<vexo_webrtc::testing::ScriptedNativeEngine>();
+    engineLibrary->offeredTables = {2};
+    // The engine completes each command at once: the call open, its mute preference as asked.
+    engineLibrary->completeAtOnce = [](const vexo_webrtc::testing::SubmittedCallCommand &command) {
+        std::vector<unsigned char> record(224, 0);
+        put(record, 0, 224, 4);
+        for (int i = 0; i < 8; ++i) record[8 + i] = command.record[8 + i];  // the pending id
+        put(record, 16, 1'000, 8);
+        put(record, 24, 77, 8);
+        put(record, 32, 5, 8);
+        put(record, 40, 7, 8);
+        put(record, 48, 3, 8);
+        put(record, 60, command.record[40], 4);  // the mute target
+        put(record, 80, 3, 4);                   // connected
+        put(record, 88, 72, 4);
+        put(record, 96, 32, 4);
+        return vexo_webrtc::testing::ScriptedCallCompletion{std::move(record), {}};
+    };
+    {
+        vexo::engine::Engine engine(scheduler);
+        auto host = vexo_webrtc::VexoWebRtcPlugin::Host::forRegistrar(engine.registrar());
+        host.moduleSystem = engineLibrary;
+        auto &plugin =
+            vexo_webrtc::VexoWebRtcPlugin::RegisterWithRegistrar(engine.registrar(), std::move(host));
+        plugin.insertCallForTesting("call",
+                                    vexo_webrtc::CallEntry{.nativeCallHandle = 77, .callGeneration = 5});
+        const QString channel = QString::fromLatin1(vexo_webrtc::kMethodChannelName);
+        bool muted = false;
+        for (auto _ : state) {
+            muted = !muted;
+            const Value arguments = Value::map({{"protocolVersion", 2},
+                                                {"schemaVersion", 1},
+                                                {"requestId", 1},
+                                                {"timeoutMicros", 10'000'000},
+                                                {"callRef", "call"},
+                                                {"expectedCallGeneration", 5},
+                                                {"muted", muted}});
+            auto reply = engine.messenger().send(
+                channel, vexo::value::encodeMethodCall({"call.v1.setMuted", arguments}));
+            while (!reply.isCompleted()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+            }
+            const vexo::value::MethodReply answer = vexo::value::decodeReply(*reply.value());
+            if (answer.kind() != vexo::value::MethodReply::Kind::success) {
+                state.SkipWithError("setMuted was not answered with a receipt");
+                break;
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SetMutedRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
