@@ -122,7 +122,7 @@ void SipCallRuntimeController::routeMessage(const SipMessage &message) {
     } catch (const std::exception &) {
         return;
     }
-    if (ManagedOutgoingCall *call = findOutgoing(CallId(callId))) {
+    if (ManagedOutgoingCall *call = findOutgoingBySipCallId(callId)) {
         if (call->session->handleMessage(message)) return;
     }
     if (auto found = incomingCallIds_.constFind(callId); found != incomingCallIds_.constEnd()) {
@@ -150,7 +150,7 @@ bool SipCallRuntimeController::answerUnclaimedInDialog(const SipMessage &request
     if (method == u"ACK" || method == u"MESSAGE" || method == u"OPTIONS") return false;
     const QString callId = request.callId();
     bool live = false;
-    if (ManagedOutgoingCall *call = findOutgoing(CallId(callId))) {
+    if (ManagedOutgoingCall *call = findOutgoingBySipCallId(callId)) {
         live = !isTerminal(call->session->snapshot().state());
     } else if (auto found = incomingCallIds_.constFind(callId); found != incomingCallIds_.constEnd()) {
         if (ManagedIncomingCall *call = findIncoming(*found))
@@ -423,6 +423,15 @@ SipCallRuntimeController::ManagedOutgoingCall *SipCallRuntimeController::findOut
     const CallId &callId) const {
     for (const auto &[id, call] : outgoingCalls_) {
         if (id == callId) return call.get();
+    }
+    return nullptr;
+}
+
+// By the text as received: an outgoing call's Call-ID is its CallId's value.
+SipCallRuntimeController::ManagedOutgoingCall *SipCallRuntimeController::findOutgoingBySipCallId(
+    const QString &sipCallId) const {
+    for (const auto &[id, call] : outgoingCalls_) {
+        if (id.value() == sipCallId) return call.get();
     }
     return nullptr;
 }

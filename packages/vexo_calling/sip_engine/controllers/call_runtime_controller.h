@@ -188,6 +188,7 @@ private:
 
     ManagedOutgoingCall *findOutgoing(const CallId &callId) const;
     ManagedIncomingCall *findIncoming(const CallId &callId) const;
+    ManagedOutgoingCall *findOutgoingBySipCallId(const QString &sipCallId) const;
 
     SipTransport &transport_;
     SipRegistrationIdentity identity_;

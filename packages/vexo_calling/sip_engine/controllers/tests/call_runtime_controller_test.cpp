@@ -713,8 +713,16 @@ TEST_F(SipCallRuntimeControllerTest, AnUndecodableFrameFailsEveryCallInSetupAfte
 // ---- commands
 
 TEST_F(SipCallRuntimeControllerTest, CommandsFailWithTheirCodes) {
+    confirmOutgoing("call-2");
     place("call-1");
     const CallId incoming = ring();
+    // A hold of call 2 that waits for its authorization owns the dialog throughout the table.
+    authorization_.holdAuthorize = true;
+    auto running = controller_->setCallHeld(CallId("call-2"), true,
+                                            SessionDescription(SessionDescriptionType::offer, holdOfferSdp),
+                                            calling_.now().add(60s), 5, false);
+    scheduler_.advance(0s);
+    ASSERT_EQ(outcomeText(running), "<pending>");
     const CallId nobody("nobody");
     const SessionDescription answer(SessionDescriptionType::answer, answerSdp);
     const SessionDescription offer(SessionDescriptionType::offer, holdOfferSdp);
@@ -769,6 +777,13 @@ TEST_F(SipCallRuntimeControllerTest, CommandsFailWithTheirCodes) {
          CallingFailureKind::registration},
         {"start duplicate", [&] { return start("call-1"); }, "call.duplicate_id",
          "Call call-1 already exists in the SIP runtime.", CallingFailureKind::invalidState},
+        {"hold while another runs",
+         [&] {
+             return controller_->setCallHeld(CallId("call-2"), false, offer, calling_.now().add(10s), 6,
+                                             false);
+         },
+         "call.negotiation_in_progress", "Another hold operation still owns this dialog.",
+         CallingFailureKind::invalidState},
         {"hold of an unanswered call",
          [&] {
              return controller_->setCallHeld(CallId("call-1"), true, offer, calling_.now().add(10s), 1,
@@ -800,6 +815,10 @@ TEST_F(SipCallRuntimeControllerTest, CommandsFailWithTheirCodes) {
         }
     }
     EXPECT_TRUE(controller_->hasOutgoingCall(CallId("call-1")));
+    controller_->cancelCallHeld(CallId("call-2"), 5);
+    scheduler_.advance(0s);
+    EXPECT_TRUE(running.hasError());
+    running.ignore();
 }
 
 TEST_F(SipCallRuntimeControllerTest, TransferBetweenTwoIncomingCallsHasNoReferDialog) {
