@@ -128,6 +128,9 @@ async::Future<std::optional<async::Duration>> FakeAudioPlayer::currentPosition()
         position = positions_[std::min(nextPosition_, positions_.size() - 1)];
         ++nextPosition_;
     }
+    if (std::find(holds_.begin(), holds_.end(), QStringLiteral("currentPosition")) != holds_.end()) {
+        return finish(QStringLiteral("currentPosition")).then([position] { return position; });
+    }
     return async::Future<Result>::completed(position);
 }
 

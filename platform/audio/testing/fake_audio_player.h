@@ -46,7 +46,8 @@ public:
     void failNext(const QString &operation, E error) {
         failures_[operation] = std::make_exception_ptr(std::move(error));
     }
-    // The next call of `operation` takes effect but its future stays pending until releaseHeld().
+    // The next call of `operation` takes effect but its future stays pending until releaseHeld();
+    // a held currentPosition answers then, with the position it read when asked.
     void holdNext(const QString &operation) { holds_.push_back(operation); }
     bool hasHeldCalls() const { return !held_.empty(); }
     // Completes every held call, oldest first.

@@ -11,6 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using async::testing::Completes;
+using async::testing::CompletesWith;
 using async::testing::FailsWith;
 using async::testing::IsPending;
 
@@ -60,6 +61,21 @@ TEST(FakeAudioPlayer, AnswersPositionsFromItsScriptAndReportsCompletions) {
     EXPECT_THAT(answered, ::testing::ElementsAre(async::Duration(100ms), std::nullopt, async::Duration(300ms),
                                                  async::Duration(300ms)));
     EXPECT_EQ(completions, 1);
+}
+
+TEST(FakeAudioPlayer, AHeldPositionQueryAnswersWhenReleased) {
+    async::FakeScheduler scheduler;
+    FakeAudioPlayer player;
+    player.scriptPositions({250ms, 350ms});
+    player.holdNext("currentPosition");
+    auto held = player.currentPosition();
+    auto next = player.currentPosition();
+    scheduler.runUntilIdle();
+    EXPECT_THAT(held, IsPending());
+    EXPECT_THAT(next, CompletesWith(std::optional<async::Duration>(350ms)));
+    player.releaseHeld();
+    scheduler.runUntilIdle();
+    EXPECT_THAT(held, CompletesWith(std::optional<async::Duration>(250ms)));
 }
 
 TEST(FakeAudioPlayer, RefusesEveryCallOnceDisposed) {
