@@ -86,6 +86,34 @@ async::Future<VexoWebRtcEngineDisposeReceipt> runDispose(engine::MethodChannel c
     co_return decodeVexoWebRtcEngineDisposeReceipt(requestId, reply);
 }
 
+void checkMicrophoneGeneration(qint64 generation) {
+    if (generation < 1) {
+        throw ArgumentError(QStringLiteral("Must be positive."), QStringLiteral("generation"),
+                            QString::number(generation));
+    }
+}
+
+async::Future<VexoWebRtcMicrophoneSnapshot> runMicrophone(engine::MethodChannel channel, QString method,
+                                                          std::optional<qint64> generation, Value arguments) {
+    const Value reply = co_await invoke(std::move(channel), method, std::move(arguments));
+    co_return decodeVexoWebRtcMicrophoneSnapshot(method, generation, reply);
+}
+
+async::Future<VexoWebRtcMicrophoneRecordingSnapshot> runRecording(engine::MethodChannel channel,
+                                                                  QString method,
+                                                                  std::optional<qint64> generation,
+                                                                  Value arguments) {
+    const Value reply = co_await invoke(std::move(channel), method, std::move(arguments));
+    co_return decodeVexoWebRtcMicrophoneRecordingSnapshot(method, generation, reply);
+}
+
+async::Future<VexoWebRtcMicrophoneRecording> runFinish(engine::MethodChannel channel, qint64 generation,
+                                                       Value arguments) {
+    const QString method = QStringLiteral("microphoneRecording.v1.finish");
+    const Value reply = co_await invoke(std::move(channel), method, std::move(arguments));
+    co_return decodeVexoWebRtcMicrophoneRecording(method, generation, reply);
+}
+
 }  // namespace
 
 const QString VexoWebRtcNative::methodChannelName = QStringLiteral("com.kordel.vexo_webrtc/native_methods");
@@ -257,6 +285,85 @@ async::Future<VexoWebRtcOperationReceipt> VexoWebRtcNative::close(QString callRe
         sent.expectedCallGeneration = expectedCallGeneration;
         return runCall(methods_, std::move(sent), std::move(arguments));
     });
+}
+
+async::Future<VexoWebRtcMicrophoneSnapshot> VexoWebRtcNative::startMicrophoneTest() {
+    Value arguments = request({});
+    return runMicrophone(methods_, QStringLiteral("microphone.v1.start"), std::nullopt, std::move(arguments));
+}
+
+async::Future<VexoWebRtcMicrophoneSnapshot> VexoWebRtcNative::readMicrophoneTest(qint64 generation) {
+    return refusingBadArguments<VexoWebRtcMicrophoneSnapshot>([&] {
+        checkMicrophoneGeneration(generation);
+        Value arguments = request({{QStringLiteral("generation"), generation}});
+        return runMicrophone(methods_, QStringLiteral("microphone.v1.snapshot"), generation,
+                             std::move(arguments));
+    });
+}
+
+async::Future<VexoWebRtcMicrophoneSnapshot> VexoWebRtcNative::stopMicrophoneTest(qint64 generation) {
+    return refusingBadArguments<VexoWebRtcMicrophoneSnapshot>([&] {
+        checkMicrophoneGeneration(generation);
+        Value arguments = request({{QStringLiteral("generation"), generation}});
+        return runMicrophone(methods_, QStringLiteral("microphone.v1.stop"), generation,
+                             std::move(arguments));
+    });
+}
+
+async::Future<VexoWebRtcMicrophoneRecordingSnapshot> VexoWebRtcNative::startMicrophoneRecording() {
+    Value arguments = request({});
+    return runRecording(methods_, QStringLiteral("microphoneRecording.v1.start"), std::nullopt,
+                        std::move(arguments));
+}
+
+async::Future<VexoWebRtcMicrophoneRecordingSnapshot> VexoWebRtcNative::readMicrophoneRecording(
+    qint64 generation) {
+    return refusingBadArguments<VexoWebRtcMicrophoneRecordingSnapshot>([&] {
+        checkMicrophoneGeneration(generation);
+        Value arguments = request({{QStringLiteral("generation"), generation}});
+        return runRecording(methods_, QStringLiteral("microphoneRecording.v1.snapshot"), generation,
+                            std::move(arguments));
+    });
+}
+
+async::Future<VexoWebRtcMicrophoneRecording> VexoWebRtcNative::finishMicrophoneRecording(qint64 generation) {
+    return refusingBadArguments<VexoWebRtcMicrophoneRecording>([&] {
+        checkMicrophoneGeneration(generation);
+        Value arguments = request({{QStringLiteral("generation"), generation}});
+        return runFinish(methods_, generation, std::move(arguments));
+    });
+}
+
+async::Future<VexoWebRtcMicrophoneRecordingSnapshot> VexoWebRtcNative::discardMicrophoneRecording(
+    qint64 generation) {
+    return refusingBadArguments<VexoWebRtcMicrophoneRecordingSnapshot>([&] {
+        checkMicrophoneGeneration(generation);
+        Value arguments = request({{QStringLiteral("generation"), generation}});
+        return runRecording(methods_, QStringLiteral("microphoneRecording.v1.discard"), generation,
+                            std::move(arguments));
+    });
+}
+
+async::Stream<VexoWebRtcAudioTransition> VexoWebRtcNative::audioTransitions() {
+    if (!audioTransitions_) {
+        audioTransitions_ = std::make_unique<async::StreamController<VexoWebRtcAudioTransition>>();
+        auto *transitions = audioTransitions_.get();
+        // The channel is listened to only while someone listens here, like a mapped broadcast stream.
+        transitions->setOnListen([this, transitions] {
+            eventSubscription_ = eventStream_.listen(
+                [transitions](const Value &event) {
+                    try {
+                        transitions->add(decodeVexoWebRtcAudioTransition(event));
+                    } catch (const VexoWebRtcProtocolException &) {
+                        transitions->addError(std::current_exception());
+                    }
+                },
+                [transitions](const async::AsyncError &error) { transitions->addError(error); },
+                [transitions] { transitions->close().ignore(); });
+        });
+        transitions->setOnCancel([this] { return eventSubscription_.cancel(); });
+    }
+    return audioTransitions_->stream();
 }
 
 }  // namespace vexo

@@ -74,6 +74,25 @@ public:
                                                        bool muted);
     async::Future<VexoWebRtcOperationReceipt> close(QString callRef, qint64 expectedCallGeneration);
 
+    // The microphone test (microphone.v1.<name>) and the five-second recording
+    // (microphoneRecording.v1.<name>). `generation` is the one start answered (ArgumentError below
+    // 1); each reply must echo it.
+    async::Future<VexoWebRtcMicrophoneSnapshot> startMicrophoneTest();
+    async::Future<VexoWebRtcMicrophoneSnapshot> readMicrophoneTest(qint64 generation);
+    // Also demands a stopped session.
+    async::Future<VexoWebRtcMicrophoneSnapshot> stopMicrophoneTest(qint64 generation);
+    async::Future<VexoWebRtcMicrophoneRecordingSnapshot> startMicrophoneRecording();
+    async::Future<VexoWebRtcMicrophoneRecordingSnapshot> readMicrophoneRecording(qint64 generation);
+    // The canonical WAV file of a "ready" recording, bytes as received.
+    async::Future<VexoWebRtcMicrophoneRecording> finishMicrophoneRecording(qint64 generation);
+    // Also demands a stopped recording.
+    async::Future<VexoWebRtcMicrophoneRecordingSnapshot> discardMicrophoneRecording(qint64 generation);
+
+    // The plugin's transition events, decoded; an event that does not decode, and a refused listen,
+    // arrive as error events and the stream goes on. The plugin keeps a single sink, so only one
+    // owner (the media engine) may listen: a second instance listening takes the events over.
+    async::Stream<VexoWebRtcAudioTransition> audioTransitions();
+
 private:
     using Fields = std::vector<std::pair<QString, value::Value>>;
     // The envelope with the next request id, followed by `fields`.
@@ -83,6 +102,8 @@ private:
     std::unique_ptr<engine::EventChannel> events_;
     async::Stream<value::Value> eventStream_;
     qint64 requestCounter_ = 0;
+    std::unique_ptr<async::StreamController<VexoWebRtcAudioTransition>> audioTransitions_;
+    async::StreamSubscription eventSubscription_;  // while audioTransitions has listeners
 };
 
 }  // namespace vexo

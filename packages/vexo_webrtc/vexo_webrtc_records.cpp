@@ -1,6 +1,8 @@
 #include "vexo_webrtc/vexo_webrtc_records.h"
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "platform/errors/errors.h"
@@ -22,6 +24,13 @@ constexpr std::array<std::string_view, 3> kAvailabilities{"available", "unavaila
 constexpr std::array<std::string_view, 7> kUnavailableReasons{
     "nativeEngineNotLinked", "unsupportedPlatform", "notInitialized", "notReady",
     "staleGeneration",       "nativeFailure",       "unknown"};
+
+constexpr std::array<std::string_view, 4> kMicrophoneStates{"starting", "running", "stopped", "failed"};
+constexpr std::array<std::string_view, 5> kRecordingStates{"starting", "recording", "ready", "failed",
+                                                           "stopped"};
+constexpr std::array<std::string_view, 10> kTransitionKinds{
+    "captureLevel", "backend", "peerConnection", "capture", "adm",
+    "route",        "sender",  "operation",      "gap",     "unknown"};
 
 template <class E, std::size_t N>
 QString nameIn(const std::array<std::string_view, N> &names, E value) {
@@ -151,7 +160,92 @@ VexoWebRtcOperationPostcondition readPostcondition(const ValueMap &map) {
     return postcondition;
 }
 
+// The level of a field that is absent or null (none), or a finite number from 0 to 1; anything
+// else: `message`.
+std::optional<double> optionalLevel(const ValueMap &map, const QString &key, const QString &message) {
+    const Value *field = present(map, key);
+    if (field == nullptr) return std::nullopt;
+    double level = 0;
+    if (field->isInt()) {
+        level = static_cast<double>(field->asInt());
+    } else if (field->isDouble()) {
+        level = field->asDouble();
+    } else {
+        fail(message);
+    }
+    if (!std::isfinite(level) || level < 0 || level > 1) fail(message);
+    return level;
+}
+
+// An absent or null field (none), or an integer within [low, high]; anything else: `message`.
+std::optional<qint64> optionalInRange(const ValueMap &map, const QString &key, qint64 low, qint64 high,
+                                      const QString &message) {
+    const Value *field = present(map, key);
+    if (field == nullptr) return std::nullopt;
+    if (!field->isInt() || field->asInt() < low || field->asInt() > high) fail(message);
+    return field->asInt();
+}
+
+qint64 requiredInRange(const ValueMap &map, const QString &key, qint64 low, qint64 high,
+                       const QString &message) {
+    const Value *field = map.find(key);
+    if (field == nullptr || !field->isInt() || field->asInt() < low || field->asInt() > high) fail(message);
+    return field->asInt();
+}
+
+void requireSchema(const ValueMap &map, const QString &message) {
+    const Value *version = map.find(QStringLiteral("schemaVersion"));
+    if (version == nullptr || !version->isInt() || version->asInt() != 1) fail(message);
+}
+
+QString recordingRange(const QString &key) {
+    return QStringLiteral("Invalid microphone recording ") + key;
+}
+
+constexpr qint64 kLargestGeneration = std::numeric_limits<qint64>::max();
+constexpr qint64 kRecordingMillis = 5000;
+constexpr qsizetype kWavHeaderBytes = 44;
+constexpr qsizetype kLargestWavBytes = kWavHeaderBytes + 48000 * 2 * 2 * 5;
+
+quint32 littleEndian32(const QByteArray &bytes, qsizetype offset) {
+    quint32 number = 0;
+    for (int i = 3; i >= 0; --i) number = (number << 8) | static_cast<quint8>(bytes[offset + i]);
+    return number;
+}
+
+quint32 littleEndian16(const QByteArray &bytes, qsizetype offset) {
+    return static_cast<quint32>(static_cast<quint8>(bytes[offset])) |
+           (static_cast<quint32>(static_cast<quint8>(bytes[offset + 1])) << 8);
+}
+
+bool tagAt(const QByteArray &bytes, qsizetype offset, const char (&tag)[5]) {
+    return bytes.mid(offset, 4) == QByteArray(tag, 4);
+}
+
+// One RIFF/WAVE file: a 16-byte PCM "fmt " chunk directly followed by the "data" chunk holding
+// exactly the five seconds, nothing before, between or after. `bytes` holds at least the header.
+bool isFiveSecondPcmWav(const QByteArray &bytes, qint64 rateHz, qint64 channels) {
+    const qint64 sampleBytes = rateHz * channels * 2 * kRecordingMillis / 1000;
+    const qint64 length = bytes.size();
+    return tagAt(bytes, 0, "RIFF") && littleEndian32(bytes, 4) == length - 8 && tagAt(bytes, 8, "WAVE") &&
+           tagAt(bytes, 12, "fmt ") && littleEndian32(bytes, 16) == 16 && littleEndian16(bytes, 20) == 1 &&
+           littleEndian16(bytes, 22) == channels && littleEndian32(bytes, 24) == rateHz &&
+           littleEndian32(bytes, 28) == rateHz * channels * 2 && littleEndian16(bytes, 32) == channels * 2 &&
+           littleEndian16(bytes, 34) == 16 && tagAt(bytes, 36, "data") &&
+           littleEndian32(bytes, 40) == sampleBytes && length == sampleBytes + kWavHeaderBytes;
+}
+
 }  // namespace
+
+QString wireName(VexoWebRtcMicrophoneState state) {
+    return nameIn(kMicrophoneStates, state);
+}
+QString wireName(VexoWebRtcMicrophoneRecordingState state) {
+    return nameIn(kRecordingStates, state);
+}
+QString wireName(VexoWebRtcTransitionKind kind) {
+    return nameIn(kTransitionKinds, kind);
+}
 
 QString wireName(VexoWebRtcSessionDescriptionType type) {
     return nameIn(kDescriptionTypes, type);
@@ -246,6 +340,159 @@ VexoWebRtcEngineDisposeReceipt parseVexoWebRtcEngineDisposeReceipt(const ValueMa
     receipt.remainingObjects = requiredInt(postcondition, QStringLiteral("remainingObjects"));
     receipt.sharedCaptureLeases = requiredInt(postcondition, QStringLiteral("sharedCaptureLeases"));
     return receipt;
+}
+
+VexoWebRtcMicrophoneSnapshot parseVexoWebRtcMicrophoneSnapshot(const ValueMap &reply) {
+    VexoWebRtcMicrophoneSnapshot snapshot;
+    requireSchema(reply, QStringLiteral("Unsupported microphone schema"));
+    const auto state =
+        lenient<VexoWebRtcMicrophoneState>(kMicrophoneStates, reply.find(QStringLiteral("state")));
+    if (!state) fail(QStringLiteral("Invalid microphone state"));
+    snapshot.state = *state;
+    const Value *profile = reply.find(QStringLiteral("profile"));
+    const Value *error = present(reply, QStringLiteral("error"));
+    if (profile == nullptr || !profile->isString() || profile->asString().isEmpty() ||
+        (error != nullptr && !error->isString())) {
+        fail(QStringLiteral("Invalid microphone metadata"));
+    }
+    snapshot.profile = profile->asString();
+    if (error != nullptr) snapshot.error = error->asString();
+    snapshot.inputLevel =
+        optionalLevel(reply, QStringLiteral("inputLevel"), QStringLiteral("Invalid inputLevel"));
+    snapshot.processedLevel =
+        optionalLevel(reply, QStringLiteral("processedLevel"), QStringLiteral("Invalid processedLevel"));
+    const auto count = [&](const char *key) {
+        const QString name = QString::fromLatin1(key);
+        return optionalInRange(reply, name, 1, std::numeric_limits<qint64>::max(),
+                               QStringLiteral("Invalid ") + name);
+    };
+    snapshot.inputRateHz = count("inputRateHz");
+    snapshot.processedRateHz = count("processedRateHz");
+    snapshot.inputChannels = count("inputChannels");
+    snapshot.processedChannels = count("processedChannels");
+    if ((snapshot.inputLevel && (!snapshot.inputRateHz || !snapshot.inputChannels)) ||
+        (snapshot.processedLevel && (!snapshot.processedRateHz || !snapshot.processedChannels))) {
+        fail(QStringLiteral("Microphone observation has no format"));
+    }
+    snapshot.generation = requiredInRange(reply, QStringLiteral("generation"), 1, kLargestGeneration,
+                                          QStringLiteral("Invalid generation"));
+    return snapshot;
+}
+
+VexoWebRtcMicrophoneRecordingSnapshot parseVexoWebRtcMicrophoneRecordingSnapshot(const ValueMap &reply) {
+    VexoWebRtcMicrophoneRecordingSnapshot snapshot;
+    requireSchema(reply, QStringLiteral("Unsupported recording schema"));
+    const auto state =
+        lenient<VexoWebRtcMicrophoneRecordingState>(kRecordingStates, reply.find(QStringLiteral("state")));
+    if (!state) fail(QStringLiteral("Invalid recording state"));
+    snapshot.state = *state;
+    const auto ranged = [&](const char *key, qint64 high) {
+        const QString name = QString::fromLatin1(key);
+        return optionalInRange(reply, name, 1, high, recordingRange(name));
+    };
+    snapshot.durationMillis = requiredInRange(reply, QStringLiteral("durationMillis"), 0, kRecordingMillis,
+                                              recordingRange(QStringLiteral("durationMillis")));
+    snapshot.rateHz = ranged("rateHz", 48000);
+    snapshot.channels = ranged("channels", 2);
+    snapshot.inputLevel =
+        optionalLevel(reply, QStringLiteral("inputLevel"), QStringLiteral("Invalid recording inputLevel"));
+    snapshot.processedLevel = optionalLevel(reply, QStringLiteral("processedLevel"),
+                                            QStringLiteral("Invalid recording processedLevel"));
+    snapshot.inputRateHz = ranged("inputRateHz", 192000);
+    snapshot.inputChannels = ranged("inputChannels", 2);
+    const bool formatted = snapshot.rateHz && snapshot.channels;
+    if ((snapshot.processedLevel && !formatted) ||
+        (snapshot.inputLevel && (!snapshot.inputRateHz || !snapshot.inputChannels)) ||
+        (snapshot.state == VexoWebRtcMicrophoneRecordingState::ready &&
+         (snapshot.durationMillis != kRecordingMillis || !formatted))) {
+        fail(QStringLiteral("Recording state lacks required evidence"));
+    }
+    snapshot.generation = requiredInRange(reply, QStringLiteral("generation"), 1, kLargestGeneration,
+                                          recordingRange(QStringLiteral("generation")));
+    const auto optionalText = [&](const char *key, const char *message) -> std::optional<QString> {
+        const Value *field = present(reply, QString::fromLatin1(key));
+        if (field == nullptr) return std::nullopt;
+        if (!field->isString()) fail(QString::fromLatin1(message));
+        return field->asString();
+    };
+    snapshot.profile = optionalText("profile", "Invalid recording profile");
+    snapshot.error = optionalText("error", "Invalid recording error");
+    return snapshot;
+}
+
+VexoWebRtcMicrophoneRecording parseVexoWebRtcMicrophoneRecording(const ValueMap &reply) {
+    VexoWebRtcMicrophoneRecording recording;
+    requireSchema(reply, QStringLiteral("Unsupported recording schema"));
+    const auto ranged = [&](const char *key, qint64 low, qint64 high) {
+        const QString name = QString::fromLatin1(key);
+        return requiredInRange(reply, name, low, high, recordingRange(name));
+    };
+    recording.generation = ranged("generation", 1, kLargestGeneration);
+    recording.rateHz = ranged("rateHz", 8000, 48000);
+    recording.channels = ranged("channels", 1, 2);
+    recording.durationMillis = ranged("durationMillis", kRecordingMillis, kRecordingMillis);
+    const Value *wav = reply.find(QStringLiteral("wav"));
+    if (wav == nullptr || !wav->isBytes() || wav->asBytes().size() < kWavHeaderBytes ||
+        wav->asBytes().size() > kLargestWavBytes) {
+        fail(QStringLiteral("Invalid bounded WAV payload"));
+    }
+    if (!isFiveSecondPcmWav(wav->asBytes(), recording.rateHz, recording.channels)) {
+        fail(QStringLiteral("WAV does not match completed five-second PCM recording"));
+    }
+    recording.wav = wav->asBytes();
+    return recording;
+}
+
+VexoWebRtcAudioTransition parseVexoWebRtcAudioTransition(const ValueMap &event) {
+    VexoWebRtcAudioTransition transition;
+    transition.callGeneration = optionalInt(event, QStringLiteral("callGeneration"));
+    if (transition.callGeneration && *transition.callGeneration < 1)
+        fail(QStringLiteral("callGeneration must be positive or null"));
+    transition.captureLevel = optionalLevel(event, QStringLiteral("captureLevel"),
+                                            QStringLiteral("captureLevel must be finite and within 0..1"));
+    const Value *kind = event.find(QStringLiteral("kind"));
+    if (kind != nullptr && kind->isString() && kind->asString() == QLatin1StringView("captureLevel")) {
+        const auto sample = [&](const char *key) {
+            const QString name = QString::fromLatin1(key);
+            const qint64 number = requiredInt(event, name);
+            if (number < 0) fail(name + QStringLiteral(" must be nonnegative"));
+            return number;
+        };
+        const qint64 sampleTime = sample("sampleTimeMicros");
+        const qint64 sampleStart = sample("sampleStartMicros");
+        sample("sampleSequence");
+        sample("sampleAgeMicros");
+        sample("deliveryTimeUnixMicros");
+        const QString sourceRef = requiredString(event, QStringLiteral("sourceRef"));
+        const qint64 sourceGeneration = requiredInt(event, QStringLiteral("sourceGeneration"));
+        if (!transition.captureLevel || sourceRef.isEmpty() || sourceGeneration < 1 ||
+            !transition.callGeneration || sampleTime < sampleStart) {
+            fail(QStringLiteral("Invalid capture level identity/window"));
+        }
+    }
+    transition.schemaVersion = requiredInt(event, QStringLiteral("schemaVersion"));
+    transition.sequence = requiredInt(event, QStringLiteral("sequence"));
+    transition.monotonicTimestampMicros = requiredInt(event, QStringLiteral("monotonicTimestampMicros"));
+    transition.kind =
+        lenient<VexoWebRtcTransitionKind>(kTransitionKinds, kind).value_or(VexoWebRtcTransitionKind::unknown);
+    transition.state = requiredString(event, QStringLiteral("state"));
+    if (const Value *reason = present(event, QStringLiteral("unavailableReason"))) {
+        transition.unavailableReason = lenient<VexoWebRtcUnavailableReason>(kUnavailableReasons, reason)
+                                           .value_or(VexoWebRtcUnavailableReason::unknown);
+    }
+    transition.sourceGeneration = optionalInt(event, QStringLiteral("sourceGeneration"));
+    transition.trackGeneration = optionalInt(event, QStringLiteral("trackGeneration"));
+    transition.senderGeneration = optionalInt(event, QStringLiteral("senderGeneration"));
+    transition.routeGeneration = optionalInt(event, QStringLiteral("routeGeneration"));
+    transition.operationId = optionalString(event, QStringLiteral("operationId"));
+    transition.callRef = optionalString(event, QStringLiteral("callRef"));
+    transition.sourceRef = optionalString(event, QStringLiteral("sourceRef"));
+    transition.sampleTimeMicros = optionalInt(event, QStringLiteral("sampleTimeMicros"));
+    transition.sampleStartMicros = optionalInt(event, QStringLiteral("sampleStartMicros"));
+    transition.sampleSequence = optionalInt(event, QStringLiteral("sampleSequence"));
+    transition.sampleAgeMicros = optionalInt(event, QStringLiteral("sampleAgeMicros"));
+    transition.deliveryTimeUnixMicros = optionalInt(event, QStringLiteral("deliveryTimeUnixMicros"));
+    return transition;
 }
 
 }  // namespace vexo

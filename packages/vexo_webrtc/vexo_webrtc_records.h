@@ -11,6 +11,7 @@
 //     const auto receipt = parseVexoWebRtcOperationReceipt(reply.asMap());
 //     if (receipt.postcondition.held == true) ...
 
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <optional>
@@ -48,7 +49,25 @@ QString wireName(VexoWebRtcSessionDescriptionType type);
 QString wireName(VexoWebRtcOperationOutcome outcome);
 QString wireName(VexoWebRtcCaptureState state);
 QString wireName(VexoWebRtcBackendAvailability availability);
+enum class VexoWebRtcMicrophoneState { starting, running, stopped, failed };
+enum class VexoWebRtcMicrophoneRecordingState { starting, recording, ready, failed, stopped };
+enum class VexoWebRtcTransitionKind {
+    captureLevel,
+    backend,
+    peerConnection,
+    capture,
+    adm,
+    route,
+    sender,
+    operation,
+    gap,
+    unknown
+};
+
 QString wireName(VexoWebRtcUnavailableReason reason);
+QString wireName(VexoWebRtcMicrophoneState state);
+QString wireName(VexoWebRtcMicrophoneRecordingState state);
+QString wireName(VexoWebRtcTransitionKind kind);
 
 // One SDP with its role. On the wire: {"type": "offer" | "answer", "sdp": text}.
 class VexoWebRtcSessionDescription {
@@ -129,10 +148,87 @@ struct VexoWebRtcEngineDisposeReceipt {
     qint64 sharedCaptureLeases = 0;
 };
 
+// The microphone test's session as the plugin last observed it; a level comes with its format.
+struct VexoWebRtcMicrophoneSnapshot {
+    qint64 generation = 0;  // >= 1
+    VexoWebRtcMicrophoneState state = VexoWebRtcMicrophoneState::failed;
+    QString profile;  // not empty
+    std::optional<QString> error;
+    std::optional<double> inputLevel;      // 0..1
+    std::optional<double> processedLevel;  // 0..1
+    std::optional<qint64> inputRateHz;     // the four: >= 1
+    std::optional<qint64> processedRateHz;
+    std::optional<qint64> inputChannels;
+    std::optional<qint64> processedChannels;
+
+    friend bool operator==(const VexoWebRtcMicrophoneSnapshot &,
+                           const VexoWebRtcMicrophoneSnapshot &) = default;
+};
+
+// A five-second recording in progress (or ended); "ready" means all five seconds are held.
+struct VexoWebRtcMicrophoneRecordingSnapshot {
+    qint64 generation = 0;  // >= 1
+    VexoWebRtcMicrophoneRecordingState state = VexoWebRtcMicrophoneRecordingState::failed;
+    qint64 durationMillis = 0;             // 0..5000
+    std::optional<double> inputLevel;      // 0..1
+    std::optional<double> processedLevel;  // 0..1
+    std::optional<QString> profile;
+    std::optional<QString> error;
+    std::optional<qint64> rateHz;         // 1..48000
+    std::optional<qint64> channels;       // 1..2
+    std::optional<qint64> inputRateHz;    // 1..192000
+    std::optional<qint64> inputChannels;  // 1..2
+
+    friend bool operator==(const VexoWebRtcMicrophoneRecordingSnapshot &,
+                           const VexoWebRtcMicrophoneRecordingSnapshot &) = default;
+};
+
+// A finished recording: `wav` is the plugin's bytes as received, one canonical 16-bit PCM WAV
+// file of exactly `durationMillis` at `rateHz` and `channels`.
+struct VexoWebRtcMicrophoneRecording {
+    qint64 generation = 0;  // >= 1
+    QByteArray wav;
+    qint64 rateHz = 0;          // 8000..48000
+    qint64 channels = 0;        // 1..2
+    qint64 durationMillis = 0;  // 5000
+};
+
+// One event of the transition channel.
+struct VexoWebRtcAudioTransition {
+    qint64 schemaVersion = 0;
+    qint64 sequence = 0;
+    qint64 monotonicTimestampMicros = 0;
+    VexoWebRtcTransitionKind kind = VexoWebRtcTransitionKind::unknown;
+    QString state;
+    std::optional<VexoWebRtcUnavailableReason> unavailableReason;
+    std::optional<qint64> sourceGeneration;
+    std::optional<qint64> trackGeneration;
+    std::optional<qint64> senderGeneration;
+    std::optional<qint64> routeGeneration;
+    std::optional<QString> operationId;
+    std::optional<QString> callRef;
+    std::optional<qint64> callGeneration;  // >= 1
+    std::optional<QString> sourceRef;
+    std::optional<double> captureLevel;  // 0..1
+    std::optional<qint64> sampleTimeMicros;
+    std::optional<qint64> sampleStartMicros;
+    std::optional<qint64> sampleSequence;
+    std::optional<qint64> sampleAgeMicros;
+    std::optional<qint64> deliveryTimeUnixMicros;
+
+    friend bool operator==(const VexoWebRtcAudioTransition &, const VexoWebRtcAudioTransition &) = default;
+};
+
 // Each throws FormatError (see the top of this file).
 VexoWebRtcOperationReceipt parseVexoWebRtcOperationReceipt(const value::ValueMap &reply);
 VexoWebRtcDescriptionResult parseVexoWebRtcDescriptionResult(const value::ValueMap &reply);
 VexoWebRtcBackendInfo parseVexoWebRtcBackendInfo(const value::ValueMap &reply);
 VexoWebRtcEngineDisposeReceipt parseVexoWebRtcEngineDisposeReceipt(const value::ValueMap &reply);
+VexoWebRtcMicrophoneSnapshot parseVexoWebRtcMicrophoneSnapshot(const value::ValueMap &reply);
+VexoWebRtcMicrophoneRecordingSnapshot parseVexoWebRtcMicrophoneRecordingSnapshot(
+    const value::ValueMap &reply);
+// Also checks that `wav` is the canonical five-second file its fields describe.
+VexoWebRtcMicrophoneRecording parseVexoWebRtcMicrophoneRecording(const value::ValueMap &reply);
+VexoWebRtcAudioTransition parseVexoWebRtcAudioTransition(const value::ValueMap &event);
 
 }  // namespace vexo

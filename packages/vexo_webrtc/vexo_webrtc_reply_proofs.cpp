@@ -238,4 +238,57 @@ VexoWebRtcEngineDisposeReceipt decodeVexoWebRtcEngineDisposeReceipt(qint64 reque
     return receipt;
 }
 
+namespace {
+
+void proveGeneration(const QString &method, std::optional<qint64> sent, qint64 received, const char *what) {
+    if (sent && *sent != received) {
+        protocolFailure(
+            method +
+            QStringLiteral(" did not prove the requested %1 generation").arg(QLatin1StringView(what)));
+    }
+}
+
+}  // namespace
+
+VexoWebRtcMicrophoneSnapshot decodeVexoWebRtcMicrophoneSnapshot(const QString &method,
+                                                                std::optional<qint64> generation,
+                                                                const Value &reply) {
+    VexoWebRtcMicrophoneSnapshot snapshot = decode(method, reply, parseVexoWebRtcMicrophoneSnapshot);
+    proveGeneration(method, generation, snapshot.generation, "microphone");
+    if (method == QLatin1StringView("microphone.v1.stop")) {
+        Proof(method).require(snapshot.state == VexoWebRtcMicrophoneState::stopped,
+                              QStringLiteral("a stopped microphone session"));
+    }
+    return snapshot;
+}
+
+VexoWebRtcMicrophoneRecordingSnapshot decodeVexoWebRtcMicrophoneRecordingSnapshot(
+    const QString &method, std::optional<qint64> generation, const Value &reply) {
+    VexoWebRtcMicrophoneRecordingSnapshot snapshot =
+        decode(method, reply, parseVexoWebRtcMicrophoneRecordingSnapshot);
+    proveGeneration(method, generation, snapshot.generation, "recording");
+    if (method == QLatin1StringView("microphoneRecording.v1.discard")) {
+        Proof(method).require(snapshot.state == VexoWebRtcMicrophoneRecordingState::stopped,
+                              QStringLiteral("a discarded recording"));
+    }
+    return snapshot;
+}
+
+VexoWebRtcMicrophoneRecording decodeVexoWebRtcMicrophoneRecording(const QString &method, qint64 generation,
+                                                                  const Value &reply) {
+    VexoWebRtcMicrophoneRecording recording = decode(method, reply, parseVexoWebRtcMicrophoneRecording);
+    proveGeneration(method, generation, recording.generation, "recording");
+    return recording;
+}
+
+VexoWebRtcAudioTransition decodeVexoWebRtcAudioTransition(const Value &event) {
+    VexoWebRtcAudioTransition transition =
+        decode(QStringLiteral("audioTransitions"), event, parseVexoWebRtcAudioTransition);
+    if (transition.schemaVersion != 1) {
+        protocolFailure(QStringLiteral("audioTransitions uses diagnostic schema %1; expected 1")
+                            .arg(transition.schemaVersion));
+    }
+    return transition;
+}
+
 }  // namespace vexo

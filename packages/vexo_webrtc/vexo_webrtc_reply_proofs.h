@@ -44,4 +44,19 @@ VexoWebRtcBackendInfo decodeVexoWebRtcBackendInfo(const value::Value &reply);
 VexoWebRtcEngineDisposeReceipt decodeVexoWebRtcEngineDisposeReceipt(qint64 requestId,
                                                                     const value::Value &reply);
 
+// The microphone test's and the recording's replies, labelled with `method` ("microphone.v1.<name>"
+// or "microphoneRecording.v1.<name>"): the generation sent (none for start) must be echoed;
+// microphone.v1.stop must answer a stopped session and microphoneRecording.v1.discard a stopped
+// recording.
+VexoWebRtcMicrophoneSnapshot decodeVexoWebRtcMicrophoneSnapshot(const QString &method,
+                                                                std::optional<qint64> generation,
+                                                                const value::Value &reply);
+VexoWebRtcMicrophoneRecordingSnapshot decodeVexoWebRtcMicrophoneRecordingSnapshot(
+    const QString &method, std::optional<qint64> generation, const value::Value &reply);
+VexoWebRtcMicrophoneRecording decodeVexoWebRtcMicrophoneRecording(const QString &method, qint64 generation,
+                                                                  const value::Value &reply);
+// One event of the transition channel, labelled "audioTransitions"; also refuses a diagnostic
+// schema other than 1 (without the label).
+VexoWebRtcAudioTransition decodeVexoWebRtcAudioTransition(const value::Value &event);
+
 }  // namespace vexo

@@ -1,5 +1,10 @@
 #include "vexo_webrtc/testing/scripted_webrtc_plugin.h"
 
+#include <QtEndian>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
 #include "platform/engine/method_channel.h"
 
 namespace vexo {
@@ -141,10 +146,77 @@ Value disposeReply(const MethodCall &call) {
               {{"callbackBarrierReached", true}, {"remainingObjects", 0}, {"sharedCaptureLeases", 0}})}});
 }
 
+// The generation a start answers; later requests are answered with the one they sent.
+qint64 generationOf(const MethodCall &call) {
+    const Value sent = argument(call, "generation");
+    return sent.isInt() ? sent.asInt() : kCreatedGeneration;
+}
+
+Value microphoneReply(const MethodCall &call) {
+    const bool stopped = call.method == "microphone.v1.stop";
+    return Value::map({{"schemaVersion", 1},
+                       {"generation", generationOf(call)},
+                       {"state", stopped ? "stopped" : "running"},
+                       {"profile", "voiceCommunication"},
+                       {"error", Value()},
+                       {"inputLevel", stopped ? Value() : Value(0.25)},
+                       {"processedLevel", stopped ? Value() : Value(0.5)},
+                       {"inputRateHz", 48000},
+                       {"processedRateHz", 48000},
+                       {"inputChannels", 1},
+                       {"processedChannels", 1}});
+}
+
+constexpr qint64 kRecordingRateHz = 8000;
+constexpr qint64 kRecordingChannels = 1;
+
+Value recordingReply(const MethodCall &call) {
+    const QString &method = call.method;
+    if (method == "microphoneRecording.v1.finish") {
+        return Value::map(
+            {{"schemaVersion", 1},
+             {"generation", generationOf(call)},
+             {"rateHz", kRecordingRateHz},
+             {"channels", kRecordingChannels},
+             {"durationMillis", 5000},
+             {"wav", ScriptedWebRtcPlugin::fiveSecondWav(kRecordingRateHz, kRecordingChannels)}});
+    }
+    const bool started = method == "microphoneRecording.v1.start";
+    const bool discarded = method == "microphoneRecording.v1.discard";
+    const bool measuring = !discarded;
+    return Value::map({{"schemaVersion", 1},
+                       {"generation", generationOf(call)},
+                       {"state", started     ? "recording"
+                                 : discarded ? "stopped"
+                                             : "ready"},
+                       {"durationMillis", started     ? 0
+                                          : discarded ? 1200
+                                                      : 5000},
+                       {"inputLevel", measuring ? Value(0.3) : Value()},
+                       {"processedLevel", measuring ? Value(0.4) : Value()},
+                       {"profile", "voiceCommunication"},
+                       {"error", Value()},
+                       {"rateHz", kRecordingRateHz},
+                       {"channels", kRecordingChannels},
+                       {"inputRateHz", 48000},
+                       {"inputChannels", 2}});
+}
+
 }  // namespace
 
 ScriptedWebRtcPlugin::ScriptedWebRtcPlugin(engine::Engine &engine)
-    : messenger_(&engine.registrar().messenger()) {
+    : messenger_(&engine.registrar().messenger()),
+      transitions_(engine.registrar().messenger(),
+                   QStringLiteral("com.kordel.vexo_webrtc/audio_transitions")) {
+    transitions_.setStreamHandler(
+        {.onListen = [this](const Value &, engine::EventSink sink) -> std::optional<value::MethodError> {
+            if (refuseListen_) {
+                return value::MethodError{QStringLiteral("disposed"), QStringLiteral("Engine is disposed."),
+                                          Value()};
+            }
+            sink_ = std::move(sink);
+            return std::nullopt;
+        }});
     engine::MethodChannel(*messenger_, kChannel)
         .setMethodCallHandler([this](const MethodCall &call, engine::MethodResult result) {
             requests_.push_back(call);
@@ -161,13 +233,72 @@ ScriptedWebRtcPlugin::ScriptedWebRtcPlugin(engine::Engine &engine)
 
 ScriptedWebRtcPlugin::~ScriptedWebRtcPlugin() {
     engine::MethodChannel(*messenger_, kChannel).setMethodCallHandler(nullptr);
+    transitions_.clearStreamHandler();
 }
 
 Value ScriptedWebRtcPlugin::validReply(const MethodCall &call) {
     if (call.method == "backend.v1.describe") return describeReply();
     if (call.method == "engine.v1.dispose") return disposeReply(call);
     if (call.method.startsWith("call.v1.")) return receiptFor(call);
+    if (call.method.startsWith("microphone.v1.")) return microphoneReply(call);
+    if (call.method.startsWith("microphoneRecording.v1.")) return recordingReply(call);
     return {};
+}
+
+void ScriptedWebRtcPlugin::sendTransition(Value event) {
+    if (sink_) sink_->success(std::move(event));
+}
+
+Value ScriptedWebRtcPlugin::transitionEvent(const QString &kind, qint64 sequence) {
+    std::vector<std::pair<QString, Value>> entries{{"schemaVersion", 1},
+                                                   {"sequence", sequence},
+                                                   {"monotonicTimestampMicros", 1'000'000 + sequence},
+                                                   {"kind", kind},
+                                                   {"state", "running"},
+                                                   {"unavailableReason", Value()},
+                                                   {"callRef", "call-1"},
+                                                   {"callGeneration", kCreatedGeneration}};
+    if (kind == "captureLevel") {
+        entries.insert(entries.end(), {{"sourceRef", "source-1"},
+                                       {"sourceGeneration", 1},
+                                       {"captureLevel", 0.5},
+                                       {"sampleTimeMicros", 2'020'000},
+                                       {"sampleStartMicros", 2'000'000},
+                                       {"sampleSequence", sequence},
+                                       {"sampleAgeMicros", 1500},
+                                       {"deliveryTimeUnixMicros", 1'700'000'000'000'000}});
+    }
+    return Value::map(std::move(entries));
+}
+
+QByteArray ScriptedWebRtcPlugin::fiveSecondWav(qint64 rateHz, qint64 channels) {
+    const qint64 frames = rateHz * 5;
+    const auto dataBytes = static_cast<quint32>(frames * channels * 2);
+    QByteArray wav(44 + static_cast<qsizetype>(dataBytes), '\0');
+    char *bytes = wav.data();
+    auto put32 = [&](int offset, quint32 number) { qToLittleEndian<quint32>(number, bytes + offset); };
+    auto put16 = [&](int offset, quint16 number) { qToLittleEndian<quint16>(number, bytes + offset); };
+    std::memcpy(bytes, "RIFF", 4);
+    put32(4, 36 + dataBytes);
+    std::memcpy(bytes + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, static_cast<quint16>(channels));
+    put32(24, static_cast<quint32>(rateHz));
+    put32(28, static_cast<quint32>(rateHz * channels * 2));
+    put16(32, static_cast<quint16>(channels * 2));
+    put16(34, 16);
+    std::memcpy(bytes + 36, "data", 4);
+    put32(40, dataBytes);
+    for (qint64 frame = 0; frame < frames; ++frame) {
+        const auto sample =
+            static_cast<qint16>(8000 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(frame) /
+                                                static_cast<double>(rateHz)));
+        for (qint64 channel = 0; channel < channels; ++channel) {
+            qToLittleEndian<qint16>(sample, bytes + 44 + (frame * channels + channel) * 2);
+        }
+    }
+    return wav;
 }
 
 void ScriptedWebRtcPlugin::edit(const QString &method, Edit edit) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/event_channel.h"
 #include "platform/value/method_codec.h"
 #include "platform/value/value.h"
 
@@ -48,6 +49,17 @@ public:
 
     const std::vector<value::MethodCall> &requests() const { return requests_; }
 
+    // The transition channel: events go to the one listener (dropped while none listens); with
+    // `refuse` a later listen is answered with an error reply, as the plugin does once disposed.
+    void sendTransition(value::Value event);
+    void refuseListen(bool refuse) { refuseListen_ = refuse; }
+    bool hasTransitionListener() const { return sink_.has_value() && sink_->isActive(); }
+    // A valid event of `kind`; a "captureLevel" one carries the full sample identity and window.
+    static value::Value transitionEvent(const QString &kind, qint64 sequence = 1);
+
+    // A canonical 16-bit PCM WAV file of five seconds of a tone: what a finished recording carries.
+    static QByteArray fiveSecondWav(qint64 rateHz, qint64 channels);
+
 private:
     struct Script {
         Edit edit;
@@ -57,6 +69,9 @@ private:
     engine::BinaryMessenger *messenger_;
     QHash<QString, Script> scripts_;
     std::vector<value::MethodCall> requests_;
+    engine::EventChannel transitions_;
+    std::optional<engine::EventSink> sink_;
+    bool refuseListen_ = false;
 };
 
 // A copy of `map` with `key` set to `entry` (kept in its place, or added at the end).
