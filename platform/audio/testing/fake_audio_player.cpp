@@ -141,11 +141,16 @@ async::Stream<PlaybackCompleted> FakeAudioPlayer::completions() const {
 async::Future<void> FakeAudioPlayer::dispose() {
     calls_.append(QStringLiteral("dispose"));
     if (disposal_) return *disposal_;
+    if (auto failure = failures_.find(QStringLiteral("dispose")); failure != failures_.end()) {
+        auto error = failure->second;
+        failures_.erase(failure);
+        return async::Future<void>::failed(error);
+    }
     disposed_ = true;
     playing_ = false;
     source_.reset();
     completions_.close().ignore();
-    disposal_ = async::Future<void>::completed();
+    disposal_ = finish(QStringLiteral("dispose"));
     return *disposal_;
 }
 

@@ -41,7 +41,8 @@ public:
     bool isPlaying() const { return playing_; }
     bool isDisposed() const { return disposed_; }
 
-    // The next call of `operation` (the first word of its line) fails with `error` and changes nothing.
+    // The next call of `operation` (the first word of its line) fails with `error` and changes nothing
+    // (a failed dispose leaves the player usable; a later dispose may succeed).
     template <class E>
     void failNext(const QString &operation, E error) {
         failures_[operation] = std::make_exception_ptr(std::move(error));

@@ -78,6 +78,23 @@ TEST(FakeAudioPlayer, AHeldPositionQueryAnswersWhenReleased) {
     EXPECT_THAT(held, CompletesWith(std::optional<async::Duration>(250ms)));
 }
 
+TEST(FakeAudioPlayer, ADisposeCanFailOrBeHeld) {
+    async::FakeScheduler scheduler;
+    FakeAudioPlayer player;
+    player.failNext("dispose", AudioPlayerException("device lost"));
+    auto failed = player.dispose();
+    player.holdNext("dispose");
+    auto held = player.dispose();
+    scheduler.runUntilIdle();
+    EXPECT_THAT(failed, FailsWith<AudioPlayerException>("device lost"));
+    EXPECT_THAT(held, IsPending());
+    EXPECT_TRUE(player.isDisposed());
+    EXPECT_EQ(player.dispose(), held);
+    player.releaseHeld();
+    scheduler.runUntilIdle();
+    EXPECT_THAT(held, Completes());
+}
+
 TEST(FakeAudioPlayer, RefusesEveryCallOnceDisposed) {
     async::FakeScheduler scheduler;
     FakeAudioPlayer player;

@@ -145,6 +145,36 @@ TEST_F(AudioplayersMicrophoneRecordingPlayerTest,
     EXPECT_EQ(currentPositionCalls(1), 1);
 }
 
+TEST_F(AudioplayersMicrophoneRecordingPlayerTest, ASecondPlayMakesItsAudioPlayerOnlyOnceTheFirstIsDisposed) {
+    player_.play(wav).ignore();
+    scheduler_.flushMicrotasks();
+    audioPlayer(0).holdNext("dispose");
+    auto second = player_.play(wav);
+    scheduler_.flushMicrotasks();
+    EXPECT_EQ(players_.count(), 1u);
+    audioPlayer(0).releaseHeld();
+    scheduler_.flushMicrotasks();
+    EXPECT_THAT(second, Completes());
+    EXPECT_EQ(players_.count(), 2u);
+}
+
+TEST_F(AudioplayersMicrophoneRecordingPlayerTest,
+       AFailedDisposalOfThePreviousAudioPlayerFailsThePlayAndTheNextPlayWorks) {
+    player_.play(wav).ignore();
+    scheduler_.flushMicrotasks();
+    audioPlayer(0).failNext("dispose", AudioPlayerException("device lost"));
+    auto second = player_.play(wav);
+    scheduler_.flushMicrotasks();
+    EXPECT_THAT(second, FailsWith<AudioPlayerException>("device lost"));
+    EXPECT_EQ(players_.count(), 1u);
+
+    auto third = player_.play(wav);
+    scheduler_.flushMicrotasks();
+    EXPECT_THAT(third, Completes());
+    ASSERT_EQ(players_.count(), 2u);
+    EXPECT_TRUE(audioPlayer(1).isPlaying());
+}
+
 TEST_F(AudioplayersMicrophoneRecordingPlayerTest,
        AQueryAnsweredAfter600MsYieldsAbsentPositionsAndTheNextQueryComes100MsLater) {
     prepare_ = [](audio::FakeAudioPlayer &fake) {
@@ -269,6 +299,18 @@ TEST_F(AudioplayersMicrophoneRecordingPlayerTest,
     scheduler_.runUntilIdle();
     EXPECT_THAT(later, Completes());
     EXPECT_EQ(players_.count(), 1u);
+}
+
+TEST_F(AudioplayersMicrophoneRecordingPlayerTest,
+       DisposePassesOnAFailedDisposalOfTheAudioPlayerAfterClosingTheStreams) {
+    player_.play(wav).ignore();
+    scheduler_.flushMicrotasks();
+    audioPlayer(0).failNext("dispose", AudioPlayerException("device lost"));
+    auto disposed = player_.dispose();
+    scheduler_.runUntilIdle();
+    EXPECT_THAT(disposed, FailsWith<AudioPlayerException>("device lost"));
+    EXPECT_TRUE(completionsDone_);
+    EXPECT_TRUE(positionsDone_);
 }
 
 TEST_F(AudioplayersMicrophoneRecordingPlayerTest, DisposeStopsAndDisposesTheAudioPlayer) {
