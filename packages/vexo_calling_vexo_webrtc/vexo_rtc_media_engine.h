@@ -1,0 +1,60 @@
+#pragma once
+
+// VexoRtcMediaEngine: the calling client's media engine over the native audio plugin. Each call
+// that has media gets one private context, named towards the plugin by a callRef of its own ("1",
+// "2", ... per engine, never reused); each operation sends one plugin command and applies its
+// proven receipt only while that very context is still the call's, so a close or dispose arriving
+// while a command is in flight can never be undone by its late receipt. Calls are admitted only in
+// the plugin's multi-call mode with shared capture switched on, and at most eight at once.
+//
+// Failures are CallingExceptions with "media." codes. Those found before anything is sent (disposed,
+// no such call, capacity, a description of the wrong type ...) are thrown alone; every later one is
+// first published as an RtcMediaFailureEvent carrying the same failure.
+//
+//     VexoRtcMediaEngine engine(engine.messenger());
+//     engine.setSharedAudioCapture(true);
+//     const SessionDescription offer = co_await engine.createOffer(callId);
+//     co_await engine.applyRemoteDescription(callId, answer);
+//
+// Use it on the application's thread. Operations still waiting for the plugin when the engine is
+// destroyed complete as cancelled; dispose() first to end the plugin's side as well.
+
+#include <memory>
+
+#include "platform/engine/binary_messenger.h"
+#include "vexo_calling/contracts/rtc_media_engine.h"
+
+namespace vexo {
+
+class VexoRtcMediaEngine final : public RtcMediaEngine {
+public:
+    explicit VexoRtcMediaEngine(engine::BinaryMessenger &messenger);
+    ~VexoRtcMediaEngine() override;
+    VexoRtcMediaEngine(const VexoRtcMediaEngine &) = delete;
+    VexoRtcMediaEngine &operator=(const VexoRtcMediaEngine &) = delete;
+
+    async::Stream<RtcMediaEvent> events() const override;
+    void setSharedAudioCapture(bool shared) override;
+    void ensureNotDisposed() const override;
+
+    async::Future<SessionDescription> createOffer(CallId callId) override;
+    async::Future<SessionDescription> createAnswer(CallId callId, SessionDescription remoteOffer) override;
+    async::Future<SessionDescription> createReoffer(CallId callId, bool held) override;
+    async::Future<void> applyReofferAnswer(CallId callId, std::function<void()> ensureCurrent, bool held,
+                                           SessionDescription localOffer,
+                                           SessionDescription remoteAnswer) override;
+    async::Future<void> restoreHeldDirection(CallId callId, bool held) override;
+    async::Future<SessionDescription> answerRemoteOffer(CallId callId,
+                                                        SessionDescription remoteOffer) override;
+    async::Future<void> applyRemoteDescription(CallId callId, SessionDescription answer) override;
+    async::Future<void> setMuted(CallId callId, bool muted) override;
+    async::Future<void> close(CallId callId) override;
+    async::Future<void> dispose() override;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace vexo
