@@ -90,6 +90,7 @@ void AudioplayersMicrophoneRecordingPlayer::onCompletion(const std::weak_ptr<aud
 async::Future<void> AudioplayersMicrophoneRecordingPlayer::poll(int generation) {
     const auto alive = alive_.token();
     const Player player = player_;
+    if (!player) co_return;
     auto timedOut = std::make_shared<bool>(false);
     async::Timer watchdog = scheduler_.schedule(positionWatchdog, alive_.guard([this, generation, timedOut] {
         if (!isPlaying(generation)) return;
