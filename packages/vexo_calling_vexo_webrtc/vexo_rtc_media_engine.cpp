@@ -148,6 +148,10 @@ struct VexoRtcMediaEngine::State {
 
     VexoWebRtcNative native;
     async::StreamController<RtcMediaEvent> events{async::Delivery::asynchronous};
+    async::StreamController<RtcNativeAudioTransition> audioTransitions{async::Delivery::asynchronous};
+    // Held for the engine's whole life: the plugin keeps one sink, and what it reports about calls
+    // must not be lost between operations.
+    async::StreamSubscription transitionSubscription;
     std::optional<async::Future<VexoWebRtcBackendInfo>> describe;
     qint64 describeRound = 0;
     async::Future<void> disposal;
@@ -449,6 +453,8 @@ async::Future<void> disposeSteps(std::shared_ptr<State> s) {
     } else {
         s->contexts.clear();
     }
+    co_await s->transitionSubscription.cancel();
+    co_await s->audioTransitions.close();
     co_await s->events.close();
     if (failure) std::rethrow_exception(failure->exception);
 }
@@ -463,12 +469,20 @@ async::Future<T> earlyFailure() {
 VexoRtcMediaEngine::VexoRtcMediaEngine(engine::BinaryMessenger &messenger)
     : state_(std::make_shared<State>(messenger)) {
     state_->self = state_;
+    // What a transition means for a call's state and level is decided by the meter that reads
+    // them; until then they are received and dropped, errors included, so none is left unhandled.
+    state_->transitionSubscription = state_->native.audioTransitions().listen(
+        [](const VexoWebRtcAudioTransition &) {}, [](const async::AsyncError &) {});
 }
 
 VexoRtcMediaEngine::~VexoRtcMediaEngine() = default;
 
 async::Stream<RtcMediaEvent> VexoRtcMediaEngine::events() const {
     return state_->events.stream();
+}
+
+async::Stream<RtcNativeAudioTransition> VexoRtcMediaEngine::audioTransitions() const {
+    return state_->audioTransitions.stream();
 }
 
 void VexoRtcMediaEngine::setSharedAudioCapture(bool shared) {
@@ -622,6 +636,12 @@ async::Future<void> VexoRtcMediaEngine::close(CallId callId) {
 async::Future<void> VexoRtcMediaEngine::dispose() {
     if (!state_->disposal.isValid()) state_->disposal = disposeSteps(state_);
     return state_->disposal;
+}
+
+RtcMediaEngineFactory vexoRtcMediaEngineFactory(engine::BinaryMessenger &messenger) {
+    return [&messenger](const RtcMediaEngineConfiguration &) -> std::unique_ptr<RtcMediaEngine> {
+        return std::make_unique<VexoRtcMediaEngine>(messenger);
+    };
 }
 
 }  // namespace vexo

@@ -34,6 +34,7 @@ public:
     VexoRtcMediaEngine &operator=(const VexoRtcMediaEngine &) = delete;
 
     async::Stream<RtcMediaEvent> events() const override;
+    async::Stream<RtcNativeAudioTransition> audioTransitions() const override;
     void setSharedAudioCapture(bool shared) override;
     void ensureNotDisposed() const override;
 
@@ -56,5 +57,9 @@ public:
 private:
     std::shared_ptr<State> state_;
 };
+
+// The factory the calling client is given: each call makes an engine on `messenger` (the
+// program's), which must outlive the engines. The configuration carries nothing to read.
+RtcMediaEngineFactory vexoRtcMediaEngineFactory(engine::BinaryMessenger &messenger);
 
 }  // namespace vexo

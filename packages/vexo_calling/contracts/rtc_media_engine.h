@@ -18,6 +18,7 @@
 #include "platform/async/stream.h"
 #include "vexo_calling/contracts/call_id.h"
 #include "vexo_calling/contracts/rtc_media_event.h"
+#include "vexo_calling/contracts/rtc_native_audio_transition.h"
 #include "vexo_calling/contracts/session_description.h"
 
 namespace vexo {
@@ -30,6 +31,8 @@ public:
     virtual ~RtcMediaEngine() = default;
 
     virtual async::Stream<RtcMediaEvent> events() const = 0;
+    // The native engine's own transitions, summarised; for diagnostics only. Closed at dispose.
+    virtual async::Stream<RtcNativeAudioTransition> audioTransitions() const = 0;
 
     // Shared microphone capture for all calls, or per call. Throws "media.audio_capture_mode_in_use"
     // when the mode would change while any call has media; otherwise only stores the mode.

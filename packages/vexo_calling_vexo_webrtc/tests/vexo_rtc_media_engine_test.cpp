@@ -411,6 +411,20 @@ TEST(VexoRtcMediaEngine, OperationsOnACallNeedItsLiveMedia) {
     f.value(closing);
 }
 
+TEST(VexoRtcMediaEngine, TheFactoryMakesEnginesOfTheirOwnOnTheGivenMessenger) {
+    Fixture f;
+    const RtcMediaEngineFactory factory = vexoRtcMediaEngineFactory(f.engine.messenger());
+    const std::unique_ptr<RtcMediaEngine> made = factory(RtcMediaEngineConfiguration{});
+    made->setSharedAudioCapture(true);
+    (void)f.value(made->createOffer(CallId("a")));
+    f.live("a");  // another engine: the same call, its own context and callRef
+    const auto offers = f.sent("call.v1.createOffer");
+    ASSERT_EQ(offers.size(), 2U);
+    EXPECT_EQ(argumentText(offers[0], "callRef"), "1");
+    EXPECT_EQ(argumentText(offers[1], "callRef"), "1");
+    f.value(made->dispose());
+}
+
 TEST(VexoRtcMediaEngine, SharedCaptureChangesOnlyWithoutCalls) {
     Fixture f;
     f.media.setSharedAudioCapture(true);
@@ -431,6 +445,9 @@ TEST(VexoRtcMediaEngine, DisposeIsOnceAndAFailedDisposeKeepsTheCallsButClosesThe
     bool eventsDone = false;
     auto done =
         f.media.events().listen([](const RtcMediaEvent &) {}, nullptr, [&eventsDone] { eventsDone = true; });
+    bool transitionsDone = false;
+    auto transitions = f.media.audioTransitions().listen([](const RtcNativeAudioTransition &) {}, nullptr,
+                                                         [&transitionsDone] { transitionsDone = true; });
     const auto first = f.media.dispose();
     const auto second = f.media.dispose();
     f.scheduler.runUntilIdle();
@@ -440,6 +457,7 @@ TEST(VexoRtcMediaEngine, DisposeIsOnceAndAFailedDisposeKeepsTheCallsButClosesThe
     EXPECT_TRUE(second.hasError());
     (void)second.error();
     EXPECT_TRUE(eventsDone);
+    EXPECT_TRUE(transitionsDone);
     EXPECT_EQ(f.sent("engine.v1.dispose").size(), 1U);
 
     EXPECT_EQ(f.failure(f.media.setMuted(CallId("a"), true)).code(), "media.vexo_engine_disposed");

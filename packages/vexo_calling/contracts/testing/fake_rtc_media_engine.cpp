@@ -251,6 +251,7 @@ async::Future<void> FakeRtcMediaEngine::dispose() {
     disposing_ = [](FakeRtcMediaEngine *self) -> async::Future<void> {
         co_await self->step(QStringLiteral("dispose"), QString(), std::nullopt);
         self->contexts_.clear();
+        co_await self->audioTransitions_.close();
         co_await self->events_.close();
     }(this);
     return disposing_;

@@ -51,6 +51,10 @@ public:
     void emitState(const CallId &callId, RtcMediaState state);
 
     async::Stream<RtcMediaEvent> events() const override { return events_.stream(); }
+    // Never carries a transition.
+    async::Stream<RtcNativeAudioTransition> audioTransitions() const override {
+        return audioTransitions_.stream();
+    }
     void setSharedAudioCapture(bool shared) override;
     void ensureNotDisposed() const override;
     async::Future<SessionDescription> createOffer(CallId callId) override;
@@ -93,6 +97,7 @@ private:
     QHash<CallId, Context> contexts_;
     async::Future<void> disposing_;
     async::StreamController<RtcMediaEvent> events_{async::Delivery::asynchronous};
+    async::StreamController<RtcNativeAudioTransition> audioTransitions_{async::Delivery::asynchronous};
 };
 
 }  // namespace vexo
