@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QPointer>
 #include <QSslConfiguration>
@@ -16,6 +17,12 @@ QByteArray Http2Origin::authority() const {
 
 namespace {
 
+// A socket that is still closing when the event loop stops for good would never be deleted; as a
+// child of the application it goes with it at the latest.
+QObject *socketOwner() {
+    return QCoreApplication::instance();
+}
+
 // A TCP or TLS socket as the byte pipe of one connection. Socket signals that may come from inside a
 // call into the socket (errors) are queued, so no event runs inside open(), write() or close().
 class QtSocketChannel final : public Http2ByteChannel {
@@ -27,7 +34,7 @@ public:
     void open(Events events) override {
         events_ = std::move(events);
         if (origin_.scheme == QLatin1String("https")) {
-            auto *ssl = new QSslSocket;
+            auto *ssl = new QSslSocket(socketOwner());
             socket_ = ssl;
             QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
             configuration.addCaCertificates(extraCa_);
@@ -53,7 +60,7 @@ public:
             wire();
             ssl->connectToHostEncrypted(origin_.host, static_cast<quint16>(origin_.port));
         } else {
-            socket_ = new QTcpSocket;
+            socket_ = new QTcpSocket(socketOwner());
             QObject::connect(socket_, &QAbstractSocket::connected, socket_, [this] { up(); });
             wire();
             socket_->connectToHost(origin_.host, static_cast<quint16>(origin_.port));
@@ -80,6 +87,8 @@ public:
         // disconnectFromHost sends what is queued first; the socket deletes itself once it is done.
         QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
         QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, &QObject::deleteLater);
+        // Bytes still buffered (a GOAWAY) go to the kernel now, so the close usually completes at once.
+        socket->flush();
         socket->disconnectFromHost();
         if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
     }
