@@ -96,7 +96,9 @@ TEST_F(QtAudioPlayerPlayback, LoopModePlaysOnPastTwiceTheLengthUntilStopped) {
     QtAudioPlayer player;
     MonitorRecording recording(pulse_);
     play(player, AudioSource::localFile(file), AudioReleaseMode::loop);
-    runFor(1300ms);
+    // Long enough that a slow start (a loaded machine, the sanitizer tree) still leaves more than
+    // two lengths of a 400 ms sound before the stop.
+    runFor(3000ms);
     await(player.stop());
     runFor(1000ms);
     const RecordedSound sound = recording.stop();
