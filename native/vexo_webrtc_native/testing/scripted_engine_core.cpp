@@ -156,8 +156,10 @@ struct ScriptedCall {
     std::int64_t generation = 0;
     bool shared = false;
     bool muted = false;
-    bool held = false;
+    bool held = false;  // confirmed by the peer's answer
     bool closed = false;
+    bool offerOut = false;            // a local offer waits for its answer
+    std::optional<bool> pendingHeld;  // the hold target of that offer, when it changes the hold
 };
 
 class ScriptedEngineCore final : public EngineCore {
@@ -310,14 +312,32 @@ private:
         e.callHandle = handle;
         e.callGeneration = call.generation;
         switch (command.kind) {
+            case 1:
+                call.offerOut = true;
+                break;
             case 3:
+                // The hold moves only once the peer has answered (6) or the confirmed state is
+                // restored (7); until then the target is under negotiation, the sender gate closed.
+                call.offerOut = true;
+                call.pendingHeld.reset();
+                if (command.held != call.held) call.pendingHeld = command.held;
+                break;
+            case 5:
+                if (call.pendingHeld) call.held = *call.pendingHeld;
+                call.offerOut = false;
+                call.pendingHeld.reset();
+                break;
             case 6:
             case 7:
                 call.held = command.held;
+                call.offerOut = false;
+                call.pendingHeld.reset();
                 break;
             case 4:
-                call.held = false;
-                break;  // a remote re-offer is answered as if not held
+                call.held = false;  // a remote re-offer is answered as if not held
+                call.offerOut = false;
+                call.pendingHeld.reset();
+                break;
             case 8:
                 call.muted = command.muted;
                 break;
@@ -337,15 +357,15 @@ private:
         e.sourceRef = call.shared ? kSharedSourceRef : 100 + handle;
         e.senderRef = 200 + handle;
         e.remainingObjects = 3;
-        e.signalingState = command.kind == 1 ? 2 : 1;
+        e.signalingState = call.offerOut ? 2 : 1;
         e.iceGatheringState = 3;
         e.peerConnectionState = command.kind == 1 || command.kind == 2 ? 1 : 3;
         const bool deferred = call.held && !call.muted && command.kind == 8;
         e.unmuteDeferred = deferred ? Tri::yes : Tri::no;
         e.held = call.held ? Tri::yes : Tri::no;
-        e.pendingHeld = Tri::none;
+        e.pendingHeld = !call.pendingHeld ? Tri::none : *call.pendingHeld ? Tri::yes : Tri::no;
         const bool track = !call.muted && (call.shared || !deferred);
-        const bool sending = !call.held && !call.muted && !deferred;
+        const bool sending = !call.held && !call.muted && !deferred && !call.pendingHeld;
         e.trackEnabled = track ? Tri::yes : Tri::no;
         e.senderEncodingActive = sending ? Tri::yes : Tri::no;
         e.preferredDirection = 1;

@@ -4,7 +4,8 @@
 // own thread), failed with a result code, refused at submit, or held until the test completes it
 // (late, or never). The core keeps a small call model, so that its completions carry consistent
 // evidence: offers and answers with an audio section and complete gathering, hold by the sender
-// gate with sendrecv kept as the preferred direction, one shared capture source with leases, mute
+// gate with sendrecv kept as the preferred direction (a re-offer's hold target pending, the sender
+// closed, until its answer is applied), one shared capture source with leases, mute
 // as the track's enabled flag. Transitions, microphone tests and five-second recordings are the
 // test's to script.
 //

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 #include "native/vexo_webrtc_native/testing/scripted_engine_core.h"
 #include "platform/value/method_codec.h"
-#include "plugins/vexo_webrtc/call_completion.h"
 #include "plugins/vexo_webrtc/native_engine_loader.h"
 #include "plugins/vexo_webrtc/os/posix_native_module_system.h"
 #include "plugins/vexo_webrtc/testing/plugin_harness.h"
@@ -92,22 +96,229 @@ TEST(PluginOverTheEngineLibrary, DescribeReportsTheEngineAvailableWithTheCapabil
                            "experimentalMultiCall", "audioReadback", "audioTransitions", "mute"}));
 }
 
-TEST(PluginOverTheEngineLibrary, ACallCommandReachesTheEngineAndComesBackWellFormed) {
+constexpr char kRemoteOffer[] =
+    "v=0\r\no=- 7 1 IN IP4 127.0.0.2\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=sendrecv\r\n";
+constexpr char kRemoteAnswer[] =
+    "v=0\r\no=- 7 2 IN IP4 127.0.0.2\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=recvonly\r\n";
+constexpr char kLocalHoldOffer[] =
+    "v=0\r\no=- 1 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=sendonly\r\n";
+
+Value sdp(const char *type, const char *text) {
+    return Value::map({{"type", type}, {"sdp", text}});
+}
+
+std::int64_t steadyMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The media of an open call after a command, in the receipt's terms; the defaults are a connected,
+// unheld, unmuted call on the shared source.
+struct Media {
+    const char *signaling = "stable";
+    const char *peer = "connected";
+    bool held = false;
+    Value pendingHeld = Value();
+    bool muted = false;
+    bool track = true;
+    bool sending = true;
+    bool unmuteDeferred = false;
+    const char *current = "sendrecv";
+    bool shared = true;
+};
+
+Value openPostcondition(const Media &m) {
+    std::vector<std::pair<QString, Value>> entries = {
+        {"signalingState", m.signaling},     {"iceGatheringState", "complete"},
+        {"peerConnectionState", m.peer},     {"held", m.held},
+        {"mutedPreference", m.muted},        {"trackEnabled", m.track},
+        {"senderEncodingActive", m.sending}, {"remainingObjects", 3},
+        {"pendingHeld", m.pendingHeld},      {"unmuteDeferred", m.unmuteDeferred},
+        {"preferredDirection", "sendrecv"},  {"currentDirection", m.current},
+        {"sharedAudioCapture", m.shared},
+    };
+    if (m.shared) entries.emplace_back("sharedCaptureLeases", 1);
+    entries.emplace_back("sourceGeneration", 1);
+    return Value::map(std::move(entries));
+}
+
+// Everything of a closed call is gone: no hold or mute state, no source.
+Value closedPostcondition() {
+    return Value::map({{"signalingState", "closed"},
+                       {"iceGatheringState", "unknown"},
+                       {"peerConnectionState", "closed"},
+                       {"held", Value()},
+                       {"mutedPreference", Value()},
+                       {"trackEnabled", Value()},
+                       {"senderEncodingActive", Value()},
+                       {"remainingObjects", 0},
+                       {"pendingHeld", Value()},
+                       {"unmuteDeferred", Value()},
+                       {"preferredDirection", "unknown"},
+                       {"currentDirection", "unknown"},
+                       {"sharedAudioCapture", Value()},
+                       {"sourceGeneration", 0}});
+}
+
+// What the core reported for the last command, seen as it left the core; the receipt must carry
+// exactly this through the layer's record and the plugin's copy of it.
+class ReportedEvidence {
+public:
+    ~ReportedEvidence() {
+        for (std::uint32_t kind = 1; kind <= 9; ++kind) control().editEvidence(kind, nullptr);
+    }
+    void observeEveryKind() {
+        for (std::uint32_t kind = 1; kind <= 9; ++kind) {
+            control().editEvidence(kind, [this](vexo_webrtc_native::CallEvidence &e) {
+                std::lock_guard lock(mutex_);
+                last_ = e;
+            });
+        }
+    }
+    std::optional<vexo_webrtc_native::CallEvidence> take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(last_, std::nullopt);
+    }
+
+private:
+    std::mutex mutex_;
+    std::optional<vexo_webrtc_native::CallEvidence> last_;
+};
+
+// Every call command kind, sent through the plugin to the library, answers the receipt the
+// application proves: the sequence is a shared call ("a") through offer, answer, hold, deferred
+// unmute, resume, a remote re-offer and two closes, beside a call on its own source ("b").
+TEST(PluginOverTheEngineLibrary, EveryCallCommandKindAnswersItsProvenReceipt) {
     control().reset();
+    ReportedEvidence reported;
+    reported.observeEveryKind();
     PluginHarness h;
     startPlugin(h);
-    const MethodReply reply = h.call(
-        "call.v1.createOffer",
-        with(PluginHarness::envelope(3), {{"callRef", "c1"}, {"sharedAudioCapture", true}, {"held", false}}));
-    // A record the plugin could not read, or a failure, would answer with the postcondition text.
-    if (reply.kind() == MethodReply::Kind::error) {
-        EXPECT_NE(reply.error().message, QString::fromLatin1(vexo_webrtc::kCallFailureMessage))
-            << reply.error().code.toStdString();
-    } else {
-        ASSERT_EQ(reply.kind(), MethodReply::Kind::success);
-        EXPECT_EQ(at(reply.result(), "callRef"), Value("c1"));
-        EXPECT_EQ(at(at(reply.result(), "description"), "type"), Value("offer"));
+
+    struct Step {
+        const char *method;
+        const char *callRef;
+        std::vector<std::pair<QString, Value>> arguments;
+        const char *produces;  // the description's type, or nullptr
+        const char *outcome;
+        std::optional<Media> media;  // none: the call is closed
+    };
+    const std::vector<Step> steps = {
+        {"call.v1.createOffer",
+         "a",
+         {{"sharedAudioCapture", true}, {"held", false}},
+         "offer",
+         "completed",
+         Media{.signaling = "haveLocalOffer", .peer = "new"}},
+        {"call.v1.createAnswer",
+         "b",
+         {{"sharedAudioCapture", false}, {"remoteDescription", sdp("offer", kRemoteOffer)}},
+         "answer",
+         "completed",
+         Media{.peer = "new", .shared = false}},
+        {"call.v1.applyRemoteDescription",
+         "a",
+         {{"remoteDescription", sdp("answer", kRemoteAnswer)}},
+         nullptr,
+         "completed",
+         Media{}},
+        // The hold is offered, not yet confirmed: the sender gate closes while the offer is out.
+        {"call.v1.createReoffer",
+         "a",
+         {{"held", true}},
+         "offer",
+         "completed",
+         Media{.signaling = "haveLocalOffer", .pendingHeld = true, .sending = false}},
+        {"call.v1.applyReofferAnswer",
+         "a",
+         {{"held", true},
+          {"remoteAnswer", sdp("answer", kRemoteAnswer)},
+          {"localOffer", sdp("offer", kLocalHoldOffer)}},
+         nullptr,
+         "completed",
+         Media{.held = true, .sending = false, .current = "sendonly"}},
+        // Unmuting a held call waits for the resume; the shared track follows the preference.
+        {"call.v1.setMuted",
+         "a",
+         {{"muted", false}},
+         nullptr,
+         "deferred",
+         Media{.held = true, .sending = false, .unmuteDeferred = true, .current = "sendonly"}},
+        {"call.v1.restoreHeldDirection", "a", {{"held", false}}, nullptr, "completed", Media{}},
+        {"call.v1.answerRemoteOffer",
+         "a",
+         {{"remoteDescription", sdp("offer", kRemoteOffer)}},
+         "answer",
+         "completed",
+         Media{}},
+        {"call.v1.setMuted",
+         "b",
+         {{"muted", true}},
+         nullptr,
+         "completed",
+         Media{.muted = true, .track = false, .sending = false, .shared = false}},
+        {"call.v1.close", "a", {}, nullptr, "completed", std::nullopt},
+        {"call.v1.close", "a", {}, nullptr, "alreadyClosed", std::nullopt},
+    };
+
+    std::map<QString, qint64> generations;
+    qint64 requestId = 10;
+    std::int64_t pendingId = 70'000'000'001;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(std::string(step.method) + " " + step.callRef);
+        const QString callRef = QString::fromLatin1(step.callRef);
+        std::vector<std::pair<QString, Value>> arguments = {{"callRef", callRef}};
+        const bool creating = generations.find(callRef) == generations.end();
+        if (!creating) arguments.emplace_back("expectedCallGeneration", generations[callRef]);
+        arguments.insert(arguments.end(), step.arguments.begin(), step.arguments.end());
+
+        ++requestId;
+        ++pendingId;
+        h.plugin->setNextPendingIdForTesting(pendingId);
+        const std::int64_t before = steadyMicros();
+        const MethodReply reply =
+            h.call(QString::fromLatin1(step.method), with(PluginHarness::envelope(requestId), arguments));
+        const std::int64_t after = steadyMicros();
+        ASSERT_EQ(reply.kind(), MethodReply::Kind::success)
+            << reply.error().code.toStdString() << ": "
+            << reply.error().message.value_or(QString()).toStdString();
+        const std::optional<vexo_webrtc_native::CallEvidence> core = reported.take();
+        ASSERT_TRUE(core.has_value());
+        if (creating) generations[callRef] = core->callGeneration;
+        EXPECT_EQ(core->callGeneration, generations[callRef]);
+
+        // The completion time is the engine's clock when the record was written.
+        const qint64 completedAt = at(reply.result(), "completedAtMonotonicMicros").asInt();
+        EXPECT_GE(completedAt, before);
+        EXPECT_LE(completedAt, after);
+        const auto reference = [](const char *prefix, std::uint64_t number) {
+            return number == 0 ? Value() : Value(QString::fromLatin1(prefix) + QString::number(number));
+        };
+        std::vector<std::pair<QString, Value>> receipt = {
+            {"schemaVersion", 1},
+            {"requestId", requestId},
+            {"operationId", QString::number(pendingId)},
+            {"outcome", step.outcome},
+            {"completedAtMonotonicMicros", completedAt},
+            {"callRef", callRef},
+            {"callGeneration", generations[callRef]},
+            {"sourceRef", reference("source-", core->sourceRef)},
+            {"senderRef", reference("sender-", core->senderRef)},
+            {"postcondition", step.media ? openPostcondition(*step.media) : closedPostcondition()},
+        };
+        if (step.produces != nullptr) {
+            const QString text = QString::fromStdString(core->description.sdp);
+            EXPECT_TRUE(text.contains(QStringLiteral("m=audio")));
+            EXPECT_TRUE(text.contains(QStringLiteral("a=end-of-candidates")));
+            receipt.emplace_back("description", Value::map({{"type", step.produces}, {"sdp", text}}));
+        }
+        EXPECT_EQ(reply.result(), Value::map(std::move(receipt)));
+        // A call's own source or the shared one, and a sender, until it is closed.
+        EXPECT_EQ(core->sourceRef == 0, !step.media.has_value());
+        EXPECT_EQ(core->senderRef == 0, !step.media.has_value());
     }
+    EXPECT_NE(generations[QStringLiteral("a")], generations[QStringLiteral("b")]);
 }
 
 TEST(PluginOverTheEngineLibrary, ARecordingReachesReadyAndFinishesWithFiveSecondsOfWav) {
