@@ -425,6 +425,53 @@ TEST(VexoRtcMediaEngine, TheFactoryMakesEnginesOfTheirOwnOnTheGivenMessenger) {
     f.value(made->dispose());
 }
 
+TEST(VexoRtcMediaEngine, RemoteDescriptionsAreSentNormalisedAndAnswersFollowTheConfirmedHold) {
+    Fixture f;
+    const CallId b("b");
+    const QString sessionPtime = QStringLiteral(
+        "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\na=ptime:20\r\nm=audio 9 RTP/AVP "
+        "0\r\na=sendrecv\r\n");
+    EXPECT_EQ(f.failure(f.media.createAnswer(b, answerSdp())).code(), "media.remote_offer_required");
+    EXPECT_TRUE(f.plugin->requests().empty());
+    f.plugin->edit("call.v1.createAnswer", [](Value reply, const value::MethodCall &) {
+        return withEntry(reply, "description",
+                         Value::map({{"type", "answer"}, {"sdp", audioSdp("sendrecv")}}));
+    });
+    const SessionDescription answer =
+        f.value(f.media.createAnswer(b, {SessionDescriptionType::offer, sessionPtime}));
+    EXPECT_EQ(answer.type(), SessionDescriptionType::answer);
+    const Value *sent = f.sent("call.v1.createAnswer")[0].arguments.find("remoteDescription");
+    ASSERT_NE(sent, nullptr);
+    const QString sentSdp = sent->find("sdp")->asString();
+    // Moved from the session level into the audio section.
+    EXPECT_GT(sentSdp.indexOf("a=ptime:20"), sentSdp.indexOf("m=audio"));
+
+    // A re-offer that holds us is answered "recvonly" towards SIP.
+    f.plugin->edit("call.v1.answerRemoteOffer", [](Value reply, const value::MethodCall &) {
+        return withEntry(reply, "description",
+                         Value::map({{"type", "answer"}, {"sdp", audioSdp("recvonly")}}));
+    });
+    EXPECT_TRUE(f.value(f.media.answerRemoteOffer(b, offerSdp("sendonly"))).sdp().contains("a=recvonly"));
+    // An engine answer that does not fit the offer is rolled back to the confirmed state.
+    f.plugin->edit("call.v1.answerRemoteOffer", [](Value reply, const value::MethodCall &) {
+        return withEntry(reply, "description",
+                         Value::map({{"type", "answer"}, {"sdp", audioSdp("sendrecv")}}));
+    });
+    const CallingFailure refused = f.failure(f.media.answerRemoteOffer(b, offerSdp("sendonly")));
+    EXPECT_EQ(refused.code(), "media.vexo_answerRemoteOffer.failed");
+    const auto restores = f.sent("call.v1.restoreHeldDirection");
+    ASSERT_EQ(restores.size(), 1U);
+    EXPECT_EQ(*restores[0].arguments.find("held"), Value(false));
+
+    f.value(f.media.setMuted(b, true));
+    f.value(f.media.applyRemoteDescription(b, {SessionDescriptionType::answer, sessionPtime}));
+    EXPECT_TRUE(f.sent("call.v1.applyRemoteDescription")[0]
+                    .arguments.find("remoteDescription")
+                    ->find("sdp")
+                    ->asString()
+                    .contains("a=ptime:20"));
+}
+
 TEST(VexoRtcMediaEngine, SharedCaptureChangesOnlyWithoutCalls) {
     Fixture f;
     f.media.setSharedAudioCapture(true);
