@@ -1,0 +1,148 @@
+// The registration runtime controller against a real Kamailio over ws and wss, on the Asio loop as
+// in the SIP worker: two users registered by their own controllers exchange a MESSAGE through the
+// proxy, which challenges the sender.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/async/testing/future_matchers.h"
+#include "testing/kamailio/kamailio_test.h"
+#include "vexo_calling/contracts/enum_names.h"
+#include "vexo_calling/contracts/testing/sample_calling_configuration.h"
+#include "vexo_calling/sip_engine/controllers/registration_runtime_controller.h"
+#include "vexo_calling/sip_engine/transport/beast/tests/worker_loop.h"
+
+namespace vexo {
+namespace {
+
+using namespace std::chrono_literals;
+using async::testing::outcomeText;
+using testing::KamailioServer;
+
+struct Recorded {
+    std::vector<RegistrationSnapshot> registrations;
+    std::vector<SignalingConnectionSnapshot> connections;
+    std::vector<IncomingCallingMessage> messages;
+    std::vector<CallingDiagnostic> diagnostics;
+
+    QStringList registrationStates() const {
+        QStringList names;
+        for (const auto &s : registrations) names << wireName(s.state);
+        return names;
+    }
+    QStringList connectionStates() const {
+        QStringList names;
+        for (const auto &s : connections) names << wireName(s.state);
+        return names;
+    }
+};
+
+class SipRegistrationRuntimeControllerIntegrationTest : public testing::KamailioTest,
+                                                        public ::testing::WithParamInterface<const char *> {
+protected:
+    SipRegistrationRuntimeControllerIntegrationTest() { loop_.trust(kamailio().certificateFile()); }
+    ~SipRegistrationRuntimeControllerIntegrationTest() override {
+        for (auto &controller : controllers_) {
+            auto disposed = controller->dispose();
+            loop_.runUntil([&] { return disposed.isCompleted(); });
+        }
+    }
+
+    bool secure() const { return QByteArray(GetParam()) == "wss"; }
+
+    CallingConfiguration configurationFor(const QString &user) const {
+        CallingConfiguration::Fields fields = testing::sampleCallingConfigurationFields();
+        fields.signalingUri = QUrl(secure() ? kamailio().wssUri() : kamailio().wsUri());
+        fields.addressOfRecord = QUrl("sip:" + user + "@" + KamailioServer::domain());
+        fields.authorization = CallingCredentials(user, KamailioServer::user(user).password);
+        fields.registrationExpires = 600s;
+        fields.signalingConnectTimeout = 10s;  // a TLS handshake on a loaded machine
+        fields.webSocketHeaders = {{"Sec-WebSocket-Protocol", "sip"}};
+        return CallingConfiguration(fields);
+    }
+
+    SipRegistrationRuntimeController &makeController(Recorded &recorded) {
+        controllers_.push_back(
+            std::make_unique<SipRegistrationRuntimeController>(SipRegistrationRuntimeController::Arguments{
+                .onRegistrationSnapshot =
+                    [&recorded](const RegistrationSnapshot &s) { recorded.registrations.push_back(s); },
+                .onSignalingConnectionSnapshot =
+                    [&recorded](const SignalingConnectionSnapshot &s) { recorded.connections.push_back(s); },
+                .onCallEvent = [](const CallSignalingEvent &) {},
+                .onIncomingMessage =
+                    [&recorded](const IncomingCallingMessage &m) { recorded.messages.push_back(m); },
+                .onDiagnostic =
+                    [&recorded](const CallingDiagnostic &d) { recorded.diagnostics.push_back(d); },
+                .tokenProvider = nullptr,
+                .transportFactory = [this]() -> std::unique_ptr<SipTransport> { return loop_.transport(); },
+                .random = *QRandomGenerator::system(),
+                .scheduler = loop_.calling,
+            }));
+        return *controllers_.back();
+    }
+
+    template <class F>
+    F wait(F future, std::chrono::steady_clock::duration bound = 10s) {
+        loop_.runUntil([&] { return future.isCompleted(); }, bound);
+        return future;
+    }
+
+    testing::SipWorkerLoop loop_;
+    Recorded alice_;
+    Recorded bob_;
+    std::vector<std::unique_ptr<SipRegistrationRuntimeController>> controllers_;
+};
+
+TEST_P(SipRegistrationRuntimeControllerIntegrationTest, RegistersExchangesAMessageAndStops) {
+    Recorded &alice = alice_;
+    Recorded &bob = bob_;
+    SipRegistrationRuntimeController &aliceEngine = makeController(alice);
+    SipRegistrationRuntimeController &bobEngine = makeController(bob);
+    auto aliceRegistered = wait(aliceEngine.registerWith(
+        configurationFor("alice"), CallingSipAuthorizationDiagnosticMode::fullyRedacted));
+    ASSERT_EQ(outcomeText(aliceRegistered), "<value>");
+    auto bobRegistered = wait(bobEngine.registerWith(configurationFor("bob"),
+                                                     CallingSipAuthorizationDiagnosticMode::fullyRedacted));
+    ASSERT_EQ(outcomeText(bobRegistered), "<value>");
+    EXPECT_EQ(alice.connectionStates(), (QStringList{"connecting", "connected"}));
+    EXPECT_EQ(alice.registrationStates(), (QStringList{"connecting", "registering", "registered"}));
+
+    const QString body = QStringLiteral("привет, bob");
+    auto receipt = wait(aliceEngine.sendMessage(CallingMessageRequest(
+        CallingMessageAddress("sip:bob@" + KamailioServer::domain()), body, "text/plain;charset=utf-8")));
+    ASSERT_TRUE(receipt.hasValue()) << outcomeText(receipt).toStdString();
+    EXPECT_EQ(receipt.value().statusCode, 200);
+    ASSERT_TRUE(loop_.runUntil([&] { return !bob.messages.empty(); }));
+    const IncomingCallingMessage &received = bob.messages.front();
+    EXPECT_EQ(received.sender().value(), "sip:alice@" + KamailioServer::domain());
+    EXPECT_EQ(received.body(), body);
+    EXPECT_EQ(received.contentType(), "text/plain;charset=utf-8");
+    EXPECT_EQ(received.id(), receipt.value().id);
+
+    // Both the REGISTER's Authorization and the MESSAGE's Proxy-Authorization went out, hidden.
+    QStringList hidden;
+    for (const CallingDiagnostic &d : alice.diagnostics) {
+        if (d.category != CallingDiagnosticCategory::sip) continue;
+        for (const QString &line : d.message.split(u'\n')) {
+            const QString lower = line.toLower();
+            if (lower.startsWith("authorization:") || lower.startsWith("proxy-authorization:")) {
+                EXPECT_TRUE(line.trimmed().endsWith(": <redacted>")) << line.toStdString();
+                hidden << line.section(u':', 0, 0);
+            }
+        }
+    }
+    EXPECT_TRUE(hidden.contains("Authorization")) << hidden.join(',').toStdString();
+    EXPECT_TRUE(hidden.contains("Proxy-Authorization")) << hidden.join(',').toStdString();
+
+    auto stopped = wait(aliceEngine.stop());
+    EXPECT_EQ(outcomeText(stopped), "<value>");
+    EXPECT_EQ(alice.registrations.back().state, RegistrationState::stopped);
+    EXPECT_EQ(alice.connections.back(), SignalingConnectionSnapshot());
+}
+
+INSTANTIATE_TEST_SUITE_P(OverWsAndWss, SipRegistrationRuntimeControllerIntegrationTest,
+                         ::testing::Values("ws", "wss"),
+                         [](const auto &info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace vexo
