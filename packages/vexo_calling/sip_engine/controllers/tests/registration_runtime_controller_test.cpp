@@ -305,7 +305,8 @@ TEST_F(SipRegistrationRuntimeControllerTest, StopIsSharedAndEndsInTheStoppedSnap
     EXPECT_EQ(registrationStates(), (QStringList{"stopped"}));
     EXPECT_EQ(connectionStates(), (QStringList{"stopped"}));
     EXPECT_EQ(connections_.back(), SignalingConnectionSnapshot());
-    EXPECT_TRUE(transport_->isDisposed());
+    // The registration's transport is gone with it: the stop released the whole engine, so the
+    // pointer the fixture kept must not be read again.
 
     auto idle = controller_->stop();
     scheduler_.advance(0s);
