@@ -7,6 +7,7 @@
 
 #include "platform/async/testing/future_matchers.h"
 #include "testing/kamailio/kamailio_test.h"
+#include "vexo_calling/contracts/calling_id_generator.h"
 #include "vexo_calling/contracts/enum_names.h"
 #include "vexo_calling/contracts/testing/sample_calling_configuration.h"
 #include "vexo_calling/sip_engine/controllers/registration_runtime_controller.h"
@@ -24,6 +25,19 @@ struct Recorded {
     std::vector<SignalingConnectionSnapshot> connections;
     std::vector<IncomingCallingMessage> messages;
     std::vector<CallingDiagnostic> diagnostics;
+    std::vector<CallSignalingEvent> events;
+
+    QStringList eventStates() const {
+        QStringList names;
+        for (const auto &e : events) names << wireName(e.state);
+        return names;
+    }
+    bool reached(CallSignalingState state) const {
+        for (const auto &e : events) {
+            if (e.state == state) return true;
+        }
+        return false;
+    }
 
     QStringList registrationStates() const {
         QStringList names;
@@ -68,7 +82,7 @@ protected:
                     [&recorded](const RegistrationSnapshot &s) { recorded.registrations.push_back(s); },
                 .onSignalingConnectionSnapshot =
                     [&recorded](const SignalingConnectionSnapshot &s) { recorded.connections.push_back(s); },
-                .onCallEvent = [](const CallSignalingEvent &) {},
+                .onCallEvent = [&recorded](const CallSignalingEvent &e) { recorded.events.push_back(e); },
                 .onIncomingMessage =
                     [&recorded](const IncomingCallingMessage &m) { recorded.messages.push_back(m); },
                 .onDiagnostic =
@@ -138,6 +152,46 @@ TEST_P(SipRegistrationRuntimeControllerIntegrationTest, RegistersExchangesAMessa
     EXPECT_EQ(outcomeText(stopped), "<value>");
     EXPECT_EQ(alice.registrations.back().state, RegistrationState::stopped);
     EXPECT_EQ(alice.connections.back(), SignalingConnectionSnapshot());
+}
+
+TEST_P(SipRegistrationRuntimeControllerIntegrationTest, OneUserCallsTheOtherThroughTheProxy) {
+    const QString sdp = QStringLiteral(
+        "v=0\r\no=- 4 4 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+        "m=audio 4000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=sendrecv\r\n");
+    SipRegistrationRuntimeController &aliceEngine = makeController(alice_);
+    SipRegistrationRuntimeController &bobEngine = makeController(bob_);
+    ASSERT_EQ(outcomeText(wait(aliceEngine.registerWith(
+                  configurationFor("alice"), CallingSipAuthorizationDiagnosticMode::fullyRedacted))),
+              "<value>");
+    ASSERT_EQ(outcomeText(wait(bobEngine.registerWith(configurationFor("bob"),
+                                                      CallingSipAuthorizationDiagnosticMode::fullyRedacted))),
+              "<value>");
+
+    const CallId callId(secureRandomHex(18));
+    auto started = wait(aliceEngine.startOutgoingCall(
+        callId, CallTarget("sip:bob@" + KamailioServer::domain()),
+        SessionDescription(SessionDescriptionType::offer, sdp), OutgoingCallOptions()));
+    ASSERT_EQ(outcomeText(started), "<value>");
+    ASSERT_TRUE(loop_.runUntil([&] { return bob_.reached(CallSignalingState::ringing); }))
+        << bob_.eventStates().join(',').toStdString();
+    const CallId incoming = bob_.events.front().callId;
+    EXPECT_EQ(bob_.events.front().state, CallSignalingState::incoming);
+    auto answered =
+        wait(bobEngine.answerIncomingCall(incoming, SessionDescription(SessionDescriptionType::answer, sdp)));
+    ASSERT_EQ(outcomeText(answered), "<value>");
+    ASSERT_TRUE(loop_.runUntil([&] {
+        return alice_.reached(CallSignalingState::confirmed) && bob_.reached(CallSignalingState::confirmed);
+    })) << alice_.eventStates().join(',').toStdString()
+        << " / " << bob_.eventStates().join(',').toStdString();
+
+    auto hungUp = wait(aliceEngine.hangupCall(callId));
+    EXPECT_EQ(outcomeText(hungUp), "<value>");
+    ASSERT_TRUE(loop_.runUntil([&] {
+        return alice_.reached(CallSignalingState::terminated) && bob_.reached(CallSignalingState::terminated);
+    })) << alice_.eventStates().join(',').toStdString()
+        << " / " << bob_.eventStates().join(',').toStdString();
+    EXPECT_EQ(alice_.events.back().endReason, CallEndReason::localHangup);
+    EXPECT_EQ(bob_.events.back().endReason, CallEndReason::remoteHangup);
 }
 
 INSTANTIATE_TEST_SUITE_P(OverWsAndWss, SipRegistrationRuntimeControllerIntegrationTest,
