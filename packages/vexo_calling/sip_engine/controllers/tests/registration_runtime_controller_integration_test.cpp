@@ -194,6 +194,43 @@ TEST_P(SipRegistrationRuntimeControllerIntegrationTest, OneUserCallsTheOtherThro
     EXPECT_EQ(bob_.events.back().endReason, CallEndReason::remoteHangup);
 }
 
+TEST_P(SipRegistrationRuntimeControllerIntegrationTest, ARestartedRegistrarIsReconnectedAndRegisteredAgain) {
+    SipRegistrationRuntimeController &aliceEngine = makeController(alice_);
+    CallingConfiguration::Fields fields = configurationFor("alice").fields();
+    fields.signalingReconnectDelay = 200ms;
+    fields.signalingReconnectMaxDelay = 1s;
+    ASSERT_EQ(outcomeText(wait(aliceEngine.registerWith(
+                  CallingConfiguration(fields), CallingSipAuthorizationDiagnosticMode::fullyRedacted))),
+              "<value>");
+    alice_.connections.clear();
+    alice_.registrations.clear();
+
+    // Back on the same ports before the loop has seen the connection go.
+    kamailio().stop();
+    kamailio().start();
+    ASSERT_TRUE(loop_.runUntil(
+        [&] {
+            return !alice_.registrations.empty() &&
+                   alice_.registrations.back().state == RegistrationState::registered;
+        },
+        20s))
+        << alice_.connectionStates().join(',').toStdString() << " / "
+        << alice_.registrationStates().join(',').toStdString();
+    // The transport's error comes first, as a snapshot of the state it struck with its failure.
+    const QStringList states = alice_.connectionStates();
+    const qsizetype lost = states.indexOf("disconnected");
+    ASSERT_GE(lost, 0) << states.join(',').toStdString();
+    EXPECT_EQ(states.mid(lost, 3), (QStringList{"disconnected", "reconnecting", "connected"}))
+        << states.join(',').toStdString();
+    for (qsizetype i = 0; i < lost; ++i) {
+        EXPECT_EQ(states[i], "connected");
+        EXPECT_TRUE(alice_.connections[i].failure);
+    }
+    ASSERT_GT(states.size(), lost + 1);
+    EXPECT_EQ(alice_.connections[lost + 1].recoveryAttempt, 1);
+    EXPECT_EQ(alice_.registrationStates().front(), "recovering");
+}
+
 INSTANTIATE_TEST_SUITE_P(OverWsAndWss, SipRegistrationRuntimeControllerIntegrationTest,
                          ::testing::Values("ws", "wss"),
                          [](const auto &info) { return std::string(info.param); });
