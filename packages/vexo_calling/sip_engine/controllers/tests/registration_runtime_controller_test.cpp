@@ -62,6 +62,7 @@ public:
                 .transportFactory =
                     [this] {
                         auto transport = std::make_unique<FakeSipTransport>(calling_);
+                        transport->failConnects(connectFailure_);
                         transport_ = transport.get();
                         return transport;
                     },
@@ -121,6 +122,7 @@ public:
     SystemCallingScheduler calling_{scheduler_};
     QRandomGenerator random_{3};
     FakeSipTransport *transport_ = nullptr;
+    std::optional<SipTransportException> connectFailure_;
     std::vector<RegistrationSnapshot> registrations_;
     std::vector<SignalingConnectionSnapshot> connections_;
     std::vector<CallingDiagnostic> diagnostics_;
@@ -265,6 +267,29 @@ TEST_F(SipRegistrationRuntimeControllerTest, ARefusedFirstRegisterFailsAndStopsE
     EXPECT_EQ(connections_.back().state, SignalingConnectionState::stopped);
     auto call = controller_->hangupCall(CallId("call-1"));
     EXPECT_EQ(outcomeText(call), "Bad state: SIP registration runtime is not started.");
+}
+
+TEST_F(SipRegistrationRuntimeControllerTest, AConnectionThatNeverComesUpIsFailedWithTheTransportsFailure) {
+    connectFailure_.emplace("Connection refused.", SipTransportFailureKind::connection);
+    auto registered = controller_->registerWith(testing::sampleCallingConfiguration(),
+                                                CallingSipAuthorizationDiagnosticMode::fullyRedacted);
+    scheduler_.runUntilIdle();
+    ASSERT_TRUE(registered.hasError()) << outcomeText(registered).toStdString();
+    try {
+        std::rethrow_exception(registered.error().exception);
+    } catch (const CallingException &exception) {
+        EXPECT_TRUE(exception.failure().code().startsWith("registration."))
+            << exception.failure().code().toStdString();
+    } catch (...) {
+        ADD_FAILURE() << outcomeText(registered).toStdString();
+    }
+    EXPECT_EQ(connectionStates(), (QStringList{"connecting", "connecting", "failed", "stopped"}));
+    ASSERT_GE(connections_.size(), 3u);
+    ASSERT_TRUE(connections_[2].failure);
+    EXPECT_EQ(connections_[2].failure->code(), "signaling.transport_error");
+    EXPECT_EQ(connections_[2].failure->details().value("transportFailureKind"), "connection");
+    EXPECT_EQ(connections_[1].failure, connections_[2].failure);
+    EXPECT_EQ(registrations_.back().state, RegistrationState::stopped);
 }
 
 TEST_F(SipRegistrationRuntimeControllerTest, FrameDiagnosticsNameTheirDirectionAndHideCredentials) {
