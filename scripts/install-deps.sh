@@ -20,6 +20,10 @@ packages=(
   kamailio kamailio-websocket-modules kamailio-tls-modules sip-tester
   # a private PulseAudio with a null sink that the playback tests play into and record from (parec)
   pulseaudio pulseaudio-utils
+  # the WebRTC engine core: webrtcbin with libnice ICE, DTLS-SRTP and Opus, over GLib/GStreamer
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice libnice-dev
+  chromium  # a browser as the far end of the engine's interoperability tests
   sox libsox-fmt-mp3  # scripts/make-sounds.sh: the default call sounds
   nghttp2-client  # benchmark-only: h2load, measured beside our HTTP/2 client
   # benchmark-only: the reference SIP parser the codec is measured against, found through pkg-config
