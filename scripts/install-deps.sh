@@ -24,7 +24,7 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice libnice-dev
   chromium  # a browser as the far end of the engine's interoperability tests
-  sox libsox-fmt-mp3  # scripts/make-sounds.sh: the default call sounds
+  sox libsox-fmt-mp3  # scripts/make-sounds.sh: the default call sounds; sox makes the tests' tones too
   nghttp2-client  # benchmark-only: h2load, measured beside our HTTP/2 client
   # benchmark-only: the reference SIP parser the codec is measured against, found through pkg-config
   libsofia-sip-ua-dev pkgconf

@@ -5,13 +5,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "testing/process/child_process.h"
 
@@ -22,6 +25,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int windowSamples = PulseAudioServer::sampleRate / 100;  // 10 ms
+constexpr int blockSamples = PulseAudioServer::sampleRate / 50;    // 20 ms
+// The share of a block's energy that its tone must hold: a pure sine holds nearly all of it, a
+// codec's rendering of one more than 0.9, noise or a chord far less.
+constexpr double toneEnergyShare = 0.6;
 
 void writeFile(const QString &path, const QByteArray &content) {
     QFile file(path);
@@ -40,9 +47,45 @@ struct PulseAudioServer::Impl {
     QTemporaryDir folder;
     ChildProcess daemon;
     ChildProcess keepAlive;
+    std::map<QString, std::pair<AudioClientDevices, std::vector<std::unique_ptr<ChildProcess>>>> clients;
 
     QString path(const QString &name) const { return folder.filePath(name); }
 };
+
+namespace {
+
+// A silent stream into `sink`: without one, the monitor of an idle null sink delivers nothing and
+// then drops the start of each sound.
+void keepRunning(ChildProcess &process, const PulseAudioServer &server, const QString &sink,
+                 const QString &logFile) {
+    ChildProcess::Options options;
+    options.logFile = logFile;
+    options.environment = server.clientEnvironment();
+    process.start(findProgram("pacat"),
+                  {"--playback", "--raw", "--format=s16le",
+                   QStringLiteral("--rate=%1").arg(PulseAudioServer::sampleRate), "--channels=1",
+                   "--latency-msec=20", "--device=" + sink, "--stream-name=keep-alive", "/dev/zero"},
+                  options);
+}
+
+void pactl(const PulseAudioServer &server, const QStringList &arguments) {
+    QProcess process;
+    process.setProcessEnvironment(server.clientEnvironment());
+    process.start(findProgram("pactl"), arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        throw std::runtime_error(
+            ("pactl " + arguments.join(' ') + " failed: " + QString::fromUtf8(process.readAllStandardError()))
+                .toStdString());
+    }
+}
+
+}  // namespace
+
+void AudioClientDevices::addTo(QProcessEnvironment &environment) const {
+    environment.insert("PULSE_SOURCE", microphone);
+    environment.insert("PULSE_SINK", speaker);
+}
 
 PulseAudioServer::PulseAudioServer() : impl_(std::make_unique<Impl>()) {
     Impl &d = *impl_;
@@ -91,14 +134,7 @@ PulseAudioServer::PulseAudioServer() : impl_(std::make_unique<Impl>()) {
         fail(QStringLiteral("PulseAudio did not start"), d.daemon);
     }
 
-    ChildProcess::Options streamOptions;
-    streamOptions.logFile = d.path("keep-alive.log");
-    streamOptions.environment = clientEnvironment();
-    d.keepAlive.start(
-        findProgram("pacat"),
-        {"--playback", "--raw", "--format=s16le", QStringLiteral("--rate=%1").arg(sampleRate), "--channels=1",
-         "--latency-msec=20", "--device=" + sinkName(), "--stream-name=keep-alive", "/dev/zero"},
-        streamOptions);
+    keepRunning(d.keepAlive, *this, sinkName(), d.path("keep-alive.log"));
 }
 
 PulseAudioServer::~PulseAudioServer() {
@@ -129,7 +165,50 @@ void PulseAudioServer::useInThisProcess() const {
         qputenv("XDG_RUNTIME_DIR", impl_->path("runtime").toUtf8());
 }
 
+QProcessEnvironment PulseAudioServer::clientEnvironment(const AudioClientDevices &devices) const {
+    QProcessEnvironment environment = clientEnvironment();
+    devices.addTo(environment);
+    return environment;
+}
+
+void PulseAudioServer::useInThisProcess(const AudioClientDevices &devices) const {
+    useInThisProcess();
+    qputenv("PULSE_SOURCE", devices.microphone.toUtf8());
+    qputenv("PULSE_SINK", devices.speaker.toUtf8());
+}
+
+AudioClientDevices PulseAudioServer::addClient(const QString &name) {
+    Impl &d = *impl_;
+    // The name goes into module arguments, where spaces and quotes would mean more than a name.
+    static const QRegularExpression valid(QStringLiteral("^[a-z0-9_]{1,32}$"));
+    if (!valid.match(name).hasMatch()) {
+        throw std::runtime_error(("Not a client name: " + name).toStdString());
+    }
+    if (const auto known = d.clients.find(name); known != d.clients.end()) return known->second.first;
+
+    AudioClientDevices devices{name + "_mic", name + "_mic_in", name + "_speaker", name + "_speaker.monitor"};
+    const QString rate = QString::number(sampleRate);
+    for (const QString &sink : {devices.microphoneSink, devices.speaker}) {
+        pactl(*this, {"load-module", "module-null-sink", "sink_name=" + sink, "rate=" + rate, "channels=1",
+                      "sink_properties=device.description=" + sink});
+    }
+    // A source of its own rather than the monitor, which Qt does not list.
+    pactl(*this, {"load-module", "module-remap-source", "master=" + devices.microphoneSink + ".monitor",
+                  "source_name=" + devices.microphone,
+                  "source_properties=device.description=" + devices.microphone});
+    std::vector<std::unique_ptr<ChildProcess>> streams;
+    for (const QString &sink : {devices.microphoneSink, devices.speaker}) {
+        streams.push_back(std::make_unique<ChildProcess>());
+        keepRunning(*streams.back(), *this, sink, d.path("keep-alive-" + sink + ".log"));
+    }
+    d.clients.emplace(name, std::make_pair(devices, std::move(streams)));
+    return devices;
+}
+
 void PulseAudioServer::stop() {
+    for (auto &[name, client] : impl_->clients) {
+        for (auto &stream : client.second) stream->stop(1s);
+    }
     impl_->keepAlive.stop(1s);
     impl_->daemon.stop(2s);
 }
@@ -179,6 +258,29 @@ std::chrono::milliseconds RecordedSound::loudDuration() const {
         if (std::sqrt(sum / windowSamples) > loudRms) ++loud;
     }
     return std::chrono::milliseconds(loud * 10);
+}
+
+double RecordedSound::toneBlockRatio(double frequency) const {
+    const std::size_t blocks = samples_.size() / blockSamples;
+    if (blocks == 0) return 0.0;
+    const double coefficient =
+        2.0 * std::cos(2.0 * std::numbers::pi * frequency / PulseAudioServer::sampleRate);
+    std::size_t toneBlocks = 0;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const qint16 *x = samples_.data() + block * blockSamples;
+        double s1 = 0.0, s2 = 0.0, energy = 0.0;
+        for (int i = 0; i < blockSamples; ++i) {
+            const double s0 = x[i] + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+            energy += double(x[i]) * x[i];
+        }
+        if (std::sqrt(energy / blockSamples) <= loudRms) continue;
+        // |X(f)|^2 relative to the block's energy: a sine that fills the block gives 1.
+        const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+        if (2.0 * power / (blockSamples * energy) > toneEnergyShare) ++toneBlocks;
+    }
+    return double(toneBlocks) / double(blocks);
 }
 
 double RecordedSound::frequency() const {
@@ -257,6 +359,96 @@ RecordedSound MonitorRecording::stop() {
         samples[i] = qFromLittleEndian<qint16>(raw.constData() + 2 * i);
     }
     return RecordedSound(std::move(samples));
+}
+
+struct TonePlayer::Impl {
+    ChildProcess process;
+};
+
+TonePlayer::TonePlayer(const PulseAudioServer &server, const QString &sink, double frequency,
+                       double amplitude)
+    : impl_(std::make_unique<Impl>()) {
+    ChildProcess::Options options;
+    options.environment = server.clientEnvironment();
+    // sox writes an hour of the tone as fast as pacat takes it, which is as fast as the sink plays.
+    // The values travel as the script's arguments, never as its text.
+    const QString script = QStringLiteral(
+        "\"$1\" -q -n -t raw -r \"$3\" -e signed -b 16 -c 1 - synth 3600 sine \"$4\" vol \"$5\" | "
+        "\"$2\" --playback --raw --format=s16le --rate=\"$3\" --channels=1 --latency-msec=20 "
+        "--device=\"$6\" --stream-name=tone");
+    impl_->process.start(findProgram("sh"),
+                         {"-c", script, "sh", findProgram("sox"), findProgram("pacat"),
+                          QString::number(PulseAudioServer::sampleRate), QString::number(frequency),
+                          QString::number(amplitude), sink},
+                         options);
+}
+
+TonePlayer::~TonePlayer() = default;
+
+void TonePlayer::stop() {
+    impl_->process.stop(1s);
+}
+
+struct ToneDetector::Impl {
+    QTemporaryDir folder;
+    ChildProcess parec;
+    QString file;
+};
+
+ToneDetector::ToneDetector(const PulseAudioServer &server, const QString &source)
+    : impl_(std::make_unique<Impl>()) {
+    Impl &d = *impl_;
+    if (!d.folder.isValid()) throw std::runtime_error("Cannot create a temporary folder.");
+    d.file = d.folder.filePath("source.raw");
+    ChildProcess::Options options;
+    options.logFile = d.folder.filePath("parec.log");
+    options.environment = server.clientEnvironment();
+    d.parec.start(findProgram("parec"),
+                  {"--device=" + source, "--format=s16le",
+                   QStringLiteral("--rate=%1").arg(PulseAudioServer::sampleRate), "--channels=1",
+                   "--latency-msec=10", "--raw", d.file},
+                  options);
+    if (d.parec.waitUntil([&] { return QFileInfo(d.file).size() > 0; }, 10s, 10ms) !=
+        ChildProcess::Readiness::ready) {
+        fail(QStringLiteral("parec recorded nothing from ") + source, d.parec);
+    }
+}
+
+ToneDetector::~ToneDetector() = default;
+
+RecordedSound ToneDetector::last(std::chrono::milliseconds window) const {
+    QFile file(impl_->file);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("The recording is missing.");
+    const qint64 complete = file.size() / 2 * 2;  // parec may be in the middle of a sample
+    const qint64 wanted = std::max<qint64>(0, window.count()) * PulseAudioServer::sampleRate / 1000 * 2;
+    const qint64 from = std::max<qint64>(0, complete - wanted);
+    file.seek(from);
+    const QByteArray raw = file.read(complete - from);
+    std::vector<qint16> samples(static_cast<std::size_t>(raw.size() / 2));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = qFromLittleEndian<qint16>(raw.constData() + 2 * i);
+    }
+    return RecordedSound(std::move(samples));
+}
+
+double ToneDetector::blockRatio(double frequency, std::chrono::milliseconds window) const {
+    return last(window).toneBlockRatio(frequency);
+}
+
+bool ToneDetector::waitForTone(double frequency, std::chrono::milliseconds window, double ratio,
+                               std::chrono::milliseconds timeout) {
+    return impl_->parec.waitUntil([&] { return blockRatio(frequency, window) >= ratio; }, timeout, 20ms) ==
+           ChildProcess::Readiness::ready;
+}
+
+bool ToneDetector::waitForToneBelow(double frequency, std::chrono::milliseconds window, double ratio,
+                                    std::chrono::milliseconds timeout) {
+    return impl_->parec.waitUntil([&] { return blockRatio(frequency, window) <= ratio; }, timeout, 20ms) ==
+           ChildProcess::Readiness::ready;
+}
+
+void ToneDetector::stop() {
+    impl_->parec.stop(2s);
 }
 
 QByteArray sineWav(double frequency, std::chrono::milliseconds duration, double amplitude) {

@@ -16,6 +16,17 @@
 //     vexo::testing::RecordedSound sound = recording.stop(); // mono 16-bit samples at 48 kHz
 //     sound.loudDuration(); sound.frequency();
 //
+// Each client of a test (a softphone under test, a far end) can get a microphone and a speaker of its
+// own: addClient("alice") adds two more null sinks. A tone played into alice's microphone sink is
+// what alice's microphone picks up; what alice plays lands on her speaker's monitor, where a
+// ToneDetector hears it:
+//
+//     const AudioClientDevices alice = pulse.addClient("alice");
+//     child.start(program, args, {.environment = pulse.clientEnvironment(alice)});  // PULSE_SOURCE/SINK
+//     TonePlayer tone(pulse, alice.microphoneSink, 1000.0);
+//     ToneDetector speaker(pulse, bob.speakerMonitor);
+//     speaker.waitForTone(1000.0, 500ms, 0.9, 10s);   // 90 % of the last 500 ms in 20 ms blocks
+//
 // Not thread-safe; use one from one thread.
 
 #include <QProcessEnvironment>
@@ -26,6 +37,21 @@
 #include <vector>
 
 namespace vexo::testing {
+
+// The devices of one client of the server, by their PulseAudio names.
+struct AudioClientDevices {
+    // A null sink that stands for the room the microphone hears: tests play into it.
+    QString microphoneSink;
+    // The source over that sink's monitor: the client's PULSE_SOURCE.
+    QString microphone;
+    // A null sink: the client's PULSE_SINK.
+    QString speaker;
+    // What the client played.
+    QString speakerMonitor;
+
+    // Makes these the defaults of a client started with `environment`.
+    void addTo(QProcessEnvironment &environment) const;
+};
 
 class PulseAudioServer {
 public:
@@ -44,8 +70,17 @@ public:
     QString serverAddress() const;
     // The environment of a client program of this server (pactl, parec).
     QProcessEnvironment clientEnvironment() const;
+    // The same, with the client's own devices as its defaults.
+    QProcessEnvironment clientEnvironment(const AudioClientDevices &devices) const;
     // Points this process's audio libraries at the server; call before anything opens audio.
     void useInThisProcess() const;
+    // The same, with the client's devices as this process's defaults (libpulse reads them when an
+    // audio library connects, so the next connection uses them).
+    void useInThisProcess(const AudioClientDevices &devices) const;
+    // Adds the devices of the client `name` (lower-case letters, digits and '_'): "<name>_mic",
+    // "<name>_mic_in" and "<name>_speaker", both sinks mono 48 kHz and kept running like the default
+    // one. A second call with the same name answers the same devices. std::runtime_error on failure.
+    AudioClientDevices addClient(const QString &name);
     // Ends the keep-alive stream and the daemon.
     void stop();
 
@@ -73,6 +108,9 @@ public:
                std::chrono::milliseconds to = std::chrono::milliseconds::max()) const;
     // How long there was sound: the loud 10 ms windows, counted.
     std::chrono::milliseconds loudDuration() const;
+    // The share (0..1) of its whole 20 ms blocks in which `frequency` is heard: loud, and the tone
+    // holds most of the block's energy (Goertzel). 0 for a recording shorter than a block.
+    double toneBlockRatio(double frequency) const;
     // The frequency of what was loud, from the spacing of its zero crossings; 0 without sound.
     double frequency() const;
     // The recording without its last `tail`: what was heard before.
@@ -94,6 +132,50 @@ public:
 
     // Ends parec and returns what it recorded.
     RecordedSound stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A sine played into a sink until stopped (sox into pacat, child processes of the test).
+class TonePlayer {
+public:
+    // Starts the tone; it reaches the sink's monitor a few tens of milliseconds later.
+    TonePlayer(const PulseAudioServer &server, const QString &sink, double frequency, double amplitude = 0.5);
+    ~TonePlayer();
+    TonePlayer(const TonePlayer &) = delete;
+    TonePlayer &operator=(const TonePlayer &) = delete;
+
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// parec on a source (a sink's monitor) into a file that is read while it grows, so that a test can
+// ask what the last stretch of time carried.
+class ToneDetector {
+public:
+    // Starts parec and waits until samples arrive (at most 10 s); std::runtime_error otherwise.
+    ToneDetector(const PulseAudioServer &server, const QString &source);
+    ~ToneDetector();
+    ToneDetector(const ToneDetector &) = delete;
+    ToneDetector &operator=(const ToneDetector &) = delete;
+
+    // The last `window` of what the source delivered (less while less has been recorded).
+    RecordedSound last(std::chrono::milliseconds window) const;
+    // RecordedSound::toneBlockRatio of the last `window`.
+    double blockRatio(double frequency, std::chrono::milliseconds window) const;
+    // Polls every 20 ms, at most `timeout`, until blockRatio(frequency, window) is at least / at most
+    // `ratio`; whether it came to that.
+    bool waitForTone(double frequency, std::chrono::milliseconds window, double ratio,
+                     std::chrono::milliseconds timeout);
+    bool waitForToneBelow(double frequency, std::chrono::milliseconds window, double ratio,
+                          std::chrono::milliseconds timeout);
+    // Ends parec; the source's recording so far stays readable through last().
+    void stop();
 
 private:
     struct Impl;

@@ -42,5 +42,64 @@ TEST(PulseAudioServer, TheMonitorRecordsWhatTheSinkPlayedAndSilenceAfterIt) {
     EXPECT_LT(sound.last(200ms).rms(), RecordedSound::loudRms);
 }
 
+// Each client's devices are its own: a tone in alice's microphone sink reaches alice's microphone
+// and nothing of bob's, and the microphone is an ordinary source a client records through
+// PULSE_SOURCE.
+TEST(PulseAudioServer, AToneInOneClientsMicrophoneIsHeardThereAndNowhereElse) {
+    PulseAudioServer &server = sharedPulseAudio();
+    const AudioClientDevices alice = server.addClient("alice");
+    const AudioClientDevices bob = server.addClient("bob");
+    EXPECT_EQ(server.addClient("alice").speaker, alice.speaker);
+
+    ToneDetector aliceMicrophone(server, alice.microphone);
+    ToneDetector aliceRoom(server, alice.microphoneSink + ".monitor");
+    ToneDetector bobMicrophone(server, bob.microphone);
+    ToneDetector bobSpeaker(server, bob.speakerMonitor);
+    TonePlayer tone(server, alice.microphoneSink, 1000.0);
+
+    ASSERT_TRUE(aliceMicrophone.waitForTone(1000.0, 500ms, 0.9, 10s));
+    EXPECT_EQ(bobMicrophone.blockRatio(1000.0, 500ms), 0.0);
+    EXPECT_EQ(bobSpeaker.blockRatio(1000.0, 500ms), 0.0);
+    EXPECT_GE(aliceRoom.blockRatio(1000.0, 500ms), 0.9);
+    // The detector tells tones apart, not only sound from silence.
+    EXPECT_EQ(aliceMicrophone.blockRatio(600.0, 500ms), 0.0);
+    EXPECT_NEAR(aliceMicrophone.last(500ms).frequency(), 1000.0, 10.0);
+
+    tone.stop();
+    EXPECT_TRUE(aliceMicrophone.waitForToneBelow(1000.0, 200ms, 0.0, 10s));
+}
+
+// A client started with its devices' environment plays into its own speaker only.
+TEST(PulseAudioServer, AClientsEnvironmentSendsItsSoundToItsOwnSpeaker) {
+    PulseAudioServer &server = sharedPulseAudio();
+    const AudioClientDevices carol = server.addClient("carol");
+    const AudioClientDevices dave = server.addClient("dave");
+    ToneDetector carolSpeaker(server, carol.speakerMonitor);
+    ToneDetector daveSpeaker(server, dave.speakerMonitor);
+    ToneDetector defaultSink(server, PulseAudioServer::monitorName());
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath("tone.wav");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(sineWav(600.0, 3000ms));
+    out.close();
+    ChildProcess player;
+    ChildProcess::Options options;
+    options.environment = server.clientEnvironment(dave);
+    player.start(findProgram("paplay"), {file}, options);  // no device named: the environment's
+
+    ASSERT_TRUE(daveSpeaker.waitForTone(600.0, 500ms, 0.9, 10s));
+    EXPECT_EQ(carolSpeaker.blockRatio(600.0, 500ms), 0.0);
+    EXPECT_EQ(defaultSink.blockRatio(600.0, 500ms), 0.0);
+}
+
+TEST(PulseAudioServer, RefusesAClientNameThatWouldBeMoreThanAName) {
+    PulseAudioServer &server = sharedPulseAudio();
+    for (const char *name : {"", "a b", "x sink_name=y", "Alice", "a\"b"}) {
+        EXPECT_THROW(server.addClient(QString::fromLatin1(name)), std::runtime_error) << name;
+    }
+}
+
 }  // namespace
 }  // namespace vexo::testing
