@@ -41,11 +41,13 @@ endfunction()
 # REALTIME names the tests of a program that run on real threads or loops (a GoogleTest filter,
 # "Suite.Test*:Other.*"): they carry the realtime label, the program's others keep LABEL.
 # QTTEST builds a QtTest program instead of GoogleTest.
+# LOOPBACK_ONLY runs the program (and its listing) in a network namespace of its own with loopback as
+# its only interface (scripts/loopback-only.sh), so nothing it or its peers send leaves the machine.
 # FILES names the folder of the files a test reads (tests, with its data/ and fuzz/); the test gets it
 # as VEXO_TEST_FILES_DIR, an absolute path: __FILE__ is relative to the build tree once ccache rewrites
 # paths (CCACHE_BASEDIR), and a test runs in its own binary folder.
 function(vexo_test name)
-  cmake_parse_arguments(T "QTTEST;QT" "LABEL;TIMEOUT;FILES;REALTIME" "SOURCES;DEPS;LINK;ENV" ${ARGN})
+  cmake_parse_arguments(T "QTTEST;QT;LOOPBACK_ONLY" "LABEL;TIMEOUT;FILES;REALTIME" "SOURCES;DEPS;LINK;ENV" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -59,6 +61,18 @@ function(vexo_test name)
   if(T_QT OR T_QTTEST)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
+  set(emulator "")
+  if(T_LOOPBACK_ONLY)
+    list(APPEND emulator ${PROJECT_SOURCE_DIR}/scripts/loopback-only.sh)
+  endif()
+  if(T_ENV AND NOT T_QTTEST)
+    # gtest_discover_tests flattens list-valued PROPERTIES, which would keep only the first entry of
+    # an ENVIRONMENT; the program runs (and is listed) through `cmake -E env` instead.
+    list(APPEND emulator ${CMAKE_COMMAND} -E env ${T_ENV})
+  endif()
+  if(emulator)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${emulator})
+  endif()
   if(T_QTTEST)
     target_link_libraries(${name} PRIVATE ${T_DEPS} ${T_LINK} Qt6::Test)
     add_test(NAME ${name} COMMAND ${name})
@@ -66,11 +80,6 @@ function(vexo_test name)
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}")
   else()
     target_link_libraries(${name} PRIVATE ${T_DEPS} ${T_LINK} vexo_test_main)
-    if(T_ENV)
-      # gtest_discover_tests flattens list-valued PROPERTIES, which would keep only the first entry of
-      # an ENVIRONMENT; the program runs (and is listed) through `cmake -E env` instead.
-      set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${T_ENV})
-    endif()
     if(T_REALTIME)
       gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "${T_REALTIME}"
                            PROPERTIES LABELS realtime TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)

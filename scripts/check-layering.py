@@ -19,7 +19,8 @@ import sys
 import tempfile
 
 SCAN = ["platform", "packages", "apps", "runner", "plugins", "updater", "native", "bench", "testing"]
-KEYWORDS = {"SOURCES", "DEPS", "LINK", "QT", "QTTEST", "LABEL", "TIMEOUT", "ENV", "FILES", "REALTIME"}
+KEYWORDS = {"SOURCES", "DEPS", "LINK", "QT", "QTTEST", "LABEL", "TIMEOUT", "ENV", "FILES", "REALTIME",
+            "LOOPBACK_ONLY"}
 CALL = re.compile(r"\b(vexo_package|vexo_test|vexo_benchmark|vexo_fuzzer)\s*\((.*?)\)", re.S)
 INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')  # <...> too: it reaches our files as well
 UI = ("packages/vexo_ui", "packages/vexo_calling_widget", "packages/vexo_calling_overlay",
