@@ -30,6 +30,7 @@ struct ChildProcess::Impl {
     QProcess process;
     std::optional<QTemporaryDir> folder;  // made for a log that has no place of its own
     QString logFile;
+    bool started = false;
 };
 
 ChildProcess::ChildProcess() : impl_(std::make_unique<Impl>()) {}
@@ -65,6 +66,7 @@ void ChildProcess::start(const QString &program, const QStringList &arguments, O
     if (!process.waitForStarted(10000)) {
         throw std::runtime_error(("Cannot start " + program + ": " + process.errorString()).toStdString());
     }
+    impl_->started = true;
 }
 
 ChildProcess::Readiness ChildProcess::waitUntil(const std::function<bool()> &ready,
@@ -96,6 +98,14 @@ void ChildProcess::stop(std::chrono::milliseconds grace) {
 
 bool ChildProcess::isRunning() const {
     return impl_->process.state() != QProcess::NotRunning;
+}
+
+std::optional<int> ChildProcess::exitCode() const {
+    QProcess &process = impl_->process;
+    if (!impl_->started) return std::nullopt;
+    // Without an event loop QProcess learns of the exit only when asked to wait for it.
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(0)) return std::nullopt;
+    return process.exitStatus() == QProcess::CrashExit ? -1 : process.exitCode();
 }
 
 qint64 ChildProcess::pid() const {

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vexo::testing {
 
@@ -56,6 +57,9 @@ public:
     void stop(std::chrono::milliseconds grace = std::chrono::seconds(5));
 
     bool isRunning() const;
+    // How the program ended by itself: its exit code, or -1 when a signal ended it; nothing while it
+    // runs or before it was started. Reads the exit without waiting, so it suits a poll loop.
+    std::optional<int> exitCode() const;
     qint64 pid() const;
     QString logFile() const;
     // What the program has written so far.

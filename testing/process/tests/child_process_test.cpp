@@ -91,6 +91,19 @@ TEST(ChildProcess, WaitReportsHowTheWaitEnded) {
     }
 }
 
+TEST(ChildProcess, GivesTheExitCodeOnceTheProgramHasEnded) {
+    ChildProcess process;
+    EXPECT_EQ(process.exitCode(), std::nullopt);
+    process.start(shell(), {"-c", "read line; exit 3"});
+    EXPECT_EQ(process.exitCode(), std::nullopt);
+    process.stop(100ms);
+    EXPECT_EQ(process.exitCode(), -1);  // ended by a signal
+
+    process.start(shell(), {"-c", "exit 3"});
+    ASSERT_EQ(process.waitUntil([] { return false; }, 10s), ChildProcess::Readiness::exited);
+    EXPECT_EQ(process.exitCode(), 3);
+}
+
 TEST(ChildProcess, LogsBothStreamsAndAppendsOnARestart) {
     QTemporaryDir folder;
     ChildProcess process;

@@ -1,0 +1,123 @@
+#pragma once
+
+// SIPp as the far-end phone of integration tests: one SIPp on a free UDP port of 127.0.0.1, running
+// one scenario of testing/sipp/scenarios/ at a time, for one call (`-m 1`), in the foreground and in
+// a process group of its own (testing/process). Each run writes its SIP messages (`-trace_msg`), its
+// <log> actions (`-trace_logs`), its unexpected messages (`-trace_err`) and its screen into this
+// object's temporary folder; when the current test has failed, the destructor prints them all.
+//
+// A far end that Kamailio routes to first registers as a Kamailio test user (by default "sipp",
+// `KamailioServer::user("sipp")`), then runs its scenario on the same port (two SIPp processes cannot
+// share one):
+//
+//     vexo::testing::SippProcess sipp;
+//     sipp.registerAt(kamailio);                              // throws std::runtime_error with the logs
+//     sipp.start({.scenario = "uas.xml"});                    // answers one call, waits for its BYE
+//     ... engine calls "sip:sipp@127.0.0.1" through kamailio.wsUri(), runs its loop ...
+//     ASSERT_TRUE(loop.runUntil([&] { return sipp.exitCode().has_value(); }));
+//     EXPECT_EQ(sipp.exitCode(), 0) << sipp.report();
+//
+// A caller sends its first request to Kamailio (`remote`) and names the callee in `service`:
+//
+//     sipp.start({.scenario = "uac.xml", .remote = SippProcess::addressOf(kamailio), .service = "alice"});
+//
+// Or blocking, when nothing else has to run meanwhile:
+//
+//     EXPECT_EQ(sipp.run({.scenario = "message_sender.xml", ...}), 0) << sipp.report();
+//
+// Scenarios see these keywords besides SIPp's own: [user] (the Kamailio user, also the From user and
+// the Digest user of [authentication]), [expires], and each of `Run::keys`. Exit codes are SIPp's:
+// 0 when the call succeeded, 1 when it failed (a check of the scenario, an unexpected message), 255
+// when `Run::timeout` passed or SIPp could not run (bad arguments, a port it cannot bind).
+//
+// Not thread-safe; use one from one thread.
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace vexo::testing {
+
+class KamailioServer;
+
+class SippProcess {
+public:
+    struct Run {
+        // A file of testing/sipp/scenarios ("uas.xml"), or an absolute path.
+        QString scenario{};
+        // Where SIPp sends its first request ("127.0.0.1:<port>"); empty for a scenario that first
+        // waits for one.
+        QString remote{};
+        // The user part of a caller's request-URI ([service]): whom it calls or sends to.
+        QString service = QStringLiteral("sipp");
+        // The Kamailio test user SIPp acts as ([user]); its password answers challenges.
+        QString user = QStringLiteral("sipp");
+        // More keywords of the scenario: -key NAME VALUE makes [NAME] VALUE.
+        QMap<QString, QString> keys{};
+        // SIPp's own bound on the run; the run fails (exit 1) once it passes.
+        std::chrono::seconds timeout{30};
+        // The length of each <pause/> that names no duration (-d).
+        std::chrono::milliseconds pause{0};
+        // Further SIPp arguments.
+        QStringList arguments{};
+    };
+
+    // Picks a free UDP port and makes the temporary folder; runs nothing yet.
+    SippProcess();
+    // stop(); prints report() when the current test has failed; removes the binding of registerAt()
+    // (waiting at most 3 s for the registrar).
+    ~SippProcess();
+    SippProcess(const SippProcess &) = delete;
+    SippProcess &operator=(const SippProcess &) = delete;
+
+    // Registers `user` at `kamailio` from this port with Digest (register.xml) and waits for it (at
+    // most 15 s); std::runtime_error with the report when that fails. The binding lasts `expires`.
+    void registerAt(const KamailioServer &kamailio, const QString &user = QStringLiteral("sipp"),
+                    std::chrono::seconds expires = std::chrono::seconds(600));
+    // Starts one run; std::runtime_error when a run is still going or SIPp cannot be started. Each
+    // run's logs replace the previous run's as the current ones (report() keeps them all).
+    void start(Run run);
+    // Waits until the run has ended or `bound` passed (then it is stopped): the exit code, or nothing
+    // when the bound passed.
+    std::optional<int> waitForExit(std::chrono::milliseconds bound = std::chrono::seconds(40));
+    // start() and waitForExit() with the run's timeout and a little more.
+    std::optional<int> run(Run run);
+    // Ends a run at once; nothing when none is going.
+    void stop();
+
+    // The current run's exit code, without waiting; nothing while it runs (or before any run).
+    std::optional<int> exitCode() const;
+    bool isRunning() const;
+
+    quint16 port() const;
+    // "127.0.0.1:<port>", what another SIPp names as its remote.
+    QString address() const;
+    QString directory() const;
+
+    // The current run's files: every SIP message sent and received, the <log> lines, the unexpected
+    // messages, and the screen SIPp printed.
+    QString messageLog() const;
+    QString traceLog() const;
+    QString errorLog() const;
+    QString screen() const;
+    // The SIP messages of the current run's message log, in order, each as sent or received.
+    QStringList receivedMessages() const;
+    QStringList sentMessages() const;
+    // Everything of every run, for a failure message.
+    QString report() const;
+
+    // "127.0.0.1:<Kamailio's UDP port>", the `remote` of a run that goes through Kamailio.
+    static QString addressOf(const KamailioServer &kamailio);
+    // The folder of the scenario files.
+    static QString scenarioDirectory();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vexo::testing

@@ -1,0 +1,154 @@
+// The SIPp fixture and its scenarios checked against each other through Kamailio: a far end that
+// registers and is found, and each pair of scenarios that make one call between two SIPp processes,
+// with what each logged.
+#include "testing/sipp/sipp_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <chrono>
+
+#include "testing/kamailio/kamailio_test.h"
+
+namespace vexo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SippProcessTest : public KamailioTest {};
+
+TEST_F(SippProcessTest, ARegisteredFarEndIsFoundByAQueryAndTheMessageLogIsRead) {
+    SippProcess sipp;
+    sipp.registerAt(kamailio());
+    ASSERT_EQ(sipp.sentMessages().size(), 2) << sipp.report().toStdString();
+    EXPECT_TRUE(sipp.sentMessages().back().startsWith("REGISTER sip:127.0.0.1 SIP/2.0\r\n"));
+    EXPECT_TRUE(sipp.sentMessages().back().contains("\r\nAuthorization: Digest username=\"sipp\""));
+    ASSERT_EQ(sipp.receivedMessages().size(), 2);
+    EXPECT_TRUE(sipp.receivedMessages().front().startsWith("SIP/2.0 401 "));
+    EXPECT_TRUE(sipp.receivedMessages().back().startsWith("SIP/2.0 200 "));
+
+    SippProcess query;
+    ASSERT_EQ(query.run({.scenario = "query_register.xml", .remote = SippProcess::addressOf(kamailio())}), 0)
+        << query.report().toStdString();
+    EXPECT_TRUE(query.traceLog().contains(
+        QStringLiteral("bindings of sipp: <sip:sipp@127.0.0.1:%1>").arg(sipp.port())))
+        << query.traceLog().toStdString();
+}
+
+TEST_F(SippProcessTest, ARunThatGetsNoCallFailsWhenItsTimeoutPasses) {
+    SippProcess sipp;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(sipp.run({.scenario = "uas.xml", .timeout = 1s}), 255) << sipp.report().toStdString();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_FALSE(sipp.isRunning());
+}
+
+TEST_F(SippProcessTest, ABusyCalleeAnswers486AndTakesItsAck) {
+    SippProcess callee;
+    callee.registerAt(kamailio());
+    callee.start({.scenario = "uas_busy.xml"});
+    SippProcess caller;
+    EXPECT_EQ(
+        caller.run({.scenario = "uac.xml", .remote = SippProcess::addressOf(kamailio()), .user = "carol"}),
+        1);
+    EXPECT_EQ(callee.waitForExit(20s), 0) << callee.report().toStdString();
+    ASSERT_FALSE(caller.receivedMessages().isEmpty()) << caller.report().toStdString();
+    EXPECT_TRUE(caller.receivedMessages().back().startsWith("SIP/2.0 486 Busy Here\r\n"));
+    ASSERT_FALSE(callee.receivedMessages().isEmpty());
+    EXPECT_TRUE(callee.receivedMessages().back().startsWith("ACK sip:sipp@127.0.0.1:"));
+}
+
+// One call between two SIPp processes: the callee registered as "sipp", the caller "carol" through
+// Kamailio, which challenges the caller and records the route.
+struct Pair {
+    const char *callee;
+    const char *caller;
+    QStringList calleeLogs;  // lines the callee's <log> must have written
+    QStringList callerLogs;
+    QStringList calleeSends{};  // patterns, each matching one message the callee sent
+};
+
+class SippScenarioPairTest : public KamailioTest, public ::testing::WithParamInterface<Pair> {};
+
+TEST_P(SippScenarioPairTest, BothEndsSucceed) {
+    const Pair &pair = GetParam();
+    SippProcess callee;
+    callee.registerAt(kamailio());
+    callee.start({.scenario = pair.callee});
+    SippProcess caller;
+    const QMap<QString, QString> keys{
+        {"refer_to", "alice"}, {"body", "hello from carol"}, {"content_type", "text/plain;charset=UTF-8"}};
+    EXPECT_EQ(caller.run({.scenario = pair.caller,
+                          .remote = SippProcess::addressOf(kamailio()),
+                          .service = "sipp",
+                          .user = "carol",
+                          .keys = keys,
+                          .timeout = 20s}),
+              0)
+        << caller.report().toStdString();
+    EXPECT_EQ(callee.waitForExit(20s), 0) << callee.report().toStdString();
+    for (const QString &line : pair.calleeLogs) {
+        EXPECT_TRUE(callee.traceLog().contains(line)) << line.toStdString() << "\n"
+                                                      << callee.traceLog().toStdString();
+    }
+    for (const QString &pattern : pair.calleeSends) {
+        const QRegularExpression expression(pattern);
+        const QStringList sent = callee.sentMessages();
+        EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
+                                [&](const QString &m) { return expression.match(m).hasMatch(); }))
+            << pattern.toStdString() << "\n"
+            << sent.join("\n").toStdString();
+    }
+    for (const QString &line : pair.callerLogs) {
+        EXPECT_TRUE(caller.traceLog().contains(line)) << line.toStdString() << "\n"
+                                                      << caller.traceLog().toStdString();
+    }
+}
+
+// A request the callee sends in its dialog: to the caller's Contact, with Kamailio's record-route
+// as its route set (Kamailio takes it off before it reaches the caller).
+QString inDialog(const char *method) {
+    return QStringLiteral(
+               "^%1 sip:carol@127\\.0\\.0\\.1:\\d+ SIP/2\\.0\r\n[\\s\\S]*\r\nRoute: "
+               "<sip:127\\.0\\.0\\.1:\\d+;lr;")
+        .arg(QLatin1String(method));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThroughKamailio, SippScenarioPairTest,
+    ::testing::Values(
+        Pair{"uas.xml", "uac.xml", {}, {}},
+        Pair{"uas_sends_bye.xml", "uac_waits_for_bye.xml", {}, {}, {inDialog("BYE")}},
+        Pair{"uas_hold_resume.xml",
+             "uac_hold_resume.xml",
+             {"re-INVITE offer: a=sendonly", "re-INVITE offer: a=sendrecv"},
+             {"re-INVITE answer: a=recvonly", "re-INVITE answer: a=sendrecv"}},
+        Pair{"uas_info.xml",
+             "uac_info.xml",
+             {"INFO Signal=5 Duration=160 Content-Type: application/dtmf-relay"},
+             {}},
+        Pair{"uas_cancel.xml", "uac_cancel.xml", {}, {}},
+        Pair{"uas_transferee.xml",
+             "uac_refers.xml",
+             {"Refer-To: <sip:alice@127.0.0.1>"},
+             {"NOTIFY SIP/2.0 100 Trying message/sipfrag", "NOTIFY SIP/2.0 200 OK message/sipfrag"},
+             {inDialog("NOTIFY")}},
+        Pair{"uas_info_refer.xml",
+             "uac_info_refer.xml",
+             {"INFO Signal=7 Content-Type: application/dtmf-relay", "Refer-To: <sip:alice@127.0.0.1>"},
+             {"NOTIFY SIP/2.0 200 OK message/sipfrag"},
+             {inDialog("NOTIFY"), inDialog("BYE")}},
+        Pair{"message_receiver.xml",
+             "message_sender.xml",
+             {"MESSAGE From: <sip:carol@127.0.0.1>;tag=", "Content-Type: text/plain;charset=UTF-8",
+              "body:hello from carol"},
+             {}}),
+    [](const auto &info) {
+        QString name = QString::fromLatin1(info.param.callee).section(u'.', 0, 0);
+        name.replace(u'_', QString());
+        return name.toStdString();
+    });
+
+}  // namespace
+}  // namespace vexo::testing
