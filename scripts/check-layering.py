@@ -32,7 +32,7 @@ APPLICATION = ("packages/", "apps/")  # what a plugin never reaches
 # Folders whose packages are ordered by role, lowest first; the roles of one entry lie side by side.
 ROLES = {
     "packages/vexo_calling/sip_engine": [["message"], ["auth", "transport"], ["transaction"], ["registration"],
-                                         ["calls"], ["controllers"]],
+                                         ["calls"], ["controllers"], ["worker"]],
 }
 
 
