@@ -1,5 +1,8 @@
 #include "vexo_calling_vexo_webrtc/vexo_rtc_media_engine.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,6 +22,11 @@ namespace vexo {
 namespace {
 
 constexpr std::size_t maxCalls = 8;
+// The plugin's and our wall clocks may disagree by this much; a level is shown for at most the
+// freshness limit after its samples were taken, counting that uncertainty.
+constexpr qint64 clockUncertaintyMicros = 20'000;
+constexpr qint64 freshnessLimitMicros = 500'000;
+constexpr std::chrono::seconds summaryInterval{5};
 
 struct CallContext {
     QString callRef;
@@ -28,6 +36,17 @@ struct CallContext {
     std::optional<qint64> sourceGeneration;
     bool muted = false;
     qint64 completedAtMonotonicMicros = 0;
+    // The capture-level meter: what was shown and accepted last, and the outcomes counted since the
+    // last summary.
+    qint64 lastLevelSequence = 0;
+    qint64 lastSampleSequence = 0;
+    async::Timer levelTimer;
+    async::Timer summaryTimer;
+    std::vector<std::pair<QString, qint64>> summaryCounts;
+    qint64 negativeDeliveryDeltas = 0;
+    std::optional<qint64> minDeliveryDeltaMicros;
+    std::optional<qint64> maxDeliveryDeltaMicros;
+    bool levelPublished = false;
     std::optional<QString> senderRef;
     bool held = false;
     std::optional<bool> pendingHeld;
@@ -133,6 +152,72 @@ VexoWebRtcSessionDescription toNative(const SessionDescription &description, boo
         normalize ? normalizeRemoteSdp(description.sdp()) : description.sdp());
 }
 
+RtcNativeAudioTransitionKind summarisedKind(const VexoWebRtcAudioTransition &t) {
+    using Kind = RtcNativeAudioTransitionKind;
+    switch (t.kind) {
+        case VexoWebRtcTransitionKind::capture:
+        case VexoWebRtcTransitionKind::captureLevel:
+            return Kind::capture;
+        case VexoWebRtcTransitionKind::adm:
+            if (t.state.startsWith(QLatin1String("playout"))) return Kind::playout;
+            if (t.state.startsWith(QLatin1String("recording"))) return Kind::recording;
+            return Kind::failure;
+        case VexoWebRtcTransitionKind::route:
+            return Kind::route;
+        case VexoWebRtcTransitionKind::sender:
+            return Kind::binding;
+        case VexoWebRtcTransitionKind::operation:
+            return Kind::operation;
+        case VexoWebRtcTransitionKind::backend:
+            return Kind::backend;
+        case VexoWebRtcTransitionKind::peerConnection:
+            if (t.state == QLatin1String("closed")) return Kind::closed;
+            if (t.state == QLatin1String("failed")) return Kind::failure;
+            return Kind::operation;
+        case VexoWebRtcTransitionKind::gap:
+            return Kind::gap;
+        case VexoWebRtcTransitionKind::unknown:
+            return Kind::failure;
+    }
+    return Kind::failure;
+}
+
+// An operation touches several generations at once; it is about one only when all it names agree.
+std::optional<qint64> summarisedGeneration(const VexoWebRtcAudioTransition &t) {
+    switch (t.kind) {
+        case VexoWebRtcTransitionKind::capture:
+        case VexoWebRtcTransitionKind::captureLevel:
+            return t.sourceGeneration;
+        case VexoWebRtcTransitionKind::route:
+            return t.routeGeneration;
+        case VexoWebRtcTransitionKind::sender:
+            return t.senderGeneration;
+        case VexoWebRtcTransitionKind::peerConnection:
+            return t.callGeneration;
+        case VexoWebRtcTransitionKind::operation: {
+            std::optional<qint64> shared;
+            for (const auto &generation :
+                 {t.sourceGeneration, t.trackGeneration, t.senderGeneration, t.routeGeneration}) {
+                if (!generation) continue;
+                if (shared && *shared != *generation) return std::nullopt;
+                shared = generation;
+            }
+            return shared;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+RtcNativeAudioTransition summarisedTransition(const VexoWebRtcAudioTransition &t,
+                                              std::optional<CallId> callId) {
+    QString detail = wireName(t.kind) + ':' + t.state;
+    if (t.unavailableReason) detail += ':' + wireName(*t.unavailableReason);
+    if (t.operationId) detail += ':' + *t.operationId;
+    return RtcNativeAudioTransition{summarisedKind(t), std::move(callId), summarisedGeneration(t),
+                                    std::move(detail), async::Scheduler::current().now()};
+}
+
 template <class T>
 async::Future<async::Future<T>> settledOf(async::Future<T> future) {
     async::Completer<async::Future<T>> completer;
@@ -152,8 +237,11 @@ struct VexoRtcMediaEngine::State {
     // Held for the engine's whole life: the plugin keeps one sink, and what it reports about calls
     // must not be lost between operations.
     async::StreamSubscription transitionSubscription;
+    bool transitionsStarted = false;
     std::optional<async::Future<VexoWebRtcBackendInfo>> describe;
     qint64 describeRound = 0;
+    // Shared by dispose and the end of the plugin's stream.
+    async::Future<void> audioTransitionsClosed;
     async::Future<void> disposal;
     bool disposed = false;
     bool sharedAudioCapture = false;
@@ -183,10 +271,204 @@ struct VexoRtcMediaEngine::State {
         publish(RtcMediaStateChangedEvent{{async::Scheduler::current().now(), callId}, state});
     }
 
-    // The capture-level meter's hooks: a call's level is published only once the meter has
-    // measured one, so there is nothing to reset or flush until then.
-    void resetCaptureLevel(const Context &, MicrophoneLevelQuality) {}
-    void flushCaptureSummary(const Context &) {}
+    // ---- the capture-level meter ----
+
+    void publishLevel(const CallId &callId, double level, MicrophoneLevelQuality quality) {
+        if (disposed || events.isClosed()) return;
+        events.add(RtcMicrophoneLevelChangedEvent{{async::Scheduler::current().now(), callId},
+                                                  level,
+                                                  quality == MicrophoneLevelQuality::measured
+                                                      ? MicrophoneLevelSource::mediaSource
+                                                      : MicrophoneLevelSource::suppressed,
+                                                  quality});
+    }
+
+    // A call whose levels never passed the identity check has nothing shown, so nothing to take back.
+    void resetCaptureLevel(const CallId &callId, const Context &context, MicrophoneLevelQuality quality) {
+        context->levelTimer.cancel();
+        if (context->levelPublished) publishLevel(callId, 0, quality);
+    }
+
+    void resetEveryCaptureLevel() {
+        for (const auto &[callId, context] : std::vector(contexts))
+            resetCaptureLevel(callId, context, MicrophoneLevelQuality::unavailable);
+    }
+
+    void recordOutcome(const CallId &callId, const Context &context, const QString &outcome,
+                       std::optional<qint64> deliveryDelta = std::nullopt) {
+        auto counted = std::find_if(context->summaryCounts.begin(), context->summaryCounts.end(),
+                                    [&](const auto &entry) { return entry.first == outcome; });
+        if (counted == context->summaryCounts.end()) {
+            context->summaryCounts.emplace_back(outcome, 1);
+        } else {
+            ++counted->second;
+        }
+        if (deliveryDelta) {
+            if (*deliveryDelta < 0) ++context->negativeDeliveryDeltas;
+            if (!context->minDeliveryDeltaMicros || *deliveryDelta < *context->minDeliveryDeltaMicros)
+                context->minDeliveryDeltaMicros = deliveryDelta;
+            if (!context->maxDeliveryDeltaMicros || *deliveryDelta > *context->maxDeliveryDeltaMicros)
+                context->maxDeliveryDeltaMicros = deliveryDelta;
+        }
+        if (!context->summaryTimer.isActive()) {
+            context->summaryTimer = async::Scheduler::current().schedule(
+                summaryInterval, [weak = self, weakContext = std::weak_ptr(context), callId] {
+                    const auto s = weak.lock();
+                    const Context context = weakContext.lock();
+                    if (s && context) s->flushCaptureSummary(callId, context);
+                });
+        }
+    }
+
+    void flushCaptureSummary(const CallId &callId, const Context &context) {
+        context->summaryTimer.cancel();
+        if (context->summaryCounts.empty()) return;
+        if (!disposed && !events.isClosed()) {
+            TextMap details;
+            for (const auto &[outcome, count] : context->summaryCounts)
+                details.insert(outcome, QString::number(count));
+            details.insert("negativeDeliveryDeltas", QString::number(context->negativeDeliveryDeltas));
+            if (context->minDeliveryDeltaMicros)
+                details.insert("minDeliveryDeltaMicros", QString::number(*context->minDeliveryDeltaMicros));
+            if (context->maxDeliveryDeltaMicros)
+                details.insert("maxDeliveryDeltaMicros", QString::number(*context->maxDeliveryDeltaMicros));
+            details.insert("clockUncertaintyMicros", QString::number(clockUncertaintyMicros));
+            events.add(RtcMediaDiagnosticEvent{{async::Scheduler::current().now(), callId},
+                                               "media.vexo_capture_meter.summary",
+                                               RtcMediaDiagnosticSeverity::info,
+                                               std::move(details)});
+        }
+        context->summaryCounts.clear();
+        context->negativeDeliveryDeltas = 0;
+        context->minDeliveryDeltaMicros.reset();
+        context->maxDeliveryDeltaMicros.reset();
+    }
+
+    // ---- the plugin's transitions ----
+
+    // The call a transition names, by the plugin's reference and generation; a closing call no
+    // longer has one.
+    std::optional<std::pair<CallId, Context>> callOf(const VexoWebRtcAudioTransition &t) const {
+        if (!t.callRef || !t.callGeneration) return std::nullopt;
+        for (const auto &[callId, context] : contexts)
+            if (context->callRef == *t.callRef && context->callGeneration == t.callGeneration &&
+                !context->closing)
+                return std::pair{callId, context};
+        return std::nullopt;
+    }
+
+    void startAudioTransitions() {
+        if (disposed || transitionsStarted) return;
+        transitionsStarted = true;
+        transitionSubscription = native.audioTransitions().listen(
+            [weak = self](const VexoWebRtcAudioTransition &t) {
+                if (const auto s = weak.lock()) s->handleAudioTransition(t);
+            },
+            [weak = self](const async::AsyncError &error) {
+                if (const auto s = weak.lock()) s->handleAudioTransitionError(error);
+            },
+            [weak = self] {
+                if (const auto s = weak.lock()) s->handleAudioTransitionDone();
+            });
+    }
+
+    void handleAudioTransition(const VexoWebRtcAudioTransition &t) {
+        if (disposed || audioTransitions.isClosed()) return;
+        if (t.kind == VexoWebRtcTransitionKind::captureLevel) {
+            captureLevelStep(t);
+            return;
+        }
+        const auto call = callOf(t);
+        if (call && t.kind == VexoWebRtcTransitionKind::peerConnection) {
+            if (t.state == QLatin1String("connected")) {
+                publishState(call->first, RtcMediaState::active);
+            } else if (t.state == QLatin1String("failed")) {
+                // The calling client decides what becomes of the call.
+                publish(RtcMediaFailureEvent{
+                    {async::Scheduler::current().now(), call->first},
+                    CallingFailure(QStringLiteral("media.vexo_peer_") + t.state, CallingFailureKind::media,
+                                   QStringLiteral("Native WebRTC peer connection ") + t.state + '.')});
+            }
+        }
+        audioTransitions.add(summarisedTransition(t, call ? std::optional(call->first) : std::nullopt));
+    }
+
+    void handleAudioTransitionError(const async::AsyncError &error) {
+        if (disposed || audioTransitions.isClosed()) return;
+        resetEveryCaptureLevel();
+        audioTransitions.addError(error);
+    }
+
+    void handleAudioTransitionDone() {
+        resetEveryCaptureLevel();
+        closeAudioTransitions().ignore();
+    }
+
+    async::Future<void> closeAudioTransitions() {
+        if (!audioTransitionsClosed.isValid()) audioTransitionsClosed = audioTransitions.close();
+        return audioTransitionsClosed;
+    }
+
+    void captureLevelStep(const VexoWebRtcAudioTransition &t) {
+        const auto call = callOf(t);
+        if (!call || call->second->closing) return;
+        const auto &[callId, context] = *call;
+        if (context->sourceRef != t.sourceRef || !context->sourceGeneration ||
+            context->sourceGeneration != t.sourceGeneration || t.sequence <= context->lastLevelSequence) {
+            recordOutcome(callId, context, "identityOrOrder");
+            return;
+        }
+        context->levelPublished = true;
+        context->lastLevelSequence = t.sequence;
+        if (context->muted || context->held || context->pendingHeld == true ||
+            t.state == QLatin1String("suppressed")) {
+            recordOutcome(callId, context, "suppressed");
+            resetCaptureLevel(callId, context, MicrophoneLevelQuality::suppressed);
+            return;
+        }
+        std::optional<qint64> delta;
+        if (t.deliveryTimeUnixMicros)
+            delta = async::Scheduler::current().now().microsecondsSinceEpoch() - *t.deliveryTimeUnixMicros;
+        const qint64 age = delta ? *delta + clockUncertaintyMicros : -1;
+        const qint64 sampleAge = t.sampleAgeMicros.value_or(-1);
+        const bool valid = t.state == QLatin1String("measured") && t.captureLevel &&
+                           std::isfinite(*t.captureLevel) && *t.captureLevel >= 0 && *t.captureLevel <= 1 &&
+                           t.sampleSequence && t.sampleStartMicros && t.sampleTimeMicros &&
+                           *t.sampleStartMicros >= context->completedAtMonotonicMicros &&
+                           *t.sampleTimeMicros >= *t.sampleStartMicros && t.sampleAgeMicros &&
+                           *t.sampleAgeMicros >= 0 && delta;
+        if (!valid) {
+            recordOutcome(callId, context, "invalidSample", delta);
+            resetCaptureLevel(callId, context, MicrophoneLevelQuality::unavailable);
+            return;
+        }
+        if (age < 0) {
+            recordOutcome(callId, context, "clockJump", delta);
+            resetCaptureLevel(callId, context, MicrophoneLevelQuality::unavailable);
+            return;
+        }
+        if (age + sampleAge > freshnessLimitMicros - 1) {
+            recordOutcome(callId, context, "expired", delta);
+            resetCaptureLevel(callId, context, MicrophoneLevelQuality::unavailable);
+            return;
+        }
+        if (*t.sampleSequence <= context->lastSampleSequence) {
+            recordOutcome(callId, context, "repeatedSample", delta);
+            return;
+        }
+        recordOutcome(callId, context, "accepted", delta);
+        context->lastSampleSequence = *t.sampleSequence;
+        context->levelTimer.cancel();
+        publishLevel(callId, *t.captureLevel, MicrophoneLevelQuality::measured);
+        context->levelTimer = async::Scheduler::current().schedule(
+            async::Duration(freshnessLimitMicros - age - sampleAge),
+            [weak = self, weakContext = std::weak_ptr(context), callId] {
+                const auto s = weak.lock();
+                const Context context = weakContext.lock();
+                if (s && context && !s->disposed && s->isCurrent(callId, context))
+                    s->resetCaptureLevel(callId, context, MicrophoneLevelQuality::unavailable);
+            });
+    }
 
     // Publishes the failure an error of `operation` makes and returns it as the operation's error,
     // with the stack the original error arrived with.
@@ -265,8 +547,9 @@ struct VexoRtcMediaEngine::State {
         if (post.mutedPreference) context->muted = *post.mutedPreference;
         if (receipt.senderRef) context->senderRef = receipt.senderRef;
         context->completedAtMonotonicMicros = receipt.completedAtMonotonicMicros;
-        resetCaptureLevel(context, context->muted || post.held == true ? MicrophoneLevelQuality::suppressed
-                                                                       : MicrophoneLevelQuality::unavailable);
+        resetCaptureLevel(callId, context,
+                          context->muted || post.held == true ? MicrophoneLevelQuality::suppressed
+                                                              : MicrophoneLevelQuality::unavailable);
         if (!closingReceipt && post.peerConnectionState == QStringLiteral("connected"))
             publishState(callId, RtcMediaState::active);
     }
@@ -427,8 +710,8 @@ async::Future<void> reofferAnswerSection(std::shared_ptr<State> s, CallId callId
 
 async::Future<void> closeSteps(std::shared_ptr<State> s, CallId callId, Context context) {
     context->closing = true;
-    s->flushCaptureSummary(context);
-    s->resetCaptureLevel(context, MicrophoneLevelQuality::suppressed);
+    s->flushCaptureSummary(callId, context);
+    s->resetCaptureLevel(callId, context, MicrophoneLevelQuality::suppressed);
     co_await context->creation.future();
     if (s->disposed || !s->isCurrent(callId, context) || !context->callGeneration) co_return;
     co_await s->guarded<void>(
@@ -442,9 +725,12 @@ async::Future<void> closeSteps(std::shared_ptr<State> s, CallId callId, Context 
 }
 
 async::Future<void> disposeSteps(std::shared_ptr<State> s) {
-    for (const auto &[id, context] : s->contexts) s->flushCaptureSummary(context);
+    for (const auto &[id, context] : std::vector(s->contexts)) s->flushCaptureSummary(id, context);
     s->disposed = true;
-    for (const auto &[id, context] : s->contexts) context->closing = true;
+    for (const auto &[id, context] : s->contexts) {
+        context->closing = true;
+        context->levelTimer.cancel();
+    }
     std::optional<async::AsyncError> failure;
     const async::Future<VexoWebRtcEngineDisposeReceipt> disposed =
         co_await settledOf(s->native.disposeEngine());
@@ -454,7 +740,7 @@ async::Future<void> disposeSteps(std::shared_ptr<State> s) {
         s->contexts.clear();
     }
     co_await s->transitionSubscription.cancel();
-    co_await s->audioTransitions.close();
+    co_await s->closeAudioTransitions();
     co_await s->events.close();
     if (failure) std::rethrow_exception(failure->exception);
 }
@@ -469,10 +755,11 @@ async::Future<T> earlyFailure() {
 VexoRtcMediaEngine::VexoRtcMediaEngine(engine::BinaryMessenger &messenger)
     : state_(std::make_shared<State>(messenger)) {
     state_->self = state_;
-    // What a transition means for a call's state and level is decided by the meter that reads
-    // them; until then they are received and dropped, errors included, so none is left unhandled.
-    state_->transitionSubscription = state_->native.audioTransitions().listen(
-        [](const VexoWebRtcAudioTransition &) {}, [](const async::AsyncError &) {});
+    // The plugin keeps one sink, so the engine listens for its whole life, whoever listens here.
+    state_->audioTransitions.setOnListen([weak = state_->self] {
+        if (const auto s = weak.lock()) s->startAudioTransitions();
+    });
+    state_->startAudioTransitions();
 }
 
 VexoRtcMediaEngine::~VexoRtcMediaEngine() = default;

@@ -11,6 +11,17 @@
 // no such call, capacity, a description of the wrong type ...) are thrown alone; every later one is
 // first published as an RtcMediaFailureEvent carrying the same failure.
 //
+// The plugin's transitions are listened to from construction until dispose (or the plugin's end of
+// stream). A call's peer connection reporting "connected" publishes `active`, "failed" the failure
+// "media.vexo_peer_failed" (the call itself is the calling client's to end). Each call's measured
+// microphone level is published only while fresh (at most 0.5 s after its samples were taken,
+// counting delivery delay, sample age and 20 ms of clock uncertainty), only from the source and in
+// the order the plugin confirmed, and as 0 suppressed while muted or held; once a call has shown a
+// level, anything that ends it publishes 0 with the reason's quality. What the meter decided is
+// counted per call and published as "media.vexo_capture_meter.summary" at most every 5 s, and at
+// once when the call closes or the engine is disposed. Every other transition is passed on,
+// summarised, on audioTransitions().
+//
 //     VexoRtcMediaEngine engine(engine.messenger());
 //     engine.setSharedAudioCapture(true);
 //     const SessionDescription offer = co_await engine.createOffer(callId);

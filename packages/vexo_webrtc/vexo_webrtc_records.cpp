@@ -461,7 +461,10 @@ VexoWebRtcAudioTransition parseVexoWebRtcAudioTransition(const ValueMap &event) 
         const qint64 sampleTime = sample("sampleTimeMicros");
         const qint64 sampleStart = sample("sampleStartMicros");
         sample("sampleSequence");
-        sample("sampleAgeMicros");
+        // The plugin cannot age a sample stamped after its own now and sends null; that is the
+        // media engine's invalid sample, not a broken event.
+        const std::optional<qint64> sampleAge = optionalInt(event, QStringLiteral("sampleAgeMicros"));
+        if (sampleAge && *sampleAge < 0) fail(QStringLiteral("sampleAgeMicros must be nonnegative"));
         sample("deliveryTimeUnixMicros");
         const QString sourceRef = requiredString(event, QStringLiteral("sourceRef"));
         const qint64 sourceGeneration = requiredInt(event, QStringLiteral("sourceGeneration"));

@@ -193,7 +193,9 @@ struct VexoWebRtcMicrophoneRecording {
     qint64 durationMillis = 0;  // 5000
 };
 
-// One event of the transition channel.
+// One event of the transition channel. A "captureLevel" event always carries its level, source
+// identity and sample window; its sampleAgeMicros is null when the sample is stamped after the
+// plugin's now.
 struct VexoWebRtcAudioTransition {
     qint64 schemaVersion = 0;
     qint64 sequence = 0;

@@ -249,6 +249,10 @@ void ScriptedWebRtcPlugin::sendTransition(Value event) {
     if (sink_) sink_->success(std::move(event));
 }
 
+void ScriptedWebRtcPlugin::endTransitions() {
+    if (sink_) sink_->endOfStream();
+}
+
 Value ScriptedWebRtcPlugin::transitionEvent(const QString &kind, qint64 sequence) {
     std::vector<std::pair<QString, Value>> entries{{"schemaVersion", 1},
                                                    {"sequence", sequence},

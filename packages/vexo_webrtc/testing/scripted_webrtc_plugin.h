@@ -52,6 +52,8 @@ public:
     // The transition channel: events go to the one listener (dropped while none listens); with
     // `refuse` a later listen is answered with an error reply, as the plugin does once disposed.
     void sendTransition(value::Value event);
+    // Ends the listener's stream, which the real plugin never does.
+    void endTransitions();
     void refuseListen(bool refuse) { refuseListen_ = refuse; }
     bool hasTransitionListener() const { return sink_.has_value() && sink_->isActive(); }
     // A valid event of `kind`; a "captureLevel" one carries the full sample identity and window.

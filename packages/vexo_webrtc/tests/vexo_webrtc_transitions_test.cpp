@@ -105,6 +105,7 @@ TEST(VexoWebRtcTransitions, AnEventThatDoesNotDecodeIsAnErrorEventAndTheStreamGo
         {withoutLevelKey("sourceRef"), "audioTransitions: sourceRef must be a String"},
         {level("sourceGeneration", "1"), "audioTransitions: sourceGeneration must be an int"},
         {level("sampleAgeMicros", -1), "audioTransitions: sampleAgeMicros must be nonnegative"},
+        {level("sampleAgeMicros", "old"), "audioTransitions: sampleAgeMicros must be an int or null"},
         {withoutLevelKey("deliveryTimeUnixMicros"),
          "audioTransitions: deliveryTimeUnixMicros must be an int"},
         {level("sampleSequence", 1.0), "audioTransitions: sampleSequence must be an int"},
@@ -148,6 +149,19 @@ TEST(VexoWebRtcTransitions, KindsAreReadLeniently) {
     ASSERT_EQ(received.events.size(), 5U);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(received.events[i].kind, VexoWebRtcTransitionKind::unknown);
     EXPECT_EQ(received.events[4].kind, VexoWebRtcTransitionKind::adm);
+}
+
+TEST(VexoWebRtcTransitions, ALevelSampledAfterThePluginsNowArrivesWithoutAnAge) {
+    Fixture f;
+    Received received(f.native.audioTransitions());
+    f.scheduler.runUntilIdle();
+    f.plugin.sendTransition(
+        withEntry(ScriptedWebRtcPlugin::transitionEvent("captureLevel"), "sampleAgeMicros", Value()));
+    f.scheduler.runUntilIdle();
+    EXPECT_TRUE(received.errors.empty());
+    ASSERT_EQ(received.events.size(), 1U);
+    EXPECT_EQ(received.events[0].sampleAgeMicros, std::nullopt);
+    EXPECT_EQ(received.events[0].sampleSequence, 1);
 }
 
 TEST(VexoWebRtcTransitions, ARefusedListenArrivesAsAnErrorEvent) {
