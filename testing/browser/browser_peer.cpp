@@ -57,9 +57,16 @@ struct BrowserPeer::Impl {
     QString path(const QString &name) const { return folder.filePath(name); }
     QString messages() const { return path(QStringLiteral("messages")); }
 
+    // The browser's log without its complaints about the D-Bus it has no use for here.
+    QString browserLog() const {
+        QStringList lines = browser.log().split(u'\n');
+        lines.removeIf([](const QString &line) { return line.contains(QStringLiteral(":ERROR:dbus/")); });
+        return lines.join(u'\n');
+    }
+
     [[noreturn]] void fail(const QString &what) const {
         throw std::runtime_error((what + QStringLiteral("\nrelay and page:\n") + relay.log().right(4000) +
-                                  QStringLiteral("\nbrowser:\n") + browser.log().right(3000))
+                                  QStringLiteral("\nbrowser:\n") + browserLog().right(3000))
                                      .toStdString());
     }
 
@@ -212,7 +219,7 @@ void BrowserPeer::close() {
 }
 
 QString BrowserPeer::log() const {
-    return impl_->relay.log() + QStringLiteral("\n") + impl_->browser.log();
+    return impl_->relay.log() + QStringLiteral("\n") + impl_->browserLog();
 }
 
 }  // namespace vexo::testing

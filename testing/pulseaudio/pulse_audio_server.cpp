@@ -323,6 +323,21 @@ RecordedSound RecordedSound::last(std::chrono::milliseconds tail) const {
         std::vector<qint16>(samples_.end() - static_cast<std::ptrdiff_t>(cut), samples_.end()));
 }
 
+RecordedSound RecordedSound::lastOfRawFile(const QString &path, std::chrono::milliseconds tail) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const qint64 complete = file.size() / 2 * 2;  // the writer may be in the middle of a sample
+    const qint64 wanted = std::max<qint64>(0, tail.count()) * PulseAudioServer::sampleRate / 1000 * 2;
+    const qint64 from = std::max<qint64>(0, complete - wanted);
+    file.seek(from);
+    const QByteArray raw = file.read(complete - from);
+    std::vector<qint16> samples(static_cast<std::size_t>(raw.size() / 2));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = qFromLittleEndian<qint16>(raw.constData() + 2 * i);
+    }
+    return RecordedSound(std::move(samples));
+}
+
 struct MonitorRecording::Impl {
     QTemporaryDir folder;
     ChildProcess parec;
@@ -417,18 +432,7 @@ ToneDetector::ToneDetector(const PulseAudioServer &server, const QString &source
 ToneDetector::~ToneDetector() = default;
 
 RecordedSound ToneDetector::last(std::chrono::milliseconds window) const {
-    QFile file(impl_->file);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("The recording is missing.");
-    const qint64 complete = file.size() / 2 * 2;  // parec may be in the middle of a sample
-    const qint64 wanted = std::max<qint64>(0, window.count()) * PulseAudioServer::sampleRate / 1000 * 2;
-    const qint64 from = std::max<qint64>(0, complete - wanted);
-    file.seek(from);
-    const QByteArray raw = file.read(complete - from);
-    std::vector<qint16> samples(static_cast<std::size_t>(raw.size() / 2));
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = qFromLittleEndian<qint16>(raw.constData() + 2 * i);
-    }
-    return RecordedSound(std::move(samples));
+    return RecordedSound::lastOfRawFile(impl_->file, window);
 }
 
 double ToneDetector::blockRatio(double frequency, std::chrono::milliseconds window) const {

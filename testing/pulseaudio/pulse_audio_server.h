@@ -117,6 +117,10 @@ public:
     RecordedSound withoutLast(std::chrono::milliseconds tail) const;
     RecordedSound last(std::chrono::milliseconds tail) const;
 
+    // The last `tail` of a raw mono 16-bit 48 kHz file that may still be growing (parec's, or an
+    // engine's playout); less when the file holds less, nothing when it does not exist yet.
+    static RecordedSound lastOfRawFile(const QString &path, std::chrono::milliseconds tail);
+
 private:
     std::vector<qint16> samples_;
 };
