@@ -3,9 +3,11 @@
 #include <cmath>
 #include <exception>
 
+#include "apps/vexo/session/audioplayers_microphone_recording_player.h"
 #include "apps/vexo/session/microphone_recording_levels.h"
 #include "platform/async/background.h"
 #include "platform/async/future_utils.h"
+#include "platform/audio/qt_audio_player.h"
 
 namespace vexo {
 
@@ -76,6 +78,12 @@ std::optional<RtcMicrophoneTestErrorCode> microphoneCodeOf(const std::exception_
 }
 
 }  // namespace
+
+ApplicationMicrophoneTestController::ApplicationMicrophoneTestController(
+    std::shared_ptr<RtcMicrophoneRecordingBackend> backend, MicrophoneTestCallingSource *callingSource)
+    : ApplicationMicrophoneTestController(
+          std::move(backend), callingSource,
+          std::make_unique<AudioplayersMicrophoneRecordingPlayer>(audio::qtAudioPlayers())) {}
 
 ApplicationMicrophoneTestController::ApplicationMicrophoneTestController(
     std::shared_ptr<RtcMicrophoneRecordingBackend> backend, MicrophoneTestCallingSource *callingSource,

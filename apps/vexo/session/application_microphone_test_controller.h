@@ -15,10 +15,9 @@
 // Make and use it on the UI thread, with its scheduler current; dispose() (awaited) before the backend,
 // the calling source and the messenger go. After dispose nothing is published.
 //
-//     ApplicationMicrophoneTestController controller(backend, &callingSource, std::move(player));
-//     auto shown = controller.states().listen([&](const ClientMicrophoneTestState &s) { panel.show(s); });
-//     co_await controller.startTest();
-//     co_await controller.dispose();
+//     ApplicationMicrophoneTestController controller(createVexoMicrophoneTestBackend(messenger),
+//     &callingSource); auto shown = controller.states().listen([&](const ClientMicrophoneTestState &s) {
+//     panel.show(s); }); co_await controller.startTest(); co_await controller.dispose();
 
 #include <memory>
 #include <optional>
@@ -36,7 +35,11 @@ namespace vexo {
 
 class ApplicationMicrophoneTestController {
 public:
-    // `callingSource` may be null: then no call is ever active.
+    // `callingSource` may be null: then no call is ever active. The recording plays through the
+    // desktop's audio playback.
+    ApplicationMicrophoneTestController(std::shared_ptr<RtcMicrophoneRecordingBackend> backend,
+                                        MicrophoneTestCallingSource *callingSource);
+    // The same with a player of the caller's choosing, which the controller then owns.
     ApplicationMicrophoneTestController(std::shared_ptr<RtcMicrophoneRecordingBackend> backend,
                                         MicrophoneTestCallingSource *callingSource,
                                         std::unique_ptr<ApplicationMicrophoneRecordingPlayer> player);
