@@ -1,0 +1,53 @@
+#include "vexo_calling_integration/vexo_calling_client_with_audio_signals.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/async/fake_scheduler.h"
+#include "platform/audio/testing/fake_audio_player.h"
+#include "vexo_calling/contracts/testing/fake_calling_runtime.h"
+#include "vexo_calling/contracts/testing/fake_rtc_media_engine.h"
+
+namespace vexo {
+namespace {
+
+class VexoCallingClientWithAudioSignalsTest : public ::testing::Test {
+protected:
+    VexoCallingClientWithAudioSignals create(const VexoCallingAudioSignalsConfiguration &configuration) {
+        return VexoCallingClientWithAudioSignals::create(
+            configuration,
+            [this](const RtcMediaEngineConfiguration &) {
+                auto owned = std::make_unique<FakeRtcMediaEngine>();
+                engines_.push_back(owned.get());
+                return owned;
+            },
+            {}, runtime_, players_.factory());
+    }
+
+    async::FakeScheduler scheduler_;
+    FakeCallingRuntime runtime_;
+    audio::FakeAudioPlayers players_;
+    std::vector<FakeRtcMediaEngine *> engines_;
+};
+
+TEST_F(VexoCallingClientWithAudioSignalsTest, BuildsTheSignalsFromTheSettingsThenTheClientThatOwnsThem) {
+    VexoCallingAudioSignalsConfiguration configuration;
+    configuration.incomingCallPath = QStringLiteral("/sounds/ring.wav");
+    configuration.incomingCallVolume = 0.25;
+    auto calling = create(configuration);
+
+    EXPECT_EQ(calling.audioSignals().configuration(), configuration);
+    EXPECT_EQ(players_.count(), 2u);  // the ringtone player and the signal player
+    ASSERT_EQ(engines_.size(), 1u);
+
+    auto disposed = calling.client()->dispose();
+    scheduler_.runUntilIdle();
+    ASSERT_TRUE(disposed.hasValue());
+    // The client disposes its ringer: the audio signals and both their players.
+    EXPECT_TRUE(calling.audioSignals().isDisposed());
+    EXPECT_EQ(players_.player(0).calls().last(), "dispose");
+    EXPECT_EQ(players_.player(1).calls().last(), "dispose");
+    EXPECT_TRUE(engines_[0]->isDisposed());
+}
+
+}  // namespace
+}  // namespace vexo
