@@ -152,6 +152,15 @@ std::string audioDescription(std::uint64_t handle, const char *direction) {
            direction + "\r\na=candidate:1 1 UDP 2130706431 127.0.0.1 9 typ host\r\na=end-of-candidates\r\n";
 }
 
+// The audio direction an answer takes to a remote offer, as a real engine answers it (RFC 3264);
+// the engine answers as if the call were not held, which the application adjusts for SIP.
+const char *answerDirection(const std::string &offer) {
+    if (offer.find("a=sendonly") != std::string::npos) return "recvonly";
+    if (offer.find("a=recvonly") != std::string::npos) return "sendonly";
+    if (offer.find("a=inactive") != std::string::npos) return "inactive";
+    return "sendrecv";
+}
+
 struct ScriptedCall {
     std::int64_t generation = 0;
     bool shared = false;
@@ -379,10 +388,12 @@ private:
                 break;
             case 2:
             case 4:
-                e.description = {3, audioDescription(handle, "sendrecv")};
+                e.description = {3, audioDescription(handle, answerDirection(command.first.sdp))};
                 break;
             case 3:
-                e.description = {1, audioDescription(handle, command.held ? "sendonly" : "sendrecv")};
+                // The engine holds by closing the sender and keeps offering sendrecv; the direction
+                // SIP announces is the application's to write.
+                e.description = {1, audioDescription(handle, "sendrecv")};
                 break;
             default:
                 break;

@@ -3,9 +3,10 @@
 // A core for tests, driven by the test: each command kind is completed at once (from the core's
 // own thread), failed with a result code, refused at submit, or held until the test completes it
 // (late, or never). The core keeps a small call model, so that its completions carry consistent
-// evidence: offers and answers with an audio section and complete gathering, hold by the sender
-// gate with sendrecv kept as the preferred direction (a re-offer's hold target pending, the sender
-// closed, until its answer is applied), one shared capture source with leases, mute
+// evidence: offers and answers with an audio section and complete gathering (an answer takes the
+// direction that answers the remote offer's), hold by the sender gate with sendrecv kept as the
+// preferred and offered direction (a re-offer's hold target pending, the sender closed, until its
+// answer is applied), one shared capture source with leases, mute
 // as the track's enabled flag. Transitions, microphone tests and five-second recordings are the
 // test's to script.
 //
