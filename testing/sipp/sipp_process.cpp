@@ -1,7 +1,10 @@
 #include "testing/sipp/sipp_process.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -51,6 +55,21 @@ QStringList messagesOf(const QString &log, const QString &direction) {
         messages << message;
     }
     return messages;
+}
+
+// Whether something has bound 127.0.0.1:port for UDP: SIPp, once it can take requests (what arrives
+// before would be lost, and the sender retransmits only after 500 ms).
+bool udpPortTaken(quint16 port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool taken =
+        ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 && errno == EADDRINUSE;
+    ::close(fd);
+    return taken;
 }
 
 }  // namespace
@@ -157,6 +176,9 @@ void SippProcess::start(Run run) {
               << "-error_file" << files.errors << run.arguments;
     impl_->process.start(findProgram(QStringLiteral("sipp")), arguments,
                          {impl_->directory.path(), files.screen, QProcessEnvironment::systemEnvironment()});
+    // Returns once SIPp listens, or has ended (its exit code then tells why).
+    const quint16 port = impl_->port;
+    impl_->process.waitUntil([port] { return udpPortTaken(port); }, 10s, 5ms);
 }
 
 std::optional<int> SippProcess::waitForExit(std::chrono::milliseconds bound) {

@@ -78,7 +78,8 @@ public:
     // most 15 s); std::runtime_error with the report when that fails. The binding lasts `expires`.
     void registerAt(const KamailioServer &kamailio, const QString &user = QStringLiteral("sipp"),
                     std::chrono::seconds expires = std::chrono::seconds(600));
-    // Starts one run; std::runtime_error when a run is still going or SIPp cannot be started. Each
+    // Starts one run and returns once SIPp listens on its port (or has ended, at most 10 s);
+    // std::runtime_error when a run is still going or SIPp cannot be started. Each
     // run's logs replace the previous run's as the current ones (report() keeps them all).
     void start(Run run);
     // Waits until the run has ended or `bound` passed (then it is stopped): the exit code, or nothing

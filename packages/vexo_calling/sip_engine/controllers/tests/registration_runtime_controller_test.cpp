@@ -7,6 +7,7 @@
 #include "testing/support/qt_printers.h"
 #include "vexo_calling/contracts/enum_names.h"
 #include "vexo_calling/contracts/testing/sample_calling_configuration.h"
+#include "vexo_calling/sip_engine/auth/worker_calling_token_provider.h"
 #include "vexo_calling/sip_engine/calls/tests/call_test_support.h"
 #include "vexo_calling/sip_engine/transport/testing/fake_transport.h"
 
@@ -338,6 +339,117 @@ TEST_F(SipRegistrationRuntimeControllerTest, StopIsSharedAndEndsInTheStoppedSnap
     EXPECT_EQ(outcomeText(idle), "<value>");
     EXPECT_EQ(connections_.size(), 1u);
     EXPECT_EQ(registrations_.size(), 1u);
+}
+
+// The host's end of the token exchange: records each request so that a test can answer it.
+class TokenHost : public value::PortEndpoint {
+public:
+    void deliver(value::Value message) override { requests.push_back(std::move(message)); }
+    std::vector<value::Value> requests;
+};
+
+// With dynamic tokens, the bearer token's edges show only in outgoing REGISTER frames of the masked
+// mode and only for a token long enough and made of token characters; every other frame hides it.
+TEST(SipRegistrationRuntimeControllerTokens, BearerEdgesShowOnlyInOutgoingRegistersOfTheMaskedMode) {
+    const QString longToken = QStringLiteral("abcdefgh0123456789ABCDEFGHIJ0123456uvwxyz");  // 41 characters
+    struct Case {
+        const char *name;
+        CallingSipAuthorizationDiagnosticMode mode;
+        QString token;
+        QString registerLine;  // the Authorization line of the outgoing REGISTER's diagnostic
+    };
+    const std::vector<Case> cases{
+        {"masked, long", CallingSipAuthorizationDiagnosticMode::maskedDynamicRegisterBearerTokenEdges,
+         longToken, "Authorization: Bearer abcdefgh...uvwxyz"},
+        {"masked, 31 characters",
+         CallingSipAuthorizationDiagnosticMode::maskedDynamicRegisterBearerTokenEdges, longToken.left(31),
+         "Authorization: Bearer <redacted>"},
+        {"masked, not a token character",
+         CallingSipAuthorizationDiagnosticMode::maskedDynamicRegisterBearerTokenEdges, longToken + "!",
+         "Authorization: Bearer <redacted>"},
+        {"fully redacted", CallingSipAuthorizationDiagnosticMode::fullyRedacted, longToken,
+         "Authorization: <redacted>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        async::FakeScheduler scheduler;
+        SystemCallingScheduler calling{scheduler};
+        QRandomGenerator random{5};
+        auto host = std::make_shared<TokenHost>();
+        WorkerCallingTokenProvider tokens(value::PortHandle(host), calling);
+        FakeSipTransport *transport = nullptr;
+        std::vector<CallingDiagnostic> diagnostics;
+        SipRegistrationRuntimeController controller(SipRegistrationRuntimeController::Arguments{
+            .onRegistrationSnapshot = [](const RegistrationSnapshot &) {},
+            .onSignalingConnectionSnapshot = [](const SignalingConnectionSnapshot &) {},
+            .onCallEvent = [](const CallSignalingEvent &) {},
+            .onIncomingMessage = [](const IncomingCallingMessage &) {},
+            .onDiagnostic = [&](const CallingDiagnostic &d) { diagnostics.push_back(d); },
+            .tokenProvider = &tokens,
+            .transportFactory =
+                [&] {
+                    auto made = std::make_unique<FakeSipTransport>(calling);
+                    transport = made.get();
+                    return made;
+                },
+            .random = random,
+            .scheduler = calling,
+        });
+        // Every token request is answered with the case's token.
+        const auto answerTokens = [&] {
+            for (const value::Value &request : std::exchange(host->requests, {})) {
+                tokens.handleHostMessage(
+                    value::Value::map({{"type", "tokenResponse"},
+                                       {"requestId", request.find("requestId")->asInt()},
+                                       {"tokenGeneration", request.find("tokenGeneration")->asInt()},
+                                       {"tokenValue", c.token},
+                                       {"tokenScheme", "Bearer"},
+                                       {"tokenExpiresAtMicros", nullptr}}));
+            }
+            scheduler.advance(0s);
+        };
+        CallingConfiguration::Fields fields = testing::sampleCallingConfigurationFields();
+        fields.authorization = CallingDynamicTokenCredentials("alice");
+        auto registered = controller.registerWith(CallingConfiguration(fields), c.mode);
+        scheduler.advance(0s);
+        answerTokens();
+        ASSERT_NE(transport, nullptr);
+        ASSERT_FALSE(transport->sent().empty());
+        const SipMessage request = testing::decodeSent(transport->sent().back());
+        ASSERT_EQ(request.requestLine()->method(), "REGISTER");
+        EXPECT_EQ(*request.headerValue(u"Authorization"), "Bearer " + c.token);
+        transport->receive(SipMessageEncoder().encode(SipMessage(
+            SipStatusLine(200, "OK"),
+            {SipHeader("Via", *request.headerValue(u"Via")), SipHeader("From", *request.headerValue(u"From")),
+             SipHeader("To", *request.headerValue(u"To") + ";tag=registrar"),
+             SipHeader("Call-ID", request.callId()), SipHeader("CSeq", *request.headerValue(u"CSeq")),
+             SipHeader("Expires", "3600"),
+             // A registrar that echoes a credential: an incoming frame, hidden in every mode.
+             SipHeader("Authorization", "Bearer " + longToken)})));
+        scheduler.advance(0s);
+        ASSERT_EQ(outcomeText(registered), "<value>");
+        // A MESSAGE carries the token too, but it is no REGISTER.
+        auto sent = controller.sendMessage(
+            CallingMessageRequest(CallingMessageAddress("sip:bob@pbx.example"), "hi", "text/plain"));
+        sent.ignore();  // still waiting for its 200 when the controller goes
+        scheduler.advance(0s);
+        answerTokens();
+
+        QStringList outgoingRegister, others;
+        for (const CallingDiagnostic &d : diagnostics) {
+            if (d.category != CallingDiagnosticCategory::sip) continue;
+            for (const QString &line : d.message.split(u'\n')) {
+                if (!line.startsWith("Authorization:")) continue;
+                (d.message.startsWith("OUTGOING REGISTER ") ? outgoingRegister : others) << line.trimmed();
+            }
+        }
+        EXPECT_EQ(outgoingRegister, QStringList{c.registerLine});
+        EXPECT_EQ(others, (QStringList{"Authorization: <redacted>", "Authorization: <redacted>"}));
+        controller.dispose().ignore();
+        scheduler.runUntilIdle();
+        tokens.stop();
+        scheduler.runUntilIdle();
+    }
 }
 
 }  // namespace
