@@ -75,7 +75,8 @@ TEST_P(SippScenarioPairTest, BothEndsSucceed) {
     const Pair &pair = GetParam();
     SippProcess callee;
     callee.registerAt(kamailio());
-    callee.start({.scenario = pair.callee});
+    // A callee that rings for a moment: Kamailio's workers could otherwise pass its 200 on before its 180.
+    callee.start({.scenario = pair.callee, .pause = 100ms});
     SippProcess caller;
     const QMap<QString, QString> keys{
         {"refer_to", "alice"}, {"body", "hello from carol"}, {"content_type", "text/plain;charset=UTF-8"}};

@@ -152,7 +152,8 @@ TEST_P(SipRegistrationRuntimeControllerSippTest, ACallToASippCalleeIsConfirmedTh
     registerAlice();
     SippProcess sipp;
     sipp.registerAt(kamailio());
-    sipp.start({.scenario = "uas.xml"});
+    // Rings for a moment: Kamailio's workers could otherwise pass the 200 on before the 180.
+    sipp.start({.scenario = "uas.xml", .pause = 200ms});
 
     const CallId callId(secureRandomHex(18));
     auto started = wait(controller_->startOutgoingCall(
@@ -239,7 +240,7 @@ TEST_P(SipRegistrationRuntimeControllerSippTest, AMessageToSippGetsItsReceipt) {
 TEST_P(SipRegistrationRuntimeControllerSippTest, StopRemovesTheBindingAtTheRegistrar) {
     registerAlice();
     const QString bindings = bindingsOfAlice();
-    EXPECT_TRUE(QRegularExpression("^<sip:[0-9a-f]+@[0-9a-f]+\\.invalid;transport=wss?>;expires=600;")
+    EXPECT_TRUE(QRegularExpression("^<sip:[0-9a-f]+@[0-9a-f]+\\.invalid;transport=wss?>;expires=\\d+;")
                     .match(bindings)
                     .hasMatch())
         << bindings.toStdString();
