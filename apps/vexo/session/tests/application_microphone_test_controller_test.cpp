@@ -78,6 +78,7 @@ public:
     };
     std::function<async::Future<void>()> onDiscard = [] { return async::Future<void>::completed(); };
     int recordingSnapshots = 3;
+    bool held = false;
 
     std::vector<QString> calls;
     std::vector<async::Duration> snapshotRequestedAt;
@@ -86,9 +87,17 @@ public:
     // What the last finish answered, as the controller got it.
     std::optional<RtcMicrophoneRecording> finished;
 
+    // Like the engine, which keeps a recording, finished or not, until it is discarded.
     async::Future<Snapshot> startRecording() override {
         calls.push_back("start");
-        return onStart();
+        if (held) {
+            return async::Future<Snapshot>::failed(RtcMicrophoneTestException(
+                RtcMicrophoneTestErrorCode::busy, "Microphone recording operation rejected."));
+        }
+        return onStart().then([this](const Snapshot &started) {
+            held = true;
+            return started;
+        });
     }
     async::Future<Snapshot> recordingSnapshot(qint64 generation) override {
         calls.push_back(QStringLiteral("snapshot %1").arg(generation));
@@ -107,7 +116,7 @@ public:
     }
     async::Future<void> discardRecording(qint64 generation) override {
         calls.push_back(QStringLiteral("discard %1").arg(generation));
-        return onDiscard();
+        return onDiscard().then([this] { held = false; });
     }
 };
 
@@ -313,8 +322,8 @@ TEST_F(ApplicationMicrophoneTestControllerTest, TheWholePathRecordsPlaysBackAndE
     EXPECT_THAT(publishedAt_, ElementsAre(0ms, 0ms, 190ms, 380ms, 570ms, 760ms, 760ms));
     EXPECT_THAT(backend_->snapshotRequestedAt, ElementsAre(150ms, 340ms, 530ms, 720ms));
     EXPECT_EQ(backend_->mostOutstandingSnapshots, 1);
-    EXPECT_THAT(backend_->calls,
-                ElementsAre("start", "snapshot 1", "snapshot 1", "snapshot 1", "snapshot 1", "finish 1"));
+    EXPECT_THAT(backend_->calls, ElementsAre("start", "snapshot 1", "snapshot 1", "snapshot 1", "snapshot 1",
+                                             "finish 1", "discard 1"));
 
     published_.clear();
     auto played = controller().playRecording();
@@ -330,6 +339,17 @@ TEST_F(ApplicationMicrophoneTestControllerTest, TheWholePathRecordsPlaysBackAndE
     EXPECT_THAT(published_, ElementsAre(playing(std::nullopt), playing(halfScale), playing(1.0), playing(0.0),
                                         stopping(), ready()));
     EXPECT_EQ(player_->calls.back(), "stop");
+}
+
+TEST_F(ApplicationMicrophoneTestControllerTest, AFinishedRecordingIsReleasedSoThatTheNextStartRecordsAgain) {
+    make();
+    recordToReady();
+    auto again = controller().startTest();
+    scheduler_.advance(10ms);
+    EXPECT_THAT(published_, ElementsAre(starting(), recording(0)));
+    EXPECT_THAT(backend_->calls, ElementsAre("start"));
+    scheduler_.advance(1s);
+    EXPECT_EQ(controller().state(), ready());
 }
 
 TEST_F(ApplicationMicrophoneTestControllerTest, ASecondStartWhileOneRunsAndAPlayWithoutRecordingDoNothing) {
