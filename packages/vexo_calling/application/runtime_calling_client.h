@@ -183,12 +183,52 @@ private:
 
     // --- Call operations (runtime_calling_client_calls.cpp) ---
 
+    bool isStill(const CallId &callId, CallState state) const;
+    bool isLiveCall(const CallId &callId) const;
+    // Closes the call's media outside the one recorded close; an immediate refusal becomes a failed future.
+    async::Future<void> closeMediaDirectly(CallId callId);
+    void requireNoOtherSetup(const std::optional<CallId> &callId, const QString &message);
+    async::Future<void> holdOtherActiveCalls(std::optional<CallId> callId);
+    async::Future<CallId> runStartOutgoingCall(CallTarget target, OutgoingCallOptions options);
+    async::Future<void> runAnswer(CallId callId);
+    // The rejection without the control check, which hangup shares.
+    async::Future<void> rejectIncoming(CallId callId);
+    async::Future<void> hangupByState(const CallSnapshot &call);
+    async::Future<void> cancelPreparingCall(CallId callId);
+    async::Future<void> cancelOutgoingCall(CallId callId);
+    async::Future<void> hangupDialogOf(CallId callId);
+    async::Future<void> setCallHeldNow(CallId callId, bool held, bool coordinate = true);
+    async::Future<void> runSwapCalls(CallId activeCallId, CallId heldCallId);
+    void restoreStateAfterFailedTransfer(const CallId &callId, CallState state);
+    async::Future<void> runDtmfSend(CallId callId, QString tones);
+    async::Future<void> runSetMicrophoneMuted(bool muted);
+
     // --- Signalling and media events (runtime_calling_client_events.cpp) ---
 
     void queueSignalingEvent(const CallSignalingEvent &event);
     void queueMediaEvent(const RtcMediaEvent &event);
     // Stops the call's ringtone on its ringer chain; never fails.
     async::Future<void> stopRinging(CallId callId, QString reason);
+    // Puts `action` on the call's event queue, behind everything queued for that call before it.
+    void queueCallEvent(const CallId &callId, std::function<async::Future<void>()> action);
+    async::Future<void> handleCallEventFailure(CallId callId, std::exception_ptr error);
+    async::Future<void> handleSignalingEvent(CallSignalingEvent event);
+    async::Future<void> applySignalingState(const CallSignalingEvent &event);
+    async::Future<void> completeConfirmedDialog(CallSignalingEvent event);
+    async::Future<void> endTerminatedCall(CallSignalingEvent event);
+    async::Future<void> endFailedCall(CallSignalingEvent event);
+    void handleRejectedBeforePresentation(const CallSignalingEvent &event);
+    async::Future<void> applyRemoteAnswerOnce(CallSignalingEvent event);
+    async::Future<void> handleMediaEvent(RtcMediaEvent event);
+    void logMediaEvent(const RtcMediaEvent &event) const;
+    async::Future<void> queueRingerCommand(const CallId &callId,
+                                           std::function<async::Future<void>()> command);
+    async::Future<void> startRinging(CallSnapshot call);
+    async::Future<void> ringerStart(CallId callId);
+    async::Future<void> ringerStop(CallId callId, QString reason);
+    void logRingtone(const CallId &callId, const QString &event, const TextMap &details = {},
+                     CallingDiagnosticSeverity severity = CallingDiagnosticSeverity::info,
+                     std::exception_ptr error = nullptr) const;
 
     // --- State ---
 
