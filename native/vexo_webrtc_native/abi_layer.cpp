@@ -651,8 +651,16 @@ void Instance::readState(Bytes r) {
     put32(r, kCaptureSampleRateHz, state.captureSampleRateHz);
     put32(r, kCaptureChannelCount, state.captureChannelCount);
     put32(r, kSharedCaptureLeaseCount, state.sharedCaptureLeaseCount);
+    put64(r, kCapturedSampleFrames, state.capturedSampleFrames);
+    putI64(r, kCaptureLastProgressMicros, state.captureLastProgressMicros);
     put32(r, kRouteState, state.routeState);
     put32(r, kSenderState, state.senderState);
+    put64(r, kSenderRef, state.senderRef);
+    put64(r, kSenderGeneration, state.senderGeneration);
+    put64(r, kPacketsSent, state.packetsSent);
+    put64(r, kBytesSent, state.bytesSent);
+    put32(r, kEncodingActive, state.encodingActive);
+    putI64(r, kSenderLastProgressMicros, state.senderLastProgressMicros);
     std::lock_guard lock(mutex_);
     put64(r, kSequence, ++eventSequence_);
     std::uint32_t count = 0;

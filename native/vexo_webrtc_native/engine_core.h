@@ -97,8 +97,16 @@ struct EngineState {
     std::uint32_t captureSampleRateHz = 0;
     std::uint32_t captureChannelCount = 0;
     std::uint32_t sharedCaptureLeaseCount = 0;
+    std::uint64_t capturedSampleFrames = 0;
+    std::int64_t captureLastProgressMicros = 0;
     std::uint32_t routeState = 0;
     std::uint32_t senderState = 0;
+    std::uint64_t senderRef = 0;
+    std::uint64_t senderGeneration = 0;
+    std::uint64_t packetsSent = 0;
+    std::uint64_t bytesSent = 0;
+    std::uint32_t encodingActive = 0;
+    std::int64_t senderLastProgressMicros = 0;
 };
 
 struct MicrophoneTestReading {

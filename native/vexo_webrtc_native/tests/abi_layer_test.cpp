@@ -141,38 +141,9 @@ TEST_F(AbiLayer, RefusedInputsAnswerTheirStatusAndNeverCallBack) {
     const std::uint64_t handle = rd64(created.record.data(), 24);
     const auto generation = static_cast<std::int64_t>(rd64(created.record.data(), 32));
 
-    struct Case {
-        const char *name;
-        std::function<void(CommandSpec &, Command &)> change;
-        std::uint32_t status;
-    };
-    const std::string tooLong(262145, 'a');
-    const std::string longest(262144, 'a');
-    const std::vector<Case> cases = {
-        {"record size 399", [](CommandSpec &, Command &c) { wr32(c.bytes.data(), 0, 399); }, 8},
-        {"record size 184", [](CommandSpec &, Command &c) { wr32(c.bytes.data(), 0, 184); }, 8},
-        {"reserved byte 130", [](CommandSpec &, Command &c) { c.bytes[130] = 1; }, 8},
-        {"reserved byte 399", [](CommandSpec &, Command &c) { c.bytes[399] = 1; }, 8},
-        {"description size 64", [](CommandSpec &, Command &c) { wr32(c.bytes.data(), 48, 64); }, 8},
-        {"text reference size 16", [](CommandSpec &, Command &c) { wr32(c.bytes.data(), 56, 16); }, 8},
-        {"SDP of 262,145 bytes",
-         [&](CommandSpec &, Command &c) {
-             c.first = tooLong;
-             describe(c.bytes.data() + 48, {3, ""}, c.first);
-         },
-         8},
-        {"null text with a length", [](CommandSpec &, Command &c) { wr64(c.bytes.data(), 64, 0); }, 8},
-        {"an offer where an answer is due", [](CommandSpec &, Command &c) { wr32(c.bytes.data(), 52, 1); },
-         8},
-        {"unknown kind 10", [](CommandSpec &, Command &c) { wr32(c.bytes.data(), 4, 10); }, 8},
-        {"unknown kind 0", [](CommandSpec &, Command &c) { wr32(c.bytes.data(), 4, 0); }, 8},
-        {"mute target 2", [](CommandSpec &, Command &c) { wr32(c.bytes.data(), 40, 2); }, 8},
-        {"stale generation", [&](CommandSpec &, Command &c) { wr64(c.bytes.data(), 32, generation + 1); }, 6},
-        {"generation 0", [&](CommandSpec &, Command &c) { wr64(c.bytes.data(), 32, 0); }, 6},
-        {"unknown call", [&](CommandSpec &, Command &c) { wr64(c.bytes.data(), 24, handle + 100); }, 6},
-    };
+    const std::vector<RefusedInput> cases = refusedInputs(handle, generation);
     std::uint64_t id = 100;
-    for (const Case &c : cases) {
+    for (const RefusedInput &c : cases) {
         SCOPED_TRACE(c.name);
         CommandSpec s = spec(5, ++id, deadline(), handle, generation);
         auto record = command(s);
@@ -180,6 +151,7 @@ TEST_F(AbiLayer, RefusedInputsAnswerTheirStatusAndNeverCallBack) {
         EXPECT_EQ(a.submit(engine, record->data(), Completions::callback, completions.context(id)), c.status);
     }
     // The longest text is taken, and the engine handle is checked before the record.
+    const std::string longest(262144, 'a');
     CommandSpec longestAnswer = spec(5, ++id, deadline(), handle, generation);
     longestAnswer.first.sdp = longest;
     EXPECT_EQ(completionFault(run(longestAnswer), {5, id, false, handle, generation}), "");

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -184,6 +185,44 @@ inline std::unique_ptr<Command> command(const CommandSpec &s) {
     wr32(p, 256, s.hold);
     wr32(p, 328, s.shared);
     return c;
+}
+
+// Commands the engine must refuse with a status and never call back for, each a change of a
+// valid applyRemoteDescription of the call (handle, generation): one table for every core.
+struct RefusedInput {
+    const char *name;
+    std::function<void(CommandSpec &, Command &)> change;
+    std::uint32_t status;
+};
+
+inline std::vector<RefusedInput> refusedInputs(std::uint64_t handle, std::int64_t generation) {
+    return {
+        {"record size 399", [](CommandSpec &, Command &c) { wr32(c.bytes.data(), 0, 399); }, 8},
+        {"record size 184", [](CommandSpec &, Command &c) { wr32(c.bytes.data(), 0, 184); }, 8},
+        {"reserved byte 130", [](CommandSpec &, Command &c) { c.bytes[130] = 1; }, 8},
+        {"reserved byte 399", [](CommandSpec &, Command &c) { c.bytes[399] = 1; }, 8},
+        {"description size 64", [](CommandSpec &, Command &c) { wr32(c.bytes.data(), 48, 64); }, 8},
+        {"text reference size 16", [](CommandSpec &, Command &c) { wr32(c.bytes.data(), 56, 16); }, 8},
+        {"SDP of 262,145 bytes",
+         [](CommandSpec &, Command &c) {
+             c.first = std::string(262145, 'a');
+             describe(c.bytes.data() + 48, {3, ""}, c.first);
+         },
+         8},
+        {"null text with a length", [](CommandSpec &, Command &c) { wr64(c.bytes.data(), 64, 0); }, 8},
+        {"an offer where an answer is due", [](CommandSpec &, Command &c) { wr32(c.bytes.data(), 52, 1); },
+         8},
+        {"unknown kind 10", [](CommandSpec &, Command &c) { wr32(c.bytes.data(), 4, 10); }, 8},
+        {"unknown kind 0", [](CommandSpec &, Command &c) { wr32(c.bytes.data(), 4, 0); }, 8},
+        {"mute target 2", [](CommandSpec &, Command &c) { wr32(c.bytes.data(), 40, 2); }, 8},
+        {"stale generation",
+         [generation](CommandSpec &, Command &c) {
+             wr64(c.bytes.data(), 32, static_cast<std::uint64_t>(generation + 1));
+         },
+         6},
+        {"generation 0", [](CommandSpec &, Command &c) { wr64(c.bytes.data(), 32, 0); }, 6},
+        {"unknown call", [handle](CommandSpec &, Command &c) { wr64(c.bytes.data(), 24, handle + 100); }, 6},
+    };
 }
 
 // One arrived completion: the whole 392-byte record, its text, and where it ran.

@@ -39,9 +39,11 @@ TEST(VexoWebRtcPluginLibrary, RegistersThroughItsExportAndSharesThePlatformWithT
     ASSERT_TRUE(reply.value().has_value());
     const vexo::value::MethodReply answer = vexo::value::decodeReply(*reply.value());
     ASSERT_EQ(answer.kind(), vexo::value::MethodReply::Kind::success);
-    // The plugin looked beside its own file (not beside this program) and found no engine there.
-    EXPECT_EQ(answer.result().find("buildIdentifier")->asString(), "library_not_found");
-    EXPECT_EQ(answer.result().find("availability")->asString(), "unavailable");
+    // The plugin looked beside its own file (not beside this program) and found the shipped engine.
+    EXPECT_EQ(answer.result().find("buildIdentifier")->asString(),
+              QStringLiteral("vexo_webrtc_native %1 gstreamer-webrtcbin").arg(VEXO_PROJECT_VERSION));
+    EXPECT_EQ(answer.result().find("availability")->asString(), "available");
+    EXPECT_EQ(answer.result().find("implementation")->asString(), "gstreamer-webrtcbin");
     engine.reset();
     scheduler.advance(std::chrono::microseconds(0));
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+// Edits of SDP text that the engine makes around webrtcbin: the audio section's direction, the DTLS
+// role, the Opus payload type, and the candidate lines. webrtcbin cannot renegotiate a direction,
+// copies its DTLS role from the last description it generated, and writes candidates only while it
+// gathers, so the engine keeps these three itself and writes them into every text it installs or
+// returns. Lines end in CRLF as webrtcbin writes them; a bare LF is read too.
+//
+//     std::string answer = withAudioDirection(text, answerDirectionFor(audioDirection(offer)));
+
+#include <string>
+#include <string_view>
+
+namespace vexo_webrtc_native::core {
+
+// "sendrecv", "sendonly", "recvonly" or "inactive": the audio section's, sendrecv when it names none.
+std::string audioDirection(std::string_view sdp);
+std::string withAudioDirection(std::string_view sdp, std::string_view direction);
+
+// The RFC 3264 answer to an offered direction, and what the offerer then does.
+std::string answerDirectionFor(std::string_view offered);
+std::string mirroredDirection(std::string_view answered);
+bool directionSends(std::string_view direction);
+
+// "actpass", "active", "passive", or empty when there is no a=setup line.
+std::string setupRole(std::string_view sdp);
+std::string withSetupRole(std::string_view sdp, std::string_view role);
+// The role this side takes once the peer has answered with `answered`.
+std::string roleAgainst(std::string_view answered);
+
+// The payload type of Opus in the audio section, or `fallback` when there is none.
+int opusPayloadType(std::string_view sdp, int fallback = 111);
+
+bool hasCandidates(std::string_view sdp);
+// Appends `lines` (each "a=candidate:...\r\n") at the end of the audio section when it has none.
+std::string withCandidates(std::string_view sdp, std::string_view lines);
+
+}  // namespace vexo_webrtc_native::core

@@ -1,0 +1,189 @@
+// Two engines of the real core in one process, on loopback, each call side fed its own tone:
+// what each side hears, block by block, through talking, holds, mute and restored states.
+
+#include <gtest/gtest.h>
+
+#include "native/vexo_webrtc_native/core/tests/engine_pair.h"
+
+namespace {
+
+using namespace engine_pair;
+
+constexpr double kToneA = 1000;
+constexpr double kToneB = 600;
+constexpr std::size_t kWindow = 50;  // one second of blocks
+constexpr std::size_t kGrace = 10;   // blocks in flight when a gate moves
+
+class TwoEngines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = std::filesystem::temp_directory_path() /
+               ("vexo-core-audio-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root);
+        a = std::make_unique<Engine>(kToneA, root, "a");
+        b = std::make_unique<Engine>(kToneB, root, "b");
+    }
+    void TearDown() override {
+        a.reset();
+        b.reset();
+        std::filesystem::remove_all(root);
+    }
+
+    // A calls B: A offers, B answers, A applies the answer.
+    void connect() {
+        CommandSpec create = kind(1);
+        create.shared = 1;
+        const Completion offer = a->run(create);
+        ASSERT_EQ(Engine::result(offer), 0u);
+        ASSERT_EQ(completionFault(offer, {1, a->ids, true}), "");
+        callA = Engine::refOf(offer);
+        CommandSpec answerIt = withOffer(kind(2), offer.sdp);
+        answerIt.shared = 1;
+        const Completion answer = b->run(answerIt);
+        ASSERT_EQ(Engine::result(answer), 0u);
+        ASSERT_EQ(completionFault(answer, {2, b->ids, true}), "");
+        callB = Engine::refOf(answer);
+        const Completion applied = a->run(withAnswer(kind(5, callA), answer.sdp));
+        ASSERT_EQ(completionFault(applied, {5, a->ids, true, callA.handle, callA.generation}), "");
+        ASSERT_EQ(Engine::result(applied), 0u);
+    }
+
+    // Every block of a second, from the first block of the far side's tone on, carries that tone.
+    void expectTalking(const char *when) {
+        SCOPED_TRACE(when);
+        for (auto [listener, toneHz] : {std::pair{a.get(), kToneB}, std::pair{b.get(), kToneA}}) {
+            SCOPED_TRACE(toneHz);
+            const auto first = listener->playout.waitForTone(mark(listener), toneHz);
+            ASSERT_TRUE(first.has_value()) << "no tone";
+            ASSERT_TRUE(listener->playout.waitForBlocks(*first + kWindow));
+            EXPECT_EQ(listener->playout.toneBlocks(*first, *first + kWindow, toneHz), kWindow);
+        }
+    }
+
+    // After the blocks in flight, neither side hears the other's tone for a second of capture.
+    void expectSilence(const char *when) {
+        SCOPED_TRACE(when);
+        a->waitCaptured(kGrace);
+        const std::size_t fromA = a->playout.blocks(), fromB = b->playout.blocks();
+        a->waitCaptured(kWindow);
+        EXPECT_EQ(a->playout.toneBlocks(fromA, a->playout.blocks(), kToneB), 0u) << "A hears B";
+        EXPECT_EQ(b->playout.toneBlocks(fromB, b->playout.blocks(), kToneA), 0u) << "B hears A";
+    }
+
+    std::size_t mark(Engine *e) { return e->playout.blocks(); }
+
+    // The offerer's re-offer, sent with `sent` as its direction, answered by the other engine, and
+    // installed with its answer. Returns the answer's direction.
+    std::string reofferRound(Engine &offerer, CallRef offererCall, Engine &answerer, CallRef answererCall,
+                             bool held, const std::string &sent) {
+        CommandSpec prepare = kind(3, offererCall);
+        prepare.hold = held ? 1 : 0;
+        const Completion reoffer = offerer.run(prepare);
+        EXPECT_EQ(Engine::result(reoffer), 0u);
+        EXPECT_EQ(
+            completionFault(reoffer, {3, offerer.ids, true, offererCall.handle, offererCall.generation}), "");
+        const std::string local = direction(reoffer.sdp, sent);
+        const Completion answer = answerer.run(withOffer(kind(4, answererCall), local));
+        EXPECT_EQ(Engine::result(answer), 0u);
+        EXPECT_EQ(
+            completionFault(answer, {4, answerer.ids, true, answererCall.handle, answererCall.generation}),
+            "");
+        CommandSpec install = withAnswer(kind(6, offererCall), answer.sdp);
+        install.second = {1, local};
+        install.hold = held ? 1 : 0;
+        const Completion installed = offerer.run(install);
+        EXPECT_EQ(Engine::result(installed), 0u);
+        EXPECT_EQ(
+            completionFault(installed, {6, offerer.ids, true, offererCall.handle, offererCall.generation}),
+            "");
+        return directionOf(answer.sdp);
+    }
+
+    std::filesystem::path root;
+    std::unique_ptr<Engine> a, b;
+    CallRef callA, callB;
+};
+
+TEST_F(TwoEngines, EveryBlockOfEachDirectionCarriesTheFarSidesTone) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    expectTalking("talking");
+}
+
+TEST_F(TwoEngines, OurHoldSilencesBothWaysAndTheResumeBringsTheSoundBack) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    expectTalking("talking");
+    EXPECT_EQ(reofferRound(*a, callA, *b, callB, true, "sendonly"), "recvonly");
+    expectSilence("held");
+    EXPECT_EQ(reofferRound(*a, callA, *b, callB, false, "sendrecv"), "sendrecv");
+    expectTalking("resumed");
+}
+
+// The far end holds (a sendonly or inactive re-offer), then resumes with sendrecv.
+TEST_F(TwoEngines, AFarEndHoldIsAnsweredByItsDirectionAndItsResumeBringsTheSoundBack) {
+    struct Case {
+        const char *offered, *answered;
+    };
+    ASSERT_NO_FATAL_FAILURE(connect());
+    for (const Case &c : std::initializer_list<Case>{{"sendonly", "recvonly"}, {"inactive", "inactive"}}) {
+        SCOPED_TRACE(c.offered);
+        EXPECT_EQ(reofferRound(*b, callB, *a, callA, true, c.offered), c.answered);
+        expectSilence("held by the far end");
+        EXPECT_EQ(reofferRound(*b, callB, *a, callA, false, "sendrecv"), "sendrecv");
+        expectTalking("resumed by the far end");
+    }
+}
+
+TEST_F(TwoEngines, MuteSilencesTheToneWhileTheAudioKeepsFlowing) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    expectTalking("talking");
+    CommandSpec mute = kind(8, callA);
+    mute.mute = 1;
+    const Completion muted = a->run(mute);
+    ASSERT_EQ(completionFault(muted, {8, a->ids, true, callA.handle, callA.generation}), "");
+    a->waitCaptured(kGrace);
+    const std::size_t from = b->playout.blocks();
+    // Blocks keep arriving (RTP flows), and none of them carries A's tone.
+    ASSERT_TRUE(b->playout.waitForBlocks(from + kWindow));
+    EXPECT_EQ(b->playout.toneBlocks(from, from + kWindow, kToneA), 0u);
+    EXPECT_EQ(a->playout.toneBlocks(a->playout.blocks() - kWindow, a->playout.blocks(), kToneB), kWindow);
+    mute.mute = 0;
+    ASSERT_EQ(Engine::result(a->run(mute)), 0u);
+    expectTalking("unmuted");
+}
+
+TEST_F(TwoEngines, AFailedHoldAndAGlareRestoreTheConfirmedStateAndLaterHoldsWork) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    expectTalking("talking");
+
+    // The far end refuses our hold: its re-offer was only prepared, the gates go back.
+    CommandSpec hold = kind(3, callA);
+    hold.hold = 1;
+    const Completion refused = a->run(hold);
+    ASSERT_EQ(Engine::result(refused), 0u);
+    CommandSpec restore = kind(7, callA);
+    restore.hold = 0;
+    const Completion restored = a->run(restore);
+    ASSERT_EQ(completionFault(restored, {7, a->ids, true, callA.handle, callA.generation}), "");
+    expectTalking("after the refused hold");
+
+    // Glare: our hold offer is out when the far end's re-offer arrives; theirs is answered, ours
+    // is dropped, and the confirmed state is restored.
+    ASSERT_EQ(Engine::result(a->run(hold)), 0u);
+    CommandSpec theirs = kind(3, callB);
+    theirs.hold = 0;
+    const Completion theirOffer = b->run(theirs);
+    ASSERT_EQ(Engine::result(theirOffer), 0u);
+    const Completion ourAnswer = a->run(withOffer(kind(4, callA), theirOffer.sdp));
+    ASSERT_EQ(Engine::result(ourAnswer), 0u);
+    CommandSpec install = withAnswer(kind(6, callB), ourAnswer.sdp);
+    install.second = {1, theirOffer.sdp};
+    ASSERT_EQ(Engine::result(b->run(install)), 0u);
+    ASSERT_EQ(Engine::result(a->run(restore)), 0u);
+    expectTalking("after the glare");
+
+    EXPECT_EQ(reofferRound(*a, callA, *b, callB, true, "sendonly"), "recvonly");
+    expectSilence("held at last");
+}
+
+}  // namespace
