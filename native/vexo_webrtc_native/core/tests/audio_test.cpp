@@ -12,7 +12,7 @@ using namespace engine_pair;
 constexpr double kToneA = 1000;
 constexpr double kToneB = 600;
 constexpr std::size_t kWindow = 50;  // one second of blocks
-constexpr std::size_t kGrace = 10;   // blocks in flight when a gate moves
+constexpr std::size_t kGrace = 25;   // blocks in flight, and concealed, when a gate moves
 
 class TwoEngines : public ::testing::Test {
 protected:
