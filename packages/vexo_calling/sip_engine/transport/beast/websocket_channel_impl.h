@@ -195,6 +195,10 @@ private:
     void onConnected(beast::error_code error) {
         if (phase_ != Phase::connecting) return;
         if (error) return failConnect(failure("connect", error));
+        // SIP sends small messages back to back (an ACK and the INVITE after it): without this the
+        // second waits for the peer's delayed acknowledgement of the first, some 40 ms.
+        beast::error_code ignored;
+        beast::get_lowest_layer(stream_).socket().set_option(tcp::no_delay(true), ignored);
         if constexpr (Tls::secure) {
             try {
                 tls_.prepare(stream_.next_layer(), endpoint_);
