@@ -1,6 +1,7 @@
 // The calling runtime as the application runs it: on the Qt loop of the test's thread, with the real
 // SIP engine worker on a thread of its own, against a real Kamailio over ws and wss. Two runtimes
-// register as two users; one calls the other through the proxy and sends it a MESSAGE.
+// register as two users; one calls the other through the proxy and sends it a MESSAGE. A SIPp far end
+// answers a call and takes a MESSAGE.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -15,6 +16,7 @@
 #include "platform/async/qt_scheduler.h"
 #include "platform/async/testing/future_matchers.h"
 #include "testing/kamailio/kamailio_test.h"
+#include "testing/sipp/sipp_process.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_calling/contracts/calling_id_generator.h"
 #include "vexo_calling/contracts/enum_names.h"
@@ -206,6 +208,61 @@ TEST_P(IsolateCallingRuntimeIntegrationTest, OneRuntimeCallsTheOtherAndSendsItAM
     ASSERT_TRUE(runUntil([&] { return !bob_.messages.empty(); }));
     EXPECT_EQ(bob_.messages.front().body(), body);
     EXPECT_EQ(bob_.messages.front().id(), receipt.value().id);
+}
+
+TEST_P(IsolateCallingRuntimeIntegrationTest, CallsASippPhoneUpToConfirmedAndHangsUp) {
+    testing::SippProcess sipp;
+    sipp.registerAt(kamailio());
+    sipp.start({.scenario = "uas.xml"});
+    startAndRegister(alice_, "alice");
+
+    const CallId callId(secureRandomHex(18));
+    auto started = wait(alice_.runtime->startOutgoingCall(
+        callId, SessionDescription(SessionDescriptionType::offer, sdp), OutgoingCallOptions(),
+        CallTarget("sip:sipp@" + KamailioServer::domain())));
+    ASSERT_EQ(outcomeText(started), "<value>") << alice_.errors().toStdString();
+    ASSERT_TRUE(runUntil([&] { return alice_.reached(CallSignalingState::confirmed); }))
+        << alice_.eventStates().toStdString();
+    EXPECT_TRUE(alice_.reached(CallSignalingState::ringing)) << alice_.eventStates().toStdString();
+    bool answeredWithSdp = false;
+    for (const auto &e : alice_.events) {
+        if (e.remoteDescription && e.remoteDescription->sdp().contains("PCMU/8000")) answeredWithSdp = true;
+    }
+    EXPECT_TRUE(answeredWithSdp);
+    for (const auto &e : alice_.events) EXPECT_EQ(e.callId, callId);
+
+    auto hungUp = wait(alice_.runtime->hangupCall(callId));
+    EXPECT_EQ(outcomeText(hungUp), "<value>");
+    ASSERT_TRUE(runUntil([&] { return alice_.reached(CallSignalingState::terminated); }))
+        << alice_.eventStates().toStdString();
+    EXPECT_EQ(alice_.events.back().endReason, CallEndReason::localHangup);
+    ASSERT_TRUE(runUntil([&] { return sipp.exitCode().has_value(); }));
+    EXPECT_EQ(sipp.exitCode(), 0) << sipp.report().toStdString();
+}
+
+TEST_P(IsolateCallingRuntimeIntegrationTest, SendsASippPhoneAMessageAndGetsItsReceipt) {
+    testing::SippProcess sipp;
+    sipp.registerAt(kamailio());
+    sipp.start({.scenario = "message_receiver.xml"});
+    startAndRegister(alice_, "alice");
+
+    auto receipt = wait(alice_.runtime->sendMessage(CallingMessageRequest(
+        CallingMessageAddress("sip:sipp@" + KamailioServer::domain()), "hello sipp", "text/plain")));
+    ASSERT_TRUE(receipt.hasValue()) << outcomeText(receipt).toStdString() << alice_.errors().toStdString();
+    EXPECT_EQ(receipt.value().statusCode, 200);
+    EXPECT_EQ(receipt.value().request.body(), "hello sipp");
+    ASSERT_TRUE(runUntil([&] { return sipp.exitCode().has_value(); }));
+    EXPECT_EQ(sipp.exitCode(), 0) << sipp.report().toStdString();
+    EXPECT_TRUE(sipp.traceLog().contains("body:hello sipp")) << sipp.traceLog().toStdString();
+}
+
+TEST_P(IsolateCallingRuntimeIntegrationTest, ARuntimeDestroyedWhileRegisteredKillsItsWorker) {
+    auto carol = std::make_unique<Party>();
+    startAndRegister(*carol, "carol");
+    const std::vector<worker::Worker> workers = carol->workers;
+    carol.reset();
+    ASSERT_EQ(workers.size(), 1u);
+    EXPECT_TRUE(workers[0].waitForEnd(10s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, IsolateCallingRuntimeIntegrationTest, ::testing::Values("ws", "wss"));

@@ -129,6 +129,7 @@ class SipEngineWorker : public std::enable_shared_from_this<SipEngineWorker> {
 public:
     SipEngineWorker(worker::SendPort hostPort, const SipEngineWorkerControllerFactory &makeController)
         : hostPort_(std::move(hostPort)),
+          loop_(async::Scheduler::current()),
           scheduler_(SystemCallingScheduler::instance()),
           tokenProvider_(hostPort_, scheduler_) {
         controller_ = makeController(
@@ -152,6 +153,17 @@ public:
         VEXO_ASSERT(controller_,
                     throw StateError(QStringLiteral("The SIP engine worker has no controller.")));
     }
+
+    ~SipEngineWorker() {
+        // A killed worker is let go after its loop has stopped, when no scheduler is current on its
+        // thread any more; the SIP stack's teardown (subscriptions, timers) still needs its own.
+        std::optional<async::Scheduler::CurrentScope> scope;
+        if (!async::Scheduler::currentOrNull()) scope.emplace(loop_);
+        controller_.reset();
+        flushTimer_.reset();
+    }
+    SipEngineWorker(const SipEngineWorker &) = delete;
+    SipEngineWorker &operator=(const SipEngineWorker &) = delete;
 
     void announceReady() {
         hostPort_.send(encodeRuntimeMessage(
@@ -384,6 +396,7 @@ private:
     }
 
     worker::SendPort hostPort_;
+    async::Scheduler &loop_;
     CallingScheduler &scheduler_;
     WorkerCallingTokenProvider tokenProvider_;
     worker::ReceivePort commandPort_;
