@@ -163,6 +163,32 @@ TEST(RuntimeCallingClientOutgoingCall, AFailedOfferOrCommandFailsTheCallWithItsM
     }
 }
 
+TEST(RuntimeCallingClientOutgoingCall, EachChangeTakesTheNextRevisionAndAFailureFollowsTheFailedSnapshot) {
+    CallClientFixture f;
+    const CallingFailure refused =
+        f.failureOf(f.client->startOutgoingCall(testing::bob(), OutgoingCallOptions()));
+    ASSERT_EQ(f.events.size(), 1u);
+    EXPECT_EQ(revisionOf(f.events[0]), 1);
+    EXPECT_EQ(f.client->snapshot().revision(), 1);
+    EXPECT_EQ(std::get<CallingFailureEvent>(f.events[0]).failure, refused);
+
+    f.startRegistered();
+    const qint64 before = f.client->snapshot().revision();
+    const std::size_t from = f.events.size();
+    f.runtime.failNextWith("startOutgoingCall", timeoutError("startOutgoingCall"));
+    const CallingFailure failed =
+        f.failureOf(f.client->startOutgoingCall(testing::bob(), OutgoingCallOptions()));
+    ASSERT_EQ(f.events.size(), from + 4);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(revisionOf(f.events[from + i]), before + 1 + qint64(i));
+    EXPECT_TRUE(std::holds_alternative<CallChangedEvent>(f.events[from]));      // preparing
+    EXPECT_TRUE(std::holds_alternative<CallChangedEvent>(f.events[from + 1]));  // inviting
+    EXPECT_TRUE(std::holds_alternative<CallChangedEvent>(f.events[from + 2]));  // failed
+    const auto &announced = std::get<CallingFailureEvent>(f.events[from + 3]);
+    EXPECT_EQ(announced.failure, failed);
+    EXPECT_EQ(announced.callId, f.client->snapshot().calls().begin()->callId());
+    EXPECT_EQ(f.client->snapshot().revision(), before + 4);
+}
+
 TEST(RuntimeCallingClientOutgoingCall, ANonCallingCommandErrorIsKeptInTheDetails) {
     CallClientFixture f;
     f.startRegistered();
@@ -195,6 +221,31 @@ TEST(RuntimeCallingClientOutgoingCall, AHangupWhileTheOfferIsMadeCancelsTheCallW
     EXPECT_EQ(f.countCommands("startOutgoingCall"), 0);
     EXPECT_EQ(f.countMediaCalls("setMuted"), 0);
     EXPECT_EQ(f.state(callId), CallState::terminated);
+    EXPECT_TRUE(f.failureEvents().empty());
+}
+
+TEST(RuntimeCallingClientOutgoingCall, AnOfferThatArrivesWhileTheHangupStillClosesItsMediaSendsNothing) {
+    CallClientFixture f;
+    f.startRegistered();
+    f.media->holdNext("createOffer");
+    auto started = f.client->startOutgoingCall(testing::bob(), OutgoingCallOptions());
+    f.flush();
+    const CallId callId = f.client->snapshot().calls().begin()->callId();
+    f.media->holdNext("close");
+    auto hungUp = f.client->hangup(callId);
+    f.flush();
+    ASSERT_EQ(f.state(callId), CallState::terminating);
+
+    f.media->release("createOffer");
+    f.flush();
+    EXPECT_FALSE(started.isCompleted());
+    f.media->release("close");
+    f.flush();
+    ASSERT_TRUE(started.hasValue()) << CallClientFixture::outcome(started);
+    EXPECT_TRUE(hungUp.hasValue()) << CallClientFixture::outcome(hungUp);
+    EXPECT_EQ(f.state(callId), CallState::terminated);
+    EXPECT_EQ(f.call(callId).endReason(), CallEndReason::canceled);
+    EXPECT_EQ(f.countCommands("startOutgoingCall"), 0);
     EXPECT_TRUE(f.failureEvents().empty());
 }
 
@@ -299,6 +350,28 @@ TEST(RuntimeCallingClientAnswer, StopsTheRingerThenConnectsMakesTheAnswerAndSend
     f.media->emitState(callId, RtcMediaState::active);
     f.flush();
     EXPECT_EQ(f.state(callId), CallState::active);
+}
+
+TEST(RuntimeCallingClientAnswer, AnAnswerMadeAfterTheCallWasHungUpIsNotSent) {
+    CallClientFixture f;
+    f.startRegistered();
+    const CallId callId = f.incomingCall();
+    f.media->holdNext("createAnswer");
+    auto answered = f.client->answer(callId);
+    f.flush();
+    ASSERT_EQ(f.state(callId), CallState::connecting);
+    auto hungUp = f.client->hangup(callId);
+    f.flush();
+    EXPECT_EQ(f.commands("hangupCall"), QStringList({"callId=incoming-1"}));
+
+    f.media->release("createAnswer");
+    f.flush();
+    EXPECT_TRUE(answered.hasValue()) << CallClientFixture::outcome(answered);
+    EXPECT_TRUE(hungUp.hasValue());
+    EXPECT_EQ(f.countCommands("answerIncomingCall"), 0);
+    EXPECT_EQ(f.countMediaCalls("setMuted"), 0);
+    EXPECT_FALSE(f.media->hasMedia(callId));
+    EXPECT_EQ(f.state(callId), CallState::terminating);
 }
 
 TEST(RuntimeCallingClientAnswer, AMediaFailureRejectsTheCallAsNotAcceptable) {
