@@ -110,6 +110,57 @@ TEST_F(RealCore, ACallRunsThroughEveryKindWithEvidenceTheCallerAccepts) {
               6u);
 }
 
+// What the engine's event callback receives for a call: its peer connection as it connects, and
+// the shared source's level with the call as its key.
+struct Events {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Bytes> records;
+    static void callback(void *context, const void *record) {
+        auto *events = static_cast<Events *>(context);
+        const auto *r = static_cast<const Byte *>(record);
+        std::lock_guard lock(events->mutex);
+        events->records.emplace_back(r, r + 144);
+        events->changed.notify_all();
+    }
+    std::optional<Bytes> waitFor(std::uint32_t kind, std::uint32_t state, std::uint64_t call) {
+        std::unique_lock lock(mutex);
+        std::optional<Bytes> found;
+        changed.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (const Bytes &r : records) {
+                if (rd32(r.data(), 24) == kind && rd32(r.data(), 28) == state && rd64(r.data(), 80) == call) {
+                    found = r;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+};
+
+TEST_F(RealCore, TransitionsTellTheConnectedPeerAndTheCapturedLevelOfTheCall) {
+    b = std::make_unique<Engine>(600, root, "b");
+    Events events;
+    ASSERT_EQ(a->a.setCallback(a->handle, Events::callback, &events), 0u);
+    CommandSpec create = kind(1);
+    create.shared = 1;
+    const Completion offer = a->run(create);
+    const CallRef ca = Engine::refOf(offer);
+    const Completion answer = b->run(withOffer(kind(2), offer.sdp));
+    ASSERT_EQ(Engine::result(a->run(withAnswer(kind(5, ca), answer.sdp))), 0u);
+
+    const auto connected = events.waitFor(2, 3, ca.handle);
+    ASSERT_TRUE(connected.has_value());
+    EXPECT_EQ(static_cast<std::int64_t>(rd64(connected->data(), 88)), ca.generation);
+    const auto level = events.waitFor(9, 1, ca.handle);
+    ASSERT_TRUE(level.has_value());
+    EXPECT_NEAR(static_cast<double>(rd64(level->data(), 104)), 1e6 * 0.5 / std::sqrt(2.0), 2e4);
+    EXPECT_EQ(rd64(level->data(), 96), rd64(offer.record.data(), 40));  // the call's source
+    EXPECT_GE(rd64(level->data(), 112), rd64(level->data(), 128));      // sampled after its start
+    ASSERT_EQ(a->a.setCallback(a->handle, nullptr, nullptr), 0u);
+}
+
 TEST_F(RealCore, DestroyWithACommandInFlightCompletesItOnceAndRefusesTheHandleAfterwards) {
     CommandSpec s = kind(1);
     s.pendingId = 1;

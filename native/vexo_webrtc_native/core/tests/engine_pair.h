@@ -15,89 +15,13 @@
 #include <vector>
 
 #include "native/vexo_webrtc_native/abi_layer.h"
+#include "native/vexo_webrtc_native/core/tests/playout_probe.h"
 #include "native/vexo_webrtc_native/tests/engine_contract.h"
 
 namespace engine_pair {
 
 using namespace contract;
-
-inline constexpr std::size_t kBlockSamples = 960;  // 20 ms at 48 kHz
-
-// Whether a block of 16-bit samples is dominated by `hz`: its share of the block's energy.
-inline bool carriesTone(const std::int16_t *x, std::size_t n, double hz) {
-    const double c = 2 * std::cos(2 * M_PI * hz / 48000.0);
-    double s1 = 0, s2 = 0, energy = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double v = x[i] / 32768.0;
-        const double s0 = v + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-        energy += v * v;
-    }
-    if (energy < 1e-4 * static_cast<double>(n) / kBlockSamples) return false;  // silence
-    return 2 * (s1 * s1 + s2 * s2 - c * s1 * s2) / (static_cast<double>(n) * energy) > 0.6;
-}
-
-// The decoded audio of every call of one engine, as the measuring sink wrote it.
-class Playout {
-public:
-    explicit Playout(std::filesystem::path folder) : folder_(std::move(folder)) {}
-    // Blocks written so far by the engine's calls together (one call per engine in these tests).
-    std::size_t blocks() const {
-        std::size_t bytes = 0;
-        std::error_code error;
-        for (const auto &entry : std::filesystem::directory_iterator(folder_, error))
-            bytes += entry.file_size(error);
-        return bytes / (2 * kBlockSamples);
-    }
-    std::vector<std::int16_t> samples(std::size_t fromBlock, std::size_t toBlock) const {
-        std::vector<std::int16_t> out;
-        std::error_code error;
-        for (const auto &entry : std::filesystem::directory_iterator(folder_, error)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            in.seekg(static_cast<std::streamoff>(fromBlock * 2 * kBlockSamples));
-            out.resize((toBlock - fromBlock) * kBlockSamples);
-            in.read(reinterpret_cast<char *>(out.data()), static_cast<std::streamsize>(out.size() * 2));
-            out.resize(static_cast<std::size_t>(in.gcount()) / 2);
-            break;
-        }
-        return out;
-    }
-    std::size_t toneBlocks(std::size_t fromBlock, std::size_t toBlock, double hz) const {
-        const auto x = samples(fromBlock, toBlock);
-        std::size_t count = 0;
-        for (std::size_t at = 0; at + kBlockSamples <= x.size(); at += kBlockSamples)
-            count += carriesTone(x.data() + at, kBlockSamples, hz) ? 1 : 0;
-        return count;
-    }
-    // Waits (bounded) until `count` blocks exist; false when they did not come.
-    bool waitForBlocks(std::size_t count,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (blocks() < count) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-    // Waits for the first block of `hz` at or after `fromBlock`; its index, or nullopt.
-    std::optional<std::size_t> waitForTone(
-        std::size_t fromBlock, double hz,
-        std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        std::size_t at = fromBlock;
-        while (std::chrono::steady_clock::now() < until) {
-            const std::size_t have = blocks();
-            for (; at < have; ++at)
-                if (toneBlocks(at, at + 1, hz) == 1) return at;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return std::nullopt;
-    }
-
-private:
-    std::filesystem::path folder_;
-};
+using namespace playout_probe;
 
 struct CallRef {
     std::uint64_t handle = 0;
