@@ -384,6 +384,31 @@ TEST(RuntimeCallingClientMedia, AFailureNotToleratedCleansUpTheDialogThenFailsTh
     }
 }
 
+TEST(RuntimeCallingClientMedia, WhileTheDialogIsCleanedUpControlsAreRefusedAndAHangupWaitsForIt) {
+    CallClientFixture f;
+    f.startRegistered();
+    const CallId callId = f.activeOutgoingCall();
+    f.runtime.holdNext("hangupCall");
+    f.media->emitEvent(RtcMediaFailureEvent{{f.scheduler.now(), callId},
+                                            CallingFailure(QStringLiteral("media.vexo_native_internal"),
+                                                           CallingFailureKind::media, QStringLiteral("x"))});
+    f.flush();
+    ASSERT_EQ(f.countCommands("hangupCall"), 1);
+    const CallingFailure refused = f.failureOf(f.client->sendDtmf(callId, QStringLiteral("1")));
+    EXPECT_EQ(refused.code(), "call.terminating");
+    EXPECT_EQ(refused.message(), "The call is being terminated after a local failure.");
+    EXPECT_EQ(f.failureOf(f.client->setCallHeld(callId, true)).code(), "call.terminating");
+
+    auto hungUp = f.client->hangup(callId);
+    f.flush();
+    EXPECT_FALSE(hungUp.isCompleted());
+    f.runtime.release("hangupCall");
+    f.flush();
+    EXPECT_TRUE(hungUp.hasValue());
+    EXPECT_EQ(f.countCommands("hangupCall"), 1);
+    EXPECT_EQ(f.state(callId), CallState::failed);
+}
+
 TEST(RuntimeCallingClientMedia, EventsOfAnEndedOrUnknownCallChangeNothing) {
     CallClientFixture f;
     f.startRegistered();
