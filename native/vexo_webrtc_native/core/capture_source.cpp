@@ -93,7 +93,6 @@ bool CaptureSource::start(std::uint64_t generation, std::string &error) {
         counters_.generation = generation;
         counters_.running = true;
         sequence_ = 0;
-        startMicros_ = 0;
     }
     pipeline_ = pipeline;
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
@@ -156,9 +155,12 @@ void CaptureSource::onSamples(GstElement *sink) {
     block.sampleMicros = g_get_monotonic_time();
     {
         std::lock_guard lock(mutex_);
-        if (startMicros_ == 0) startMicros_ = block.sampleMicros;
         block.sequence = ++sequence_;
-        block.startMicros = startMicros_;
+        // The level is of this block alone, so its samples began one block's length earlier: a
+        // listener that refuses levels measured before a command completed can tell them apart.
+        block.startMicros =
+            block.sampleMicros -
+            static_cast<std::int64_t>(frames * 1'000'000 / (kCaptureRateHz * kCaptureChannels));
         block.generation = counters_.generation;
         counters_.frames += frames;
         counters_.lastProgressMicros = block.sampleMicros;

@@ -33,7 +33,7 @@ struct CaptureBlock {
     double level = 0;
     std::uint64_t sequence = 0;
     std::int64_t sampleMicros = 0;
-    std::int64_t startMicros = 0;  // the first block of this generation
+    std::int64_t startMicros = 0;  // when the block's first sample was taken
     std::uint64_t generation = 0;
 };
 
@@ -78,7 +78,6 @@ private:
     std::vector<_GstElement *> feeds_;
     CaptureCounters counters_;
     std::uint64_t sequence_ = 0;
-    std::int64_t startMicros_ = 0;
 };
 
 // RMS of 16-bit samples as a level from 0 to 1.
