@@ -132,6 +132,20 @@ TEST_F(RuntimeCallingClientTest, AStartDuringAStopWaitsForTheStopAndThenRegister
     EXPECT_EQ(client->snapshot().registration().state, RegistrationState::registered);
 }
 
+TEST_F(RuntimeCallingClientTest, AStartWaitingForAStopThatFailsFailsWithTheStopsError) {
+    startRegistered();
+    const CallingFailure refused = failure("registration.unregister_failed");
+    runtime.holdNext("stopRegistration");
+    auto stopped = client->stopRegistration();
+    auto started = client->start(configuration());
+    scheduler.flushMicrotasks();
+    runtime.releaseWithFailure("stopRegistration", refused);
+    scheduler.flushMicrotasks();
+    EXPECT_EQ(failureOf(stopped), refused);
+    EXPECT_EQ(failureOf(started), refused);
+    EXPECT_EQ(runtime.commandTypes(), QStringList({"start", "register", "stopRegistration"}));
+}
+
 TEST_F(RuntimeCallingClientTest, AStopDuringTheRuntimeStartCancelsTheStartAtItsNextCheck) {
     runtime.holdNext("start");
     auto started = client->start(configuration());
