@@ -21,4 +21,8 @@ std::ostream &operator<<(std::ostream &out, const ClientMicrophoneTestState &sta
     return out << describe(state).toStdString();
 }
 
+std::ostream &operator<<(std::ostream &out, ClientMicrophoneTestStatus status) {
+    return out << wireName(status).toStdString();
+}
+
 }  // namespace vexo

@@ -49,5 +49,6 @@ struct ClientMicrophoneTestState {
 // for test output and diagnostics.
 QString describe(const ClientMicrophoneTestState &state);
 std::ostream &operator<<(std::ostream &out, const ClientMicrophoneTestState &state);
+std::ostream &operator<<(std::ostream &out, ClientMicrophoneTestStatus status);
 
 }  // namespace vexo

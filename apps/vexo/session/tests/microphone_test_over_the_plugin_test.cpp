@@ -1,49 +1,34 @@
-// The microphone test controller over the audio plugin and the built engine library (beside this
-// program, where the plugin's loader looks), playing its recording back through the desktop's audio
-// player into a private PulseAudio.
+// The microphone test controller over the audio plugin and the shipped engine library (beside this
+// program, where the plugin's loader looks), with a private PulseAudio: a tone played into the room
+// that the microphone hears is what the recording holds, what its level curve shows, and what the
+// desktop's audio player plays back.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <filesystem>
+#include <cstdlib>
 
 #include "apps/vexo/session/application_microphone_test_controller.h"
 #include "apps/vexo/session/vexo_microphone_test_backend.h"
-#include "native/vexo_webrtc_native/testing/scripted_engine_core.h"
 #include "platform/async/qt_scheduler.h"
 #include "platform/engine/engine.h"
 #include "plugins/vexo_webrtc/vexo_webrtc_plugin.h"
 #include "testing/pulseaudio/pulse_audio_server.h"
-#include "vexo_calling/contracts/microphone_level.h"
 
 namespace vexo {
 namespace {
 
 using namespace std::chrono_literals;
 using Status = ClientMicrophoneTestStatus;
-using vexo_webrtc_native::testing::ScriptedEngineControl;
 
-// The engine library's core is scripted: the test says when five seconds are recorded.
-ScriptedEngineControl &control() {
-    static ScriptedEngineControl *control = [] {
-        const std::string path =
-            (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libvexo_webrtc_native.so")
-                .string();
-        void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(library, nullptr) << dlerror();
-        using ControlFn = ScriptedEngineControl *();
-        auto *fn = reinterpret_cast<ControlFn *>(dlsym(library, "vexo_webrtc_native_scripted_control_v1"));
-        return fn();
-    }();
-    return *control;
-}
+constexpr double toneHz = 1000.0;
 
 class MicrophoneTestOverThePlugin : public ::testing::Test {
 protected:
-    MicrophoneTestOverThePlugin() : pulse_(testing::sharedPulseAudio()) {
-        control().reset();
+    MicrophoneTestOverThePlugin() : pulse_(testing::sharedPulseAudio()), room_(pulse_.addClient("room")) {
+        // Read when the plugin creates its engine, the first thing it does.
+        ::setenv("VEXO_WEBRTC_CAPTURE_DEVICE", room_.microphone.toUtf8().constData(), 1);
         vexo_webrtc::VexoWebRtcPlugin::RegisterWithRegistrar(engine_.registrar());
     }
 
@@ -57,43 +42,56 @@ protected:
     }
     bool reaches(ApplicationMicrophoneTestController &controller, Status status,
                  std::chrono::milliseconds bound) {
-        return runUntil([&] { return controller.state().status == status; }, bound);
+        const bool reached = runUntil([&] { return controller.state().status == status; }, bound);
+        if (!reached) ADD_FAILURE() << "still " << describe(controller.state()).toStdString();
+        return reached;
     }
 
     testing::PulseAudioServer &pulse_;
+    testing::AudioClientDevices room_;
     async::QtScheduler scheduler_;
     engine::Engine engine_{scheduler_};
 };
 
-TEST_F(MicrophoneTestOverThePlugin, RecordsPlaysBackWithTheCurveAndRecordsAgain) {
+TEST_F(MicrophoneTestOverThePlugin, ATonePlayedIntoTheMicrophoneIsRecordedShownInTheCurveAndPlayedBack) {
+    testing::TonePlayer tone(pulse_, room_.microphoneSink, toneHz);
     ApplicationMicrophoneTestController controller(createVexoMicrophoneTestBackend(engine_.messenger()),
                                                    nullptr);
     std::vector<ClientMicrophoneTestState> seen;
     auto states =
         controller.states().listen([&](const ClientMicrophoneTestState &state) { seen.push_back(state); });
-    ASSERT_TRUE(reaches(controller, Status::idle, 1s));
+    ASSERT_TRUE(runUntil([&] { return controller.state().isSupported; }, 1s));
 
     auto started = controller.startTest();
-    ASSERT_TRUE(reaches(controller, Status::recording, 10s)) << describe(controller.state()).toStdString();
-    EXPECT_TRUE(controller.state().inputLevel.has_value());
-    EXPECT_EQ(controller.state().profile, "scripted");
-    control().setRecordedMillis(5000);
-    ASSERT_TRUE(reaches(controller, Status::ready, 10s)) << describe(controller.state()).toStdString();
+    ASSERT_TRUE(reaches(controller, Status::recording, 10s));
+    ASSERT_TRUE(reaches(controller, Status::ready, 15s));
     EXPECT_TRUE(controller.state().hasRecording);
+    tone.stop();
 
     testing::MonitorRecording monitor(pulse_);
+    std::vector<double> levels;
     auto played = controller.playRecording();
     ASSERT_TRUE(reaches(controller, Status::playing, 5s));
-    // The scripted recording is one loud sawtooth throughout: every position shows the same level.
-    ASSERT_TRUE(runUntil([&] { return controller.state().processedLevel.has_value(); }, 5s));
-    EXPECT_NEAR(*controller.state().processedLevel, microphoneMeterLevel(1000.0 / 32768), 0.01);
-    ASSERT_TRUE(reaches(controller, Status::ready, 10s)) << describe(controller.state()).toStdString();
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const auto &state = controller.state();
+            if (state.status == Status::playing && state.processedLevel)
+                levels.push_back(*state.processedLevel);
+            return state.status != Status::playing;
+        },
+        10s));
+    ASSERT_TRUE(reaches(controller, Status::ready, 5s));
     const testing::RecordedSound sound = monitor.stop();
-    EXPECT_GE(sound.loudDuration(), 4500ms);
 
-    // The engine let go of the finished recording, so a second one starts.
+    // The tone at half scale sits near -6 dBFS all through the five seconds: 0.9 on the meter.
+    ASSERT_FALSE(levels.empty());
+    EXPECT_GT(*std::min_element(levels.begin(), levels.end()), 0.6);
+    EXPECT_GE(sound.loudDuration(), 4500ms);
+    EXPECT_NEAR(sound.frequency(), toneHz, 20.0);
+
+    // The engine let go of the finished recording, so the next one starts.
     auto again = controller.startTest();
-    ASSERT_TRUE(reaches(controller, Status::recording, 10s)) << describe(controller.state()).toStdString();
+    ASSERT_TRUE(reaches(controller, Status::recording, 10s));
 
     auto disposed = controller.dispose();
     ASSERT_TRUE(runUntil([&] { return disposed.isCompleted(); }, 10s));
