@@ -75,8 +75,11 @@ TEST_F(MicrophoneTestOverThePlugin, ATonePlayedIntoTheMicrophoneIsRecordedShownI
     ASSERT_TRUE(runUntil(
         [&] {
             const auto &state = controller.state();
-            if (state.status == Status::playing && state.processedLevel)
+            // Each level shown once, however often the loop looks.
+            if (state.status == Status::playing && state.processedLevel &&
+                (levels.empty() || levels.back() != *state.processedLevel)) {
                 levels.push_back(*state.processedLevel);
+            }
             return state.status != Status::playing;
         },
         10s));
