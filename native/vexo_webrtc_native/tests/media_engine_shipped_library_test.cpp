@@ -14,6 +14,7 @@
 
 #include "platform/async/fake_scheduler.h"
 #include "platform/engine/engine.h"
+#include "vexo_calling/media/sdp/sdp_direction.h"
 #include "vexo_calling_vexo_webrtc/vexo_rtc_media_engine.h"
 
 extern "C" void VexoWebRtcPluginCApiRegisterWithRegistrar(void *registrar);
@@ -141,6 +142,51 @@ TEST_F(ShippedLibrary, ACallIsActiveFromItsPeerConnectionAndShowsItsMeasuredLeve
         settle(b.close(callB));
         settle(a.dispose());
         settle(b.dispose());
+    }
+    EXPECT_TRUE(scheduler.uncaughtErrors().empty());
+}
+
+TEST_F(ShippedLibrary, TwoEnginesCallHoldResumeMuteAndCloseWithoutSipBetweenThem) {
+    auto hostA = std::make_unique<vexo::engine::Engine>(scheduler);
+    auto hostB = std::make_unique<vexo::engine::Engine>(scheduler);
+    VexoWebRtcPluginCApiRegisterWithRegistrar(&hostA->registrar());
+    VexoWebRtcPluginCApiRegisterWithRegistrar(&hostB->registrar());
+    {
+        VexoRtcMediaEngine a(hostA->messenger());
+        VexoRtcMediaEngine b(hostB->messenger());
+        Seen seenB(b);
+        a.setSharedAudioCapture(true);
+        b.setSharedAudioCapture(true);
+        const CallId callA("a-to-b");
+        const CallId callB("b-from-a");
+        const auto direction = [](const vexo::SessionDescription &d) {
+            return vexo::sdpAudioDirection(d.sdp());
+        };
+
+        const vexo::SessionDescription offer = settle(a.createOffer(callA));
+        const vexo::SessionDescription answer = settle(b.createAnswer(callB, offer));
+        settle(a.applyRemoteDescription(callA, answer));
+        EXPECT_TRUE(runUntil([&] { return seenB.saw("state active"); }));
+
+        // A holds: its engine keeps offering sendrecv; SIP carries sendonly, and B answers recvonly.
+        const vexo::SessionDescription hold = settle(a.createReoffer(callA, true));
+        EXPECT_EQ(direction(hold), "sendonly");
+        const vexo::SessionDescription holdAnswer = settle(b.answerRemoteOffer(callB, hold));
+        EXPECT_EQ(direction(holdAnswer), "recvonly");
+        settle(a.applyReofferAnswer(callA, {}, true, hold, holdAnswer));
+
+        const vexo::SessionDescription resume = settle(a.createReoffer(callA, false));
+        EXPECT_EQ(direction(resume), "sendrecv");
+        const vexo::SessionDescription resumeAnswer = settle(b.answerRemoteOffer(callB, resume));
+        EXPECT_EQ(direction(resumeAnswer), "sendrecv");
+        settle(a.applyReofferAnswer(callA, {}, false, resume, resumeAnswer));
+        settle(a.setMuted(callA, true));
+
+        settle(a.close(callA));
+        settle(b.close(callB));
+        settle(a.dispose());
+        settle(b.dispose());
+        EXPECT_FALSE(seenB.saw("failure media.vexo_peer_failed"));
     }
     EXPECT_TRUE(scheduler.uncaughtErrors().empty());
 }
