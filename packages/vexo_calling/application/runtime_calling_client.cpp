@@ -314,7 +314,8 @@ async::Future<void> RuntimeCallingClient::runDialogCleanup(CallId callId) {
     const auto self = shared_from_this();
     std::exception_ptr error;
     try {
-        co_await async::timeout(hangupDialog(callId), localFailureCleanupTimeout);
+        const async::Future<void> bounded = async::timeout(hangupDialog(callId), localFailureCleanupTimeout);
+        co_await bounded;
     } catch (...) {
         error = std::current_exception();
     }
@@ -337,7 +338,8 @@ async::Future<void> RuntimeCallingClient::failCall(CallId callId, CallingFailure
     if (!call || !call->isLive()) co_return;
     std::exception_ptr closeError;
     try {
-        co_await closeMedia(callId);
+        const async::Future<void> closing = closeMedia(callId);
+        co_await closing;
     } catch (...) {
         closeError = std::current_exception();
     }
@@ -361,7 +363,8 @@ async::Future<void> RuntimeCallingClient::failCall(CallId callId, CallingFailure
 async::Future<void> RuntimeCallingClient::applyMuteToNewCall(CallId callId) {
     const auto self = shared_from_this();
     if (microphoneMuted_ || microphoneControlPolicy_ == MicrophoneControlPolicy::shared) {
-        co_await mediaEngine_->setMuted(callId, microphoneMuted_);
+        const async::Future<void> muting = mediaEngine_->setMuted(callId, microphoneMuted_);
+        co_await muting;
     }
 }
 
@@ -484,7 +487,8 @@ async::Future<void> RuntimeCallingClient::runStart(CallingConfiguration configur
                  runtimeNotRunningMessage());
         }
         expectStartGeneration(generation);
-        co_await runtime_.registerWith(configuration);
+        const async::Future<void> registering = runtime_.registerWith(configuration);
+        co_await registering;
         expectStartGeneration(generation);
     } catch (...) {
         error = std::current_exception();
@@ -545,9 +549,30 @@ async::Future<std::exception_ptr> RuntimeCallingClient::stopRuntimeRegistration(
     co_return error;
 }
 
+async::Future<void> RuntimeCallingClient::endSignalingForStop(const CallSnapshot &call) {
+    const CallId &callId = call.callId();
+    if (auto found = localFailureTerminations_.constFind(callId);
+        found != localFailureTerminations_.constEnd())
+        return *found;
+    if (auto pending = hangups_.constFind(callId); pending != hangups_.constEnd()) return *pending;
+    if (call.direction() == CallDirection::incoming && call.state() == CallState::incoming) {
+        return sendCallCommand(
+            QStringLiteral("rejectIncomingCall"), 5s, callId,
+            value::ValueMap::Entry(QStringLiteral("rejectReason"), wireName(CallRejectReason::unavailable)));
+    }
+    if (hasConfirmedDialog(call)) return hangupDialog(callId);
+    if (call.state() == CallState::inviting || call.state() == CallState::progressing ||
+        call.state() == CallState::ringing || call.state() == CallState::terminating) {
+        return sendCallCommand(QStringLiteral("cancelCall"), stopCancelTimeout, callId);
+    }
+    // Preparing, or connecting without a confirmed dialog: nothing to tell the runtime.
+    return async::Future<void>::completed();
+}
+
 async::Future<void> RuntimeCallingClient::runStopSequence() {
     const auto self = shared_from_this();
     const async::Future<void> startInFlight = startOperation_;
+    const QString clientStopping = QStringLiteral("client_stopping");
     std::exception_ptr registrationError;
     std::exception_ptr runtimeError;
     std::exception_ptr cleanupError;
@@ -559,22 +584,8 @@ async::Future<void> RuntimeCallingClient::runStopSequence() {
         for (const CallSnapshot &call : calls) {
             const CallId callId = call.callId();
             try {
-                if (auto found = localFailureTerminations_.constFind(callId);
-                    found != localFailureTerminations_.constEnd()) {
-                    co_await async::Future<void>(*found);
-                } else if (auto pending = hangups_.constFind(callId); pending != hangups_.constEnd()) {
-                    co_await async::Future<void>(*pending);
-                } else if (call.direction() == CallDirection::incoming &&
-                           call.state() == CallState::incoming) {
-                    co_await sendCallCommand(QStringLiteral("rejectIncomingCall"), 5s, callId,
-                                             value::ValueMap::Entry(QStringLiteral("rejectReason"),
-                                                                    wireName(CallRejectReason::unavailable)));
-                } else if (hasConfirmedDialog(call)) {
-                    co_await hangupDialog(callId);
-                } else if (call.state() == CallState::inviting || call.state() == CallState::progressing ||
-                           call.state() == CallState::ringing || call.state() == CallState::terminating) {
-                    co_await sendCallCommand(QStringLiteral("cancelCall"), stopCancelTimeout, callId);
-                }
+                const async::Future<void> ended = endSignalingForStop(call);
+                co_await ended;
             } catch (...) {
                 // The call ends locally below whatever the runtime answered.
             }
@@ -589,13 +600,17 @@ async::Future<void> RuntimeCallingClient::runStopSequence() {
         for (const CallSnapshot &call : calls) {
             const CallId callId = call.callId();
             try {
-                co_await stopRinging(callId, QStringLiteral("client_stopping"));
+                const async::Future<void> ringing = stopRinging(callId, clientStopping);
+                co_await ringing;
             } catch (...) {
                 keepFirst();
             }
             try {
                 const CallSnapshot *current = snapshot_.calls().find(callId);
-                if (current && current->isLive()) co_await closeMedia(callId);
+                if (current && current->isLive()) {
+                    const async::Future<void> closing = closeMedia(callId);
+                    co_await closing;
+                }
             } catch (...) {
                 keepFirst();
             }
@@ -641,7 +656,8 @@ async::Future<void> RuntimeCallingClient::setIncomingCallAdmissionPolicy(Incomin
         fail(QStringLiteral("runtime.not_running"), CallingFailureKind::invalidState,
              runtimeNotRunningMessage());
     }
-    co_await runtime_.setIncomingCallAdmissionPolicy(std::move(policy));
+    const async::Future<void> sent = runtime_.setIncomingCallAdmissionPolicy(std::move(policy));
+    co_await sent;
 }
 
 async::Future<void> RuntimeCallingClient::dispose() {

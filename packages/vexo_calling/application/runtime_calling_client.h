@@ -176,6 +176,9 @@ private:
     async::Future<void> runStart(CallingConfiguration configuration, async::Future<void> stopInFlight,
                                  qint64 generation);
     void expectStartGeneration(qint64 generation);
+    // The first pass of a stop for one call, judged by its state when the stop began; a refusal is
+    // a failed future.
+    async::Future<void> endSignalingForStop(const CallSnapshot &call);
     async::Future<void> runStopSequence();
     async::Future<std::exception_ptr> stopRuntimeRegistration(async::Future<void> startInFlight);
     void markLocallyEnded(const CallId &callId);
