@@ -6,6 +6,7 @@
 #include "platform/audio/testing/fake_audio_player.h"
 #include "vexo_calling/contracts/testing/fake_calling_runtime.h"
 #include "vexo_calling/contracts/testing/fake_rtc_media_engine.h"
+#include "vexo_calling/contracts/testing/sample_calling_configuration.h"
 
 namespace vexo {
 namespace {
@@ -47,6 +48,36 @@ TEST_F(VexoCallingClientWithAudioSignalsTest, BuildsTheSignalsFromTheSettingsThe
     EXPECT_EQ(players_.player(0).calls().last(), "dispose");
     EXPECT_EQ(players_.player(1).calls().last(), "dispose");
     EXPECT_TRUE(engines_[0]->isDisposed());
+}
+
+TEST_F(VexoCallingClientWithAudioSignalsTest, AnIncomingCallRingsWithTheConfiguredSoundUntilTheStopEndsIt) {
+    VexoCallingAudioSignalsConfiguration configuration;
+    configuration.incomingCallPath = QStringLiteral("/sounds/ring.wav");
+    auto calling = create(configuration);
+    auto started = calling.client()->start(testing::sampleCallingConfiguration());
+    scheduler_.runUntilIdle();
+    ASSERT_TRUE(started.hasValue());
+
+    const CallId callId(QStringLiteral("incoming-1"));
+    runtime_.pushCallEvent(CallSignalingEvent{
+        .sequence = 1,
+        .occurredAt = scheduler_.now(),
+        .callId = callId,
+        .state = CallSignalingState::incoming,
+        .remoteDescription = SessionDescription(
+            SessionDescriptionType::offer, FakeRtcMediaEngine::sdpWithDirection(QStringLiteral("sendrecv"))),
+        .remoteTarget = CallTarget(QStringLiteral("sip:carol@pbx.example"))});
+    scheduler_.runUntilIdle();
+    audio::FakeAudioPlayer &ringtone = players_.player(0);
+    EXPECT_TRUE(ringtone.isPlaying());
+    EXPECT_TRUE(ringtone.calls().contains(QStringLiteral("setSource file /sounds/ring.wav")))
+        << ringtone.calls().join(u'|').toStdString();
+
+    auto stopped = calling.client()->stopRegistration();
+    scheduler_.runUntilIdle();
+    ASSERT_TRUE(stopped.hasValue());
+    EXPECT_FALSE(ringtone.isPlaying());
+    EXPECT_EQ(calling.client()->snapshot().callById(callId)->state(), CallState::terminated);
 }
 
 }  // namespace
