@@ -1,0 +1,122 @@
+// The shipped engine library against a browser far end (headless chromium), in both call
+// directions: sound both ways, a hold and its resume from our side and from the browser's, whose
+// re-offers say actpass while the DTLS roles stay those of the first exchange.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+#include "native/vexo_webrtc_native/interop/tests/library_call.h"
+#include "native/vexo_webrtc_native/interop/tests/playout_file.h"
+#include "testing/browser/browser_peer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using interop::attribute;
+using interop::audioDirection;
+using interop::LibraryCall;
+using interop::LibraryEngine;
+using interop::PlayoutFile;
+using vexo::testing::BrowserPeer;
+
+constexpr double ourTone = 600.0;
+constexpr double browserTone = 1000.0;
+// Audio sent before a change may still arrive this long after it.
+constexpr auto inFlight = 300ms;
+
+struct CallDirection {
+    const char *name;
+    bool weOffer;
+};
+
+void PrintTo(const CallDirection &direction, std::ostream *out) {
+    *out << direction.name;
+}
+
+class BrowserCall : public ::testing::TestWithParam<CallDirection> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(playout.isValid());
+        qputenv("VEXO_WEBRTC_ICE_ADDRESSES", "127.0.0.1");
+        qputenv("VEXO_WEBRTC_TEST_AUDIO", QByteArray::number(ourTone));
+        qputenv("VEXO_WEBRTC_TEST_PLAYOUT_DIR", playout.path().toUtf8());
+    }
+
+    // Both sides hear each other's tone in nine of ten blocks.
+    void expectSoundBothWays(const PlayoutFile &heard, const char *when) {
+        EXPECT_TRUE(browser.waitForTone(ourTone, 500ms, 0.9, 15s)) << when << "\n"
+                                                                   << browser.log().toStdString();
+        EXPECT_TRUE(heard.waitForTone(browserTone, 500ms, 0.9, 15s)) << when;
+    }
+
+    QTemporaryDir playout;
+    BrowserPeer browser{{.toneHz = browserTone}};
+};
+
+TEST_P(BrowserCall, CarriesSoundBothWaysThroughHoldsFromEitherSide) {
+    LibraryEngine engine(VEXO_ENGINE_LIBRARY);
+    LibraryCall call(engine);
+    std::string ourRole;  // DTLS: "active" or "passive", fixed by the first exchange
+    if (GetParam().weOffer) {
+        const std::string offer = call.createOffer();
+        EXPECT_EQ(attribute(offer, "setup"), "actpass");
+        EXPECT_NE(offer.find(" 127.0.0.1 "), std::string::npos) << offer;
+        const std::string answer = browser.answer(offer);
+        call.applyRemoteDescription(answer);
+        ourRole = attribute(answer, "setup") == "active" ? "passive" : "active";
+    } else {
+        const std::string offer = browser.offer();
+        const std::string answer = call.createAnswer(offer);
+        EXPECT_EQ(audioDirection(answer), "sendrecv");
+        browser.applyAnswer(answer);
+        ourRole = attribute(answer, "setup");
+    }
+    const PlayoutFile heard(playout.path(), call.handle());
+    expectSoundBothWays(heard, "after the first exchange");
+    const std::string browserRole = browser.stats().value("dtlsRole", "");
+    EXPECT_FALSE(browserRole.empty());
+
+    // Our hold: the re-offer goes out sendonly, the browser answers recvonly; silence both ways.
+    // Like every later description, it keeps our DTLS role and our candidates: the browser gathers
+    // none here and reaches us through ours.
+    const std::string hold = call.createReoffer(true);
+    EXPECT_EQ(attribute(hold, "setup"), ourRole);
+    EXPECT_NE(hold.find(" 127.0.0.1 "), std::string::npos) << hold;
+    const std::string holdAnswer = browser.answer(hold);
+    EXPECT_EQ(audioDirection(holdAnswer), "recvonly");
+    call.applyReofferAnswer(holdAnswer);
+    qint64 from = heard.end();
+    EXPECT_TRUE(browser.waitForToneBelow(ourTone, 500ms, 0.0, 10s));
+    EXPECT_EQ(heard.arrivedAfter(from, inFlight).toneBlockRatio(browserTone), 0.0);
+    call.applyReofferAnswer(browser.answer(call.createReoffer(false)));
+    expectSoundBothWays(heard, "after our resume");
+
+    // The browser's hold: its sendonly re-offer says actpass; we answer recvonly in the role we have
+    // and stop sending, and go on hearing the browser.
+    const std::string browserHold = browser.offer("sendonly");
+    EXPECT_EQ(attribute(browserHold, "setup"), "actpass");
+    const std::string ourHoldAnswer = call.answerRemoteOffer(browserHold);
+    EXPECT_EQ(audioDirection(ourHoldAnswer), "recvonly");
+    EXPECT_EQ(attribute(ourHoldAnswer, "setup"), ourRole);
+    EXPECT_NE(ourHoldAnswer.find(" 127.0.0.1 "), std::string::npos) << ourHoldAnswer;
+    browser.applyAnswer(ourHoldAnswer);
+    EXPECT_TRUE(browser.waitForToneBelow(ourTone, 500ms, 0.0, 10s));
+    EXPECT_GE(heard.blockRatio(browserTone, 500ms), 0.9);
+    const std::string ourResumeAnswer = call.answerRemoteOffer(browser.offer("sendrecv"));
+    EXPECT_EQ(audioDirection(ourResumeAnswer), "sendrecv");
+    EXPECT_EQ(attribute(ourResumeAnswer, "setup"), ourRole);
+    browser.applyAnswer(ourResumeAnswer);
+    expectSoundBothWays(heard, "after the browser's resume");
+    EXPECT_EQ(browser.stats().value("dtlsRole", ""), browserRole);
+
+    call.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDirections, BrowserCall,
+                         ::testing::Values(CallDirection{"WeOffer", true},
+                                           CallDirection{"TheBrowserOffers", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
