@@ -30,6 +30,26 @@
 // 0 when the call succeeded, 1 when it failed (a check of the scenario, an unexpected message), 255
 // when `Run::timeout` passed or SIPp could not run (bad arguments, a port it cannot bind).
 //
+// The scenarios (each file's first comment says more). Callees, registered first, run with no remote:
+//   uas.xml             180, 200 with SDP after the pause, ACK, waits for the BYE
+//   uas_sends_bye.xml   answers, then after the pause hangs up itself
+//   uas_hold.xml        answers, takes a hold re-INVITE (answered recvonly), waits for the BYE
+//   uas_hold_resume.xml answers, takes hold (sendonly → recvonly), then resume (sendrecv), the BYE
+//   uas_info.xml        answers, takes any number of DTMF INFOs (each logged "INFO Signal=…"), the BYE
+//   uas_cancel.xml      rings and never answers: takes the CANCEL, 487, its ACK
+//   uas_busy.xml        486 Busy Here
+//   uas_transferee.xml  answers, takes a REFER (Refer-To logged), 202, NOTIFY 100 and 200, waits up to
+//                       40 s for the BYE (give the run a `timeout` past that)
+//   uas_info_refer.xml  answers, takes an INFO and a REFER, NOTIFY 200, hangs up itself
+//   message_receiver.xml takes one MESSAGE (sender, type and body logged), 200
+// Callers, with `remote` the proxy and `service` the callee, answering the proxy's 407:
+//   uac.xml, uac_cancel.xml (after the 180 and the pause), uac_hold_resume.xml, uac_info.xml,
+//   uac_refers.xml and uac_info_refer.xml ([refer_to]: the user the REFER names), uac_refused.xml
+//   (expects 486 or 603), uac_waits_for_bye.xml, message_sender.xml ([body], [content_type]),
+//   options.xml, query_register.xml (logs "bindings of <user>:<Contact of the 200>").
+// A callee on Kamailio should ring for a moment (`pause`, say 100 ms) where its 180 matters: the
+// proxy's workers may otherwise pass its 200 on first.
+//
 // Not thread-safe; use one from one thread.
 
 #include <QMap>

@@ -3,8 +3,14 @@
 // with what each logged.
 #include "testing/sipp/sipp_process.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
@@ -57,6 +63,43 @@ TEST_F(SippProcessTest, ABusyCalleeAnswers486AndTakesItsAck) {
     EXPECT_TRUE(caller.receivedMessages().back().startsWith("SIP/2.0 486 Busy Here\r\n"));
     ASSERT_FALSE(callee.receivedMessages().isEmpty());
     EXPECT_TRUE(callee.receivedMessages().back().startsWith("ACK sip:sipp@127.0.0.1:"));
+}
+
+// SIPp refuses a scenario it cannot load (a keyword nobody gave, a variable assigned and never used)
+// at once with exit 1; one that loads waits for its peer until its timeout (255). The peer of the
+// callers here is a socket that never answers.
+TEST(SippScenarios, EveryScenarioLoads) {
+    const int silent = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length);
+    const QString silentPeer = QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port));
+
+    const QStringList scenarios = QDir(SippProcess::scenarioDirectory()).entryList({"*.xml"}, QDir::Files);
+    ASSERT_GE(scenarios.size(), 20);
+    std::vector<std::unique_ptr<SippProcess>> runs;
+    for (const QString &scenario : scenarios) {
+        // A scenario that begins by receiving is a callee; the others send first.
+        QFile file(QDir(SippProcess::scenarioDirectory()).filePath(scenario));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        const bool callee = text.indexOf("<recv") < text.indexOf("<send");
+        runs.push_back(std::make_unique<SippProcess>());
+        runs.back()->start(
+            {.scenario = scenario,
+             .remote = callee ? QString() : silentPeer,
+             .keys = {{"refer_to", "alice"}, {"body", "hello"}, {"content_type", "text/plain"}},
+             .timeout = 1s});
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i]->waitForExit(20s), 255) << scenarios[int(i)].toStdString() << "\n"
+                                                  << runs[i]->screen().left(2000).toStdString();
+    }
+    ::close(silent);
 }
 
 // One call between two SIPp processes: the callee registered as "sipp", the caller "carol" through
@@ -129,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
              "uac_info.xml",
              {"INFO Signal=5 Duration=160 Content-Type: application/dtmf-relay"},
              {}},
-        Pair{"uas_cancel.xml", "uac_cancel.xml", {}, {}},
+        Pair{"uas_cancel.xml", "uac_cancel.xml", {}, {}}, Pair{"uas_busy.xml", "uac_refused.xml", {}, {}},
         Pair{"uas_transferee.xml",
              "uac_refers.xml",
              {"Refer-To: <sip:alice@127.0.0.1>"},
