@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "testing/kamailio/kamailio_server.h"
@@ -120,15 +121,18 @@ QString SippProcess::addressOf(const KamailioServer &kamailio) {
 
 void SippProcess::registerAt(const KamailioServer &kamailio, const QString &user,
                              std::chrono::seconds expires) {
-    Run registration{
+    registerFrom(addressOf(kamailio), user, expires);
+}
+
+void SippProcess::registerFrom(const QString &remote, const QString &user, std::chrono::seconds expires) {
+    const Run registration{
         .scenario = QStringLiteral("register.xml"),
-        .remote = addressOf(kamailio),
+        .remote = remote,
         .user = user,
         .keys = {{QStringLiteral("expires"), QString::number(expires.count())}},
         .timeout = 15s,
     };
     const std::optional<int> exit = run(registration);
-    if (exit == 0) impl_->registration.emplace(registration.remote, user);
     if (exit != 0) {
         throw std::runtime_error(
             (QStringLiteral("SIPp did not register %1 (exit %2):\n")
@@ -136,6 +140,7 @@ void SippProcess::registerAt(const KamailioServer &kamailio, const QString &user
              report())
                 .toStdString());
     }
+    impl_->registration.emplace(remote, user);
 }
 
 void SippProcess::start(Run run) {
@@ -146,6 +151,31 @@ void SippProcess::start(Run run) {
     if (!QFileInfo::exists(scenario)) {
         throw std::runtime_error(("No such SIPp scenario: " + scenario).toStdString());
     }
+    // The port was free when it was picked, but another program may have been handed it since (as
+    // its own port of a client socket): then SIPp moves to a new one, registered again if it was.
+    for (int attempt = 1;; ++attempt) {
+        if (udpPortTaken(impl_->port)) moveToAnotherPort(scenario);
+        launch(scenario, run);
+        const quint16 port = impl_->port;
+        // Returns once SIPp listens, or has ended (its exit code then tells why).
+        impl_->process.waitUntil([port] { return udpPortTaken(port); }, 10s, 5ms);
+        if (attempt < 3 && exitCode() == 254 &&
+            screen().contains(QStringLiteral("Unable to bind main socket"))) {
+            moveToAnotherPort(scenario);
+            continue;
+        }
+        return;
+    }
+}
+
+void SippProcess::moveToAnotherPort(const QString &scenario) {
+    impl_->port = freeLoopbackPort(SOCK_DGRAM);
+    if (!impl_->registration || QFileInfo(scenario).fileName() == QStringLiteral("register.xml")) return;
+    const auto [remote, user] = *std::exchange(impl_->registration, std::nullopt);
+    registerFrom(remote, user, std::chrono::seconds(600));
+}
+
+void SippProcess::launch(const QString &scenario, const Run &run) {
     const QString name =
         QStringLiteral("%1-%2").arg(impl_->runs.size() + 1).arg(QFileInfo(scenario).completeBaseName());
     RunFiles files{name, impl_->path(name + "-messages.log"), impl_->path(name + "-logs.log"),
@@ -176,9 +206,6 @@ void SippProcess::start(Run run) {
               << "-error_file" << files.errors << run.arguments;
     impl_->process.start(findProgram(QStringLiteral("sipp")), arguments,
                          {impl_->directory.path(), files.screen, QProcessEnvironment::systemEnvironment()});
-    // Returns once SIPp listens, or has ended (its exit code then tells why).
-    const quint16 port = impl_->port;
-    impl_->process.waitUntil([port] { return udpPortTaken(port); }, 10s, 5ms);
 }
 
 std::optional<int> SippProcess::waitForExit(std::chrono::milliseconds bound) {

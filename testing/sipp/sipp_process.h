@@ -98,7 +98,9 @@ public:
     // most 15 s); std::runtime_error with the report when that fails. The binding lasts `expires`.
     void registerAt(const KamailioServer &kamailio, const QString &user = QStringLiteral("sipp"),
                     std::chrono::seconds expires = std::chrono::seconds(600));
-    // Starts one run and returns once SIPp listens on its port (or has ended, at most 10 s);
+    // Starts one run and returns once SIPp listens on its port (or has ended, at most 10 s). When
+    // another program holds the port, SIPp moves to a new one (registered again after registerAt();
+    // the old binding stays until it expires).
     // std::runtime_error when a run is still going or SIPp cannot be started. Each
     // run's logs replace the previous run's as the current ones (report() keeps them all).
     void start(Run run);
@@ -114,6 +116,7 @@ public:
     std::optional<int> exitCode() const;
     bool isRunning() const;
 
+    // SIPp's port; it changes only when another program took it before a run (see start()).
     quint16 port() const;
     // "127.0.0.1:<port>", what another SIPp names as its remote.
     QString address() const;
@@ -137,6 +140,10 @@ public:
     static QString scenarioDirectory();
 
 private:
+    void registerFrom(const QString &remote, const QString &user, std::chrono::seconds expires);
+    void launch(const QString &scenario, const Run &run);
+    void moveToAnotherPort(const QString &scenario);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -65,19 +65,53 @@ TEST_F(SippProcessTest, ABusyCalleeAnswers486AndTakesItsAck) {
     EXPECT_TRUE(callee.receivedMessages().back().startsWith("ACK sip:sipp@127.0.0.1:"));
 }
 
+// A socket on 127.0.0.1 bound to `port`, or to a free port for 0; closed with its scope.
+class UdpSocket {
+public:
+    explicit UdpSocket(quint16 port = 0) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        socklen_t length = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~UdpSocket() { ::close(fd_); }
+    UdpSocket(const UdpSocket &) = delete;
+    UdpSocket &operator=(const UdpSocket &) = delete;
+    bool bound() const { return bound_; }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+
+private:
+    int fd_;
+    bool bound_ = false;
+    quint16 port_ = 0;
+};
+
+TEST_F(SippProcessTest, APortTakenBetweenRunsIsLeftForANewOneWhereTheFarEndIsRegisteredAgain) {
+    SippProcess callee;
+    callee.registerAt(kamailio());
+    const quint16 first = callee.port();
+    const UdpSocket squatter(first);
+    ASSERT_TRUE(squatter.bound());
+    callee.start({.scenario = "uas.xml", .pause = 100ms});
+    EXPECT_NE(callee.port(), first);
+    SippProcess caller;
+    EXPECT_EQ(
+        caller.run({.scenario = "uac.xml", .remote = SippProcess::addressOf(kamailio()), .user = "carol"}), 0)
+        << caller.report().toStdString();
+    EXPECT_EQ(callee.waitForExit(20s), 0) << callee.report().toStdString();
+}
+
 // SIPp refuses a scenario it cannot load (a keyword nobody gave, a variable assigned and never used)
 // at once with exit 1; one that loads waits for its peer until its timeout (255). The peer of the
 // callers here is a socket that never answers.
 TEST(SippScenarios, EveryScenarioLoads) {
-    const int silent = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(silent, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length);
-    const QString silentPeer = QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port));
+    const UdpSocket silent;
+    ASSERT_TRUE(silent.bound());
+    const QString silentPeer = silent.address();
 
     const QStringList scenarios = QDir(SippProcess::scenarioDirectory()).entryList({"*.xml"}, QDir::Files);
     ASSERT_GE(scenarios.size(), 20);
@@ -99,7 +133,6 @@ TEST(SippScenarios, EveryScenarioLoads) {
         EXPECT_EQ(runs[i]->waitForExit(20s), 255) << scenarios[int(i)].toStdString() << "\n"
                                                   << runs[i]->screen().left(2000).toStdString();
     }
-    ::close(silent);
 }
 
 // One call between two SIPp processes: the callee registered as "sipp", the caller "carol" through
