@@ -222,6 +222,16 @@ private:
     async::Future<void> endFailedCall(CallSignalingEvent event);
     void handleRejectedBeforePresentation(const CallSignalingEvent &event);
     async::Future<void> applyRemoteAnswerOnce(CallSignalingEvent event);
+    void applyRemoteHoldChange(const CallSignalingEvent &event);
+    void reportRemoteOfferFailure(const CallSignalingEvent &event);
+    async::Future<void> handleRemoteOffer(CallSignalingEvent event);
+    // Turns the re-INVITE down with 488 "Not Acceptable Here" or 491 "Request Pending"; sends nothing
+    // without a CSeq and never fails.
+    async::Future<void> rejectRemoteOffer(CallId callId, std::optional<qint64> cseq, int statusCode);
+    async::Future<void> applyHoldConfirmation(CallSignalingEvent event);
+    // Throws "media.reoffer_answer_interrupted" once `pending` stopped being the call's current hold
+    // or the call left `expected`.
+    void ensurePendingCurrent(const CallId &callId, const PendingHold &pending, CallState expected);
     async::Future<void> handleMediaEvent(RtcMediaEvent event);
     void logMediaEvent(const RtcMediaEvent &event) const;
     async::Future<void> queueRingerCommand(const CallId &callId,

@@ -66,6 +66,20 @@ QString elapsedMs(const async::Scheduler &scheduler, async::Duration started) {
         std::chrono::duration_cast<std::chrono::milliseconds>(scheduler.elapsed() - started).count());
 }
 
+// The re-INVITE answers we give when we cannot take a remote offer.
+constexpr int notAcceptableHere = 488;
+constexpr int requestPending = 491;
+
+QString failureCodeOf(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CallingException &exception) {
+        return exception.failure().code();
+    } catch (...) {
+        return {};
+    }
+}
+
 QString flagText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
@@ -256,13 +270,17 @@ async::Future<void> RuntimeCallingClient::applySignalingState(const CallSignalin
             }
             return completeConfirmedDialog(event);
         case CallSignalingState::remoteOffer:
+            return handleRemoteOffer(event);
         case CallSignalingState::remoteHeld:
         case CallSignalingState::remoteResumed:
+            applyRemoteHoldChange(event);
+            break;
         case CallSignalingState::remoteOfferFailed:
+            reportRemoteOfferFailure(event);
+            break;
         case CallSignalingState::held:
         case CallSignalingState::resumed:
-            // Remote re-INVITE offers and hold confirmations are not handled yet.
-            break;
+            return applyHoldConfirmation(event);
         case CallSignalingState::canceling:
         case CallSignalingState::terminating:
             failPendingHold(callId, QStringLiteral("The call ended during hold setup."),
@@ -348,6 +366,193 @@ async::Future<void> RuntimeCallingClient::applyRemoteAnswerOnce(CallSignalingEve
     if (!event.remoteDescription || remoteAnswerApplied_.contains(event.callId)) co_return;
     co_await mediaEngine_->applyRemoteDescription(event.callId, *event.remoteDescription);
     remoteAnswerApplied_.insert(event.callId);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Remote re-INVITEs
+
+// The worker has settled the re-INVITE we answered: the far end now holds the call, or no longer.
+void RuntimeCallingClient::applyRemoteHoldChange(const CallSignalingEvent &event) {
+    pendingRemoteOffers_.remove(event.callId);
+    publishCall(snapshot_.calls()
+                    .find(event.callId)
+                    ->copyWith({.remotelyHeld = event.state == CallSignalingState::remoteHeld,
+                                .responseCode = event.statusCode,
+                                .responseReason = event.reason}));
+}
+
+void RuntimeCallingClient::reportRemoteOfferFailure(const CallSignalingEvent &event) {
+    const CallId &callId = event.callId;
+    pendingRemoteOffers_.remove(callId);
+    const CallSnapshot *call = snapshot_.calls().find(callId);
+    if (event.remotelyHeld && *event.remotelyHeld != call->remotelyHeld())
+        publishCall(call->copyWith({.remotelyHeld = event.remotelyHeld}));
+    emitFailure(event.failure.value_or(CallingFailure(
+                    QStringLiteral("call.remote_reinvite_failed"), CallingFailureKind::protocol,
+                    event.reason.value_or(QStringLiteral("Remote re-INVITE failed.")), true)),
+                callId);
+}
+
+async::Future<void> RuntimeCallingClient::handleRemoteOffer(CallSignalingEvent event) {
+    const auto self = shared_from_this();
+    const CallId callId = event.callId;
+    if (!event.remoteDescription || !event.remoteOfferCSeq || !event.remotelyHeld) {
+        co_await rejectRemoteOffer(callId, event.remoteOfferCSeq, notAcceptableHere);
+        emitFailure(CallingFailure(QStringLiteral("call.remote_offer_invalid"), CallingFailureKind::protocol,
+                                   QStringLiteral("Remote re-INVITE signaling data is incomplete."), true),
+                    callId);
+        co_return;
+    }
+    const qint64 cseq = *event.remoteOfferCSeq;
+    // Our own re-offer is in flight: the far end retries once it has been settled.
+    if (pendingHolds_.contains(callId) ||
+        isOneOf(snapshot_.calls().find(callId)->state(), {CallState::holding, CallState::resuming})) {
+        co_await rejectRemoteOffer(callId, cseq, requestPending);
+        co_return;
+    }
+    pendingRemoteOffers_.insert(callId, cseq);
+
+    std::optional<SessionDescription> answer;
+    std::exception_ptr mediaError;
+    try {
+        answer = co_await mediaEngine_->answerRemoteOffer(callId, *event.remoteDescription);
+    } catch (...) {
+        mediaError = std::current_exception();
+    }
+    if (mediaError) {
+        const CallingFailure failure =
+            failureFrom(mediaError, QStringLiteral("call.remote_offer_failed"), CallingFailureKind::media,
+                        QStringLiteral("Failed to process the remote SDP offer."));
+        const int statusCode =
+            failure.code() == u"media.offer_collision" ? requestPending : notAcceptableHere;
+        co_await rejectRemoteOffer(callId, cseq, statusCode);
+        pendingRemoteOffers_.remove(callId);
+        if (failure.code() == u"media.remote_sdp_rollback_failed") {
+            // The engine is left with a description the far end never agreed to.
+            co_await terminateAfterLocalFailure(callId);
+            co_await failCall(callId, failure, CallEndReason::mediaFailure);
+        } else {
+            emitFailure(failure, callId);
+        }
+        co_return;
+    }
+
+    std::exception_ptr error;
+    try {
+        co_await runtime_.answerRemoteOffer(callId, cseq, *answer);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error) co_return;  // the entry stays until the worker settles the re-INVITE
+    const CallingFailure failure =
+        failureFrom(error, QStringLiteral("call.remote_offer_answer_failed"), CallingFailureKind::protocol,
+                    QStringLiteral("Failed to send the committed remote re-INVITE answer."));
+    co_await rejectRemoteOffer(callId, cseq, notAcceptableHere);
+    pendingRemoteOffers_.remove(callId);
+    // The media already plays the new description; the dialog cannot be trusted to match it.
+    co_await terminateAfterLocalFailure(callId);
+    co_await failCall(callId, failure, CallEndReason::protocolFailure);
+}
+
+async::Future<void> RuntimeCallingClient::rejectRemoteOffer(CallId callId, std::optional<qint64> cseq,
+                                                            int statusCode) {
+    const auto self = shared_from_this();
+    if (!cseq) co_return;  // the worker has nothing it could answer
+    const QString reason = statusCode == requestPending ? QStringLiteral("Request Pending")
+                                                        : QStringLiteral("Not Acceptable Here");
+    std::exception_ptr error;
+    try {
+        co_await runtime_.rejectRemoteOffer(callId, *cseq, reason, statusCode);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error) co_return;
+    emitFailure(
+        CallingFailure(QStringLiteral("call.remote_offer_reject_failed"), CallingFailureKind::protocol,
+                       QStringLiteral("Failed to reject the remote SDP offer."), false,
+                       TextMap{{QStringLiteral("error"), async::errorText(error)}}),
+        callId);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hold confirmations
+
+async::Future<void> RuntimeCallingClient::applyHoldConfirmation(CallSignalingEvent event) {
+    const auto self = shared_from_this();
+    const CallId callId = event.callId;
+    const PendingHold pending = pendingHolds_.value(callId);
+    if (!pending) {
+        // A confirmation for a call being ended is late, not wrong.
+        if (isLiveCall(callId) && !isStill(callId, CallState::terminating)) {
+            throw CallingException(
+                CallingFailure(QStringLiteral("call.hold_confirmation_invalid"), CallingFailureKind::protocol,
+                               QStringLiteral("The SIP hold confirmation has no pending operation.")));
+        }
+        co_return;
+    }
+    if (!event.remoteDescription) {
+        throw CallingException(CallingFailure(QStringLiteral("call.hold_confirmation_invalid"),
+                                              CallingFailureKind::protocol,
+                                              QStringLiteral("The SIP hold confirmation is incomplete.")));
+    }
+    const bool held = event.state == CallSignalingState::held;
+    if (held != pending->held) {
+        throw CallingException(
+            CallingFailure(QStringLiteral("call.hold_confirmation_mismatch"), CallingFailureKind::protocol,
+                           QStringLiteral("The SIP hold confirmation has the wrong state.")));
+    }
+    const CallState expected = held ? CallState::holding : CallState::resuming;
+    if (!isStill(callId, expected) || pendingHolds_.value(callId) != pending) {
+        takePendingHold(callId, pending);
+        if (!pending->completion.isCompleted()) {
+            pending->completion.completeError(CallingException(
+                CallingFailure(QStringLiteral("call.hold_interrupted"), CallingFailureKind::invalidState,
+                               QStringLiteral("The call left %1 before the hold confirmation was applied.")
+                                   .arg(wireName(expected)),
+                               true)));
+        }
+        co_return;
+    }
+
+    // Named, not built inside the co_await: GCC 12 destroys such temporaries of a co_await's operand twice.
+    std::function<void()> ensureCurrent = [this, callId, pending, expected] {
+        ensurePendingCurrent(callId, pending, expected);
+    };
+    std::exception_ptr error;
+    try {
+        co_await mediaEngine_->applyReofferAnswer(callId, ensureCurrent, held, pending->offer,
+                                                  *event.remoteDescription);
+        ensurePendingCurrent(callId, pending, expected);
+        updateCallState(callId, held ? CallState::held : CallState::active,
+                        {.remotelyHeld = event.remotelyHeld,
+                         .responseCode = event.statusCode,
+                         .responseReason = event.reason});
+        takePendingHold(callId, pending);
+        if (!pending->completion.isCompleted()) pending->completion.complete();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error) co_return;
+    if (failureCodeOf(error) == u"media.reoffer_answer_interrupted") {
+        // The hold was overtaken (the call ended, or another operation took its place): the hold
+        // operation reports it, and the call goes on as that left it.
+        takePendingHold(callId, pending);
+        if (!pending->completion.isCompleted()) pending->completion.completeError(error);
+        co_return;
+    }
+    if (!pending->completion.isCompleted()) pending->completion.completeError(error);
+    co_await terminateAfterLocalFailure(callId);
+    std::rethrow_exception(error);
+}
+
+void RuntimeCallingClient::ensurePendingCurrent(const CallId &callId, const PendingHold &pending,
+                                                CallState expected) {
+    const bool current = pending->current;
+    if (current && pendingHolds_.value(callId) == pending && isStill(callId, expected)) return;
+    if (current) takePendingHold(callId, pending);
+    throw CallingException(
+        CallingFailure(QStringLiteral("media.reoffer_answer_interrupted"), CallingFailureKind::invalidState,
+                       QStringLiteral("The pending hold negotiation is no longer current."), true));
 }
 
 // ---------------------------------------------------------------------------------------------

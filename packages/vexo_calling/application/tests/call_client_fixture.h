@@ -36,6 +36,8 @@ struct EventFields {
     std::optional<CallingFailure> failure = {};
     std::optional<CallSignalingMetadata> signalingMetadata = {};
     std::optional<CallTarget> remoteTarget = {};
+    std::optional<qint64> remoteOfferCSeq = {};
+    std::optional<bool> remotelyHeld = {};
 };
 
 inline SessionDescription remoteOffer() {
@@ -104,7 +106,9 @@ public:
                                                  .endReason = fields.endReason,
                                                  .failure = std::move(fields.failure),
                                                  .signalingMetadata = std::move(fields.signalingMetadata),
-                                                 .remoteTarget = std::move(fields.remoteTarget)});
+                                                 .remoteTarget = std::move(fields.remoteTarget),
+                                                 .remoteOfferCSeq = fields.remoteOfferCSeq,
+                                                 .remotelyHeld = fields.remotelyHeld});
         flush();
     }
 
@@ -126,6 +130,31 @@ public:
         media->emitState(callId, RtcMediaState::active);
         flush();
         EXPECT_EQ(state(callId), CallState::active);
+        return callId;
+    }
+
+    // The worker's confirmation of the hold (or resume) in flight for the call.
+    void confirmHold(const CallId &callId, bool held, bool remotelyHeld = false) {
+        push(callId, held ? CallSignalingState::held : CallSignalingState::resumed,
+             {.remoteDescription = remoteAnswer(),
+              .statusCode = 200,
+              .reason = QStringLiteral("OK"),
+              .remotelyHeld = remotelyHeld});
+    }
+
+    // A hold or resume run to its end through its confirmation.
+    void holdFully(const CallId &callId, bool held) {
+        auto holding = client->setCallHeld(callId, held);
+        flush();
+        confirmHold(callId, held);
+        if (!holding.hasValue()) ADD_FAILURE() << "setCallHeld: " << outcome(holding);
+    }
+
+    // Dialog confirmed, media active, then held by us.
+    CallId heldOutgoingCall() {
+        const CallId callId = activeOutgoingCall();
+        holdFully(callId, true);
+        EXPECT_EQ(state(callId), CallState::held);
         return callId;
     }
 

@@ -36,6 +36,12 @@ bool FakeRtcMediaEngine::isHeld(const CallId &callId) const {
 
 void FakeRtcMediaEngine::failNext(const QString &operation, CallingFailure failure) {
     scripts_[operation].failure = std::move(failure);
+    scripts_[operation].native = true;
+}
+
+void FakeRtcMediaEngine::refuseNext(const QString &operation, CallingFailure failure) {
+    scripts_[operation].failure = std::move(failure);
+    scripts_[operation].native = false;
 }
 
 void FakeRtcMediaEngine::holdNext(const QString &operation) {
@@ -119,6 +125,7 @@ async::Future<void> FakeRtcMediaEngine::step(QString operation, QString argument
     Script script;
     if (auto found = scripts_.find(operation); found != scripts_.end()) {
         script.failure = std::move(found->second.failure);
+        script.native = found->second.native;
         script.hold = found->second.hold;
         found->second.failure.reset();
         found->second.hold = false;
@@ -129,7 +136,7 @@ async::Future<void> FakeRtcMediaEngine::step(QString operation, QString argument
         co_await gate.future();
     }
     if (script.failure) {
-        if (callId)
+        if (callId && script.native)
             emitEvent(RtcMediaFailureEvent{{async::Scheduler::current().now(), *callId}, *script.failure});
         throw CallingException(*script.failure);
     }
@@ -191,6 +198,7 @@ async::Future<void> FakeRtcMediaEngine::applyReofferAnswer(CallId callId, std::f
     contextOf(callId);
     requireSessionDescriptionType(localOffer, SessionDescriptionType::offer);
     requireSessionDescriptionType(remoteAnswer, SessionDescriptionType::answer);
+    lastReofferAnswer_.emplace(localOffer, remoteAnswer);
     if (ensureCurrent) ensureCurrent();
     co_await step(QStringLiteral("applyReofferAnswer"), callId.value() + QStringLiteral(", ") + flag(held),
                   callId);

@@ -3,9 +3,11 @@
 // A media engine for calling-client tests. It behaves like the real one at its edges (per-call
 // media contexts, the disposal, not-found and capture-mode failures, one close per call, one
 // dispose) and answers at once with small SDP texts whose audio direction follows the operation.
-// A test can make the next call of an operation fail (published first as an RtcMediaFailureEvent,
-// like a native failure), hold it until released, or answer it with a given description. Events
-// are delivered asynchronously, like the real engine's; use it on the test's scheduler.
+// A test can make the next call of an operation fail in its native step (failNext: published first
+// as an RtcMediaFailureEvent, as the engine reports such failures) or refuse it before that step
+// (refuseNext: the failure is only returned), hold it until released, or answer it with a given
+// description. Events are delivered asynchronously, like the real engine's; use it on the test's
+// scheduler.
 //
 //     FakeRtcMediaEngine engine;
 //     engine.setSharedAudioCapture(true);
@@ -17,6 +19,7 @@
 #include <QStringList>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "platform/async/future.h"
 #include "platform/async/stream.h"
@@ -39,8 +42,13 @@ public:
     bool hasMedia(const CallId &callId) const { return contexts_.contains(callId); }
     bool isMuted(const CallId &callId) const;
     bool isHeld(const CallId &callId) const;
+    // The descriptions of the last applyReofferAnswer: the local re-offer, then the remote answer.
+    const std::optional<std::pair<SessionDescription, SessionDescription>> &lastReofferAnswer() const {
+        return lastReofferAnswer_;
+    }
 
     void failNext(const QString &operation, CallingFailure failure);
+    void refuseNext(const QString &operation, CallingFailure failure);
     void holdNext(const QString &operation);
     void release(const QString &operation);
     bool isWaiting(const QString &operation) const;
@@ -79,6 +87,7 @@ private:
     };
     struct Script {
         std::optional<CallingFailure> failure;
+        bool native = true;  // whether the failure is also published as an event
         std::optional<SessionDescription> description;
         bool hold = false;
     };
@@ -95,6 +104,7 @@ private:
     std::map<QString, Script> scripts_;
     QHash<QString, async::Completer<void>> waiting_;
     QHash<CallId, Context> contexts_;
+    std::optional<std::pair<SessionDescription, SessionDescription>> lastReofferAnswer_;
     async::Future<void> disposing_;
     async::StreamController<RtcMediaEvent> events_{async::Delivery::asynchronous};
     async::StreamController<RtcNativeAudioTransition> audioTransitions_{async::Delivery::asynchronous};

@@ -42,6 +42,39 @@ TEST(FakeRtcMediaEngine, PublishesAScriptedFailureBeforeFailingTheOperation) {
               (QStringList{"setSharedAudioCapture(true)", "createOffer(call-1)", "setMuted(call-1, true)"}));
 }
 
+TEST(FakeRtcMediaEngine, ARefusedOperationFailsWithoutPublishingItsFailure) {
+    async::FakeScheduler scheduler;
+    FakeRtcMediaEngine engine;
+    std::vector<RtcMediaEvent> events;
+    auto subscription = engine.events().listen([&](const RtcMediaEvent &event) { events.push_back(event); });
+    engine.setSharedAudioCapture(true);
+    const CallId id("call-1");
+    auto offer = engine.createOffer(id);
+    scheduler.flushMicrotasks();
+    ASSERT_TRUE(offer.hasValue());
+    const CallingFailure failure("media.offer_collision", CallingFailureKind::invalidState, "glare", true);
+
+    engine.refuseNext("answerRemoteOffer", failure);
+    auto refused = engine.answerRemoteOffer(id, {SessionDescriptionType::offer, "v=0\r\n"});
+    scheduler.flushMicrotasks();
+    ASSERT_TRUE(refused.hasError());
+    try {
+        std::rethrow_exception(refused.error().exception);
+    } catch (const CallingException &e) {
+        EXPECT_EQ(e.failure(), failure);
+    }
+    // The next one is a native failure again, and one after that succeeds.
+    engine.failNext("answerRemoteOffer", failure);
+    auto failed = engine.answerRemoteOffer(id, {SessionDescriptionType::offer, "v=0\r\n"});
+    auto answered = engine.answerRemoteOffer(id, {SessionDescriptionType::offer, "v=0\r\n"});
+    scheduler.flushMicrotasks();
+    EXPECT_TRUE(failed.hasError());
+    failed.ignore();
+    EXPECT_TRUE(answered.hasValue());
+    ASSERT_EQ(events.size(), 2u);  // preparing, then only the native failure
+    EXPECT_EQ(std::get<RtcMediaFailureEvent>(events[1]).failure, failure);
+}
+
 TEST(FakeRtcMediaEngine, ClosesOnceAndRefusesEverythingAfterDisposal) {
     async::FakeScheduler scheduler;
     FakeRtcMediaEngine engine;
