@@ -136,6 +136,7 @@ struct Call {
     GstElement *feed = nullptr;
     GstElement *volume = nullptr;
     GstElement *gate = nullptr;
+    GstBus *bus = nullptr;
     int opusPt = 111;
     std::string role;        // our DTLS role once the first exchange has fixed it
     std::string candidates;  // the first gathering's a=candidate lines
@@ -150,6 +151,7 @@ struct Call {
     bool negotiatedOnce = false;
     std::uint32_t peerState = 1;
     bool senderActive = false;
+    bool fed = false;            // the capture pushes into the call's appsrc
     bool playoutLinked = false;  // streaming thread, before the playout exists
     std::FILE *playoutFile = nullptr;
     std::string playoutPath;
@@ -711,6 +713,28 @@ std::shared_ptr<Call> GstEngineCore::buildCall(bool shared, int opusPt, std::str
         call->pipeline = nullptr;
         return nullptr;
     }
+    // Nobody else reads the pipeline's bus: its messages are taken here, or they would pile up
+    // for the whole call. The capture feeds the call only once the pipeline plays: the appsrc
+    // stamps each block with the pipeline's running time, which a pipeline not yet playing lacks,
+    // and a sender started on such stamps was seen to stay silent for the whole call.
+    call->bus = gst_element_get_bus(call->pipeline);
+    gst_bus_add_watch(
+        call->bus,
+        [](GstBus *, GstMessage *message, gpointer data) -> gboolean {
+            auto *call = static_cast<Call *>(data);
+            if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_STATE_CHANGED ||
+                GST_MESSAGE_SRC(message) != GST_OBJECT(call->pipeline) || call->fed || call->closed) {
+                return G_SOURCE_CONTINUE;
+            }
+            GstState now = GST_STATE_NULL;
+            gst_message_parse_state_changed(message, nullptr, &now, nullptr);
+            if (now == GST_STATE_PLAYING) {
+                call->fed = true;
+                call->source->addFeed(call->feed);
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        call.get());
     calls_[call->handle] = call;
     applyGates(*call);
     if (gst_element_set_state(call->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
@@ -719,6 +743,7 @@ std::shared_ptr<Call> GstEngineCore::buildCall(bool shared, int opusPt, std::str
         calls_.erase(call->handle);
         return nullptr;
     }
+
     {
         std::lock_guard lock(stateMutex_);
         ++liveCalls_;
@@ -734,6 +759,11 @@ void GstEngineCore::teardown(Call &call) {
     if (call.pipeline != nullptr) {
         releaseSource(call);
         gst_element_set_state(call.pipeline, GST_STATE_NULL);
+        if (call.bus != nullptr) {
+            gst_bus_remove_watch(call.bus);
+            gst_object_unref(call.bus);
+            call.bus = nullptr;
+        }
         gst_object_unref(call.webrtc);
         gst_object_unref(call.feed);
         gst_object_unref(call.volume);
@@ -983,7 +1013,6 @@ bool GstEngineCore::acquireSource(Call &call, std::string &error) {
         }
         call.source = call.ownSource.get();
     }
-    call.source->addFeed(call.feed);
     return true;
 }
 

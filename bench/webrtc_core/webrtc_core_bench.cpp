@@ -1,0 +1,230 @@
+// The real engine core, two engines in this process on loopback, driven through the exports with
+// the test audio mode (tones in, measuring sinks out). Times are wall-clock; "first audio" is the
+// first decoded 20 ms block carrying the far side's tone, as the measuring sink wrote it.
+//
+//   GST_REGISTRY=build/gstreamer-1.0-registry.bin build/bench/webrtc_core/webrtc_core_bench
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "native/vexo_webrtc_native/core/tests/engine_pair.h"
+
+namespace {
+
+using namespace engine_pair;
+using Clock = std::chrono::steady_clock;
+
+double millisSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+long statusKilobytes(const char *key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+    return 0;
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+std::filesystem::path benchRoot() {
+    return std::filesystem::temp_directory_path() / ("vexo-core-bench-" + std::to_string(::getpid()));
+}
+
+// One call from A to B, answered and applied; when `shared` is false each side has its own source.
+struct Pair {
+    CallRef a, b;
+};
+Pair connect(Engine &a, Engine &b, bool shared) {
+    CommandSpec create = kind(1);
+    create.shared = shared ? 1 : 0;
+    const Completion offer = a.run(create);
+    CommandSpec answer = withOffer(kind(2), offer.sdp);
+    answer.shared = shared ? 1 : 0;
+    const Completion answered = b.run(answer);
+    Pair pair{Engine::refOf(offer), Engine::refOf(answered)};
+    a.run(withAnswer(kind(5, pair.a), answered.sdp));
+    return pair;
+}
+void hangUp(Engine &a, Engine &b, const Pair &pair) {
+    a.run(kind(9, pair.a));
+    b.run(kind(9, pair.b));
+}
+void clearPlayout(Engine &e) {
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(e.folder, error))
+        std::filesystem::remove(entry.path(), error);
+}
+
+void AnswerAppliedToFirstAudioBlock(benchmark::State &state) {
+    const auto root = benchRoot();
+    Engine a(1000, root, "a"), b(600, root, "b");
+    std::vector<double> heardByA, heardByB;
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) {
+            clearPlayout(a);
+            clearPlayout(b);
+            CommandSpec create = kind(1);
+            create.shared = 1;
+            const Completion offer = a.run(create);
+            CommandSpec answer = withOffer(kind(2), offer.sdp);
+            answer.shared = 1;
+            const Completion answered = b.run(answer);
+            const Pair pair{Engine::refOf(offer), Engine::refOf(answered)};
+            const auto applied = Clock::now();
+            a.run(withAnswer(kind(5, pair.a), answered.sdp));
+            std::optional<double> atA, atB;
+            const auto until = Clock::now() + std::chrono::seconds(10);
+            while ((!atA || !atB) && Clock::now() < until) {
+                if (!atA && a.playout.toneBlocks(0, a.playout.blocks(), 600) > 0) atA = millisSince(applied);
+                if (!atB && b.playout.toneBlocks(0, b.playout.blocks(), 1000) > 0) atB = millisSince(applied);
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            heardByA.push_back(atA.value_or(-1));
+            heardByB.push_back(atB.value_or(-1));
+            hangUp(a, b, pair);
+        }
+    }
+    state.counters["offerer_median_ms"] = median(heardByA);
+    state.counters["answerer_median_ms"] = median(heardByB);
+    state.counters["offerer_max_ms"] = *std::max_element(heardByA.begin(), heardByA.end());
+    state.counters["answerer_max_ms"] = *std::max_element(heardByB.begin(), heardByB.end());
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(AnswerAppliedToFirstAudioBlock)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A hold and a resume: each round is three SDP steps (re-offer, the far end's answer, the answer
+// installed); then the time until B hears A again.
+void HoldRoundAndAudioBackAfterResume(benchmark::State &state) {
+    const auto root = benchRoot();
+    Engine a(1000, root, "a"), b(600, root, "b");
+    const Pair pair = connect(a, b, true);
+    (void)b.playout.waitForTone(0, 1000);
+    std::vector<double> holds, resumes, back;
+    const auto round = [&](bool held) {
+        CommandSpec prepare = kind(3, pair.a);
+        prepare.hold = held ? 1 : 0;
+        const Completion reoffer = a.run(prepare);
+        const std::string sent = direction(reoffer.sdp, held ? "sendonly" : "sendrecv");
+        const Completion answer = b.run(withOffer(kind(4, pair.b), sent));
+        CommandSpec install = withAnswer(kind(6, pair.a), answer.sdp);
+        install.second = {1, sent};
+        install.hold = held ? 1 : 0;
+        a.run(install);
+    };
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) {
+            auto start = Clock::now();
+            round(true);
+            holds.push_back(millisSince(start));
+            a.waitCaptured(25);
+            const std::size_t mark = b.playout.blocks();
+            start = Clock::now();
+            round(false);
+            resumes.push_back(millisSince(start));
+            const auto heard = b.playout.waitForTone(mark, 1000);
+            back.push_back(heard ? millisSince(start) : -1);
+        }
+    }
+    state.counters["hold_round_median_ms"] = median(holds);
+    state.counters["resume_round_median_ms"] = median(resumes);
+    state.counters["audio_back_median_ms"] = median(back);
+    state.counters["audio_back_max_ms"] = *std::max_element(back.begin(), back.end());
+    hangUp(a, b, pair);
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(HoldRoundAndAudioBackAfterResume)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ten calls at once between the two engines, each side on a source of its own: CPU and memory per
+// call side over five seconds of talking, and whether every block of every side carried its tone.
+void TenSimultaneousCalls(benchmark::State &state) {
+    const auto root = benchRoot();
+    Engine a(1000, root, "a"), b(600, root, "b");
+    hangUp(a, b, connect(a, b, false));  // libraries and the certificate in place first
+    clearPlayout(a);
+    clearPlayout(b);
+    const long rssBefore = statusKilobytes("VmRSS:");
+    const long threadsBefore = statusKilobytes("Threads:");
+    std::vector<Pair> pairs;
+    for (int i = 0; i < 10; ++i) pairs.push_back(connect(a, b, false));
+    a.waitCaptured(100);  // two seconds for every call to settle
+    double cpu = 0, seconds = 0, worstShare = 1;
+    long rss = 0, threads = 0;
+    for (auto _ : state) {
+        std::vector<std::pair<std::filesystem::path, std::uintmax_t>> sizes;
+        for (Engine *e : {&a, &b}) {
+            for (const auto &entry : std::filesystem::directory_iterator(e->folder))
+                sizes.emplace_back(entry.path(), entry.file_size());
+        }
+        const double cpuStart = cpuSeconds();
+        const auto start = Clock::now();
+        a.waitCaptured(250);
+        cpu = cpuSeconds() - cpuStart;
+        seconds = millisSince(start) / 1000;
+        rss = statusKilobytes("VmRSS:");
+        threads = statusKilobytes("Threads:");
+        for (const auto &[path, from] : sizes) {
+            const double hz = path.parent_path().filename() == "a" ? 600 : 1000;
+            std::ifstream in(path, std::ios::binary);
+            in.seekg(static_cast<std::streamoff>(from));
+            std::vector<std::int16_t> x(250 * kBlockSamples);
+            in.read(reinterpret_cast<char *>(x.data()), static_cast<std::streamsize>(x.size() * 2));
+            const std::size_t blocks = static_cast<std::size_t>(in.gcount()) / (2 * kBlockSamples);
+            std::size_t tone = 0;
+            for (std::size_t i = 0; i < blocks; ++i)
+                tone += carriesTone(x.data() + i * kBlockSamples, kBlockSamples, hz);
+            worstShare = std::min(worstShare, blocks == 0 ? 0.0 : static_cast<double>(tone) / 250.0);
+        }
+    }
+    state.counters["cpu_percent_of_core_per_call_side"] = 100 * cpu / seconds / 20;
+    state.counters["rss_kb_per_call_side"] = static_cast<double>(rss - rssBefore) / 20;
+    state.counters["threads_per_call_side"] = static_cast<double>(threads - threadsBefore) / 20;
+    state.counters["worst_side_tone_share"] = worstShare;
+    for (const Pair &pair : pairs) hangUp(a, b, pair);
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(TenSimultaneousCalls)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Two hundred calls set up until both sides hear each other, then torn down: the resident memory
+// after the first, the tenth, the fiftieth, the hundredth and the two hundredth.
+void SetUpAndTearDownCycles(benchmark::State &state) {
+    const auto root = benchRoot();
+    Engine a(1000, root, "a"), b(600, root, "b");
+    const long start = statusKilobytes("VmRSS:");
+    std::map<int, long> rss;
+    for (auto _ : state) {
+        for (int i = 1; i <= 200; ++i) {
+            clearPlayout(a);
+            clearPlayout(b);
+            const Pair pair = connect(a, b, true);
+            (void)a.playout.waitForTone(0, 600);
+            (void)b.playout.waitForTone(0, 1000);
+            hangUp(a, b, pair);
+            if (i == 1 || i == 10 || i == 50 || i == 100 || i == 200) rss[i] = statusKilobytes("VmRSS:");
+        }
+    }
+    for (const auto &[cycle, kb] : rss)
+        state.counters["rss_kb_growth_after_" + std::to_string(cycle)] = static_cast<double>(kb - start);
+    state.counters["kb_per_cycle_50_to_100"] = static_cast<double>(rss[100] - rss[50]) / 50;
+    state.counters["kb_per_cycle_100_to_200"] = static_cast<double>(rss[200] - rss[100]) / 100;
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(SetUpAndTearDownCycles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
