@@ -118,7 +118,7 @@ void StartToConfirmedWithSipp(benchmark::State &state, bool secure) {
     sipp.registerAt(*kamailio);
     if (!alice.ok) state.SkipWithError("alice did not register");
     for (auto _ : state) {
-        sipp.start({.scenario = "uas.xml"});  // answers at once
+        sipp.start({.scenario = "uas.xml", .pause = 0ms});  // answers at once
         if (!timedCall(state, alice, "sip:sipp@" + KamailioServer::domain(), [] {})) break;
         loop.runUntil([&] { return sipp.exitCode().has_value(); });
         if (sipp.exitCode() != 0) {

@@ -47,8 +47,8 @@
 //   uac_refers.xml and uac_info_refer.xml ([refer_to]: the user the REFER names), uac_refused.xml
 //   (expects 486 or 603), uac_waits_for_bye.xml, message_sender.xml ([body], [content_type]),
 //   options.xml, query_register.xml (logs "bindings of <user>:<Contact of the 200>").
-// A callee on Kamailio should ring for a moment (`pause`, say 100 ms) where its 180 matters: the
-// proxy's workers may otherwise pass its 200 on first.
+// A callee rings for `pause` (100 ms by default) before its 200: with none, Kamailio's workers may
+// pass the 200 on before the 180.
 //
 // Not thread-safe; use one from one thread.
 
@@ -80,8 +80,10 @@ public:
         QMap<QString, QString> keys{};
         // SIPp's own bound on the run; the run fails (exit 1) once it passes.
         std::chrono::seconds timeout{30};
-        // The length of each <pause/> that names no duration (-d).
-        std::chrono::milliseconds pause{0};
+        // The length of each <pause/> that names no duration (-d): how long a callee rings before it
+        // answers, a caller waits before it hangs up or cancels. Long enough by default that the
+        // proxy's workers cannot pass a 200 on before the 180; 0 answers at once.
+        std::chrono::milliseconds pause{100};
         // Further SIPp arguments.
         QStringList arguments{};
     };

@@ -96,7 +96,7 @@ TEST_F(SippProcessTest, APortTakenBetweenRunsIsLeftForANewOneWhereTheFarEndIsReg
     const quint16 first = callee.port();
     const UdpSocket squatter(first);
     ASSERT_TRUE(squatter.bound());
-    callee.start({.scenario = "uas.xml", .pause = 100ms});
+    callee.start({.scenario = "uas.xml"});
     EXPECT_NE(callee.port(), first);
     SippProcess caller;
     EXPECT_EQ(
@@ -151,8 +151,7 @@ TEST_P(SippScenarioPairTest, BothEndsSucceed) {
     const Pair &pair = GetParam();
     SippProcess callee;
     callee.registerAt(kamailio());
-    // A callee that rings for a moment: Kamailio's workers could otherwise pass its 200 on before its 180.
-    callee.start({.scenario = pair.callee, .pause = 100ms});
+    callee.start({.scenario = pair.callee});
     SippProcess caller;
     const QMap<QString, QString> keys{
         {"refer_to", "alice"}, {"body", "hello from carol"}, {"content_type", "text/plain;charset=UTF-8"}};
