@@ -471,6 +471,9 @@ async::Future<void> RuntimeCallingClient::runStart(CallingConfiguration configur
     if (stopInFlight.isValid()) {
         co_await stopInFlight;
         expectStartGeneration(generation);
+        // The stop may have been a dispose's, which goes on to release the engine and the
+        // subscriptions: a registration made now would be left behind with nobody tracking it.
+        throwIfDisposed();
     }
     // The engine refuses a change of capture mode while it holds calls; the start ends here then.
     mediaEngine_->setSharedAudioCapture(configuration.microphoneControlPolicy() ==

@@ -10,6 +10,7 @@
 
 #include "platform/async/fake_scheduler.h"
 #include "platform/errors/errors.h"
+#include "testing/support/qt_printers.h"
 #include "vexo_calling/application/runtime_calling_client.h"
 #include "vexo_calling/contracts/testing/fake_calling_runtime.h"
 #include "vexo_calling/contracts/testing/fake_incoming_call_ringer.h"

@@ -146,6 +146,21 @@ TEST_F(RuntimeCallingClientTest, AStartWaitingForAStopThatFailsFailsWithTheStops
     EXPECT_EQ(runtime.commandTypes(), QStringList({"start", "register", "stopRegistration"}));
 }
 
+TEST_F(RuntimeCallingClientTest, AStartDuringTheStopOfADisposeFailsAsDisposedAndRegistersNothing) {
+    startRegistered();
+    runtime.holdNext("stopRegistration");
+    auto disposed = client->dispose();
+    scheduler.flushMicrotasks();
+    auto started = client->start(configuration());
+    scheduler.flushMicrotasks();
+    runtime.release("stopRegistration");
+    scheduler.flushMicrotasks();
+    ASSERT_TRUE(disposed.hasValue());
+    EXPECT_EQ(errorTextOf(started), "Bad state: RuntimeCallingClient is disposed.");
+    EXPECT_EQ(runtime.commandTypes(), QStringList({"start", "register", "stopRegistration"}));
+    EXPECT_EQ(runtime.registrationSnapshot().state, RegistrationState::stopped);
+}
+
 TEST_F(RuntimeCallingClientTest, AStopDuringTheRuntimeStartCancelsTheStartAtItsNextCheck) {
     runtime.holdNext("start");
     auto started = client->start(configuration());
