@@ -284,17 +284,28 @@ TEST(RuntimeCallingClientCoordination, ANewCallOrAnAnswerHoldsTheActiveCallFully
 }
 
 TEST(RuntimeCallingClientCoordination, IfTheHoldFailsNoNewCallIsMade) {
-    CallClientFixture f;
-    f.startRegistered();
-    const CallId active = f.activeOutgoingCall();
-    f.runtime.failNext("setCallHeld", failure("call.rejected", CallingFailureKind::rejected, "Busy Here"));
-    const CallingFailure failed =
-        f.failureOf(f.client->startOutgoingCall(testing::bob(), OutgoingCallOptions()));
-    EXPECT_EQ(failed.code(), "call.rejected");
-    EXPECT_EQ(f.state(active), CallState::active);
-    EXPECT_EQ(f.client->snapshot().calls().size(), 1u);
-    EXPECT_EQ(f.countMediaCalls("createOffer"), 1);
-    EXPECT_EQ(f.countCommands("startOutgoingCall"), 1);
+    for (const bool answering : {false, true}) {
+        SCOPED_TRACE(answering ? "answer" : "outgoing call");
+        CallClientFixture f;
+        f.startRegistered();
+        const CallId active = f.activeOutgoingCall();
+        const CallId incoming = answering ? f.incomingCall() : CallId(QStringLiteral("unused"));
+        f.runtime.failNext("setCallHeld",
+                           failure("call.rejected", CallingFailureKind::rejected, "Busy Here"));
+        const CallingFailure failed =
+            answering ? f.failureOf(f.client->answer(incoming))
+                      : f.failureOf(f.client->startOutgoingCall(testing::bob(), OutgoingCallOptions()));
+        EXPECT_EQ(failed.code(), "call.rejected");
+        EXPECT_EQ(f.state(active), CallState::active);
+        EXPECT_EQ(f.client->snapshot().calls().size(), answering ? 2u : 1u);
+        EXPECT_EQ(f.countMediaCalls("createOffer"), 1);
+        EXPECT_EQ(f.countMediaCalls("createAnswer"), 0);
+        EXPECT_EQ(f.countCommands("startOutgoingCall") + f.countCommands("answerIncomingCall"), 1);
+        if (answering) {
+            EXPECT_EQ(f.state(incoming), CallState::incoming);
+            EXPECT_TRUE(f.ringer->isRinging(incoming));
+        }
+    }
 }
 
 TEST(RuntimeCallingClientCoordination, ResumingWhileAnotherCallIsActiveHoldsThatOneFirst) {
@@ -483,6 +494,17 @@ TEST(RuntimeCallingClientRemoteOffer, OffersThatCannotBeTakenAreTurnedDown) {
          {"491"},
          {},
          CallState::holding},
+        {"during our resume",
+         [](CallClientFixture &f, const CallId &callId) {
+             f.holdFully(callId, true);
+             f.runtime.holdNext("setCallHeld");
+             f.client->setCallHeld(callId, false).ignore();
+             f.flush();
+         },
+         reinvite(),
+         {"491"},
+         {},
+         CallState::resuming},
         {"offer collision (refused)",
          refuse("media.offer_collision"),
          reinvite(),
@@ -537,12 +559,15 @@ TEST(RuntimeCallingClientRemoteOffer, OffersThatCannotBeTakenAreTurnedDown) {
         // Nothing is left pending: a hold of the call is not refused for a remote offer.
         if (c.state == CallState::active) {
             f.holdFully(callId, true);
+            EXPECT_EQ(f.state(callId), CallState::held);
         } else {
+            // Our own re-INVITE goes on to its end.
+            const bool holding = c.state == CallState::holding;
             f.runtime.release("setCallHeld");
             f.flush();
-            f.confirmHold(callId, true);
+            f.confirmHold(callId, holding);
+            EXPECT_EQ(f.state(callId), holding ? CallState::held : CallState::active);
         }
-        EXPECT_EQ(f.state(callId), CallState::held);
     }
 }
 
