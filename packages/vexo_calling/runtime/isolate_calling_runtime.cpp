@@ -141,6 +141,21 @@ void IsolateCallingRuntime::openPorts() {
     exitPort_->listen([this](const Value &) { handleWorkerExit(); });
 }
 
+// Aggregates are built outside the coroutines: GCC 12 mishandles aggregate temporaries inside them.
+void IsolateCallingRuntime::startWorker() {
+    worker_ = startWorker_(messagePort_->sendPort(), worker::SpawnOptions{.onError = errorPort_->sendPort(),
+                                                                          .onExit = exitPort_->sendPort()});
+}
+
+void IsolateCallingRuntime::announceRunning() {
+    setState(CallingRuntimeState::running);
+    addDiagnostic(
+        CallingDiagnostic{.occurredAt = scheduler_.now(),
+                          .severity = CallingDiagnosticSeverity::info,
+                          .category = CallingDiagnosticCategory::runtime,
+                          .message = QStringLiteral("Calling runtime started in a dedicated isolate.")});
+}
+
 async::Future<void> IsolateCallingRuntime::runStart() {
     const auto alive = alive_.token();
     ++generation_;
@@ -151,10 +166,9 @@ async::Future<void> IsolateCallingRuntime::runStart() {
     openPorts();
     std::exception_ptr failure;
     try {
-        worker_ = startWorker_(
-            messagePort_->sendPort(),
-            worker::SpawnOptions{.onError = errorPort_->sendPort(), .onExit = exitPort_->sendPort()});
-        co_await async::timeout(ready, runtime_waits::ready);
+        startWorker();
+        const async::Future<void> readyInTime = async::timeout(ready, runtime_waits::ready);
+        co_await readyInTime;
         if (!alive) throw StateError(disposedMessage);
         if (state_ == CallingRuntimeState::failed)
             throw StateError(QStringLiteral("Calling runtime isolate exited during startup."));
@@ -163,12 +177,7 @@ async::Future<void> IsolateCallingRuntime::runStart() {
     }
     if (!alive) throw StateError(disposedMessage);
     if (!failure) {
-        setState(CallingRuntimeState::running);
-        addDiagnostic(
-            CallingDiagnostic{.occurredAt = scheduler_.now(),
-                              .severity = CallingDiagnosticSeverity::info,
-                              .category = CallingDiagnosticCategory::runtime,
-                              .message = QStringLiteral("Calling runtime started in a dedicated isolate.")});
+        announceRunning();
         co_return;
     }
     setState(CallingRuntimeState::failed);
@@ -269,28 +278,43 @@ async::Future<void> IsolateCallingRuntime::attendedTransfer(CallId primary, Call
 
 async::Future<void> IsolateCallingRuntime::setCallHeld(CallId callId, bool held, SessionDescription offer) {
     if (auto refusedWith = refusal()) return refused<void>(*refusedWith);
-    return runHold(std::move(callId), held, std::move(offer));
-}
-
-async::Future<void> IsolateCallingRuntime::runHold(CallId callId, bool held, SessionDescription offer) {
-    const auto alive = alive_.token();
     const qint64 requestId = requests_.next();
     const async::Future<void> reply = pendingCommands_[requestId].future();
     const worker::SendPort port = *commandPort_;
     const DateTime deadline = scheduler_.now().add(runtime_waits::holdOperationDeadline).toUtc();
     port.send(encodeRuntimeMessage(ApplicationToWorkerMessage{RuntimeCommandMessage{
         requestId, SetCallHeldCommand{callId, std::move(offer), held, false, deadline}}}));
-    if (!co_await completesWithin(reply, runtime_waits::setCallHeld)) {
+    return awaitHold(requestId, std::move(callId), reply, port);
+}
+
+namespace {
+
+Value cancelHoldMessage(qint64 requestId, const CallId &callId) {
+    return encodeRuntimeMessage(
+        ApplicationToWorkerMessage{RuntimeCommandMessage{requestId, CancelCallHeldCommand{callId}}});
+}
+
+CallingException holdOutcomeUnknown() {
+    return CallingException::of(
+        QStringLiteral("call.hold_outcome_unknown"), CallingFailureKind::protocol,
+        QStringLiteral("The SIP worker could not settle the canceled hold operation."));
+}
+
+}  // namespace
+
+async::Future<void> IsolateCallingRuntime::awaitHold(qint64 requestId, CallId callId,
+                                                     async::Future<void> reply, worker::SendPort port) {
+    const auto alive = alive_.token();
+    const async::Future<bool> answered = completesWithin(reply, runtime_waits::setCallHeld);
+    if (!co_await answered) {
         if (!alive) throw StateError(disposedMessage);
         // The hold stays pending: the worker still answers it, now or once it has given up.
-        port.send(encodeRuntimeMessage(
-            ApplicationToWorkerMessage{RuntimeCommandMessage{requestId, CancelCallHeldCommand{callId}}}));
-        if (!co_await completesWithin(reply, runtime_waits::canceledHoldSettle)) {
+        port.send(cancelHoldMessage(requestId, callId));
+        const async::Future<bool> settled = completesWithin(reply, runtime_waits::canceledHoldSettle);
+        if (!co_await settled) {
             if (!alive) throw StateError(disposedMessage);
             pendingCommands_.erase(requestId);
-            throw CallingException::of(
-                QStringLiteral("call.hold_outcome_unknown"), CallingFailureKind::protocol,
-                QStringLiteral("The SIP worker could not settle the canceled hold operation."));
+            throw holdOutcomeUnknown();
         }
     }
     co_await reply;
@@ -580,6 +604,10 @@ async::Future<void> IsolateCallingRuntime::stop() {
     return refused<void>(QStringLiteral("Cannot stop calling runtime from CallingRuntimeState.starting."));
 }
 
+void IsolateCallingRuntime::sendStop() {
+    commandPort_->send(encodeRuntimeMessage(ApplicationToWorkerMessage{StopMessage{}}));
+}
+
 async::Future<void> IsolateCallingRuntime::runStop() {
     const auto alive = alive_.token();
     const CallingRuntimeState previous = state_;
@@ -589,9 +617,10 @@ async::Future<void> IsolateCallingRuntime::runStop() {
     const async::Future<void> stopped = stoppedCompleter_->future();
     std::exception_ptr failure;
     if (previous == CallingRuntimeState::running && commandPort_) {
-        commandPort_->send(encodeRuntimeMessage(ApplicationToWorkerMessage{StopMessage{}}));
+        sendStop();
         try {
-            co_await async::timeout(stopped, runtime_waits::stop);
+            const async::Future<void> stoppedInTime = async::timeout(stopped, runtime_waits::stop);
+            co_await stoppedInTime;
         } catch (const TimeoutError &) {
             if (alive)
                 reportError(QStringLiteral("Calling runtime did not stop gracefully."),
@@ -616,18 +645,21 @@ async::Future<void> IsolateCallingRuntime::dispose() {
 
 async::Future<void> IsolateCallingRuntime::runDispose() {
     const auto alive = alive_.token();
-    co_await stop();
+    const async::Future<void> stopped = stop();
+    co_await stopped;
     if (!alive) co_return;
     disposed_ = true;
-    co_await callSignalingEvents_.close();
-    if (!alive) co_return;
-    co_await incomingMessages_.close();
-    if (!alive) co_return;
-    co_await signalingConnectionSnapshots_.close();
-    if (!alive) co_return;
-    co_await registrationSnapshots_.close();
-    if (!alive) co_return;
-    co_await diagnostics_.close();
+    // One after another, each once its listeners have had its end; named before the co_await, whose
+    // operand temporaries GCC 12 mishandles.
+    const std::vector<std::function<async::Future<void>()>> closes{
+        [this] { return callSignalingEvents_.close(); }, [this] { return incomingMessages_.close(); },
+        [this] { return signalingConnectionSnapshots_.close(); },
+        [this] { return registrationSnapshots_.close(); }, [this] { return diagnostics_.close(); }};
+    for (const auto &close : closes) {
+        const async::Future<void> closed = close();
+        co_await closed;
+        if (!alive) co_return;
+    }
 }
 
 }  // namespace vexo

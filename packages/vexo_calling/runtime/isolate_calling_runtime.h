@@ -103,7 +103,11 @@ private:
     async::Future<void> runStart();
     async::Future<void> runStop();
     async::Future<void> runDispose();
-    async::Future<void> runHold(CallId callId, bool held, SessionDescription offer);
+    async::Future<void> awaitHold(qint64 requestId, CallId callId, async::Future<void> reply,
+                                  worker::SendPort port);
+    void startWorker();
+    void announceRunning();
+    void sendStop();
 
     void openPorts();
     void handleMessage(const value::Value &message);

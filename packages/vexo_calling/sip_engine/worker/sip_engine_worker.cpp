@@ -286,12 +286,7 @@ private:
         } catch (...) {
             error = std::current_exception();
         }
-        self->flushHostEvents();
-        if (error) {
-            self->send(CommandFailedMessage{requestId, runtimeCommandFailure(error)});
-        } else {
-            self->send(CommandCompletedMessage{requestId});
-        }
+        self->reply(requestId, error);
     }
 
     static async::Future<void> completeMessage(std::shared_ptr<SipEngineWorker> self, qint64 requestId,
@@ -303,12 +298,29 @@ private:
         } catch (...) {
             error = std::current_exception();
         }
-        self->flushHostEvents();
+        self->reply(requestId, error, std::move(receipt));
+    }
+
+    // Built outside the coroutines: GCC 12 mishandles aggregate temporaries inside them.
+    void reply(qint64 requestId, const std::exception_ptr &error,
+               std::optional<CallingMessageReceipt> receipt = std::nullopt) {
+        flushHostEvents();
         if (error) {
-            self->send(CommandFailedMessage{requestId, runtimeCommandFailure(error)});
+            send(CommandFailedMessage{requestId, runtimeCommandFailure(error)});
+        } else if (receipt) {
+            send(MessageReceiptMessage{requestId, std::move(*receipt)});
         } else {
-            self->send(MessageReceiptMessage{requestId, std::move(*receipt)});
+            send(CommandCompletedMessage{requestId});
         }
+    }
+
+    void finishStop() {
+        while (!hostEvents_.empty() || droppedDiagnostics_ > 0) flushHostEvents();
+        send(StoppedMessage{});
+        if (flushTimer_) flushTimer_->cancel();
+        flushTimer_.reset();
+        faultPort_.close();
+        commandPort_.close();
     }
 
     // The ping's own values go back as they came: the application side checks them.
@@ -369,7 +381,8 @@ private:
     static async::Future<void> runStop(std::shared_ptr<SipEngineWorker> self) {
         std::exception_ptr failure;
         try {
-            co_await attempt([&] { return self->controller_->dispose(); });
+            const async::Future<void> disposed = attempt([&] { return self->controller_->dispose(); });
+            co_await disposed;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -380,12 +393,7 @@ private:
             self->endWithError(failure);
             co_return;
         }
-        while (!self->hostEvents_.empty() || self->droppedDiagnostics_ > 0) self->flushHostEvents();
-        self->send(StoppedMessage{});
-        if (self->flushTimer_) self->flushTimer_->cancel();
-        self->flushTimer_.reset();
-        self->faultPort_.close();
-        self->commandPort_.close();
+        self->finishStop();
     }
 
     // The error escapes from a listener of the worker's own, where the worker's loop reports it and
