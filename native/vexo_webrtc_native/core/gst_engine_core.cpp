@@ -125,6 +125,12 @@ std::string promisedDescription(GstPromise *promise, const char *field) {
     return text;
 }
 
+// Emits an action that takes no description; the promise's reference is ours to drop after it.
+void request(GstElement *webrtc, const char *action, GstPromise *promise) {
+    g_signal_emit_by_name(webrtc, action, nullptr, promise);
+    gst_promise_unref(promise);
+}
+
 struct Call {
     std::uint64_t handle = 0;
     std::int64_t generation = 0;
@@ -389,26 +395,25 @@ void GstEngineCore::createOffer(CommandToken token, const CallCommand &command) 
     std::string error;
     auto call = buildCall(command.sharedAudioCapture, 111, error);
     if (!call) return fail(token);
-    g_signal_emit_by_name(
-        call->webrtc, "create-offer", nullptr, promise([this, token, call](GstPromise *reply) {
-            const std::string offer =
-                promiseError(reply).empty() ? promisedDescription(reply, "offer") : std::string();
-            if (offer.empty() || call->closed) {
-                teardown(*call);
-                calls_.erase(call->handle);
-                return fail(token);
-            }
-            installLocal(call, offer, GST_WEBRTC_SDP_TYPE_OFFER,
-                         [this, token, call](const std::string &failure) {
-                             if (!failure.empty()) {
-                                 teardown(*call);
-                                 calls_.erase(call->handle);
-                                 return fail(token);
-                             }
-                             call->offerOut = true;
-                             complete(token, *call, 1, {1, localText(*call)});
-                         });
-        }));
+    request(call->webrtc, "create-offer", promise([this, token, call](GstPromise *reply) {
+                const std::string offer =
+                    promiseError(reply).empty() ? promisedDescription(reply, "offer") : std::string();
+                if (offer.empty() || call->closed) {
+                    teardown(*call);
+                    calls_.erase(call->handle);
+                    return fail(token);
+                }
+                installLocal(call, offer, GST_WEBRTC_SDP_TYPE_OFFER,
+                             [this, token, call](const std::string &failure) {
+                                 if (!failure.empty()) {
+                                     teardown(*call);
+                                     calls_.erase(call->handle);
+                                     return fail(token);
+                                 }
+                                 call->offerOut = true;
+                                 complete(token, *call, 1, {1, localText(*call)});
+                             });
+            }));
 }
 
 void GstEngineCore::createAnswer(CommandToken token, const CallCommand &command) {
@@ -428,21 +433,20 @@ void GstEngineCore::createAnswer(CommandToken token, const CallCommand &command)
 
 void GstEngineCore::createReoffer(CommandToken token, const std::shared_ptr<Call> &call, bool held) {
     // Prepared only: webrtcbin stays stable, so a refused hold or glare needs nothing undone.
-    g_signal_emit_by_name(
-        call->webrtc, "create-offer", nullptr, promise([this, token, call, held](GstPromise *reply) {
-            if (call->closed) return fail(token);
-            std::string offer =
-                promiseError(reply).empty() ? promisedDescription(reply, "offer") : std::string();
-            if (offer.empty()) return fail(token);
-            if (!call->role.empty()) offer = withSetupRole(offer, call->role);
-            offer = withCandidates(withAudioDirection(offer, "sendrecv"), call->candidates);
-            call->preparedOffer = offer;
-            call->offerOut = true;
-            call->pendingHeld.reset();
-            if (held != call->held) call->pendingHeld = held;
-            applyGates(*call);
-            complete(token, *call, 3, {1, offer});
-        }));
+    request(call->webrtc, "create-offer", promise([this, token, call, held](GstPromise *reply) {
+                if (call->closed) return fail(token);
+                std::string offer =
+                    promiseError(reply).empty() ? promisedDescription(reply, "offer") : std::string();
+                if (offer.empty()) return fail(token);
+                if (!call->role.empty()) offer = withSetupRole(offer, call->role);
+                offer = withCandidates(withAudioDirection(offer, "sendrecv"), call->candidates);
+                call->preparedOffer = offer;
+                call->offerOut = true;
+                call->pendingHeld.reset();
+                if (held != call->held) call->pendingHeld = held;
+                applyGates(*call);
+                complete(token, *call, 3, {1, offer});
+            }));
 }
 
 void GstEngineCore::answerRemoteOffer(CommandToken token, const std::shared_ptr<Call> &call,
@@ -818,24 +822,23 @@ void GstEngineCore::answer(const std::shared_ptr<Call> &call, const std::string 
     installRemote(
         call, offer, GST_WEBRTC_SDP_TYPE_OFFER, [this, call, direction, done](const std::string &error) {
             if (!error.empty()) return done(error, "");
-            g_signal_emit_by_name(call->webrtc, "create-answer", nullptr,
-                                  promise([this, call, direction, done](GstPromise *reply) {
-                                      if (call->closed) return;
-                                      const std::string made = promiseError(reply).empty()
-                                                                   ? promisedDescription(reply, "answer")
-                                                                   : std::string();
-                                      if (made.empty()) return done("No answer was made.", "");
-                                      installLocal(call, made, GST_WEBRTC_SDP_TYPE_ANSWER,
-                                                   [this, call, direction, done](const std::string &failure) {
-                                                       if (!failure.empty()) return done(failure, "");
-                                                       std::string text = localText(*call);
-                                                       if (call->role.empty()) call->role = setupRole(text);
-                                                       call->negotiated = direction;
-                                                       call->negotiatedOnce = true;
-                                                       applyGates(*call);
-                                                       done("", withAudioDirection(text, direction));
-                                                   });
-                                  }));
+            request(call->webrtc, "create-answer", promise([this, call, direction, done](GstPromise *reply) {
+                        if (call->closed) return;
+                        const std::string made = promiseError(reply).empty()
+                                                     ? promisedDescription(reply, "answer")
+                                                     : std::string();
+                        if (made.empty()) return done("No answer was made.", "");
+                        installLocal(call, made, GST_WEBRTC_SDP_TYPE_ANSWER,
+                                     [this, call, direction, done](const std::string &failure) {
+                                         if (!failure.empty()) return done(failure, "");
+                                         std::string text = localText(*call);
+                                         if (call->role.empty()) call->role = setupRole(text);
+                                         call->negotiated = direction;
+                                         call->negotiatedOnce = true;
+                                         applyGates(*call);
+                                         done("", withAudioDirection(text, direction));
+                                     });
+                    }));
         });
 }
 
