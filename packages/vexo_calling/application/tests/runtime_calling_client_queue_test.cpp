@@ -27,7 +27,7 @@ TEST(RuntimeCallingClientQueue, QueuedOperationsRunOneAfterAnotherAndAGuardRefus
     const CallingFailure busy = f.failureOf(second);
     EXPECT_EQ(busy.code(), "call.activation_busy");  // the first call is still being set up
     ASSERT_FALSE(f.failureEvents().empty());
-    const CallingFailureEvent &refusal = f.failureEvents().back();
+    const CallingFailureEvent refusal = f.failureEvents().back();
     EXPECT_EQ(refusal.failure, busy);
     EXPECT_GT(refusal.revision, published);
     EXPECT_EQ(f.countMediaCalls("createOffer"), 1);
