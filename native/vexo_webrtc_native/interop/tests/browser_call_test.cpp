@@ -45,10 +45,15 @@ protected:
     }
 
     // Both sides hear each other's tone in nine of ten blocks.
-    void expectSoundBothWays(const PlayoutFile &heard, const char *when) {
-        EXPECT_TRUE(browser.waitForTone(ourTone, 500ms, 0.9, 15s)) << when << "\n"
-                                                                   << browser.log().toStdString();
-        EXPECT_TRUE(heard.waitForTone(browserTone, 500ms, 0.9, 15s)) << when;
+    void expectSoundBothWays(LibraryEngine &engine, const LibraryCall &call, const PlayoutFile &heard,
+                             const char *when) {
+        EXPECT_TRUE(browser.waitForTone(ourTone, 500ms, 0.9, 15s))
+            << when << ": the browser does not hear us (" << engine.senderSummary() << "; "
+            << call.senderEvidence() << "); its statistics " << browser.stats().dump() << "\n"
+            << browser.log().toStdString();
+        EXPECT_TRUE(heard.waitForTone(browserTone, 500ms, 0.9, 15s))
+            << when << ": we do not hear the browser (" << heard.end() << " bytes decoded); its statistics "
+            << browser.stats().dump();
     }
 
     QTemporaryDir playout;
@@ -74,7 +79,7 @@ TEST_P(BrowserCall, CarriesSoundBothWaysThroughHoldsFromEitherSide) {
         ourRole = attribute(answer, "setup");
     }
     const PlayoutFile heard(playout.path(), call.handle());
-    expectSoundBothWays(heard, "after the first exchange");
+    expectSoundBothWays(engine, call, heard, "after the first exchange");
     const std::string browserRole = browser.stats().value("dtlsRole", "");
     EXPECT_FALSE(browserRole.empty());
 
@@ -91,7 +96,7 @@ TEST_P(BrowserCall, CarriesSoundBothWaysThroughHoldsFromEitherSide) {
     EXPECT_TRUE(browser.waitForToneBelow(ourTone, 500ms, 0.0, 10s));
     EXPECT_EQ(heard.arrivedAfter(from, inFlight).toneBlockRatio(browserTone), 0.0);
     call.applyReofferAnswer(browser.answer(call.createReoffer(false)));
-    expectSoundBothWays(heard, "after our resume");
+    expectSoundBothWays(engine, call, heard, "after our resume");
 
     // The browser's hold: its sendonly re-offer says actpass; we answer recvonly in the role we have
     // and stop sending, and go on hearing the browser.
@@ -108,7 +113,7 @@ TEST_P(BrowserCall, CarriesSoundBothWaysThroughHoldsFromEitherSide) {
     EXPECT_EQ(audioDirection(ourResumeAnswer), "sendrecv");
     EXPECT_EQ(attribute(ourResumeAnswer, "setup"), ourRole);
     browser.applyAnswer(ourResumeAnswer);
-    expectSoundBothWays(heard, "after the browser's resume");
+    expectSoundBothWays(engine, call, heard, "after the browser's resume");
     EXPECT_EQ(browser.stats().value("dtlsRole", ""), browserRole);
 
     call.close();

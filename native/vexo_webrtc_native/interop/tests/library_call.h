@@ -117,6 +117,19 @@ public:
     }
     std::uint64_t nextPendingId() { return ++pendingIds_; }
 
+    // The engine's own account of its sender, for failure messages: "packets sent 750, bytes 96000".
+    std::string senderSummary() {
+        contract::Bytes state(2944, 0);
+        contract::wr32(state.data(), 0, 2944);
+        if (api_.readState(engine_, state.data()) != 0) return "no state";
+        const std::uint64_t valid = contract::rd64(state.data(), 8);
+        const auto field = [&](std::uint64_t bit, std::size_t offset) {
+            return (valid & bit) != 0 ? std::to_string(contract::rd64(state.data(), offset))
+                                      : std::string("none");
+        };
+        return "packets sent " + field(1ull << 16, 224) + ", bytes " + field(1ull << 17, 232);
+    }
+
 private:
     void *module_ = nullptr;
     contract::Api api_;
@@ -176,6 +189,15 @@ public:
     std::uint64_t handle() const { return handle_; }
     // The completion record of the last command.
     const contract::Bytes &lastRecord() const { return last_.record; }
+    // What the last completion said of the sender, for failure messages.
+    std::string senderEvidence() const {
+        if (last_.record.size() < 72) return "no completion";
+        const auto tri = [&](std::size_t offset) {
+            const std::uint32_t v = contract::rd32(last_.record.data(), offset);
+            return v == 2 ? "yes" : v == 1 ? "no" : "none";
+        };
+        return std::string("track enabled ") + tri(64) + ", sender encoding active " + tri(68);
+    }
 
 private:
     std::string create(std::uint32_t kind, const std::string &offer) {
