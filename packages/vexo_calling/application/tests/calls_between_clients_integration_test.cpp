@@ -81,6 +81,45 @@ TEST_P(CallsBetweenClientsOverBothTransports, AliceCallsBobAndHangsUpThenBobCall
     EXPECT_TRUE(bob.failures().empty()) << bob.failureCodes().toStdString();
 }
 
+// Case 17.
+TEST_P(CallsBetweenClientsOverBothTransports, EachSideHoldsAndResumes) {
+    Party &alice = party("alice");
+    Party &bob = party("bob");
+    const auto call = connect(alice, bob);
+    ASSERT_TRUE(call);
+    struct Side {
+        Party *holder;
+        CallId held;
+        Party *other;
+        CallId otherCall;
+    };
+    const std::vector<Side> sides{{&alice, call->outgoing, &bob, call->incoming},
+                                  {&bob, call->incoming, &alice, call->outgoing}};
+    for (const Side &side : sides) {
+        SCOPED_TRACE(side.holder->user().toStdString());
+        auto held = side.holder->client().setCallHeld(side.held, true);
+        ASSERT_TRUE(side.holder->waitFor(held)) << side.holder->report();
+        ASSERT_EQ(outcomeText(held), "<value>") << side.holder->report();
+        EXPECT_EQ(side.holder->state(side.held), CallState::held);
+        ASSERT_TRUE(runUntil([&] { return side.other->call(side.otherCall).remotelyHeld(); }))
+            << side.other->report();
+        EXPECT_FALSE(side.holder->call(side.held).remotelyHeld());
+
+        auto resumed = side.holder->client().setCallHeld(side.held, false);
+        ASSERT_TRUE(side.holder->waitFor(resumed)) << side.holder->report();
+        ASSERT_EQ(outcomeText(resumed), "<value>") << side.holder->report();
+        EXPECT_EQ(side.holder->state(side.held), CallState::active);
+        ASSERT_TRUE(runUntil([&] { return !side.other->call(side.otherCall).remotelyHeld(); }))
+            << side.other->report();
+        EXPECT_EQ(side.other->state(side.otherCall), CallState::active);
+    }
+    EXPECT_EQ(alice.remotelyHeld(call->outgoing), (QList<bool>{false, true, false}));
+    EXPECT_EQ(bob.remotelyHeld(call->incoming), (QList<bool>{false, true, false}));
+    hangUp(alice, call->outgoing, bob, call->incoming);
+    EXPECT_TRUE(alice.failures().empty()) << alice.failureCodes().toStdString();
+    EXPECT_TRUE(bob.failures().empty()) << bob.failureCodes().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, CallsBetweenClientsOverBothTransports, ::testing::Values("ws", "wss"));
 
 // Case 15.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QUrl>
 
 #include "platform/async/testing/future_matchers.h"
 #include "testing/sipp/sipp_process.h"
@@ -59,7 +60,12 @@ protected:
                      .keys = std::move(keys),
                      .pause = pause});
     }
-    std::optional<int> sippExit() { return sipp_.waitForExit(40s); }
+    std::optional<int> sippExit(std::chrono::milliseconds bound = 40s) { return sipp_.waitForExit(bound); }
+    // Until SIPp has the ACK of its 200: a request alice sends next may otherwise overtake it in the
+    // proxy, and SIPp takes a request before the ACK as unexpected.
+    bool waitForSippsAck() {
+        return runUntil([&] { return !receivedRequest(sipp_, "ACK").isEmpty(); });
+    }
 
     // alice calls SIPp; the call's id once the operation completed.
     std::optional<CallId> callSipp(Party &alice) {
@@ -83,6 +89,7 @@ TEST_P(CallsWithSippOverBothTransports, AliceCallsSippWhichAnswersAndAliceHangsU
     const auto id = callSipp(alice);
     ASSERT_TRUE(id);
     ASSERT_TRUE(alice.waitForState(*id, CallState::active)) << alice.report();
+    ASSERT_TRUE(waitForSippsAck()) << sipp_.report().toStdString();
     auto hungUp = alice.client().hangup(*id);
     ASSERT_TRUE(alice.waitFor(hungUp)) << alice.report();
     EXPECT_EQ(outcomeText(hungUp), "<value>");
@@ -243,6 +250,7 @@ TEST_P(CallsWithSipp, AliceSendsDtmfToSipp) {
     const auto id = callSipp(alice);
     ASSERT_TRUE(id);
     ASSERT_TRUE(alice.waitForState(*id, CallState::active)) << alice.report();
+    ASSERT_TRUE(waitForSippsAck()) << sipp_.report().toStdString();
     auto sent = alice.client().sendDtmf(*id, "12#A");
     ASSERT_TRUE(alice.waitFor(sent)) << alice.report();
     EXPECT_EQ(outcomeText(sent), "<value>") << alice.report();
@@ -323,6 +331,8 @@ TEST_P(CallsWithSipp, KamailioRestartedDuringACallRestrictsItsControlsUntilItEnd
     const auto id = callSipp(alice);
     ASSERT_TRUE(id);
     ASSERT_TRUE(alice.waitForState(*id, CallState::active)) << alice.report();
+    // Kamailio must not go down with the ACK still in it.
+    ASSERT_TRUE(waitForSippsAck()) << sipp_.report().toStdString();
 
     kamailio().stop();
     ASSERT_TRUE(runUntil([&] { return alice.connectionStates().contains("reconnecting"); }, 30s))
@@ -346,6 +356,162 @@ TEST_P(CallsWithSipp, KamailioRestartedDuringACallRestrictsItsControlsUntilItEnd
     EXPECT_EQ(alice.call(*id).endReason(), CallEndReason::localHangup);
     EXPECT_FALSE(alice.client().snapshot().controlRestriction().has_value());
     EXPECT_EQ(alice.restrictionChanges(), (QStringList{"set", "cleared"}));
+    ASSERT_EQ(sippExit(), 0) << sipp_.report().toStdString();
+    EXPECT_FALSE(receivedRequest(sipp_, "BYE").isEmpty());
+}
+
+// Case 8.
+TEST_P(CallsWithSipp, AliceHoldsAndResumesHerCallWithSipp) {
+    startCallee("uas_hold_resume.xml");
+    Party &alice = party("alice");
+    const auto id = callSipp(alice);
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(alice.waitForState(*id, CallState::active)) << alice.report();
+    ASSERT_TRUE(waitForSippsAck()) << sipp_.report().toStdString();
+
+    auto held = alice.client().setCallHeld(*id, true);
+    ASSERT_TRUE(alice.waitFor(held)) << alice.report();
+    EXPECT_EQ(outcomeText(held), "<value>") << alice.report();
+    EXPECT_EQ(alice.state(*id), CallState::held);
+    auto resumed = alice.client().setCallHeld(*id, false);
+    ASSERT_TRUE(alice.waitFor(resumed)) << alice.report();
+    EXPECT_EQ(outcomeText(resumed), "<value>") << alice.report();
+    EXPECT_EQ(alice.state(*id), CallState::active);
+    EXPECT_EQ(alice.states(*id).mid(alice.states(*id).indexOf("active")),
+              (QStringList{"active", "holding", "held", "resuming", "active"}))
+        << alice.report();
+    // The answers SIPp gave to the re-INVITEs, as alice's media took them.
+    const QStringList answers = alice.engine().remoteDescriptions(*id);
+    ASSERT_EQ(answers.size(), 3) << answers.join("\n").toStdString();
+    EXPECT_EQ(FakePeerRtcMediaEngine::directionOf(answers[1]), "recvonly");
+    EXPECT_EQ(FakePeerRtcMediaEngine::directionOf(answers[2]), "sendrecv");
+
+    auto hungUp = alice.client().hangup(*id);
+    ASSERT_TRUE(alice.waitForEnd(*id)) << alice.report();
+    ASSERT_TRUE(alice.waitFor(hungUp));
+    EXPECT_EQ(alice.call(*id).endReason(), CallEndReason::localHangup);
+    EXPECT_TRUE(alice.failures().empty()) << alice.failureCodes().toStdString();
+    // The scenario checks a=sendonly in the first re-INVITE and a=sendrecv in the second.
+    ASSERT_EQ(sippExit(), 0) << sipp_.report().toStdString();
+    EXPECT_TRUE(sipp_.traceLog().contains("re-INVITE offer: a=sendonly")) << sipp_.traceLog().toStdString();
+    EXPECT_TRUE(sipp_.traceLog().contains("re-INVITE offer: a=sendrecv")) << sipp_.traceLog().toStdString();
+}
+
+// Case 9.
+TEST_P(CallsWithSipp, SippHoldsAndResumesAlice) {
+    startCaller("uac_hold_resume.xml", 1500ms);
+    Party &alice = party("alice");
+    const auto id = alice.waitForCall();
+    ASSERT_TRUE(id) << alice.report();
+    ASSERT_TRUE(alice.waitForState(*id, CallState::incoming)) << alice.report();
+    auto answered = alice.client().answer(*id);
+    ASSERT_TRUE(alice.waitFor(answered));
+    ASSERT_EQ(outcomeText(answered), "<value>") << alice.report();
+
+    ASSERT_TRUE(runUntil([&] { return alice.call(*id).remotelyHeld(); })) << alice.report();
+    EXPECT_EQ(alice.state(*id), CallState::active);
+    auto resumed = alice.client().setCallHeld(*id, false);
+    ASSERT_TRUE(alice.waitFor(resumed));
+    EXPECT_EQ(failureCodeOf(resumed), "call.remote_hold_controlled_by_remote") << outcome(resumed);
+    ASSERT_TRUE(runUntil([&] { return !alice.call(*id).remotelyHeld(); })) << alice.report();
+    ASSERT_TRUE(alice.waitForEnd(*id)) << alice.report();
+    EXPECT_EQ(alice.remotelyHeld(*id), (QList<bool>{false, true, false}));
+    EXPECT_EQ(alice.call(*id).endReason(), CallEndReason::remoteHangup);
+    // The scenario checks a=recvonly in the answer to its hold and a=sendrecv in the one to its resume.
+    ASSERT_EQ(sippExit(), 0) << sipp_.report().toStdString();
+    EXPECT_TRUE(sipp_.traceLog().contains("re-INVITE answer: a=recvonly")) << sipp_.traceLog().toStdString();
+    EXPECT_TRUE(sipp_.traceLog().contains("re-INVITE answer: a=sendrecv")) << sipp_.traceLog().toStdString();
+}
+
+// Case 12. alice's calls: bob's (held, the primary) and SIPp's (active, the consultation); the REFER
+// goes to SIPp, naming bob with the alice-bob dialog to replace.
+TEST_P(CallsWithSipp, AliceTransfersBobToSippAfterConsultingIt) {
+    sipp_.registerAt(kamailio());
+    sipp_.start({.scenario = "uas_transferee.xml", .timeout = 60s, .pause = 200ms});
+    Party &alice = party("alice");
+    Party &bob = party("bob");
+    auto toBob = alice.client().startOutgoingCall(CallTarget(addressOf("bob")), OutgoingCallOptions());
+    ASSERT_TRUE(alice.waitFor(toBob) && toBob.hasValue()) << outcome(toBob);
+    const auto atBob = bob.waitForCall();
+    ASSERT_TRUE(atBob && bob.waitForState(*atBob, CallState::incoming)) << bob.report();
+    auto answered = bob.client().answer(*atBob);
+    ASSERT_TRUE(bob.waitFor(answered) && answered.hasValue()) << outcome(answered);
+    ASSERT_TRUE(alice.waitForState(toBob.value(), CallState::active)) << alice.report();
+    auto held = alice.client().setCallHeld(toBob.value(), true);
+    ASSERT_TRUE(alice.waitFor(held));
+    ASSERT_EQ(outcomeText(held), "<value>") << alice.report();
+    const SignalingDialogId dialog = *alice.call(toBob.value()).signalingMetadata()->dialog();
+
+    const auto toSipp = callSipp(alice);
+    ASSERT_TRUE(toSipp);
+    ASSERT_TRUE(alice.waitForState(*toSipp, CallState::active)) << alice.report();
+    ASSERT_TRUE(waitForSippsAck()) << sipp_.report().toStdString();
+    auto transferred = alice.client().attendedTransfer(*toSipp, toBob.value());
+    ASSERT_TRUE(alice.waitFor(transferred, 30s)) << alice.report();
+    EXPECT_EQ(outcomeText(transferred), "<value>") << alice.report();
+    ASSERT_TRUE(alice.waitForEnd(toBob.value()) && alice.waitForEnd(*toSipp)) << alice.report();
+    for (const CallId &id : {toBob.value(), *toSipp}) {
+        EXPECT_EQ(alice.call(id).state(), CallState::terminated) << alice.report();
+        EXPECT_EQ(alice.call(id).endReason(), CallEndReason::transferred) << alice.report();
+    }
+    const auto transferredAt = std::chrono::steady_clock::now();
+
+    // alice's BYE to SIPp comes within its 40 s, her BYE to bob only after the 32 s of retirement.
+    ASSERT_EQ(sippExit(60s), 0) << sipp_.report().toStdString();
+    ASSERT_TRUE(bob.waitForEnd(*atBob, 50s)) << bob.report();
+    EXPECT_GE(std::chrono::steady_clock::now() - transferredAt, 31s);
+    EXPECT_EQ(bob.call(*atBob).endReason(), CallEndReason::remoteHangup) << bob.report();
+    const QString referTo = QUrl::fromPercentEncoding(sipp_.traceLog().section("Refer-To:", 1).toUtf8());
+    EXPECT_TRUE(referTo.contains(addressOf("bob"))) << referTo.toStdString();
+    EXPECT_TRUE(referTo.contains("Replaces=" + dialog.callId(), Qt::CaseInsensitive))
+        << referTo.toStdString();
+    EXPECT_TRUE(referTo.contains("to-tag=" + dialog.remoteTag().value_or("?"), Qt::CaseInsensitive))
+        << referTo.toStdString();
+    EXPECT_TRUE(referTo.contains("from-tag=" + dialog.localTag().value_or("?"), Qt::CaseInsensitive))
+        << referTo.toStdString();
+    // Both NOTIFYs answered 200 (the scenario waits for each).
+    EXPECT_EQ(receivedStartLines(sipp_).filter(QRegularExpression("^SIP/2.0 200")).size(), 2)
+        << receivedStartLines(sipp_).join('\n').toStdString();
+}
+
+// Case 20. The REFER goes to bob's engine, which answers 501: the transfer fails and both calls stay.
+TEST_P(CallsWithSipp, ATransferBobsEngineRefusesLeavesBothCallsUp) {
+    startCallee("uas_hold_resume.xml");
+    Party &alice = party("alice");
+    Party &bob = party("bob");
+    const auto toSipp = callSipp(alice);
+    ASSERT_TRUE(toSipp);
+    ASSERT_TRUE(alice.waitForState(*toSipp, CallState::active)) << alice.report();
+    ASSERT_TRUE(waitForSippsAck()) << sipp_.report().toStdString();
+    auto held = alice.client().setCallHeld(*toSipp, true);
+    ASSERT_TRUE(alice.waitFor(held));
+    ASSERT_EQ(outcomeText(held), "<value>") << alice.report();
+
+    auto toBob = alice.client().startOutgoingCall(CallTarget(addressOf("bob")), OutgoingCallOptions());
+    ASSERT_TRUE(alice.waitFor(toBob) && toBob.hasValue()) << outcome(toBob);
+    const auto atBob = bob.waitForCall();
+    ASSERT_TRUE(atBob && bob.waitForState(*atBob, CallState::incoming)) << bob.report();
+    auto answered = bob.client().answer(*atBob);
+    ASSERT_TRUE(bob.waitFor(answered) && answered.hasValue()) << outcome(answered);
+    ASSERT_TRUE(alice.waitForState(toBob.value(), CallState::active)) << alice.report();
+
+    auto transferred = alice.client().attendedTransfer(toBob.value(), *toSipp);
+    ASSERT_TRUE(alice.waitFor(transferred, 30s)) << alice.report();
+    EXPECT_EQ(failureCodeOf(transferred), "call.rejected") << outcome(transferred);
+    ASSERT_TRUE(runUntil([&] {
+        return alice.state(*toSipp) == CallState::held && alice.state(toBob.value()) == CallState::active;
+    })) << alice.report();
+    EXPECT_EQ(bob.state(*atBob), CallState::active) << bob.report();
+
+    // Then the calls end as usual: bob's hung up, SIPp's resumed and hung up.
+    auto bobHungUp = alice.client().hangup(toBob.value());
+    ASSERT_TRUE(alice.waitForEnd(toBob.value()) && bob.waitForEnd(*atBob)) << alice.report() << bob.report();
+    auto resumed = alice.client().setCallHeld(*toSipp, false);
+    ASSERT_TRUE(alice.waitFor(resumed));
+    EXPECT_EQ(outcomeText(resumed), "<value>") << alice.report();
+    auto hungUp = alice.client().hangup(*toSipp);
+    ASSERT_TRUE(alice.waitForEnd(*toSipp)) << alice.report();
+    EXPECT_EQ(alice.call(*toSipp).endReason(), CallEndReason::localHangup);
     ASSERT_EQ(sippExit(), 0) << sipp_.report().toStdString();
     EXPECT_FALSE(receivedRequest(sipp_, "BYE").isEmpty());
 }
