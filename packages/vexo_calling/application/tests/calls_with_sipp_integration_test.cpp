@@ -50,7 +50,8 @@ protected:
         sipp_.registerAt(kamailio());
         sipp_.start({.scenario = scenario, .pause = pause});
     }
-    // SIPp calling or sending to alice through Kamailio.
+    // SIPp calling or sending to alice through Kamailio; alice registers first, or Kamailio finds
+    // nobody to route to.
     void startCaller(const QString &scenario, std::chrono::milliseconds pause = 300ms,
                      QMap<QString, QString> keys = {}) {
         sipp_.registerAt(kamailio());
@@ -118,8 +119,8 @@ TEST_P(CallsWithSippOverBothTransports, AliceCallsSippWhichAnswersAndAliceHangsU
 
 // Case 5.
 TEST_P(CallsWithSippOverBothTransports, SippCallsAliceWhoAnswersAndSippHangsUp) {
-    startCaller("uac.xml", 500ms);
     Party &alice = party("alice");
+    startCaller("uac.xml", 500ms);
     const auto id = alice.waitForCall();
     ASSERT_TRUE(id) << alice.report();
     ASSERT_TRUE(alice.waitForState(*id, CallState::incoming)) << alice.report();
@@ -211,8 +212,8 @@ TEST_P(CallsWithSipp, SippAnswersBusy) {
 
 // Case 6.
 TEST_P(CallsWithSipp, SippCancelsWhileAliceRings) {
-    startCaller("uac_cancel.xml", 500ms);
     Party &alice = party("alice");
+    startCaller("uac_cancel.xml", 500ms);
     const auto id = alice.waitForCall();
     ASSERT_TRUE(id) << alice.report();
     ASSERT_TRUE(alice.waitForEnd(*id)) << alice.report();
@@ -227,8 +228,8 @@ TEST_P(CallsWithSipp, SippCancelsWhileAliceRings) {
 
 // Case 7.
 TEST_P(CallsWithSipp, AliceRejectsSippsCall) {
-    startCaller("uac_declined.xml");
     Party &alice = party("alice");
+    startCaller("uac_declined.xml");
     const auto id = alice.waitForCall();
     ASSERT_TRUE(id) << alice.report();
     ASSERT_TRUE(alice.waitForState(*id, CallState::incoming)) << alice.report();
@@ -274,8 +275,8 @@ TEST_P(CallsWithSipp, AliceSendsDtmfToSipp) {
 
 // Case 11.
 TEST_P(CallsWithSipp, SippSendsAliceAnInfoInTheirCall) {
-    startCaller("uac_info.xml", 500ms);
     Party &alice = party("alice");
+    startCaller("uac_info.xml", 500ms);
     const auto id = alice.waitForCall();
     ASSERT_TRUE(id) << alice.report();
     ASSERT_TRUE(alice.waitForState(*id, CallState::incoming)) << alice.report();
@@ -399,8 +400,8 @@ TEST_P(CallsWithSipp, AliceHoldsAndResumesHerCallWithSipp) {
 
 // Case 9.
 TEST_P(CallsWithSipp, SippHoldsAndResumesAlice) {
-    startCaller("uac_hold_resume.xml", 1500ms);
     Party &alice = party("alice");
+    startCaller("uac_hold_resume.xml", 1500ms);
     const auto id = alice.waitForCall();
     ASSERT_TRUE(id) << alice.report();
     ASSERT_TRUE(alice.waitForState(*id, CallState::incoming)) << alice.report();
