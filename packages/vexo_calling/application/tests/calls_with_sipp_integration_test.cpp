@@ -499,6 +499,7 @@ TEST_P(CallsWithSipp, ATransferBobsEngineRefusesLeavesBothCallsUp) {
     auto transferred = alice.client().attendedTransfer(toBob.value(), *toSipp);
     ASSERT_TRUE(alice.waitFor(transferred, 30s)) << alice.report();
     EXPECT_EQ(failureCodeOf(transferred), "call.rejected") << outcome(transferred);
+    EXPECT_NE(outcome(transferred).find("501"), std::string::npos) << outcome(transferred);
     ASSERT_TRUE(runUntil([&] {
         return alice.state(*toSipp) == CallState::held && alice.state(toBob.value()) == CallState::active;
     })) << alice.report();
