@@ -7,217 +7,31 @@
 // The engines run in their test-audio mode (a tone as microphone, ICE on 127.0.0.1) unless a case
 // gives each client its own microphone and speaker of the private PulseAudio.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <chrono>
-#include <filesystem>
-#include <functional>
+#include <algorithm>
+#include <limits>
 #include <memory>
-#include <optional>
-#include <string>
 #include <unordered_set>
-#include <vector>
 
-#include "platform/async/qt_scheduler.h"
-#include "platform/async/testing/future_matchers.h"
-#include "platform/engine/engine.h"
 #include "testing/kamailio/kamailio_test.h"
 #include "testing/pulseaudio/pulse_audio_server.h"
-#include "vexo_calling/contracts/enum_names.h"
-#include "vexo_calling/contracts/testing/sample_calling_configuration.h"
-#include "vexo_calling/media/sdp/sdp_direction.h"
-#include "vexo_calling/runtime/isolate_calling_runtime.h"
-#include "vexo_calling_integration/vexo_calling_client_with_audio_signals.h"
-#include "vexo_calling_vexo_webrtc/vexo_rtc_media_engine.h"
-
-extern "C" void VexoWebRtcPluginCApiRegisterWithRegistrar(void *registrar);
+#include "vexo_calling_integration/tests/calls_media_pair.h"
 
 namespace vexo {
 namespace {
 
 using namespace std::chrono_literals;
 using async::testing::outcomeText;
+using testing::AudioClientDevices;
+using testing::audioDirection;
+using testing::CallsMediaPair;
 using testing::KamailioServer;
 using testing::PulseAudioServer;
+using testing::RecordingMediaEngine;
+using testing::runUntil;
+using testing::Side;
 using testing::ToneDetector;
-
-bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound = 20s) {
-    QDeadlineTimer deadline(bound);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return condition();
-}
-
-QString audioDirection(const QString &sdp) {
-    return sdpAudioDirection(sdp);
-}
-
-// What one side's media engine published, per call, in order.
-struct MediaLog {
-    struct State {
-        CallId callId;
-        RtcMediaState state;
-    };
-    std::vector<State> states;
-    std::vector<RtcMicrophoneLevelChangedEvent> levels;
-    QStringList failures;
-
-    QStringList statesOf(const CallId &callId) const {
-        QStringList out;
-        for (const auto &s : states)
-            if (s.callId == callId) out << wireName(s.state);
-        return out;
-    }
-    bool has(const CallId &callId, RtcMediaState state) const {
-        return std::any_of(states.begin(), states.end(),
-                           [&](const State &s) { return s.callId == callId && s.state == state; });
-    }
-};
-
-// The media engine the client's factory makes: the real one, with the local descriptions it made
-// (what the client puts on the wire) and what it published kept for the test.
-class RecordingMediaEngine final : public RtcMediaEngine {
-public:
-    struct Local {
-        QString operation;
-        CallId callId;
-        SessionDescription description;
-    };
-
-    RecordingMediaEngine(engine::BinaryMessenger &messenger, std::shared_ptr<MediaLog> log)
-        : inner_(std::make_unique<VexoRtcMediaEngine>(messenger)), log_(std::move(log)) {
-        events_ = inner_->events().listen([log = log_](const RtcMediaEvent &event) {
-            if (const auto *state = std::get_if<RtcMediaStateChangedEvent>(&event))
-                log->states.push_back({state->callId, state->state});
-            if (const auto *level = std::get_if<RtcMicrophoneLevelChangedEvent>(&event))
-                log->levels.push_back(*level);
-            if (const auto *failure = std::get_if<RtcMediaFailureEvent>(&event))
-                log->failures << failure->failure.code();
-        });
-    }
-
-    const std::vector<Local> &local() const { return local_; }
-    const std::optional<async::Future<void>> &disposal() const { return disposal_; }
-
-    async::Stream<RtcMediaEvent> events() const override { return inner_->events(); }
-    async::Stream<RtcNativeAudioTransition> audioTransitions() const override {
-        return inner_->audioTransitions();
-    }
-    void setSharedAudioCapture(bool shared) override { inner_->setSharedAudioCapture(shared); }
-    void ensureNotDisposed() const override { inner_->ensureNotDisposed(); }
-    async::Future<SessionDescription> createOffer(CallId callId) override {
-        return keep("createOffer", callId, inner_->createOffer(callId));
-    }
-    async::Future<SessionDescription> createAnswer(CallId callId, SessionDescription remoteOffer) override {
-        return keep("createAnswer", callId, inner_->createAnswer(callId, std::move(remoteOffer)));
-    }
-    async::Future<SessionDescription> createReoffer(CallId callId, bool held) override {
-        return keep(held ? "createReoffer held" : "createReoffer resumed", callId,
-                    inner_->createReoffer(callId, held));
-    }
-    async::Future<void> applyReofferAnswer(CallId callId, std::function<void()> ensureCurrent, bool held,
-                                           SessionDescription localOffer,
-                                           SessionDescription remoteAnswer) override {
-        return inner_->applyReofferAnswer(std::move(callId), std::move(ensureCurrent), held,
-                                          std::move(localOffer), std::move(remoteAnswer));
-    }
-    async::Future<void> restoreHeldDirection(CallId callId, bool held) override {
-        return inner_->restoreHeldDirection(std::move(callId), held);
-    }
-    async::Future<SessionDescription> answerRemoteOffer(CallId callId,
-                                                        SessionDescription remoteOffer) override {
-        return keep("answerRemoteOffer", callId, inner_->answerRemoteOffer(callId, std::move(remoteOffer)));
-    }
-    async::Future<void> applyRemoteDescription(CallId callId, SessionDescription answer) override {
-        return inner_->applyRemoteDescription(std::move(callId), std::move(answer));
-    }
-    async::Future<void> setMuted(CallId callId, bool muted) override {
-        return inner_->setMuted(std::move(callId), muted);
-    }
-    async::Future<void> close(CallId callId) override { return inner_->close(std::move(callId)); }
-    async::Future<void> dispose() override {
-        if (!disposal_) disposal_ = inner_->dispose();
-        return *disposal_;
-    }
-
-private:
-    async::Future<SessionDescription> keep(const char *operation, const CallId &callId,
-                                           async::Future<SessionDescription> future) {
-        future.onComplete([this, operation = QString::fromLatin1(operation), callId](const auto &done) {
-            if (done.hasValue()) local_.push_back({operation, callId, done.value()});
-        });
-        return future;
-    }
-
-    std::unique_ptr<VexoRtcMediaEngine> inner_;
-    std::shared_ptr<MediaLog> log_;
-    std::vector<Local> local_;
-    std::optional<async::Future<void>> disposal_;
-    async::StreamSubscription events_;
-};
-
-// The SIP bodies one side received, from its runtime's call events: the remote offers and answers as
-// they came off the wire, with the signalling state that carried them.
-struct WireLog {
-    struct Body {
-        CallId callId;
-        CallSignalingState state;
-        QString sdp;
-    };
-    std::vector<Body> bodies;
-    std::vector<CallSignalingEvent> events;
-
-    std::vector<Body> of(const CallId &callId) const {
-        std::vector<Body> out;
-        for (const auto &b : bodies)
-            if (b.callId == callId) out.push_back(b);
-        return out;
-    }
-};
-
-// One softphone: its engine host with the plugin, its calling runtime, its client with its sounds.
-struct Side {
-    QString user;
-    std::filesystem::path playout;
-    std::unique_ptr<engine::Engine> host;
-    std::unique_ptr<IsolateCallingRuntime> runtime;
-    std::shared_ptr<RuntimeCallingClient> client;
-    RecordingMediaEngine *media = nullptr;
-    std::shared_ptr<MediaLog> mediaLog = std::make_shared<MediaLog>();
-    WireLog wire;
-    QStringList errors;
-    async::Lifetime lifetime;
-
-    const CallSnapshot *call(const CallId &callId) const { return client->snapshot().calls().find(callId); }
-    bool callIs(const CallId &callId, CallState state) const {
-        const CallSnapshot *c = call(callId);
-        return c && c->state() == state;
-    }
-    // The calls this side has in `state`, in order.
-    std::vector<CallId> callsIn(CallState state) const {
-        std::vector<CallId> out;
-        for (const CallSnapshot &c : client->snapshot().calls())
-            if (c.state() == state) out.push_back(c.callId());
-        return out;
-    }
-    QString describe() const {
-        QString text = user + ":";
-        if (client) {
-            text += " " + wireName(client->snapshot().registration().state);
-            for (const CallSnapshot &c : client->snapshot().calls())
-                text += " [" + c.callId().value() + " " + wireName(c.state()) +
-                        (c.failure() ? " " + c.failure()->code() : QString()) + "]";
-        }
-        for (const auto &s : mediaLog->states)
-            text += " {" + s.callId.value() + " " + wireName(s.state) + "}";
-        if (!mediaLog->failures.isEmpty()) text += " failures " + mediaLog->failures.join(',');
-        if (!errors.isEmpty()) text += " errors " + errors.join(" | ");
-        return text;
-    }
-};
+using testing::TonePlayer;
 
 class CallsWithMedia : public testing::KamailioTest {
 protected:
@@ -225,159 +39,18 @@ protected:
 
     void SetUp() override {
         KamailioTest::SetUp();
-        ::setenv("SSL_CERT_FILE", kamailio().certificateFile().toLocal8Bit().constData(), 1);
-        folder_ = std::filesystem::temp_directory_path() / ("vexo-calls-media-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
-        ::setenv("VEXO_WEBRTC_ICE_ADDRESSES", "127.0.0.1", 1);
+        pair_ = std::make_unique<CallsMediaPair>(kamailio(), secure_);
     }
-
     void TearDown() override {
-        for (Side *side : {&alice_, &bob_}) shutDown(*side);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
-    CallingConfiguration configurationFor(const QString &user) const {
-        CallingConfiguration::Fields fields = testing::sampleCallingConfigurationFields();
-        fields.signalingUri = QUrl(secure_ ? kamailio().wssUri() : kamailio().wsUri());
-        fields.addressOfRecord = QUrl("sip:" + user + "@" + KamailioServer::domain());
-        fields.authorization = CallingCredentials(user, KamailioServer::user(user).password);
-        fields.registrationExpires = 600s;
-        fields.signalingConnectTimeout = 10s;  // a TLS handshake on a loaded machine
-        fields.webSocketHeaders = {{"Sec-WebSocket-Protocol", "sip"}};
-        // The media engine refuses calls on a microphone of their own.
-        fields.microphoneControlPolicy = MicrophoneControlPolicy::shared;
-        return CallingConfiguration(fields);
-    }
-
-    // The engine host with the plugin registered through its export, as the program's host does. The
-    // plugin creates its engine at once, and the engine reads its settings then.
-    void openHost(Side &side, const QString &user) {
-        side.user = user;
-        side.playout = folder_ / user.toStdString();
-        std::filesystem::create_directories(side.playout);
-        ::setenv("VEXO_WEBRTC_TEST_AUDIO", user == "alice" ? "1000" : "700", 1);
-        ::setenv("VEXO_WEBRTC_TEST_PLAYOUT_DIR", side.playout.c_str(), 1);
-        side.host = std::make_unique<engine::Engine>(scheduler_);
-        VexoWebRtcPluginCApiRegisterWithRegistrar(&side.host->registrar());
-        side.runtime = std::make_unique<IsolateCallingRuntime>();
-        side.runtime->diagnostics().listen(side.lifetime, [&side](const CallingDiagnostic &diagnostic) {
-            if (diagnostic.severity == CallingDiagnosticSeverity::error)
-                side.errors << diagnostic.message + " " + diagnostic.error.value_or(QString());
-        });
-        side.runtime->callSignalingEvents().listen(side.lifetime, [&side](const CallSignalingEvent &event) {
-            side.wire.events.push_back(event);
-            if (event.remoteDescription)
-                side.wire.bodies.push_back({event.callId, event.state, event.remoteDescription->sdp()});
-        });
-    }
-
-    // A new client (and with it a new media engine) on the side's host and runtime, registered.
-    void signIn(Side &side) {
-        side.media = nullptr;
-        Side *at = &side;
-        const RtcMediaEngineFactory engines = [at](const RtcMediaEngineConfiguration &) {
-            auto media = std::make_unique<RecordingMediaEngine>(at->host->messenger(), at->mediaLog);
-            at->media = media.get();
-            return media;
-        };
-        auto calling = VexoCallingClientWithAudioSignals::create(
-            {}, engines,
-            [at](const CallingDiagnostic &diagnostic) {
-                if (diagnostic.severity == CallingDiagnosticSeverity::error)
-                    at->errors << diagnostic.message + " " + diagnostic.error.value_or(QString());
-            },
-            *side.runtime);
-        side.client = calling.client();
-        auto started = settle(side.client->start(configurationFor(side.user)));
-        ASSERT_EQ(outcomeText(started), "<value>") << side.describe().toStdString();
-        ASSERT_TRUE(runUntil([&] {
-            return side.client->snapshot().registration().state == RegistrationState::registered;
-        })) << side.describe().toStdString();
-    }
-
-    void bringUp(const std::function<void(Side &)> &before = {}) {
-        for (auto [side, user] : {std::pair{&alice_, "alice"}, std::pair{&bob_, "bob"}}) {
-            if (before) before(*side);
-            openHost(*side, user);
-        }
-        signIn(alice_);
-        signIn(bob_);
-    }
-
-    void shutDown(Side &side) {
-        if (side.client) {
-            auto disposed = side.client->dispose();
-            EXPECT_TRUE(runUntil([&] { return disposed.isCompleted(); }))
-                << side.user.toStdString() << " dispose";
-            side.client.reset();
-        }
-        if (side.runtime) {
-            auto disposed = side.runtime->dispose();
-            EXPECT_TRUE(runUntil([&] { return disposed.isCompleted(); }, 30s)) << "runtime dispose";
-            side.runtime.reset();
-        }
-        side.host.reset();
-    }
-
-    template <class F>
-    F settle(F future, std::chrono::milliseconds bound = 20s) {
-        runUntil([&] { return future.isCompleted(); }, bound);
-        return future;
-    }
-
-    template <class T>
-    T valueOf(async::Future<T> future) {
-        runUntil([&] { return future.isCompleted(); });
-        if (!future.hasValue()) throw std::runtime_error(outcomeText(future).toStdString());
-        if constexpr (!std::is_void_v<T>) return future.value();
-    }
-
-    QString both() const { return alice_.describe() + "\n" + bob_.describe(); }
-
-    // alice calls bob and bob's client shows the incoming call; the id of each side's call.
-    std::pair<CallId, CallId> aliceCallsBob() {
-        const std::size_t known = bob_.client->snapshot().calls().size();
-        const CallId aliceCall = valueOf(alice_.client->startOutgoingCall(
-            CallTarget("sip:bob@" + KamailioServer::domain()), OutgoingCallOptions()));
-        std::optional<CallId> bobCall;
-        EXPECT_TRUE(runUntil([&] {
-            if (bob_.client->snapshot().calls().size() <= known) return false;
-            const CallSnapshot &last = *(bob_.client->snapshot().calls().end() - 1);
-            if (last.state() == CallState::incoming) bobCall = last.callId();
-            return bobCall.has_value();
-        })) << both().toStdString();
-        if (!bobCall) throw std::runtime_error("no incoming call");
-        return {aliceCall, *bobCall};
-    }
-
-    bool bothActive(const CallId &aliceCall, const CallId &bobCall) const {
-        return alice_.callIs(aliceCall, CallState::active) && bob_.callIs(bobCall, CallState::active) &&
-               alice_.mediaLog->has(aliceCall, RtcMediaState::active) &&
-               bob_.mediaLog->has(bobCall, RtcMediaState::active);
-    }
-
-    // A call from alice that bob answers, both sides active with their media.
-    std::pair<CallId, CallId> activeCall() {
-        const auto [aliceCall, bobCall] = aliceCallsBob();
-        valueOf(bob_.client->answer(bobCall));
-        EXPECT_TRUE(runUntil([&] { return bothActive(aliceCall, bobCall); })) << both().toStdString();
-        return {aliceCall, bobCall};
-    }
-
-    bool ended(const Side &side, const CallId &callId) const {
-        const CallSnapshot *c = side.call(callId);
-        return c && (c->state() == CallState::terminated || c->state() == CallState::failed);
+        if (!pair_) return;
+        EXPECT_TRUE(pair_->shutDown(pair_->alice)) << "alice's shutdown";
+        EXPECT_TRUE(pair_->shutDown(pair_->bob)) << "bob's shutdown";
+        pair_.reset();
     }
 
     PulseAudioServer &pulse_;
-    async::QtScheduler scheduler_;
-    const std::optional<std::string> savedCertFile_ =
-        ::getenv("SSL_CERT_FILE") ? std::optional<std::string>(::getenv("SSL_CERT_FILE")) : std::nullopt;
     bool secure_ = false;
-    std::filesystem::path folder_;
-    Side alice_;
-    Side bob_;
+    std::unique_ptr<CallsMediaPair> pair_;
 };
 
 class CallsWithMediaOverEachTransport : public CallsWithMedia,
@@ -401,23 +74,24 @@ bool ringSilent(const ToneDetector &sink) {
 // 1 and 8: alice calls bob, bob's ring is heard, bob answers, both media become active and the ring
 // stops; the INVITE carried alice's engine's offer and the 200 bob's engine's answer.
 TEST_P(CallsWithMediaOverEachTransport, ACallRingsAtBobIsAnsweredAndBothMediaBecomeActive) {
-    bringUp();
+    CallsMediaPair &p = *pair_;
+    p.bringUp();
     ToneDetector sink(pulse_, PulseAudioServer::monitorName());
     ASSERT_TRUE(ringSilent(sink) || runUntil([&] { return ringSilent(sink); }, 5s));
 
-    const auto [aliceCall, bobCall] = aliceCallsBob();
+    const auto [aliceCall, bobCall] = p.aliceCallsBob();
     EXPECT_TRUE(runUntil([&] { return ringHeard(sink); }, 10s)) << "no ring on the sink";
 
-    valueOf(bob_.client->answer(bobCall));
-    ASSERT_TRUE(runUntil([&] { return bothActive(aliceCall, bobCall); })) << both().toStdString();
+    p.valueOf(p.bob.client->answer(bobCall));
+    ASSERT_TRUE(runUntil([&] { return p.bothActive(aliceCall, bobCall); })) << p.both().toStdString();
     EXPECT_TRUE(runUntil([&] { return ringSilent(sink); }, 10s)) << "the ring goes on";
 
     // The INVITE's body is the offer alice's engine made, and the 200's body bob's engine's answer.
-    ASSERT_EQ(alice_.media->local().size(), 1u);
-    const auto offer = alice_.media->local()[0];
+    ASSERT_EQ(p.alice.media->local().size(), 1u);
+    const auto offer = p.alice.media->local()[0];
     EXPECT_EQ(offer.operation, "createOffer");
     EXPECT_EQ(offer.callId, aliceCall);
-    const auto invite = bob_.wire.of(bobCall);
+    const auto invite = p.bob.wire.of(bobCall);
     ASSERT_FALSE(invite.empty());
     EXPECT_EQ(invite[0].state, CallSignalingState::incoming);
     EXPECT_EQ(invite[0].sdp.trimmed(), offer.description.sdp().trimmed());
@@ -425,93 +99,293 @@ TEST_P(CallsWithMediaOverEachTransport, ACallRingsAtBobIsAnsweredAndBothMediaBec
     EXPECT_TRUE(invite[0].sdp.contains("a=sendrecv"));
     EXPECT_EQ(audioDirection(invite[0].sdp), "sendrecv");
 
-    ASSERT_EQ(bob_.media->local().size(), 1u);
-    const auto answer = bob_.media->local()[0];
+    ASSERT_EQ(p.bob.media->local().size(), 1u);
+    const auto answer = p.bob.media->local()[0];
     EXPECT_EQ(answer.operation, "createAnswer");
-    const auto ok = alice_.wire.of(aliceCall);
+    const auto ok = p.alice.wire.of(aliceCall);
     ASSERT_FALSE(ok.empty());
     EXPECT_EQ(ok.back().sdp.trimmed(), answer.description.sdp().trimmed());
     EXPECT_EQ(audioDirection(ok.back().sdp), "sendrecv");
 
-    EXPECT_EQ(alice_.mediaLog->statesOf(aliceCall), QStringList({"preparing", "active"}));
-    EXPECT_EQ(bob_.mediaLog->statesOf(bobCall), QStringList({"preparing", "active"}));
-    EXPECT_TRUE(alice_.mediaLog->failures.isEmpty() && bob_.mediaLog->failures.isEmpty())
-        << both().toStdString();
-    EXPECT_TRUE(alice_.errors.isEmpty() && bob_.errors.isEmpty()) << both().toStdString();
+    EXPECT_EQ(p.alice.mediaLog->statesOf(aliceCall), QStringList({"preparing", "active"}));
+    EXPECT_EQ(p.bob.mediaLog->statesOf(bobCall), QStringList({"preparing", "active"}));
+    EXPECT_TRUE(p.alice.mediaLog->failures.isEmpty() && p.bob.mediaLog->failures.isEmpty())
+        << p.both().toStdString();
+    EXPECT_TRUE(p.alice.errors.isEmpty() && p.bob.errors.isEmpty()) << p.both().toStdString();
 }
 
 // 5: alice hangs up; both media close after their close receipts, and the next call is admitted with
 // media of its own.
 TEST_F(CallsWithMedia, AHangupClosesBothMediaAndTheNextCallIsAdmitted) {
-    bringUp();
-    const auto [aliceCall, bobCall] = activeCall();
+    CallsMediaPair &p = *pair_;
+    p.bringUp();
+    const auto [aliceCall, bobCall] = p.activeCall();
 
-    valueOf(alice_.client->hangup(aliceCall));
+    p.valueOf(p.alice.client->hangup(aliceCall));
     ASSERT_TRUE(runUntil([&] {
-        return ended(alice_, aliceCall) && ended(bob_, bobCall) &&
-               alice_.mediaLog->has(aliceCall, RtcMediaState::closed) &&
-               bob_.mediaLog->has(bobCall, RtcMediaState::closed);
-    })) << both().toStdString();
-    EXPECT_EQ(alice_.call(aliceCall)->endReason(), CallEndReason::localHangup);
-    EXPECT_EQ(bob_.call(bobCall)->endReason(), CallEndReason::remoteHangup);
-    EXPECT_EQ(alice_.mediaLog->statesOf(aliceCall), QStringList({"preparing", "active", "closed"}));
-    EXPECT_EQ(bob_.mediaLog->statesOf(bobCall), QStringList({"preparing", "active", "closed"}));
+        return p.ended(p.alice, aliceCall) && p.ended(p.bob, bobCall) &&
+               p.alice.mediaLog->has(aliceCall, RtcMediaState::closed) &&
+               p.bob.mediaLog->has(bobCall, RtcMediaState::closed);
+    })) << p.both().toStdString();
+    EXPECT_EQ(p.alice.call(aliceCall)->endReason(), CallEndReason::localHangup);
+    EXPECT_EQ(p.bob.call(bobCall)->endReason(), CallEndReason::remoteHangup);
+    EXPECT_EQ(p.alice.mediaLog->statesOf(aliceCall), QStringList({"preparing", "active", "closed"}));
+    EXPECT_EQ(p.bob.mediaLog->statesOf(bobCall), QStringList({"preparing", "active", "closed"}));
 
-    const auto [nextAlice, nextBob] = activeCall();
+    const auto [nextAlice, nextBob] = p.activeCall();
     EXPECT_NE(nextAlice, aliceCall);
     EXPECT_NE(nextBob, bobCall);
-    EXPECT_EQ(alice_.mediaLog->statesOf(nextAlice), QStringList({"preparing", "active"}));
-    EXPECT_TRUE(alice_.mediaLog->failures.isEmpty() && bob_.mediaLog->failures.isEmpty())
-        << both().toStdString();
+    EXPECT_EQ(p.alice.mediaLog->statesOf(nextAlice), QStringList({"preparing", "active"}));
+    EXPECT_TRUE(p.alice.mediaLog->failures.isEmpty() && p.bob.mediaLog->failures.isEmpty())
+        << p.both().toStdString();
 }
 
 // 6: bob rejects; alice's media closes, and nothing of the call stays with the plugin: it admits eight
 // further calls, more than its capacity of calls at once, each rejected in turn.
 TEST_F(CallsWithMedia, ARejectedCallClosesItsMediaAndLosesNoCapacity) {
-    bringUp();
+    CallsMediaPair &p = *pair_;
+    p.bringUp();
     std::vector<CallId> calls;
     for (int i = 0; i <= RuntimeCallingClient::maxLiveCalls; ++i) {
         SCOPED_TRACE(i);
-        const auto [aliceCall, bobCall] = aliceCallsBob();
+        const auto [aliceCall, bobCall] = p.aliceCallsBob();
         calls.push_back(aliceCall);
-        valueOf(bob_.client->reject(bobCall));
+        p.valueOf(p.bob.client->reject(bobCall));
         ASSERT_TRUE(runUntil([&] {
-            return ended(alice_, aliceCall) && ended(bob_, bobCall) &&
-                   alice_.mediaLog->has(aliceCall, RtcMediaState::closed);
-        })) << both().toStdString();
-        EXPECT_EQ(alice_.call(aliceCall)->endReason(), CallEndReason::rejected);
-        EXPECT_EQ(alice_.call(aliceCall)->responseCode(), 603);
-        EXPECT_EQ(alice_.mediaLog->statesOf(aliceCall), QStringList({"preparing", "closed"}));
-        EXPECT_TRUE(bob_.mediaLog->statesOf(bobCall).isEmpty());
+            return p.ended(p.alice, aliceCall) && p.ended(p.bob, bobCall) &&
+                   p.alice.mediaLog->has(aliceCall, RtcMediaState::closed);
+        })) << p.both().toStdString();
+        EXPECT_EQ(p.alice.call(aliceCall)->endReason(), CallEndReason::rejected);
+        EXPECT_EQ(p.alice.call(aliceCall)->responseCode(), 603);
+        EXPECT_EQ(p.alice.mediaLog->statesOf(aliceCall), QStringList({"preparing", "closed"}));
+        EXPECT_TRUE(p.bob.mediaLog->statesOf(bobCall).isEmpty());
     }
     EXPECT_EQ(std::unordered_set<CallId>(calls.begin(), calls.end()).size(), calls.size());
-    EXPECT_TRUE(alice_.mediaLog->failures.isEmpty()) << both().toStdString();
+    EXPECT_TRUE(p.alice.mediaLog->failures.isEmpty()) << p.both().toStdString();
 }
 
 // 7: alice signs out (her client disposes its media engine, and with it the plugin's engine) and in
 // again in the same process: a new client and media engine on the same plugin reach an active call.
 TEST_F(CallsWithMedia, AfterSignOutANewClientOnTheSamePluginCallsAgain) {
-    bringUp();
+    CallsMediaPair &p = *pair_;
+    p.bringUp();
     {
-        const auto [aliceCall, bobCall] = activeCall();
-        valueOf(alice_.client->hangup(aliceCall));
-        ASSERT_TRUE(runUntil([&] { return ended(alice_, aliceCall) && ended(bob_, bobCall); }))
-            << both().toStdString();
+        const auto [aliceCall, bobCall] = p.activeCall();
+        p.valueOf(p.alice.client->hangup(aliceCall));
+        ASSERT_TRUE(runUntil([&] { return p.ended(p.alice, aliceCall) && p.ended(p.bob, bobCall); }))
+            << p.both().toStdString();
     }
-    RecordingMediaEngine *first = alice_.media;
-    auto disposed = settle(alice_.client->dispose());
-    ASSERT_EQ(outcomeText(disposed), "<value>") << both().toStdString();
+    RecordingMediaEngine *first = p.alice.media;
+    auto disposed = p.settle(p.alice.client->dispose());
+    ASSERT_EQ(outcomeText(disposed), "<value>") << p.both().toStdString();
     ASSERT_TRUE(first->disposal().has_value());
     EXPECT_EQ(outcomeText(*first->disposal()), "<value>");
-    alice_.client.reset();
-    EXPECT_EQ(alice_.runtime->state(), CallingRuntimeState::running);
+    p.alice.client.reset();
+    EXPECT_EQ(p.alice.runtime->state(), CallingRuntimeState::running);
 
-    signIn(alice_);
-    ASSERT_NE(alice_.media, nullptr);
-    const auto [aliceCall, bobCall] = activeCall();
-    EXPECT_EQ(alice_.mediaLog->statesOf(aliceCall), QStringList({"preparing", "active"}));
-    EXPECT_TRUE(alice_.mediaLog->failures.isEmpty() && bob_.mediaLog->failures.isEmpty())
-        << both().toStdString();
+    p.signIn(p.alice);
+    ASSERT_NE(p.alice.media, nullptr);
+    const auto [aliceCall, bobCall] = p.activeCall();
+    EXPECT_EQ(p.alice.mediaLog->statesOf(aliceCall), QStringList({"preparing", "active"}));
+    EXPECT_TRUE(p.alice.mediaLog->failures.isEmpty() && p.bob.mediaLog->failures.isEmpty())
+        << p.both().toStdString();
+}
+
+// The local descriptions a side's engine made for a call with one operation, in order.
+std::vector<SessionDescription> made(const Side &side, const CallId &callId, const QString &operation) {
+    std::vector<SessionDescription> out;
+    for (const auto &local : side.media->local())
+        if (local.callId == callId && local.operation == operation) out.push_back(local.description);
+    return out;
+}
+
+// Whether the side's call showed a measured level above 0 among its levels [from, to).
+bool measuresLevel(const Side &side, const CallId &callId, std::size_t from = 0,
+                   std::size_t to = std::numeric_limits<std::size_t>::max()) {
+    const auto &levels = side.mediaLog->levels;
+    return std::any_of(levels.begin() + std::min(from, levels.size()),
+                       levels.begin() + std::min(to, levels.size()), [&](const auto &level) {
+                           return level.callId == callId &&
+                                  level.quality == MicrophoneLevelQuality::measured && level.level > 0;
+                       });
+}
+
+// 2: alice holds, then resumes: sendonly on the wire answered recvonly, bob's call remotely held,
+// sendrecv both ways for the resume.
+TEST_F(CallsWithMedia, AliceHoldsAndResumesWithEachDirectionOnTheWire) {
+    CallsMediaPair &p = *pair_;
+    p.bringUp();
+    const auto [aliceCall, bobCall] = p.activeCall();
+    std::size_t aliceSeen = p.alice.wire.of(aliceCall).size();
+    std::size_t bobSeen = p.bob.wire.of(bobCall).size();
+
+    p.valueOf(p.alice.client->setCallHeld(aliceCall, true));
+    ASSERT_TRUE(runUntil([&] {
+        return p.alice.callIs(aliceCall, CallState::held) && p.bob.call(bobCall)->remotelyHeld();
+    })) << p.both().toStdString();
+    {
+        const auto reoffer = p.bob.wire.of(bobCall);
+        ASSERT_GT(reoffer.size(), bobSeen);
+        EXPECT_EQ(audioDirection(reoffer[bobSeen].sdp), "sendonly");
+        const auto held = made(p.alice, aliceCall, "createReoffer held");
+        ASSERT_EQ(held.size(), 1u);
+        EXPECT_EQ(reoffer[bobSeen].sdp.trimmed(), held[0].sdp().trimmed());
+        const auto answer = p.alice.wire.of(aliceCall);
+        ASSERT_GT(answer.size(), aliceSeen);
+        EXPECT_EQ(answer.back().state, CallSignalingState::held);
+        EXPECT_EQ(audioDirection(answer.back().sdp), "recvonly");
+        const auto bobsAnswer = made(p.bob, bobCall, "answerRemoteOffer");
+        ASSERT_EQ(bobsAnswer.size(), 1u);
+        EXPECT_EQ(audioDirection(bobsAnswer[0].sdp()), "recvonly");
+        EXPECT_EQ(p.bob.call(bobCall)->state(), CallState::active);
+    }
+    // Held with the sender closed: nothing of alice's microphone is measured for the call.
+    const std::size_t heldLevels = p.alice.mediaLog->levels.size();
+
+    aliceSeen = p.alice.wire.of(aliceCall).size();
+    bobSeen = p.bob.wire.of(bobCall).size();
+    const std::size_t resumedLevels = p.alice.mediaLog->levels.size();
+    EXPECT_FALSE(measuresLevel(p.alice, aliceCall, heldLevels, resumedLevels));
+    p.valueOf(p.alice.client->setCallHeld(aliceCall, false));
+    ASSERT_TRUE(runUntil([&] {
+        return p.alice.callIs(aliceCall, CallState::active) && !p.bob.call(bobCall)->remotelyHeld();
+    })) << p.both().toStdString();
+    {
+        const auto reoffer = p.bob.wire.of(bobCall);
+        ASSERT_GT(reoffer.size(), bobSeen);
+        EXPECT_EQ(audioDirection(reoffer[bobSeen].sdp), "sendrecv");
+        const auto answer = p.alice.wire.of(aliceCall);
+        ASSERT_GT(answer.size(), aliceSeen);
+        EXPECT_EQ(answer.back().state, CallSignalingState::resumed);
+        EXPECT_EQ(audioDirection(answer.back().sdp), "sendrecv");
+    }
+    EXPECT_TRUE(runUntil([&] { return measuresLevel(p.alice, aliceCall, resumedLevels); }))
+        << p.alice.mediaLog->transitions.join('\n').toStdString();
+    EXPECT_TRUE(p.alice.mediaLog->failures.isEmpty() && p.bob.mediaLog->failures.isEmpty())
+        << p.both().toStdString();
+    EXPECT_TRUE(p.alice.errors.isEmpty() && p.bob.errors.isEmpty()) << p.both().toStdString();
+}
+
+// 3: bob holds, then resumes: alice's media answers his sendonly re-offer recvonly, and her call is
+// remotely held until the resume.
+TEST_F(CallsWithMedia, BobHoldsAndAlicesMediaAnswersHisReoffers) {
+    CallsMediaPair &p = *pair_;
+    p.bringUp();
+    const auto [aliceCall, bobCall] = p.activeCall();
+    const std::size_t aliceSeen = p.alice.wire.of(aliceCall).size();
+
+    p.valueOf(p.bob.client->setCallHeld(bobCall, true));
+    ASSERT_TRUE(runUntil([&] {
+        return p.bob.callIs(bobCall, CallState::held) && p.alice.call(aliceCall)->remotelyHeld();
+    })) << p.both().toStdString();
+    const auto reoffer = p.alice.wire.of(aliceCall);
+    ASSERT_GT(reoffer.size(), aliceSeen);
+    EXPECT_EQ(audioDirection(reoffer[aliceSeen].sdp), "sendonly");
+    const auto answers = made(p.alice, aliceCall, "answerRemoteOffer");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(audioDirection(answers[0].sdp()), "recvonly");
+    const auto onTheWire = p.bob.wire.of(bobCall);
+    ASSERT_FALSE(onTheWire.empty());
+    EXPECT_EQ(onTheWire.back().state, CallSignalingState::held);
+    EXPECT_EQ(onTheWire.back().sdp.trimmed(), answers[0].sdp().trimmed());
+    EXPECT_EQ(p.alice.call(aliceCall)->state(), CallState::active);
+
+    p.valueOf(p.bob.client->setCallHeld(bobCall, false));
+    ASSERT_TRUE(runUntil([&] {
+        return p.bob.callIs(bobCall, CallState::active) && !p.alice.call(aliceCall)->remotelyHeld();
+    })) << p.both().toStdString();
+    const auto resumed = made(p.alice, aliceCall, "answerRemoteOffer");
+    ASSERT_EQ(resumed.size(), 2u);
+    EXPECT_EQ(audioDirection(resumed[1].sdp()), "sendrecv");
+    EXPECT_EQ(audioDirection(p.bob.wire.of(bobCall).back().sdp), "sendrecv");
+    EXPECT_TRUE(p.alice.mediaLog->failures.isEmpty() && p.bob.mediaLog->failures.isEmpty())
+        << p.both().toStdString();
+    EXPECT_TRUE(p.alice.errors.isEmpty() && p.bob.errors.isEmpty()) << p.both().toStdString();
+}
+
+// 4: alice mutes, holds, unmutes while held, resumes: no level while muted, the held unmute is taken
+// (the engine accepts only a deferred one for a held call), and the resume opens her sender again.
+TEST_F(CallsWithMedia, AMuteAcrossAHoldIsDeferredUntilTheResume) {
+    CallsMediaPair &p = *pair_;
+    p.bringUp();
+    const auto [aliceCall, bobCall] = p.activeCall();
+    ASSERT_TRUE(runUntil([&] { return measuresLevel(p.alice, aliceCall); })) << p.both().toStdString();
+
+    p.valueOf(p.alice.client->setMicrophoneMuted(true));
+    EXPECT_TRUE(p.alice.call(aliceCall)->muted());
+    const std::size_t mutedFrom = p.alice.mediaLog->levels.size();
+    p.valueOf(p.alice.client->setCallHeld(aliceCall, true));
+    ASSERT_TRUE(runUntil([&] { return p.alice.callIs(aliceCall, CallState::held); }))
+        << p.both().toStdString();
+    const std::size_t unmutedFrom = p.alice.mediaLog->levels.size();
+    p.valueOf(p.alice.client->setMicrophoneMuted(false));
+    EXPECT_FALSE(p.alice.call(aliceCall)->muted());
+    EXPECT_FALSE(measuresLevel(p.alice, aliceCall, mutedFrom, unmutedFrom));
+
+    const std::size_t resumedFrom = p.alice.mediaLog->levels.size();
+    p.valueOf(p.alice.client->setCallHeld(aliceCall, false));
+    ASSERT_TRUE(runUntil([&] {
+        return p.alice.callIs(aliceCall, CallState::active) && !p.bob.call(bobCall)->remotelyHeld();
+    })) << p.both().toStdString();
+    EXPECT_TRUE(runUntil([&] { return measuresLevel(p.alice, aliceCall, resumedFrom); }))
+        << p.alice.mediaLog->transitions.join('\n').toStdString();
+    EXPECT_TRUE(p.alice.mediaLog->failures.isEmpty() && p.bob.mediaLog->failures.isEmpty())
+        << p.both().toStdString();
+    EXPECT_TRUE(p.alice.errors.isEmpty() && p.bob.errors.isEmpty()) << p.both().toStdString();
+}
+
+// 9: each client on its own microphone and speaker of the private PulseAudio; a tone played into
+// each microphone is heard on the other side's speaker; alice's hold silences both directions and
+// her resume brings them back; her mute silences hers alone.
+TEST_F(CallsWithMedia, SoundGoesBothWaysOnEachClientsOwnDevices) {
+    CallsMediaPair &p = *pair_;
+    const AudioClientDevices aliceDevices = pulse_.addClient("alice");
+    const AudioClientDevices bobDevices = pulse_.addClient("bob");
+    p.bringUp(&aliceDevices, &bobDevices);
+    TonePlayer aliceVoice(pulse_, aliceDevices.microphoneSink, testing::aliceToneHz);
+    TonePlayer bobVoice(pulse_, bobDevices.microphoneSink, testing::bobToneHz);
+    ToneDetector bobHears(pulse_, bobDevices.speakerMonitor);
+    ToneDetector aliceHears(pulse_, aliceDevices.speakerMonitor);
+    const auto hears = [](const ToneDetector &speaker, double hz) {
+        return speaker.blockRatio(hz, 500ms) >= 0.8;
+    };
+    const auto silent = [](const ToneDetector &speaker, double hz) {
+        return speaker.blockRatio(hz, 500ms) <= 0.1;
+    };
+    const auto report = [&] {
+        return (QString("bob hears %1, alice hears %2\n")
+                    .arg(bobHears.blockRatio(testing::aliceToneHz, 500ms))
+                    .arg(aliceHears.blockRatio(testing::bobToneHz, 500ms)) +
+                p.both())
+            .toStdString();
+    };
+
+    const auto [aliceCall, bobCall] = p.activeCall();
+    ASSERT_TRUE(runUntil([&] {
+        return hears(bobHears, testing::aliceToneHz) && hears(aliceHears, testing::bobToneHz);
+    })) << report();
+
+    p.valueOf(p.alice.client->setCallHeld(aliceCall, true));
+    ASSERT_TRUE(runUntil([&] { return p.alice.callIs(aliceCall, CallState::held); })) << report();
+    EXPECT_TRUE(runUntil([&] {
+        return silent(bobHears, testing::aliceToneHz) && silent(aliceHears, testing::bobToneHz);
+    })) << report();
+
+    p.valueOf(p.alice.client->setCallHeld(aliceCall, false));
+    ASSERT_TRUE(runUntil([&] { return p.alice.callIs(aliceCall, CallState::active); })) << report();
+    EXPECT_TRUE(runUntil([&] {
+        return hears(bobHears, testing::aliceToneHz) && hears(aliceHears, testing::bobToneHz);
+    })) << report();
+
+    p.valueOf(p.alice.client->setMicrophoneMuted(true));
+    EXPECT_TRUE(runUntil([&] { return silent(bobHears, testing::aliceToneHz); })) << report();
+    EXPECT_TRUE(hears(aliceHears, testing::bobToneHz)) << report();
+    p.valueOf(p.alice.client->setMicrophoneMuted(false));
+    EXPECT_TRUE(runUntil([&] { return hears(bobHears, testing::aliceToneHz); })) << report();
+
+    p.hangUp(aliceCall, bobCall);
+    EXPECT_TRUE(p.alice.mediaLog->failures.isEmpty() && p.bob.mediaLog->failures.isEmpty())
+        << p.both().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, CallsWithMediaOverEachTransport, ::testing::Values("ws", "wss"));
