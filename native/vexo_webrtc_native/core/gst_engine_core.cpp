@@ -34,6 +34,7 @@ constexpr std::size_t kClosedCallsKept = 128;
 constexpr unsigned kStatsMillis = 1000;
 constexpr std::uint64_t kLevelEveryBlocks = 5;  // a capture level every 100 ms
 constexpr std::uint32_t kRecordedFrames = kCaptureRateHz * 5;
+constexpr std::uint32_t kRecordingCaptureFailed = 7;  // the recording record's error: capture failed
 
 // Transition kinds and states as the event record carries them.
 constexpr std::uint32_t kTransitionPeerConnection = 2;
@@ -1110,13 +1111,13 @@ std::uint32_t GstEngineCore::startSession(std::unique_ptr<MicrophoneSession> &sl
     } else {
         source = std::string(captureDeviceElement()) + " name=device";
     }
-    std::string line =
+    // A recording keeps the raw input (taken before the processing) and meters the processed
+    // signal as the level test does, so the panel's meter moves while it records.
+    const std::string line =
         source +
         " ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,layout=interleaved,rate=48000,"
-        "channels=1 ! identity name=input ! ";
-    line += recording
-                ? "appsink name=take sync=false"
-                : "webrtcdsp name=dsp echo-cancel=false ! identity name=processed ! fakesink sync=false";
+        "channels=1 ! identity name=input ! webrtcdsp name=dsp echo-cancel=false ! identity name=processed ! "
+        "fakesink sync=false";
     GError *parseError = nullptr;
     GstElement *pipeline = gst_parse_launch(line.c_str(), &parseError);
     if (pipeline == nullptr || parseError != nullptr) {
@@ -1173,7 +1174,7 @@ std::uint32_t GstEngineCore::startSession(std::unique_ptr<MicrophoneSession> &sl
         gst_object_unref(element);
     };
     probe("input", false, pipeline);
-    if (!recording) probe("processed", true, pipeline);
+    probe("processed", true, pipeline);
     session->bus = gst_element_get_bus(pipeline);
     gst_bus_add_watch(
         session->bus,
@@ -1233,11 +1234,17 @@ void GstEngineCore::fillRecording(MicrophoneSession &session, RecordingReading &
         static_cast<std::uint32_t>(std::min<std::size_t>(session.samples.size(), kRecordedFrames));
     reading.generation = session.generation;
     reading.durationMillis = frames / (kCaptureRateHz / 1000);
-    reading.state = session.failed ? 4 : frames >= kRecordedFrames ? 3 : session.sawInput ? 2 : 1;
+    // Recording once both levels flow, as the level test runs once the processed one does.
+    reading.state = session.failed                             ? 4
+                    : frames >= kRecordedFrames                ? 3
+                    : session.sawInput && session.sawProcessed ? 2
+                                                               : 1;
+    reading.error = session.failed ? kRecordingCaptureFailed : 0;
     reading.rateHz = kCaptureRateHz;
     reading.channels = kCaptureChannels;
-    reading.presentFlags = session.sawInput ? 1 : 0;
+    reading.presentFlags = (session.sawInput ? 1u : 0u) | (session.sawProcessed ? 2u : 0u);
     reading.inputLevel = session.inputLevel;
+    reading.processedLevel = session.processedLevel;
     reading.inputRateHz = kCaptureRateHz;
     reading.inputChannels = kCaptureChannels;
     reading.profile = profile();

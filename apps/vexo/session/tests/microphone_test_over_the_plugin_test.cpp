@@ -67,6 +67,17 @@ TEST_F(MicrophoneTestOverThePlugin, ATonePlayedIntoTheMicrophoneIsRecordedShownI
     ASSERT_TRUE(reaches(controller, Status::ready, 15s));
     EXPECT_TRUE(controller.state().hasRecording);
     tone.stop();
+    // While it records, the meter shows the processed level beside the raw input: the tone, well
+    // above the meter's floor, in every recording state.
+    std::size_t recording = 0;
+    for (const auto &state : seen) {
+        if (state.status != Status::recording) continue;
+        ++recording;
+        ASSERT_TRUE(state.inputLevel && state.processedLevel) << describe(state).toStdString();
+        EXPECT_GT(*state.inputLevel, 0.5) << describe(state).toStdString();
+        EXPECT_GT(*state.processedLevel, 0.5) << describe(state).toStdString();
+    }
+    EXPECT_GT(recording, 10u);
 
     testing::MonitorRecording monitor(pulse_);
     std::vector<double> levels;

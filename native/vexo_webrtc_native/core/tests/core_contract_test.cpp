@@ -182,6 +182,12 @@ Bytes fresh(std::uint32_t size) {
     return r;
 }
 
+double level(const Bytes &record, std::size_t offset) {
+    double value = 0;
+    std::memcpy(&value, record.data() + offset, 8);
+    return value;
+}
+
 TEST_F(RealCore, TheMicrophoneTestMeasuresTheInputAndItsProcessedLevel) {
     Bytes r = fresh(152);
     ASSERT_EQ(a->a.testStart(a->handle, r.data()), 0u);
@@ -196,10 +202,11 @@ TEST_F(RealCore, TheMicrophoneTestMeasuresTheInputAndItsProcessedLevel) {
              (std::this_thread::sleep_for(std::chrono::milliseconds(10)), true));
     EXPECT_EQ(rd32(r.data(), 16), 2u);
     EXPECT_EQ(rd32(r.data(), 20), 3u);
-    double input = 0;
-    std::memcpy(&input, r.data() + 24, 8);
-    EXPECT_NEAR(input, 0.5 / std::sqrt(2.0), 0.02);  // a sine of amplitude 0.5
+    EXPECT_NEAR(level(r, 24), 0.5 / std::sqrt(2.0), 0.02);  // a sine of amplitude 0.5
+    EXPECT_GT(level(r, 32), 0.05);
+    EXPECT_LE(level(r, 32), 1.0);
     EXPECT_EQ(rd32(r.data(), 40), 48000u);
+    EXPECT_EQ(rd32(r.data(), 44), 48000u);
     r = fresh(152);
     EXPECT_EQ(a->a.testSnapshot(a->handle, generation + 1, r.data()), 6u);
     r = fresh(152);
@@ -214,13 +221,29 @@ TEST_F(RealCore, ARecordingIsFiveSecondsOfTheCapturedTone) {
     r = fresh(192);
     EXPECT_EQ(a->a.recordingFinish(a->handle, generation, nullptr, 0, r.data()), 9u);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    std::size_t recording = 0, processedApart = 0;
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         r = fresh(192);
         ASSERT_EQ(a->a.recordingSnapshot(a->handle, generation, r.data()), 0u);
+        if (rd32(r.data(), 16) != 2) continue;
+        // The panel's meter shows the processed level while it records: both levels are there
+        // in every snapshot that says recording.
+        ++recording;
+        ASSERT_EQ(rd32(r.data(), 60), 3u) << "after " << rd32(r.data(), 20) << " ms";
+        EXPECT_EQ(rd32(r.data(), 36), 0u);
+        const double input = level(r, 64), processed = level(r, 72);
+        EXPECT_NEAR(input, 0.5 / std::sqrt(2.0), 0.02);
+        EXPECT_GT(processed, 0.05);  // the tone, not silence, after the processing
+        EXPECT_LE(processed, 1.0);
+        processedApart += std::abs(processed - input) > 0.01 ? 1 : 0;
     } while (rd32(r.data(), 16) != 3 && std::chrono::steady_clock::now() < until);
     ASSERT_EQ(rd32(r.data(), 16), 3u);
     EXPECT_EQ(rd32(r.data(), 20), 5000u);
+    EXPECT_EQ(rd32(r.data(), 60), 3u);
+    EXPECT_GT(recording, 20u);
+    // The processed level is measured after the processing, not copied from the input.
+    EXPECT_GT(processedApart, 0u);
     const std::uint32_t size = 44 + 48000 * 2 * 5;
     r = fresh(192);
     ASSERT_EQ(a->a.recordingFinish(a->handle, generation, nullptr, 0, r.data()), 2u);
@@ -234,6 +257,10 @@ TEST_F(RealCore, ARecordingIsFiveSecondsOfTheCapturedTone) {
     for (std::size_t block = 0; block < 250; ++block)
         tone += carriesTone(samples + block * kBlockSamples, kBlockSamples, 1000) ? 1 : 0;
     EXPECT_EQ(tone, 250u);
+    // What is kept is the raw input, before the processing that the meter shows.
+    double energy = 0;
+    for (std::size_t i = 0; i < 48000 * 5; ++i) energy += static_cast<double>(samples[i]) * samples[i];
+    EXPECT_NEAR(std::sqrt(energy / (48000 * 5)) / 32768.0, 0.5 / std::sqrt(2.0), 0.02);
     r = fresh(192);
     ASSERT_EQ(a->a.recordingDiscard(a->handle, generation, r.data()), 0u);
 }
