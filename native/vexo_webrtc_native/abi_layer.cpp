@@ -225,6 +225,8 @@ private:
 // The instance whose event callback the current thread is running, so that a callback replacing
 // the callback does not wait for itself.
 thread_local const Instance *callbackRunningFor = nullptr;
+// The instance whose delivery thread this is: its completion callbacks run here.
+thread_local const Instance *deliveryThreadOf = nullptr;
 
 class Instance {
 public:
@@ -240,6 +242,11 @@ public:
     std::uint32_t setEventCallback(EventCallback *callback, void *context);
     void readState(Bytes record);
     EngineCore &core() { return *core_; }
+    // Destruction joins the delivery thread and the core's threads, and waits for every event
+    // callback to leave: from inside one of the instance's own callbacks it would wait for itself.
+    bool callbackRunningOnThisThread() const {
+        return deliveryThreadOf == this || callbackRunningFor == this;
+    }
 
     void complete(CommandToken token, CallEvidence evidence);
     void emitTransition(const Transition &transition);
@@ -493,6 +500,7 @@ void Instance::complete(CommandToken token, CallEvidence evidence) {
 // The engine thread: delivers completions in the order they were settled and completes every
 // accepted command whose deadline has passed.
 void Instance::run() {
+    deliveryThreadOf = this;
     std::unique_lock lock(mutex_);
     for (;;) {
         if (!ready_.empty()) {
@@ -758,6 +766,9 @@ std::uint32_t destroyEngine(EngineHandle engine) {
         const auto it = registry.find(handleNumber(engine));
         if (it == registry.end()) return kStatusNoSuchInstance;
         if (!it->second) return kStatusAlreadyDestroyed;
+        // Refused rather than deadlocked: the instance stays whole and usable, and is destroyed
+        // from any thread that is not running one of its callbacks.
+        if (it->second->callbackRunningOnThisThread()) return kStatusRejected;
         instance = std::move(it->second);  // the entry stays, empty, so the handle reads as destroyed
     }
     instance->shutdown();

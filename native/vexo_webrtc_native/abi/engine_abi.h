@@ -45,7 +45,8 @@ using SetEventCallbackFunction = std::uint32_t(EngineHandle engine, EventCallbac
 using ReadStateFunction = std::uint32_t(EngineHandle engine, void *stateRecord);
 // Core function 5 is the engine's own; the plugin only checks that it is there.
 using CoreFunction5 = std::uint32_t(EngineHandle engine);
-// kStatusOk and kStatusAlreadyDestroyed both mean the instance is gone.
+// kStatusOk and kStatusAlreadyDestroyed both mean the instance is gone. Called from inside one of the
+// instance's own callbacks (event or completion) it answers kStatusRejected and the instance stays.
 using DestroyEngineFunction = std::uint32_t(EngineHandle engine);
 
 // Call tables: submit(engine, call command record, completion callback, context). For an accepted
@@ -88,7 +89,7 @@ inline constexpr std::uint32_t kStatusNoSuchInstance = 4;
 // Destroy: the instance was already gone.
 inline constexpr std::uint32_t kStatusAlreadyDestroyed = 5;
 // Busy (a start while a session runs) or stale (a generation that is not the current one); for a
-// call command: rejected.
+// call command: rejected; for destroy: called from one of the instance's own callbacks.
 inline constexpr std::uint32_t kStatusRejected = 6;
 // The engine's own failure.
 inline constexpr std::uint32_t kStatusFailure = 7;

@@ -321,6 +321,61 @@ TEST_F(AbiLayer, DestroyCancelsWhatIsPendingAndLaterUseOfTheHandleIsRefused) {
     EXPECT_EQ(completions.count(), 1u);
 }
 
+// A callback that destroys its own engine, and another one, from inside itself.
+struct DestroyingCallback {
+    const Api *a = nullptr;
+    void *own = nullptr;
+    void *other = nullptr;
+    std::atomic<bool> ran{false};
+    std::uint32_t ownStatus = 0, otherStatus = 0;
+    std::thread::id thread;
+    static void callback(void *context, const void *) {
+        auto *d = static_cast<DestroyingCallback *>(context);
+        if (d->ran) return;
+        d->thread = std::this_thread::get_id();
+        d->ownStatus = d->a->destroy(d->own);
+        d->otherStatus = d->a->destroy(d->other);
+        d->ran = true;
+    }
+};
+
+TEST_F(AbiLayer, DestroyFromInsideItsOwnCallbackIsRefusedAndTheInstanceStaysWhole) {
+    enum class From { completion, event };
+    for (const From from : {From::completion, From::event}) {
+        SCOPED_TRACE(from == From::completion ? "completion callback" : "event callback");
+        DestroyingCallback d;
+        d.a = &a;
+        d.own = engine;
+        d.other = createEngine(a);
+        if (from == From::completion) {
+            auto c = command(spec(1, 1, deadline()));
+            ASSERT_EQ(a.submit(engine, c->data(), DestroyingCallback::callback, &d), 0u);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!d.ran && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        } else {
+            ASSERT_EQ(a.setCallback(engine, DestroyingCallback::callback, &d), 0u);
+            // As a core thread emits.
+            std::thread([] {
+                vexo_webrtc_native::Transition t;
+                t.kind = 2;
+                t.state = 3;
+                control().emitTransition(t);
+            }).join();
+        }
+        ASSERT_TRUE(d.ran);
+        EXPECT_NE(d.thread, std::this_thread::get_id());
+        // Its own engine would join the thread it runs on, or wait for itself to leave: refused.
+        EXPECT_EQ(d.ownStatus, 6u);
+        // Any other engine is destroyed as from any thread.
+        EXPECT_EQ(d.otherStatus, 0u);
+        EXPECT_EQ(a.destroy(d.other), 5u);
+        // The refused engine is whole: the barrier, commands and completions all still work.
+        EXPECT_EQ(a.setCallback(engine, nullptr, nullptr), 0u);
+        EXPECT_EQ(completionFault(run(spec(1, 2, deadline())), {1, 2}), "");
+    }
+    // TearDown destroys it from this thread: 0.
+}
+
 struct EventSink {
     std::atomic<int> running{0};
     std::atomic<int> calls{0};
