@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <cstring>
 #include <map>
@@ -124,7 +125,9 @@ BrowserPeer::BrowserPeer(Options options) : impl_(std::make_unique<Impl>()) {
     ChildProcess::Options relayOptions;
     relayOptions.logFile = d.path("relay.log");
     d.relay.start(findProgram("python3"),
-                  {scriptFolder() + "/relay.py", d.messages(), scriptFolder() + "/page.html"}, relayOptions);
+                  {scriptFolder() + "/relay.py", d.messages(),
+                   options.page.isEmpty() ? scriptFolder() + "/page.html" : options.page},
+                  relayOptions);
     std::optional<nlohmann::ordered_json> ready;
     if (d.relay.waitUntil([&] { return (ready = findJsonLine(d.relay.log(), "ready")).has_value(); }, 15s,
                           10ms) != ChildProcess::Readiness::ready) {
@@ -135,21 +138,21 @@ BrowserPeer::BrowserPeer(Options options) : impl_(std::make_unique<Impl>()) {
     ChildProcess::Options browserOptions;
     browserOptions.logFile = d.path("chromium.log");
     browserOptions.environment.insert("HOME", d.path("home"));
-    d.browser.start(
-        findProgram("chromium"),
-        {"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run", "--no-default-browser-check",
-         "--disable-background-networking", "--disable-component-update", "--disable-sync",
-         "--disable-default-apps", "--disable-domain-reliability", "--disable-breakpad",
-         // Timers and audio of a page nobody looks at run at full rate.
-         "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-         "--disable-backgrounding-occluded-windows", "--autoplay-policy=no-user-gesture-required",
-         "--user-data-dir=" + d.path("profile"),
-         // The media permission granted offers host candidates on 127.0.0.1, not mDNS names.
-         "--use-fake-ui-for-media-stream", "--allow-loopback-in-peer-connection",
-         "--disable-features=WebRtcHideLocalIpsWithMdns", "--use-fake-device-for-media-stream",
-         "--use-file-for-fake-audio-capture=" + d.path("tone.wav"),
-         QStringLiteral("http://127.0.0.1:%1/").arg(port)},
-        browserOptions);
+    QStringList arguments{
+        "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run", "--no-default-browser-check",
+        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+        "--disable-default-apps", "--disable-domain-reliability", "--disable-breakpad",
+        // Timers and audio of a page nobody looks at run at full rate.
+        "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+        "--disable-backgrounding-occluded-windows", "--autoplay-policy=no-user-gesture-required",
+        "--user-data-dir=" + d.path("profile"),
+        // The media permission granted offers host candidates on 127.0.0.1, not mDNS names.
+        "--use-fake-ui-for-media-stream", "--allow-loopback-in-peer-connection",
+        "--disable-features=WebRtcHideLocalIpsWithMdns", "--use-fake-device-for-media-stream",
+        "--use-file-for-fake-audio-capture=" + d.path("tone.wav")};
+    if (options.acceptAnyCertificate) arguments << "--ignore-certificate-errors";
+    arguments << QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    d.browser.start(findProgram("chromium"), arguments, browserOptions);
     const nlohmann::json first = d.await(0, 60s, "its start");
     if (first.value("type", "") != "ready") {
         d.fail(QStringLiteral("The page did not start: ") + QString::fromStdString(first.dump()));

@@ -30,6 +30,11 @@ public:
     struct Options {
         // What the page's microphone picks up: a sine at this frequency, half of full scale.
         double toneHz = 1000.0;
+        // The page the browser opens, speaking the same requests; page.html unless given.
+        QString page = {};
+        // Whether the page may open TLS connections to loopback servers with test certificates
+        // (a SIP agent page registering over wss).
+        bool acceptAnyCertificate = false;
     };
 
     // Starts the relay and the browser and waits (at most 60 s) until the page is ready.

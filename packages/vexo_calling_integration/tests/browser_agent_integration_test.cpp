@@ -1,0 +1,172 @@
+// Calls between alice (the calling client with the media engine over the shipped plugin and engine
+// libraries, on her own microphone and speaker of a private PulseAudio) and a real SIP user agent
+// in headless Chromium (JsSIP with the browser's own WebRTC audio), both registered at Kamailio, the
+// browser over wss. Sound is checked both ways: the page's AnalyserNode hears alice's tone, alice's
+// speaker monitor the browser's.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "testing/browser/browser_peer.h"
+#include "testing/kamailio/kamailio_test.h"
+#include "testing/pulseaudio/pulse_audio_server.h"
+#include "vexo_calling_integration/tests/calls_media_pair.h"
+
+namespace vexo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AudioClientDevices;
+using testing::BrowserPeer;
+using testing::CallsMediaPair;
+using testing::KamailioServer;
+using testing::runUntil;
+using testing::ToneDetector;
+using testing::TonePlayer;
+
+constexpr double browserToneHz = 700.0;
+
+class CallsWithABrowserAgent : public testing::KamailioTest {
+protected:
+    CallsWithABrowserAgent() : pulse_(testing::sharedPulseAudio()) {}
+
+    void SetUp() override {
+        KamailioTest::SetUp();
+        ASSERT_TRUE(page_.isValid());
+        // The page with JsSIP (installed from its lock file) inlined, since the relay serves one page.
+        QProcess bundle;
+        bundle.start("python3", {VEXO_SIP_AGENT_DIR "/bundle.py", VEXO_SIP_AGENT_DIR "/sip_agent.html",
+                                 VEXO_SIP_AGENT_DIR "/node_modules", page_.filePath("sip_agent.html")});
+        ASSERT_TRUE(bundle.waitForFinished(30000) && bundle.exitCode() == 0)
+            << bundle.readAllStandardError().toStdString()
+            << " (scripts/install-deps.sh installs JsSIP under testing/browser/jssip)";
+
+        pair_ = std::make_unique<CallsMediaPair>(kamailio(), false);
+        aliceDevices_ = pulse_.addClient("alice");
+        pair_->openHost(pair_->alice, "alice", &aliceDevices_);
+        pair_->signIn(pair_->alice);
+        browser_ = std::make_unique<BrowserPeer>(BrowserPeer::Options{
+            .toneHz = browserToneHz, .page = page_.filePath("sip_agent.html"), .acceptAnyCertificate = true});
+        browser_->request({{"type", "register"},
+                           {"wsUri", kamailio().wssUri().toStdString()},
+                           {"uri", "sip:carol@" + KamailioServer::domain().toStdString()},
+                           {"user", "carol"},
+                           {"password", KamailioServer::user("carol").password.toStdString()}});
+        ASSERT_TRUE(runUntil([&] { return status().value("registration", "") == "registered"; }))
+            << status().dump() << "\n"
+            << browser_->log().toStdString();
+        voice_ = std::make_unique<TonePlayer>(pulse_, aliceDevices_.microphoneSink, testing::aliceToneHz);
+        aliceHears_ = std::make_unique<ToneDetector>(pulse_, aliceDevices_.speakerMonitor);
+    }
+
+    void TearDown() override {
+        aliceHears_.reset();
+        voice_.reset();
+        if (pair_) {
+            EXPECT_TRUE(pair_->shutDown(pair_->alice));
+        }
+        browser_.reset();
+        pair_.reset();
+    }
+
+    nlohmann::json status() { return browser_->request({{"type", "status"}}); }
+    std::string callState() { return status()["call"].value("state", ""); }
+    double browserHears() {
+        return browser_->request({{"type", "tone"}, {"hz", testing::aliceToneHz}, {"ms", 500}})
+            .at("ratio")
+            .get<double>();
+    }
+    double aliceHears() const { return aliceHears_->blockRatio(browserToneHz, 500ms); }
+    std::string report() {
+        return (QString("alice hears %1, the browser hears %2\n").arg(aliceHears()).arg(browserHears()) +
+                pair_->both() + "\n" + QString::fromStdString(status().dump()) + "\n" +
+                browser_->log().right(3000))
+            .toStdString();
+    }
+    bool soundBothWays() { return aliceHears() >= 0.8 && browserHears() >= 0.8; }
+    bool silenceBothWays() { return aliceHears() <= 0.1 && browserHears() <= 0.1; }
+
+    // Sound both ways, then a hold and resume from alice, then from the browser.
+    void holdsFromEachSide(const CallId &aliceCall) {
+        CallsMediaPair &p = *pair_;
+        ASSERT_TRUE(runUntil([&] { return soundBothWays(); })) << report();
+
+        p.valueOf(p.alice.client->setCallHeld(aliceCall, true));
+        ASSERT_TRUE(runUntil([&] { return p.alice.callIs(aliceCall, CallState::held); })) << report();
+        EXPECT_TRUE(runUntil([&] { return status()["call"].value("remoteHold", false); })) << report();
+        EXPECT_TRUE(runUntil([&] { return silenceBothWays(); })) << report();
+        p.valueOf(p.alice.client->setCallHeld(aliceCall, false));
+        ASSERT_TRUE(runUntil([&] { return p.alice.callIs(aliceCall, CallState::active); })) << report();
+        EXPECT_TRUE(runUntil([&] { return soundBothWays(); })) << report();
+
+        browser_->request({{"type", "hold"}});
+        ASSERT_TRUE(runUntil([&] { return p.alice.call(aliceCall)->remotelyHeld(); })) << report();
+        EXPECT_EQ(testing::audioDirection(made(aliceCall).back()), "recvonly");
+        EXPECT_TRUE(runUntil([&] { return silenceBothWays(); })) << report();
+        browser_->request({{"type", "unhold"}});
+        ASSERT_TRUE(runUntil([&] { return !p.alice.call(aliceCall)->remotelyHeld(); })) << report();
+        EXPECT_EQ(testing::audioDirection(made(aliceCall).back()), "sendrecv");
+        EXPECT_TRUE(runUntil([&] { return soundBothWays(); })) << report();
+    }
+
+    // alice's answers to the browser's re-offers, in order.
+    std::vector<QString> made(const CallId &callId) const {
+        std::vector<QString> out;
+        for (const auto &local : pair_->alice.media->local())
+            if (local.callId == callId && local.operation == "answerRemoteOffer")
+                out.push_back(local.description.sdp());
+        return out;
+    }
+
+    testing::PulseAudioServer &pulse_;
+    QTemporaryDir page_;
+    AudioClientDevices aliceDevices_;
+    std::unique_ptr<CallsMediaPair> pair_;
+    std::unique_ptr<BrowserPeer> browser_;
+    std::unique_ptr<TonePlayer> voice_;
+    std::unique_ptr<ToneDetector> aliceHears_;
+};
+
+TEST_F(CallsWithABrowserAgent, AliceCallsTheBrowserHoldsFromEachSideAndHangsUp) {
+    CallsMediaPair &p = *pair_;
+    const CallId aliceCall = p.valueOf(p.alice.client->startOutgoingCall(
+        CallTarget("sip:carol@" + KamailioServer::domain()), OutgoingCallOptions()));
+    ASSERT_TRUE(runUntil([&] { return callState() == "incoming"; })) << report();
+    browser_->request({{"type", "answer"}});
+    ASSERT_TRUE(runUntil([&] {
+        return p.alice.callIs(aliceCall, CallState::active) &&
+               p.alice.mediaLog->has(aliceCall, RtcMediaState::active);
+    })) << report();
+    holdsFromEachSide(aliceCall);
+
+    p.valueOf(p.alice.client->hangup(aliceCall));
+    EXPECT_TRUE(runUntil([&] { return callState() == "ended"; })) << report();
+    EXPECT_TRUE(runUntil([&] { return p.alice.mediaLog->has(aliceCall, RtcMediaState::closed); }))
+        << report();
+    EXPECT_TRUE(p.alice.mediaLog->failures.isEmpty()) << report();
+}
+
+TEST_F(CallsWithABrowserAgent, TheBrowserCallsAliceHoldsFromEachSideAndHangsUp) {
+    CallsMediaPair &p = *pair_;
+    browser_->request({{"type", "call"}, {"target", "sip:alice@" + KamailioServer::domain().toStdString()}});
+    ASSERT_TRUE(runUntil([&] { return !p.alice.callsIn(CallState::incoming).empty(); })) << report();
+    const CallId aliceCall = p.alice.callsIn(CallState::incoming).front();
+    p.valueOf(p.alice.client->answer(aliceCall));
+    ASSERT_TRUE(runUntil([&] {
+        return p.alice.callIs(aliceCall, CallState::active) &&
+               p.alice.mediaLog->has(aliceCall, RtcMediaState::active) && callState() == "confirmed";
+    })) << report();
+    holdsFromEachSide(aliceCall);
+
+    browser_->request({{"type", "hangup"}});
+    EXPECT_TRUE(runUntil([&] { return CallsMediaPair::ended(p.alice, aliceCall); })) << report();
+    EXPECT_EQ(p.alice.call(aliceCall)->endReason(), CallEndReason::remoteHangup);
+    EXPECT_TRUE(runUntil([&] { return p.alice.mediaLog->has(aliceCall, RtcMediaState::closed); }))
+        << report();
+    EXPECT_TRUE(p.alice.mediaLog->failures.isEmpty()) << report();
+}
+
+}  // namespace
+}  // namespace vexo
