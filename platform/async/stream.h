@@ -194,7 +194,9 @@ public:
             subscription->enqueue(Done{});
             return subscription;
         } else {
-            if (latest_) subscription->enqueue(*latest_);
+            // Built in place: from the converting constructor, GCC 12 at -O3 reports a false
+            // -Wmaybe-uninitialized when T is itself a variant.
+            if (latest_) subscription->enqueue(StreamEvent<T>(std::in_place_index<0>, *latest_));
             subscriptions_.push_back(subscription);
         }
         if (subscriptions_.size() == 1 || kind_ == StreamKind::singleSubscription) {

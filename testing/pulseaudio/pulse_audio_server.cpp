@@ -287,12 +287,15 @@ double RecordedSound::frequency() const {
     // The median time between rising zero crossings (placed between samples by interpolation) in loud
     // windows: a glitch of playout or the gap between two sounds moves a few intervals, not the median.
     std::vector<double> intervals;
-    std::optional<double> previous;
+    // A flag beside the value, not an optional: GCC 12 at -O3 takes the optional's value for read
+    // uninitialised.
+    bool crossed = false;  // a rising crossing seen in this loud stretch, at `previous`
+    double previous = 0.0;
     for (std::size_t start = 0; start + windowSamples <= samples_.size(); start += windowSamples) {
         double sum = 0.0;
         for (int i = 0; i < windowSamples; ++i) sum += double(samples_[start + i]) * samples_[start + i];
         if (std::sqrt(sum / windowSamples) <= loudRms) {
-            previous.reset();
+            crossed = false;
             continue;
         }
         for (std::size_t i = std::max<std::size_t>(start, 1); i < start + windowSamples; ++i) {
@@ -300,7 +303,8 @@ double RecordedSound::frequency() const {
             const double after = samples_[i];
             if (!(before < 0 && after >= 0)) continue;
             const double at = double(i - 1) + (-before) / (after - before);
-            if (previous) intervals.push_back(at - *previous);
+            if (crossed) intervals.push_back(at - previous);
+            crossed = true;
             previous = at;
         }
     }

@@ -39,6 +39,14 @@ Value createOffer(const std::string &callRef, bool shared = false) {
         {{"callRef", QString::fromStdString(callRef)}, {"sharedAudioCapture", shared}, {"held", false}});
 }
 
+// "n1", "n2", ...; appended rather than `"n" + std::to_string(i)`, for which GCC 12 at -O3 reports a
+// false -Wrestrict overlap.
+std::string numberedRef(int i) {
+    std::string ref = "n";
+    ref += std::to_string(i);
+    return ref;
+}
+
 Value setMuted(const std::string &callRef, qint64 generation, bool muted = true) {
     return command({{"callRef", QString::fromStdString(callRef)},
                     {"expectedCallGeneration", generation},
@@ -491,7 +499,7 @@ TEST(CallCompletions, AClosedCallIsClosedOnceAndCountsNoLonger) {
     // Had the second close counted again, a ninth live call would fit.
     std::vector<Reply> creating;
     for (int i = 1; i <= 8; ++i)
-        creating.push_back(calls.submit("call.v1.createOffer", createOffer("n" + std::to_string(i))));
+        creating.push_back(calls.submit("call.v1.createOffer", createOffer(numberedRef(i))));
     expectError(calls.h.call("call.v1.createOffer", createOffer("n9")), "operation_rejected", kNoRoom);
     expectError(calls.h.call("call.v1.createOffer", createOffer("c")), "operation_rejected", kNoRoom);
 }
@@ -500,7 +508,7 @@ TEST(CallCompletions, AFailedCreationFreesItsPlaceOnlyWhenNothingOfItRemains) {
     Calls calls(2);
     std::vector<Reply> creating;
     for (int i = 1; i <= 8; ++i)
-        creating.push_back(calls.submit("call.v1.createOffer", createOffer("n" + std::to_string(i))));
+        creating.push_back(calls.submit("call.v1.createOffer", createOffer(numberedRef(i))));
     const auto ids = [&] {
         std::vector<std::uint64_t> all;
         for (const auto &c : calls.h.engine->submittedCallCommands()) all.push_back(pendingIdOf(c.record));

@@ -141,13 +141,14 @@ void SipTlsKeyLog::disable() {
 void SipTlsKeyLog::drain() {
     if (!disabled_ && !pending_.isEmpty()) {
         AppendFile file(*file_);
-        std::optional<qint64> length = file.ok() ? file.size() : std::nullopt;
-        if (!length) disable();
+        const std::optional<qint64> size = file.ok() ? file.size() : std::nullopt;
+        if (!size) disable();  // nothing is written below once disabled
+        qint64 length = size.value_or(0);
         while (!pending_.isEmpty() && !disabled_) {
             const QString text = pending_.join(QString());
             pending_.clear();
             pendingLength_ = 0;
-            if (*length + text.size() > maxFileSize) {
+            if (length + text.size() > maxFileSize) {
                 disable();
                 break;
             }
@@ -155,7 +156,7 @@ void SipTlsKeyLog::drain() {
                 disable();
                 break;
             }
-            *length += text.size();
+            length += text.size();
         }
         if (!file.close()) disable();
     }

@@ -49,8 +49,13 @@ Endpoint endpointFor(const SipWebSocketConnectRequest &request) {
         endpoint.host.find(':') != std::string::npos ? "[" + endpoint.host + "]" : endpoint.host;
     endpoint.hostHeader = port == defaultPort ? bracketed : bracketed + ":" + endpoint.port;
     endpoint.target = url.path(QUrl::FullyEncoded).toStdString();
-    if (endpoint.target.empty()) endpoint.target = "/";
-    if (url.hasQuery()) endpoint.target += "?" + url.query(QUrl::FullyEncoded).toStdString();
+    // Appended char by char: GCC 12 at -O3 reports a false -Wrestrict overlap in std::string for
+    // `target = "/"` and `"?" + query`.
+    if (endpoint.target.empty()) endpoint.target.push_back('/');
+    if (url.hasQuery()) {
+        endpoint.target.push_back('?');
+        endpoint.target += url.query(QUrl::FullyEncoded).toStdString();
+    }
     for (const auto &[name, value] : request.headers) {
         if (!isToken(name) || !isSafeValue(value)) {
             throw SipWebSocketException(QStringLiteral("Invalid WebSocket handshake header: ") +
