@@ -31,7 +31,9 @@ constexpr std::uint32_t kMaxLeases = 8;
 constexpr std::uint64_t kSharedSourceRef = 1;
 constexpr std::uint64_t kOwnSourceRefBase = 1000;
 constexpr std::size_t kClosedCallsKept = 128;
-constexpr unsigned kStatsMillis = 1000;
+// The sender's packet and byte counts come from webrtcbin's statistics, polled this often: at once a
+// second a snapshot taken in a call's first second had none, and every later one lagged a second.
+constexpr unsigned kStatsMillis = 200;
 constexpr std::uint64_t kLevelEveryBlocks = 5;  // a capture level every 100 ms
 constexpr std::uint32_t kRecordedFrames = kCaptureRateHz * 5;
 constexpr std::uint32_t kRecordingCaptureFailed = 7;  // the recording record's error: capture failed

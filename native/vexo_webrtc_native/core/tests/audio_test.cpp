@@ -110,13 +110,27 @@ TEST_F(TwoEngines, EveryBlockOfEachDirectionCarriesTheFarSidesTone) {
     expectTalking("talking");
 }
 
+// The state record counts what each sender sent: it grows while the call talks, stands still
+// while the hold closes both senders, and grows again after the resume.
 TEST_F(TwoEngines, OurHoldSilencesBothWaysAndTheResumeBringsTheSoundBack) {
     ASSERT_NO_FATAL_FAILURE(connect());
     expectTalking("talking");
+    for (Engine *e : {a.get(), b.get()}) {
+        const Engine::Sent talking = e->waitSentMoreThan(0);
+        ASSERT_TRUE(talking.packets && talking.bytes) << "no sender statistics";
+        EXPECT_GT(*talking.bytes, *talking.packets);
+    }
     EXPECT_EQ(reofferRound(*a, callA, *b, callB, true, "sendonly"), "recvonly");
     expectSilence("held");
+    std::uint64_t held[2] = {};
+    for (int i : {0, 1}) held[i] = (i == 0 ? a : b)->sent().packets.value_or(0);
+    a->waitCaptured(kGrace);
+    EXPECT_EQ(a->sent().packets.value_or(0), held[0]) << "A sent while held";
+    EXPECT_EQ(b->sent().packets.value_or(0), held[1]) << "B sent while held";
     EXPECT_EQ(reofferRound(*a, callA, *b, callB, false, "sendrecv"), "sendrecv");
     expectTalking("resumed");
+    EXPECT_GT(a->waitSentMoreThan(held[0]).packets.value_or(0), held[0]) << "A sends after the resume";
+    EXPECT_GT(b->waitSentMoreThan(held[1]).packets.value_or(0), held[1]) << "B sends after the resume";
 }
 
 // The far end holds (a sendonly or inactive re-offer), then resumes with sendrecv.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,28 @@ public:
         return s;
     }
     std::uint64_t capturedFrames() { return rd64(state().data(), 64); }
+    // What the state record says the sender of the engine's call has sent, while its bits are set.
+    struct Sent {
+        std::optional<std::uint64_t> packets, bytes;
+    };
+    Sent sent() {
+        const Bytes s = state();
+        const std::uint64_t valid = rd64(s.data(), 8);
+        Sent out;
+        if ((valid & (1ull << 16)) != 0) out.packets = rd64(s.data(), 224);
+        if ((valid & (1ull << 17)) != 0) out.bytes = rd64(s.data(), 232);
+        return out;
+    }
+    // Waits (bounded) until the sender has sent more than `packets`; what it said last.
+    Sent waitSentMoreThan(std::uint64_t packets) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        Sent now = sent();
+        while ((!now.packets || *now.packets <= packets) && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            now = sent();
+        }
+        return now;
+    }
     // Waits until the engine's capture has taken `blocks` more blocks: time measured by the audio.
     void waitCaptured(std::size_t blocks) {
         const std::uint64_t until = capturedFrames() + blocks * kBlockSamples;
