@@ -110,6 +110,30 @@ TEST_F(TwoEngines, EveryBlockOfEachDirectionCarriesTheFarSidesTone) {
     expectTalking("talking");
 }
 
+// A sender whose capture was fed before its pipeline played (so before the appsrc could stamp the
+// audio) sent a packet or two and then nothing for the whole call, in about one set-up of thirteen.
+// Each set-up of a run must carry a run of the far side's tone both ways.
+TEST_F(TwoEngines, EverySetUpOfARunCarriesTheToneBothWays) {
+    constexpr int kSetUps = 20;
+    constexpr std::size_t kRun = 25;
+    for (int i = 0; i < kSetUps; ++i) {
+        SCOPED_TRACE(i);
+        a.reset();
+        b.reset();
+        a = std::make_unique<Engine>(kToneA, root / std::to_string(i), "a");
+        b = std::make_unique<Engine>(kToneB, root / std::to_string(i), "b");
+        ASSERT_NO_FATAL_FAILURE(connect());
+        for (auto [listener, toneHz] : {std::pair{a.get(), kToneB}, std::pair{b.get(), kToneA}}) {
+            SCOPED_TRACE(toneHz);
+            const auto first = listener->playout.waitForTone(0, toneHz, std::chrono::seconds(5));
+            ASSERT_TRUE(first.has_value()) << "no tone";
+            ASSERT_TRUE(listener->playout.waitForBlocks(*first + kRun, std::chrono::seconds(3)))
+                << "the far side stopped sending";
+            EXPECT_EQ(listener->playout.toneBlocks(*first, *first + kRun, toneHz), kRun);
+        }
+    }
+}
+
 // The state record counts what each sender sent: it grows while the call talks, stands still
 // while the hold closes both senders, and grows again after the resume.
 TEST_F(TwoEngines, OurHoldSilencesBothWaysAndTheResumeBringsTheSoundBack) {
