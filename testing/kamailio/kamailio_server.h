@@ -10,11 +10,11 @@
 // Kamailio listens for SIP over UDP (for SIPp peers), WebSocket (ws) and TLS WebSocket (wss). It keeps
 // registrations in memory, asks the test users below for Digest credentials (realm = From domain),
 // answers OPTIONS to itself with 200, and routes requests between registered users. Its WebSocket
-// handshake needs the "sip" subprotocol: send `Sec-WebSocket-Protocol: sip` as an extra header.
+// handshake needs the "sip" subprotocol, which our transport offers by itself.
 //
 //     vexo::testing::KamailioServer kamailio;
 //     kamailio.start();                                   // throws std::runtime_error with the log tail
-//     connect(kamailio.wsUri(), {{"Sec-WebSocket-Protocol", "sip"}});
+//     transport.connect(kamailio.wsUri(), false, 5s, {}, {});
 //
 // Not thread-safe; use one from one thread.
 

@@ -262,7 +262,6 @@ public:
         fields.authorization = CallingCredentials(user, KamailioServer::user(user).password);
         fields.registrationExpires = 600s;
         fields.signalingConnectTimeout = 10s;  // a TLS handshake on a loaded machine
-        fields.webSocketHeaders = {{"Sec-WebSocket-Protocol", "sip"}};
         // The media engine refuses calls on a microphone of their own.
         fields.microphoneControlPolicy = MicrophoneControlPolicy::shared;
         return CallingConfiguration(fields);

@@ -122,7 +122,8 @@ public:
     virtual async::Stream<SipTransportEvent> events() const = 0;
 
     // Completes when the connection is ready. `webSocketHeaders` go into the opening handshake as
-    // they are; `keepAlive` applies once connected.
+    // they are, beside the "sip" subprotocol offer unless they make their own; `keepAlive` applies
+    // once connected.
     virtual async::Future<void> connect(QString uri, bool allowBadCertificate, Duration connectionTimeout,
                                         TextMap webSocketHeaders,
                                         SipTransportKeepAliveSettings keepAlive) = 0;

@@ -1,6 +1,7 @@
 #include "vexo_calling/sip_engine/transport/websocket_transport.h"
 
 #include <QUrl>
+#include <algorithm>
 
 #include "platform/text/utf8.h"
 #include "vexo_calling/contracts/system_calling_scheduler.h"
@@ -22,6 +23,18 @@ std::optional<QString> stackOf(const std::exception_ptr &error) {
     QString trace = async::stackTraceOf(error);
     if (trace.isEmpty()) return std::nullopt;
     return trace;
+}
+
+// Every SIP WebSocket client offers the "sip" subprotocol (RFC 7118), and registrars such as
+// Kamailio refuse a handshake without it; a configuration that names its own offer replaces ours.
+std::vector<std::pair<QString, QString>> handshakeHeaders(const TextMap &webSocketHeaders) {
+    static const QString subprotocolHeader = QStringLiteral("Sec-WebSocket-Protocol");
+    std::vector<std::pair<QString, QString>> headers = webSocketHeaders.entries();
+    const bool offered = std::any_of(headers.begin(), headers.end(), [](const auto &header) {
+        return header.first.trimmed().compare(subprotocolHeader, Qt::CaseInsensitive) == 0;
+    });
+    if (!offered) headers.emplace_back(subprotocolHeader, QStringLiteral("sip"));
+    return headers;
 }
 
 void completeOnce(async::Completer<void> &completer, std::exception_ptr error = nullptr) {
@@ -208,7 +221,7 @@ std::shared_ptr<SipWebSocketChannel> WebSocketSipTransport::openChannel(
     SipWebSocketConnectRequest request;
     request.uri = attempt.uri;
     request.allowBadCertificate = attempt.allowBadCertificate;
-    request.headers = attempt.webSocketHeaders.entries();
+    request.headers = handshakeHeaders(attempt.webSocketHeaders);
     if (QUrl(attempt.uri).scheme().toLower() == QLatin1String("wss")) {
         SipTlsKeyLog &keyLog = keyLog_ ? *keyLog_ : processSipTlsKeyLog();
         if (keyLog.isActive()) {

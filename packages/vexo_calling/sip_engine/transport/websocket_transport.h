@@ -15,8 +15,9 @@
 //
 //     BeastSipWebSocketConnector connector(loop);
 //     WebSocketSipTransport transport(connector);
-//     co_await transport.connect("wss://sip.example.org", false, 10s, {{"Sec-WebSocket-Protocol", "sip"}},
-//     {});
+//     co_await transport.connect("wss://sip.example.org", false, 10s, {}, {});
+//   - The handshake offers the "sip" subprotocol unless `webSocketHeaders` name a
+//     Sec-WebSocket-Protocol of their own, which then goes instead; a server may select none.
 
 #include <functional>
 #include <memory>

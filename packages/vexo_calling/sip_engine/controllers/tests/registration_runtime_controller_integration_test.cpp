@@ -71,7 +71,6 @@ protected:
         fields.authorization = CallingCredentials(user, KamailioServer::user(user).password);
         fields.registrationExpires = 600s;
         fields.signalingConnectTimeout = 10s;  // a TLS handshake on a loaded machine
-        fields.webSocketHeaders = {{"Sec-WebSocket-Protocol", "sip"}};
         return CallingConfiguration(fields);
     }
 

@@ -62,7 +62,6 @@ protected:
         fields.authorization = CallingCredentials("alice", KamailioServer::user("alice").password);
         fields.registrationExpires = 600s;
         fields.signalingConnectTimeout = 10s;
-        fields.webSocketHeaders = {{"Sec-WebSocket-Protocol", "sip"}};
         auto registered = controller_->registerWith(CallingConfiguration(fields),
                                                     CallingSipAuthorizationDiagnosticMode::fullyRedacted);
         loop_.runUntil([&] { return registered.isCompleted(); }, 15s);

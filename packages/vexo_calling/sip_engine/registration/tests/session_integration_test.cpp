@@ -42,7 +42,6 @@ protected:
         fields.reconnectDelay = 200ms;
         fields.reconnectMaxDelay = 1s;
         fields.reconnectJitterRatio = 0.2;
-        fields.webSocketHeaders = {{"Sec-WebSocket-Protocol", "sip"}};
         return fields;
     }
 
@@ -75,8 +74,7 @@ protected:
     // connection of its own.
     QStringList bindings(const QString &user) {
         auto transport = newTransport();
-        auto connected = transport->connect(signalingUri(), false, 5s, {{"Sec-WebSocket-Protocol", "sip"}},
-                                            SipTransportKeepAliveSettings{});
+        auto connected = transport->connect(signalingUri(), false, 5s, {}, SipTransportKeepAliveSettings{});
         if (!runUntil([&] { return connected.isCompleted(); }) || connected.hasError()) {
             ADD_FAILURE() << "query connection failed: "
                           << async::testing::outcomeText(connected).toStdString();

@@ -11,6 +11,7 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <type_traits>
 
 #include "vexo_calling/sip_engine/transport/beast/websocket_endpoint.h"
@@ -241,6 +242,12 @@ private:
             }
             return failConnect(failure("handshake", error, detail));
         }
+        if (const auto refused = unofferedSubprotocol()) {
+            return failConnect(failure(
+                QStringLiteral("WebSocket handshake failed: the server selected the subprotocol \"%1\", "
+                               "which was not offered.")
+                    .arg(peerReasonText(*refused, endpoint_.headers))));
+        }
         auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::client);
         // Bounds the close handshake; the SIP layer keeps the connection alive with its own pings.
         timeouts.handshake_timeout = limits_.closeTimeout;
@@ -249,6 +256,37 @@ private:
         phase_ = Phase::open;
         finishReady(nullptr);
         read();
+    }
+
+    // Beast does not look at the subprotocol of the answer. A server that selects none is taken (one
+    // that knows no subprotocols still speaks SIP), but one we did not offer, or several at once,
+    // fails the connection (RFC 6455 section 4.1): the peer would speak something else.
+    std::optional<std::string> unofferedSubprotocol() const {
+        const auto field = beast::http::field::sec_websocket_protocol;
+        const auto count = response_.count(field);
+        if (count == 0) return std::nullopt;
+        const std::string selected = trimmed(std::string(response_[field]));
+        if (count > 1) return selected + ", ...";
+        for (const auto &[name, value] : endpoint_.headers) {
+            if (!beast::iequals(name, "Sec-WebSocket-Protocol")) continue;
+            std::size_t begin = 0;
+            while (begin <= value.size()) {
+                std::size_t end = value.find(',', begin);
+                if (end == std::string::npos) end = value.size();
+                if (trimmed(value.substr(begin, end - begin)) == selected && !selected.empty())
+                    return std::nullopt;
+                begin = end + 1;
+            }
+        }
+        return selected;
+    }
+
+    static std::string trimmed(std::string text) {
+        const auto space = [](char c) { return c == ' ' || c == '\t'; };
+        while (!text.empty() && space(text.back())) text.pop_back();
+        std::size_t begin = 0;
+        while (begin < text.size() && space(text[begin])) ++begin;
+        return text.substr(begin);
     }
 
     void failConnect(std::exception_ptr error) {

@@ -93,8 +93,7 @@ protected:
     async::Future<void> connect(const QString &uri = "ws://127.0.0.1:8080",
                                 SipTransportKeepAliveSettings keepAlive = keepAliveOff,
                                 Duration timeout = 10s) {
-        return transport_->connect(uri, false, timeout, TextMap{{"Sec-WebSocket-Protocol", "sip"}},
-                                   keepAlive);
+        return transport_->connect(uri, false, timeout, {}, keepAlive);
     }
 
     // Connected, with the events so far forgotten.
@@ -123,7 +122,7 @@ protected:
     async::StreamSubscription subscription_;
 };
 
-TEST_F(WebSocketSipTransportTest, ConnectOpensOneChannelWithTheHeadersAsGivenAndBecomesConnected) {
+TEST_F(WebSocketSipTransportTest, ConnectOpensOneChannelOfferingSipAndBecomesConnected) {
     auto result = connect("wss://sip.example.org:7443/ws", keepAliveOff);
     EXPECT_EQ(transport_->state(), SipTransportState::connecting);
     ASSERT_EQ(connector_.channels.size(), 1u);
@@ -138,6 +137,35 @@ TEST_F(WebSocketSipTransportTest, ConnectOpensOneChannelWithTheHeadersAsGivenAnd
     EXPECT_TRUE(result.hasValue());
     EXPECT_EQ(takeEvents(), (std::vector<QString>{"state connecting", "state connected"}));
     EXPECT_EQ(stamps_.back(), fake_.now());
+}
+
+// Registrars refuse a SIP WebSocket without the "sip" subprotocol, so it is always offered; headers
+// of the configuration go as given, and its own offer (in whatever case) replaces ours.
+TEST_F(WebSocketSipTransportTest, TheHeadersGoAsGivenBesideTheSipOfferUnlessTheyMakeTheirOwn) {
+    using Headers = std::vector<std::pair<QString, QString>>;
+    struct Case {
+        const char *name;
+        TextMap given;
+        Headers sent;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, {{"Sec-WebSocket-Protocol", "sip"}}},
+        {"others",
+         TextMap{{"Origin", "https://app.example"}, {"Cookie", "a=b"}},
+         {{"Origin", "https://app.example"}, {"Cookie", "a=b"}, {"Sec-WebSocket-Protocol", "sip"}}},
+        {"an own offer",
+         TextMap{{"sec-websocket-protocol", "msrp, sip"}, {"Origin", "o"}},
+         {{"sec-websocket-protocol", "msrp, sip"}, {"Origin", "o"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = transport_->connect("ws://127.0.0.1:8080", false, 10s, c.given, keepAliveOff);
+        ASSERT_FALSE(connector_.channels.empty());
+        EXPECT_EQ(connector_.last().request.headers, c.sent);
+        transport_->disconnect().ignore();
+        fake_.flushMicrotasks();
+        fake_.advance(0s);
+    }
 }
 
 TEST_F(WebSocketSipTransportTest, APlainWsConnectionHasNoKeyLog) {

@@ -63,8 +63,9 @@ public:
             return {};
         }
 
-        // 101 Switching Protocols with the answer to the client's key and the sip subprotocol.
-        bool acceptUpgrade(const QByteArray &head) {
+        // 101 Switching Protocols with the answer to the client's key, selecting `subprotocol`
+        // (none when empty).
+        bool acceptUpgrade(const QByteArray &head, const QByteArray &subprotocol = "sip") {
             const QByteArray accept = QCryptographicHash::hash(header(head, "Sec-WebSocket-Key") +
                                                                    "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
                                                                QCryptographicHash::Sha1)
@@ -72,7 +73,9 @@ public:
             return write(
                 "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                 "Sec-WebSocket-Accept: " +
-                accept + "\r\nSec-WebSocket-Protocol: sip\r\n\r\n");
+                accept + "\r\n" +
+                (subprotocol.isEmpty() ? QByteArray() : "Sec-WebSocket-Protocol: " + subprotocol + "\r\n") +
+                "\r\n");
         }
 
         // All the bytes; false when the connection is gone.

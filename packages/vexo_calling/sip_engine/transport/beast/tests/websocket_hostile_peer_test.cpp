@@ -3,6 +3,7 @@
 // descriptors held without bound, and never with one of our secrets in a text.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <variant>
 
@@ -16,8 +17,6 @@ using namespace std::chrono_literals;
 using testing::LoopbackWebSocketPeer;
 using Peer = LoopbackWebSocketPeer::Connection;
 using Clock = std::chrono::steady_clock;
-
-const TextMap sipSubprotocol{{"Sec-WebSocket-Protocol", "sip"}};
 
 // Texts one per line, so that a failure shows them.
 std::string lines(const std::vector<QString> &texts) {
@@ -49,7 +48,7 @@ protected:
         });
     }
 
-    async::Future<void> connect(const QString &uri, Duration timeout = 5s, TextMap headers = sipSubprotocol) {
+    async::Future<void> connect(const QString &uri, Duration timeout = 5s, TextMap headers = {}) {
         auto connected = transport_->connect(uri, false, timeout, std::move(headers), {});
         EXPECT_TRUE(loop_->runUntil([&] { return connected.isCompleted(); }, 20s));
         return connected;
@@ -200,6 +199,61 @@ TEST_F(WebSocketHostilePeerTest, AFramePastTheBoundFailsTheConnection) {
     EXPECT_EQ(seen_.data, std::vector<QByteArray>{});
 }
 
+// Our handshake offers "sip" without being told to; a server may select it or nothing at all (one
+// that knows no subprotocols still speaks SIP), and what the configuration offers instead replaces it.
+TEST_F(WebSocketHostilePeerTest, TheHandshakeOffersSipAndTakesAServerThatSelectsItOrNone) {
+    struct Case {
+        const char *name;
+        TextMap headers;
+        QByteArray selected;  // by the server; empty: none
+        QByteArray offered;   // what the server saw
+    };
+    const std::vector<Case> cases = {
+        {"selects sip", {}, "sip", "sip"},
+        {"selects none", {}, "", "sip"},
+        {"an offer of our own", TextMap{{"sec-websocket-protocol", "msrp, sip"}}, "msrp", "msrp, sip"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray head;
+        std::atomic<bool> headRead{false};
+        LoopbackWebSocketPeer peer([&](Peer &p) {
+            head = p.readHead();
+            headRead = true;
+            p.acceptUpgrade(head, c.selected);
+        });
+        open();
+        seen_ = {};
+        auto connected = connect(peer.uri(), 5s, c.headers);
+        ASSERT_TRUE(connected.hasValue()) << async::errorText(connected.error().exception).toStdString();
+        EXPECT_EQ(transport_->state(), SipTransportState::connected);
+        ASSERT_TRUE(headRead.load());
+        EXPECT_EQ(Peer::header(head, "Sec-WebSocket-Protocol"), c.offered);
+        EXPECT_EQ(head.toLower().count("sec-websocket-protocol"), 1);
+        auto disposed = transport_->dispose();
+        loop_->runUntil([&] { return disposed.isCompleted(); });
+        transport_.reset();
+    }
+}
+
+// A server that selects a subprotocol we did not offer would speak something else to us: the
+// handshake fails (RFC 6455), and no socket is left open.
+TEST_F(WebSocketHostilePeerTest, AServerThatSelectsASubprotocolNotOfferedFailsTheHandshake) {
+    LoopbackWebSocketPeer peer([](Peer &c) { c.acceptUpgrade(c.readHead(), "msrp"); });
+    open();
+    auto connected = connect(peer.uri());
+    ASSERT_TRUE(connected.hasError());
+    EXPECT_EQ(lines(seen_.errors),
+              "WebSocketException: WebSocket handshake failed: the server selected the subprotocol \"msrp\", "
+              "which was not offered.");
+    EXPECT_EQ(transport_->state(), SipTransportState::disconnected);
+    ASSERT_TRUE(peer.clientPort());
+    EXPECT_TRUE(loop_->runUntil(
+        [&] { return !clientSocket(peer) || !LoopbackWebSocketPeer::hasDescriptorFor(*clientSocket(peer)); },
+        2s))
+        << "the socket is still open";
+}
+
 // Handshakes a hostile or broken peer answers badly, or never: each fails the attempt with its own
 // clear text, within the connection time-out, and leaves no socket open.
 TEST_F(WebSocketHostilePeerTest, HandshakesThatGoWrongFailClearlyAndLeaveNoSocket) {
@@ -238,7 +292,7 @@ TEST_F(WebSocketHostilePeerTest, HandshakesThatGoWrongFailClearlyAndLeaveNoSocke
         LoopbackWebSocketPeer peer(c.script);
         open();
         seen_ = {};
-        TextMap headers = sipSubprotocol;
+        TextMap headers;
         headers.insert("Cookie", QString::fromLatin1(cookie));
         auto connected = connect(peer.uri(c.scheme), 500ms, headers);
         ASSERT_TRUE(connected.hasError());

@@ -15,8 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const TextMap sipSubprotocol{{"Sec-WebSocket-Protocol", "sip"}};
-
 QByteArray options(const char *transport) {
     return QStringLiteral(
                "OPTIONS sip:127.0.0.1 SIP/2.0\r\n"
@@ -57,7 +55,7 @@ protected:
 
     async::Future<void> connect(const QString &uri, bool allowBadCertificate = false,
                                 SipTransportKeepAliveSettings keepAlive = {}) {
-        auto result = transport_->connect(uri, allowBadCertificate, 5s, sipSubprotocol, keepAlive);
+        auto result = transport_->connect(uri, allowBadCertificate, 5s, {}, keepAlive);
         runUntil([&] { return result.isCompleted(); });
         return result;
     }
@@ -108,9 +106,13 @@ TEST_F(WebSocketSipTransportIntegrationTest, KamailioAnswersTheCrlfKeepAlive) {
     EXPECT_TRUE(errors_.empty());
 }
 
-TEST_F(WebSocketSipTransportIntegrationTest, AHandshakeWithoutTheSipSubprotocolIsRefused) {
-    auto result = transport_->connect(kamailio().wsUri(), false, 5s, {}, {});
+// Kamailio refuses a handshake that does not offer "sip"; the transport offers it unasked (every
+// test here connects without headers), and an offer of the configuration's own goes instead.
+TEST_F(WebSocketSipTransportIntegrationTest, AnOfferOfItsOwnReplacesSipAndKamailioRefusesIt) {
+    auto result =
+        transport_->connect(kamailio().wsUri(), false, 5s, {{"Sec-WebSocket-Protocol", "x-other"}}, {});
     runUntil([&] { return result.isCompleted(); });
+    EXPECT_TRUE(failureText(result).contains("HTTP 400")) << failureText(result).toStdString();
     EXPECT_TRUE(failureText(result).contains("WebSocket handshake failed"))
         << failureText(result).toStdString();
     EXPECT_EQ(transport_->state(), SipTransportState::disconnected);
