@@ -348,12 +348,14 @@ private:
     }
 
     // A peer that stopped reading holds our queued frames, and so the close frame, back for ever:
-    // the close has this long, then the socket goes.
+    // the close has this long, then the socket goes. It goes with a reset: closed gracefully, the
+    // kernel would keep the connection and its unsent bytes (megabytes) for as long as the peer
+    // keeps its window shut.
     void armCloseTimer() {
         closeTimer_.expires_after(limits_.closeTimeout);
         closeTimer_.async_wait([self = this->shared_from_this()](beast::error_code error) {
             if (error || self->phase_ != Phase::closing) return;
-            self->finish();
+            self->reset();
             for (auto &done : std::exchange(self->closeDone_, {})) self->post(std::move(done));
             self->handlers_ = {};
         });
@@ -384,11 +386,19 @@ private:
     // unless the channel is detached or closed first.
     void failLater(std::exception_ptr error) {
         laterError_ = std::exchange(handlers_.error, nullptr);
-        finish();
+        reset();
         handlers_ = {};
         net::post(context_, [self = this->shared_from_this(), error] {
             if (auto handler = std::exchange(self->laterError_, nullptr)) handler(error);
         });
+    }
+
+    // Ends a connection whose peer has stopped reading: a reset, not a close that waits in the
+    // kernel for the peer to take what we queued.
+    void reset() {
+        beast::error_code ignored;
+        beast::get_lowest_layer(stream_).socket().set_option(net::socket_base::linger(true, 0), ignored);
+        finish();
     }
 
     // TLS streams keep the TCP connection open after the close handshake: close it here.

@@ -174,6 +174,20 @@ public:
         return std::nullopt;
     }
 
+    // Whether the kernel still holds a TCP connection from `localPort` to `remotePort` in any state
+    // (a closed descriptor's connection may linger on, FIN-WAIT-1 with unsent bytes).
+    static bool kernelHoldsConnection(quint16 localPort, quint16 remotePort) {
+        QFile table(QStringLiteral("/proc/self/net/tcp"));
+        if (!table.open(QIODevice::ReadOnly)) return false;
+        const QByteArray local = ":" + QByteArray::number(localPort, 16).toUpper().rightJustified(4, '0');
+        const QByteArray remote = ":" + QByteArray::number(remotePort, 16).toUpper().rightJustified(4, '0');
+        for (const QByteArray &line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 3 && fields[1].endsWith(local) && fields[2].endsWith(remote)) return true;
+        }
+        return false;
+    }
+
     // Whether one of this process's descriptors is that socket.
     static bool hasDescriptorFor(const QByteArray &inode) {
         const QString target = QStringLiteral("socket:[%1]").arg(QString::fromLatin1(inode));

@@ -137,6 +137,9 @@ TEST_F(WebSocketHostilePeerTest,
     ASSERT_FALSE(seen_.errors.empty());
     EXPECT_EQ(seen_.errors.back().toStdString(),
               "WebSocketException: WebSocket write queue exceeded 262144 bytes: the peer is not reading.");
+    ASSERT_TRUE(peer.clientPort());
+    EXPECT_FALSE(LoopbackWebSocketPeer::kernelHoldsConnection(*peer.clientPort(), peer.port()))
+        << "the kernel still holds the connection with what the peer never read";
 }
 
 // Behind a stalled write, one queued answer stands for every ping after it.
@@ -166,6 +169,11 @@ TEST_F(WebSocketHostilePeerTest, ACloseBehindAStalledWriteClosesTheSocketWithinT
             stalled.loop, [&] { return !LoopbackWebSocketPeer::hasDescriptorFor(*stalled.socket); }, 5s);
         EXPECT_TRUE(closed) << "the socket is still open";
         EXPECT_LT(Clock::now() - begin, 3s);
+        // Reset, not closed: a graceful close leaves the connection in the kernel, FIN-WAIT-1 with
+        // the megabytes the peer never took, for as long as the peer keeps still.
+        EXPECT_FALSE(
+            LoopbackWebSocketPeer::kernelHoldsConnection(*stalled.peer.clientPort(), stalled.peer.port()))
+            << "the kernel still holds the connection";
         if (!release) {
             EXPECT_TRUE(testing::runLoopUntil(
                 stalled.loop, [&] { return done; }, 1s));
