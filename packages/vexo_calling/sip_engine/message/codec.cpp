@@ -167,6 +167,14 @@ QString fromBytes(const char *begin, const char *end, bool ascii) {
     return ascii ? QString::fromLatin1(begin, end - begin) : QString::fromUtf8(begin, end - begin);
 }
 
+// The start line as received. QString::fromUtf8 drops a leading byte-order mark, which would let
+// one stand before the start line unseen: it is kept, to be refused like other leading white space.
+QString startLineText(const char *begin, const char *end, bool ascii) {
+    if (!ascii && end - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
+        return QChar(0xFEFF) + QString::fromUtf8(begin + 3, end - begin - 3);
+    return fromBytes(begin, end, ascii);
+}
+
 // The trimmed text of a validated UTF-8 range: ASCII white space is trimmed on the bytes, anything
 // wider after conversion.
 QString trimmedText(const char *begin, const char *end, bool ascii) {
@@ -516,7 +524,7 @@ SipMessageDecoder::PendingFrame SipMessageDecoder::parseHead(const char *head, q
     try {
         const char *firstBegin = head + lines_.front().begin;
         const char *firstEnd = head + lines_.front().end;
-        startLine.emplace(parseStartLine(fromBytes(firstBegin, firstEnd, isAscii(firstBegin, firstEnd)),
+        startLine.emplace(parseStartLine(startLineText(firstBegin, firstEnd, isAscii(firstBegin, firstEnd)),
                                          [this](const QString &line) { return quoted(line); }));
         headers.reserve(breaks);
         for (l = 1; l < lines_.size(); ++l) {

@@ -144,6 +144,10 @@ TEST(SipMessageDecoder, RefusesMalformedHeadsWithExactMessages) {
              {"\tSIP/ 4 SIP/2.0\r\n\r\n", "Malformed SIP request line: \tSIP/ 4 SIP/2.0"},
              {wire({"\xC2\xA0OPTIONS sip:a SIP/2.0"}),
               "Malformed SIP request line: \xC2\xA0OPTIONS sip:a SIP/2.0"},
+             // A byte-order mark is white space too, before a request or a response alike.
+             {wire({"\xEF\xBB\xBFOPTIONS sip:a SIP/2.0"}),
+              "Malformed SIP request line: \xEF\xBB\xBFOPTIONS sip:a SIP/2.0"},
+             {wire({"\xEF\xBB\xBFSIP/2.0 200 OK"}), "Malformed SIP request line: \xEF\xBB\xBFSIP/2.0 200 OK"},
              {wire({"INV/ITE sip:a SIP/2.0"}), "Malformed SIP message head."},
              {wire({"OPTIONS\t sip:a SIP/2.0"}), "Malformed SIP message head."},
              {wire({"OPT\xC2\xA0 sip:a SIP/2.0"}), "Malformed SIP message head."},
