@@ -92,10 +92,8 @@ void SipCallRuntimeController::handleTransportEvent(const SipTransportEvent &eve
         failEverySession(error, presentStackTrace(async::stackTraceOf(error)));
         return;
     }
-    if (result.failure) {
-        const std::exception_ptr error = std::make_exception_ptr(*result.failure);
-        failEverySession(error, presentStackTrace(async::stackTraceOf(error)));
-    }
+    // A frame that cannot be decoded is one message over WebSocket, and cannot hide another call's:
+    // the registration runtime controller drops it with a diagnostic and answers it; calls go on.
 }
 
 // Over a reliable transport a lost final response never comes again: whatever waits for one is

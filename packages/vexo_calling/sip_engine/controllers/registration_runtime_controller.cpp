@@ -438,6 +438,38 @@ void SipRegistrationRuntimeController::handleTransportEvent(const SipTransportEv
         if (message.isRequest() && text::toUpperCase(message.requestLine()->method()) == u"OPTIONS")
             answerOptions(message);
     }
+    if (result.failure) dropUndecodable(*data, *result.failure, result.messages.isEmpty());
+}
+
+// Over WebSocket a frame is one message, so a frame that cannot be read hides nobody else's: it is
+// dropped alone, reported here once for every listener, and a request among such frames is answered
+// 400 when enough of it reads to route the answer back.
+void SipRegistrationRuntimeController::dropUndecodable(const SipTransportDataEvent &event,
+                                                       const SipMessageParseException &failure,
+                                                       bool frameAlone) {
+    if (onDiagnostic_) {
+        onDiagnostic_(CallingDiagnostic{
+            .occurredAt = event.occurredAt,
+            .severity = CallingDiagnosticSeverity::warning,
+            .category = CallingDiagnosticCategory::sip,
+            .message = QStringLiteral("Dropped a SIP message that cannot be decoded: ") + failure.message(),
+            .error = failure.toString()});
+    }
+    if (!frameAlone || !engine_ || engine_->transport->state() != SipTransportState::connected) return;
+    std::optional<QList<SipHeader>> headers = headersToAnswerRefusedRequest(event.bytes);
+    if (!headers) return;
+    try {
+        for (SipHeader &header : *headers) {
+            if (header.name() == u"To" && !SipNameAddressValue::parse(header.value()).tag())
+                header = SipHeader(header.name(), header.value() + QStringLiteral(";tag=") + randomHex(8));
+        }
+        headers->append(SipHeader(QStringLiteral("User-Agent"), userAgent_));
+        engine_->transport
+            ->send(encoder_.encode(SipMessage(SipStatusLine(400, QStringLiteral("Bad Request")), *headers)))
+            .ignore();
+    } catch (const std::exception &) {
+        // What cannot be answered is only dropped.
+    }
 }
 
 void SipRegistrationRuntimeController::handleTransportError(const SipTransportErrorEvent &event) {

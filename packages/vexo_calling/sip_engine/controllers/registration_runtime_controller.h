@@ -122,6 +122,8 @@ private:
     void handleTransportError(const SipTransportErrorEvent &event);
     void reportFrame(const SipTransportFrameEvent &event);
     void answerOptions(const SipMessage &request);
+    void dropUndecodable(const SipTransportDataEvent &event, const SipMessageParseException &failure,
+                         bool frameAlone);
     bool isRegistered() const;
     QString randomHex(int byteCount);
 

@@ -9,6 +9,7 @@
 #include "platform/text/text.h"
 #include "platform/text/utf8.h"
 #include "vexo_calling/sip_engine/message/header_redaction.h"
+#include "vexo_calling/sip_engine/message/header_values.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -362,6 +363,70 @@ QByteArray SipMessageEncoder::encode(const SipMessage &message) const {
     if (!body.isEmpty()) out = writeAscii(out, body.constData(), size_t(body.size()));
     bytes.truncate(out - bytes.constData());
     return bytes;
+}
+
+// ---- What a refused request still tells ----
+
+std::optional<QList<SipHeader>> headersToAnswerRefusedRequest(QByteArrayView frame) {
+    QByteArrayView head = frame.first(std::min(frame.size(), SipMessageDecoder::maxHeaderBytes));
+    if (const qsizetype end = head.indexOf(QByteArrayView("\r\n\r\n")); end >= 0) head = head.first(end);
+    // Logical lines: split at LF (a lone CR or LF is a fault of its own, not a reason to read less),
+    // continuation lines joined to the line before.
+    QList<QByteArray> lines;
+    for (QByteArrayView rest = head; !rest.isEmpty();) {
+        qsizetype end = rest.indexOf('\n');
+        if (end < 0) end = rest.size();
+        QByteArrayView line = rest.first(end);
+        rest = rest.sliced(std::min(end + 1, rest.size()));
+        if (line.endsWith('\r')) line.chop(1);
+        if (!lines.isEmpty() && !line.isEmpty() && (line.front() == ' ' || line.front() == '\t') &&
+            lines.size() > 1) {
+            lines.last().append(' ').append(line.toByteArray().trimmed());
+        } else {
+            lines.append(line.toByteArray());
+        }
+    }
+    if (lines.isEmpty()) return std::nullopt;
+    // Leading white space or a byte-order mark does not turn a response into a request.
+    QByteArray start = lines.front().trimmed();
+    if (start.startsWith("\xEF\xBB\xBF")) start = start.sliced(3).trimmed();
+    if (start.isEmpty() || start.left(4).toUpper() == "SIP/") return std::nullopt;
+
+    QList<SipHeader> vias;
+    std::optional<SipHeader> from, to, callId, cseq;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray &line = lines[i];
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) continue;
+        try {
+            const QString name = canonicalSipHeaderName(text::decodeUtf8(QByteArrayView(line).first(colon)));
+            const QString value =
+                trimSipText(text::decodeUtf8(QByteArrayView(line).sliced(colon + 1))).toString();
+            if (name == u"via") {
+                SipViaValue::parseList(value);
+                vias.append(SipHeader(QStringLiteral("Via"), value));
+            } else if (name == u"from" && !from) {
+                SipNameAddressValue::parse(value);
+                from.emplace(QStringLiteral("From"), value);
+            } else if (name == u"to" && !to) {
+                SipNameAddressValue::parse(value);
+                to.emplace(QStringLiteral("To"), value);
+            } else if (name == u"call-id" && !callId) {
+                callId.emplace(QStringLiteral("Call-ID"), value);
+            } else if (name == u"cseq" && !cseq) {
+                if (SipCSeqValue::parse(value).method() == u"ACK") return std::nullopt;
+                cseq.emplace(QStringLiteral("CSeq"), value);
+            }
+        } catch (const std::exception &) {
+            // This header does not read; the others may.
+        }
+    }
+    if (vias.isEmpty() || !cseq) return std::nullopt;
+    QList<SipHeader> headers = std::move(vias);
+    for (const auto &header : {from, to, callId, cseq}) {
+        if (header) headers.append(*header);
+    }
+    return headers;
 }
 
 // ---- Decoding ----

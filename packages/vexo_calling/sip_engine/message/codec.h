@@ -45,6 +45,16 @@ struct SipDecodeResult {
     std::optional<SipMessageParseException> failure;  // the fault that ended this input, if any
 };
 
+// What a frame the decoder refused still tells, so that a request among such frames can be answered
+// 400 (RFC 3261 section 8.2): its Via, From, To, Call-ID and CSeq headers, each read on its own (one
+// that does not read is left out), every Via first, then one each of the others, with their full
+// names. None when the frame begins like a response, is an ACK (never answered), or has no Via or
+// no CSeq that reads. Only the first maxHeaderBytes are looked at.
+//
+//     if (auto headers = headersToAnswerRefusedRequest(frame)) send(SipMessage(SipStatusLine(400, ...),
+//     *headers));
+std::optional<QList<SipHeader>> headersToAnswerRefusedRequest(QByteArrayView frame);
+
 class SipMessageDecoder {
 public:
     static constexpr qsizetype maxHeaderBytes = 65536;  // one head, without its blank line

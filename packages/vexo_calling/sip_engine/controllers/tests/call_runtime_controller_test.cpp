@@ -679,35 +679,28 @@ TEST_F(SipCallRuntimeControllerTest, LosingTheTransportReachesEverySessionOutgoi
     EXPECT_TRUE(incoming.failure->details().isEmpty());
 }
 
-TEST_F(SipCallRuntimeControllerTest, AnUndecodableFrameFailsEveryCallInSetupAfterWhatCameBeforeIt) {
+// Over WebSocket one frame is one message: a frame that cannot be decoded hides no other call's
+// response, so it fails no call (it once failed every call in set-up).
+TEST_F(SipCallRuntimeControllerTest, AnUndecodableFrameFailsNoCall) {
     place("call-1");
     place("call-2");
     ring();
     receive(responseTo(lastInvite("call-2"), 200, "OK", offerSdp));
     takeSent();
     events_.clear();
-    // A complete 180 of call 1, then bytes that are no SIP message.
-    QByteArray frame = SipMessageEncoder().encode(responseTo(lastInvite("call-1"), 180, "Ringing"));
-    frame += "NOT SIP AT ALL\r\n\r\n";
-    transport_.receive(frame);
-    scheduler_.advance(0s);
-    QStringList seen;
-    for (const CallSignalingEvent &event : events_) {
-        seen << event.callId.value().left(9) + u' ' + wireName(event.state) +
-                    (event.failure ? u' ' + event.failure->code() + u' ' + event.failure->message()
-                                   : QString());
+    for (const QByteArray &frame :
+         {QByteArray("NOT SIP AT ALL\r\n\r\n"), QByteArray("SIP/2.0 180 Ringing\r\nBad Name: x\r\n\r\n"),
+          QByteArray("sip/2.0 200 OK\r\nCall-ID: call-1\r\n\r\n")}) {
+        transport_.receive(frame);
+        scheduler_.advance(0s);
     }
-    // The 180 came first; the confirmed call 2 keeps its dialog.
-    EXPECT_EQ(seen.value(0), "call-1 ringing");
-    seen.sort();
-    EXPECT_EQ(
-        seen,
-        (QStringList{
-            "call-1 failed call.protocol Unable to decode SIP call response.", "call-1 ringing",
-            "incoming- failed call.incoming_transport SIP transport disconnected during incoming INVITE."}));
-    // The decoder starts afresh: the next frame is read.
+    EXPECT_EQ(stateNames(), QStringList{});
+    EXPECT_EQ(takeSentLines(), QStringList{});
+    // The next frames are read: the calls in set-up go on.
+    receive(responseTo(lastInvite("call-1"), 180, "Ringing"));
     receive(responseTo(lastInvite("call-2"), 200, "OK", offerSdp));
     EXPECT_EQ(takeSentLines(), QStringList{"ACK"});
+    EXPECT_EQ(stateNames(), QStringList{"ringing"});
 }
 
 // ---- commands

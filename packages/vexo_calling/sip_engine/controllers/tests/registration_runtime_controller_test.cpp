@@ -202,6 +202,60 @@ TEST_F(SipRegistrationRuntimeControllerTest, OptionsAreAnswered200WithWhatTheEng
     }
 }
 
+// A frame that cannot be decoded is dropped with one diagnostic; a request is answered 400 when its
+// Via and CSeq read, anything else only dropped.
+TEST_F(SipRegistrationRuntimeControllerTest, AnUndecodableFrameIsDroppedAndARequestAnswered400) {
+    auto registered = registerNow();
+    const QByteArray via = "Via: SIP/2.0/WSS 10.0.0.1;branch=z9hG4bKbad1\r\n";
+    struct Case {
+        const char *name;
+        QByteArray frame;
+        QString answer;  // the status line sent, or empty
+        QString error;   // the decoder's
+    };
+    const std::vector<Case> cases{
+        {"a request with a lower-case version",
+         "INVITE sip:alice@pbx.example sip/2.0\r\n" + via +
+             "From: <sip:eve@e.invalid>;tag=e1\r\nTo: <sip:alice@pbx.example>\r\nCall-ID: bad-1\r\n"
+             "CSeq: 4 INVITE\r\n\r\n",
+         "SIP/2.0 400 Bad Request", "Malformed SIP message head."},
+        {"a request without a CSeq", "INVITE sip:alice@pbx.example sip/2.0\r\n" + via + "\r\n", "",
+         "Malformed SIP message head."},
+        {"a response", "sip/2.0 200 OK\r\n" + via + "CSeq: 4 INVITE\r\n\r\n", "",
+         "Malformed SIP message head."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        transport_->takeSent();
+        diagnostics_.clear();
+        transport_->receive(c.frame);
+        scheduler_.advance(0s);
+        // Beside the frames' own diagnostics ("INCOMING ...", "OUTGOING ...").
+        std::vector<CallingDiagnostic> dropped;
+        for (const CallingDiagnostic &d : diagnostics_) {
+            if (d.severity != CallingDiagnosticSeverity::trace) dropped.push_back(d);
+        }
+        ASSERT_EQ(dropped.size(), 1u);
+        EXPECT_EQ(dropped[0].severity, CallingDiagnosticSeverity::warning);
+        EXPECT_EQ(dropped[0].category, CallingDiagnosticCategory::sip);
+        EXPECT_EQ(dropped[0].message, "Dropped a SIP message that cannot be decoded: " + c.error);
+        QStringList sent;
+        for (const QByteArray &bytes : transport_->sent())
+            sent << QString::fromUtf8(bytes).section("\r\n", 0, 0);
+        EXPECT_EQ(sent, c.answer.isEmpty() ? QStringList{} : QStringList{c.answer});
+        if (c.answer.isEmpty()) continue;
+        const SipMessage answer = lastSent();
+        QStringList names;
+        for (const SipHeader &header : answer.headers()) names << header.name();
+        EXPECT_EQ(names,
+                  (QStringList{"Via", "From", "To", "Call-ID", "CSeq", "User-Agent", "Content-Length"}));
+        EXPECT_EQ(*answer.headerValue(u"Via"), "SIP/2.0/WSS 10.0.0.1;branch=z9hG4bKbad1");
+        EXPECT_EQ(*answer.headerValue(u"CSeq"), "4 INVITE");
+        EXPECT_EQ(answer.to().tag()->size(), 16);
+    }
+    EXPECT_EQ(transport_->state(), SipTransportState::connected);
+}
+
 TEST_F(SipRegistrationRuntimeControllerTest, ALostConnectionIsPublishedAndRecoveryCountsFromOneAgain) {
     auto registered = registerNow();
     for (int round = 0; round < 2; ++round) {

@@ -168,6 +168,46 @@ TEST(SipMessageDecoder, RefusesMalformedHeadsWithExactMessages) {
     }
 }
 
+// A refused request is answered 400 from what still reads of it; a response or an ACK never is.
+TEST(SipMessageDecoder, ARefusedRequestStillGivesTheHeadersOfItsAnswer) {
+    const char *via = "Via: SIP/2.0/WSS p.invalid;branch=z9hG4bKp1";
+    const char *via2 = "v: SIP/2.0/WS a.invalid;branch=z9hG4bKa1";
+    struct Case {
+        const char *name;
+        QByteArray frame;
+        QStringList headers;  // "name: value"; empty: no answer
+    };
+    const std::vector<Case> cases = {
+        {"a lower-case version",
+         wire({"INVITE sip:bob@b.invalid sip/2.0", via, via2, "Max-Forwards: 70", "To: <sip:bob@b.invalid>",
+               "From: <sip:eve@e.invalid>;tag=e1", "i: c9", "CSeq: 7 INVITE"}),
+         {"Via: SIP/2.0/WSS p.invalid;branch=z9hG4bKp1", "Via: SIP/2.0/WS a.invalid;branch=z9hG4bKa1",
+          "From: <sip:eve@e.invalid>;tag=e1", "To: <sip:bob@b.invalid>", "Call-ID: c9", "CSeq: 7 INVITE"}},
+        {"a header name that is no token, unreadable lines left out",
+         wire({"MESSAGE sip:bob@b.invalid SIP/2.0", via, "Bad Name: x", "From: <<broken", "Subject: caf\xC3",
+               "CSeq: 2 MESSAGE"}),
+         {"Via: SIP/2.0/WSS p.invalid;branch=z9hG4bKp1", "CSeq: 2 MESSAGE"}},
+        {"no Via", wire({"OPTIONS sip:a sip/2.0", "Call-ID: c1", "CSeq: 1 OPTIONS"}), {}},
+        {"a Via that does not read", wire({"OPTIONS sip:a sip/2.0", "Via: ;;", "CSeq: 1 OPTIONS"}), {}},
+        {"no CSeq", wire({"OPTIONS sip:a sip/2.0", via, "CSeq: one OPTIONS"}), {}},
+        {"an ACK", wire({"ACK sip:a sip/2.0", via, "CSeq: 1 ACK"}), {}},
+        {"a response", wire({"sip/2.0 200 OK", via, "CSeq: 1 INVITE"}), {}},
+        {"a response behind a byte-order mark",
+         wire({"\xEF\xBB\xBFSIP/2.0 200 OK", via, "CSeq: 1 INVITE"}),
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SipMessageDecoder().add(c.frame).failure);
+        const std::optional<QList<SipHeader>> headers = headersToAnswerRefusedRequest(c.frame);
+        QStringList seen;
+        for (const SipHeader &header : headers.value_or(QList<SipHeader>{}))
+            seen << header.name() + ": " + header.value();
+        EXPECT_EQ(seen, c.headers);
+        EXPECT_EQ(headers.has_value(), !c.headers.isEmpty());
+    }
+}
+
 TEST(SipMessageDecoder, FailureCarriesTheUnderlyingError) {
     SipMessageDecoder decoder;
     const SipDecodeResult version = decoder.add(wire({"OPTIONS sip:a SIP/2.1"}));
