@@ -85,9 +85,62 @@ void RuntimeCallingClient::publishCall(const CallSnapshot &call) {
                         call.state() == CallState::terminated && isNormalEnd(call.endReason()));
     }
     const qint64 revision = nextRevision();
-    snapshot_ = snapshot_.copyWith({.revision = revision, .calls = snapshot_.calls().with(call)});
+    snapshot_ =
+        snapshot_.copyWith({.revision = revision, .calls = pruneEndedCalls(snapshot_.calls().with(call))});
     emitEvent(CallChangedEvent{{revision, now()}});
     if (ended) clearRestrictionIfSettled();
+}
+
+CallSnapshotMap RuntimeCallingClient::pruneEndedCalls(const CallSnapshotMap &calls) {
+    const DateTime oldest = now().add(-std::chrono::duration_cast<Duration>(keptEndedCallAge));
+    std::vector<const CallSnapshot *> ended;
+    for (const CallSnapshot &call : calls) {
+        if (!call.isLive()) ended.push_back(&call);
+    }
+    const auto endOf = [](const CallSnapshot *call) {
+        return (call->endedAt() ? *call->endedAt() : call->createdAt()).microsecondsSinceEpoch();
+    };
+    const auto tooOld = [&](const CallSnapshot *call) {
+        return endOf(call) < oldest.microsecondsSinceEpoch();
+    };
+    if (ended.size() <= keptEndedCalls && std::none_of(ended.begin(), ended.end(), tooOld)) return calls;
+    // The last to end are kept; among equal times, the later in the map.
+    std::stable_sort(ended.begin(), ended.end(),
+                     [&](const CallSnapshot *a, const CallSnapshot *b) { return endOf(a) > endOf(b); });
+    QSet<CallId> dropped;
+    for (std::size_t i = 0; i < ended.size(); ++i) {
+        if (i >= keptEndedCalls || tooOld(ended[i])) dropped.insert(ended[i]->callId());
+    }
+    std::vector<CallSnapshot> kept;
+    kept.reserve(calls.size() - std::size_t(dropped.size()));
+    for (const CallSnapshot &call : calls) {
+        if (!dropped.contains(call.callId())) kept.push_back(call);
+    }
+    CallSnapshotMap result(kept);
+    forgetCallRecords(result);
+    return result;
+}
+
+std::size_t RuntimeCallingClient::callRecordCount() const {
+    return std::size_t(remoteAnswerApplied_.size() + mediaActiveCalls_.size() + confirmedDialogs_.size() +
+                       hangups_.size() + localFailureTerminations_.size() + mediaCloses_.size() +
+                       pendingRemoteOffers_.size() + pendingHolds_.size());
+}
+
+// A record of a call no longer in the snapshot serves nobody: a command naming that call is refused
+// as unknown before it looks. An operation still running keeps its record until a later pruning.
+void RuntimeCallingClient::forgetCallRecords(const CallSnapshotMap &kept) {
+    const auto gone = [&](const CallId &callId) { return !kept.contains(callId); };
+    for (QSet<CallId> *set : {&remoteAnswerApplied_, &mediaActiveCalls_, &confirmedDialogs_}) {
+        for (auto it = set->begin(); it != set->end();) it = gone(*it) ? set->erase(it) : std::next(it);
+    }
+    for (QHash<CallId, async::Future<void>> *records :
+         {&hangups_, &localFailureTerminations_, &mediaCloses_}) {
+        for (auto it = records->begin(); it != records->end();)
+            it = gone(it.key()) && it.value().isCompleted() ? records->erase(it) : std::next(it);
+    }
+    for (auto it = pendingRemoteOffers_.begin(); it != pendingRemoteOffers_.end();)
+        it = gone(it.key()) ? pendingRemoteOffers_.erase(it) : std::next(it);
 }
 
 void RuntimeCallingClient::updateCallState(const CallId &callId, CallState state,

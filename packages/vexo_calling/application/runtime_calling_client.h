@@ -95,6 +95,10 @@ public:
     async::Future<void> sendDtmf(CallId callId, QString tones) override;
     async::Future<void> setMicrophoneMuted(bool muted) override;
 
+    // The per-call records the client holds beside its snapshot (what was done for which call), for
+    // the tests of their bound.
+    std::size_t callRecordCount() const;
+
 private:
     // The hold or resume that waits for its SIP confirmation. Its completion is settled once: by
     // the confirmation, or failed; a failure nobody waits for is not reported.
@@ -115,7 +119,14 @@ private:
     // Dropped once the event stream is closed.
     void emitEvent(CallingEvent event);
     // The one way a call snapshot enters the snapshot: new calls at the end, replaced ones in place.
+    // Ended calls leave it again (pruneEndedCalls).
     void publishCall(const CallSnapshot &call);
+    // Ended calls stay in the snapshot for the application to show, but not without bound: every
+    // change copies them, on the application's thread. Kept are the last `keptEndedCalls` to end,
+    // and of those only the ones that ended within `keptEndedCallAge`; the per-call records of a
+    // call that leaves go with it. Runs at every call change.
+    CallSnapshotMap pruneEndedCalls(const CallSnapshotMap &calls);
+    void forgetCallRecords(const CallSnapshotMap &kept);
     // Checks the transition; the given changes (their state ignored) replace the call's values.
     void updateCallState(const CallId &callId, CallState state, CallSnapshot::Changes changes = {});
     void emitFailure(const CallingFailure &failure, const std::optional<CallId> &callId = {});
@@ -245,6 +256,9 @@ private:
 
     // --- State ---
 
+    static constexpr std::size_t keptEndedCalls = 50;
+    static constexpr std::chrono::hours keptEndedCallAge{1};
+
     CallingRuntime &runtime_;
     async::Scheduler &scheduler_;
     std::unique_ptr<RtcMediaEngine> mediaEngine_;
@@ -263,7 +277,7 @@ private:
     QHash<CallId, PendingHold> pendingHolds_;
     QHash<CallId, qint64> pendingRemoteOffers_;
     QHash<CallId, async::Future<void>> dtmfQueues_;
-    // Recorded once per call, never replaced or removed.
+    // Recorded once per call, never replaced; removed only when the call leaves the snapshot.
     QHash<CallId, async::Future<void>> hangups_;
     QHash<CallId, async::Future<void>> localFailureTerminations_;
     QHash<CallId, async::Future<void>> mediaCloses_;

@@ -23,6 +23,43 @@ std::exception_ptr timeoutError(const char *type) {
         TimeoutError(QStringLiteral("Runtime command %1 timed out.").arg(QLatin1String(type)), 120s));
 }
 
+// --- Ended calls ---
+
+// Ended calls stay for the application to show, but not without bound (every change copies them):
+// the last 50 to end, and of those only the ones of the last hour; their records go with them.
+TEST(RuntimeCallingClientEndedCalls, KeepsTheLastFiftyEndedCallsOfTheLastHourAndForgetsTheRest) {
+    CallClientFixture f;
+    f.startRegistered();
+    std::vector<CallId> ended;
+    std::size_t recordsAtFifty = 0;
+    for (int i = 0; i < 60; ++i) {
+        const CallId callId = f.activeOutgoingCall();
+        f.push(callId, CallSignalingState::terminated, {.endReason = CallEndReason::remoteHangup});
+        ended.push_back(callId);
+        if (i == 49) recordsAtFifty = f.client->callRecordCount();
+        f.scheduler.advance(30s);
+    }
+    const auto callIds = [&] {
+        std::vector<CallId> ids;
+        for (const CallSnapshot &call : f.client->snapshot().calls()) ids.push_back(call.callId());
+        return ids;
+    };
+    EXPECT_EQ(callIds(), std::vector<CallId>(ended.begin() + 10, ended.end()));
+    EXPECT_EQ(f.client->callRecordCount(), recordsAtFifty);
+
+    // Call i ended at i * 30 s; 75 minutes in, those before minute 15 are over an hour old and leave
+    // at the next change.
+    f.scheduler.advance(45min);
+    const CallId live = f.outgoingCall();
+    std::vector<CallId> expected(ended.begin() + 30, ended.end());
+    expected.push_back(live);
+    EXPECT_EQ(callIds(), expected);
+    EXPECT_LT(f.client->callRecordCount(), recordsAtFifty);
+    auto hangup = f.client->hangup(ended.front());
+    f.flush();
+    EXPECT_EQ(f.failureOf(hangup).code(), "call.not_found");
+}
+
 // --- Outgoing calls ---
 
 TEST(RuntimeCallingClientOutgoingCall, MakesTheOfferAndMutesBeforeTheCallGoesOutWithItsTargetAndHeaders) {
