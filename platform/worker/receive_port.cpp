@@ -7,17 +7,41 @@ namespace vexo::worker {
 
 namespace detail {
 
-ReceiveEndpoint::ReceiveEndpoint(async::Scheduler &scheduler, std::shared_ptr<WorkerState> owner)
-    : link_(scheduler.link()), owner_(std::move(owner)) {}
+ReceiveEndpoint::ReceiveEndpoint(async::Scheduler &scheduler, std::shared_ptr<WorkerState> owner,
+                                 ReceivePortBound bound)
+    : capacity_(bound.capacity),
+      onOverflow_(bound.onOverflow
+                      ? std::make_shared<async::UniqueFunction<void()>>(std::move(bound.onOverflow))
+                      : nullptr),
+      link_(scheduler.link()),
+      owner_(std::move(owner)) {}
 
 void ReceiveEndpoint::enqueue(value::Value message, std::shared_ptr<WorkerState> origin) {
     {
         std::lock_guard lock(mutex_);
-        if (closed_) return;
+        if (closed_ || overflowed_) return;
+        if (capacity_ > 0 && queue_.size() >= capacity_) {
+            // Closed on the port's own thread, where its owner's bookkeeping lives.
+            overflowed_ = true;
+            queue_.clear();
+            link_->post([self = shared_from_this()] { self->overflow(); });
+            return;
+        }
         queue_.push_back({std::move(message), std::move(origin)});
         if (!listener_) return;
     }
     link_->post([self = shared_from_this()] { self->deliverNext(); });
+}
+
+void ReceiveEndpoint::overflow() {
+    std::shared_ptr<async::UniqueFunction<void()>> handler;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
+        handler = std::move(onOverflow_);
+    }
+    close();
+    if (handler && *handler) (*handler)();
 }
 
 void ReceiveEndpoint::listen(ReceivePort::Listener listener) {
@@ -180,6 +204,15 @@ ReceivePort::ReceivePort() {
     detail::WorkerState *worker = detail::currentWorker();
     std::shared_ptr<detail::WorkerState> owner = worker ? worker->shared_from_this() : nullptr;
     endpoint_ = std::make_shared<detail::ReceiveEndpoint>(async::Scheduler::current(), owner);
+    if (owner) owner->portOpened(endpoint_);
+}
+
+ReceivePort::ReceivePort(ReceivePortBound bound) {
+    VEXO_ASSERT(bound.capacity > 0, bound.capacity = 1);
+    detail::WorkerState *worker = detail::currentWorker();
+    std::shared_ptr<detail::WorkerState> owner = worker ? worker->shared_from_this() : nullptr;
+    endpoint_ =
+        std::make_shared<detail::ReceiveEndpoint>(async::Scheduler::current(), owner, std::move(bound));
     if (owner) owner->portOpened(endpoint_);
 }
 

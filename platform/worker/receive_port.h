@@ -14,7 +14,14 @@
 //     ReceivePort commands;
 //     commands.listen([](const value::Value &message) { handle(message); });
 //     host.send(value::Value::map({{"type", "ready"}, {"commandPort", commands.sendPort()}}));
+//
+// A port fed by a party that may outrun its listener takes a bound: at most `capacity` messages
+// wait in it. The message that would go past the bound closes the port instead (what waits is
+// dropped, later sends are dropped quietly), and `onOverflow` runs once, as a task of its own.
+//
+//     ReceivePort events(ReceivePortBound{.capacity = 10'000, .onOverflow = [] { giveUp(); }});
 
+#include <cstddef>
 #include <memory>
 
 #include "platform/async/unique_function.h"
@@ -28,12 +35,18 @@ namespace detail {
 class ReceiveEndpoint;
 }
 
+struct ReceivePortBound {
+    std::size_t capacity = 0;  // messages waiting at once; at least 1
+    async::UniqueFunction<void()> onOverflow;
+};
+
 class ReceivePort {
 public:
     using Listener = async::UniqueFunction<void(const value::Value &message)>;
 
     // On Scheduler::current().
     ReceivePort();
+    explicit ReceivePort(ReceivePortBound bound);
     ReceivePort(ReceivePort &&) noexcept;
     ReceivePort &operator=(ReceivePort &&other) noexcept;
     ReceivePort(const ReceivePort &) = delete;

@@ -34,7 +34,8 @@ private:
 class ReceiveEndpoint final : public value::PortEndpoint,
                               public std::enable_shared_from_this<ReceiveEndpoint> {
 public:
-    ReceiveEndpoint(async::Scheduler &scheduler, std::shared_ptr<WorkerState> owner);
+    ReceiveEndpoint(async::Scheduler &scheduler, std::shared_ptr<WorkerState> owner,
+                    ReceivePortBound bound = {});
 
     void deliver(value::Value message) override { enqueue(std::move(message), nullptr); }
     // `origin`: the worker that sent it, whose kill withdraws it.
@@ -55,11 +56,15 @@ private:
     };
     void deliverNext();
     bool closeLocked();
+    void overflow();
 
     mutable std::mutex mutex_;
     std::deque<Item> queue_;
     std::shared_ptr<ReceivePort::Listener> listener_;
     bool closed_ = false;
+    bool overflowed_ = false;  // past the bound: dropping everything until the port closes
+    std::size_t capacity_ = 0;
+    std::shared_ptr<async::UniqueFunction<void()>> onOverflow_;
     std::shared_ptr<async::detail::SchedulerLink> link_;
     std::shared_ptr<WorkerState> owner_;
 };

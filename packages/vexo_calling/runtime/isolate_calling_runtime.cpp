@@ -133,7 +133,8 @@ async::Future<void> IsolateCallingRuntime::start() {
 
 void IsolateCallingRuntime::openPorts() {
     // The ports belong to this object, so their listeners may use it bare.
-    messagePort_ = std::make_unique<worker::ReceivePort>();
+    messagePort_ = std::make_unique<worker::ReceivePort>(worker::ReceivePortBound{
+        .capacity = maxWaitingWorkerMessages, .onOverflow = [this] { handleMessageOverflow(); }});
     errorPort_ = std::make_unique<worker::ReceivePort>();
     exitPort_ = std::make_unique<worker::ReceivePort>();
     messagePort_->listen([this](const Value &message) { handleMessage(message); });
@@ -536,6 +537,17 @@ void IsolateCallingRuntime::handleWorkerExit() {
     if (state_ == CallingRuntimeState::stopped) return;
     const auto error = std::make_exception_ptr(StateError(QStringLiteral("Calling runtime isolate exited.")));
     reportError(QStringLiteral("Calling runtime isolate exited unexpectedly."), error);
+    failRuntime(error, async::stackTraceOf(error));
+}
+
+// What the worker sent can no longer be followed in order (the port dropped it): the runtime fails
+// as on a worker error, and the worker, still sending, is ended.
+void IsolateCallingRuntime::handleMessageOverflow() {
+    const auto error = std::make_exception_ptr(StateError(
+        QStringLiteral("Calling runtime isolate sent more than %1 messages that were not handled yet.")
+            .arg(maxWaitingWorkerMessages)));
+    reportError(QStringLiteral("Calling runtime isolate overran its message port."), error);
+    if (worker_) worker_->kill();
     failRuntime(error, async::stackTraceOf(error));
 }
 

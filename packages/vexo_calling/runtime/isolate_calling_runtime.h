@@ -50,6 +50,10 @@ class IsolateCallingRuntime final : public CallingRuntime {
 public:
     using Options = IsolateCallingRuntimeOptions;
 
+    // The worker's messages that may wait for this loop at once; past it the worker has run so far
+    // ahead (or this loop is so stalled) that the runtime fails, and the worker is killed.
+    static constexpr std::size_t maxWaitingWorkerMessages = 10'000;
+
     explicit IsolateCallingRuntime(Options options = {});
     // Kills a worker that is still running; dispose() first for an orderly end.
     ~IsolateCallingRuntime() override;
@@ -113,6 +117,7 @@ private:
     void handleMessage(const value::Value &message);
     void handleWorkerError(const value::Value &report);
     void handleWorkerExit();
+    void handleMessageOverflow();
     void handleEvent(const WorkerToApplicationMessage &message);
     void answerTokenRequest(const TokenRequestMessage &request);
     void settleUndecodableFailure(qint64 requestId, std::exception_ptr decodingError);

@@ -309,5 +309,28 @@ TEST(ReceivePort, MessagesSentBeforeListeningWaitInThePort) {
     EXPECT_EQ(received.size(), 3u);
 }
 
+// A sender that outruns the listener cannot grow the port without bound: the message past the
+// bound closes it, drops what waits, and says so once.
+TEST(ReceivePort, AMessagePastTheBoundClosesThePortAndReportsOnce) {
+    async::FakeScheduler scheduler;
+    int overflows = 0;
+    ReceivePort port(ReceivePortBound{.capacity = 3, .onOverflow = [&] { ++overflows; }});
+    std::vector<Value> received;
+    port.listen([&](const Value &message) { received.push_back(message); });
+    for (int i = 1; i <= 3; ++i) port.sendPort().send(i);
+    scheduler.runUntilIdle();
+    EXPECT_EQ(received, (std::vector<Value>{1, 2, 3}));  // what the listener keeps up with is no overflow
+    for (int i = 4; i <= 10; ++i) port.sendPort().send(i);
+    EXPECT_EQ(overflows, 0);  // reported as a task of its own
+    scheduler.runUntilIdle();
+    EXPECT_EQ(received, (std::vector<Value>{1, 2, 3}));
+    EXPECT_EQ(overflows, 1);
+    EXPECT_TRUE(port.isClosed());
+    port.sendPort().send(11);
+    scheduler.runUntilIdle();
+    EXPECT_EQ(received.size(), 3u);
+    EXPECT_EQ(overflows, 1);
+}
+
 }  // namespace
 }  // namespace vexo::worker

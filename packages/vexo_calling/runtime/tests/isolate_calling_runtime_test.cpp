@@ -634,6 +634,26 @@ TEST(IsolateCallingRuntime, AWorkerErrorWhileRunningFailsEveryPendingRequestAndT
     EXPECT_EQ(r.commands.types(), (QStringList{"hangupCall", "ping", "sendMessage"}));
 }
 
+// A worker that runs far ahead of the application's loop cannot grow its message port without bound:
+// past the bound the runtime fails, every pending request with it, and the worker is killed.
+TEST(IsolateCallingRuntime, AWorkerThatOverrunsItsMessagePortFailsTheRuntimeAndIsKilled) {
+    RuntimeOnVirtualTime r;
+    r.started();
+    auto command = r.runtime.hangupCall(callId);
+    r.run();
+    const Value ignored = Value::map({{"type", "noSuchMessage"}});
+    for (std::size_t i = 0; i < IsolateCallingRuntime::maxWaitingWorkerMessages; ++i) r.host->send(ignored);
+    r.run();
+    EXPECT_EQ(r.runtime.state(), CallingRuntimeState::running);  // the bound itself is no overflow
+    for (std::size_t i = 0; i <= IsolateCallingRuntime::maxWaitingWorkerMessages; ++i) r.host->send(ignored);
+    r.run();
+    EXPECT_EQ(r.runtime.state(), CallingRuntimeState::failed);
+    EXPECT_THAT(command, FailsWith<StateError>("Calling runtime isolate sent more than 10000 messages that "
+                                               "were not handled yet."));
+    ASSERT_NE(r.diagnostic("Calling runtime isolate overran its message port."), nullptr);
+    EXPECT_TRUE(r.workerKilled());
+}
+
 TEST(IsolateCallingRuntime, AnUnexpectedWorkerExitFailsEveryPendingRequestWithTheExit) {
     RuntimeOnVirtualTime r;
     r.started();
