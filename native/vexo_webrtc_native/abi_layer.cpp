@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "native/vexo_webrtc_native/abi/byte_io.h"
 #include "native/vexo_webrtc_native/abi/engine_abi.h"
@@ -286,6 +289,7 @@ private:
     std::deque<Delivery> ready_;
     std::unordered_map<std::uint64_t, KnownCall> calls_;
     std::deque<std::uint64_t> closedOrder_;
+    std::vector<CommandToken> abandonLater_;  // creations refused by settle(), for the core to drop
     CommandToken nextToken_ = 1;
     bool stopping_ = false;
     std::thread thread_;
@@ -296,7 +300,9 @@ private:
     void *callbackContext_ = nullptr;
     std::uint64_t callbackEpoch_ = 0;
     std::map<std::uint64_t, int> callbacksRunning_;  // by the epoch they started in
-    std::uint64_t eventSequence_ = 0;
+    // One sequence for state records (under mutex_) and events (under callbackMutex_): atomic, so
+    // no two records share a number.
+    std::atomic<std::uint64_t> eventSequence_{0};
 };
 
 void HostLink::complete(CommandToken token, CallEvidence evidence) {
@@ -464,6 +470,7 @@ CallEvidence Instance::settle(const PendingCommand &command, CallEvidence eviden
         const KnownCall *entry = isCreating(command.kind) || known == calls_.end() ? nullptr : &known->second;
         const bool taken = isCreating(command.kind) && calls_.contains(evidence.callHandle);
         if (taken || !holdsTogether(evidence) || !provesCommand(command, evidence, entry)) {
+            if (isCreating(command.kind)) abandonLater_.push_back(command.token);
             return failureEvidence(command, kStatusFailure);
         }
         KnownCall &call = calls_[evidence.callHandle];
@@ -501,6 +508,7 @@ void Instance::complete(CommandToken token, CallEvidence evidence) {
 // accepted command whose deadline has passed.
 void Instance::run() {
     deliveryThreadOf = this;
+    std::vector<CommandToken> abandoned;
     std::unique_lock lock(mutex_);
     for (;;) {
         if (!ready_.empty()) {
@@ -517,6 +525,7 @@ void Instance::run() {
         for (auto it = pending_.begin(); it != pending_.end();) {
             if (it->second.accepted && it->second.deadlineMicros <= now) {
                 ready_.push_back({it->second, failureEvidence(it->second, call_completion::kResultTimedOut)});
+                if (isCreating(it->second.kind)) abandoned.push_back(it->first);
                 it = pending_.erase(it);
                 continue;
             }
@@ -524,6 +533,15 @@ void Instance::run() {
                 earliest = std::min(earliest.value_or(it->second.deadlineMicros), it->second.deadlineMicros);
             }
             ++it;
+        }
+        abandoned.insert(abandoned.end(), abandonLater_.begin(), abandonLater_.end());
+        abandonLater_.clear();
+        if (!abandoned.empty()) {
+            // The caller hears "timed out, closed" (or a refused success): whatever the core made
+            // for it goes too. From this thread, never from inside a call of the core into us.
+            lock.unlock();
+            for (const CommandToken token : std::exchange(abandoned, {})) core_->abandon(token);
+            lock.lock();
         }
         if (!ready_.empty()) continue;
         if (earliest) {
@@ -603,7 +621,7 @@ void Instance::emitTransition(const Transition &t) {
         const Bytes r(storage);
         using namespace event_record;
         put32(r, kSizeOffset, kSize);
-        put64(r, kSequence, ++eventSequence_);
+        put64(r, kSequence, eventSequence_.fetch_add(1) + 1);
         put64(r, kTimestampMicros, t.timestampMicros != 0 ? t.timestampMicros : steadyMicros());
         put32(r, kKind, t.kind);
         put32(r, kState, t.state);
@@ -670,7 +688,7 @@ void Instance::readState(Bytes r) {
     put32(r, kEncodingActive, state.encodingActive);
     putI64(r, kSenderLastProgressMicros, state.senderLastProgressMicros);
     std::lock_guard lock(mutex_);
-    put64(r, kSequence, ++eventSequence_);
+    put64(r, kSequence, eventSequence_.fetch_add(1) + 1);
     std::uint32_t count = 0;
     for (const auto &[token, command] : pending_) {
         if (count == kMaxPendingOperations) break;

@@ -367,6 +367,15 @@ inline std::string completionFault(const Completion &c, const Expectation &x) {
         if (c.sdp.find("m=audio") == std::string::npos) return "audio section";
         if (rd32(p, 92) != ((x.kind == 1 || x.kind == 3) ? 1u : 3u)) return "description type";
     }
+    if (!closed && (x.kind == 6 || x.kind == 7)) {
+        // The gate rule: the receipt's track and sender flags follow the confirmed hold and mute
+        // (not what the negotiation lets through, which is a valve of its own).
+        const std::uint32_t M = rd32(p, 60), T = rd32(p, 64), E = rd32(p, 68), H = rd32(p, 224),
+                            U = rd32(p, 232);
+        const bool expectTrack = M == 0 && (mode == 2 || U == 1);
+        const bool expectSender = H == 1 && M == 0 && U == 1;
+        if (T != (expectTrack ? 2u : 1u) || E != (expectSender ? 2u : 1u)) return "gate rule";
+    }
     if (x.kind == 1 && rd32(p, 72) != 2) return "have local offer";
     if ((x.kind == 2 || (x.kind >= 4 && x.kind <= 7)) && rd32(p, 72) != 1) return "stable";
     if (x.kind != 9 && x.kind <= 7 && rd32(p, 76) != 3) return "gathering complete";
