@@ -1062,7 +1062,13 @@ std::uint32_t GstEngineCore::startRecording(RecordingReading &reading) {
     }
     std::string error;
     const std::uint64_t generation = ++microphoneGenerations_;
-    loop_.invoke([&] { recording_ = MicrophoneSession::start(settings_, true, generation, error); });
+    // Five seconds recorded, the microphone goes at once; the samples wait for their fetch.
+    const auto onFull = [this, generation] {
+        loop_.post([this, generation] {
+            if (recording_ && recording_->generation() == generation) recording_->release();
+        });
+    };
+    loop_.invoke([&] { recording_ = MicrophoneSession::start(settings_, true, generation, error, onFull); });
     if (!recording_) {
         logReason(error);
         reading.state = 4;

@@ -30,8 +30,10 @@ MicrophoneSession::MicrophoneSession(const EngineSettings &settings, bool record
     : recording_(recording), generation_(generation), testAudio_(settings.testAudio()) {}
 
 std::unique_ptr<MicrophoneSession> MicrophoneSession::start(const EngineSettings &settings, bool recording,
-                                                            std::uint64_t generation, std::string &error) {
+                                                            std::uint64_t generation, std::string &error,
+                                                            std::function<void()> onFull) {
     std::unique_ptr<MicrophoneSession> session(new MicrophoneSession(settings, recording, generation));
+    session->onFull_ = std::move(onFull);
     std::string source;
     if (settings.testToneHz) {
         source = "audiotestsrc is-live=true wave=sine volume=0.5 samplesperbuffer=960 freq=" +
@@ -102,24 +104,35 @@ std::unique_ptr<MicrophoneSession> MicrophoneSession::start(const EngineSettings
 }
 
 MicrophoneSession::~MicrophoneSession() {
+    release();
+}
+
+void MicrophoneSession::release() {
     if (pipeline_ == nullptr) return;
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     if (bus_ != nullptr) {
         gst_bus_remove_watch(bus_);
         gst_object_unref(bus_);
+        bus_ = nullptr;
     }
     gst_object_unref(pipeline_);
+    pipeline_ = nullptr;
 }
 
 void MicrophoneSession::onInput(const std::int16_t *samples, std::size_t count) {
     const double level = rmsLevel(samples, count);
-    std::lock_guard lock(mutex_);
-    inputLevel_ = level;
-    sawInput_ = true;
-    if (recording_) {
-        const std::size_t room = kRecordedFrames - std::min<std::size_t>(samples_.size(), kRecordedFrames);
-        samples_.insert(samples_.end(), samples, samples + std::min(room, count));
+    bool full = false;
+    {
+        std::lock_guard lock(mutex_);
+        inputLevel_ = level;
+        sawInput_ = true;
+        if (recording_ && samples_.size() < kRecordedFrames) {
+            const std::size_t room = kRecordedFrames - samples_.size();
+            samples_.insert(samples_.end(), samples, samples + std::min(room, count));
+            full = samples_.size() >= kRecordedFrames;
+        }
     }
+    if (full && onFull_) onFull_();
 }
 
 void MicrophoneSession::onProcessed(double level) {

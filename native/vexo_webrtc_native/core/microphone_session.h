@@ -12,6 +12,7 @@
 #include <gst/gst.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,14 +28,20 @@ inline constexpr std::uint32_t kRecordedFrames = kCaptureRateHz * 5;
 
 class MicrophoneSession {
 public:
-    // Null with `error` when the pipeline cannot be built or started.
+    // Null with `error` when the pipeline cannot be built or started. A recording calls `onFull`
+    // once, on a streaming thread, when it has its five seconds: the microphone is then of no
+    // further use to it (release() on the engine thread).
     static std::unique_ptr<MicrophoneSession> start(const EngineSettings &settings, bool recording,
-                                                    std::uint64_t generation, std::string &error);
+                                                    std::uint64_t generation, std::string &error,
+                                                    std::function<void()> onFull = {});
     MicrophoneSession(const MicrophoneSession &) = delete;
     MicrophoneSession &operator=(const MicrophoneSession &) = delete;
     ~MicrophoneSession();
 
     std::uint64_t generation() const { return generation_; }
+    // Stops the capture and lets the device go; what was measured and recorded stays readable.
+    // On the engine thread; idempotent.
+    void release();
     // `state` is the test's own (starting, running, stopped); a failure overrides it.
     void fillTest(MicrophoneTestReading &reading, std::uint32_t state) const;
     void fillRecording(RecordingReading &reading) const;
@@ -51,7 +58,8 @@ private:
     const bool recording_;
     const std::uint64_t generation_;
     const bool testAudio_;
-    GstElement *pipeline_ = nullptr;
+    std::function<void()> onFull_;
+    GstElement *pipeline_ = nullptr;  // engine thread only
     GstBus *bus_ = nullptr;
 
     mutable std::mutex mutex_;  // guards what follows: written on streaming threads

@@ -245,7 +245,9 @@ public:
 
     std::uint32_t startRecording(RecordingReading &reading) override {
         std::lock_guard lock(mutex_);
-        if (recordingGeneration_ != 0) return 6;
+        // As the real engine: a finished recording gives way to the next start; one still
+        // recording is busy.
+        if (recordingGeneration_ != 0 && scriptedEngineControl().recordedMillis() < 5000) return 6;
         recordingGeneration_ = ++generations_;
         scriptedEngineControl().setRecordedMillis(0);
         fillRecording(reading);

@@ -10,7 +10,8 @@ namespace {
 using namespace vexo_webrtc_native;
 namespace wire = vexo_webrtc_native::abi;
 
-CallEvidence evidenceOf(const CallNegotiation &n, std::uint32_t kind = wire::call_command::kRestoreHeldDirection) {
+CallEvidence evidenceOf(const CallNegotiation &n,
+                        std::uint32_t kind = wire::call_command::kRestoreHeldDirection) {
     CallEvidence e;
     n.fillEvidence(e, kind, false);
     return e;

@@ -265,8 +265,14 @@ TEST_F(RealCore, ARecordingIsFiveSecondsOfTheCapturedTone) {
     double energy = 0;
     for (std::size_t i = 0; i < 48000 * 5; ++i) energy += static_cast<double>(samples[i]) * samples[i];
     EXPECT_NEAR(std::sqrt(energy / (48000 * 5)) / 32768.0, 0.5 / std::sqrt(2.0), 0.02);
+    // A finished recording holds the microphone no longer: the next start needs no discard.
     r = fresh(192);
-    ASSERT_EQ(a->a.recordingDiscard(a->handle, generation, r.data()), 0u);
+    ASSERT_EQ(a->a.recordingStart(a->handle, r.data()), 0u);
+    const std::uint64_t next = rd64(r.data(), 8);
+    EXPECT_GT(next, generation);
+    r = fresh(192);
+    EXPECT_EQ(a->a.recordingDiscard(a->handle, generation, r.data()), 6u) << "the finished one is gone";
+    ASSERT_EQ(a->a.recordingDiscard(a->handle, next, r.data()), 0u);
 }
 
 }  // namespace
