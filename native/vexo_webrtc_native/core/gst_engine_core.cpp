@@ -47,6 +47,9 @@ constexpr std::size_t kClosedCallsKept = 128;
 // second a snapshot taken in a call's first second had none, and every later one lagged a second.
 constexpr unsigned kStatsMillis = 200;
 constexpr std::uint64_t kLevelEveryBlocks = 5;  // a capture level every 100 ms
+// The playback device's buffer and period for a call (GstAudioBaseSink, microseconds).
+constexpr gint64 kPlayoutBufferMicros = 40000;
+constexpr gint64 kPlayoutLatencyMicros = 10000;
 
 // Transition states as the event record carries them.
 constexpr std::uint32_t kCaptureRunning = 3;
@@ -815,8 +818,15 @@ void GstEngineCore::onPadAdded(GstCall &call, GstPad *pad) {
                 return GST_FLOW_OK;
             };
             gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, file, PlayoutFile::drop);
-        } else if (!settings_.playoutDevice.empty()) {
-            g_object_set(sink, "device", settings_.playoutDevice.c_str(), nullptr);
+        } else {
+            if (!settings_.playoutDevice.empty())
+                g_object_set(sink, "device", settings_.playoutDevice.c_str(), nullptr);
+            // A voice call's playback buffer, not a music player's: the sink's default (200 ms)
+            // is what the operator heard late. The jitter buffer before it absorbs the network.
+            if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "buffer-time") != nullptr) {
+                g_object_set(sink, "buffer-time", kPlayoutBufferMicros, "latency-time", kPlayoutLatencyMicros,
+                             nullptr);
+            }
         }
         gst_object_unref(sink);
     }
