@@ -4,7 +4,8 @@
 // playback stream's buffer and the monitor recording's own delay, which is the same before and
 // after any change of the engine.
 //
-//   GST_REGISTRY=build/gstreamer-1.0-registry.bin unshare -n sh -c 'ip link set lo up; exec build/bench/webrtc_core/webrtc_core_device_bench'
+//   GST_REGISTRY=build/gstreamer-1.0-registry.bin unshare -n sh -c 'ip link set lo up; exec
+//   build/bench/webrtc_core/webrtc_core_device_bench'
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +47,8 @@ void OnDevicesAnswerToSpeakerAndToneChange(benchmark::State &state) {
     PulseAudioServer &pulse = vexo::testing::sharedPulseAudio();
     const AudioClientDevices alice = pulse.addClient("alice");
     const AudioClientDevices bob = pulse.addClient("bob");
-    const auto root = std::filesystem::temp_directory_path() / ("vexo-device-bench-" + std::to_string(::getpid()));
+    const auto root =
+        std::filesystem::temp_directory_path() / ("vexo-device-bench-" + std::to_string(::getpid()));
     ToneDetector aliceSpeaker(pulse, alice.speakerMonitor);
     ToneDetector bobSpeaker(pulse, bob.speakerMonitor);
     std::vector<double> answerToAlice, answerToBob, changeToAlice, continuity;
@@ -93,8 +95,10 @@ void OnDevicesAnswerToSpeakerAndToneChange(benchmark::State &state) {
     state.counters["answer_to_offerer_speaker_median_ms"] = median(answerToAlice);
     state.counters["answer_to_answerer_speaker_median_ms"] = median(answerToBob);
     state.counters["tone_change_to_speaker_median_ms"] = median(changeToAlice);
-    state.counters["answer_to_offerer_speaker_max_ms"] = *std::max_element(answerToAlice.begin(), answerToAlice.end());
-    state.counters["speaker_tone_block_ratio_worst"] = *std::min_element(continuity.begin(), continuity.end());
+    state.counters["answer_to_offerer_speaker_max_ms"] =
+        *std::max_element(answerToAlice.begin(), answerToAlice.end());
+    state.counters["speaker_tone_block_ratio_worst"] =
+        *std::min_element(continuity.begin(), continuity.end());
     std::filesystem::remove_all(root);
 }
 BENCHMARK(OnDevicesAnswerToSpeakerAndToneChange)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

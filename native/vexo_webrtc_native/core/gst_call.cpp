@@ -107,11 +107,18 @@ void CallPipeline::watchBus(GstBusFunc func, void *data) {
     watched_ = true;
 }
 
+void CallPipeline::holdTransport(GstObject *transport, gulong handler) {
+    transport_.reset(transport);
+    transportHandler_ = handler;
+}
+
 CallPipeline::~CallPipeline() {
     // NULL first: the streaming threads are joined before the references (and what the playout's
     // callbacks point at) go.
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
     if (watched_) gst_bus_remove_watch(bus_.get());
+    if (transport_ && transportHandler_ != 0)
+        g_signal_handler_disconnect(transport_.get(), transportHandler_);
 }
 
 void GstCall::assertEngineThread() const {

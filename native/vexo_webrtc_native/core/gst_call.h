@@ -53,12 +53,16 @@ public:
     GstBus *bus() const { return bus_.get(); }
     // The watch that takes the bus's messages; removed before the pipeline goes.
     void watchBus(GstBusFunc func, void *data);
+    // webrtcbin's DTLS transport with our handler on it; the handler goes with the pipeline.
+    void holdTransport(GstObject *transport, gulong handler);
 
 private:
     CallPipeline() = default;
     GstRef<GstElement> pipeline_, webrtc_, feed_, volume_, gate_;
     GstRef<GstBus> bus_;
     bool watched_ = false;
+    GstRef<GstObject> transport_;
+    gulong transportHandler_ = 0;
 };
 
 struct GstCall {
@@ -96,6 +100,7 @@ struct GstCall {
     std::uint64_t originSession = 0;
     std::uint64_t originVersion = 0;
     bool gathered = false;
+    bool dtlsWatched = false;
     std::function<void()> onGathered;
     std::uint32_t peerState = abi::call_completion::kPeerConnectionNew;
     // The command that created the call: should its caller abandon it (answered without our

@@ -284,6 +284,8 @@ private:
                     std::function<void(const std::string &error, Direction ours)> done);
     void applyGates(GstCall &call);
     void onPeerState(GstCall &call, std::uint32_t code);
+    bool provePeer(GstCall &call);
+    void watchDtls(GstCall &call);
     void onPadAdded(GstCall &call, GstPad *pad);
     void pollSenderStats();
 
@@ -649,21 +651,62 @@ void GstEngineCore::connectSignals(GstCall &call) {
         &call);
 }
 
+// DTLS has completed; whether it authenticated the far end is ours to check (RFC 5763 section 5):
+// webrtcbin accepts any certificate, whatever the remote description's fingerprint says. Until the
+// check has passed, our sender's valve and the playout's stay closed. False when it failed: the
+// call's pipeline stops and the peer connection is failed.
+bool GstEngineCore::provePeer(GstCall &call) {
+    call.assertEngineThread();
+    if (call.closed || call.peerVerified) return !call.closed;
+    if (call.peerState == completion::kPeerConnectionFailed) return false;
+    if (const std::string fault = remoteCertificateFault(call.pipeline->webrtc()); !fault.empty()) {
+        logReason(fault);
+        gst_element_set_state(call.pipeline->pipeline(), GST_STATE_NULL);
+        onPeerState(call, completion::kPeerConnectionFailed);
+        return false;
+    }
+    call.openToPeer();
+    return true;
+}
+
+// The DTLS transport says connected before webrtcbin's peer connection does (which waits for its
+// own thread): the check runs from the first, so the first audio does not wait for the second.
+void GstEngineCore::watchDtls(GstCall &call) {
+    call.assertEngineThread();
+    if (call.closed || call.dtlsWatched) return;
+    GstWebRTCRTPTransceiver *transceiver = nullptr;
+    g_signal_emit_by_name(call.pipeline->webrtc(), "get-transceiver", 0, &transceiver);
+    if (transceiver == nullptr) return;
+    GstWebRTCRTPReceiver *receiver = nullptr;
+    g_object_get(transceiver, "receiver", &receiver, nullptr);
+    gst_object_unref(transceiver);
+    if (receiver == nullptr) return;
+    GstWebRTCDTLSTransport *dtls = nullptr;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(receiver), "transport") != nullptr)
+        g_object_get(receiver, "transport", &dtls, nullptr);
+    gst_object_unref(receiver);
+    if (dtls == nullptr) return;
+    call.dtlsWatched = true;
+    g_object_set_data(G_OBJECT(dtls), "core", this);
+    call.pipeline->holdTransport(
+        GST_OBJECT(dtls),
+        g_signal_connect(dtls, "notify::state", G_CALLBACK(+[](GObject *dtls, GParamSpec *, gpointer data) {
+                             GstWebRTCDTLSTransportState state = GST_WEBRTC_DTLS_TRANSPORT_STATE_NEW;
+                             g_object_get(dtls, "state", &state, nullptr);
+                             if (state != GST_WEBRTC_DTLS_TRANSPORT_STATE_CONNECTED) return;
+                             auto *core = static_cast<GstEngineCore *>(g_object_get_data(dtls, "core"));
+                             std::weak_ptr<GstCall> weak = static_cast<GstCall *>(data)->self;
+                             core->loop_.post([core, weak] {
+                                 if (auto call = weak.lock()) core->provePeer(*call);
+                             });
+                         }),
+                         &call));
+}
+
 void GstEngineCore::onPeerState(GstCall &call, std::uint32_t code) {
     call.assertEngineThread();
     if (call.closed || call.peerState == code || call.peerState == completion::kPeerConnectionFailed) return;
-    if (code == completion::kPeerConnectionConnected) {
-        // DTLS has completed; whether it authenticated the far end is ours to check (RFC 5763 section
-        // 5): webrtcbin accepts any certificate, whatever the remote description's fingerprint says.
-        // Until it has, our sender's valve and the playout's stay closed.
-        if (const std::string fault = remoteCertificateFault(call.pipeline->webrtc()); !fault.empty()) {
-            logReason(fault);
-            code = completion::kPeerConnectionFailed;
-            gst_element_set_state(call.pipeline->pipeline(), GST_STATE_NULL);
-        } else {
-            call.openToPeer();
-        }
-    }
+    if (code == completion::kPeerConnectionConnected && !provePeer(call)) return;
     call.peerState = code;
     Transition t;
     t.kind = event::kKindPeerConnection;
@@ -734,8 +777,9 @@ void GstEngineCore::answer(const CallPtr &call, const std::string &offer,
                                                      : std::string();
                         if (made.empty()) return done("No answer was made.", "", Direction::sendrecv);
                         installLocal(call, made, GST_WEBRTC_SDP_TYPE_ANSWER,
-                                     [call, direction, done](const std::string &failure) {
+                                     [this, call, direction, done](const std::string &failure) {
                                          if (!failure.empty()) return done(failure, "", Direction::sendrecv);
+                                         watchDtls(*call);
                                          std::string text = call->localText();
                                          if (call->role.empty()) call->role = setupRole(text);
                                          done("", call->ownAnswer(withAudioDirection(text, direction)),
@@ -748,9 +792,10 @@ void GstEngineCore::answer(const CallPtr &call, const std::string &offer,
 void GstEngineCore::takeAnswer(const CallPtr &call, const std::string &answerText,
                                std::function<void(const std::string &, Direction)> done) {
     installRemote(call, answerText, GST_WEBRTC_SDP_TYPE_ANSWER,
-                  [call, answerText, done](const std::string &error) {
+                  [this, call, answerText, done](const std::string &error) {
                       if (!error.empty()) return done(error, Direction::sendrecv);
                       if (call->role.empty()) call->role = roleAgainst(setupRole(answerText));
+                      watchDtls(*call);
                       done("", parseDirection(mirroredDirection(audioDirection(answerText))));
                   });
 }
