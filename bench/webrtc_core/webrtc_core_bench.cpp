@@ -5,6 +5,7 @@
 //   GST_REGISTRY=build/gstreamer-1.0-registry.bin build/bench/webrtc_core/webrtc_core_bench
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -206,6 +207,7 @@ void SetUpAndTearDownCycles(benchmark::State &state) {
     Engine a(1000, root, "a"), b(600, root, "b");
     const long start = statusKilobytes("VmRSS:");
     std::map<int, long> rss;
+    std::map<int, double> heap;  // bytes in use by malloc: a leak, where RSS also shows fragmentation
     for (auto _ : state) {
         for (int i = 1; i <= 200; ++i) {
             clearPlayout(a);
@@ -214,13 +216,20 @@ void SetUpAndTearDownCycles(benchmark::State &state) {
             (void)a.playout.waitForTone(0, 600);
             (void)b.playout.waitForTone(0, 1000);
             hangUp(a, b, pair);
-            if (i == 1 || i == 10 || i == 50 || i == 100 || i == 200) rss[i] = statusKilobytes("VmRSS:");
+            if (i == 1 || i == 10 || i == 50 || i == 100 || i == 200) {
+                rss[i] = statusKilobytes("VmRSS:");
+                // Less what the harness keeps of every completion: the engines' growth alone.
+                const std::size_t harness = a.completions.retainedBytes() + b.completions.retainedBytes();
+                heap[i] = static_cast<double>(mallinfo2().uordblks - harness) / 1024.0;
+            }
         }
     }
     for (const auto &[cycle, kb] : rss)
         state.counters["rss_kb_growth_after_" + std::to_string(cycle)] = static_cast<double>(kb - start);
     state.counters["kb_per_cycle_50_to_100"] = static_cast<double>(rss[100] - rss[50]) / 50;
     state.counters["kb_per_cycle_100_to_200"] = static_cast<double>(rss[200] - rss[100]) / 100;
+    state.counters["heap_kb_per_cycle_50_to_100"] = (heap[100] - heap[50]) / 50;
+    state.counters["heap_kb_per_cycle_100_to_200"] = (heap[200] - heap[100]) / 100;
     std::filesystem::remove_all(root);
 }
 BENCHMARK(SetUpAndTearDownCycles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

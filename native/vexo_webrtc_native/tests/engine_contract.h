@@ -254,6 +254,15 @@ public:
         slot->owner->changed_.notify_all();
     }
 
+    // What this object keeps of every completion and context so far (a benchmark's own growth).
+    std::size_t retainedBytes() {
+        std::lock_guard lock(mutex_);
+        std::size_t bytes = slots_.size() * (sizeof(Slot) + sizeof(void *));
+        for (const Completion &c : arrived_)
+            bytes += sizeof(Completion) + c.record.capacity() + c.sdp.capacity();
+        return bytes;
+    }
+
     // A context for one command; it stays valid as long as this object.
     void *context(std::uint64_t id) {
         std::lock_guard lock(mutex_);
