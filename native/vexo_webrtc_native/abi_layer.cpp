@@ -20,6 +20,7 @@
 #include "native/vexo_webrtc_native/abi/byte_io.h"
 #include "native/vexo_webrtc_native/abi/engine_abi.h"
 #include "native/vexo_webrtc_native/engine_core.h"
+#include "native/vexo_webrtc_native/receipt_rules.h"
 
 namespace vexo_webrtc_native {
 namespace {
@@ -130,11 +131,10 @@ std::uint32_t tri(Tri value) {
 }
 
 // The caller's consistency rules of a completion: ranges, the closed form, and how hold, mute,
-// the sender gate and shared capture fit together.
-bool holdsTogether(const CallEvidence &e) {
+// the sender gate and shared capture fit together (receipt_rules.h).
+bool holdsTogether(const CallEvidence &e, std::uint32_t kind) {
     using namespace call_completion;
-    const std::uint32_t M = e.mutePreference ? 1 : 0, T = tri(e.trackEnabled),
-                        E = tri(e.senderEncodingActive);
+    const std::uint32_t T = tri(e.trackEnabled), E = tri(e.senderEncodingActive);
     const std::uint32_t H = tri(e.held), P = tri(e.pendingHeld), U = tri(e.unmuteDeferred);
     if (T > 2 || E > 2 || H > 2 || P > 2 || U > 2) return false;
     if (e.preferredDirection > kDirectionStopped || e.currentDirection > kDirectionStopped) return false;
@@ -148,19 +148,11 @@ bool holdsTogether(const CallEvidence &e) {
     const bool shared = e.sharedCaptureMode == kSharedCaptureShared;
     if (H == kTriNone || U == kTriNone || e.preferredDirection != kDirectionSendRecv) return false;
     if (e.sourceGeneration == 0 || e.sharedCaptureMode == kSharedCaptureNone) return false;
-    if (shared && (e.sharedCaptureLeases < 1 || T != (M == 0 ? kTriTrue : kTriFalse))) return false;
-    const bool expectTrack = M == 0 && (shared || U == kTriFalse);
-    const bool expectSender = H == kTriFalse && M == 0 && U == kTriFalse;
-    const bool settled =
-        e.signalingState == kSignalingStable && e.iceGatheringState == kIceGatheringComplete &&
-        T == (expectTrack ? kTriTrue : kTriFalse) && E == (expectSender ? kTriTrue : kTriFalse);
-    if (P != kTriNone &&
-        (P == H || !((e.signalingState == kSignalingHaveLocalOffer && E == kTriFalse) || settled))) {
-        return false;
-    }
-    if (U == kTriTrue && (H != kTriTrue || M != 0 || E != kTriFalse || (!shared && T != kTriFalse)))
-        return false;
-    return true;
+    if (shared && e.sharedCaptureLeases < 1) return false;
+    const ReceiptFields fields{e.mutePreference ? 1u : 0u, T,     E, H, P, U, e.signalingState,
+                               e.iceGatheringState,        shared};
+    // A failure reports the call as it stands, not as the command meant it.
+    return holdAndMuteFault(fields, e.resultCode == kResultSuccess ? kind : 0) == nullptr;
 }
 
 // The caller's evidence rules of a success: the command's call, its capture mode and source, an
@@ -469,7 +461,7 @@ CallEvidence Instance::settle(const PendingCommand &command, CallEvidence eviden
         const auto known = calls_.find(command.callHandle);
         const KnownCall *entry = isCreating(command.kind) || known == calls_.end() ? nullptr : &known->second;
         const bool taken = isCreating(command.kind) && calls_.contains(evidence.callHandle);
-        if (taken || !holdsTogether(evidence) || !provesCommand(command, evidence, entry)) {
+        if (taken || !holdsTogether(evidence, command.kind) || !provesCommand(command, evidence, entry)) {
             if (isCreating(command.kind)) abandonLater_.push_back(command.token);
             return failureEvidence(command, kStatusFailure);
         }

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "native/vexo_webrtc_native/receipt_rules.h"
+
 namespace contract {
 
 using Byte = unsigned char;
@@ -349,13 +351,11 @@ inline std::string completionFault(const Completion &c, const Expectation &x) {
     } else {
         if (!H || !U || pd != 1) return "open hold fields";
         if (sourceGeneration == 0 || mode == 0) return "open source";
-        if (shared && (leases < 1 || T != (M == 0 ? 2u : 1u))) return "shared track";
-        const bool expectTrack = M == 0 && (shared || U == 1);
-        const bool expectSender = H == 1 && M == 0 && U == 1;
-        const bool settled = rd32(p, 72) == 1 && rd32(p, 76) == 3 && T == (expectTrack ? 2u : 1u) &&
-                             E == (expectSender ? 2u : 1u);
-        if (P != 0 && (P == H || !((rd32(p, 72) == 2 && E == 1) || settled))) return "pending held";
-        if (U == 2 && (H != 2 || M != 0 || E != 1 || (!shared && T != 1))) return "unmute deferred";
+        if (shared && leases < 1) return "shared track";
+        const vexo_webrtc_native::ReceiptFields fields{M, T, E, H, P, U, rd32(p, 72), rd32(p, 76), shared};
+        // The confirmed-state kinds keep the gate rule on a success only.
+        if (const char *broken = vexo_webrtc_native::holdAndMuteFault(fields, rd32(p, 4) == 0 ? x.kind : 0))
+            return broken;
     }
     if (rd32(p, 4) != 0) return "";  // a failure passes on its well-formedness alone
     // Evidence of a success.
@@ -375,15 +375,6 @@ inline std::string completionFault(const Completion &c, const Expectation &x) {
         if (c.sdp.empty() || c.sdp.find('\0') != std::string::npos) return "sdp";
         if (c.sdp.find("m=audio") == std::string::npos) return "audio section";
         if (rd32(p, 92) != ((x.kind == 1 || x.kind == 3) ? 1u : 3u)) return "description type";
-    }
-    if (!closed && (x.kind == 6 || x.kind == 7)) {
-        // The gate rule: the receipt's track and sender flags follow the confirmed hold and mute
-        // (not what the negotiation lets through, which is a valve of its own).
-        const std::uint32_t M = rd32(p, 60), T = rd32(p, 64), E = rd32(p, 68), H = rd32(p, 224),
-                            U = rd32(p, 232);
-        const bool expectTrack = M == 0 && (mode == 2 || U == 1);
-        const bool expectSender = H == 1 && M == 0 && U == 1;
-        if (T != (expectTrack ? 2u : 1u) || E != (expectSender ? 2u : 1u)) return "gate rule";
     }
     if (x.kind == 1 && rd32(p, 72) != 2) return "have local offer";
     if ((x.kind == 2 || (x.kind >= 4 && x.kind <= 7)) && rd32(p, 72) != 1) return "stable";

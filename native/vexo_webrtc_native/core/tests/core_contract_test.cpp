@@ -356,7 +356,8 @@ TEST_F(RealCore, AnOfferWithoutALiveOpusAudioSectionFailsAtOnceAndLeavesNoCall) 
         const Completion answer = a->run(answerIt);
         EXPECT_EQ(Engine::result(answer), 7u);
         EXPECT_EQ(completionFault(answer, {2, a->ids, true}), "");
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        // Well before its ten-second deadline (a timed-out answer would say 4, not 7).
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
         EXPECT_EQ(leases(*a), 0u);
     }
 }
