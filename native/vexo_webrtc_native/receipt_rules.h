@@ -25,7 +25,8 @@ inline bool gateRuleHolds(const ReceiptFields &f) {
     using namespace abi::call_completion;
     const bool expectTrack = f.mute == 0 && (f.shared || f.unmuteDeferred == kTriFalse);
     const bool expectSender = f.held == kTriFalse && f.mute == 0 && f.unmuteDeferred == kTriFalse;
-    return f.track == (expectTrack ? kTriTrue : kTriFalse) && f.sender == (expectSender ? kTriTrue : kTriFalse);
+    return f.track == (expectTrack ? kTriTrue : kTriFalse) &&
+           f.sender == (expectSender ? kTriTrue : kTriFalse);
 }
 
 // The rule an open call's completion breaks, or null. `kind` is the command's: the confirmed-state
@@ -33,7 +34,8 @@ inline bool gateRuleHolds(const ReceiptFields &f) {
 inline const char *holdAndMuteFault(const ReceiptFields &f, std::uint32_t kind) {
     using namespace abi::call_completion;
     if (f.shared && f.track != (f.mute == 0 ? kTriTrue : kTriFalse)) return "shared track";
-    const bool settled = f.signaling == kSignalingStable && f.gathering == kIceGatheringComplete && gateRuleHolds(f);
+    const bool settled =
+        f.signaling == kSignalingStable && f.gathering == kIceGatheringComplete && gateRuleHolds(f);
     if (f.pendingHeld != kTriNone &&
         (f.pendingHeld == f.held ||
          !((f.signaling == kSignalingHaveLocalOffer && f.sender == kTriFalse) || settled))) {
@@ -43,7 +45,8 @@ inline const char *holdAndMuteFault(const ReceiptFields &f, std::uint32_t kind) 
         (f.held != kTriTrue || f.mute != 0 || f.sender != kTriFalse || (!f.shared && f.track != kTriFalse))) {
         return "unmute deferred";
     }
-    if ((kind == abi::call_command::kApplyReofferAnswer || kind == abi::call_command::kRestoreHeldDirection) &&
+    if ((kind == abi::call_command::kApplyReofferAnswer ||
+         kind == abi::call_command::kRestoreHeldDirection) &&
         !gateRuleHolds(f)) {
         return "gate rule";
     }

@@ -51,15 +51,7 @@ constexpr std::uint64_t kLevelEveryBlocks = 5;  // a capture level every 100 ms
 constexpr gint64 kPlayoutBufferMicros = 40000;
 constexpr gint64 kPlayoutLatencyMicros = 10000;
 
-// Transition states as the event record carries them.
-constexpr std::uint32_t kCaptureRunning = 3;
-constexpr std::uint32_t kCaptureStopped = 6;
-constexpr std::uint32_t kCaptureFailed = 7;
-constexpr std::uint32_t kReasonNativeFailure = 6;
-constexpr std::uint32_t kSenderActive = 3;
-constexpr std::uint32_t kSenderInactive = 4;
-constexpr std::uint32_t kLevelLive = 1;
-constexpr std::uint32_t kLevelMuted = 2;
+using namespace abi::audio_state;
 
 // Call handles and generations are unique in the process, so that two engines in one process
 // never name each other's calls alike.
@@ -1019,7 +1011,7 @@ void GstEngineCore::emitLevels(std::uint64_t sourceRef, const CaptureBlock &bloc
         if (call->closed || call->source == nullptr || call->source->ref() != sourceRef) continue;
         Transition t;
         t.kind = event::kKindCaptureLevel;
-        t.state = call->negotiation.muted() ? kLevelMuted : kLevelLive;
+        t.state = call->negotiation.muted() ? kLevelSuppressed : kLevelMeasured;
         t.callHandle = handle;
         t.callGeneration = static_cast<std::uint64_t>(call->generation);
         t.sourceId = sourceRef;
@@ -1038,9 +1030,9 @@ void GstEngineCore::readState(EngineState &state) {
     state.validFields = kValidCaptureSourceRef | kValidCaptureSourceGeneration | kValidCapturedSampleFrames |
                         kValidCaptureSampleRate | kValidCaptureChannelCount | kValidSharedCaptureLeaseCount;
     if (capture.lastProgressMicros != 0) state.validFields |= kValidCaptureLastProgress;
-    state.captureState = capture.failed ? kCaptureFailed : capture.running ? kCaptureRunning : 1;
+    state.captureState = capture.failed ? kCaptureFailed : capture.running ? kCaptureRunning : kCaptureIdle;
     if (capture.failed) state.captureUnavailableReason = kReasonNativeFailure;
-    state.captureFidelity = 1;
+    state.captureFidelity = kFidelityNativeExact;
     state.captureSourceRef = kSharedSourceRef;
     state.captureSourceGeneration = capture.generation;
     state.capturedSampleFrames = capture.frames;
@@ -1049,8 +1041,8 @@ void GstEngineCore::readState(EngineState &state) {
     state.captureChannelCount = kCaptureChannels;
     state.sharedCaptureLeaseCount = shared_->leases;
     std::lock_guard lock(stateMutex_);
-    state.routeState = playingCalls_ > 0 ? 3 : 1;
-    state.senderState = sender_.ref == 0 ? 1 : sender_.active ? kSenderActive : kSenderInactive;
+    state.routeState = playingCalls_ > 0 ? kRouteActive : kRouteIdle;
+    state.senderState = sender_.ref == 0 ? kSenderUnbound : sender_.active ? kSenderActive : kSenderInactive;
     if (sender_.ref != 0) {
         // The sender of the call created last: the state record has room for one.
         state.validFields |= kValidSenderRef | kValidSenderGeneration | kValidEncodingActive;
@@ -1079,7 +1071,7 @@ std::uint32_t GstEngineCore::startMicrophoneTest(MicrophoneTestReading &reading)
     loop_.invoke([&] { test_ = MicrophoneSession::start(settings_, false, generation, error); });
     if (!test_) {
         logReason(error);
-        reading.state = 4;
+        reading.state = kMicrophoneStateFailed;
         reading.error = error;
         reading.profile = settings_.testAudio() ? "tone webrtcdsp" : "device webrtcdsp";
         return kStatusFailure;
@@ -1126,7 +1118,7 @@ std::uint32_t GstEngineCore::startRecording(RecordingReading &reading) {
     loop_.invoke([&] { recording_ = MicrophoneSession::start(settings_, true, generation, error, onFull); });
     if (!recording_) {
         logReason(error);
-        reading.state = 4;
+        reading.state = kMicrophoneStateFailed;
         reading.profile = settings_.testAudio() ? "tone webrtcdsp" : "device webrtcdsp";
         return kStatusFailure;
     }
@@ -1147,7 +1139,7 @@ std::uint32_t GstEngineCore::finishRecording(std::uint64_t generation, Recording
     if (!recording_ || recording_->generation() != generation) return kStatusRejected;
     recording_->fillRecording(reading);
     if (reading.state != abi::microphone_recording_record::kStateReady)
-        return reading.state == 4 ? kStatusFailure : kStatusNotReady;
+        return reading.state == kMicrophoneStateFailed ? kStatusFailure : kStatusNotReady;
     recording.rateHz = kCaptureRateHz;
     recording.channels = kCaptureChannels;
     recording.samples = recording_->recorded();

@@ -11,7 +11,6 @@ namespace {
 namespace test_record = abi::microphone_test_record;
 namespace recording_record = abi::microphone_recording_record;
 
-constexpr std::uint32_t kStateFailed = 4;
 constexpr std::uint32_t kRecordingCaptureFailed = 7;  // the recording record's error: capture failed
 
 // Hands the samples of a probed buffer to `use`; a buffer that cannot be read is skipped.
@@ -154,7 +153,7 @@ std::string MicrophoneSession::profile() const {
 void MicrophoneSession::fillTest(MicrophoneTestReading &reading, std::uint32_t state) const {
     std::lock_guard lock(mutex_);
     reading.generation = generation_;
-    reading.state = failed_                                                 ? kStateFailed
+    reading.state = failed_                                                 ? kMicrophoneStateFailed
                     : state == test_record::kStateRunning && !sawProcessed_ ? test_record::kStateStarting
                                                                             : state;
     reading.presentFlags =
@@ -175,7 +174,7 @@ void MicrophoneSession::fillRecording(RecordingReading &reading) const {
     reading.generation = generation_;
     reading.durationMillis = frames / (kCaptureRateHz / 1000);
     // Recording once both levels flow, as the level test runs once the processed one does.
-    reading.state = failed_                      ? kStateFailed
+    reading.state = failed_                      ? kMicrophoneStateFailed
                     : frames >= kRecordedFrames  ? recording_record::kStateReady
                     : sawInput_ && sawProcessed_ ? recording_record::kStateRecording
                                                  : recording_record::kStateStarting;

@@ -25,6 +25,8 @@
 namespace vexo_webrtc_native::core {
 
 inline constexpr std::uint32_t kRecordedFrames = kCaptureRateHz * 5;
+// Both records take every state beyond their own as failed; this one is written.
+inline constexpr std::uint32_t kMicrophoneStateFailed = 4;
 
 class MicrophoneSession {
 public:
