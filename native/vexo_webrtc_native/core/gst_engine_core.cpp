@@ -258,7 +258,8 @@ private:
         closeCall(call);
         fail(token);
     }
-    void closeCall(const CallPtr &call);
+    // By value: the caller's reference may be the table entry this erases.
+    void closeCall(CallPtr call);
 
     // ---- webrtcbin ----
     CallPtr buildCall(CommandToken token, bool shared, int opusPt, std::string &error);
@@ -366,7 +367,7 @@ void GstEngineCore::execute(CommandToken token, const CallCommand &command) {
     }
 }
 
-void GstEngineCore::closeCall(const CallPtr &call) {
+void GstEngineCore::closeCall(CallPtr call) {
     teardown(*call);
     if (calls_.erase(call->handle) == 0) return;
     closedCalls_[call->handle] = call->generation;
