@@ -90,10 +90,7 @@ void initGStreamer() {
             gst_object_unref(factory);
         }
     });
-    if (!gstInitError.empty()) {
-        logReason(gstInitError);
-        throw std::runtime_error(gstInitError);
-    }
+    if (!gstInitError.empty()) throw std::runtime_error(gstInitError);
 }
 
 std::string descriptionText(const GstWebRTCSessionDescription *description) {
@@ -1159,7 +1156,14 @@ std::uint32_t GstEngineCore::discardRecording(std::uint64_t generation, Recordin
 }  // namespace
 
 std::unique_ptr<EngineCore> createGstEngineCore(std::shared_ptr<EngineCoreHost> host) {
-    return std::make_unique<GstEngineCore>(std::move(host));
+    try {
+        return std::make_unique<GstEngineCore>(std::move(host));
+    } catch (const std::exception &error) {
+        // A refused setting (a malformed ICE address, say) or a missing element: the caller sees
+        // only that no engine was made.
+        logReason(std::string("no engine: ") + error.what());
+        throw;
+    }
 }
 
 }  // namespace vexo_webrtc_native::core
