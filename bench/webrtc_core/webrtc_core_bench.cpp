@@ -4,7 +4,12 @@
 //
 //   GST_REGISTRY=build/gstreamer-1.0-registry.bin build/bench/webrtc_core/webrtc_core_bench
 
+#include <agent.h>
 #include <benchmark/benchmark.h>
+#include <gst/gst.h>
+#include <gst/sdp/sdp.h>
+#include <gst/webrtc/webrtc.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -206,6 +211,7 @@ void SetUpAndTearDownCycles(benchmark::State &state) {
     Engine a(1000, root, "a"), b(600, root, "b");
     const long start = statusKilobytes("VmRSS:");
     std::map<int, long> rss;
+    std::map<int, double> heap;  // bytes in use by malloc: a leak, where RSS also shows fragmentation
     for (auto _ : state) {
         for (int i = 1; i <= 200; ++i) {
             clearPlayout(a);
@@ -214,16 +220,163 @@ void SetUpAndTearDownCycles(benchmark::State &state) {
             (void)a.playout.waitForTone(0, 600);
             (void)b.playout.waitForTone(0, 1000);
             hangUp(a, b, pair);
-            if (i == 1 || i == 10 || i == 50 || i == 100 || i == 200) rss[i] = statusKilobytes("VmRSS:");
+            if (i == 1 || i == 10 || i == 50 || i == 100 || i == 200) {
+                rss[i] = statusKilobytes("VmRSS:");
+                // Less what the harness keeps of every completion: the engines' growth alone.
+                const std::size_t harness = a.completions.retainedBytes() + b.completions.retainedBytes();
+                heap[i] = static_cast<double>(mallinfo2().uordblks - harness) / 1024.0;
+            }
         }
     }
     for (const auto &[cycle, kb] : rss)
         state.counters["rss_kb_growth_after_" + std::to_string(cycle)] = static_cast<double>(kb - start);
     state.counters["kb_per_cycle_50_to_100"] = static_cast<double>(rss[100] - rss[50]) / 50;
     state.counters["kb_per_cycle_100_to_200"] = static_cast<double>(rss[200] - rss[100]) / 100;
+    state.counters["heap_kb_per_cycle_50_to_100"] = (heap[100] - heap[50]) / 50;
+    state.counters["heap_kb_per_cycle_100_to_200"] = (heap[200] - heap[100]) / 100;
     std::filesystem::remove_all(root);
 }
 BENCHMARK(SetUpAndTearDownCycles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- The reference: a plain webrtcbin pair, nothing of ours, the same cycles ----
+
+// One side: a tone into Opus into webrtcbin; what it receives is linked to a fakesink.
+struct PlainPeer {
+    GstElement *pipeline = nullptr;
+    GstElement *webrtc = nullptr;
+    std::atomic<int> received{0};
+};
+
+gboolean countBuffer(GstPad *, GstPadProbeInfo *, gpointer data) {
+    ++static_cast<PlainPeer *>(data)->received;
+    return TRUE;
+}
+
+void plainPadAdded(GstElement *, GstPad *pad, gpointer data) {
+    auto *peer = static_cast<PlainPeer *>(data);
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+    GstElement *bin =
+        gst_parse_bin_from_description("queue ! rtpopusdepay ! opusdec ! fakesink", TRUE, nullptr);
+    gst_bin_add(GST_BIN(peer->pipeline), bin);
+    gst_element_sync_state_with_parent(bin);
+    GstPad *sink = gst_element_get_static_pad(bin, "sink");
+    gst_pad_link(pad, sink);
+    gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, reinterpret_cast<GstPadProbeCallback>(countBuffer),
+                      peer, nullptr);
+    gst_object_unref(sink);
+}
+
+void makePlainPeer(PlainPeer &peer, double hz) {
+    const std::string line = "audiotestsrc is-live=true freq=" + std::to_string(hz) +
+                             " ! audioconvert ! audioresample ! opusenc ! rtpopuspay pt=111 ! queue ! "
+                             "application/x-rtp,media=audio,encoding-name=OPUS,payload=111 ! "
+                             "webrtcbin name=w bundle-policy=max-bundle";
+    peer.pipeline = gst_parse_launch(line.c_str(), nullptr);
+    peer.webrtc = gst_bin_get_by_name(GST_BIN(peer.pipeline), "w");
+    GObject *ice = nullptr;
+    g_object_get(peer.webrtc, "ice-agent", &ice, nullptr);
+    GObject *agent = nullptr;
+    g_object_get(ice, "agent", &agent, nullptr);
+    g_object_set(agent, "upnp", FALSE, nullptr);
+    NiceAddress address;
+    nice_address_init(&address);
+    nice_address_set_from_string(&address, "127.0.0.1");
+    nice_agent_add_local_address(NICE_AGENT(agent), &address);
+    g_object_unref(agent);
+    g_object_unref(ice);
+    g_signal_connect(peer.webrtc, "pad-added", G_CALLBACK(plainPadAdded), &peer);
+    gst_element_set_state(peer.pipeline, GST_STATE_PLAYING);
+}
+
+void dropPlainPeer(PlainPeer &peer) {
+    gst_element_set_state(peer.pipeline, GST_STATE_NULL);
+    gst_object_unref(peer.webrtc);
+    gst_object_unref(peer.pipeline);
+}
+
+// Emits `action` with `description` (may be null) and waits for its reply; returns the reply's
+// description under `field`, when asked for one.
+GstWebRTCSessionDescription *plainStep(GstElement *webrtc, const char *action,
+                                       GstWebRTCSessionDescription *description, const char *field) {
+    GstPromise *promise = gst_promise_new();
+    if (description != nullptr) {
+        g_signal_emit_by_name(webrtc, action, description, promise);
+    } else {
+        g_signal_emit_by_name(webrtc, action, nullptr, promise);
+    }
+    gst_promise_wait(promise);
+    GstWebRTCSessionDescription *out = nullptr;
+    if (field != nullptr) {
+        const GstStructure *reply = gst_promise_get_reply(promise);
+        gst_structure_get(reply, field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &out, nullptr);
+    }
+    gst_promise_unref(promise);
+    return out;
+}
+
+// The local description once gathering is complete, as a new description of `type`.
+GstWebRTCSessionDescription *gatheredDescription(GstElement *webrtc, GstWebRTCSDPType type) {
+    GstWebRTCICEGatheringState state = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
+    for (int i = 0; i < 1000 && state != GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
+    }
+    GstWebRTCSessionDescription *local = nullptr;
+    g_object_get(webrtc, "local-description", &local, nullptr);
+    gchar *text = gst_sdp_message_as_text(local->sdp);
+    gst_webrtc_session_description_free(local);
+    GstSDPMessage *message = nullptr;
+    gst_sdp_message_new_from_text(text, &message);
+    g_free(text);
+    return gst_webrtc_session_description_new(type, message);
+}
+
+void plainCall(PlainPeer &a, PlainPeer &b) {
+    GstWebRTCSessionDescription *offer = plainStep(a.webrtc, "create-offer", nullptr, "offer");
+    plainStep(a.webrtc, "set-local-description", offer, nullptr);
+    gst_webrtc_session_description_free(offer);
+    GstWebRTCSessionDescription *sent = gatheredDescription(a.webrtc, GST_WEBRTC_SDP_TYPE_OFFER);
+    plainStep(b.webrtc, "set-remote-description", sent, nullptr);
+    gst_webrtc_session_description_free(sent);
+    GstWebRTCSessionDescription *answer = plainStep(b.webrtc, "create-answer", nullptr, "answer");
+    plainStep(b.webrtc, "set-local-description", answer, nullptr);
+    gst_webrtc_session_description_free(answer);
+    GstWebRTCSessionDescription *back = gatheredDescription(b.webrtc, GST_WEBRTC_SDP_TYPE_ANSWER);
+    plainStep(a.webrtc, "set-remote-description", back, nullptr);
+    gst_webrtc_session_description_free(back);
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while ((a.received < 5 || b.received < 5) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// The same two hundred cycles on two plain webrtcbin peers, for the growth a call leaves in
+// GStreamer itself.
+void PlainWebrtcbinPairCycles(benchmark::State &state) {
+    gst_init(nullptr, nullptr);
+    std::map<int, double> heap;
+    std::map<int, long> rss;
+    int heard = 0;
+    for (auto _ : state) {
+        for (int i = 1; i <= 200; ++i) {
+            PlainPeer a, b;
+            makePlainPeer(a, 1000);
+            makePlainPeer(b, 600);
+            plainCall(a, b);
+            heard += a.received >= 5 && b.received >= 5 ? 1 : 0;
+            dropPlainPeer(a);
+            dropPlainPeer(b);
+            if (i == 1 || i == 10 || i == 50 || i == 100 || i == 200) {
+                rss[i] = statusKilobytes("VmRSS:");
+                heap[i] = static_cast<double>(mallinfo2().uordblks) / 1024.0;
+            }
+        }
+    }
+    state.counters["cycles_with_audio_both_ways"] = heard;
+    state.counters["kb_per_cycle_100_to_200"] = static_cast<double>(rss[200] - rss[100]) / 100;
+    state.counters["heap_kb_per_cycle_50_to_100"] = (heap[100] - heap[50]) / 50;
+    state.counters["heap_kb_per_cycle_100_to_200"] = (heap[200] - heap[100]) / 100;
+}
+BENCHMARK(PlainWebrtcbinPairCycles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -13,10 +14,13 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "native/vexo_webrtc_native/abi/byte_io.h"
 #include "native/vexo_webrtc_native/abi/engine_abi.h"
 #include "native/vexo_webrtc_native/engine_core.h"
+#include "native/vexo_webrtc_native/receipt_rules.h"
 
 namespace vexo_webrtc_native {
 namespace {
@@ -127,11 +131,10 @@ std::uint32_t tri(Tri value) {
 }
 
 // The caller's consistency rules of a completion: ranges, the closed form, and how hold, mute,
-// the sender gate and shared capture fit together.
-bool holdsTogether(const CallEvidence &e) {
+// the sender gate and shared capture fit together (receipt_rules.h).
+bool holdsTogether(const CallEvidence &e, std::uint32_t kind) {
     using namespace call_completion;
-    const std::uint32_t M = e.mutePreference ? 1 : 0, T = tri(e.trackEnabled),
-                        E = tri(e.senderEncodingActive);
+    const std::uint32_t T = tri(e.trackEnabled), E = tri(e.senderEncodingActive);
     const std::uint32_t H = tri(e.held), P = tri(e.pendingHeld), U = tri(e.unmuteDeferred);
     if (T > 2 || E > 2 || H > 2 || P > 2 || U > 2) return false;
     if (e.preferredDirection > kDirectionStopped || e.currentDirection > kDirectionStopped) return false;
@@ -145,19 +148,11 @@ bool holdsTogether(const CallEvidence &e) {
     const bool shared = e.sharedCaptureMode == kSharedCaptureShared;
     if (H == kTriNone || U == kTriNone || e.preferredDirection != kDirectionSendRecv) return false;
     if (e.sourceGeneration == 0 || e.sharedCaptureMode == kSharedCaptureNone) return false;
-    if (shared && (e.sharedCaptureLeases < 1 || T != (M == 0 ? kTriTrue : kTriFalse))) return false;
-    const bool expectTrack = M == 0 && (shared || U == kTriFalse);
-    const bool expectSender = H == kTriFalse && M == 0 && U == kTriFalse;
-    const bool settled =
-        e.signalingState == kSignalingStable && e.iceGatheringState == kIceGatheringComplete &&
-        T == (expectTrack ? kTriTrue : kTriFalse) && E == (expectSender ? kTriTrue : kTriFalse);
-    if (P != kTriNone &&
-        (P == H || !((e.signalingState == kSignalingHaveLocalOffer && E == kTriFalse) || settled))) {
-        return false;
-    }
-    if (U == kTriTrue && (H != kTriTrue || M != 0 || E != kTriFalse || (!shared && T != kTriFalse)))
-        return false;
-    return true;
+    if (shared && e.sharedCaptureLeases < 1) return false;
+    const ReceiptFields fields{e.mutePreference ? 1u : 0u, T,     E, H, P, U, e.signalingState,
+                               e.iceGatheringState,        shared};
+    // A failure reports the call as it stands, not as the command meant it.
+    return holdAndMuteFault(fields, e.resultCode == kResultSuccess ? kind : 0) == nullptr;
 }
 
 // The caller's evidence rules of a success: the command's call, its capture mode and source, an
@@ -286,6 +281,7 @@ private:
     std::deque<Delivery> ready_;
     std::unordered_map<std::uint64_t, KnownCall> calls_;
     std::deque<std::uint64_t> closedOrder_;
+    std::vector<CommandToken> abandonLater_;  // creations refused by settle(), for the core to drop
     CommandToken nextToken_ = 1;
     bool stopping_ = false;
     std::thread thread_;
@@ -296,7 +292,9 @@ private:
     void *callbackContext_ = nullptr;
     std::uint64_t callbackEpoch_ = 0;
     std::map<std::uint64_t, int> callbacksRunning_;  // by the epoch they started in
-    std::uint64_t eventSequence_ = 0;
+    // One sequence for state records (under mutex_) and events (under callbackMutex_): atomic, so
+    // no two records share a number.
+    std::atomic<std::uint64_t> eventSequence_{0};
 };
 
 void HostLink::complete(CommandToken token, CallEvidence evidence) {
@@ -463,7 +461,8 @@ CallEvidence Instance::settle(const PendingCommand &command, CallEvidence eviden
         const auto known = calls_.find(command.callHandle);
         const KnownCall *entry = isCreating(command.kind) || known == calls_.end() ? nullptr : &known->second;
         const bool taken = isCreating(command.kind) && calls_.contains(evidence.callHandle);
-        if (taken || !holdsTogether(evidence) || !provesCommand(command, evidence, entry)) {
+        if (taken || !holdsTogether(evidence, command.kind) || !provesCommand(command, evidence, entry)) {
+            if (isCreating(command.kind)) abandonLater_.push_back(command.token);
             return failureEvidence(command, kStatusFailure);
         }
         KnownCall &call = calls_[evidence.callHandle];
@@ -501,6 +500,7 @@ void Instance::complete(CommandToken token, CallEvidence evidence) {
 // accepted command whose deadline has passed.
 void Instance::run() {
     deliveryThreadOf = this;
+    std::vector<CommandToken> abandoned;
     std::unique_lock lock(mutex_);
     for (;;) {
         if (!ready_.empty()) {
@@ -517,6 +517,7 @@ void Instance::run() {
         for (auto it = pending_.begin(); it != pending_.end();) {
             if (it->second.accepted && it->second.deadlineMicros <= now) {
                 ready_.push_back({it->second, failureEvidence(it->second, call_completion::kResultTimedOut)});
+                if (isCreating(it->second.kind)) abandoned.push_back(it->first);
                 it = pending_.erase(it);
                 continue;
             }
@@ -524,6 +525,15 @@ void Instance::run() {
                 earliest = std::min(earliest.value_or(it->second.deadlineMicros), it->second.deadlineMicros);
             }
             ++it;
+        }
+        abandoned.insert(abandoned.end(), abandonLater_.begin(), abandonLater_.end());
+        abandonLater_.clear();
+        if (!abandoned.empty()) {
+            // The caller hears "timed out, closed" (or a refused success): whatever the core made
+            // for it goes too. From this thread, never from inside a call of the core into us.
+            lock.unlock();
+            for (const CommandToken token : std::exchange(abandoned, {})) core_->abandon(token);
+            lock.lock();
         }
         if (!ready_.empty()) continue;
         if (earliest) {
@@ -603,7 +613,7 @@ void Instance::emitTransition(const Transition &t) {
         const Bytes r(storage);
         using namespace event_record;
         put32(r, kSizeOffset, kSize);
-        put64(r, kSequence, ++eventSequence_);
+        put64(r, kSequence, eventSequence_.fetch_add(1) + 1);
         put64(r, kTimestampMicros, t.timestampMicros != 0 ? t.timestampMicros : steadyMicros());
         put32(r, kKind, t.kind);
         put32(r, kState, t.state);
@@ -670,7 +680,7 @@ void Instance::readState(Bytes r) {
     put32(r, kEncodingActive, state.encodingActive);
     putI64(r, kSenderLastProgressMicros, state.senderLastProgressMicros);
     std::lock_guard lock(mutex_);
-    put64(r, kSequence, ++eventSequence_);
+    put64(r, kSequence, eventSequence_.fetch_add(1) + 1);
     std::uint32_t count = 0;
     for (const auto &[token, command] : pending_) {
         if (count == kMaxPendingOperations) break;

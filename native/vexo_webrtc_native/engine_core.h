@@ -161,6 +161,11 @@ public:
     virtual ~EngineCore() = default;
     // 0 accepted (complete follows), or the refusal's status (3 not supported, 6 busy, 7 failure).
     virtual std::uint32_t submit(CommandToken token, const CallCommand &command) = 0;
+    // The caller has answered a creating command without the core's success (its deadline passed,
+    // or the core's evidence did not prove it): whatever the command made goes, so that the
+    // caller's "closed" is true. Called on any thread, never from inside a call of the core into
+    // its host; a core only takes note here and tears down on its own thread.
+    virtual void abandon(CommandToken token) { (void)token; }
     virtual void readState(EngineState &state) = 0;
     // Microphone calls answer a status (0, 6 busy or stale, 7 failure) and fill the reading.
     virtual std::uint32_t startMicrophoneTest(MicrophoneTestReading &reading) = 0;

@@ -432,6 +432,25 @@ inline constexpr std::uint64_t kValidEncodingActive = 1ull << 18;
 inline constexpr std::uint64_t kValidSenderLastProgress = 1ull << 19;
 }  // namespace state_record
 
+// ---- Audio state codes (state record and transition events) ----
+
+namespace audio_state {
+inline constexpr std::uint32_t kCaptureIdle = 1;
+inline constexpr std::uint32_t kCaptureRunning = 3;
+inline constexpr std::uint32_t kCaptureStopped = 6;
+inline constexpr std::uint32_t kCaptureFailed = 7;
+inline constexpr std::uint32_t kRouteIdle = 1;
+inline constexpr std::uint32_t kRouteActive = 3;
+inline constexpr std::uint32_t kSenderUnbound = 1;
+inline constexpr std::uint32_t kSenderActive = 3;
+inline constexpr std::uint32_t kSenderInactive = 4;
+inline constexpr std::uint32_t kFidelityNativeExact = 1;
+inline constexpr std::uint32_t kReasonNativeFailure = 6;
+// Capture-level transitions.
+inline constexpr std::uint32_t kLevelMeasured = 1;
+inline constexpr std::uint32_t kLevelSuppressed = 2;
+}  // namespace audio_state
+
 // ---- Microphone test result record ----
 
 namespace microphone_test_record {

@@ -82,8 +82,17 @@ bool CaptureSource::start(std::uint64_t generation, std::string &error) {
     gst_bus_add_watch(
         bus_,
         [](GstBus *, GstMessage *message, gpointer self) -> gboolean {
-            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
-                static_cast<CaptureSource *>(self)->markFailed();
+            if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR) return G_SOURCE_CONTINUE;
+            auto *source = static_cast<CaptureSource *>(self);
+            const bool first = !source->counters().failed;
+            source->markFailed();
+            if (first && source->onFailure_) {
+                GError *error = nullptr;
+                gst_message_parse_error(message, &error, nullptr);
+                const std::string text = error != nullptr && error->message != nullptr ? error->message : "";
+                if (error != nullptr) g_error_free(error);
+                source->onFailure_(text.empty() ? "The capture device failed." : text);
+            }
             return G_SOURCE_CONTINUE;
         },
         this);

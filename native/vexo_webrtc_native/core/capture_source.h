@@ -56,6 +56,10 @@ public:
     // On the engine thread. False with `error` when the pipeline cannot be built or started.
     bool start(std::uint64_t generation, std::string &error);
     void stop();
+    // Called on the engine thread with the device's own text when the running capture fails.
+    void onFailure(std::function<void(const std::string &reason)> handler) {
+        onFailure_ = std::move(handler);
+    }
     void addFeed(_GstElement *appsrc);
     void removeFeed(_GstElement *appsrc);
 
@@ -71,6 +75,7 @@ private:
     std::uint64_t ref_;
     EngineSettings settings_;
     std::function<void(const CaptureBlock &)> onBlock_;
+    std::function<void(const std::string &)> onFailure_;
     _GstElement *pipeline_ = nullptr;
     _GstBus *bus_ = nullptr;
 

@@ -1,12 +1,12 @@
 #include "native/vexo_webrtc_native/core/gst_engine_core.h"
 
-#include <agent.h>
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -14,18 +14,30 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "native/vexo_webrtc_native/abi/engine_abi.h"
 #include "native/vexo_webrtc_native/core/capture_source.h"
+#include "native/vexo_webrtc_native/core/dtls_fingerprint.h"
 #include "native/vexo_webrtc_native/core/engine_loop.h"
 #include "native/vexo_webrtc_native/core/engine_settings.h"
+#include "native/vexo_webrtc_native/core/gst_call.h"
+#include "native/vexo_webrtc_native/core/microphone_session.h"
 #include "native/vexo_webrtc_native/core/os_support.h"
 #include "native/vexo_webrtc_native/core/sdp_text.h"
 
 namespace vexo_webrtc_native::core {
 namespace {
+
+using namespace abi::call_command;
+using abi::kStatusFailure;
+using abi::kStatusNotOffered;
+using abi::kStatusNotReady;
+using abi::kStatusOk;
+using abi::kStatusRejected;
+namespace completion = abi::call_completion;
+namespace event = abi::event_record;
 
 constexpr std::uint32_t kMaxLeases = 8;
 constexpr std::uint64_t kSharedSourceRef = 1;
@@ -35,30 +47,16 @@ constexpr std::size_t kClosedCallsKept = 128;
 // second a snapshot taken in a call's first second had none, and every later one lagged a second.
 constexpr unsigned kStatsMillis = 200;
 constexpr std::uint64_t kLevelEveryBlocks = 5;  // a capture level every 100 ms
-constexpr std::uint32_t kRecordedFrames = kCaptureRateHz * 5;
-constexpr std::uint32_t kRecordingCaptureFailed = 7;  // the recording record's error: capture failed
+// The playback device's buffer and period for a call (GstAudioBaseSink, microseconds).
+constexpr gint64 kPlayoutBufferMicros = 40000;
+constexpr gint64 kPlayoutLatencyMicros = 10000;
 
-// Transition kinds and states as the event record carries them.
-constexpr std::uint32_t kTransitionPeerConnection = 2;
-constexpr std::uint32_t kTransitionCapture = 3;
-constexpr std::uint32_t kTransitionSender = 6;
-constexpr std::uint32_t kTransitionCaptureLevel = 9;
-constexpr std::uint32_t kCaptureRunning = 3;
-constexpr std::uint32_t kCaptureStopped = 6;
-constexpr std::uint32_t kSenderActive = 3;
-constexpr std::uint32_t kSenderInactive = 4;
+using namespace abi::audio_state;
 
 // Call handles and generations are unique in the process, so that two engines in one process
 // never name each other's calls alike.
 std::atomic<std::uint64_t> nextCallHandle{1};
 std::atomic<std::int64_t> nextCallGeneration{1};
-
-std::uint32_t directionCode(const std::string &direction) {
-    if (direction == "sendonly") return 2;
-    if (direction == "recvonly") return 3;
-    if (direction == "inactive") return 4;
-    return 1;
-}
 
 // The elements every call needs; a build without one of them cannot carry a call.
 constexpr const char *kRequiredElements[] = {"webrtcbin",    "nicesrc",      "nicesink",      "dtlsdec",
@@ -68,6 +66,12 @@ constexpr const char *kRequiredElements[] = {"webrtcbin",    "nicesrc",      "ni
 
 std::once_flag gstInitOnce;
 std::string gstInitError;
+
+// The core's own reasons go to the engine's log (standard error): the completion record has no room
+// for them, and the application sees only the failure.
+void logReason(const std::string &what) {
+    g_printerr("vexo_webrtc_native: %s\n", what.c_str());
+}
 
 void initGStreamer() {
     std::call_once(gstInitOnce, [] {
@@ -134,45 +138,8 @@ void request(GstElement *webrtc, const char *action, GstPromise *promise) {
     gst_promise_unref(promise);
 }
 
-struct Call {
-    std::uint64_t handle = 0;
-    std::int64_t generation = 0;
-    bool shared = false;
-    CaptureSource *source = nullptr;
-    std::unique_ptr<CaptureSource> ownSource;
-    GstElement *pipeline = nullptr;
-    GstElement *webrtc = nullptr;
-    GstElement *feed = nullptr;
-    GstElement *volume = nullptr;
-    GstElement *gate = nullptr;
-    GstBus *bus = nullptr;
-    int opusPt = 111;
-    std::string role;        // our DTLS role once the first exchange has fixed it
-    std::string candidates;  // the first gathering's a=candidate lines
-    bool gathered = false;
-    std::function<void()> onGathered;
-    bool muted = false;
-    bool held = false;                // confirmed by the peer's answer
-    std::optional<bool> pendingHeld;  // the hold target of a re-offer still out
-    bool offerOut = false;            // a local offer waits for its answer
-    std::string preparedOffer;        // a re-offer made but not installed in webrtcbin
-    std::string negotiated = "sendrecv";
-    bool negotiatedOnce = false;
-    std::uint32_t peerState = 1;
-    bool senderActive = false;
-    bool fed = false;            // the capture pushes into the call's appsrc
-    bool playoutLinked = false;  // streaming thread, before the playout exists
-    std::FILE *playoutFile = nullptr;
-    std::string playoutPath;
-    bool closed = false;
-    std::weak_ptr<Call> self;
-};
-
 using Done = std::function<void(const std::string &error)>;
-
-bool gateOpen(const Call &call) {
-    return !call.held && !call.pendingHeld && directionSends(call.negotiated);
-}
+using CallPtr = std::shared_ptr<GstCall>;
 
 struct SenderCounters {
     std::uint64_t ref = 0;
@@ -183,20 +150,15 @@ struct SenderCounters {
     bool valid = false;
 };
 
-// A microphone test (input and webrtcdsp-processed level) or a recording of five seconds.
-struct MicrophoneSession {
-    bool recording = false;
-    std::uint64_t generation = 0;
-    GstElement *pipeline = nullptr;
-    GstBus *bus = nullptr;
-    std::mutex mutex;  // guards what follows: written on streaming threads
-    double inputLevel = 0;
-    double processedLevel = 0;
-    bool sawInput = false;
-    bool sawProcessed = false;
-    bool failed = false;
-    std::string error;
-    std::vector<std::int16_t> samples;
+// Writes a call's decoded audio to its file in test audio mode. Owned by the playout's appsink,
+// which drops it (closing the file) once its streaming thread is gone.
+struct PlayoutFile {
+    std::FILE *file = nullptr;
+    static void drop(gpointer data) {
+        auto *self = static_cast<PlayoutFile *>(data);
+        if (self->file != nullptr) std::fclose(self->file);
+        delete self;
+    }
 };
 
 class GstEngineCore final : public EngineCore {
@@ -207,6 +169,7 @@ public:
         pinEngineModule();
         shared_ = std::make_unique<CaptureSource>(
             kSharedSourceRef, settings_, [this](const CaptureBlock &block) { onSharedBlock(block); });
+        shared_->onFailure([this](const std::string &reason) { onCaptureFailed(*shared_, reason); });
         // The DTLS certificate is made once per process and takes up to 700 ms; made now, the
         // first call does not wait for it. Commands queue behind it.
         loop_.post([] {
@@ -221,11 +184,24 @@ public:
     ~GstEngineCore() override { stop(); }
 
     std::uint32_t submit(CommandToken token, const CallCommand &command) override {
-        if (stopping_) return 7;
+        if (stopping_) return kStatusFailure;
         loop_.post([this, token, command] {
             if (!stopped_) execute(token, command);
         });
-        return 0;
+        return kStatusOk;
+    }
+
+    void abandon(CommandToken token) override {
+        if (stopping_) return;
+        loop_.post([this, token] {
+            if (stopped_) return;
+            for (auto &[handle, call] : calls_) {
+                if (call->creatingToken != token) continue;
+                // The caller was told the creation failed: nothing of the call may stay.
+                closeCall(call);
+                return;
+            }
+        });
     }
 
     void readState(EngineState &state) override;
@@ -244,8 +220,8 @@ public:
             for (auto &[handle, call] : calls_) teardown(*call);
             calls_.clear();
             shared_->stop();
-            endSession(test_);
-            endSession(recording_);
+            test_.reset();
+            recording_.reset();
             stopped_ = true;
         });
         loop_.stop();
@@ -256,60 +232,67 @@ private:
     void execute(CommandToken token, const CallCommand &command);
     void createOffer(CommandToken token, const CallCommand &command);
     void createAnswer(CommandToken token, const CallCommand &command);
-    void createReoffer(CommandToken token, const std::shared_ptr<Call> &call, bool held);
-    void answerRemoteOffer(CommandToken token, const std::shared_ptr<Call> &call, const std::string &offer);
-    void applyRemoteDescription(CommandToken token, const std::shared_ptr<Call> &call,
-                                const std::string &answer);
-    void applyReofferAnswer(CommandToken token, const std::shared_ptr<Call> &call,
-                            const CallCommand &command);
+    void createReoffer(CommandToken token, const CallPtr &call, bool held);
+    void answerRemoteOffer(CommandToken token, const CallPtr &call, const std::string &offer);
+    void applyRemoteDescription(CommandToken token, const CallPtr &call, const std::string &answer);
+    void applyReofferAnswer(CommandToken token, const CallPtr &call, const CallCommand &command);
 
-    void complete(CommandToken token, const Call &call, std::uint32_t kind,
+    // The one place a completed exchange (or a restored state) lands: the negotiation settles,
+    // a prepared re-offer is void, and the valves follow.
+    void settleNegotiation(GstCall &call, bool held, std::optional<Direction> negotiated);
+
+    void complete(CommandToken token, const GstCall &call, std::uint32_t kind,
                   SessionDescription description = {});
-    void fail(CommandToken token, std::uint32_t resultCode = 7) {
+    void fail(CommandToken token, std::uint32_t resultCode = kStatusFailure) {
         if (stopped_) return;
         CallEvidence evidence;
         evidence.resultCode = resultCode;
         host_->complete(token, evidence);
     }
-    CallEvidence evidenceOf(const Call &call, std::uint32_t kind) const;
+    // A creation that did not come about: its call goes, the caller hears the failure.
+    void failCreation(CommandToken token, const CallPtr &call, const std::string &reason) {
+        if (!reason.empty()) logReason(reason);
+        closeCall(call);
+        fail(token);
+    }
+    // By value: the caller's reference may be the table entry this erases.
+    void closeCall(CallPtr call);
 
     // ---- webrtcbin ----
-    std::shared_ptr<Call> buildCall(bool shared, int opusPt, std::string &error);
-    void teardown(Call &call);
+    CallPtr buildCall(CommandToken token, bool shared, int opusPt, std::string &error);
+    void connectSignals(GstCall &call);
+    void teardown(GstCall &call);
     GstPromise *promise(std::function<void(GstPromise *)> reply);
-    void installLocal(const std::shared_ptr<Call> &call, const std::string &sdp, GstWebRTCSDPType type,
-                      Done done);
-    void installRemote(const std::shared_ptr<Call> &call, const std::string &sdp, GstWebRTCSDPType type,
-                       Done done);
-    // Answers a remote offer on the call's webrtcbin; `done` gets the answer as we send it.
-    void answer(const std::shared_ptr<Call> &call, const std::string &offer,
-                std::function<void(const std::string &error, const std::string &text)> done);
-    // Installs a remote answer to our offer: negotiated direction and DTLS role from it.
-    void takeAnswer(const std::shared_ptr<Call> &call, const std::string &answer, Done done);
-    std::string localText(const Call &call) const;
-    void applyGates(Call &call);
-    void onPadAdded(Call &call, GstPad *pad);
-    void onPlayoutSamples(Call &call, GstElement *sink);
+    void installLocal(const CallPtr &call, const std::string &sdp, GstWebRTCSDPType type, Done done);
+    void installRemote(const CallPtr &call, const std::string &sdp, GstWebRTCSDPType type, Done done);
+    // Answers a remote offer on the call's webrtcbin; `done` gets the answer as we send it and our
+    // direction from it.
+    void answer(const CallPtr &call, const std::string &offer,
+                std::function<void(const std::string &error, const std::string &text, Direction ours)> done);
+    // Installs a remote answer to our offer; `done` gets our direction from it.
+    void takeAnswer(const CallPtr &call, const std::string &answer,
+                    std::function<void(const std::string &error, Direction ours)> done);
+    void applyGates(GstCall &call);
+    void onPeerState(GstCall &call, std::uint32_t code);
+    bool provePeer(GstCall &call);
+    void watchDtls(GstCall &call);
+    void onPadAdded(GstCall &call, GstPad *pad);
     void pollSenderStats();
 
     // ---- Capture ----
     void onSharedBlock(const CaptureBlock &block);
     void emitLevels(std::uint64_t sourceRef, const CaptureBlock &block);
-    bool acquireSource(Call &call, std::string &error);
-    void releaseSource(Call &call);
+    bool acquireSource(GstCall &call, std::string &error);
+    // A microphone that dies mid-call: a failed capture with its reason, and the device's text in
+    // the log.
+    void onCaptureFailed(const CaptureSource &source, const std::string &reason);
+    void releaseSource(GstCall &call);
     void emit(Transition transition) {
         if (stopped_) return;
         if (transition.timestampMicros == 0)
             transition.timestampMicros = static_cast<std::uint64_t>(g_get_monotonic_time());
         host_->emitTransition(transition);
     }
-
-    // ---- Microphone ----
-    std::uint32_t startSession(std::unique_ptr<MicrophoneSession> &slot, bool recording, std::string &error);
-    void endSession(std::unique_ptr<MicrophoneSession> &slot);
-    void fillTest(MicrophoneSession &session, MicrophoneTestReading &reading, std::uint32_t state);
-    void fillRecording(MicrophoneSession &session, RecordingReading &reading);
-    std::string profile() const { return settings_.testAudio() ? "tone webrtcdsp" : "device webrtcdsp"; }
 
     std::shared_ptr<EngineCoreHost> host_;
     EngineSettings settings_;
@@ -319,7 +302,7 @@ private:
 
     // Engine thread only.
     std::unique_ptr<CaptureSource> shared_;
-    std::map<std::uint64_t, std::shared_ptr<Call>> calls_;
+    std::map<std::uint64_t, CallPtr> calls_;
     std::map<std::uint64_t, std::int64_t> closedCalls_;
     std::deque<std::uint64_t> closedOrder_;
     std::atomic<std::uint64_t> sourceGenerations_{0};
@@ -338,218 +321,197 @@ private:
 // ---- Commands ----
 
 void GstEngineCore::execute(CommandToken token, const CallCommand &command) {
-    if (command.kind == 1) return createOffer(token, command);
-    if (command.kind == 2) return createAnswer(token, command);
+    if (command.kind == kCreateOffer) return createOffer(token, command);
+    if (command.kind == kCreateAnswer) return createAnswer(token, command);
     const auto it = calls_.find(command.callHandle);
     if (it == calls_.end() || it->second->generation != command.callGeneration) {
         // A repeated close of a call already closed reports it closed again.
         const auto closed = closedCalls_.find(command.callHandle);
-        if (command.kind == 9 && closed != closedCalls_.end() && closed->second == command.callGeneration) {
-            Call gone;
-            gone.handle = command.callHandle;
-            gone.generation = closed->second;
+        if (command.kind == kClose && closed != closedCalls_.end() &&
+            closed->second == command.callGeneration) {
+            GstCall gone(loop_, command.callHandle, closed->second, false, 0);
             gone.closed = true;
-            return complete(token, gone, 9);
+            return complete(token, gone, kClose);
         }
-        return fail(token, 1);
+        return fail(token, completion::kResultRejected);
     }
-    const std::shared_ptr<Call> call = it->second;
+    const CallPtr call = it->second;
     switch (command.kind) {
-        case 3:
+        case kCreateReoffer:
             return createReoffer(token, call, command.held);
-        case 4:
+        case kAnswerRemoteOffer:
             return answerRemoteOffer(token, call, command.first.sdp);
-        case 5:
+        case kApplyRemoteDescription:
             return applyRemoteDescription(token, call, command.first.sdp);
-        case 6:
+        case kApplyReofferAnswer:
             return applyReofferAnswer(token, call, command);
-        case 7:
+        case kRestoreHeldDirection:
             // The confirmed state again: a re-offer that was refused or lost in glare was never
-            // installed, so only the gates move.
-            call->held = command.held;
-            call->pendingHeld.reset();
-            call->offerOut = false;
-            call->preparedOffer.clear();
-            applyGates(*call);
-            return complete(token, *call, 7);
-        case 8:
+            // installed, so only the valves move; the negotiated direction stays what it was.
+            settleNegotiation(*call, command.held, std::nullopt);
+            return complete(token, *call, kRestoreHeldDirection);
+        case kSetMuted:
             // Mute is the volume element: RTP keeps flowing, as a disabled browser track does.
-            call->muted = command.muted;
-            g_object_set(call->volume, "mute", call->muted ? TRUE : FALSE, nullptr);
+            call->assertEngineThread();
+            call->negotiation.setMuted(command.muted);
             applyGates(*call);
-            return complete(token, *call, 8);
-        case 9: {
-            teardown(*call);
-            calls_.erase(call->handle);
-            closedCalls_[call->handle] = call->generation;
-            closedOrder_.push_back(call->handle);
-            if (closedOrder_.size() > kClosedCallsKept) {
-                closedCalls_.erase(closedOrder_.front());
-                closedOrder_.pop_front();
-            }
-            return complete(token, *call, 9);
-        }
+            return complete(token, *call, kSetMuted);
+        case kClose:
+            closeCall(call);
+            return complete(token, *call, kClose);
         default:
-            return fail(token, 3);
+            return fail(token, kStatusNotOffered);
     }
+}
+
+void GstEngineCore::closeCall(CallPtr call) {
+    teardown(*call);
+    if (calls_.erase(call->handle) == 0) return;
+    closedCalls_[call->handle] = call->generation;
+    closedOrder_.push_back(call->handle);
+    if (closedOrder_.size() > kClosedCallsKept) {
+        closedCalls_.erase(closedOrder_.front());
+        closedOrder_.pop_front();
+    }
+}
+
+void GstEngineCore::settleNegotiation(GstCall &call, bool held, std::optional<Direction> negotiated) {
+    call.assertEngineThread();
+    call.negotiation.settle(held, negotiated);
+    call.preparedOffer.clear();
+    applyGates(call);
 }
 
 void GstEngineCore::createOffer(CommandToken token, const CallCommand &command) {
     std::string error;
-    auto call = buildCall(command.sharedAudioCapture, 111, error);
-    if (!call) return fail(token);
-    request(call->webrtc, "create-offer", promise([this, token, call](GstPromise *reply) {
-                const std::string offer =
-                    promiseError(reply).empty() ? promisedDescription(reply, "offer") : std::string();
-                if (offer.empty() || call->closed) {
-                    teardown(*call);
-                    calls_.erase(call->handle);
-                    return fail(token);
-                }
-                installLocal(call, offer, GST_WEBRTC_SDP_TYPE_OFFER,
-                             [this, token, call](const std::string &failure) {
-                                 if (!failure.empty()) {
-                                     teardown(*call);
-                                     calls_.erase(call->handle);
-                                     return fail(token);
-                                 }
-                                 call->offerOut = true;
-                                 complete(token, *call, 1, {1, localText(*call)});
-                             });
-            }));
+    auto call = buildCall(token, command.sharedAudioCapture, 111, error);
+    if (!call) {
+        logReason(error);
+        return fail(token);
+    }
+    request(
+        call->pipeline->webrtc(), "create-offer", promise([this, token, call](GstPromise *reply) {
+            if (call->closed) return fail(token);
+            const std::string failure = promiseError(reply);
+            const std::string offer = failure.empty() ? promisedDescription(reply, "offer") : std::string();
+            if (offer.empty()) return failCreation(token, call, "No offer was made: " + failure);
+            installLocal(
+                call, offer, GST_WEBRTC_SDP_TYPE_OFFER, [this, token, call](const std::string &refused) {
+                    if (!refused.empty()) return failCreation(token, call, refused);
+                    call->negotiation.localOfferOut(std::nullopt);
+                    complete(token, *call, kCreateOffer, {abi::description::kTypeOffer, call->localText()});
+                });
+        }));
 }
 
 void GstEngineCore::createAnswer(CommandToken token, const CallCommand &command) {
+    if (const std::string fault = carriageFault(command.first.sdp); !fault.empty()) {
+        logReason(fault);
+        return fail(token);
+    }
     std::string error;
     // The sender pays the offer's Opus payload type, or webrtcbin makes a second transceiver.
-    auto call = buildCall(command.sharedAudioCapture, opusPayloadType(command.first.sdp), error);
-    if (!call) return fail(token);
-    answer(call, command.first.sdp, [this, token, call](const std::string &failure, const std::string &text) {
-        if (!failure.empty()) {
-            teardown(*call);
-            calls_.erase(call->handle);
-            return fail(token);
-        }
-        complete(token, *call, 2, {3, text});
-    });
+    auto call = buildCall(token, command.sharedAudioCapture, opusPayloadType(command.first.sdp), error);
+    if (!call) {
+        logReason(error);
+        return fail(token);
+    }
+    answer(call, command.first.sdp,
+           [this, token, call](const std::string &failure, const std::string &text, Direction ours) {
+               if (!failure.empty()) return failCreation(token, call, failure);
+               settleNegotiation(*call, false, ours);
+               complete(token, *call, kCreateAnswer, {abi::description::kTypeAnswer, text});
+           });
 }
 
-void GstEngineCore::createReoffer(CommandToken token, const std::shared_ptr<Call> &call, bool held) {
+void GstEngineCore::createReoffer(CommandToken token, const CallPtr &call, bool held) {
     // Prepared only: webrtcbin stays stable, so a refused hold or glare needs nothing undone.
-    request(call->webrtc, "create-offer", promise([this, token, call, held](GstPromise *reply) {
+    request(call->pipeline->webrtc(), "create-offer", promise([this, token, call, held](GstPromise *reply) {
                 if (call->closed) return fail(token);
                 std::string offer =
                     promiseError(reply).empty() ? promisedDescription(reply, "offer") : std::string();
                 if (offer.empty()) return fail(token);
                 if (!call->role.empty()) offer = withSetupRole(offer, call->role);
-                offer = withCandidates(withAudioDirection(offer, "sendrecv"), call->candidates);
+                offer =
+                    withoutTrickle(withCandidates(withAudioDirection(offer, "sendrecv"), call->candidates));
+                call->assertEngineThread();
                 call->preparedOffer = offer;
-                call->offerOut = true;
-                call->pendingHeld.reset();
-                if (held != call->held) call->pendingHeld = held;
+                call->negotiation.localOfferOut(held);
                 applyGates(*call);
-                complete(token, *call, 3, {1, offer});
+                complete(token, *call, kCreateReoffer, {abi::description::kTypeOffer, offer});
             }));
 }
 
-void GstEngineCore::answerRemoteOffer(CommandToken token, const std::shared_ptr<Call> &call,
-                                      const std::string &offer) {
-    answer(call, offer, [this, token, call](const std::string &failure, const std::string &text) {
-        if (!failure.empty()) return fail(token);
-        // The far end's offer sets the media now; a re-offer of ours that was out is void.
-        call->held = false;
-        call->pendingHeld.reset();
-        call->offerOut = false;
-        call->preparedOffer.clear();
-        applyGates(*call);
-        complete(token, *call, 4, {3, text});
-    });
+void GstEngineCore::answerRemoteOffer(CommandToken token, const CallPtr &call, const std::string &offer) {
+    if (const std::string fault = carriageFault(offer); !fault.empty()) {
+        logReason(fault);
+        return fail(token);
+    }
+    answer(call, offer,
+           [this, token, call](const std::string &failure, const std::string &text, Direction ours) {
+               if (!failure.empty()) {
+                   logReason(failure);
+                   return fail(token);
+               }
+               // The far end's offer sets the media now and a re-offer of ours that was out is void; our
+               // own hold stays, and the application keeps answering it.
+               settleNegotiation(*call, call->negotiation.held(), ours);
+               complete(token, *call, kAnswerRemoteOffer, {abi::description::kTypeAnswer, text});
+           });
 }
 
-void GstEngineCore::applyRemoteDescription(CommandToken token, const std::shared_ptr<Call> &call,
+void GstEngineCore::applyRemoteDescription(CommandToken token, const CallPtr &call,
                                            const std::string &answerText) {
     auto take = [this, token, call, answerText] {
-        takeAnswer(call, answerText, [this, token, call](const std::string &failure) {
-            if (!failure.empty()) return fail(token);
-            if (call->pendingHeld) call->held = *call->pendingHeld;
-            call->pendingHeld.reset();
-            call->offerOut = false;
-            call->preparedOffer.clear();
-            applyGates(*call);
-            complete(token, *call, 5);
+        takeAnswer(call, answerText, [this, token, call](const std::string &failure, Direction ours) {
+            if (!failure.empty()) {
+                logReason(failure);
+                return fail(token);
+            }
+            const auto pending = call->negotiation.pendingHeld();
+            settleNegotiation(*call, pending.value_or(call->negotiation.held()), ours);
+            complete(token, *call, kApplyRemoteDescription);
         });
     };
     if (call->preparedOffer.empty()) return take();
     // The answer belongs to a prepared re-offer: install that first.
     installLocal(call, withAudioDirection(call->preparedOffer, "sendrecv"), GST_WEBRTC_SDP_TYPE_OFFER,
                  [this, token, take](const std::string &failure) {
-                     if (!failure.empty()) return fail(token);
+                     if (!failure.empty()) {
+                         logReason(failure);
+                         return fail(token);
+                     }
                      take();
                  });
 }
 
-void GstEngineCore::applyReofferAnswer(CommandToken token, const std::shared_ptr<Call> &call,
-                                       const CallCommand &command) {
+void GstEngineCore::applyReofferAnswer(CommandToken token, const CallPtr &call, const CallCommand &command) {
     const bool held = command.held;
     const std::string answerText = command.first.sdp;
     installLocal(call, withAudioDirection(command.second.sdp, "sendrecv"), GST_WEBRTC_SDP_TYPE_OFFER,
                  [this, token, call, held, answerText](const std::string &failure) {
-                     if (!failure.empty()) return fail(token);
-                     takeAnswer(call, answerText, [this, token, call, held](const std::string &refused) {
-                         if (!refused.empty()) return fail(token);
-                         call->held = held;
-                         call->pendingHeld.reset();
-                         call->offerOut = false;
-                         call->preparedOffer.clear();
-                         applyGates(*call);
-                         complete(token, *call, 6);
-                     });
+                     if (!failure.empty()) {
+                         logReason(failure);
+                         return fail(token);
+                     }
+                     takeAnswer(call, answerText,
+                                [this, token, call, held](const std::string &refused, Direction ours) {
+                                    if (!refused.empty()) {
+                                        logReason(refused);
+                                        return fail(token);
+                                    }
+                                    settleNegotiation(*call, held, ours);
+                                    complete(token, *call, kApplyReofferAnswer);
+                                });
                  });
 }
 
-void GstEngineCore::complete(CommandToken token, const Call &call, std::uint32_t kind,
+void GstEngineCore::complete(CommandToken token, const GstCall &call, std::uint32_t kind,
                              SessionDescription description) {
     if (stopped_) return;
-    CallEvidence evidence = evidenceOf(call, kind);
+    CallEvidence evidence = call.evidence(kind);
     evidence.description = std::move(description);
     host_->complete(token, std::move(evidence));
-}
-
-// The evidence comes from the engine's own state (gates, hold, mute, leases), not from webrtcbin,
-// whose transceiver is always sendrecv.
-CallEvidence GstEngineCore::evidenceOf(const Call &call, std::uint32_t kind) const {
-    CallEvidence e;
-    e.callHandle = call.handle;
-    e.callGeneration = call.generation;
-    e.mutePreference = call.muted;
-    if (call.closed) {
-        e.closed = true;
-        e.signalingState = 4;
-        e.peerConnectionState = 6;
-        e.remainingObjects = 0;
-        return e;
-    }
-    e.sourceRef = call.source->ref();
-    e.senderRef = call.handle;
-    // The pipeline, its webrtcbin, and the capture feed; the playout once the far end's audio came.
-    e.remainingObjects = 3 + (call.playoutLinked ? 1 : 0);
-    e.signalingState = call.offerOut ? 2 : 1;
-    e.iceGatheringState = call.gathered ? 3 : 2;
-    e.peerConnectionState = call.peerState;
-    const bool deferred = call.held && !call.muted && kind == 8;
-    e.unmuteDeferred = deferred ? Tri::yes : Tri::no;
-    e.held = call.held ? Tri::yes : Tri::no;
-    e.pendingHeld = !call.pendingHeld ? Tri::none : *call.pendingHeld ? Tri::yes : Tri::no;
-    const bool track = !call.muted && (call.shared || !deferred);
-    const bool sending = gateOpen(call) && !call.muted && !deferred;
-    e.trackEnabled = track ? Tri::yes : Tri::no;
-    e.senderEncodingActive = sending ? Tri::yes : Tri::no;
-    e.preferredDirection = 1;
-    e.currentDirection = directionCode(call.negotiated);
-    e.sharedCaptureMode = call.shared ? 2 : 1;
-    e.sharedCaptureLeases = call.shared ? call.source->leases.load() : 0;
-    e.sourceGeneration = call.source->counters().generation;
-    return e;
 }
 
 // ---- webrtcbin ----
@@ -572,96 +534,72 @@ GstPromise *GstEngineCore::promise(std::function<void(GstPromise *)> reply) {
         new Hop{this, std::move(reply)}, [](gpointer data) { delete static_cast<Hop *>(data); });
 }
 
-std::shared_ptr<Call> GstEngineCore::buildCall(bool shared, int opusPt, std::string &error) {
-    auto call = std::make_shared<Call>();
+CallPtr GstEngineCore::buildCall(CommandToken token, bool shared, int opusPt, std::string &error) {
+    auto pipeline = CallPipeline::build(opusPt, settings_, error);
+    if (!pipeline) return nullptr;
+    auto call = std::make_shared<GstCall>(loop_, nextCallHandle++, nextCallGeneration++, shared, opusPt);
     call->self = call;
-    call->handle = nextCallHandle++;
-    call->generation = nextCallGeneration++;
-    call->shared = shared;
-    call->opusPt = opusPt;
-    // The sender's SSRC is fixed before the first description, so every description names it:
-    // the far end then maps our stream by SSRC, whether or not audio had flowed when it was made.
-    const auto ssrc = static_cast<unsigned>(g_random_int_range(1, G_MAXINT32));
-    char line[1024];
-    std::snprintf(
-        line, sizeof line,
-        "appsrc name=feed is-live=true do-timestamp=true format=time max-bytes=19200 leaky-type=downstream "
-        "caps=\"audio/x-raw,format=S16LE,layout=interleaved,rate=%u,channels=%u\" ! "
-        "volume name=mute ! valve name=gate ! audioconvert ! audioresample ! "
-        "opusenc audio-type=voice bitrate=32000 ! rtpopuspay pt=%d ssrc=%u ! queue ! "
-        "webrtcbin name=peer bundle-policy=max-bundle latency=60",
-        kCaptureRateHz, kCaptureChannels, opusPt, ssrc);
-    GError *parseError = nullptr;
-    call->pipeline = gst_parse_launch(line, &parseError);
-    if (call->pipeline == nullptr || parseError != nullptr) {
-        error = parseError != nullptr ? parseError->message : "call pipeline";
-        if (parseError != nullptr) g_error_free(parseError);
-        if (call->pipeline != nullptr) gst_object_unref(call->pipeline);
-        call->pipeline = nullptr;
+    call->creatingToken = token;
+    call->pipeline = std::move(pipeline);
+    connectSignals(*call);
+    if (!acquireSource(*call, error)) {
+        call->pipeline.reset();
         return nullptr;
     }
-    call->webrtc = gst_bin_get_by_name(GST_BIN(call->pipeline), "peer");
-    call->feed = gst_bin_get_by_name(GST_BIN(call->pipeline), "feed");
-    call->volume = gst_bin_get_by_name(GST_BIN(call->pipeline), "mute");
-    call->gate = gst_bin_get_by_name(GST_BIN(call->pipeline), "gate");
-
-    // ICE before any gathering: host candidates on the allowed addresses only, no UPnP (it sends
-    // SSDP to the network and waits in every gathering), no TCP candidates.
-    GObject *ice = nullptr;
-    g_object_get(call->webrtc, "ice-agent", &ice, nullptr);
-    if (ice != nullptr) {
-        g_object_set(ice, "ice-tcp", FALSE, nullptr);
-        GObject *agent = nullptr;
-        g_object_get(ice, "agent", &agent, nullptr);
-        if (agent != nullptr) {
-            g_object_set(agent, "upnp", FALSE, nullptr);
-            for (const std::string &text : settings_.iceAddresses) {
-                NiceAddress address;
-                nice_address_init(&address);
-                if (nice_address_set_from_string(&address, text.c_str())) {
-                    nice_agent_add_local_address(NICE_AGENT(agent), &address);
-                }
+    // Nobody else reads the pipeline's bus: its messages are taken here, or they would pile up for
+    // the whole call. The capture feeds the call only once the pipeline plays: the appsrc stamps
+    // each block with the pipeline's running time, which a pipeline not yet playing lacks, and a
+    // sender started on such stamps was seen to stay silent for the whole call.
+    call->pipeline->watchBus(
+        [](GstBus *, GstMessage *message, gpointer data) -> gboolean {
+            auto *call = static_cast<GstCall *>(data);
+            if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_STATE_CHANGED ||
+                GST_MESSAGE_SRC(message) != GST_OBJECT(call->pipeline->pipeline()) || call->fed ||
+                call->closed) {
+                return G_SOURCE_CONTINUE;
             }
-            g_object_unref(agent);
-        }
-        g_object_unref(ice);
+            GstState now = GST_STATE_NULL;
+            gst_message_parse_state_changed(message, nullptr, &now, nullptr);
+            if (now == GST_STATE_PLAYING) {
+                call->fed = true;
+                call->source->addFeed(call->pipeline->feed());
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        call.get());
+    calls_[call->handle] = call;
+    applyGates(*call);
+    {
+        std::lock_guard lock(stateMutex_);
+        ++liveCalls_;
+        sender_.ref = call->handle;
     }
-
-    // The codec as a browser expects it: the payload type in use, two channels in the rtpmap.
-    if (GstPad *sink = gst_element_get_static_pad(call->webrtc, "sink_0")) {
-        GstWebRTCRTPTransceiver *transceiver = nullptr;
-        g_object_get(sink, "transceiver", &transceiver, nullptr);
-        if (transceiver != nullptr) {
-            gchar *text = g_strdup_printf(
-                "application/x-rtp,media=audio,encoding-name=OPUS,payload=%d,clock-rate=48000,"
-                "encoding-params=(string)2,minptime=(string)10,useinbandfec=(string)1,ssrc=(uint)%u",
-                opusPt, ssrc);
-            GstCaps *caps = gst_caps_from_string(text);
-            g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV,
-                         "codec-preferences", caps, nullptr);
-            gst_caps_unref(caps);
-            g_free(text);
-            gst_object_unref(transceiver);
-        }
-        gst_object_unref(sink);
+    if (gst_element_set_state(call->pipeline->pipeline(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        error = "The call pipeline could not be started.";
+        closeCall(call);
+        return nullptr;
     }
+    return call;
+}
 
-    Call *raw = call.get();
-    g_signal_connect(call->webrtc, "pad-added", G_CALLBACK(+[](GstElement *, GstPad *pad, gpointer data) {
-                         auto *call = static_cast<Call *>(data);
+// webrtcbin's signals come on its own threads: each posts to the engine loop, or (the playout)
+// links at once and marks an atomic.
+void GstEngineCore::connectSignals(GstCall &call) {
+    GstElement *webrtc = call.pipeline->webrtc();
+    g_object_set_data(G_OBJECT(webrtc), "core", this);
+    g_signal_connect(webrtc, "pad-added", G_CALLBACK(+[](GstElement *webrtc, GstPad *pad, gpointer data) {
                          if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
                          auto *core =
-                             static_cast<GstEngineCore *>(g_object_get_data(G_OBJECT(call->webrtc), "core"));
-                         core->onPadAdded(*call, pad);
+                             static_cast<GstEngineCore *>(g_object_get_data(G_OBJECT(webrtc), "core"));
+                         core->onPadAdded(*static_cast<GstCall *>(data), pad);
                      }),
-                     raw);
-    g_object_set_data(G_OBJECT(call->webrtc), "core", this);
-    g_signal_connect(call->webrtc, "on-ice-candidate",
+                     &call);
+    g_signal_connect(webrtc, "on-ice-candidate",
                      G_CALLBACK(+[](GstElement *webrtc, guint, gchar *candidate, gpointer data) {
                          if (candidate == nullptr || candidate[0] == '\0') return;
                          auto *core =
                              static_cast<GstEngineCore *>(g_object_get_data(G_OBJECT(webrtc), "core"));
-                         std::weak_ptr<Call> weak = static_cast<Call *>(data)->self;
+                         std::weak_ptr<GstCall> weak = static_cast<GstCall *>(data)->self;
                          const std::string line = std::string("a=") + candidate + "\r\n";
                          core->loop_.post([weak, line] {
                              if (auto call = weak.lock()) {
@@ -669,15 +607,15 @@ std::shared_ptr<Call> GstEngineCore::buildCall(bool shared, int opusPt, std::str
                              }
                          });
                      }),
-                     raw);
-    g_signal_connect(call->webrtc, "notify::ice-gathering-state",
+                     &call);
+    g_signal_connect(webrtc, "notify::ice-gathering-state",
                      G_CALLBACK(+[](GstElement *webrtc, GParamSpec *, gpointer data) {
                          GstWebRTCICEGatheringState state = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
                          g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
                          if (state != GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE) return;
                          auto *core =
                              static_cast<GstEngineCore *>(g_object_get_data(G_OBJECT(webrtc), "core"));
-                         std::weak_ptr<Call> weak = static_cast<Call *>(data)->self;
+                         std::weak_ptr<GstCall> weak = static_cast<GstCall *>(data)->self;
                          core->loop_.post([weak] {
                              auto call = weak.lock();
                              if (!call || call->gathered) return;
@@ -688,108 +626,102 @@ std::shared_ptr<Call> GstEngineCore::buildCall(bool shared, int opusPt, std::str
                              }
                          });
                      }),
-                     raw);
-    g_signal_connect(call->webrtc, "notify::connection-state",
-                     G_CALLBACK(+[](GstElement *webrtc, GParamSpec *, gpointer data) {
-                         GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
-                         g_object_get(webrtc, "connection-state", &state, nullptr);
-                         auto *core =
-                             static_cast<GstEngineCore *>(g_object_get_data(G_OBJECT(webrtc), "core"));
-                         std::weak_ptr<Call> weak = static_cast<Call *>(data)->self;
-                         const auto code = static_cast<std::uint32_t>(state) + 1;
-                         core->loop_.post([core, weak, code] {
-                             auto call = weak.lock();
-                             if (!call || call->closed || call->peerState == code) return;
-                             call->peerState = code;
-                             Transition t;
-                             t.kind = kTransitionPeerConnection;
-                             t.state = code;
-                             t.callHandle = call->handle;
-                             t.callGeneration = static_cast<std::uint64_t>(call->generation);
-                             core->emit(t);
-                         });
-                     }),
-                     raw);
-
-    if (!acquireSource(*call, error)) {
-        gst_object_unref(call->webrtc);
-        gst_object_unref(call->feed);
-        gst_object_unref(call->volume);
-        gst_object_unref(call->gate);
-        gst_object_unref(call->pipeline);
-        call->pipeline = nullptr;
-        return nullptr;
-    }
-    // Nobody else reads the pipeline's bus: its messages are taken here, or they would pile up
-    // for the whole call. The capture feeds the call only once the pipeline plays: the appsrc
-    // stamps each block with the pipeline's running time, which a pipeline not yet playing lacks,
-    // and a sender started on such stamps was seen to stay silent for the whole call.
-    call->bus = gst_element_get_bus(call->pipeline);
-    gst_bus_add_watch(
-        call->bus,
-        [](GstBus *, GstMessage *message, gpointer data) -> gboolean {
-            auto *call = static_cast<Call *>(data);
-            if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_STATE_CHANGED ||
-                GST_MESSAGE_SRC(message) != GST_OBJECT(call->pipeline) || call->fed || call->closed) {
-                return G_SOURCE_CONTINUE;
-            }
-            GstState now = GST_STATE_NULL;
-            gst_message_parse_state_changed(message, nullptr, &now, nullptr);
-            if (now == GST_STATE_PLAYING) {
-                call->fed = true;
-                call->source->addFeed(call->feed);
-            }
-            return G_SOURCE_CONTINUE;
-        },
-        call.get());
-    calls_[call->handle] = call;
-    applyGates(*call);
-    if (gst_element_set_state(call->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        error = "The call pipeline could not be started.";
-        teardown(*call);
-        calls_.erase(call->handle);
-        return nullptr;
-    }
-
-    {
-        std::lock_guard lock(stateMutex_);
-        ++liveCalls_;
-        sender_.ref = call->handle;
-    }
-    return call;
+                     &call);
+    g_signal_connect(
+        webrtc, "notify::connection-state", G_CALLBACK(+[](GstElement *webrtc, GParamSpec *, gpointer data) {
+            GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
+            g_object_get(webrtc, "connection-state", &state, nullptr);
+            auto *core = static_cast<GstEngineCore *>(g_object_get_data(G_OBJECT(webrtc), "core"));
+            std::weak_ptr<GstCall> weak = static_cast<GstCall *>(data)->self;
+            const auto code = static_cast<std::uint32_t>(state) + 1;
+            core->loop_.post([core, weak, code] {
+                if (auto call = weak.lock()) core->onPeerState(*call, code);
+            });
+        }),
+        &call);
 }
 
-void GstEngineCore::teardown(Call &call) {
+// DTLS has completed; whether it authenticated the far end is ours to check (RFC 5763 section 5):
+// webrtcbin accepts any certificate, whatever the remote description's fingerprint says. Until the
+// check has passed, our sender's valve and the playout's stay closed. False when it failed: the
+// call's pipeline stops and the peer connection is failed.
+bool GstEngineCore::provePeer(GstCall &call) {
+    call.assertEngineThread();
+    if (call.closed || call.peerVerified) return !call.closed;
+    if (call.peerState == completion::kPeerConnectionFailed) return false;
+    if (const std::string fault = remoteCertificateFault(call.pipeline->webrtc()); !fault.empty()) {
+        logReason(fault);
+        gst_element_set_state(call.pipeline->pipeline(), GST_STATE_NULL);
+        onPeerState(call, completion::kPeerConnectionFailed);
+        return false;
+    }
+    call.openToPeer();
+    return true;
+}
+
+// The DTLS transport says connected before webrtcbin's peer connection does (which waits for its
+// own thread): the check runs from the first, so the first audio does not wait for the second.
+void GstEngineCore::watchDtls(GstCall &call) {
+    call.assertEngineThread();
+    if (call.closed || call.dtlsWatched) return;
+    GstWebRTCRTPTransceiver *transceiver = nullptr;
+    g_signal_emit_by_name(call.pipeline->webrtc(), "get-transceiver", 0, &transceiver);
+    if (transceiver == nullptr) return;
+    GstWebRTCRTPReceiver *receiver = nullptr;
+    g_object_get(transceiver, "receiver", &receiver, nullptr);
+    gst_object_unref(transceiver);
+    if (receiver == nullptr) return;
+    GstWebRTCDTLSTransport *dtls = nullptr;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(receiver), "transport") != nullptr)
+        g_object_get(receiver, "transport", &dtls, nullptr);
+    gst_object_unref(receiver);
+    if (dtls == nullptr) return;
+    call.dtlsWatched = true;
+    g_object_set_data(G_OBJECT(dtls), "core", this);
+    call.pipeline->holdTransport(
+        GST_OBJECT(dtls),
+        g_signal_connect(dtls, "notify::state", G_CALLBACK(+[](GObject *dtls, GParamSpec *, gpointer data) {
+                             GstWebRTCDTLSTransportState state = GST_WEBRTC_DTLS_TRANSPORT_STATE_NEW;
+                             g_object_get(dtls, "state", &state, nullptr);
+                             if (state != GST_WEBRTC_DTLS_TRANSPORT_STATE_CONNECTED) return;
+                             auto *core = static_cast<GstEngineCore *>(g_object_get_data(dtls, "core"));
+                             std::weak_ptr<GstCall> weak = static_cast<GstCall *>(data)->self;
+                             core->loop_.post([core, weak] {
+                                 if (auto call = weak.lock()) core->provePeer(*call);
+                             });
+                         }),
+                         &call));
+}
+
+void GstEngineCore::onPeerState(GstCall &call, std::uint32_t code) {
+    call.assertEngineThread();
+    if (call.closed || call.peerState == code || call.peerState == completion::kPeerConnectionFailed) return;
+    if (code == completion::kPeerConnectionConnected && !provePeer(call)) return;
+    call.peerState = code;
+    Transition t;
+    t.kind = event::kKindPeerConnection;
+    t.state = code;
+    t.callHandle = call.handle;
+    t.callGeneration = static_cast<std::uint64_t>(call.generation);
+    emit(t);
+}
+
+void GstEngineCore::teardown(GstCall &call) {
     if (call.closed) return;
     call.closed = true;
+    call.negotiation.close();
     call.onGathered = nullptr;
-    if (call.pipeline != nullptr) {
-        releaseSource(call);
-        gst_element_set_state(call.pipeline, GST_STATE_NULL);
-        if (call.bus != nullptr) {
-            gst_bus_remove_watch(call.bus);
-            gst_object_unref(call.bus);
-            call.bus = nullptr;
-        }
-        gst_object_unref(call.webrtc);
-        gst_object_unref(call.feed);
-        gst_object_unref(call.volume);
-        gst_object_unref(call.gate);
-        gst_object_unref(call.pipeline);
-        call.pipeline = call.webrtc = call.feed = call.volume = call.gate = nullptr;
-        std::lock_guard lock(stateMutex_);
-        if (liveCalls_ > 0) --liveCalls_;
-        if (call.playoutLinked && playingCalls_ > 0) --playingCalls_;
-        if (sender_.ref == call.handle) sender_ = SenderCounters{};
-    }
-    if (call.playoutFile != nullptr) {
-        std::fclose(call.playoutFile);
-        call.playoutFile = nullptr;
-    }
+    if (!call.pipeline) return;
+    releaseSource(call);
+    call.pipeline.reset();
+    std::lock_guard lock(stateMutex_);
+    if (liveCalls_ > 0) --liveCalls_;
+    if (call.playoutCounted && playingCalls_ > 0) --playingCalls_;
+    if (sender_.ref == call.handle) sender_ = SenderCounters{};
 }
 
-void GstEngineCore::installLocal(const std::shared_ptr<Call> &call, const std::string &sdp,
-                                 GstWebRTCSDPType type, Done done) {
+void GstEngineCore::installLocal(const CallPtr &call, const std::string &sdp, GstWebRTCSDPType type,
+                                 Done done) {
     const std::string text = call->role.empty() ? sdp : withSetupRole(sdp, call->role);
     GstWebRTCSessionDescription *description = parseDescription(text, type);
     if (description == nullptr) return done("The local description does not parse.");
@@ -800,13 +732,13 @@ void GstEngineCore::installLocal(const std::shared_ptr<Call> &call, const std::s
         if (call->gathered) return done("");
         call->onGathered = [done] { done(""); };
     });
-    g_signal_emit_by_name(call->webrtc, "set-local-description", description, pending);
+    g_signal_emit_by_name(call->pipeline->webrtc(), "set-local-description", description, pending);
     gst_promise_unref(pending);
     gst_webrtc_session_description_free(description);
 }
 
-void GstEngineCore::installRemote(const std::shared_ptr<Call> &call, const std::string &sdp,
-                                  GstWebRTCSDPType type, Done done) {
+void GstEngineCore::installRemote(const CallPtr &call, const std::string &sdp, GstWebRTCSDPType type,
+                                  Done done) {
     // webrtcbin cannot renegotiate a direction: it only ever sees sendrecv.
     GstWebRTCSessionDescription *description = parseDescription(withAudioDirection(sdp, "sendrecv"), type);
     if (description == nullptr) return done("The remote description does not parse.");
@@ -814,80 +746,76 @@ void GstEngineCore::installRemote(const std::shared_ptr<Call> &call, const std::
         if (call->closed) return;
         done(promiseError(reply));
     });
-    g_signal_emit_by_name(call->webrtc, "set-remote-description", description, pending);
+    g_signal_emit_by_name(call->pipeline->webrtc(), "set-remote-description", description, pending);
     gst_promise_unref(pending);
     gst_webrtc_session_description_free(description);
 }
 
-void GstEngineCore::answer(const std::shared_ptr<Call> &call, const std::string &offer,
-                           std::function<void(const std::string &, const std::string &)> done) {
+void GstEngineCore::answer(const CallPtr &call, const std::string &offer,
+                           std::function<void(const std::string &, const std::string &, Direction)> done) {
     const std::string direction = answerDirectionFor(audioDirection(offer));
+    call->assertEngineThread();
+    call->negotiation.remoteOfferIn();
     installRemote(
         call, offer, GST_WEBRTC_SDP_TYPE_OFFER, [this, call, direction, done](const std::string &error) {
-            if (!error.empty()) return done(error, "");
-            request(call->webrtc, "create-answer", promise([this, call, direction, done](GstPromise *reply) {
+            if (!error.empty()) return done(error, "", Direction::sendrecv);
+            request(call->pipeline->webrtc(), "create-answer",
+                    promise([this, call, direction, done](GstPromise *reply) {
                         if (call->closed) return;
                         const std::string made = promiseError(reply).empty()
                                                      ? promisedDescription(reply, "answer")
                                                      : std::string();
-                        if (made.empty()) return done("No answer was made.", "");
+                        if (made.empty()) return done("No answer was made.", "", Direction::sendrecv);
                         installLocal(call, made, GST_WEBRTC_SDP_TYPE_ANSWER,
                                      [this, call, direction, done](const std::string &failure) {
-                                         if (!failure.empty()) return done(failure, "");
-                                         std::string text = localText(*call);
+                                         if (!failure.empty()) return done(failure, "", Direction::sendrecv);
+                                         watchDtls(*call);
+                                         std::string text = call->localText();
                                          if (call->role.empty()) call->role = setupRole(text);
-                                         call->negotiated = direction;
-                                         call->negotiatedOnce = true;
-                                         applyGates(*call);
-                                         done("", withAudioDirection(text, direction));
+                                         done("", call->ownAnswer(withAudioDirection(text, direction)),
+                                              parseDirection(direction));
                                      });
                     }));
         });
 }
 
-void GstEngineCore::takeAnswer(const std::shared_ptr<Call> &call, const std::string &answerText, Done done) {
+void GstEngineCore::takeAnswer(const CallPtr &call, const std::string &answerText,
+                               std::function<void(const std::string &, Direction)> done) {
     installRemote(call, answerText, GST_WEBRTC_SDP_TYPE_ANSWER,
-                  [call, answerText, done](const std::string &error) {
-                      if (!error.empty()) return done(error);
+                  [this, call, answerText, done](const std::string &error) {
+                      if (!error.empty()) return done(error, Direction::sendrecv);
                       if (call->role.empty()) call->role = roleAgainst(setupRole(answerText));
-                      call->negotiated = mirroredDirection(audioDirection(answerText));
-                      call->negotiatedOnce = true;
-                      done("");
+                      watchDtls(*call);
+                      done("", parseDirection(mirroredDirection(audioDirection(answerText))));
                   });
 }
 
-std::string GstEngineCore::localText(const Call &call) const {
-    GstWebRTCSessionDescription *description = nullptr;
-    g_object_get(call.webrtc, "local-description", &description, nullptr);
-    std::string text = descriptionText(description);
-    if (description != nullptr) gst_webrtc_session_description_free(description);
-    return withCandidates(text, call.candidates);
-}
-
-void GstEngineCore::applyGates(Call &call) {
-    if (call.closed) return;
-    const bool open = gateOpen(call);
-    g_object_set(call.gate, "drop", open ? FALSE : TRUE, nullptr);
-    const bool active = open && !call.muted;
+void GstEngineCore::applyGates(GstCall &call) {
+    if (!call.applyValves()) {
+        std::lock_guard lock(stateMutex_);
+        if (sender_.ref == call.handle) sender_.active = call.senderActive;
+        return;
+    }
     {
         std::lock_guard lock(stateMutex_);
-        if (sender_.ref == call.handle) sender_.active = active;
+        if (sender_.ref == call.handle) sender_.active = call.senderActive;
     }
-    if (active == call.senderActive) return;
-    call.senderActive = active;
     Transition t;
-    t.kind = kTransitionSender;
-    t.state = active ? kSenderActive : kSenderInactive;
+    t.kind = event::kKindSender;
+    t.state = call.senderActive ? kSenderActive : kSenderInactive;
     t.callHandle = call.handle;
     t.callGeneration = static_cast<std::uint64_t>(call.generation);
     t.senderGeneration = static_cast<std::uint64_t>(call.generation);
     emit(t);
 }
 
-// On a streaming thread: the far end's audio is linked to the playout at once, or it is lost.
-void GstEngineCore::onPadAdded(Call &call, GstPad *pad) {
-    if (call.playoutLinked) return;
-    std::string line = "queue ! rtpopusdepay ! opusdec ! audioconvert ! audioresample ! ";
+// On a streaming thread: the far end's audio is linked to the playout at once, or it is lost. Only
+// GStreamer (whose calls are thread-safe), the call's constant fields and its atomic are touched
+// here; the engine's count follows on its own thread.
+void GstEngineCore::onPadAdded(GstCall &call, GstPad *pad) {
+    if (call.playoutLinked.exchange(true)) return;
+    std::string line =
+        "valve name=listen drop=true ! queue ! rtpopusdepay ! opusdec ! audioconvert ! audioresample ! ";
     const bool measured = settings_.testAudio() && !settings_.testPlayoutDirectory.empty();
     if (measured) {
         line +=
@@ -906,39 +834,55 @@ void GstEngineCore::onPadAdded(Call &call, GstPad *pad) {
     }
     if (GstElement *sink = gst_bin_get_by_name(GST_BIN(bin), "playout")) {
         if (measured) {
-            call.playoutPath =
+            const std::string path =
                 settings_.testPlayoutDirectory + "/call-" + std::to_string(call.handle) + ".s16";
-            call.playoutFile = std::fopen(call.playoutPath.c_str(), "ab");
+            auto *file = new PlayoutFile{std::fopen(path.c_str(), "ab")};
             GstAppSinkCallbacks callbacks{};
             callbacks.new_sample = [](GstAppSink *appsink, gpointer data) -> GstFlowReturn {
-                auto *call = static_cast<Call *>(data);
+                auto *out = static_cast<PlayoutFile *>(data);
                 GstSample *sample = gst_app_sink_pull_sample(appsink);
                 if (sample == nullptr) return GST_FLOW_OK;
                 GstMapInfo map;
                 GstBuffer *buffer = gst_sample_get_buffer(sample);
-                if (call->playoutFile != nullptr && buffer != nullptr &&
-                    gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                    std::fwrite(map.data, 1, map.size, call->playoutFile);
-                    std::fflush(call->playoutFile);
+                if (out->file != nullptr && buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                    std::fwrite(map.data, 1, map.size, out->file);
+                    std::fflush(out->file);
                     gst_buffer_unmap(buffer, &map);
                 }
                 gst_sample_unref(sample);
                 return GST_FLOW_OK;
             };
-            gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &call, nullptr);
-        } else if (!settings_.playoutDevice.empty()) {
-            g_object_set(sink, "device", settings_.playoutDevice.c_str(), nullptr);
+            gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, file, PlayoutFile::drop);
+        } else {
+            if (!settings_.playoutDevice.empty())
+                g_object_set(sink, "device", settings_.playoutDevice.c_str(), nullptr);
+            // A voice call's playback buffer, not a music player's: the sink's default (200 ms)
+            // is what the operator heard late. The jitter buffer before it absorbs the network.
+            if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "buffer-time") != nullptr) {
+                g_object_set(sink, "buffer-time", kPlayoutBufferMicros, "latency-time", kPlayoutLatencyMicros,
+                             nullptr);
+            }
         }
         gst_object_unref(sink);
     }
-    gst_bin_add(GST_BIN(call.pipeline), bin);
+    gst_bin_add(GST_BIN(call.pipeline->pipeline()), bin);
     gst_element_sync_state_with_parent(bin);
     GstPad *sinkPad = gst_element_get_static_pad(bin, "sink");
     gst_pad_link(pad, sinkPad);
     gst_object_unref(sinkPad);
-    call.playoutLinked = true;
-    std::lock_guard lock(stateMutex_);
-    ++playingCalls_;
+    if (call.peerVerified) {
+        if (GstElement *listen = gst_bin_get_by_name(GST_BIN(bin), "listen")) {
+            g_object_set(listen, "drop", FALSE, nullptr);
+            gst_object_unref(listen);
+        }
+    }
+    loop_.post([this, weak = call.self] {
+        auto linked = weak.lock();
+        if (!linked || linked->closed) return;
+        linked->playoutCounted = true;
+        std::lock_guard lock(stateMutex_);
+        ++playingCalls_;
+    });
 }
 
 void GstEngineCore::pollSenderStats() {
@@ -949,7 +893,7 @@ void GstEngineCore::pollSenderStats() {
     }
     const auto it = calls_.find(ref);
     if (it == calls_.end() || it->second->closed) return;
-    const std::shared_ptr<Call> call = it->second;
+    const std::shared_ptr<GstCall> call = it->second;
     GstPromise *pending = promise([this, call](GstPromise *reply) {
         if (call->closed || !promiseError(reply).empty()) return;
         const GstStructure *stats = gst_promise_get_reply(reply);
@@ -983,13 +927,13 @@ void GstEngineCore::pollSenderStats() {
         sender_.bytes = sum.bytes;
         sender_.valid = true;
     });
-    g_signal_emit_by_name(call->webrtc, "get-stats", nullptr, pending);
+    g_signal_emit_by_name(call->pipeline->webrtc(), "get-stats", nullptr, pending);
     gst_promise_unref(pending);
 }
 
 // ---- Capture ----
 
-bool GstEngineCore::acquireSource(Call &call, std::string &error) {
+bool GstEngineCore::acquireSource(GstCall &call, std::string &error) {
     if (call.shared) {
         if (shared_->leases >= kMaxLeases) {
             error = "Every lease of the shared capture source is taken.";
@@ -999,7 +943,7 @@ bool GstEngineCore::acquireSource(Call &call, std::string &error) {
             const std::uint64_t generation = ++sourceGenerations_;
             if (!shared_->start(generation, error)) return false;
             Transition t;
-            t.kind = kTransitionCapture;
+            t.kind = event::kKindCapture;
             t.state = kCaptureRunning;
             t.sourceGeneration = generation;
             emit(t);
@@ -1013,6 +957,8 @@ bool GstEngineCore::acquireSource(Call &call, std::string &error) {
                 if (block.sequence % kLevelEveryBlocks == 0)
                     loop_.post([this, ref, block] { emitLevels(ref, block); });
             });
+        CaptureSource *own = call.ownSource.get();
+        own->onFailure([this, own](const std::string &reason) { onCaptureFailed(*own, reason); });
         if (!call.ownSource->start(++sourceGenerations_, error)) {
             call.ownSource.reset();
             return false;
@@ -1022,16 +968,16 @@ bool GstEngineCore::acquireSource(Call &call, std::string &error) {
     return true;
 }
 
-void GstEngineCore::releaseSource(Call &call) {
+void GstEngineCore::releaseSource(GstCall &call) {
     if (call.source == nullptr) return;
-    call.source->removeFeed(call.feed);
+    call.source->removeFeed(call.pipeline->feed());
     if (call.shared) {
         if (shared_->leases > 0) --shared_->leases;
         if (shared_->leases == 0) {
             const std::uint64_t generation = shared_->counters().generation;
             shared_->stop();
             Transition t;
-            t.kind = kTransitionCapture;
+            t.kind = event::kKindCapture;
             t.state = kCaptureStopped;
             t.sourceGeneration = generation;
             emit(t);
@@ -1039,6 +985,17 @@ void GstEngineCore::releaseSource(Call &call) {
     } else {
         call.ownSource->stop();
     }
+}
+
+void GstEngineCore::onCaptureFailed(const CaptureSource &source, const std::string &reason) {
+    logReason("capture failed: " + reason);
+    Transition t;
+    t.kind = event::kKindCapture;
+    t.state = kCaptureFailed;
+    t.unavailableReason = kReasonNativeFailure;
+    t.sourceId = source.ref();
+    t.sourceGeneration = source.counters().generation;
+    emit(t);
 }
 
 void GstEngineCore::onSharedBlock(const CaptureBlock &block) {
@@ -1051,8 +1008,8 @@ void GstEngineCore::emitLevels(std::uint64_t sourceRef, const CaptureBlock &bloc
     for (const auto &[handle, call] : calls_) {
         if (call->closed || call->source == nullptr || call->source->ref() != sourceRef) continue;
         Transition t;
-        t.kind = kTransitionCaptureLevel;
-        t.state = call->muted ? 2 : 1;
+        t.kind = event::kKindCaptureLevel;
+        t.state = call->negotiation.muted() ? kLevelSuppressed : kLevelMeasured;
         t.callHandle = handle;
         t.callGeneration = static_cast<std::uint64_t>(call->generation);
         t.sourceId = sourceRef;
@@ -1066,11 +1023,14 @@ void GstEngineCore::emitLevels(std::uint64_t sourceRef, const CaptureBlock &bloc
 }
 
 void GstEngineCore::readState(EngineState &state) {
+    using namespace abi::state_record;
     const CaptureCounters capture = shared_->counters();
-    state.validFields = (1u << 0) | (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 6);
-    if (capture.lastProgressMicros != 0) state.validFields |= 1u << 5;
-    state.captureState = capture.failed ? 7 : capture.running ? 3 : 1;
-    state.captureFidelity = 1;
+    state.validFields = kValidCaptureSourceRef | kValidCaptureSourceGeneration | kValidCapturedSampleFrames |
+                        kValidCaptureSampleRate | kValidCaptureChannelCount | kValidSharedCaptureLeaseCount;
+    if (capture.lastProgressMicros != 0) state.validFields |= kValidCaptureLastProgress;
+    state.captureState = capture.failed ? kCaptureFailed : capture.running ? kCaptureRunning : kCaptureIdle;
+    if (capture.failed) state.captureUnavailableReason = kReasonNativeFailure;
+    state.captureFidelity = kFidelityNativeExact;
     state.captureSourceRef = kSharedSourceRef;
     state.captureSourceGeneration = capture.generation;
     state.capturedSampleFrames = capture.frames;
@@ -1079,21 +1039,21 @@ void GstEngineCore::readState(EngineState &state) {
     state.captureChannelCount = kCaptureChannels;
     state.sharedCaptureLeaseCount = shared_->leases;
     std::lock_guard lock(stateMutex_);
-    state.routeState = playingCalls_ > 0 ? 3 : 1;
-    state.senderState = sender_.ref == 0 ? 1 : sender_.active ? 3 : 4;
+    state.routeState = playingCalls_ > 0 ? kRouteActive : kRouteIdle;
+    state.senderState = sender_.ref == 0 ? kSenderUnbound : sender_.active ? kSenderActive : kSenderInactive;
     if (sender_.ref != 0) {
         // The sender of the call created last: the state record has room for one.
-        state.validFields |= (1u << 10) | (1u << 11) | (1u << 18);
+        state.validFields |= kValidSenderRef | kValidSenderGeneration | kValidEncodingActive;
         state.senderRef = sender_.ref;
         state.senderGeneration = sender_.ref;
         state.encodingActive = sender_.active ? 1 : 0;
         if (sender_.valid) {
-            state.validFields |= (1u << 16) | (1u << 17);
+            state.validFields |= kValidPacketsSent | kValidBytesSent;
             state.packetsSent = sender_.packets;
             state.bytesSent = sender_.bytes;
         }
         if (sender_.lastProgressMicros != 0) {
-            state.validFields |= 1u << 19;
+            state.validFields |= kValidSenderLastProgress;
             state.senderLastProgressMicros = sender_.lastProgressMicros;
         }
     }
@@ -1101,238 +1061,109 @@ void GstEngineCore::readState(EngineState &state) {
 
 // ---- Microphone ----
 
-std::uint32_t GstEngineCore::startSession(std::unique_ptr<MicrophoneSession> &slot, bool recording,
-                                          std::string &error) {
-    auto session = std::make_unique<MicrophoneSession>();
-    session->recording = recording;
-    session->generation = ++microphoneGenerations_;
-    std::string source;
-    if (settings_.testToneHz) {
-        source = "audiotestsrc is-live=true wave=sine volume=0.5 samplesperbuffer=960 freq=" +
-                 std::to_string(*settings_.testToneHz);
-    } else {
-        source = std::string(captureDeviceElement()) + " name=device";
-    }
-    // A recording keeps the raw input (taken before the processing) and meters the processed
-    // signal as the level test does, so the panel's meter moves while it records.
-    const std::string line =
-        source +
-        " ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,layout=interleaved,rate=48000,"
-        "channels=1 ! identity name=input ! webrtcdsp name=dsp echo-cancel=false ! identity name=processed ! "
-        "fakesink sync=false";
-    GError *parseError = nullptr;
-    GstElement *pipeline = gst_parse_launch(line.c_str(), &parseError);
-    if (pipeline == nullptr || parseError != nullptr) {
-        error = parseError != nullptr ? parseError->message : "microphone pipeline";
-        if (parseError != nullptr) g_error_free(parseError);
-        if (pipeline != nullptr) gst_object_unref(pipeline);
-        return 7;
-    }
-    if (!settings_.testAudio() && !settings_.captureDevice.empty()) {
-        GstElement *device = gst_bin_get_by_name(GST_BIN(pipeline), "device");
-        g_object_set(device, "device", settings_.captureDevice.c_str(), nullptr);
-        gst_object_unref(device);
-    }
-    MicrophoneSession *raw = session.get();
-    const auto probe = [raw](const char *name, bool processed, GstElement *pipeline) {
-        GstElement *element = gst_bin_get_by_name(GST_BIN(pipeline), name);
-        GstPad *pad = gst_element_get_static_pad(element, "src");
-        gst_pad_add_probe(
-            pad, GST_PAD_PROBE_TYPE_BUFFER,
-            processed ? +[](GstPad *, GstPadProbeInfo *info, gpointer data) -> GstPadProbeReturn {
-                auto *session = static_cast<MicrophoneSession *>(data);
-                GstMapInfo map;
-                GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-                if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                    const double level = rmsLevel(reinterpret_cast<const std::int16_t *>(map.data), map.size / 2);
-                    gst_buffer_unmap(buffer, &map);
-                    std::lock_guard lock(session->mutex);
-                    session->processedLevel = level;
-                    session->sawProcessed = true;
-                }
-                return GST_PAD_PROBE_OK;
-            }
-                      : +[](GstPad *, GstPadProbeInfo *info, gpointer data) -> GstPadProbeReturn {
-                auto *session = static_cast<MicrophoneSession *>(data);
-                GstMapInfo map;
-                GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-                if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                    const auto *samples = reinterpret_cast<const std::int16_t *>(map.data);
-                    const std::size_t count = map.size / 2;
-                    const double level = rmsLevel(samples, count);
-                    std::lock_guard lock(session->mutex);
-                    session->inputLevel = level;
-                    session->sawInput = true;
-                    if (session->recording) {
-                        const std::size_t room = kRecordedFrames - std::min<std::size_t>(session->samples.size(), kRecordedFrames);
-                        session->samples.insert(session->samples.end(), samples, samples + std::min(room, count));
-                    }
-                    gst_buffer_unmap(buffer, &map);
-                }
-                return GST_PAD_PROBE_OK;
-            },
-            raw, nullptr);
-        gst_object_unref(pad);
-        gst_object_unref(element);
-    };
-    probe("input", false, pipeline);
-    probe("processed", true, pipeline);
-    session->bus = gst_element_get_bus(pipeline);
-    gst_bus_add_watch(
-        session->bus,
-        [](GstBus *, GstMessage *message, gpointer data) -> gboolean {
-            if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR) return G_SOURCE_CONTINUE;
-            auto *session = static_cast<MicrophoneSession *>(data);
-            GError *error = nullptr;
-            gst_message_parse_error(message, &error, nullptr);
-            std::lock_guard lock(session->mutex);
-            session->failed = true;
-            session->error = error != nullptr ? error->message : "capture failed";
-            if (error != nullptr) g_error_free(error);
-            return G_SOURCE_CONTINUE;
-        },
-        raw);
-    session->pipeline = pipeline;
-    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        error = "The capture device could not be started.";
-        slot = std::move(session);
-        endSession(slot);
-        return 7;
-    }
-    slot = std::move(session);
-    return 0;
-}
-
-void GstEngineCore::endSession(std::unique_ptr<MicrophoneSession> &slot) {
-    if (!slot) return;
-    if (slot->pipeline != nullptr) {
-        gst_element_set_state(slot->pipeline, GST_STATE_NULL);
-        gst_bus_remove_watch(slot->bus);
-        gst_object_unref(slot->bus);
-        gst_object_unref(slot->pipeline);
-    }
-    slot.reset();
-}
-
-void GstEngineCore::fillTest(MicrophoneSession &session, MicrophoneTestReading &reading,
-                             std::uint32_t state) {
-    std::lock_guard lock(session.mutex);
-    reading.generation = session.generation;
-    reading.state = session.failed ? 4 : state == 2 && !session.sawProcessed ? 1 : state;
-    reading.presentFlags = (session.sawInput ? 1u : 0u) | (session.sawProcessed ? 2u : 0u);
-    reading.inputLevel = session.inputLevel;
-    reading.processedLevel = session.processedLevel;
-    reading.inputRateHz = kCaptureRateHz;
-    reading.processedRateHz = kCaptureRateHz;
-    reading.inputChannels = kCaptureChannels;
-    reading.processedChannels = kCaptureChannels;
-    reading.profile = profile();
-    reading.error = session.error;
-}
-
-void GstEngineCore::fillRecording(MicrophoneSession &session, RecordingReading &reading) {
-    std::lock_guard lock(session.mutex);
-    const auto frames =
-        static_cast<std::uint32_t>(std::min<std::size_t>(session.samples.size(), kRecordedFrames));
-    reading.generation = session.generation;
-    reading.durationMillis = frames / (kCaptureRateHz / 1000);
-    // Recording once both levels flow, as the level test runs once the processed one does.
-    reading.state = session.failed                             ? 4
-                    : frames >= kRecordedFrames                ? 3
-                    : session.sawInput && session.sawProcessed ? 2
-                                                               : 1;
-    reading.error = session.failed ? kRecordingCaptureFailed : 0;
-    reading.rateHz = kCaptureRateHz;
-    reading.channels = kCaptureChannels;
-    reading.presentFlags = (session.sawInput ? 1u : 0u) | (session.sawProcessed ? 2u : 0u);
-    reading.inputLevel = session.inputLevel;
-    reading.processedLevel = session.processedLevel;
-    reading.inputRateHz = kCaptureRateHz;
-    reading.inputChannels = kCaptureChannels;
-    reading.profile = profile();
-}
-
 std::uint32_t GstEngineCore::startMicrophoneTest(MicrophoneTestReading &reading) {
     std::lock_guard lock(microphoneMutex_);
-    if (test_) return 6;
-    std::uint32_t status = 0;
+    if (test_) return kStatusRejected;
     std::string error;
-    loop_.invoke([&] { status = startSession(test_, false, error); });
-    if (status != 0) {
-        reading.state = 4;
+    const std::uint64_t generation = ++microphoneGenerations_;
+    loop_.invoke([&] { test_ = MicrophoneSession::start(settings_, false, generation, error); });
+    if (!test_) {
+        logReason(error);
+        reading.state = kMicrophoneStateFailed;
         reading.error = error;
-        reading.profile = profile();
-        return status;
+        reading.profile = settings_.testAudio() ? "tone webrtcdsp" : "device webrtcdsp";
+        return kStatusFailure;
     }
-    fillTest(*test_, reading, 1);
-    return 0;
+    test_->fillTest(reading, abi::microphone_test_record::kStateStarting);
+    return kStatusOk;
 }
 
 std::uint32_t GstEngineCore::microphoneTestSnapshot(std::uint64_t generation,
                                                     MicrophoneTestReading &reading) {
     std::lock_guard lock(microphoneMutex_);
-    if (!test_ || test_->generation != generation) return 6;
-    fillTest(*test_, reading, 2);
-    return 0;
+    if (!test_ || test_->generation() != generation) return kStatusRejected;
+    test_->fillTest(reading, abi::microphone_test_record::kStateRunning);
+    return kStatusOk;
 }
 
 std::uint32_t GstEngineCore::stopMicrophoneTest(std::uint64_t generation, MicrophoneTestReading &reading) {
     std::lock_guard lock(microphoneMutex_);
-    if (!test_ || test_->generation != generation) return 6;
-    fillTest(*test_, reading, 3);
-    reading.state = 3;
-    loop_.invoke([&] { endSession(test_); });
-    return 0;
+    if (!test_ || test_->generation() != generation) return kStatusRejected;
+    test_->fillTest(reading, abi::microphone_test_record::kStateStopped);
+    reading.state = abi::microphone_test_record::kStateStopped;
+    loop_.invoke([&] { test_.reset(); });
+    return kStatusOk;
 }
 
 std::uint32_t GstEngineCore::startRecording(RecordingReading &reading) {
     std::lock_guard lock(microphoneMutex_);
-    if (recording_) return 6;
-    std::uint32_t status = 0;
-    std::string error;
-    loop_.invoke([&] { status = startSession(recording_, true, error); });
-    if (status != 0) {
-        reading.state = 4;
-        reading.profile = profile();
-        return status;
+    if (recording_) {
+        // A recording that has its five seconds holds the microphone for nothing: a new start
+        // takes its place. One still recording is busy.
+        RecordingReading previous;
+        recording_->fillRecording(previous);
+        if (previous.state != abi::microphone_recording_record::kStateReady) return kStatusRejected;
+        loop_.invoke([&] { recording_.reset(); });
     }
-    fillRecording(*recording_, reading);
-    return 0;
+    std::string error;
+    const std::uint64_t generation = ++microphoneGenerations_;
+    // Five seconds recorded, the microphone goes at once; the samples wait for their fetch.
+    const auto onFull = [this, generation] {
+        loop_.post([this, generation] {
+            if (recording_ && recording_->generation() == generation) recording_->release();
+        });
+    };
+    loop_.invoke([&] { recording_ = MicrophoneSession::start(settings_, true, generation, error, onFull); });
+    if (!recording_) {
+        logReason(error);
+        reading.state = kMicrophoneStateFailed;
+        reading.profile = settings_.testAudio() ? "tone webrtcdsp" : "device webrtcdsp";
+        return kStatusFailure;
+    }
+    recording_->fillRecording(reading);
+    return kStatusOk;
 }
 
 std::uint32_t GstEngineCore::recordingSnapshot(std::uint64_t generation, RecordingReading &reading) {
     std::lock_guard lock(microphoneMutex_);
-    if (!recording_ || recording_->generation != generation) return 6;
-    fillRecording(*recording_, reading);
-    return 0;
+    if (!recording_ || recording_->generation() != generation) return kStatusRejected;
+    recording_->fillRecording(reading);
+    return kStatusOk;
 }
 
 std::uint32_t GstEngineCore::finishRecording(std::uint64_t generation, RecordingReading &reading,
                                              FinishedRecording &recording) {
     std::lock_guard lock(microphoneMutex_);
-    if (!recording_ || recording_->generation != generation) return 6;
-    fillRecording(*recording_, reading);
-    if (reading.state != 3) return reading.state == 4 ? 7 : 9;
+    if (!recording_ || recording_->generation() != generation) return kStatusRejected;
+    recording_->fillRecording(reading);
+    if (reading.state != abi::microphone_recording_record::kStateReady)
+        return reading.state == kMicrophoneStateFailed ? kStatusFailure : kStatusNotReady;
     recording.rateHz = kCaptureRateHz;
     recording.channels = kCaptureChannels;
-    std::lock_guard samples(recording_->mutex);
-    recording.samples.assign(recording_->samples.begin(), recording_->samples.begin() + kRecordedFrames);
-    return 0;
+    recording.samples = recording_->recorded();
+    return kStatusOk;
 }
 
 std::uint32_t GstEngineCore::discardRecording(std::uint64_t generation, RecordingReading &reading) {
     std::lock_guard lock(microphoneMutex_);
-    if (!recording_ || recording_->generation != generation) return 6;
-    fillRecording(*recording_, reading);
-    reading.state = 5;
-    loop_.invoke([&] { endSession(recording_); });
-    return 0;
+    if (!recording_ || recording_->generation() != generation) return kStatusRejected;
+    recording_->fillRecording(reading);
+    reading.state = abi::microphone_recording_record::kStateStopped;
+    loop_.invoke([&] { recording_.reset(); });
+    return kStatusOk;
 }
 
 }  // namespace
 
 std::unique_ptr<EngineCore> createGstEngineCore(std::shared_ptr<EngineCoreHost> host) {
-    return std::make_unique<GstEngineCore>(std::move(host));
+    try {
+        return std::make_unique<GstEngineCore>(std::move(host));
+    } catch (const std::exception &error) {
+        // A refused setting (a malformed ICE address, say) or a missing element: the caller sees
+        // only that no engine was made.
+        logReason(std::string("no engine: ") + error.what());
+        throw;
+    }
 }
 
 }  // namespace vexo_webrtc_native::core
@@ -1340,9 +1171,10 @@ std::unique_ptr<EngineCore> createGstEngineCore(std::shared_ptr<EngineCoreHost> 
 namespace vexo_webrtc_native {
 
 EngineCoreIdentity engineCoreIdentity() {
-    // Transitions, the capture clock, sender statistics, mute, several calls, capture levels.
-    return {core::kImplementation,
-            (1u << 2) | (1u << 3) | (1u << 4) | (1u << 8) | (1u << 10) | (1u << 11) | (1u << 12)};
+    using namespace abi::build_record;
+    return {core::kImplementation, kCapabilityAudioTransitions | kCapabilityNativeCaptureClock |
+                                       kCapabilityNativeSenderStats | kCapabilityMute | kCapabilityMultiCall |
+                                       kCapabilityNativeCaptureLevel};
 }
 
 std::unique_ptr<EngineCore> createEngineCore(std::shared_ptr<EngineCoreHost> host) {

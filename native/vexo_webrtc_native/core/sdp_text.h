@@ -8,12 +8,14 @@
 //
 //     std::string answer = withAudioDirection(text, answerDirectionFor(audioDirection(offer)));
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace vexo_webrtc_native::core {
 
-// "sendrecv", "sendonly", "recvonly" or "inactive": the audio section's, sendrecv when it names none.
+// "sendrecv", "sendonly", "recvonly" or "inactive": the audio section's, else the session level's,
+// else sendrecv. Writing one puts it into the audio section and drops a session-level one.
 std::string audioDirection(std::string_view sdp);
 std::string withAudioDirection(std::string_view sdp, std::string_view direction);
 
@@ -30,6 +32,15 @@ std::string roleAgainst(std::string_view answered);
 
 // The payload type of Opus in the audio section, or `fallback` when there is none.
 int opusPayloadType(std::string_view sdp, int fallback = 111);
+
+// Why the description cannot carry a call of ours, or empty when it can: it needs an audio section
+// that is not rejected (port 0) and lists Opus among its formats.
+std::string carriageFault(std::string_view sdp);
+
+// The origin line made ours (RFC 3264 section 5): webrtcbin's answer copies the offerer's.
+std::string withOrigin(std::string_view sdp, std::uint64_t sessionId, std::uint64_t version);
+// Every candidate is in our descriptions, so we do not trickle and do not say we do.
+std::string withoutTrickle(std::string_view sdp);
 
 bool hasCandidates(std::string_view sdp);
 // Appends `lines` (each "a=candidate:...\r\n") at the end of the audio section when it has none.

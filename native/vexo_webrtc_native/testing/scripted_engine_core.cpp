@@ -7,6 +7,8 @@
 #include <thread>
 #include <utility>
 
+#include "native/vexo_webrtc_native/call_negotiation.h"
+
 namespace vexo_webrtc_native::testing {
 
 // ---- Control ----
@@ -164,11 +166,11 @@ const char *answerDirection(const std::string &offer) {
 struct ScriptedCall {
     std::int64_t generation = 0;
     bool shared = false;
-    bool muted = false;
-    bool held = false;  // confirmed by the peer's answer
     bool closed = false;
-    bool offerOut = false;            // a local offer waits for its answer
-    std::optional<bool> pendingHeld;  // the hold target of that offer, when it changes the hold
+    CommandToken creatingToken = 0;
+    // The same model as the real engine's: our hold (confirmed and pending), the negotiated
+    // direction and mute kept apart, so the evidence follows the same rules.
+    CallNegotiation negotiation;
 };
 
 class ScriptedEngineCore final : public EngineCore {
@@ -183,7 +185,7 @@ public:
         ScriptedEngineControl &control = scriptedEngineControl();
         const auto script = control.scriptFor(command.kind);
         if (script.refuseStatus != 0) return script.refuseStatus;
-        CallEvidence evidence = apply(command);
+        CallEvidence evidence = apply(token, command);
         if (script.edit) script.edit(evidence);
         if (script.response == ScriptedResponse::fail) evidence.resultCode = script.resultCode;
         if (script.response == ScriptedResponse::hold) {
@@ -194,6 +196,16 @@ public:
         queue_.emplace_back(token, std::move(evidence));
         wake_.notify_all();
         return 0;
+    }
+
+    void abandon(CommandToken token) override {
+        std::lock_guard lock(mutex_);
+        for (auto &[handle, call] : calls_) {
+            if (call.creatingToken == token && !call.closed) {
+                call.closed = true;
+                call.negotiation.close();
+            }
+        }
     }
 
     void readState(EngineState &state) override {
@@ -233,7 +245,9 @@ public:
 
     std::uint32_t startRecording(RecordingReading &reading) override {
         std::lock_guard lock(mutex_);
-        if (recordingGeneration_ != 0) return 6;
+        // As the real engine: a finished recording gives way to the next start; one still
+        // recording is busy.
+        if (recordingGeneration_ != 0 && scriptedEngineControl().recordedMillis() < 5000) return 6;
         recordingGeneration_ = ++generations_;
         scriptedEngineControl().setRecordedMillis(0);
         fillRecording(reading);
@@ -301,7 +315,7 @@ private:
     }
 
     // The call model after the command, and the evidence a completion reports.
-    CallEvidence apply(const CallCommand &command) {
+    CallEvidence apply(CommandToken token, const CallCommand &command) {
         std::lock_guard lock(mutex_);
         CallEvidence e;
         std::uint64_t handle = command.callHandle;
@@ -310,6 +324,7 @@ private:
             ScriptedCall &call = calls_[handle];
             call.generation = ++generations_;
             call.shared = command.sharedAudioCapture;
+            call.creatingToken = token;
             if (call.shared && leases() > kMaxLeases) {
                 calls_.erase(handle);
                 return closedFailure(handle);
@@ -320,43 +335,43 @@ private:
         ScriptedCall &call = it->second;
         e.callHandle = handle;
         e.callGeneration = call.generation;
+        CallNegotiation &n = call.negotiation;
         switch (command.kind) {
             case 1:
-                call.offerOut = true;
+                n.localOfferOut(std::nullopt);
+                break;
+            case 2:
+                n.answeredRemoteOffer(parseDirection(answerDirection(command.first.sdp)));
                 break;
             case 3:
                 // The hold moves only once the peer has answered (6) or the confirmed state is
-                // restored (7); until then the target is under negotiation, the sender gate closed.
-                call.offerOut = true;
-                call.pendingHeld.reset();
-                if (command.held != call.held) call.pendingHeld = command.held;
+                // restored (7); until then the target is under negotiation, the sender closed.
+                n.localOfferOut(command.held);
                 break;
             case 5:
-                if (call.pendingHeld) call.held = *call.pendingHeld;
-                call.offerOut = false;
-                call.pendingHeld.reset();
+                n.answerTaken(parseDirection(answerDirection(command.first.sdp)));
                 break;
             case 6:
+                n.settle(command.held, parseDirection(answerDirection(command.first.sdp)));
+                break;
             case 7:
-                call.held = command.held;
-                call.offerOut = false;
-                call.pendingHeld.reset();
+                n.settle(command.held, std::nullopt);
                 break;
             case 4:
-                call.held = false;  // a remote re-offer is answered as if not held
-                call.offerOut = false;
-                call.pendingHeld.reset();
+                // A remote re-offer voids a re-offer of ours, never our hold.
+                n.answeredRemoteOffer(parseDirection(answerDirection(command.first.sdp)));
                 break;
             case 8:
-                call.muted = command.muted;
+                n.setMuted(command.muted);
                 break;
             case 9:
                 call.closed = true;
+                n.close();
                 break;
             default:
                 break;
         }
-        e.mutePreference = call.muted;
+        e.mutePreference = n.muted();
         if (call.closed) {
             e.closed = true;
             e.signalingState = 4;
@@ -366,19 +381,9 @@ private:
         e.sourceRef = call.shared ? kSharedSourceRef : 100 + handle;
         e.senderRef = 200 + handle;
         e.remainingObjects = 3;
-        e.signalingState = call.offerOut ? 2 : 1;
         e.iceGatheringState = 3;
         e.peerConnectionState = command.kind == 1 || command.kind == 2 ? 1 : 3;
-        const bool deferred = call.held && !call.muted && command.kind == 8;
-        e.unmuteDeferred = deferred ? Tri::yes : Tri::no;
-        e.held = call.held ? Tri::yes : Tri::no;
-        e.pendingHeld = !call.pendingHeld ? Tri::none : *call.pendingHeld ? Tri::yes : Tri::no;
-        const bool track = !call.muted && (call.shared || !deferred);
-        const bool sending = !call.held && !call.muted && !deferred && !call.pendingHeld;
-        e.trackEnabled = track ? Tri::yes : Tri::no;
-        e.senderEncodingActive = sending ? Tri::yes : Tri::no;
-        e.preferredDirection = 1;
-        e.currentDirection = call.held ? 2 : 1;
+        n.fillEvidence(e, command.kind, call.shared);
         e.sharedCaptureMode = call.shared ? 2 : 1;
         e.sharedCaptureLeases = call.shared ? leases() : 0;
         e.sourceGeneration = call.shared ? sourceGeneration_ : 1;

@@ -190,6 +190,51 @@ TEST_F(AbiLayer, ACallRunsThroughEveryKindWithEvidenceTheCallerAccepts) {
     EXPECT_EQ(a.submit(engine, mute->data(), Completions::callback, completions.context(id)), 6u);
 }
 
+// The scripted core keeps the real engine's rules: a remote re-offer while we hold leaves the hold
+// confirmed and the sender closed, so our resume is a resume (its target pending, not yet held off).
+TEST_F(AbiLayer, ARemoteReofferWhileHeldKeepsTheHoldAndTheResumeStaysPending) {
+    const Completion offer = run(spec(1, 1, deadline()));
+    const std::uint64_t h = rd64(offer.record.data(), 24);
+    const auto g = static_cast<std::int64_t>(rd64(offer.record.data(), 32));
+    std::uint64_t id = 1;
+    for (std::uint32_t kind : {5u, 3u, 6u, 4u}) {
+        SCOPED_TRACE(kind);
+        CommandSpec s = spec(kind, ++id, deadline(), h, g);
+        if (kind == 3 || kind == 6) s.hold = 1;
+        const Completion c = run(s);
+        ASSERT_EQ(rd32(c.record.data(), 4), 0u);
+        ASSERT_EQ(completionFault(c, {kind, id, false, h, g}), "");
+        if (kind == 4) {
+            EXPECT_EQ(rd32(c.record.data(), 224), 2u) << "held";
+            EXPECT_EQ(rd32(c.record.data(), 68), 1u) << "sender closed";
+        }
+    }
+    CommandSpec resume = spec(3, ++id, deadline(), h, g);
+    resume.hold = 0;
+    const Completion c = run(resume);
+    EXPECT_EQ(completionFault(c, {3, id, false, h, g}), "");
+    EXPECT_EQ(rd32(c.record.data(), 228), 1u) << "the resume is the pending target";
+}
+
+// Creations the layer times out are abandoned in the core: eight of them (every shared capture
+// lease there is) leave the leases free for the next call.
+TEST_F(AbiLayer, CreationsThatTimedOutAreAbandonedAndFreeTheirLeases) {
+    control().respond(1, ScriptedResponse::hold);
+    for (std::uint64_t id = 1; id <= 8; ++id) {
+        CommandSpec s = spec(1, id, deadline(20'000));
+        s.shared = 1;
+        const Completion c = run(s);
+        ASSERT_EQ(rd32(c.record.data(), 4), 4u);
+    }
+    control().respond(1, ScriptedResponse::complete);
+    CommandSpec s = spec(1, 9, deadline());
+    s.shared = 1;
+    const Completion next = run(s);
+    EXPECT_EQ(rd32(next.record.data(), 4), 0u);
+    EXPECT_EQ(completionFault(next, {1, 9, true}), "");
+    EXPECT_EQ(rd32(next.record.data(), 316), 1u) << "shared capture leases";
+}
+
 TEST_F(AbiLayer, AFailedCreationReportsTheCallClosedAndAFailedCommandKeepsTheCall) {
     control().respond(1, ScriptedResponse::fail, 1);
     const Completion failed = run(spec(1, 1, deadline()));

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "native/vexo_webrtc_native/receipt_rules.h"
+
 namespace contract {
 
 using Byte = unsigned char;
@@ -254,6 +256,15 @@ public:
         slot->owner->changed_.notify_all();
     }
 
+    // What this object keeps of every completion and context so far (a benchmark's own growth).
+    std::size_t retainedBytes() {
+        std::lock_guard lock(mutex_);
+        std::size_t bytes = slots_.size() * (sizeof(Slot) + sizeof(void *));
+        for (const Completion &c : arrived_)
+            bytes += sizeof(Completion) + c.record.capacity() + c.sdp.capacity();
+        return bytes;
+    }
+
     // A context for one command; it stays valid as long as this object.
     void *context(std::uint64_t id) {
         std::lock_guard lock(mutex_);
@@ -340,13 +351,11 @@ inline std::string completionFault(const Completion &c, const Expectation &x) {
     } else {
         if (!H || !U || pd != 1) return "open hold fields";
         if (sourceGeneration == 0 || mode == 0) return "open source";
-        if (shared && (leases < 1 || T != (M == 0 ? 2u : 1u))) return "shared track";
-        const bool expectTrack = M == 0 && (shared || U == 1);
-        const bool expectSender = H == 1 && M == 0 && U == 1;
-        const bool settled = rd32(p, 72) == 1 && rd32(p, 76) == 3 && T == (expectTrack ? 2u : 1u) &&
-                             E == (expectSender ? 2u : 1u);
-        if (P != 0 && (P == H || !((rd32(p, 72) == 2 && E == 1) || settled))) return "pending held";
-        if (U == 2 && (H != 2 || M != 0 || E != 1 || (!shared && T != 1))) return "unmute deferred";
+        if (shared && leases < 1) return "shared track";
+        const vexo_webrtc_native::ReceiptFields fields{M, T, E, H, P, U, rd32(p, 72), rd32(p, 76), shared};
+        // The confirmed-state kinds keep the gate rule on a success only.
+        if (const char *broken = vexo_webrtc_native::holdAndMuteFault(fields, rd32(p, 4) == 0 ? x.kind : 0))
+            return broken;
     }
     if (rd32(p, 4) != 0) return "";  // a failure passes on its well-formedness alone
     // Evidence of a success.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "native/vexo_webrtc_native/core/tests/engine_pair.h"
 
 namespace {
@@ -100,9 +102,38 @@ protected:
         return directionOf(answer.sdp);
     }
 
+    // The offerer's re-offer (for the hold target `held`) as `rewrite` makes it, answered by the other
+    // engine; the answerer's answer goes back with `answered` as its direction (the application's rewrite for
+    // SIP), or as made when `answered` is empty.
+    void remoteReoffer(Engine &offerer, CallRef offererCall, Engine &answerer, CallRef answererCall,
+                       const std::function<std::string(const std::string &)> &rewrite,
+                       const std::string &answered, bool held = false) {
+        CommandSpec prepare = kind(3, offererCall);
+        prepare.hold = held ? 1 : 0;
+        const Completion reoffer = offerer.run(prepare);
+        ASSERT_EQ(Engine::result(reoffer), 0u);
+        const std::string local = rewrite(reoffer.sdp);
+        const Completion answer = answerer.run(withOffer(kind(4, answererCall), local));
+        ASSERT_EQ(Engine::result(answer), 0u);
+        ASSERT_EQ(
+            completionFault(answer, {4, answerer.ids, true, answererCall.handle, answererCall.generation}),
+            "");
+        lastAnswer = answer.sdp;
+        CommandSpec install =
+            withAnswer(kind(6, offererCall), answered.empty() ? answer.sdp : direction(answer.sdp, answered));
+        install.second = {1, local};
+        install.hold = held ? 1 : 0;
+        const Completion installed = offerer.run(install);
+        ASSERT_EQ(Engine::result(installed), 0u);
+        ASSERT_EQ(
+            completionFault(installed, {6, offerer.ids, true, offererCall.handle, offererCall.generation}),
+            "");
+    }
+
     std::filesystem::path root;
     std::unique_ptr<Engine> a, b;
     CallRef callA, callB;
+    std::string lastAnswer;
 };
 
 TEST_F(TwoEngines, EveryBlockOfEachDirectionCarriesTheFarSidesTone) {
@@ -222,6 +253,56 @@ TEST_F(TwoEngines, AFailedHoldAndAGlareRestoreTheConfirmedStateAndLaterHoldsWork
 
     EXPECT_EQ(reofferRound(*a, callA, *b, callB, true, "sendonly"), "recvonly");
     expectSilence("held at last");
+}
+
+// A remote re-offer while we hold: the far end's offer changes what the negotiation allows, never
+// our hold. The application answers sendonly for the held call; our microphone stays closed until
+// our own resume.
+TEST_F(TwoEngines, ARemoteReofferWhileWeHoldKeepsTheHoldUntilOurResume) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    expectTalking("talking");
+    EXPECT_EQ(reofferRound(*a, callA, *b, callB, true, "sendonly"), "recvonly");
+    expectSilence("held");
+    // B re-offers sendrecv (a session refresh, say); A, held, is answered sendonly by its application.
+    ASSERT_NO_FATAL_FAILURE(remoteReoffer(
+        *b, callB, *a, callA, [](const std::string &sdp) { return direction(sdp, "sendrecv"); }, "sendonly"));
+    expectSilence("held after the far end's re-offer");
+    EXPECT_EQ(reofferRound(*a, callA, *b, callB, false, "sendrecv"), "sendrecv");
+    expectTalking("resumed");
+}
+
+// The far end holds us; our own hold is then refused (491/488) and the confirmed state restored. The
+// receipt's sender flag is the hold/mute switch, which is on; the negotiated direction still keeps
+// the sender closed until the far end resumes.
+TEST_F(TwoEngines, ARefusedHoldWhileTheFarEndHoldsUsRestoresWithTheSwitchOnAndTheSenderClosed) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    expectTalking("talking");
+    EXPECT_EQ(reofferRound(*b, callB, *a, callA, true, "sendonly"), "recvonly");
+    CommandSpec hold = kind(3, callA);
+    hold.hold = 1;
+    ASSERT_EQ(Engine::result(a->run(hold)), 0u);
+    CommandSpec restore = kind(7, callA);
+    restore.hold = 0;
+    const Completion restored = a->run(restore);
+    ASSERT_EQ(Engine::result(restored), 0u);
+    EXPECT_EQ(completionFault(restored, {7, a->ids, true, callA.handle, callA.generation}), "");
+    expectSilence("still held by the far end");
+    EXPECT_EQ(reofferRound(*b, callB, *a, callA, false, "sendrecv"), "sendrecv");
+    expectTalking("resumed by the far end");
+}
+
+// A hold written at the session level, before the first media line (RFC 4566), is a hold.
+TEST_F(TwoEngines, AFarEndHoldAtTheSessionLevelIsAnsweredAsAHold) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    expectTalking("talking");
+    const auto sessionLevel = [](const std::string &sdp) {
+        std::string out = direction(sdp, "sendrecv");
+        out.erase(out.find("a=sendrecv\r\n"), 12);
+        return out.insert(out.find("m=audio"), "a=sendonly\r\n");
+    };
+    ASSERT_NO_FATAL_FAILURE(remoteReoffer(*b, callB, *a, callA, sessionLevel, "", true));
+    EXPECT_EQ(directionOf(lastAnswer), "recvonly");
+    expectSilence("held at the session level");
 }
 
 }  // namespace

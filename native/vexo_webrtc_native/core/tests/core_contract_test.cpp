@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <thread>
+
 #include "native/vexo_webrtc_native/core/tests/engine_pair.h"
 
 namespace {
@@ -123,10 +126,11 @@ struct Events {
         events->records.emplace_back(r, r + 144);
         events->changed.notify_all();
     }
-    std::optional<Bytes> waitFor(std::uint32_t kind, std::uint32_t state, std::uint64_t call) {
+    std::optional<Bytes> waitFor(std::uint32_t kind, std::uint32_t state, std::uint64_t call,
+                                 std::chrono::milliseconds limit = std::chrono::seconds(10)) {
         std::unique_lock lock(mutex);
         std::optional<Bytes> found;
-        changed.wait_for(lock, std::chrono::seconds(10), [&] {
+        changed.wait_for(lock, limit, [&] {
             for (const Bytes &r : records) {
                 if (rd32(r.data(), 24) == kind && rd32(r.data(), 28) == state && rd64(r.data(), 80) == call) {
                     found = r;
@@ -261,8 +265,162 @@ TEST_F(RealCore, ARecordingIsFiveSecondsOfTheCapturedTone) {
     double energy = 0;
     for (std::size_t i = 0; i < 48000 * 5; ++i) energy += static_cast<double>(samples[i]) * samples[i];
     EXPECT_NEAR(std::sqrt(energy / (48000 * 5)) / 32768.0, 0.5 / std::sqrt(2.0), 0.02);
+    // A finished recording holds the microphone no longer: the next start needs no discard.
     r = fresh(192);
-    ASSERT_EQ(a->a.recordingDiscard(a->handle, generation, r.data()), 0u);
+    ASSERT_EQ(a->a.recordingStart(a->handle, r.data()), 0u);
+    const std::uint64_t next = rd64(r.data(), 8);
+    EXPECT_GT(next, generation);
+    r = fresh(192);
+    EXPECT_EQ(a->a.recordingDiscard(a->handle, generation, r.data()), 6u) << "the finished one is gone";
+    ASSERT_EQ(a->a.recordingDiscard(a->handle, next, r.data()), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::uint32_t leases(Engine &e) {
+    return rd32(e.state().data(), 88);
+}
+
+// The origin line of a description: "<sess-id> <sess-version>".
+std::pair<std::string, std::string> origin(const std::string &sdp) {
+    const auto at = sdp.find("o=");
+    std::istringstream line(sdp.substr(at + 2, sdp.find('\n', at) - at - 2));
+    std::string user, id, version;
+    line >> user >> id >> version;
+    return {id, version};
+}
+
+// A fingerprint with its first hex digit changed: the same length, another certificate.
+std::string corruptFingerprint(std::string sdp) {
+    const std::string key = "a=fingerprint:sha-256 ";
+    const auto at = sdp.find(key);
+    if (at == std::string::npos) return sdp;
+    char &digit = sdp[at + key.size()];
+    digit = digit == 'A' ? 'B' : 'A';
+    return sdp;
+}
+
+// Our answer's origin line is ours (RFC 3264 section 5), its version moving with each answer; and
+// since every candidate is in what we send, nothing of ours says it trickles.
+TEST_F(RealCore, OurDescriptionsHaveTheirOwnOriginAndDoNotOfferTrickle) {
+    b = std::make_unique<Engine>(600, root, "b");
+    const Completion offer = a->run(kind(1));
+    ASSERT_EQ(Engine::result(offer), 0u);
+    const CallRef ca = Engine::refOf(offer);
+    const Completion answer = b->run(withOffer(kind(2), offer.sdp));
+    ASSERT_EQ(Engine::result(answer), 0u);
+    const CallRef cb = Engine::refOf(answer);
+    ASSERT_EQ(Engine::result(a->run(withAnswer(kind(5, ca), answer.sdp))), 0u);
+    EXPECT_NE(origin(answer.sdp).first, origin(offer.sdp).first);
+    const Completion reoffer = a->run(kind(3, ca));
+    ASSERT_EQ(Engine::result(reoffer), 0u);
+    const Completion reanswer = b->run(withOffer(kind(4, cb), reoffer.sdp));
+    ASSERT_EQ(Engine::result(reanswer), 0u);
+    EXPECT_EQ(origin(reanswer.sdp).first, origin(answer.sdp).first);
+    EXPECT_EQ(std::stoull(origin(reanswer.sdp).second), std::stoull(origin(answer.sdp).second) + 1);
+    for (const std::string *sdp : {&offer.sdp, &answer.sdp, &reoffer.sdp, &reanswer.sdp}) {
+        EXPECT_EQ(sdp->find("trickle"), std::string::npos) << *sdp;
+        EXPECT_NE(sdp->find("a=candidate:"), std::string::npos);
+    }
+}
+
+// Offers the engine cannot carry fail at once (not at their deadline) and leave nothing behind: an
+// answer needs a live audio section with Opus.
+TEST_F(RealCore, AnOfferWithoutALiveOpusAudioSectionFailsAtOnceAndLeavesNoCall) {
+    const std::string head = "v=0\r\no=- 42 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\na=group:BUNDLE 0\r\n";
+    const std::string secure =
+        "c=IN IP4 "
+        "127.0.0.1\r\na=mid:0\r\na=setup:actpass\r\na=ice-ufrag:abcd\r\na=ice-pwd:"
+        "abcdefghijklmnopqrstuvwx\r\n"
+        "a=fingerprint:sha-256 "
+        "00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF\r\n"
+        "a=sendrecv\r\na=rtcp-mux\r\n";
+    struct Case {
+        const char *name;
+        std::string offer;
+    };
+    const Case cases[] = {
+        {"video only", head + "m=video 9 UDP/TLS/RTP/SAVPF 96\r\n" + secure + "a=rtpmap:96 VP8/90000\r\n"},
+        {"pcmu only", head + "m=audio 9 UDP/TLS/RTP/SAVPF 0\r\n" + secure + "a=rtpmap:0 PCMU/8000\r\n"},
+        {"no media section", head},
+        {"rejected audio",
+         head + "m=audio 0 UDP/TLS/RTP/SAVPF 111\r\n" + secure + "a=rtpmap:111 OPUS/48000/2\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandSpec answerIt = withOffer(kind(2), c.offer);
+        answerIt.shared = 1;
+        const auto started = std::chrono::steady_clock::now();
+        const Completion answer = a->run(answerIt);
+        EXPECT_EQ(Engine::result(answer), 7u);
+        EXPECT_EQ(completionFault(answer, {2, a->ids, true}), "");
+        // Well before its ten-second deadline (a timed-out answer would say 4, not 7).
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_EQ(leases(*a), 0u);
+    }
+}
+
+// The far end's certificate must be the one the remote description names (RFC 5763 section 5): with
+// a fingerprint that does not match, the peer connection fails and no audio flows either way.
+TEST_F(RealCore, AFarEndWhoseCertificateIsNotTheFingerprintFailsThePeerConnectionAndCarriesNoAudio) {
+    struct Case {
+        const char *name;
+        bool offer, answer;  // which fingerprint the far end gets corrupted
+    };
+    for (const Case &c : {Case{"both", true, true}, Case{"the answer's", false, true}}) {
+        SCOPED_TRACE(c.name);
+        b = std::make_unique<Engine>(600, root / c.name, "b");
+        a = std::make_unique<Engine>(1000, root / c.name, "a");
+        Events events;
+        ASSERT_EQ(a->a.setCallback(a->handle, Events::callback, &events), 0u);
+        const Completion offer = a->run(kind(1));
+        const CallRef ca = Engine::refOf(offer);
+        const Completion answer =
+            b->run(withOffer(kind(2), c.offer ? corruptFingerprint(offer.sdp) : offer.sdp));
+        ASSERT_EQ(Engine::result(answer), 0u);
+        ASSERT_EQ(Engine::result(a->run(
+                      withAnswer(kind(5, ca), c.answer ? corruptFingerprint(answer.sdp) : answer.sdp))),
+                  0u);
+        EXPECT_TRUE(events.waitFor(2, 5, ca.handle).has_value()) << "no failed peer connection";
+        EXPECT_FALSE(events.waitFor(2, 3, ca.handle, std::chrono::milliseconds(1)).has_value())
+            << "connected to an unproven peer";
+        EXPECT_FALSE(b->playout.waitForTone(0, 1000, std::chrono::seconds(2)).has_value()) << "B hears A";
+        EXPECT_FALSE(a->playout.waitForTone(0, 600, std::chrono::seconds(1)).has_value()) << "A hears B";
+        ASSERT_EQ(a->a.setCallback(a->handle, nullptr, nullptr), 0u);
+        a.reset();
+        b.reset();
+    }
+}
+
+// A creation the layer times out is abandoned in the core: its call and its capture lease go, so
+// eight of them (every lease there is) leave room for the next call.
+TEST_F(RealCore, CreationsThatTimedOutLeaveNoLeaseAndTheNextCallWorks) {
+    b = std::make_unique<Engine>(600, root, "b");
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        CommandSpec create = kind(1);
+        create.shared = 1;
+        create.deadline = a->deadline(1);
+        EXPECT_EQ(Engine::result(a->run(create)), 4u);
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (leases(*a) != 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(leases(*a), 0u);
+    CommandSpec create = kind(1);
+    create.shared = 1;
+    const Completion offer = a->run(create);
+    ASSERT_EQ(Engine::result(offer), 0u);
+    const CallRef ca = Engine::refOf(offer);
+    const Completion answer = b->run(withOffer(kind(2), offer.sdp));
+    ASSERT_EQ(Engine::result(answer), 0u);
+    ASSERT_EQ(Engine::result(a->run(withAnswer(kind(5, ca), answer.sdp))), 0u);
+    EXPECT_TRUE(b->playout.waitForTone(0, 1000).has_value());
+    EXPECT_EQ(leases(*a), 1u);
+    ASSERT_EQ(Engine::result(a->run(kind(9, ca))), 0u);
+    EXPECT_EQ(leases(*a), 0u);
 }
 
 }  // namespace

@@ -32,12 +32,18 @@ struct CallRef {
 // One engine of the real core with its tone and its playout folder.
 class Engine {
 public:
+    // A tone of 0 Hz: the engine on the audio devices its environment names, not the test audio.
     Engine(double toneHz, const std::filesystem::path &root, const char *name)
         : tone(toneHz), folder(root / name), playout(folder) {
         std::filesystem::create_directories(folder);
         ::setenv("VEXO_WEBRTC_ICE_ADDRESSES", "127.0.0.1", 1);
-        ::setenv("VEXO_WEBRTC_TEST_AUDIO", std::to_string(toneHz).c_str(), 1);
-        ::setenv("VEXO_WEBRTC_TEST_PLAYOUT_DIR", folder.c_str(), 1);
+        if (toneHz > 0) {
+            ::setenv("VEXO_WEBRTC_TEST_AUDIO", std::to_string(toneHz).c_str(), 1);
+            ::setenv("VEXO_WEBRTC_TEST_PLAYOUT_DIR", folder.c_str(), 1);
+        } else {
+            ::unsetenv("VEXO_WEBRTC_TEST_AUDIO");
+            ::unsetenv("VEXO_WEBRTC_TEST_PLAYOUT_DIR");
+        }
         a = api(vexo_webrtc_native_get_api_v1);
         handle = createEngine(a);
     }

@@ -68,3 +68,61 @@ TEST(SdpText, CandidatesGoAtTheEndOfTheAudioSectionOnlyWhenItHasNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A far end may hold with a session-level direction before the first media line (RFC 4566); the
+// audio section's own line wins when it has one.
+TEST(SdpText, ASessionLevelDirectionHoldsWhenTheAudioSectionNamesNone) {
+    const std::string held =
+        "v=0\r\no=- 1 2 IN IP4 1.2.3.4\r\ns=-\r\na=sendonly\r\nt=0 0\r\n"
+        "m=audio 4000 RTP/AVP 111\r\na=rtpmap:111 opus/48000/2\r\n";
+    EXPECT_EQ(audioDirection(held), "sendonly");
+    EXPECT_EQ(answerDirectionFor(audioDirection(held)), "recvonly");
+    const std::string own = withAudioDirection(held, "inactive");
+    EXPECT_EQ(audioDirection(own), "inactive");
+    EXPECT_EQ(withAudioDirection(held, "sendrecv"),
+              "v=0\r\no=- 1 2 IN IP4 1.2.3.4\r\ns=-\r\nt=0 0\r\n"
+              "m=audio 4000 RTP/AVP 111\r\na=sendrecv\r\na=rtpmap:111 opus/48000/2\r\n");
+    const std::string both = "v=0\r\na=inactive\r\nm=audio 4000 RTP/AVP 111\r\na=recvonly\r\n";
+    EXPECT_EQ(audioDirection(both), "recvonly");
+    // A direction after another media line is that section's, not the session's.
+    EXPECT_EQ(audioDirection("v=0\r\nm=video 9 RTP/AVP 96\r\na=inactive\r\nm=audio 9 RTP/AVP 111\r\n"),
+              "sendrecv");
+}
+
+// What the engine can carry: Opus in a live audio section.
+TEST(SdpText, OnlyALiveAudioSectionWithOpusCarriesACall) {
+    const std::string head = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n";
+    struct Case {
+        const char *name;
+        std::string body;
+        bool carries;
+    };
+    const Case cases[] = {
+        {"opus", "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=rtpmap:111 OPUS/48000/2\r\n", true},
+        {"opus beside pcmu",
+         "m=audio 5004 RTP/AVP 0 109\r\na=rtpmap:0 PCMU/8000\r\na=rtpmap:109 opus/48000/2\r\n", true},
+        {"video only", "m=video 9 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 VP8/90000\r\n", false},
+        {"pcmu only", "m=audio 5004 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n", false},
+        {"no media section", "", false},
+        {"rejected audio", "m=audio 0 UDP/TLS/RTP/SAVPF 111\r\na=rtpmap:111 OPUS/48000/2\r\n", false},
+        {"opus mapped, not listed", "m=audio 9 UDP/TLS/RTP/SAVPF 0\r\na=rtpmap:111 OPUS/48000/2\r\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(carriageFault(head + c.body).empty(), c.carries) << carriageFault(head + c.body);
+    }
+}
+
+TEST(SdpText, TheOriginIsOursAndTrickleIsNotOffered) {
+    const std::string theirs =
+        "v=0\r\no=- 4611731400430051336 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n"
+        "a=ice-options:trickle\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"
+        "a=ice-options:trickle renomination\r\n";
+    EXPECT_EQ(withoutTrickle(withOrigin(theirs, 77, 3)),
+              "v=0\r\no=- 77 3 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n"
+              "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=ice-options:renomination\r\n");
+}
+
+}  // namespace

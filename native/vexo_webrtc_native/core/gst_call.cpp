@@ -1,0 +1,193 @@
+#include "native/vexo_webrtc_native/core/gst_call.h"
+
+#include <agent.h>
+#include <gst/sdp/sdp.h>
+#include <gst/webrtc/webrtc.h>
+
+#include <cassert>
+#include <cstdio>
+
+#include "native/vexo_webrtc_native/core/sdp_text.h"
+
+namespace vexo_webrtc_native::core {
+namespace {
+
+using namespace abi::call_completion;
+
+std::string descriptionText(const GstWebRTCSessionDescription *description) {
+    if (description == nullptr || description->sdp == nullptr) return {};
+    gchar *text = gst_sdp_message_as_text(description->sdp);
+    std::string out = text != nullptr ? text : "";
+    g_free(text);
+    return out;
+}
+
+// ICE before any gathering: host candidates on the allowed addresses only, no UPnP (it sends SSDP
+// to the network and waits in every gathering), no TCP candidates.
+void restrictIce(GstElement *webrtc, const EngineSettings &settings) {
+    GObject *ice = nullptr;
+    g_object_get(webrtc, "ice-agent", &ice, nullptr);
+    if (ice == nullptr) return;
+    g_object_set(ice, "ice-tcp", FALSE, nullptr);
+    GObject *agent = nullptr;
+    g_object_get(ice, "agent", &agent, nullptr);
+    if (agent != nullptr) {
+        g_object_set(agent, "upnp", FALSE, nullptr);
+        for (const std::string &text : settings.iceAddresses) {
+            NiceAddress address;
+            nice_address_init(&address);
+            if (nice_address_set_from_string(&address, text.c_str())) {
+                nice_agent_add_local_address(NICE_AGENT(agent), &address);
+            }
+        }
+        g_object_unref(agent);
+    }
+    g_object_unref(ice);
+}
+
+// The codec as a browser expects it: the payload type in use, two channels in the rtpmap.
+void preferOpus(GstElement *webrtc, int opusPt, unsigned ssrc) {
+    GstPad *sink = gst_element_get_static_pad(webrtc, "sink_0");
+    if (sink == nullptr) return;
+    GstWebRTCRTPTransceiver *transceiver = nullptr;
+    g_object_get(sink, "transceiver", &transceiver, nullptr);
+    if (transceiver != nullptr) {
+        gchar *text = g_strdup_printf(
+            "application/x-rtp,media=audio,encoding-name=OPUS,payload=%d,clock-rate=48000,"
+            "encoding-params=(string)2,minptime=(string)10,useinbandfec=(string)1,ssrc=(uint)%u",
+            opusPt, ssrc);
+        GstCaps *caps = gst_caps_from_string(text);
+        g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV,
+                     "codec-preferences", caps, nullptr);
+        gst_caps_unref(caps);
+        g_free(text);
+        gst_object_unref(transceiver);
+    }
+    gst_object_unref(sink);
+}
+
+}  // namespace
+
+std::unique_ptr<CallPipeline> CallPipeline::build(int opusPt, const EngineSettings &settings,
+                                                  std::string &error) {
+    // The sender's SSRC is fixed before the first description, so every description names it: the
+    // far end then maps our stream by SSRC, whether or not audio had flowed when it was made.
+    const auto ssrc = static_cast<unsigned>(g_random_int_range(1, G_MAXINT32));
+    char line[1024];
+    std::snprintf(line, sizeof line,
+                  "appsrc name=feed is-live=true do-timestamp=true format=time max-bytes=19200 "
+                  "leaky-type=downstream "
+                  "caps=\"audio/x-raw,format=S16LE,layout=interleaved,rate=%u,channels=%u\" ! "
+                  "volume name=mute ! valve name=gate ! audioconvert ! audioresample ! "
+                  "opusenc audio-type=voice bitrate=32000 ! rtpopuspay pt=%d ssrc=%u ! queue ! "
+                  "webrtcbin name=peer bundle-policy=max-bundle latency=60",
+                  kCaptureRateHz, kCaptureChannels, opusPt, ssrc);
+    GError *parseError = nullptr;
+    GstElement *made = gst_parse_launch(line, &parseError);
+    if (made == nullptr || parseError != nullptr) {
+        error = parseError != nullptr ? parseError->message : "The call pipeline could not be made.";
+        if (parseError != nullptr) g_error_free(parseError);
+        if (made != nullptr) gst_object_unref(made);
+        return nullptr;
+    }
+    std::unique_ptr<CallPipeline> out(new CallPipeline);
+    out->pipeline_.reset(made);
+    out->webrtc_.reset(gst_bin_get_by_name(GST_BIN(made), "peer"));
+    out->feed_.reset(gst_bin_get_by_name(GST_BIN(made), "feed"));
+    out->volume_.reset(gst_bin_get_by_name(GST_BIN(made), "mute"));
+    out->gate_.reset(gst_bin_get_by_name(GST_BIN(made), "gate"));
+    out->bus_.reset(gst_element_get_bus(made));
+    restrictIce(out->webrtc(), settings);
+    preferOpus(out->webrtc(), opusPt, ssrc);
+    return out;
+}
+
+void CallPipeline::watchBus(GstBusFunc func, void *data) {
+    gst_bus_add_watch(bus_.get(), func, data);
+    watched_ = true;
+}
+
+void CallPipeline::holdTransport(GstObject *transport, gulong handler) {
+    transport_.reset(transport);
+    transportHandler_ = handler;
+}
+
+CallPipeline::~CallPipeline() {
+    // NULL first: the streaming threads are joined before the references (and what the playout's
+    // callbacks point at) go.
+    gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+    if (watched_) gst_bus_remove_watch(bus_.get());
+    if (transport_ && transportHandler_ != 0)
+        g_signal_handler_disconnect(transport_.get(), transportHandler_);
+}
+
+void GstCall::assertEngineThread() const {
+    assert(loop.onLoopThread() && "a call is changed on the engine thread only");
+}
+
+bool GstCall::applyValves() {
+    assertEngineThread();
+    if (closed || !pipeline) return false;
+    g_object_set(pipeline->gate(), "drop", negotiation.gateOpen() && peerVerified ? FALSE : TRUE, nullptr);
+    g_object_set(pipeline->volume(), "mute", negotiation.muted() ? TRUE : FALSE, nullptr);
+    const bool active = negotiation.gateOpen() && !negotiation.muted();
+    if (active == senderActive) return false;
+    senderActive = active;
+    return true;
+}
+
+void GstCall::openToPeer() {
+    assertEngineThread();
+    peerVerified = true;
+    applyValves();
+    // The playout's own valve, when the far end's audio came before the proof; when it comes
+    // later, the pad's handler reads peerVerified after adding it (one of the two opens it).
+    if (GstElement *listen = gst_bin_get_by_name(GST_BIN(pipeline->pipeline()), "listen")) {
+        g_object_set(listen, "drop", FALSE, nullptr);
+        gst_object_unref(listen);
+    }
+}
+
+// From the call's own state (negotiation, capture, playout), not from webrtcbin, whose transceiver
+// is always sendrecv.
+CallEvidence GstCall::evidence(std::uint32_t kind) const {
+    CallEvidence e;
+    e.callHandle = handle;
+    e.callGeneration = generation;
+    e.mutePreference = negotiation.muted();
+    if (closed) {
+        e.closed = true;
+        e.signalingState = kSignalingClosed;
+        e.peerConnectionState = kPeerConnectionClosed;
+        e.remainingObjects = 0;
+        return e;
+    }
+    negotiation.fillEvidence(e, kind, shared);
+    e.sourceRef = source->ref();
+    e.senderRef = handle;
+    // The pipeline, its webrtcbin, and the capture feed; the playout once the far end's audio came.
+    e.remainingObjects = 3 + (playoutLinked.load() ? 1 : 0);
+    e.iceGatheringState = gathered ? kIceGatheringComplete : kIceGatheringGathering;
+    e.peerConnectionState = peerState;
+    e.sharedCaptureMode = shared ? kSharedCaptureShared : kSharedCapturePerCall;
+    e.sharedCaptureLeases = shared ? source->leases.load() : 0;
+    e.sourceGeneration = source->counters().generation;
+    return e;
+}
+
+std::string GstCall::localText() const {
+    GstWebRTCSessionDescription *description = nullptr;
+    g_object_get(pipeline->webrtc(), "local-description", &description, nullptr);
+    std::string text = descriptionText(description);
+    if (description != nullptr) gst_webrtc_session_description_free(description);
+    return withoutTrickle(withCandidates(text, candidates));
+}
+
+std::string GstCall::ownAnswer(std::string text) {
+    assertEngineThread();
+    if (originSession == 0)
+        originSession = static_cast<std::uint64_t>(g_random_int_range(1, G_MAXINT32)) << 20;
+    return withOrigin(text, originSession, ++originVersion);
+}
+
+}  // namespace vexo_webrtc_native::core
