@@ -13,6 +13,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -55,7 +56,11 @@ using Http2ByteChannelFactory = std::function<std::unique_ptr<Http2ByteChannel>(
 
 // TCP (h2c with prior knowledge) for "http", TLS offering only "h2" for "https": the system trust
 // store plus `extraCaCertificates`, peer verification and host-name check on, and a handshake that
-// negotiates anything but "h2" fails.
+// negotiates anything but "h2" fails. The TLS configuration is made once per factory.
 Http2ByteChannelFactory qtSocketChannelFactory(QList<QSslCertificate> extraCaCertificates = {});
+
+// The TLS configuration of those sockets: Qt's default, which loads the system store on demand,
+// when there are no extra CAs; the system store's roots and the extras otherwise.
+QSslConfiguration http2TlsConfiguration(const QList<QSslCertificate> &extraCaCertificates);
 
 }  // namespace vexo::api

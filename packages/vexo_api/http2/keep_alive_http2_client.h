@@ -5,6 +5,8 @@
 //   - One connection per origin (scheme, host, port), shared by every request. A request made while
 //     the connection comes up waits on it; once the connection has closed, or a GOAWAY forbids new
 //     streams on it, the next request opens a new one.
+//   - A connection that is not up `connectTimeout` after it was opened (a server that accepts TCP
+//     and never finishes TLS) fails; its streams end as neverSent and not processed.
 //   - Keep-alive: a PING `pingInterval` after the connection comes up and every interval after that,
 //     one outstanding at a time; only its own ACK answers it, and without one within `pingTimeout`
 //     the connection is lost. A connection without streams for `idleTimeout` sends GOAWAY(NO_ERROR)
@@ -33,6 +35,9 @@ struct KeepAliveHttp2Options {
     async::Duration pingInterval = 12s;
     async::Duration pingTimeout = 5s;
     async::Duration idleTimeout = 75s;
+    // From opening the socket to a connection that carries HTTP/2 (TCP, and TLS with ALPN); a
+    // connection not up by then fails, and the streams waiting on it end as not processed.
+    async::Duration connectTimeout = 10s;
     // Added to the system trust store for "https" origins. Only tests pass any.
     QList<QSslCertificate> extraCaCertificates{};
     // Replaces the sockets (tests); empty means TCP and TLS sockets.

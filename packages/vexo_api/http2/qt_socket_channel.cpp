@@ -27,8 +27,8 @@ QObject *socketOwner() {
 // call into the socket (errors) are queued, so no event runs inside open(), write() or close().
 class QtSocketChannel final : public Http2ByteChannel {
 public:
-    QtSocketChannel(Http2Origin origin, QList<QSslCertificate> extraCa)
-        : origin_(std::move(origin)), extraCa_(std::move(extraCa)) {}
+    QtSocketChannel(Http2Origin origin, std::shared_ptr<const QSslConfiguration> tls)
+        : origin_(std::move(origin)), tls_(std::move(tls)) {}
     ~QtSocketChannel() override { abort(); }
 
     void open(Events events) override {
@@ -36,11 +36,7 @@ public:
         if (origin_.scheme == QLatin1String("https")) {
             auto *ssl = new QSslSocket(socketOwner());
             socket_ = ssl;
-            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-            configuration.addCaCertificates(extraCa_);
-            configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-            configuration.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2});
-            ssl->setSslConfiguration(configuration);
+            ssl->setSslConfiguration(*tls_);
             QObject::connect(ssl, &QSslSocket::encrypted, ssl, [this, ssl] {
                 // A server that ignores ALPN completes the handshake and selects nothing.
                 const QByteArray negotiated = ssl->sslConfiguration().nextNegotiatedProtocol();
@@ -143,7 +139,7 @@ private:
     }
 
     Http2Origin origin_;
-    QList<QSslCertificate> extraCa_;
+    std::shared_ptr<const QSslConfiguration> tls_;
     QAbstractSocket *socket_ = nullptr;
     Events events_;
     bool isUp_ = false;
@@ -152,10 +148,29 @@ private:
 
 }  // namespace
 
+QSslConfiguration http2TlsConfiguration(const QList<QSslCertificate> &extraCaCertificates) {
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    // Any change to the CA list turns off Qt's on-demand loading of the system store, even adding
+    // nothing; with extras the system's roots are therefore listed along with them.
+    if (!extraCaCertificates.isEmpty()) {
+        configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + extraCaCertificates);
+    }
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    configuration.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2});
+    return configuration;
+}
+
 Http2ByteChannelFactory qtSocketChannelFactory(QList<QSslCertificate> extraCaCertificates) {
-    return [extraCa = std::move(extraCaCertificates)](
-               const Http2Origin &origin) -> std::unique_ptr<Http2ByteChannel> {
-        return std::make_unique<QtSocketChannel>(origin, extraCa);
+    // Made on first use: reading the system store takes a while and plain http never needs it.
+    struct Tls {
+        QList<QSslCertificate> extra;
+        std::shared_ptr<const QSslConfiguration> configuration;
+    };
+    auto tls = std::make_shared<Tls>(Tls{std::move(extraCaCertificates), nullptr});
+    return [tls](const Http2Origin &origin) -> std::unique_ptr<Http2ByteChannel> {
+        if (!tls->configuration && origin.scheme == QLatin1String("https"))
+            tls->configuration = std::make_shared<const QSslConfiguration>(http2TlsConfiguration(tls->extra));
+        return std::make_unique<QtSocketChannel>(origin, tls->configuration);
     };
 }
 
