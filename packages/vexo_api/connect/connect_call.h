@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/async/stream.h"
+#include "vexo_api/connect/connect_call_state.h"
 #include "vexo_api/connect/connect_transport.h"
 
 namespace vexo::api {
@@ -40,11 +41,15 @@ struct ParsedStream {
     async::StreamController<Response> controller =
         async::StreamController<Response>::singleSubscription(async::Delivery::synchronous);
     async::StreamSubscription source;
-    bool ended = false;
+    ConnectCallState state;
 
-    void release() {
+    bool ended() const { return state.isSettled(); }
+    // The first end wins and lets go of the hooks, which hold this state.
+    bool settle() {
+        if (!state.settle()) return false;
         controller.setOnListen([] {});
         controller.setOnCancel([] {});
+        return true;
     }
 };
 }  // namespace detail
@@ -67,32 +72,31 @@ async::Stream<Response> connectServerStream(ConnectTransport &transport, QString
     state->controller.setOnListen([state, bytes]() mutable {
         state->source = bytes.listen(
             [state](const QByteArray &message) {
-                if (state->ended) return;
+                if (state->ended()) return;
                 try {
                     state->controller.add(detail::parseMessage<Response>(message));
                 } catch (...) {
-                    state->ended = true;
-                    state->controller.addError(std::current_exception());
+                    const std::exception_ptr error = std::current_exception();
+                    if (!state->settle()) return;
+                    state->controller.addError(error);
                     state->controller.close().ignore();
                     state->source.cancel().ignore();
-                    state->release();
                 }
             },
             [state](const async::AsyncError &error) {
-                if (state->ended) return;
+                if (state->ended()) return;
                 state->controller.addError(error);
             },
             [state] {
-                if (state->ended) return;
-                state->ended = true;
+                if (!state->settle()) return;
                 state->controller.close().ignore();
-                state->release();
             });
     });
     state->controller.setOnCancel([state] {
-        state->ended = true;
-        state->source.cancel().ignore();
-        state->release();
+        // settle() replaces this very hook; what it captured is kept until it returns.
+        auto keep = state;
+        if (!keep->settle()) return;
+        keep->source.cancel().ignore();
     });
     return state->controller.stream();
 }

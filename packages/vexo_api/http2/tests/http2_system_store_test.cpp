@@ -70,9 +70,9 @@ protected:
         NodeHttp2Peer peer({"--mode", "echo", "--tls", ca_->serverCertificateFile, ca_->serverKeyFile});
         auto client = createKeepAliveHttp2Client(scheduler_, std::move(options));
         std::optional<Http2StreamEnd> end;
-        client.request({.url = QUrl(QStringLiteral("https://localhost:%1/svc/M").arg(peer.port())),
-                        .body = "hello"},
-                       {.onEnd = [&](const Http2StreamEnd &e) { end = e; }});
+        client.request(
+            {.url = QUrl(QStringLiteral("https://localhost:%1/svc/M").arg(peer.port())), .body = "hello"},
+            {.onEnd = [&](const Http2StreamEnd &e) { end = e; }});
         testing::runQtLoopUntil([&] { return end.has_value(); }, 20s);
         return end;
     }
