@@ -20,6 +20,11 @@ constexpr std::int32_t connectionWindow = 16 << 20;
 // value and 32 bytes per field. HPACK lets a peer repeat a table entry with one byte a field, so
 // without a bound a few KiB on the wire become megabytes here.
 constexpr std::size_t maxHeaderListBytes = 64 * 1024;
+// Requests that wait for a stream (behind the server's stream limit, or for the connection to come
+// up). Past this the server is too slow for what is asked of it, and a request fails at once rather
+// than wait out its deadline in the queue; one request of any size may always wait.
+constexpr std::size_t maxWaitingStreams = 256;
+constexpr qint64 maxWaitingBodyBytes = 32LL << 20;
 
 Http2Connection *connectionOf(void *userData) {
     return static_cast<Http2Connection *>(userData);
@@ -188,6 +193,12 @@ Http2StreamHandle Http2Connection::submit(Http2Request request, Http2StreamHandl
     };
     const bool hasBody = !request.body.isEmpty();
     auto shared = std::make_shared<Http2StreamHandler>(std::move(handler));
+    if (const QString refusal = queueRefusal(request.body.size()); !refusal.isEmpty()) {
+        scheduler_.postMicrotask([shared, refusal] {
+            if (shared->onEnd) shared->onEnd({.kind = Http2StreamEndKind::neverSent, .detail = refusal});
+        });
+        return {};
+    }
     const std::int32_t id = nghttp2_submit_request(session_, nullptr, nv.data(), nv.size(),
                                                    hasBody ? &provider : nullptr, nullptr);
     if (id < 0) {
@@ -206,6 +217,27 @@ Http2StreamHandle Http2Connection::submit(Http2Request request, Http2StreamHandl
     idleTimer_.cancel();
     flush();
     return Http2StreamHandle(weak_from_this(), static_cast<std::uint64_t>(id));
+}
+
+QString Http2Connection::queueRefusal(qint64 bodyBytes) const {
+    std::size_t waiting = 0;
+    qint64 waitingBytes = 0;
+    for (const auto &[id, stream] : streams_) {
+        if (stream.headersSent) continue;
+        ++waiting;
+        waitingBytes += stream.body.size() - stream.bodyOffset;
+    }
+    if (waiting < maxWaitingStreams && (waiting == 0 || waitingBytes + bodyBytes <= maxWaitingBodyBytes))
+        return {};
+    const QString limit =
+        phase_ == Phase::up
+            ? QStringLiteral("the server's limit of %1 concurrent streams")
+                  .arg(nghttp2_session_get_remote_settings(session_, NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS))
+            : QStringLiteral("the connection to come up");
+    return QStringLiteral("%1 requests (%2 bytes) already wait for %3")
+        .arg(waiting)
+        .arg(waitingBytes)
+        .arg(limit);
 }
 
 void Http2Connection::release() {

@@ -70,6 +70,9 @@ private:
         bool remoteEnded = false;  // the server's END_STREAM arrived
     };
 
+    // Why a new request may not join the ones waiting for a stream, or empty when it may.
+    QString queueRefusal(qint64 bodyBytes) const;
+
     void onChannelUp();
     void onChannelReceived(const QByteArray &bytes);
     void onChannelFailed(const QString &reason);

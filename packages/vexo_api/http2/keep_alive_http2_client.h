@@ -7,10 +7,15 @@
 //     streams on it, the next request opens a new one.
 //   - A connection that is not up `connectTimeout` after it was opened (a server that accepts TCP
 //     and never finishes TLS) fails; its streams end as neverSent and not processed.
+//   - At most 256 requests, and 32 MiB of their bodies, wait for a stream (behind the server's
+//     stream limit, or for the connection to come up); one more ends at once as neverSent, its
+//     text naming the server's limit.
 //   - Keep-alive: a PING `pingInterval` after the connection comes up and every interval after that,
 //     one outstanding at a time; only its own ACK answers it, and without one within `pingTimeout`
 //     the connection is lost. A connection without streams for `idleTimeout` sends GOAWAY(NO_ERROR)
-//     and closes. PINGs do not count as activity.
+//     and closes. PINGs do not count as activity. A
+//     graceful close that a peer does not let complete (it stopped reading) is aborted after one
+//     `pingTimeout`.
 //   - Every stream ends exactly once (see http2_stream.h); the client never retries.
 //   - Destroying the Http2Client releases it: connections without a stream close at once with
 //     GOAWAY(NO_ERROR), busy ones when their last stream ends, keeping their PINGs meanwhile. No

@@ -5,6 +5,7 @@
 #include <QSslSocket>
 #include <QStringList>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "vexo_api/http2/http2_byte_channel.h"
 
@@ -27,8 +28,9 @@ QObject *socketOwner() {
 // call into the socket (errors) are queued, so no event runs inside open(), write() or close().
 class QtSocketChannel final : public Http2ByteChannel {
 public:
-    QtSocketChannel(Http2Origin origin, std::shared_ptr<const QSslConfiguration> tls)
-        : origin_(std::move(origin)), tls_(std::move(tls)) {}
+    QtSocketChannel(Http2Origin origin, std::shared_ptr<const QSslConfiguration> tls,
+                    std::chrono::milliseconds closeBound)
+        : origin_(std::move(origin)), tls_(std::move(tls)), closeBound_(closeBound) {}
     ~QtSocketChannel() override { abort(); }
 
     void open(Events events) override {
@@ -86,7 +88,18 @@ public:
         // Bytes still buffered (a GOAWAY) go to the kernel now, so the close usually completes at once.
         socket->flush();
         socket->disconnectFromHost();
-        if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
+        if (socket->state() == QAbstractSocket::UnconnectedState) {
+            socket->deleteLater();
+            return;
+        }
+        // A peer that stops reading would keep the socket and its buffer until exit.
+        auto *bound = new QTimer(socket);
+        bound->setSingleShot(true);
+        QObject::connect(bound, &QTimer::timeout, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        bound->start(closeBound_);
     }
 
     void abort() override {
@@ -140,6 +153,7 @@ private:
 
     Http2Origin origin_;
     std::shared_ptr<const QSslConfiguration> tls_;
+    std::chrono::milliseconds closeBound_;
     QAbstractSocket *socket_ = nullptr;
     Events events_;
     bool isUp_ = false;
@@ -160,17 +174,18 @@ QSslConfiguration http2TlsConfiguration(const QList<QSslCertificate> &extraCaCer
     return configuration;
 }
 
-Http2ByteChannelFactory qtSocketChannelFactory(QList<QSslCertificate> extraCaCertificates) {
+Http2ByteChannelFactory qtSocketChannelFactory(QList<QSslCertificate> extraCaCertificates,
+                                               std::chrono::milliseconds closeBound) {
     // Made on first use: reading the system store takes a while and plain http never needs it.
     struct Tls {
         QList<QSslCertificate> extra;
         std::shared_ptr<const QSslConfiguration> configuration;
     };
     auto tls = std::make_shared<Tls>(Tls{std::move(extraCaCertificates), nullptr});
-    return [tls](const Http2Origin &origin) -> std::unique_ptr<Http2ByteChannel> {
+    return [tls, closeBound](const Http2Origin &origin) -> std::unique_ptr<Http2ByteChannel> {
         if (!tls->configuration && origin.scheme == QLatin1String("https"))
             tls->configuration = std::make_shared<const QSslConfiguration>(http2TlsConfiguration(tls->extra));
-        return std::make_unique<QtSocketChannel>(origin, tls->configuration);
+        return std::make_unique<QtSocketChannel>(origin, tls->configuration, closeBound);
     };
 }
 

@@ -372,6 +372,50 @@ TEST_F(Http2ClientTest, AnAnswerBeforeTheBodyWasReadEndsTheCallWithThatAnswer) {
     EXPECT_EQ(resets[0].second, static_cast<std::uint32_t>(NGHTTP2_NO_ERROR));
 }
 
+TEST_F(Http2ClientTest, RequestsBeyondTheQueueBehindTheServersLimitFailAtOnceNamingIt) {
+    struct Case {
+        const char *name;
+        int waiting;
+        qsizetype bodyBytes;  // of each waiting request
+        qsizetype lastBytes;  // of the one more
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"256 wait, one more is refused", 256, 5, 5, true},
+        {"255 wait, one more may", 255, 5, 5, false},
+        {"32 MiB of bodies wait, one more byte is refused", 2, 16 << 20, 1, true},
+        {"one large body may always wait", 0, 0, 40 << 20, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InProcessHttp2Server limited(scheduler);
+        limited.setMaxConcurrentStreams(2);
+        std::vector<Request> answered;
+        limited.onRequest = [&](const Request &r) { answered.push_back(r); };
+        auto own = createKeepAliveHttp2Client(scheduler, {.channelFactory = limited.channelFactory()});
+        auto send = [&](qsizetype bytes) {
+            auto recorded = std::make_shared<Recorded>();
+            own.request(
+                {.url = QUrl(QStringLiteral("http://api.test/svc/M")), .body = QByteArray(bytes, 'b')},
+                {.onEnd = [recorded](const Http2StreamEnd &end) { recorded->ends.push_back(end); }});
+            return recorded;
+        };
+        std::vector<std::shared_ptr<Recorded>> calls{send(5), send(5)};  // the two the server takes
+        scheduler.flushMicrotasks();
+        for (int i = 0; i < c.waiting; ++i) calls.push_back(send(c.bodyBytes));
+        auto last = send(c.lastBytes);
+        scheduler.flushMicrotasks();
+        for (const auto &call : calls) EXPECT_FALSE(call->ended());
+        EXPECT_EQ(last->ended(), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(last->end().kind, Http2StreamEndKind::neverSent);
+            EXPECT_FALSE(last->end().notProcessed);
+            EXPECT_THAT(last->end().text().toStdString(),
+                        ::testing::HasSubstr("wait for the server's limit of 2 concurrent streams"));
+        }
+    }
+}
+
 TEST_F(Http2ClientTest, RefusesSchemesOtherThanHttpAndHttpsOnTheNextMicrotask) {
     auto call = start(QStringLiteral("ftp://api.test/svc/M"));
     EXPECT_FALSE(call->ended());
