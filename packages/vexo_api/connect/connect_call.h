@@ -1,11 +1,12 @@
 #pragma once
 
-// Typed calls over the transport: the request message is serialised, the response parsed into its
-// generated type. A response that does not parse fails the call with `unknown`.
+// Typed calls over the transport: the request message is serialised by the interface's codec
+// (proto/wire_codec.h, deterministic), the response decoded into its generated type. A response
+// that does not decode fails the call with `unknown`, the one error of a bad message on a call.
 //
 //     auto info = co_await connectUnary<OperatorServiceGetInfoResponse>(transport, path, request, options);
 
-#include <google/protobuf/message_lite.h>
+#include <google/protobuf/message.h>
 
 #include <memory>
 #include <string>
@@ -13,17 +14,18 @@
 #include "platform/async/stream.h"
 #include "vexo_api/connect/connect_call_state.h"
 #include "vexo_api/connect/connect_transport.h"
+#include "vexo_api/proto/wire_codec.h"
 
 namespace vexo::api {
 
 namespace detail {
-QByteArray serializeMessage(const google::protobuf::MessageLite &message);
 [[noreturn]] void throwUnparsable(const std::string &typeName);
 
 template <class Response>
 Response parseMessage(const QByteArray &bytes) {
     Response response;
-    if (!response.ParseFromArray(bytes.constData(), static_cast<int>(bytes.size()))) {
+    if (!tryDecodeMessage(response,
+                          std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         throwUnparsable(response.GetTypeName());
     }
     return response;
@@ -56,18 +58,16 @@ struct ParsedStream {
 
 template <class Response>
 async::Future<Response> connectUnary(ConnectTransport &transport, QString path,
-                                     const google::protobuf::MessageLite &request,
-                                     ConnectCallOptions options) {
+                                     const google::protobuf::Message &request, ConnectCallOptions options) {
     return detail::parseUnary<Response>(
-        transport.unary(std::move(path), detail::serializeMessage(request), std::move(options)));
+        transport.unary(std::move(path), encodeRequestBytes(request), std::move(options)));
 }
 
 template <class Response>
 async::Stream<Response> connectServerStream(ConnectTransport &transport, QString path,
-                                            const google::protobuf::MessageLite &request,
+                                            const google::protobuf::Message &request,
                                             ConnectCallOptions options) {
-    auto bytes =
-        transport.serverStream(std::move(path), detail::serializeMessage(request), std::move(options));
+    auto bytes = transport.serverStream(std::move(path), encodeRequestBytes(request), std::move(options));
     auto state = std::make_shared<detail::ParsedStream<Response>>();
     state->controller.setOnListen([state, bytes]() mutable {
         state->source = bytes.listen(
