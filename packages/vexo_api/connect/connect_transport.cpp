@@ -91,7 +91,8 @@ struct ConnectCalls {
     // interceptor's, the server's) outlasts it.
     static async::Future<ConnectResponse> race(const ConnectNext &handler,
                                                std::shared_ptr<ConnectRequest> request) {
-        if (request->signal && request->signal->isCancelled())
+        if (!request->signal) return handler(std::move(request));  // nothing to race
+        if (request->signal->isCancelled())
             return async::Future<ConnectResponse>::failed(connectAbortErrorPointer(*request->signal));
         struct Race {
             async::Completer<ConnectResponse> done;
@@ -99,12 +100,10 @@ struct ConnectCalls {
         };
         auto race = std::make_shared<Race>();
         auto result = race->done.future();
-        if (request->signal) {
-            race->state.hook(request->signal, [weak = std::weak_ptr<Race>(race), signal = *request->signal] {
-                auto held = weak.lock();
-                if (held && held->state.settle()) held->done.completeError(connectAbortErrorPointer(signal));
-            });
-        }
+        race->state.hook(request->signal, [weak = std::weak_ptr<Race>(race), signal = *request->signal] {
+            auto held = weak.lock();
+            if (held && held->state.settle()) held->done.completeError(connectAbortErrorPointer(signal));
+        });
         async::Future<ConnectResponse> inner;
         try {
             inner = handler(std::move(request));
@@ -180,10 +179,14 @@ struct ConnectCalls {
         auto future = call->done.future();
         const qint64 limit = self->maxMessageBytes_;
         Http2StreamHandler handler;
-        handler.onHeaders = [call](int status, const Http2Headers &headers) {
+        handler.onHeaders = [call, limit](int status, const Http2Headers &headers) {
             if (call->state.isSettled()) return;
             call->status = status;
             call->headers = headers;
+            // One buffer of the announced size, not a chain of regrowths, for a large answer.
+            bool known = false;
+            const qint64 announced = headerValue(headers, "content-length").toLongLong(&known);
+            if (known && status == 200 && announced > 0) call->body.reserve(std::min(announced, limit));
         };
         handler.onData = [call, limit](QByteArrayView chunk) {
             if (call->state.isSettled()) return;

@@ -14,8 +14,10 @@ namespace {
 // Above this many bytes waiting in the socket we stop asking nghttp2 for more, so a large body
 // cannot pile up in memory; a drained socket asks again.
 constexpr qint64 highWater = 256 * 1024;
-constexpr std::int32_t streamWindow = 1 << 20;
-constexpr std::int32_t connectionWindow = 16 << 20;
+// A 1 MiB answer must not wait for a WINDOW_UPDATE round trip half-way, nor sixteen of them at
+// once for the connection's; what a stream may hold is bounded by the message limit above us.
+constexpr std::int32_t streamWindow = 4 << 20;
+constexpr std::int32_t connectionWindow = 64 << 20;
 // One header list of a response (its headers, or its trailers), counted as HTTP/2 counts it: name,
 // value and 32 bytes per field. HPACK lets a peer repeat a table entry with one byte a field, so
 // without a bound a few KiB on the wire become megabytes here.
