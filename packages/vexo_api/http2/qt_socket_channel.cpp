@@ -61,7 +61,10 @@ public:
             socket_ = new QTcpSocket(socketOwner());
             QObject::connect(socket_, &QAbstractSocket::connected, socket_, [this] { up(); });
             wire();
-            socket_->connectToHost(origin_.host, static_cast<quint16>(origin_.port));
+            // Unbuffered: what arrives is read from the kernel straight into the buffer we hand on,
+            // not first into Qt's own read buffer (a copy of every byte of a large answer).
+            socket_->connectToHost(origin_.host, static_cast<quint16>(origin_.port),
+                                   QIODevice::ReadWrite | QIODevice::Unbuffered);
         }
     }
 
@@ -115,9 +118,16 @@ public:
 private:
     void wire() {
         QObject::connect(socket_, &QIODevice::readyRead, socket_, [this] {
-            if (ended_ || !socket_) return;
-            QByteArray bytes = socket_->readAll();
-            if (!bytes.isEmpty() && events_.received) events_.received(std::move(bytes));
+            // Read in buffers of what is there: readAll() would grow its buffer by regrowth.
+            while (!ended_ && socket_) {
+                const qint64 available = socket_->bytesAvailable();
+                if (available <= 0) break;
+                QByteArray bytes(available, Qt::Uninitialized);
+                const qint64 got = socket_->read(bytes.data(), available);
+                if (got <= 0) break;
+                bytes.truncate(got);
+                if (events_.received) events_.received(std::move(bytes));
+            }
         });
         QObject::connect(socket_, &QIODevice::bytesWritten, socket_, [this] { drained(); });
         QObject::connect(
