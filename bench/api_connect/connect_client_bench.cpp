@@ -140,6 +140,7 @@ void BM_UnaryH2load(benchmark::State &state) {
     body.flush();
     double callsPerSecond = 0;
     double meanUs = 0;
+    double bodyBytes = 0;
     for (auto _ : state) {
         QProcess h2load;
         h2load.setProcessChannelMode(QProcess::MergedChannels);
@@ -158,6 +159,10 @@ void BM_UnaryH2load(benchmark::State &state) {
             return;
         }
         callsPerSecond = rate.captured(1).toDouble();
+        // "traffic: 300.12MB (314700000) total, 4.02KB (4116) headers (space savings ...), 300.00MB
+        // (314572800) data"
+        const auto data = QRegularExpression(QStringLiteral(R"(\((\d+)\) data)")).match(out);
+        if (data.hasMatch()) bodyBytes = data.captured(1).toDouble();
         const auto mean =
             QRegularExpression(QStringLiteral(R"(time for request:\s+\S+\s+\S+\s+([0-9.]+)(us|ms))"))
                 .match(out);
@@ -166,6 +171,7 @@ void BM_UnaryH2load(benchmark::State &state) {
     }
     state.counters["calls_per_s"] = callsPerSecond;
     state.counters["mean_us"] = meanUs;
+    state.counters["body_bytes_per_call"] = bodyBytes / callsFor(large);
 }
 BENCHMARK(BM_UnaryH2load)
     ->ArgNames({"mib", "streams"})
