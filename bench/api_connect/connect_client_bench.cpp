@@ -1,6 +1,8 @@
-// Our Connect client beside connect-node's own, against one call-centre test server in one run:
-// unary calls with a small and a 1 MiB answer at concurrency 1 and 16 (calls/s, p50), and a
-// LogCalls2 stream of 5,000 records in five batches (time to the last).
+// Our Connect client beside connect-node's own and beside h2load (nghttp2's load tool: the same
+// POSTs as plain HTTP/2, the bound of what the server gives), against one call-centre test server
+// in one run: unary calls with a small and a 1 MiB answer at concurrency 1 and 16 (calls/s, p50),
+// and a LogCalls2 stream of 5,000 records in five batches (time to the last). The figure to read
+// is the ratio of ours to h2load's in the same run.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -8,6 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <algorithm>
 
@@ -54,6 +59,10 @@ QJsonObject connectNode(const QStringList &arguments) {
     return QJsonDocument::fromJson(node.readAllStandardOutput().trimmed()).object();
 }
 
+// The request both clients send: one unknown field (15, varint 0), which the server skips. h2load
+// cannot send an empty body from a file.
+const QByteArray requestMessage("\x78\x00", 2);
+
 int callsFor(bool large) {
     return large ? 300 : 3000;
 }
@@ -72,7 +81,7 @@ void BM_UnaryOurs(benchmark::State &state) {
             ++started;
             auto timer = std::make_shared<QElapsedTimer>();
             timer->start();
-            world->transport->unary(large ? largePath : smallPath, {})
+            world->transport->unary(large ? largePath : smallPath, requestMessage)
                 .then([&, timer](const QByteArray &) {
                     latencies.push_back(static_cast<double>(timer->nsecsElapsed()) / 1e3);
                     ++finished;
@@ -110,6 +119,61 @@ void BM_UnaryConnectNode(benchmark::State &state) {
     state.counters["p50_us"] = figures.value("p50").toDouble();
 }
 BENCHMARK(BM_UnaryConnectNode)
+    ->ArgNames({"mib", "streams"})
+    ->ArgsProduct({{0, 1}, {1, 16}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// h2load sends the same Connect unary POST on one connection, `streams` at once.
+void BM_UnaryH2load(benchmark::State &state) {
+    const bool large = state.range(0) == 1;
+    const int streams = static_cast<int>(state.range(1));
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("h2load"));
+    if (program.isEmpty()) {
+        state.SkipWithError("h2load is not installed (apt package nghttp2-client)");
+        return;
+    }
+    QTemporaryFile body;
+    body.open();
+    body.write(requestMessage);
+    body.flush();
+    double callsPerSecond = 0;
+    double meanUs = 0;
+    double bodyBytes = 0;
+    for (auto _ : state) {
+        QProcess h2load;
+        h2load.setProcessChannelMode(QProcess::MergedChannels);
+        h2load.start(program, {"-n", QString::number(callsFor(large)), "-c", "1", "-m",
+                               QString::number(streams), "-d", body.fileName(), "-H",
+                               "content-type: application/proto", "-H", "connect-protocol-version: 1",
+                               world->server.h2cBaseUrl() + QLatin1String(large ? largePath : smallPath)});
+        h2load.waitForFinished(300'000);
+        const QString out = QString::fromLocal8Bit(h2load.readAllStandardOutput());
+        // "finished in 1.02s, 294.12 req/s, 294.44MB/s" and "time for request: min max mean sd"
+        const auto rate =
+            QRegularExpression(QStringLiteral(R"(finished in [^,]+, ([0-9.]+) req/s)")).match(out);
+        const auto status = QRegularExpression(QStringLiteral(R"(status codes: (\d+) 2xx)")).match(out);
+        if (!rate.hasMatch() || status.captured(1).toInt() != callsFor(large)) {
+            state.SkipWithError(("h2load did not finish every call:\n" + out).toStdString().c_str());
+            return;
+        }
+        callsPerSecond = rate.captured(1).toDouble();
+        // "traffic: 300.12MB (314700000) total, 4.02KB (4116) headers (space savings ...), 300.00MB
+        // (314572800) data"
+        const auto data = QRegularExpression(QStringLiteral(R"(\((\d+)\) data)")).match(out);
+        if (data.hasMatch()) bodyBytes = data.captured(1).toDouble();
+        const auto mean =
+            QRegularExpression(QStringLiteral(R"(time for request:\s+\S+\s+\S+\s+([0-9.]+)(us|ms))"))
+                .match(out);
+        if (mean.hasMatch())
+            meanUs = mean.captured(1).toDouble() * (mean.captured(2) == QLatin1String("ms") ? 1000 : 1);
+    }
+    state.counters["calls_per_s"] = callsPerSecond;
+    state.counters["mean_us"] = meanUs;
+    state.counters["body_bytes_per_call"] = bodyBytes / callsFor(large);
+}
+BENCHMARK(BM_UnaryH2load)
     ->ArgNames({"mib", "streams"})
     ->ArgsProduct({{0, 1}, {1, 16}})
     ->Iterations(1)

@@ -12,6 +12,7 @@
 // Values are immutable; the constants may be read from any thread once built.
 
 #include <QString>
+#include <cstddef>
 
 #include "vexo_client_contracts/vexo_client_failure.h"
 
@@ -26,8 +27,29 @@ struct VexoClientClosedFailure {
     VexoClientFailure failure() const { return VexoClientFailure(code, message, operation, source); }
 };
 
-// The fifteen repositories of the common pattern.
+// The fifteen repositories of the common pattern, in the order of their table.
+enum class VexoClientClosedRepository {
+    directory,
+    monitorCalls,
+    operatorProfile,
+    operatorCallHistory,
+    operatorFavorites,
+    operatorQueues,
+    operatorStatistics,
+    operatorStatus,
+    recordingTokenProvider,
+    supervisorCallLimits,
+    supervisorDepartments,
+    supervisorGroupNumbers,
+    supervisorInboundCampaigns,
+    supervisorOutboundCampaigns,
+    supervisorTasks,
+};
+inline constexpr std::size_t vexoClientClosedRepositoryCount = 15;
+
 struct VexoClientClosedFailures {
+    // The failure of the table's row for `repository`; the named ones below are the same lookups.
+    static const VexoClientClosedFailure &of(VexoClientClosedRepository repository);
     static const VexoClientClosedFailure &directory();
     static const VexoClientClosedFailure &monitorCalls();
     static const VexoClientClosedFailure &operatorProfile();

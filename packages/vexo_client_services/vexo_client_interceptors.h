@@ -1,7 +1,7 @@
 #pragma once
 
-// The request interceptors of a services session, for unary and streaming calls alike; each runs
-// before anything is sent.
+// The request interceptors of a services session, for unary and streaming calls alike; each wraps
+// the next handler and passes the request on once it has done its part.
 //   - authorizationInterceptor reads the token source for every request. A failure result fails
 //     the call with `unauthenticated` and the failure's message, and nothing is sent; a token
 //     replaces every "authorization" header of the request with exactly one,

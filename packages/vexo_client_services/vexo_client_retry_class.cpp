@@ -1,5 +1,11 @@
 #include "vexo_client_services/vexo_client_retry_class.h"
 
+#include <QStringList>
+#include <iterator>
+#include <vector>
+
+#include "platform/errors/assert.h"
+
 namespace vexo {
 
 using api::ConnectCode;
@@ -27,109 +33,122 @@ VexoClientFailureRetryability VexoClientRetryClass::retryabilityOf(ConnectCode c
 
 namespace {
 
-// Most classes repeat a plain read at once after a time-out or an unavailable server, and after a
-// reconnect when the server broke off for reasons of its own.
-VexoClientRetryClass plainReads(const char *source, const char *prefix) {
-    return {QString::fromLatin1(source),
-            QString::fromLatin1(prefix),
-            {ConnectCode::unavailable, ConnectCode::deadlineExceeded},
-            {ConnectCode::unknown, ConnectCode::internal, ConnectCode::aborted}};
-}
+using Kind = VexoClientRetryClassKind;
 
-VexoClientRetryClass busyReads(const char *source, const char *prefix) {
-    return {QString::fromLatin1(source),
-            QString::fromLatin1(prefix),
-            {ConnectCode::unavailable, ConnectCode::deadlineExceeded, ConnectCode::resourceExhausted},
-            {ConnectCode::unknown, ConnectCode::internal, ConnectCode::aborted}};
-}
+struct RetryRow {
+    Kind kind;
+    const char *source;
+    const char *codePrefix;
+    // Connect code names, separated by spaces.
+    const char *safe;
+    const char *afterReconnect;
+};
 
-// The report queries run long; a broken-off one is simply asked again.
-VexoClientRetryClass reportQueries(const char *source, const char *prefix) {
-    return {QString::fromLatin1(source),
-            QString::fromLatin1(prefix),
-            {ConnectCode::unavailable, ConnectCode::deadlineExceeded, ConnectCode::resourceExhausted},
-            {}};
+// Most classes repeat a read at once after a time-out or an unavailable server, and after a
+// reconnect when the server broke off for reasons of its own. A status the server refuses to this
+// user may be allowed again under a new session; a revision conflict of the favourites entry clears
+// once it has been read again; the report queries run long, and a broken-off one is asked again.
+constexpr RetryRow retryRows[] = {
+    {Kind::directory, "directory", "directory.", "unavailable deadline_exceeded resource_exhausted",
+     "unknown internal aborted"},
+    {Kind::monitorCalls, "monitor", "monitor.", "unavailable deadline_exceeded", "unknown internal aborted"},
+    {Kind::operatorReads, "operator", "operator.", "unavailable deadline_exceeded",
+     "unknown internal aborted"},
+    {Kind::operatorStatus, "operator", "operator.", "unavailable deadline_exceeded",
+     "permission_denied unknown internal aborted"},
+    {Kind::operatorFavorites, "operator", "operator.favorites.",
+     "unavailable deadline_exceeded resource_exhausted", "unknown internal aborted failed_precondition"},
+    {Kind::supervisorCallLimits, "supervisor_call_limits", "supervisor.call_limits.",
+     "unavailable deadline_exceeded resource_exhausted", "unknown internal aborted"},
+    {Kind::supervisorDepartments, "supervisor_departments", "supervisor.departments.",
+     "unavailable deadline_exceeded resource_exhausted", "unknown internal aborted"},
+    {Kind::supervisorGroupNumbers, "supervisor_group_numbers", "supervisor.group_numbers.",
+     "unavailable deadline_exceeded", "unknown internal aborted"},
+    {Kind::supervisorInboundCampaigns, "supervisor_inbound_campaigns", "supervisor.inbound.",
+     "unavailable deadline_exceeded", "unknown internal aborted"},
+    {Kind::supervisorOutboundCampaigns, "supervisor_outbound_campaigns", "supervisor.outbound.",
+     "unavailable deadline_exceeded", "unknown internal aborted"},
+    {Kind::supervisorTasks, "supervisor_tasks", "supervisor.tasks.", "unavailable deadline_exceeded",
+     "unknown internal aborted"},
+    {Kind::supervisorStatusHistory, "supervisor_status_history", "supervisor.status_history.",
+     "unavailable deadline_exceeded resource_exhausted", ""},
+    {Kind::callHistoryV2, "call_history_v2", "call_history_v2.",
+     "unavailable deadline_exceeded resource_exhausted", ""},
+};
+static_assert(std::size(retryRows) == vexoClientRetryClassCount);
+
+std::vector<ConnectCode> codesOf(const char *names) {
+    std::vector<ConnectCode> codes;
+    for (const QString &name : QString::fromLatin1(names).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const auto code = api::connectCodeFromName(name);
+        VEXO_ASSERT(code, continue);
+        codes.push_back(*code);
+    }
+    return codes;
 }
 
 }  // namespace
 
+VexoClientRetryClass::VexoClientRetryClass(QString source, QString codePrefix,
+                                           const std::vector<ConnectCode> &safe,
+                                           const std::vector<ConnectCode> &afterReconnect)
+    : source_(std::move(source)), codePrefix_(std::move(codePrefix)), safe_(0), afterReconnect_(0) {
+    for (const ConnectCode code : safe) safe_ |= 1u << static_cast<unsigned>(code);
+    for (const ConnectCode code : afterReconnect) afterReconnect_ |= 1u << static_cast<unsigned>(code);
+}
+
+const VexoClientRetryClass &VexoClientRetryClasses::of(VexoClientRetryClassKind kind) {
+    static const std::vector<VexoClientRetryClass> classes = [] {
+        std::vector<VexoClientRetryClass> built;
+        for (std::size_t i = 0; i < std::size(retryRows); ++i) {
+            const RetryRow &row = retryRows[i];
+            VEXO_ASSERT(static_cast<std::size_t>(row.kind) == i, );
+            built.emplace_back(QString::fromLatin1(row.source), QString::fromLatin1(row.codePrefix),
+                               codesOf(row.safe), codesOf(row.afterReconnect));
+        }
+        return built;
+    }();
+    return classes.at(static_cast<std::size_t>(kind));
+}
+
 const VexoClientRetryClass &VexoClientRetryClasses::directory() {
-    static const VexoClientRetryClass value = busyReads("directory", "directory.");
-    return value;
+    return of(Kind::directory);
 }
-
 const VexoClientRetryClass &VexoClientRetryClasses::monitorCalls() {
-    static const VexoClientRetryClass value = plainReads("monitor", "monitor.");
-    return value;
+    return of(Kind::monitorCalls);
 }
-
 const VexoClientRetryClass &VexoClientRetryClasses::operatorReads() {
-    static const VexoClientRetryClass value = plainReads("operator", "operator.");
-    return value;
+    return of(Kind::operatorReads);
 }
-
 const VexoClientRetryClass &VexoClientRetryClasses::operatorStatus() {
-    // A status the server refuses to this user may be allowed again under a new session.
-    static const VexoClientRetryClass value{
-        QStringLiteral("operator"),
-        QStringLiteral("operator."),
-        {ConnectCode::unavailable, ConnectCode::deadlineExceeded},
-        {ConnectCode::permissionDenied, ConnectCode::unknown, ConnectCode::internal, ConnectCode::aborted}};
-    return value;
+    return of(Kind::operatorStatus);
 }
-
 const VexoClientRetryClass &VexoClientRetryClasses::operatorFavorites() {
-    // A revision conflict of the favourites entry clears once the entry has been read again.
-    static const VexoClientRetryClass value{
-        QStringLiteral("operator"),
-        QStringLiteral("operator.favorites."),
-        {ConnectCode::unavailable, ConnectCode::deadlineExceeded, ConnectCode::resourceExhausted},
-        {ConnectCode::unknown, ConnectCode::internal, ConnectCode::aborted, ConnectCode::failedPrecondition}};
-    return value;
+    return of(Kind::operatorFavorites);
 }
-
 const VexoClientRetryClass &VexoClientRetryClasses::supervisorCallLimits() {
-    static const VexoClientRetryClass value = busyReads("supervisor_call_limits", "supervisor.call_limits.");
-    return value;
+    return of(Kind::supervisorCallLimits);
 }
-
 const VexoClientRetryClass &VexoClientRetryClasses::supervisorDepartments() {
-    static const VexoClientRetryClass value = busyReads("supervisor_departments", "supervisor.departments.");
-    return value;
+    return of(Kind::supervisorDepartments);
 }
-
 const VexoClientRetryClass &VexoClientRetryClasses::supervisorGroupNumbers() {
-    static const VexoClientRetryClass value =
-        plainReads("supervisor_group_numbers", "supervisor.group_numbers.");
-    return value;
+    return of(Kind::supervisorGroupNumbers);
 }
-
 const VexoClientRetryClass &VexoClientRetryClasses::supervisorInboundCampaigns() {
-    static const VexoClientRetryClass value =
-        plainReads("supervisor_inbound_campaigns", "supervisor.inbound.");
-    return value;
+    return of(Kind::supervisorInboundCampaigns);
 }
-
 const VexoClientRetryClass &VexoClientRetryClasses::supervisorOutboundCampaigns() {
-    static const VexoClientRetryClass value =
-        plainReads("supervisor_outbound_campaigns", "supervisor.outbound.");
-    return value;
+    return of(Kind::supervisorOutboundCampaigns);
 }
-
 const VexoClientRetryClass &VexoClientRetryClasses::supervisorTasks() {
-    static const VexoClientRetryClass value = plainReads("supervisor_tasks", "supervisor.tasks.");
-    return value;
+    return of(Kind::supervisorTasks);
 }
-
 const VexoClientRetryClass &VexoClientRetryClasses::supervisorStatusHistory() {
-    static const VexoClientRetryClass value =
-        reportQueries("supervisor_status_history", "supervisor.status_history.");
-    return value;
+    return of(Kind::supervisorStatusHistory);
 }
-
 const VexoClientRetryClass &VexoClientRetryClasses::callHistoryV2() {
-    static const VexoClientRetryClass value = reportQueries("call_history_v2", "call_history_v2.");
-    return value;
+    return of(Kind::callHistoryV2);
 }
 
 }  // namespace vexo

@@ -12,7 +12,9 @@
 // Values are immutable; the constants may be read from any thread once built.
 
 #include <QString>
+#include <cstddef>
 #include <initializer_list>
+#include <vector>
 
 #include "vexo_api/connect/connect_exception.h"
 #include "vexo_client_contracts/vexo_client_failure_retryability.h"
@@ -23,6 +25,8 @@ class VexoClientRetryClass {
 public:
     VexoClientRetryClass(QString source, QString codePrefix, std::initializer_list<api::ConnectCode> safe,
                          std::initializer_list<api::ConnectCode> afterReconnect);
+    VexoClientRetryClass(QString source, QString codePrefix, const std::vector<api::ConnectCode> &safe,
+                         const std::vector<api::ConnectCode> &afterReconnect);
 
     const QString &source() const { return source_; }
     const QString &codePrefix() const { return codePrefix_; }
@@ -37,8 +41,28 @@ private:
     unsigned afterReconnect_;
 };
 
-// The thirteen classes of the repositories that call the server.
+// The thirteen classes of the repositories that call the server, in the order of their table.
+enum class VexoClientRetryClassKind {
+    directory,
+    monitorCalls,
+    operatorReads,
+    operatorStatus,
+    operatorFavorites,
+    supervisorCallLimits,
+    supervisorDepartments,
+    supervisorGroupNumbers,
+    supervisorInboundCampaigns,
+    supervisorOutboundCampaigns,
+    supervisorTasks,
+    supervisorStatusHistory,
+    callHistoryV2,
+};
+inline constexpr std::size_t vexoClientRetryClassCount = 13;
+
 struct VexoClientRetryClasses {
+    // The class of the table's row for `kind`; the named ones below are the same lookups.
+    static const VexoClientRetryClass &of(VexoClientRetryClassKind kind);
+
     static const VexoClientRetryClass &directory();
     // The active-calls repository of the monitor service.
     static const VexoClientRetryClass &monitorCalls();

@@ -24,7 +24,7 @@
 //
 //     auto session = co_await VexoClientServicesSession::open(scheduler, tokenSource, options,
 //         [](std::shared_ptr<VexoClientServicesSession> s) { return loadProfile(s); });
-//     auto directory = session->resource(VexoClientServicesSlot::directoryRepository);
+//     auto directory = session->directoryRepository();
 //     co_await session->close();
 //
 // Use on the scheduler's thread only.
@@ -119,6 +119,75 @@ public:
         VEXO_ASSERT(typed,
                     throw StateError(QStringLiteral("A session factory built a resource of another type.")));
         return typed;
+    }
+
+    // The getters, one per slot. Until their repository classes exist they hand out the resource
+    // as built; each then becomes resourceAs<its class>.
+    std::shared_ptr<ClosableResource> passwordRepository() {
+        return resource(VexoClientServicesSlot::passwordRepository);
+    }
+    std::shared_ptr<ClosableResource> directoryRepository() {
+        return resource(VexoClientServicesSlot::directoryRepository);
+    }
+    std::shared_ptr<ClosableResource> operatorProfileRepository() {
+        return resource(VexoClientServicesSlot::operatorProfileRepository);
+    }
+    std::shared_ptr<ClosableResource> operatorStatusRepository() {
+        return resource(VexoClientServicesSlot::operatorStatusRepository);
+    }
+    std::shared_ptr<ClosableResource> operatorFavoritesRepository() {
+        return resource(VexoClientServicesSlot::operatorFavoritesRepository);
+    }
+    std::shared_ptr<ClosableResource> operatorQueuesRepository() {
+        return resource(VexoClientServicesSlot::operatorQueuesRepository);
+    }
+    std::shared_ptr<ClosableResource> operatorCallHistoryRepository() {
+        return resource(VexoClientServicesSlot::operatorCallHistoryRepository);
+    }
+    std::shared_ptr<ClosableResource> operatorStatisticsRepository() {
+        return resource(VexoClientServicesSlot::operatorStatisticsRepository);
+    }
+    std::shared_ptr<ClosableResource> monitorCallsRepository() {
+        return resource(VexoClientServicesSlot::monitorCallsRepository);
+    }
+    std::shared_ptr<ClosableResource> clientCallsMonitor() {
+        return resource(VexoClientServicesSlot::clientCallsMonitor);
+    }
+    std::shared_ptr<ClosableResource> presenceMonitor() {
+        return resource(VexoClientServicesSlot::presenceMonitor);
+    }
+    std::shared_ptr<ClosableResource> queueWaitsMonitor() {
+        return resource(VexoClientServicesSlot::queueWaitsMonitor);
+    }
+    std::shared_ptr<ClosableResource> callRecordingAccessTokenProvider() {
+        return resource(VexoClientServicesSlot::callRecordingAccessTokenProvider);
+    }
+    std::shared_ptr<ClosableResource> supervisorTasksRepository() {
+        return resource(VexoClientServicesSlot::supervisorTasksRepository);
+    }
+    std::shared_ptr<ClosableResource> supervisorOutboundCampaignsRepository() {
+        return resource(VexoClientServicesSlot::supervisorOutboundCampaignsRepository);
+    }
+    std::shared_ptr<ClosableResource> supervisorInboundCampaignsRepository() {
+        return resource(VexoClientServicesSlot::supervisorInboundCampaignsRepository);
+    }
+    std::shared_ptr<ClosableResource> supervisorGroupNumbersRepository() {
+        return resource(VexoClientServicesSlot::supervisorGroupNumbersRepository);
+    }
+    std::shared_ptr<ClosableResource> supervisorDepartmentsRepository() {
+        return resource(VexoClientServicesSlot::supervisorDepartmentsRepository);
+    }
+    std::shared_ptr<ClosableResource> supervisorCallLimitsRepository() {
+        return resource(VexoClientServicesSlot::supervisorCallLimitsRepository);
+    }
+    std::shared_ptr<ClosableResource> supervisorCallHistoryRepository() {
+        return resource(VexoClientServicesSlot::supervisorCallHistoryRepository);
+    }
+    std::shared_ptr<ClosableResource> supervisorStatusHistoryRepository() {
+        return resource(VexoClientServicesSlot::supervisorStatusHistoryRepository);
+    }
+    std::shared_ptr<ClosableResource> callHistoryV2Repository() {
+        return resource(VexoClientServicesSlot::callHistoryV2Repository);
     }
 
     // The resources handed out, in order of creation.

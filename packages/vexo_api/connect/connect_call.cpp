@@ -4,12 +4,6 @@
 
 namespace vexo::api::detail {
 
-QByteArray serializeMessage(const google::protobuf::MessageLite &message) {
-    QByteArray bytes(static_cast<qsizetype>(message.ByteSizeLong()), Qt::Uninitialized);
-    message.SerializeToArray(bytes.data(), static_cast<int>(bytes.size()));
-    return bytes;
-}
-
 void throwUnparsable(const std::string &typeName) {
     throw ConnectException(
         ConnectCode::unknown,

@@ -1,5 +1,6 @@
 #include "vexo_api/connect/connect_response_reader.h"
 
+#include <QRegularExpression>
 #include <QtEndian>
 #include <nlohmann/json.hpp>
 
@@ -42,10 +43,29 @@ std::optional<ConnectException> errorFromJson(const Json &json, const Http2Heade
             details.push_back({textOf(detail, "type"), decoded ? *decoded : QByteArray()});
         }
     }
-    return ConnectException(code, textOf(json, "message"), metadata, std::move(details));
+    return ConnectException(code, clippedPeerText(textOf(json, "message")), metadata, std::move(details));
 }
 
 }  // namespace
+
+QString clippedPeerText(QString text) {
+    constexpr qsizetype limit = 4096;
+    if (text.size() > limit) {
+        // Not inside a surrogate pair.
+        qsizetype cut = limit;
+        if (text.at(cut - 1).isHighSurrogate()) --cut;
+        text.truncate(cut);
+        text += QChar(0x2026);
+    }
+    // A value after a credential's key word: "password=hunter2", "Authorization: Basic x", "token":"y".
+    static const QRegularExpression secret(
+        QStringLiteral(
+            "([\"']?(?:authorization|proxy-authorization|password|passwd|token|secret|cookie|"
+            "nats_password)[\"']?)\\s*[:=]\\s*(?:(?:basic|bearer|digest)\\s+)?([\"']?)[^\\s,;\\}\\]]+\\2"),
+        QRegularExpression::CaseInsensitiveOption);
+    text.replace(secret, QStringLiteral("\\1=<redacted>"));
+    return text;
+}
 
 QString connectSizeLimitMessage(qint64 size, qint64 limit) {
     return QStringLiteral("The response message of %1 bytes exceeds the limit of %2 bytes.")

@@ -49,6 +49,11 @@ struct ConnectEndStream {
 // The end-stream message of a server stream; ConnectException(unknown) when it is not valid.
 ConnectEndStream parseConnectEndStream(const QByteArray &json, const Http2Headers &headers);
 
+// A text from the peer as it may go into an error: at most 4096 characters (then "…"), and the
+// value after a credential's key word (authorization, password, token, secret, cookie, ...)
+// replaced: "password=hunter2" becomes "password=<redacted>".
+QString clippedPeerText(QString text);
+
 // "The response message of <n> bytes exceeds the limit of <limit> bytes."
 QString connectSizeLimitMessage(qint64 size, qint64 limit);
 

@@ -3,7 +3,10 @@
 #include <QHostAddress>
 #include <QLoggingCategory>
 #include <QtEndian>
+#include <algorithm>
+#include <chrono>
 
+#include "vexo_api/connect/connect_call_state.h"
 #include "vexo_api/connect/connect_response_reader.h"
 #include "vexo_api/connect/connect_signals.h"
 
@@ -32,10 +35,6 @@ bool isCompressed(const Http2Headers &headers) {
     return !encoding.isEmpty() && encoding != "identity";
 }
 
-void throwIfFired(const std::optional<async::CancellationSignal> &signal) {
-    if (signal && signal->isCancelled()) std::rethrow_exception(connectAbortErrorPointer(*signal));
-}
-
 std::exception_ptr http2Failure(const Http2StreamEnd &end) {
     const auto cause = std::make_exception_ptr(Http2StreamException(end));
     if (end.kind == Http2StreamEndKind::reset) {
@@ -62,75 +61,141 @@ std::exception_ptr malformed(const QString &message, const Http2Headers &headers
     return std::make_exception_ptr(ConnectException(ConnectCode::unknown, message, headers));
 }
 
+// A failed call's body is read for Connect's error JSON only; a larger one is cut there.
+constexpr qint64 maxErrorBodyBytes = 1 << 20;
+
 QByteArray userAgent() {
     return QByteArrayLiteral("vexo/" VEXO_VERSION);
 }
 
 }  // namespace
 
+ConnectInterceptor connectInterceptorBefore(
+    std::function<async::Future<void>(std::shared_ptr<ConnectRequest> request)> before) {
+    return [before = std::move(before)](ConnectNext next) -> ConnectNext {
+        return [before, next = std::move(next)](std::shared_ptr<ConnectRequest> request) {
+            return before(request).then([next, request] { return next(request); });
+        };
+    };
+}
+
 struct ConnectCalls {
-    static async::Future<void> runInterceptors(std::shared_ptr<ConnectTransport> self,
-                                               std::shared_ptr<ConnectRequestHead> head,
-                                               std::optional<async::CancellationSignal> signal) {
-        throwIfFired(signal);
-        for (std::size_t i = 0; i < self->interceptors_.size(); ++i) {
-            co_await self->interceptors_[i](head);
-            throwIfFired(signal);
-        }
+    // The interceptors around `last`, the first one outermost.
+    static ConnectNext chain(const ConnectTransport &self, ConnectNext last) {
+        for (auto it = self.interceptors_.rbegin(); it != self.interceptors_.rend(); ++it)
+            last = (*it)(std::move(last));
+        return last;
     }
 
-    static Http2Request request(const ConnectTransport &self, const ConnectRequestHead &head,
-                                QByteArray body) {
+    // Runs the handler raced against the request's signal, so no wait inside the call (an
+    // interceptor's, the server's) outlasts it.
+    static async::Future<ConnectResponse> race(const ConnectNext &handler,
+                                               std::shared_ptr<ConnectRequest> request) {
+        if (!request->signal) return handler(std::move(request));  // nothing to race
+        if (request->signal->isCancelled())
+            return async::Future<ConnectResponse>::failed(connectAbortErrorPointer(*request->signal));
+        struct Race {
+            async::Completer<ConnectResponse> done;
+            ConnectCallState state;
+        };
+        auto race = std::make_shared<Race>();
+        auto result = race->done.future();
+        race->state.hook(request->signal, [weak = std::weak_ptr<Race>(race), signal = *request->signal] {
+            auto held = weak.lock();
+            if (held && held->state.settle()) held->done.completeError(connectAbortErrorPointer(signal));
+        });
+        async::Future<ConnectResponse> inner;
+        try {
+            inner = handler(std::move(request));
+        } catch (...) {
+            inner = async::Future<ConnectResponse>::failed(std::current_exception());
+        }
+        inner.onComplete([race](const async::Future<ConnectResponse> &outcome) {
+            if (!race->state.settle()) {
+                if (outcome.hasError()) outcome.ignore();
+                return;
+            }
+            if (outcome.hasError()) {
+                race->done.completeError(outcome.error());
+            } else {
+                race->done.complete(outcome.value());
+            }
+        });
+        return result;
+    }
+
+    static Http2Request request(const ConnectTransport &self, const ConnectRequest &call, QByteArray body) {
         Http2Request request;
-        request.url = QUrl(self.base_ + head.procedure);
+        request.url = QUrl(self.base_ + call.procedure);
         request.headers = {
-            {"content-type", head.serverStreaming ? "application/connect+proto" : "application/proto"},
+            {"content-type", call.serverStreaming ? "application/connect+proto" : "application/proto"},
             {"connect-protocol-version", "1"},
             {"user-agent", userAgent()},
+            {call.serverStreaming ? "connect-accept-encoding" : "accept-encoding", "identity"},
         };
-        request.headers.insert(request.headers.end(), head.headers.begin(), head.headers.end());
+        if (call.signal) {
+            if (const auto deadline = call.signal->deadline()) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    *deadline - self.scheduler_.elapsed());
+                // At most ten digits; a deadline that is due now still gives the server a moment.
+                const qint64 ms = std::clamp<qint64>(left.count(), 1, 9'999'999'999LL);
+                request.headers.push_back({"connect-timeout-ms", QByteArray::number(ms)});
+            }
+        }
+        request.headers.insert(request.headers.end(), call.headers.begin(), call.headers.end());
         request.body = std::move(body);
         return request;
     }
 
     struct Unary {
-        async::Completer<QByteArray> done;
-        bool settled = false;
+        async::Completer<ConnectResponse> done;
+        ConnectCallState state;
         int status = 0;
         Http2Headers headers;
         QByteArray body;
         Http2StreamHandle stream;
-        // Held only until the call settles: the signal's listener holds this call, so a call that
-        // held its signal for good would keep a signal that never fires alive with it.
-        std::optional<async::CancellationSignal> signal;
 
+        // A settled call keeps nothing of the response.
+        void release() {
+            headers = {};
+            body = {};
+        }
         void fail(std::exception_ptr error) {
-            if (settled) return;
-            settled = true;
-            signal.reset();
+            if (!state.settle()) return;
+            release();
             done.completeError(error);
         }
-        void succeed(QByteArray value) {
-            if (settled) return;
-            settled = true;
-            signal.reset();
-            done.complete(std::move(value));
+        void succeed() {
+            if (!state.settle()) return;
+            ConnectResponse response{std::move(headers), std::move(body)};
+            release();
+            done.complete(std::move(response));
         }
     };
 
-    static async::Future<QByteArray> sendUnary(std::shared_ptr<ConnectTransport> self,
-                                               std::shared_ptr<ConnectRequestHead> head, QByteArray message,
-                                               std::optional<async::CancellationSignal> signal) {
+    static async::Future<ConnectResponse> sendUnary(std::shared_ptr<ConnectTransport> self,
+                                                    std::shared_ptr<ConnectRequest> head) {
         auto call = std::make_shared<Unary>();
         auto future = call->done.future();
         const qint64 limit = self->maxMessageBytes_;
         Http2StreamHandler handler;
-        handler.onHeaders = [call](int status, const Http2Headers &headers) {
+        handler.onHeaders = [call, limit](int status, const Http2Headers &headers) {
+            if (call->state.isSettled()) return;
             call->status = status;
             call->headers = headers;
+            // One buffer of the announced size, not a chain of regrowths, for a large answer.
+            bool known = false;
+            const qint64 announced = headerValue(headers, "content-length").toLongLong(&known);
+            if (known && status == 200 && announced > 0) call->body.reserve(std::min(announced, limit));
         };
         handler.onData = [call, limit](QByteArrayView chunk) {
-            if (call->settled) return;
+            if (call->state.isSettled()) return;
+            if (call->status != 200) {
+                // An error body is read only for its Connect error JSON; more than that is not kept.
+                const qint64 room = std::max<qint64>(0, maxErrorBodyBytes - call->body.size());
+                call->body.append(chunk.data(), std::min<qint64>(room, chunk.size()));
+                return;
+            }
             if (call->body.size() + chunk.size() > limit) {
                 call->fail(malformed(connectSizeLimitMessage(call->body.size() + chunk.size(), limit)));
                 call->stream.cancel();
@@ -139,10 +204,11 @@ struct ConnectCalls {
             call->body.append(chunk.data(), chunk.size());
         };
         handler.onTrailers = [call](const Http2Headers &trailers) {
+            if (call->state.isSettled()) return;
             call->headers.insert(call->headers.end(), trailers.begin(), trailers.end());
         };
         handler.onEnd = [call](const Http2StreamEnd &end) {
-            if (call->settled) return;
+            if (call->state.isSettled()) return;
             if (end.kind != Http2StreamEndKind::completed) return call->fail(http2Failure(end));
             if (call->status != 200) return call->fail(httpFailure(call->status, call->headers, call->body));
             if (isCompressed(call->headers)) {
@@ -154,22 +220,19 @@ struct ConnectCalls {
             if (type != "application/proto") {
                 return call->fail(malformed(
                     QStringLiteral("The response has the content type \"%1\", not application/proto.")
-                        .arg(QString::fromLatin1(type)),
+                        .arg(clippedPeerText(QString::fromLatin1(type))),
                     call->headers));
             }
-            call->succeed(std::move(call->body));
+            call->succeed();
         };
+        QByteArray message = std::move(head->message);
         call->stream = self->client_.request(request(*self, *head, std::move(message)), std::move(handler));
-        if (signal && !call->settled) {
-            call->signal = *signal;
-            signal->whenCancelled()
-                .then([call] {
-                    if (call->settled || !call->signal) return;
-                    call->fail(connectAbortErrorPointer(*call->signal));
-                    call->stream.cancel();
-                })
-                .ignore();
-        }
+        call->state.hook(head->signal, [weak = std::weak_ptr<Unary>(call), signal = head->signal] {
+            if (auto held = weak.lock()) {
+                held->fail(connectAbortErrorPointer(*signal));
+                held->stream.cancel();
+            }
+        });
         return future;
     }
 
@@ -177,46 +240,57 @@ struct ConnectCalls {
         async::StreamController<QByteArray> controller =
             async::StreamController<QByteArray>::singleSubscription(async::Delivery::asynchronous);
         ConnectEnvelopeReader reader;
+        ConnectCallState state;
         bool started = false;
-        bool finished = false;
         bool endStreamSeen = false;
         int status = 0;
         Http2Headers headers;
         QByteArray errorBody;
         Http2StreamHandle stream;
-
-        // Held only while the stream runs (see Unary::signal).
-        std::optional<async::CancellationSignal> signal;
+        // The innermost handler's answer: the response headers, or the error that came first.
+        std::optional<async::Completer<ConnectResponse>> opened;
 
         explicit ServerStream(qint64 limit) : reader(limit) {}
 
+        bool finished() const { return state.isSettled(); }
         // The hooks hold this call; once it has ended they are let go, so nothing keeps it alive.
         void release() {
-            signal.reset();
             controller.setOnListen([] {});
             controller.setOnCancel([] {});
+            headers = {};
+            errorBody = {};
+        }
+        void answer(std::exception_ptr error) {
+            if (!opened) return;
+            auto completer = std::move(*opened);
+            opened.reset();
+            if (error) {
+                completer.completeError(error);
+            } else {
+                completer.complete(ConnectResponse{headers, {}});
+            }
         }
         void fail(std::exception_ptr error) {
-            if (finished) return;
-            finished = true;
+            if (!state.settle()) return;
+            answer(error);
             controller.addError(error);
             controller.close().ignore();
             release();
         }
         void complete() {
-            if (finished) return;
-            finished = true;
+            if (!state.settle()) return;
+            answer(nullptr);
             controller.close().ignore();
             release();
         }
     };
 
-    static void deliver(const std::shared_ptr<ServerStream> &call, QByteArrayView chunk, qint64 limit) {
-        if (call->finished) return;
+    static void deliver(const std::shared_ptr<ServerStream> &call, QByteArrayView chunk) {
+        if (call->finished()) return;
         if (call->status != 200) {
             // An HTTP error's body, read only for its Connect error JSON.
-            if (call->errorBody.size() + chunk.size() <= limit)
-                call->errorBody.append(chunk.data(), chunk.size());
+            const qint64 room = std::max<qint64>(0, maxErrorBodyBytes - call->errorBody.size());
+            call->errorBody.append(chunk.data(), std::min<qint64>(room, chunk.size()));
             return;
         }
         if (call->endStreamSeen) {
@@ -248,25 +322,25 @@ struct ConnectCalls {
         }
     }
 
-    static async::Future<void> startStream(std::shared_ptr<ConnectTransport> self,
-                                           std::shared_ptr<ServerStream> call,
-                                           std::shared_ptr<ConnectRequestHead> head, QByteArray message,
-                                           ConnectCallOptions options) {
-        try {
-            co_await runInterceptors(self, head, options.signal);
-        } catch (...) {
-            call->fail(std::current_exception());
-            co_return;
+    static async::Future<ConnectResponse> sendStream(std::shared_ptr<ConnectTransport> self,
+                                                     std::shared_ptr<ServerStream> call,
+                                                     std::shared_ptr<ConnectRequest> head,
+                                                     std::function<void(const Http2Headers &)> onHeaders) {
+        if (call->finished()) {
+            // The listener left while the interceptors ran: nothing is sent.
+            return async::Future<ConnectResponse>::failed(
+                ConnectException(ConnectCode::canceled, QStringLiteral("operation canceled")));
         }
-        if (call->finished) co_return;  // the listener left meanwhile
-
+        call->opened.emplace();
+        auto future = call->opened->future();
         QByteArray body(5, '\0');
-        qToBigEndian<quint32>(static_cast<quint32>(message.size()), body.data() + 1);
-        body += message;
-        const qint64 limit = self->maxMessageBytes_;
+        qToBigEndian<quint32>(static_cast<quint32>(head->message.size()), body.data() + 1);
+        body += head->message;
+        head->message = {};
         Http2StreamHandler handler;
-        handler.onHeaders = [call, onHeaders = options.onHeaders](int status, const Http2Headers &headers) {
-            if (call->finished) return;
+        handler.onHeaders = [call, onHeaders = std::move(onHeaders)](int status,
+                                                                     const Http2Headers &headers) {
+            if (call->finished()) return;
             call->status = status;
             call->headers = headers;
             if (status != 200) return;
@@ -281,16 +355,17 @@ struct ConnectCalls {
             if (type != "application/connect+proto") {
                 call->fail(malformed(
                     QStringLiteral("The stream has the content type \"%1\", not application/connect+proto.")
-                        .arg(QString::fromLatin1(type)),
+                        .arg(clippedPeerText(QString::fromLatin1(type))),
                     headers));
                 call->stream.cancel();
                 return;
             }
+            call->answer(nullptr);
             if (onHeaders) onHeaders(headers);
         };
-        handler.onData = [call, limit](QByteArrayView chunk) { deliver(call, chunk, limit); };
+        handler.onData = [call](QByteArrayView chunk) { deliver(call, chunk); };
         handler.onEnd = [call](const Http2StreamEnd &end) {
-            if (call->finished) return;
+            if (call->finished()) return;
             if (end.kind != Http2StreamEndKind::completed) return call->fail(http2Failure(end));
             if (call->status != 200)
                 return call->fail(httpFailure(call->status, call->headers, call->errorBody));
@@ -303,15 +378,28 @@ struct ConnectCalls {
             call->complete();
         };
         call->stream = self->client_.request(request(*self, *head, std::move(body)), std::move(handler));
-        if (options.signal && !call->finished) {
-            call->signal = *options.signal;
-            options.signal->whenCancelled()
-                .then([call] {
-                    if (call->finished || !call->signal) return;
-                    call->stream.cancel();
-                    call->fail(connectAbortErrorPointer(*call->signal));
-                })
-                .ignore();
+        return future;
+    }
+
+    static async::Future<void> startStream(std::shared_ptr<ConnectTransport> self,
+                                           std::shared_ptr<ServerStream> call,
+                                           std::shared_ptr<ConnectRequest> head,
+                                           std::function<void(const Http2Headers &)> onHeaders) {
+        call->state.hook(head->signal, [weak = std::weak_ptr<ServerStream>(call), signal = head->signal] {
+            if (auto held = weak.lock()) {
+                held->stream.cancel();
+                held->fail(connectAbortErrorPointer(*signal));
+            }
+        });
+        const ConnectNext handler = chain(
+            *self, [self, call, onHeaders = std::move(onHeaders)](std::shared_ptr<ConnectRequest> request) {
+                return sendStream(self, call, std::move(request), onHeaders);
+            });
+        try {
+            co_await race(handler, std::move(head));
+        } catch (...) {
+            call->stream.cancel();
+            call->fail(std::current_exception());
         }
     }
 };
@@ -319,7 +407,8 @@ struct ConnectCalls {
 ConnectTransport::ConnectTransport(async::Scheduler &scheduler, QUrl baseUrl,
                                    std::vector<ConnectInterceptor> interceptors,
                                    ConnectTransportOptions options)
-    : base_(baseUrl.toString(QUrl::FullyEncoded)),
+    : scheduler_(scheduler),
+      base_(baseUrl.toString(QUrl::FullyEncoded)),
       interceptors_(std::move(interceptors)),
       maxMessageBytes_(options.maxMessageBytes),
       client_(createKeepAliveHttp2Client(scheduler, std::move(options.http2))) {
@@ -329,24 +418,30 @@ ConnectTransport::ConnectTransport(async::Scheduler &scheduler, QUrl baseUrl,
 async::Future<QByteArray> ConnectTransport::unary(QString procedure, QByteArray message,
                                                   ConnectCallOptions options) {
     auto self = shared_from_this();
-    auto head = std::make_shared<ConnectRequestHead>(ConnectRequestHead{std::move(procedure), false});
-    co_await ConnectCalls::runInterceptors(self, head, options.signal);
-    co_return co_await ConnectCalls::sendUnary(self, head, std::move(message), options.signal);
+    auto head = std::make_shared<ConnectRequest>(
+        ConnectRequest{std::move(procedure), false, {}, std::move(message), std::move(options.signal)});
+    const ConnectNext handler = ConnectCalls::chain(*self, [self](std::shared_ptr<ConnectRequest> request) {
+        return ConnectCalls::sendUnary(self, request);
+    });
+    ConnectResponse response = co_await ConnectCalls::race(handler, std::move(head));
+    co_return std::move(response.message);
 }
 
 async::Stream<QByteArray> ConnectTransport::serverStream(QString procedure, QByteArray message,
                                                          ConnectCallOptions options) {
     auto call = std::make_shared<ConnectCalls::ServerStream>(maxMessageBytes_);
-    auto head = std::make_shared<ConnectRequestHead>(ConnectRequestHead{std::move(procedure), true});
-    call->controller.setOnListen([self = shared_from_this(), call, head, message = std::move(message),
-                                  options = std::move(options)]() mutable {
-        if (call->started) return;
-        call->started = true;
-        ConnectCalls::startStream(self, call, head, std::move(message), std::move(options)).ignore();
-    });
+    auto head = std::make_shared<ConnectRequest>(
+        ConnectRequest{std::move(procedure), true, {}, std::move(message), std::move(options.signal)});
+    call->controller.setOnListen(
+        [self = shared_from_this(), call, head, onHeaders = std::move(options.onHeaders)]() mutable {
+            if (call->started) return;
+            call->started = true;
+            ConnectCalls::startStream(self, call, head, std::move(onHeaders)).ignore();
+        });
     call->controller.setOnCancel([call] {
-        if (call->finished) return;
-        call->finished = true;
+        if (!call->state.settle()) return;
+        call->answer(std::make_exception_ptr(
+            ConnectException(ConnectCode::canceled, QStringLiteral("operation canceled"))));
         call->stream.cancel();
         call->release();
     });

@@ -8,8 +8,14 @@
 //     HTTP/2). onHeaders runs as soon as the response headers arrive, then the messages come, then
 //     one end: done, or an error. Cancelling the subscription resets the HTTP/2 stream and ends
 //     quietly; a fired signal resets it and fails the stream with the signal's error.
-//   - Interceptors run in order before anything is sent, for both kinds of call; they may change the
-//     request's headers or fail the call.
+//   - Interceptors wrap the next handler, the first given outermost: each sees the request (and
+//     may change its headers), the call's signal, and the response or error of what it wraps, and
+//     may fail the call. For a server stream the response is its headers; the messages flow
+//     through the stream. The innermost handler sends.
+//   - Every wait inside a call races its signal: a fired signal ends the call at once with the
+//     signal's error, also while an interceptor still waits (for a token, say).
+//   - Requests say "none accepted" for compression, and carry `connect-timeout-ms`, the time left
+//     to the signal's deadline, so the server can bound its own work by it.
 //   - A response message is at most `maxMessageBytes`; a larger one fails the call with `unknown`.
 //   - Errors: the server's Connect errors as sent; HTTP errors without a Connect body by their
 //     status; streams reset by the server by their HTTP/2 code; malformed responses and every other
@@ -35,14 +41,35 @@
 
 namespace vexo::api {
 
-struct ConnectRequestHead {
+// A call as the interceptors see it.
+struct ConnectRequest {
     QString procedure;  // "/vexo.v1alpha6.OperatorService/GetInfo"
     bool serverStreaming = false;
     Http2Headers headers{};  // what the interceptors add; names in lower case
+    QByteArray message{};    // the request message, serialised
+    std::optional<async::CancellationSignal> signal{};
 };
 
-// Runs before the request is sent; fails the call by failing its future (or throwing).
-using ConnectInterceptor = std::function<async::Future<void>(std::shared_ptr<ConnectRequestHead> head)>;
+struct ConnectResponse {
+    Http2Headers headers{};  // a unary call's with its trailers; a stream's as they arrived
+    QByteArray message{};    // a unary call's response message; empty for a stream
+};
+
+using ConnectNext = std::function<async::Future<ConnectResponse>(std::shared_ptr<ConnectRequest> request)>;
+// Given the next handler, the handler that wraps it.
+//
+//     ConnectInterceptor tag = [](ConnectNext next) -> ConnectNext {
+//         return [next](std::shared_ptr<ConnectRequest> request) {
+//             request->headers.push_back({"x-tag", "1"});
+//             return next(std::move(request));
+//         };
+//     };
+using ConnectInterceptor = std::function<ConnectNext(ConnectNext next)>;
+
+// An interceptor that runs `before` and then passes the request on unchanged; `before` fails the
+// call by failing its future (or throwing).
+ConnectInterceptor connectInterceptorBefore(
+    std::function<async::Future<void>(std::shared_ptr<ConnectRequest> request)> before);
 
 struct ConnectCallOptions {
     std::optional<async::CancellationSignal> signal{};
@@ -69,6 +96,7 @@ public:
 
 private:
     friend struct ConnectCalls;
+    async::Scheduler &scheduler_;
     QString base_;
     std::vector<ConnectInterceptor> interceptors_;
     qint64 maxMessageBytes_;

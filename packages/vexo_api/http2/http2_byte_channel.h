@@ -13,7 +13,9 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -55,7 +57,14 @@ using Http2ByteChannelFactory = std::function<std::unique_ptr<Http2ByteChannel>(
 
 // TCP (h2c with prior knowledge) for "http", TLS offering only "h2" for "https": the system trust
 // store plus `extraCaCertificates`, peer verification and host-name check on, and a handshake that
-// negotiates anything but "h2" fails.
-Http2ByteChannelFactory qtSocketChannelFactory(QList<QSslCertificate> extraCaCertificates = {});
+// negotiates anything but "h2" fails. The TLS configuration is made once per factory. A graceful
+// close that has not completed after `closeBound` (a peer that stopped reading) is aborted.
+Http2ByteChannelFactory qtSocketChannelFactory(
+    QList<QSslCertificate> extraCaCertificates = {},
+    std::chrono::milliseconds closeBound = std::chrono::seconds(5));
+
+// The TLS configuration of those sockets: Qt's default, which loads the system store on demand,
+// when there are no extra CAs; the system store's roots and the extras otherwise.
+QSslConfiguration http2TlsConfiguration(const QList<QSslCertificate> &extraCaCertificates);
 
 }  // namespace vexo::api

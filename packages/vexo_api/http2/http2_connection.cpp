@@ -5,6 +5,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace vexo::api::detail {
@@ -13,8 +14,19 @@ namespace {
 // Above this many bytes waiting in the socket we stop asking nghttp2 for more, so a large body
 // cannot pile up in memory; a drained socket asks again.
 constexpr qint64 highWater = 256 * 1024;
-constexpr std::int32_t streamWindow = 1 << 20;
-constexpr std::int32_t connectionWindow = 16 << 20;
+// A 1 MiB answer must not wait for a WINDOW_UPDATE round trip half-way, nor sixteen of them at
+// once for the connection's; what a stream may hold is bounded by the message limit above us.
+constexpr std::int32_t streamWindow = 4 << 20;
+constexpr std::int32_t connectionWindow = 64 << 20;
+// One header list of a response (its headers, or its trailers), counted as HTTP/2 counts it: name,
+// value and 32 bytes per field. HPACK lets a peer repeat a table entry with one byte a field, so
+// without a bound a few KiB on the wire become megabytes here.
+constexpr std::size_t maxHeaderListBytes = 64 * 1024;
+// Requests that wait for a stream (behind the server's stream limit, or for the connection to come
+// up). Past this the server is too slow for what is asked of it, and a request fails at once rather
+// than wait out its deadline in the queue; one request of any size may always wait.
+constexpr std::size_t maxWaitingStreams = 256;
+constexpr qint64 maxWaitingBodyBytes = 32LL << 20;
 
 Http2Connection *connectionOf(void *userData) {
     return static_cast<Http2Connection *>(userData);
@@ -104,9 +116,11 @@ Http2Connection::Http2Connection(async::Scheduler &scheduler, Http2Origin origin
     nghttp2_option_del(option);
     nghttp2_session_callbacks_del(callbacks);
 
-    const nghttp2_settings_entry settings[] = {{NGHTTP2_SETTINGS_ENABLE_PUSH, 0},
-                                               {NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, streamWindow}};
-    nghttp2_submit_settings(session_, NGHTTP2_FLAG_NONE, settings, 2);
+    const nghttp2_settings_entry settings[] = {
+        {NGHTTP2_SETTINGS_ENABLE_PUSH, 0},
+        {NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, streamWindow},
+        {NGHTTP2_SETTINGS_MAX_HEADER_LIST_SIZE, static_cast<std::uint32_t>(maxHeaderListBytes)}};
+    nghttp2_submit_settings(session_, NGHTTP2_FLAG_NONE, settings, std::size(settings));
     nghttp2_session_set_local_window_size(session_, NGHTTP2_FLAG_NONE, 0, connectionWindow);
 }
 
@@ -116,6 +130,13 @@ Http2Connection::~Http2Connection() {
 }
 
 void Http2Connection::start() {
+    connectTimer_ = scheduler_.schedule(options_.connectTimeout, alive_.guard([this] {
+        if (phase_ != Phase::connecting) return;
+        connectTimedOut_ = true;
+        fail(
+            QStringLiteral("the connection did not come up within %1 ms")
+                .arg(std::chrono::duration_cast<std::chrono::milliseconds>(options_.connectTimeout).count()));
+    }));
     channel_->open({
         .up = alive_.guard([this] { onChannelUp(); }),
         .received = alive_.guard([this](QByteArray bytes) { onChannelReceived(bytes); }),
@@ -174,6 +195,12 @@ Http2StreamHandle Http2Connection::submit(Http2Request request, Http2StreamHandl
     };
     const bool hasBody = !request.body.isEmpty();
     auto shared = std::make_shared<Http2StreamHandler>(std::move(handler));
+    if (const QString refusal = queueRefusal(request.body.size()); !refusal.isEmpty()) {
+        scheduler_.postMicrotask([shared, refusal] {
+            if (shared->onEnd) shared->onEnd({.kind = Http2StreamEndKind::neverSent, .detail = refusal});
+        });
+        return {};
+    }
     const std::int32_t id = nghttp2_submit_request(session_, nullptr, nv.data(), nv.size(),
                                                    hasBody ? &provider : nullptr, nullptr);
     if (id < 0) {
@@ -192,6 +219,27 @@ Http2StreamHandle Http2Connection::submit(Http2Request request, Http2StreamHandl
     idleTimer_.cancel();
     flush();
     return Http2StreamHandle(weak_from_this(), static_cast<std::uint64_t>(id));
+}
+
+QString Http2Connection::queueRefusal(qint64 bodyBytes) const {
+    std::size_t waiting = 0;
+    qint64 waitingBytes = 0;
+    for (const auto &[id, stream] : streams_) {
+        if (stream.headersSent) continue;
+        ++waiting;
+        waitingBytes += stream.body.size() - stream.bodyOffset;
+    }
+    if (waiting < maxWaitingStreams && (waiting == 0 || waitingBytes + bodyBytes <= maxWaitingBodyBytes))
+        return {};
+    const QString limit =
+        phase_ == Phase::up
+            ? QStringLiteral("the server's limit of %1 concurrent streams")
+                  .arg(nghttp2_session_get_remote_settings(session_, NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS))
+            : QStringLiteral("the connection to come up");
+    return QStringLiteral("%1 requests (%2 bytes) already wait for %3")
+        .arg(waiting)
+        .arg(waitingBytes)
+        .arg(limit);
 }
 
 void Http2Connection::release() {
@@ -220,6 +268,7 @@ void Http2Connection::cancelStream(std::uint64_t token) {
 void Http2Connection::onChannelUp() {
     if (phase_ != Phase::connecting) return;
     phase_ = Phase::up;
+    connectTimer_.cancel();
     pingTimer_ = scheduler_.schedulePeriodic(options_.pingInterval, alive_.guard([this] { sendPing(); }));
     flush();
     updateIdleTimer();
@@ -322,11 +371,7 @@ void Http2Connection::fail(const QString &reason) {
         return;
     }
     const bool wasUp = phase_ != Phase::connecting;
-    phase_ = Phase::ended;
-    pingTimer_.cancel();
-    pingAckTimer_.cancel();
-    idleTimer_.cancel();
-    channel_->abort();
+    endConnection(false);
 
     std::vector<std::pair<std::int32_t, Stream>> open(std::make_move_iterator(streams_.begin()),
                                                       std::make_move_iterator(streams_.end()));
@@ -338,25 +383,31 @@ void Http2Connection::fail(const QString &reason) {
             end = {.kind = Http2StreamEndKind::refusedByGoaway,
                    .errorCode = goawayErrorCode_,
                    .notProcessed = true};
-        } else if (wasUp && !stream.headersSent) {
+        } else if ((wasUp || connectTimedOut_) && !stream.headersSent) {
+            // A connection that never came up in time sent nothing: the server never saw the stream.
             end = {.kind = Http2StreamEndKind::neverSent, .notProcessed = true, .detail = reason};
         }
         deliverEnd(std::move(stream.handler), end);
     }
-    scheduler_.postMicrotask(alive_.guard([this] {
-        auto closed = std::move(closed_);
-        if (closed) closed();
-    }));
 }
 
 void Http2Connection::finish() {
     if (phase_ == Phase::ended) return;
     if (!streams_.empty()) return fail(QStringLiteral("the connection closed"));
+    endConnection(true);
+}
+
+void Http2Connection::endConnection(bool graceful) {
     phase_ = Phase::ended;
+    connectTimer_.cancel();
     pingTimer_.cancel();
     pingAckTimer_.cancel();
     idleTimer_.cancel();
-    channel_->close();
+    if (graceful) {
+        channel_->close();
+    } else {
+        channel_->abort();
+    }
     scheduler_.postMicrotask(alive_.guard([this] {
         auto closed = std::move(closed_);
         if (closed) closed();
@@ -381,6 +432,7 @@ int Http2Connection::onBeginHeaders(const nghttp2_frame &frame) {
     auto it = streams_.find(frame.hd.stream_id);
     if (it != streams_.end()) {
         it->second.headers.clear();
+        it->second.headerBytes = 0;
         it->second.status = 0;
     }
     return 0;
@@ -389,10 +441,20 @@ int Http2Connection::onBeginHeaders(const nghttp2_frame &frame) {
 int Http2Connection::onHeader(const nghttp2_frame &frame, QByteArrayView name, QByteArrayView value) {
     auto it = streams_.find(frame.hd.stream_id);
     if (it == streams_.end()) return 0;
+    Stream &stream = it->second;
+    stream.headerBytes += static_cast<std::size_t>(name.size() + value.size()) + 32;
+    if (stream.headerBytes > maxHeaderListBytes) {
+        // nghttp2 resets the stream for us; the rest of the block is decoded but not kept.
+        endStream(frame.hd.stream_id,
+                  {.kind = Http2StreamEndKind::streamError,
+                   .errorCode = NGHTTP2_INTERNAL_ERROR,
+                   .detail = QStringLiteral("response headers exceed %1 bytes").arg(maxHeaderListBytes)});
+        return NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE;
+    }
     if (name == ":status") {
-        it->second.status = value.toByteArray().toInt();
+        stream.status = value.toByteArray().toInt();
     } else if (!name.startsWith(':')) {
-        it->second.headers.push_back({name.toByteArray(), value.toByteArray()});
+        stream.headers.push_back({name.toByteArray(), value.toByteArray()});
     }
     return 0;
 }
@@ -421,8 +483,12 @@ int Http2Connection::onFrameReceived(const nghttp2_frame &frame) {
                 const Http2Headers trailers = std::move(stream.headers);
                 if (handler->onTrailers) handler->onTrailers(trailers);
             }
+            if (frame.hd.flags & NGHTTP2_FLAG_END_STREAM) endEarlyAnswer(frame.hd.stream_id);
             return 0;
         }
+        case NGHTTP2_DATA:
+            if (frame.hd.flags & NGHTTP2_FLAG_END_STREAM) endEarlyAnswer(frame.hd.stream_id);
+            return 0;
         case NGHTTP2_PING:
             if ((frame.hd.flags & NGHTTP2_FLAG_ACK) && !outstandingPing_.isEmpty() &&
                 std::memcmp(frame.ping.opaque_data, outstandingPing_.constData(), 8) == 0) {
@@ -446,6 +512,19 @@ int Http2Connection::onFrameReceived(const nghttp2_frame &frame) {
             return 0;
     }
     return 0;
+}
+
+void Http2Connection::endEarlyAnswer(std::int32_t streamId) {
+    auto it = streams_.find(streamId);
+    if (it == streams_.end() || !it->second.responseSeen) return;
+    const Stream &stream = it->second;
+    if (stream.bodyOffset >= stream.body.size()) return;  // our side is sent (or ends as it is)
+    // The server answered before it read our whole body (an early 401, 413, 503): the answer is
+    // complete, and the rest of the body, held back by flow control, would never leave. nghttp2
+    // would keep the stream open until it had, so our side is reset.
+    nghttp2_submit_rst_stream(session_, NGHTTP2_FLAG_NONE, streamId, NGHTTP2_NO_ERROR);
+    endStream(streamId, {.kind = Http2StreamEndKind::completed});
+    scheduleFlush();
 }
 
 int Http2Connection::onDataChunk(std::int32_t streamId, QByteArrayView data) {

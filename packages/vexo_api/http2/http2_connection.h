@@ -62,12 +62,16 @@ private:
         QByteArray body;
         qsizetype bodyOffset = 0;
         Http2Headers headers;
+        std::size_t headerBytes = 0;  // of the header list being received
         int status = 0;
         bool responseSeen = false;
         bool headersSent = false;
         bool rstReceived = false;
         bool remoteEnded = false;  // the server's END_STREAM arrived
     };
+
+    // Why a new request may not join the ones waiting for a stream, or empty when it may.
+    QString queueRefusal(qint64 bodyBytes) const;
 
     void onChannelUp();
     void onChannelReceived(const QByteArray &bytes);
@@ -82,7 +86,12 @@ private:
     // Ends the connection: every stream still open ends by the rules for a lost connection.
     void fail(const QString &reason);
     void finish();
+    // What fail() and finish() share: timers stopped, the channel closed (graceful) or aborted, and
+    // the owner told on a microtask.
+    void endConnection(bool graceful);
     void endStream(std::int32_t streamId, Http2StreamEnd end);
+    // A response the server has ended while our request body is still unsent.
+    void endEarlyAnswer(std::int32_t streamId);
     void deliverEnd(std::shared_ptr<Http2StreamHandler> handler, Http2StreamEnd end);
 
     async::Scheduler &scheduler_;
@@ -101,6 +110,8 @@ private:
     std::unordered_map<std::int32_t, Stream> streams_;
     std::uint64_t pingCounter_ = 0;
     QByteArray outstandingPing_;
+    async::Timer connectTimer_;
+    bool connectTimedOut_ = false;
     async::Timer pingTimer_;
     async::Timer pingAckTimer_;
     async::Timer idleTimer_;

@@ -13,8 +13,11 @@ class Http2ClientCore : public std::enable_shared_from_this<Http2ClientCore> {
 public:
     Http2ClientCore(async::Scheduler &scheduler, KeepAliveHttp2Options options)
         : scheduler_(scheduler), options_(std::move(options)) {
-        factory_ = options_.channelFactory ? options_.channelFactory
-                                           : qtSocketChannelFactory(options_.extraCaCertificates);
+        factory_ = options_.channelFactory
+                       ? options_.channelFactory
+                       : qtSocketChannelFactory(
+                             options_.extraCaCertificates,
+                             std::chrono::duration_cast<std::chrono::milliseconds>(options_.pingTimeout));
     }
 
     Http2StreamHandle request(Http2Request request, Http2StreamHandler handler) {

@@ -5,10 +5,17 @@
 //   - One connection per origin (scheme, host, port), shared by every request. A request made while
 //     the connection comes up waits on it; once the connection has closed, or a GOAWAY forbids new
 //     streams on it, the next request opens a new one.
+//   - A connection that is not up `connectTimeout` after it was opened (a server that accepts TCP
+//     and never finishes TLS) fails; its streams end as neverSent and not processed.
+//   - At most 256 requests, and 32 MiB of their bodies, wait for a stream (behind the server's
+//     stream limit, or for the connection to come up); one more ends at once as neverSent, its
+//     text naming the server's limit.
 //   - Keep-alive: a PING `pingInterval` after the connection comes up and every interval after that,
 //     one outstanding at a time; only its own ACK answers it, and without one within `pingTimeout`
 //     the connection is lost. A connection without streams for `idleTimeout` sends GOAWAY(NO_ERROR)
-//     and closes. PINGs do not count as activity.
+//     and closes. PINGs do not count as activity. A
+//     graceful close that a peer does not let complete (it stopped reading) is aborted after one
+//     `pingTimeout`.
 //   - Every stream ends exactly once (see http2_stream.h); the client never retries.
 //   - Destroying the Http2Client releases it: connections without a stream close at once with
 //     GOAWAY(NO_ERROR), busy ones when their last stream ends, keeping their PINGs meanwhile. No
@@ -33,6 +40,9 @@ struct KeepAliveHttp2Options {
     async::Duration pingInterval = 12s;
     async::Duration pingTimeout = 5s;
     async::Duration idleTimeout = 75s;
+    // From opening the socket to a connection that carries HTTP/2 (TCP, and TLS with ALPN); a
+    // connection not up by then fails, and the streams waiting on it end as not processed.
+    async::Duration connectTimeout = 10s;
     // Added to the system trust store for "https" origins. Only tests pass any.
     QList<QSslCertificate> extraCaCertificates{};
     // Replaces the sockets (tests); empty means TCP and TLS sockets.

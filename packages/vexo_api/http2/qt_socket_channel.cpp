@@ -5,6 +5,7 @@
 #include <QSslSocket>
 #include <QStringList>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "vexo_api/http2/http2_byte_channel.h"
 
@@ -27,8 +28,9 @@ QObject *socketOwner() {
 // call into the socket (errors) are queued, so no event runs inside open(), write() or close().
 class QtSocketChannel final : public Http2ByteChannel {
 public:
-    QtSocketChannel(Http2Origin origin, QList<QSslCertificate> extraCa)
-        : origin_(std::move(origin)), extraCa_(std::move(extraCa)) {}
+    QtSocketChannel(Http2Origin origin, std::shared_ptr<const QSslConfiguration> tls,
+                    std::chrono::milliseconds closeBound)
+        : origin_(std::move(origin)), tls_(std::move(tls)), closeBound_(closeBound) {}
     ~QtSocketChannel() override { abort(); }
 
     void open(Events events) override {
@@ -36,11 +38,7 @@ public:
         if (origin_.scheme == QLatin1String("https")) {
             auto *ssl = new QSslSocket(socketOwner());
             socket_ = ssl;
-            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-            configuration.addCaCertificates(extraCa_);
-            configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-            configuration.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2});
-            ssl->setSslConfiguration(configuration);
+            ssl->setSslConfiguration(*tls_);
             QObject::connect(ssl, &QSslSocket::encrypted, ssl, [this, ssl] {
                 // A server that ignores ALPN completes the handshake and selects nothing.
                 const QByteArray negotiated = ssl->sslConfiguration().nextNegotiatedProtocol();
@@ -63,7 +61,10 @@ public:
             socket_ = new QTcpSocket(socketOwner());
             QObject::connect(socket_, &QAbstractSocket::connected, socket_, [this] { up(); });
             wire();
-            socket_->connectToHost(origin_.host, static_cast<quint16>(origin_.port));
+            // Unbuffered: what arrives is read from the kernel straight into the buffer we hand on,
+            // not first into Qt's own read buffer (a copy of every byte of a large answer).
+            socket_->connectToHost(origin_.host, static_cast<quint16>(origin_.port),
+                                   QIODevice::ReadWrite | QIODevice::Unbuffered);
         }
     }
 
@@ -90,7 +91,18 @@ public:
         // Bytes still buffered (a GOAWAY) go to the kernel now, so the close usually completes at once.
         socket->flush();
         socket->disconnectFromHost();
-        if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
+        if (socket->state() == QAbstractSocket::UnconnectedState) {
+            socket->deleteLater();
+            return;
+        }
+        // A peer that stops reading would keep the socket and its buffer until exit.
+        auto *bound = new QTimer(socket);
+        bound->setSingleShot(true);
+        QObject::connect(bound, &QTimer::timeout, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        bound->start(closeBound_);
     }
 
     void abort() override {
@@ -106,9 +118,16 @@ public:
 private:
     void wire() {
         QObject::connect(socket_, &QIODevice::readyRead, socket_, [this] {
-            if (ended_ || !socket_) return;
-            QByteArray bytes = socket_->readAll();
-            if (!bytes.isEmpty() && events_.received) events_.received(std::move(bytes));
+            // Read in buffers of what is there: readAll() would grow its buffer by regrowth.
+            while (!ended_ && socket_) {
+                const qint64 available = socket_->bytesAvailable();
+                if (available <= 0) break;
+                QByteArray bytes(available, Qt::Uninitialized);
+                const qint64 got = socket_->read(bytes.data(), available);
+                if (got <= 0) break;
+                bytes.truncate(got);
+                if (events_.received) events_.received(std::move(bytes));
+            }
         });
         QObject::connect(socket_, &QIODevice::bytesWritten, socket_, [this] { drained(); });
         QObject::connect(
@@ -143,7 +162,8 @@ private:
     }
 
     Http2Origin origin_;
-    QList<QSslCertificate> extraCa_;
+    std::shared_ptr<const QSslConfiguration> tls_;
+    std::chrono::milliseconds closeBound_;
     QAbstractSocket *socket_ = nullptr;
     Events events_;
     bool isUp_ = false;
@@ -152,10 +172,30 @@ private:
 
 }  // namespace
 
-Http2ByteChannelFactory qtSocketChannelFactory(QList<QSslCertificate> extraCaCertificates) {
-    return [extraCa = std::move(extraCaCertificates)](
-               const Http2Origin &origin) -> std::unique_ptr<Http2ByteChannel> {
-        return std::make_unique<QtSocketChannel>(origin, extraCa);
+QSslConfiguration http2TlsConfiguration(const QList<QSslCertificate> &extraCaCertificates) {
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    // Any change to the CA list turns off Qt's on-demand loading of the system store, even adding
+    // nothing; with extras the system's roots are therefore listed along with them.
+    if (!extraCaCertificates.isEmpty()) {
+        configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + extraCaCertificates);
+    }
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    configuration.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2});
+    return configuration;
+}
+
+Http2ByteChannelFactory qtSocketChannelFactory(QList<QSslCertificate> extraCaCertificates,
+                                               std::chrono::milliseconds closeBound) {
+    // Made on first use: reading the system store takes a while and plain http never needs it.
+    struct Tls {
+        QList<QSslCertificate> extra;
+        std::shared_ptr<const QSslConfiguration> configuration;
+    };
+    auto tls = std::make_shared<Tls>(Tls{std::move(extraCaCertificates), nullptr});
+    return [tls, closeBound](const Http2Origin &origin) -> std::unique_ptr<Http2ByteChannel> {
+        if (!tls->configuration && origin.scheme == QLatin1String("https"))
+            tls->configuration = std::make_shared<const QSslConfiguration>(http2TlsConfiguration(tls->extra));
+        return std::make_unique<QtSocketChannel>(origin, tls->configuration, closeBound);
     };
 }
 

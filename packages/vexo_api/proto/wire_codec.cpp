@@ -9,15 +9,29 @@
 
 namespace vexo::api {
 
-std::string encodeRequest(const google::protobuf::Message &request) {
-    std::string bytes;
-    {
-        google::protobuf::io::StringOutputStream stream(&bytes);
-        google::protobuf::io::CodedOutputStream coded(&stream);
-        coded.SetSerializationDeterministic(true);
-        request.SerializeToCodedStream(&coded);
-    }
+namespace {
+
+// Into a buffer of exactly the message's size, in one pass.
+template <class Buffer>
+Buffer encodeInto(const google::protobuf::Message &request) {
+    const std::size_t size = request.ByteSizeLong();
+    Buffer bytes;
+    bytes.resize(static_cast<decltype(bytes.size())>(size));
+    google::protobuf::io::ArrayOutputStream stream(bytes.data(), static_cast<int>(size));
+    google::protobuf::io::CodedOutputStream coded(&stream);
+    coded.SetSerializationDeterministic(true);
+    request.SerializeWithCachedSizes(&coded);
     return bytes;
+}
+
+}  // namespace
+
+std::string encodeRequest(const google::protobuf::Message &request) {
+    return encodeInto<std::string>(request);
+}
+
+QByteArray encodeRequestBytes(const google::protobuf::Message &request) {
+    return encodeInto<QByteArray>(request);
 }
 
 bool tryDecodeMessage(google::protobuf::Message &message, std::string_view bytes) {

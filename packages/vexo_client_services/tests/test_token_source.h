@@ -1,6 +1,9 @@
 #pragma once
 
-// A token source whose answer the test sets: a token, or a failure result; it counts its reads.
+// A token source whose answer the test sets: a token, a failure result, or no answer at all (the
+// read waits for good); it counts its reads.
+
+#include <vector>
 
 #include "vexo_client_services/vexo_access_token.h"
 
@@ -12,6 +15,10 @@ public:
 
     async::Future<VexoClientResult<VexoAccessToken>> read() override {
         ++reads;
+        if (hang) {
+            hanging.emplace_back();
+            return hanging.back().future();
+        }
         if (failure)
             return async::Future<VexoClientResult<VexoAccessToken>>::completed(
                 VexoClientFailureResult(*failure));
@@ -26,6 +33,9 @@ public:
 
     int reads = 0;
     std::optional<VexoClientFailure> failure;
+    bool hang = false;
+    // Held, so the reads that hang stay pending rather than being given up.
+    std::vector<async::Completer<VexoClientResult<VexoAccessToken>>> hanging;
 
 private:
     QString value_;

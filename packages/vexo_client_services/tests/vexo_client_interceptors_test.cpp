@@ -8,6 +8,7 @@
 #include "platform/async/testing/future_matchers.h"
 #include "vexo_api/http2/testing/in_process_http2_server.h"
 #include "vexo_client_services/tests/test_token_source.h"
+#include "vexo_client_services/vexo_repository_core.h"
 
 namespace vexo {
 namespace {
@@ -15,13 +16,16 @@ namespace {
 using api::testing::InProcessHttp2Server;
 using Request = InProcessHttp2Server::Request;
 using Headers = std::vector<std::pair<std::string, std::string>>;
+using namespace std::chrono_literals;
 
 // The request's headers past the transport's own, as (name, value) pairs in order.
 Headers added(const Request &request) {
     Headers out;
     for (const auto &header : request.headers) {
         if (header.name == "content-type" || header.name == "connect-protocol-version" ||
-            header.name == "user-agent" || header.name == "content-length" || header.name == "te") {
+            header.name == "user-agent" || header.name == "content-length" || header.name == "te" ||
+            header.name == "accept-encoding" || header.name == "connect-accept-encoding" ||
+            header.name == "connect-timeout-ms") {
             continue;
         }
         out.emplace_back(header.name.toStdString(), header.value.toStdString());
@@ -47,12 +51,12 @@ protected:
 
     // Adds headers as an earlier interceptor would.
     static api::ConnectInterceptor adding(Headers headers) {
-        return [headers](std::shared_ptr<api::ConnectRequestHead> head) {
+        return api::connectInterceptorBefore([headers](std::shared_ptr<api::ConnectRequest> head) {
             for (const auto &[name, value] : headers) {
                 head->headers.push_back({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
             }
             return async::Future<void>::completed();
-        };
+        });
     }
 
     async::FakeScheduler scheduler;
@@ -118,6 +122,74 @@ TEST_F(InterceptorTest, BothRunForStreamingCalls) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(added(seen[0]), (Headers{{"x-tenant", "t1"}, {"authorization", "Basic YW5uYTpzZWNyZXQ="}}));
     EXPECT_EQ(tokens->reads, 1);
+}
+
+// A repository's request over the real transport whose token read never answers: the request still
+// ends at its deadline, and at once when its repository closes.
+class HangingInterceptorTest : public InterceptorTest {
+protected:
+    std::unique_ptr<VexoRepositoryCore> repository(bool closedFirst) {
+        tokens->hang = true;
+        return std::make_unique<VexoRepositoryCore>(
+            scheduler, VexoRepositoryConfig{
+                           .transport = transport({authorizationInterceptor(tokens)}),
+                           .requestTimeout = 2s,
+                           .timeoutReason = QStringLiteral("Test request timed out."),
+                           .closeReason = QStringLiteral("Test repository closed."),
+                           .closedFailure = closedFirst ? VexoClientClosedFailures::supervisorCallLimits()
+                                                        : VexoClientClosedFailures::supervisorGroupNumbers(),
+                           .retryClass = closedFirst ? VexoClientRetryClasses::supervisorCallLimits()
+                                                     : VexoClientRetryClasses::supervisorGroupNumbers()});
+    }
+
+    static async::Future<VexoClientResult<int>> list(VexoRepositoryCore &core, bool closedFirst) {
+        auto transport = core.transport();
+        return core.run(
+            {.operation = QStringLiteral("test.list"), .closedFirst = closedFirst},
+            [transport](api::ConnectCallOptions options) {
+                return transport->unary(QStringLiteral("/svc/M"), "x", std::move(options));
+            },
+            [](const QByteArray &) { return 1; });
+    }
+};
+
+TEST_F(HangingInterceptorTest, ARequestWhoseTokenReadHangsEndsAtItsDeadline) {
+    auto core = repository(false);
+    auto result = list(*core, false);
+    scheduler.advance(2s - 1us);
+    EXPECT_FALSE(result.isCompleted());
+    scheduler.advance(1us);
+    ASSERT_TRUE(result.isCompleted());
+    const VexoClientFailure &failure = result.value().failure();
+    EXPECT_EQ(failure.code(), QStringLiteral("supervisor.group_numbers.deadline_exceeded"));
+    EXPECT_EQ(failure.message(), QStringLiteral("Test request timed out."));
+    EXPECT_EQ(tokens->reads, 1);
+    EXPECT_EQ(server.sessionCount(), 0);
+}
+
+TEST_F(HangingInterceptorTest, ARequestWhoseTokenReadHangsEndsWhenItsRepositoryCloses) {
+    struct Case {
+        const char *name;
+        bool closedFirst;
+        const char *code;
+        const char *message;
+    };
+    for (const Case &c :
+         {Case{"closed first", true, "supervisor.call_limits.closed",
+               "Supervisor call-limit repository is closed."},
+          Case{"mapped", false, "supervisor.group_numbers.canceled", "Test repository closed."}}) {
+        SCOPED_TRACE(c.name);
+        auto core = repository(c.closedFirst);
+        auto result = list(*core, c.closedFirst);
+        scheduler.advance(1s);
+        EXPECT_FALSE(result.isCompleted());
+        core->close().ignore();
+        scheduler.flushMicrotasks();
+        ASSERT_TRUE(result.isCompleted());
+        const VexoClientFailure &failure = result.value().failure();
+        EXPECT_EQ(failure.code(), QString::fromLatin1(c.code));
+        EXPECT_EQ(failure.message(), QString::fromLatin1(c.message));
+    }
 }
 
 }  // namespace

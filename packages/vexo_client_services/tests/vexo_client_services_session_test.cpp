@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/testing/future_matchers.h"
 #include "testing/support/thrown_errors.h"
@@ -104,6 +106,48 @@ TEST_F(SessionTest, TheSameGetterAnswersTheSameInstanceAndTheListHoldsItOnce) {
     EXPECT_EQ(first, second);
     EXPECT_EQ(session->resources(), (std::vector<std::shared_ptr<ClosableResource>>{first}));
     EXPECT_EQ(journal->events, (std::vector<std::string>{"create profile"}));
+}
+
+TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
+    auto session = opened();
+    using Getter = std::shared_ptr<ClosableResource> (VexoClientServicesSession::*)();
+    const std::vector<std::pair<Getter, Slot>> getters{
+        {&VexoClientServicesSession::passwordRepository, Slot::passwordRepository},
+        {&VexoClientServicesSession::directoryRepository, Slot::directoryRepository},
+        {&VexoClientServicesSession::operatorProfileRepository, Slot::operatorProfileRepository},
+        {&VexoClientServicesSession::operatorStatusRepository, Slot::operatorStatusRepository},
+        {&VexoClientServicesSession::operatorFavoritesRepository, Slot::operatorFavoritesRepository},
+        {&VexoClientServicesSession::operatorQueuesRepository, Slot::operatorQueuesRepository},
+        {&VexoClientServicesSession::operatorCallHistoryRepository, Slot::operatorCallHistoryRepository},
+        {&VexoClientServicesSession::operatorStatisticsRepository, Slot::operatorStatisticsRepository},
+        {&VexoClientServicesSession::monitorCallsRepository, Slot::monitorCallsRepository},
+        {&VexoClientServicesSession::clientCallsMonitor, Slot::clientCallsMonitor},
+        {&VexoClientServicesSession::presenceMonitor, Slot::presenceMonitor},
+        {&VexoClientServicesSession::queueWaitsMonitor, Slot::queueWaitsMonitor},
+        {&VexoClientServicesSession::callRecordingAccessTokenProvider,
+         Slot::callRecordingAccessTokenProvider},
+        {&VexoClientServicesSession::supervisorTasksRepository, Slot::supervisorTasksRepository},
+        {&VexoClientServicesSession::supervisorOutboundCampaignsRepository,
+         Slot::supervisorOutboundCampaignsRepository},
+        {&VexoClientServicesSession::supervisorInboundCampaignsRepository,
+         Slot::supervisorInboundCampaignsRepository},
+        {&VexoClientServicesSession::supervisorGroupNumbersRepository,
+         Slot::supervisorGroupNumbersRepository},
+        {&VexoClientServicesSession::supervisorDepartmentsRepository, Slot::supervisorDepartmentsRepository},
+        {&VexoClientServicesSession::supervisorCallLimitsRepository, Slot::supervisorCallLimitsRepository},
+        {&VexoClientServicesSession::supervisorCallHistoryRepository, Slot::supervisorCallHistoryRepository},
+        {&VexoClientServicesSession::supervisorStatusHistoryRepository,
+         Slot::supervisorStatusHistoryRepository},
+        {&VexoClientServicesSession::callHistoryV2Repository, Slot::callHistoryV2Repository},
+    };
+    ASSERT_EQ(getters.size(), vexoClientServicesSlotCount);
+    std::set<ClosableResource *> distinct;
+    for (const auto &[getter, slot] : getters) {
+        const auto named = ((*session).*getter)();
+        EXPECT_EQ(named, session->resource(slot)) << static_cast<int>(slot);
+        distinct.insert(named.get());
+    }
+    EXPECT_EQ(distinct.size(), vexoClientServicesSlotCount);
 }
 
 TEST_F(SessionTest, ResourcesCloseInReverseOrderOfCreationOnceAndCloseTwiceIsOneCompletion) {

@@ -1,8 +1,14 @@
 // HTTP/2 test peers for the client's integration tests, on node's own http2 module (no packages).
 //
-//   node http2_peer.mjs --mode echo|refuse|goaway-second|tls-plain|blackhole-proxy
+//   node http2_peer.mjs --mode echo|refuse|goaway-second|tls-plain|blackhole-proxy|tls-stall|
+//                              header-flood|early-answer
 //                       [--tls CERT KEY] [--alpn h2|http/1.1] [--max-streams N] [--delay-ms N]
-//                       [--target PORT --after-ms N] [--host 127.0.0.1]
+//                       [--target PORT --after-ms N] [--host 127.0.0.1] [--fields N]
+//
+//   tls-stall     accepts TCP and never answers the TLS handshake
+//   header-flood  answers with --fields copies of one header: after the first, HPACK sends each
+//                 as a one-byte reference to its table entry
+//   early-answer  opens a 16 KiB window, answers 413 at once and never reads the request body
 //
 // Prints "READY <port>" once listening, then one JSON line per event it saw (session, stream,
 // ping, goaway), so a test can count sessions and read what the client did.
@@ -26,6 +32,7 @@ const { NGHTTP2_REFUSED_STREAM, NGHTTP2_NO_ERROR } = http2.constants;
 
 // Connect responses that go wrong, chosen by path, for the Connect client's error mapping:
 //   /status/N            HTTP N with a text body        /rst/CODE    headers, then RST_STREAM(CODE)
+//   /huge-error/N        HTTP 400 with Connect's error JSON whose message is N bytes long
 //   /proto/N             a unary answer of N bytes      /declare-4g  an envelope that declares 4 GiB
 //   /end-metadata        a stream ending with metadata  /type        a 200 of text/html
 //   /cut, /no-end, /end-json, /compressed               malformed streams
@@ -42,6 +49,9 @@ function connectFault(stream, path) {
   if (kind === 'status') {
     stream.respond({ ':status': Number(arg), 'content-type': 'text/plain' });
     stream.end('nope');
+  } else if (kind === 'huge-error') {
+    stream.respond({ ':status': 400, 'content-type': 'application/json' });
+    stream.end(`{"code":"invalid_argument","message":"${'m'.repeat(Number(arg))}"}`);
   } else if (kind === 'rst') {
     // Waiting for trailers keeps node from ending the stream cleanly before its reset.
     stream.respond(streamHead, { waitForTrailers: true });
@@ -97,6 +107,15 @@ if (mode === 'blackhole-proxy') {
     setTimeout(() => { open = false; log('blackhole'); }, afterMs);
   });
   ready(server);
+} else if (mode === 'tls-stall') {
+  const held = [];
+  const server = net.createServer((socket) => {
+    log('accepted');
+    held.push(socket);
+    socket.on('data', () => {});
+    socket.on('error', () => {});
+  });
+  ready(server);
 } else if (mode === 'tls-plain') {
   // A TLS server that is not HTTP/2: with --alpn it selects only that protocol, without it none.
   const alpn = option('--alpn');
@@ -108,10 +127,13 @@ if (mode === 'blackhole-proxy') {
   ready(server);
 } else {
   const settings = maxStreams > 0 ? { maxConcurrentStreams: maxStreams } : {};
+  if (mode === 'early-answer') settings.initialWindowSize = 16 * 1024;
+  // A flood must leave whole, whatever header list size the client asks for.
+  const sending = mode === 'header-flood' ? { maxSendHeaderBlockLength: 64 << 20, maxHeaderListPairs: 1 << 20 } : {};
   const server = tlsIndex >= 0
     ? http2.createSecureServer({ cert: fs.readFileSync(args[tlsIndex + 1]), key: fs.readFileSync(args[tlsIndex + 2]),
-      allowHTTP1: false, settings })
-    : http2.createServer({ settings });
+      allowHTTP1: false, settings, ...sending })
+    : http2.createServer({ settings, ...sending });
   let sessions = 0;
   let open = 0;
   let peak = 0;
@@ -136,6 +158,26 @@ if (mode === 'blackhole-proxy') {
       }
       if (mode === 'refuse') {
         stream.close(NGHTTP2_REFUSED_STREAM);
+        return;
+      }
+      if (mode === 'header-flood') {
+        const fields = Number(option('--fields', '200000'));
+        stream.on('data', () => {});
+        try {
+          stream.respond({ ':status': 200, 'content-type': 'application/proto', 'x-flood': Array(fields).fill('v') });
+          stream.end('flooded');
+          log('flooded', { fields });
+        } catch (e) {
+          log('flood-refused', { message: e.message });
+        }
+        return;
+      }
+      if (mode === 'early-answer') {
+        // Never read: the client's body stays behind the 16 KiB window.
+        stream.pause();
+        stream.respond({ ':status': 413, 'content-type': 'application/json' });
+        stream.end('{"code":"resource_exhausted","message":"too large"}');
+        log('answered-early');
         return;
       }
       const chunks = [];

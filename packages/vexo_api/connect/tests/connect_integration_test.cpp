@@ -237,20 +237,20 @@ TEST_F(ConnectIntegration, AStreamEndedAtOnceCompletesEmptyAndHeadersComeBeforeA
 }
 
 TEST_F(ConnectIntegration, AnInterceptorsHeaderReachesTheServerAndAFailingOneSendsNothing) {
-    ConnectInterceptor tag = [](std::shared_ptr<ConnectRequestHead> head) {
+    ConnectInterceptor tag = connectInterceptorBefore([](std::shared_ptr<ConnectRequest> head) {
         head->headers.push_back({"x-vexo-tag", "42"});
         return async::Future<void>::completed();
-    };
+    });
     auto tagged = transport(false, {tag})->unary("/vexo.v1alpha6.OperatorService/GetInfo", {});
     ASSERT_TRUE(runUntil([&] { return tagged.isCompleted(); }));
     const Json log = server_->takeRequestLog();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0]["headers"]["x-vexo-tag"], "42");
 
-    ConnectInterceptor refuse = [](std::shared_ptr<ConnectRequestHead>) {
+    ConnectInterceptor refuse = connectInterceptorBefore([](std::shared_ptr<ConnectRequest>) {
         return async::Future<void>::failed(
             ConnectException(ConnectCode::unauthenticated, "No access token."));
-    };
+    });
     auto refused = transport(false, {refuse})->unary("/vexo.v1alpha6.OperatorService/GetInfo", {});
     ASSERT_TRUE(runUntil([&] { return refused.isCompleted(); }));
     EXPECT_EQ(connectErrorOf(refused)->code(), ConnectCode::unauthenticated);

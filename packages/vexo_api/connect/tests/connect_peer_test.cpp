@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nghttp2/nghttp2.h>
 
+#include <QElapsedTimer>
+
 #include "platform/async/qt_scheduler.h"
 #include "vexo_api/connect/connect_transport.h"
 #include "vexo_api/connect/refused_stream_retry.h"
@@ -188,6 +190,24 @@ TEST_F(ConnectPeerTest, TheRetryTakesASecondAttemptOnANewConnectionAfterAGoawayA
     EXPECT_EQ(asConnect(refused.error().exception)->code(), ConnectCode::unavailable);
     EXPECT_EQ(attempts, 1);
     EXPECT_EQ(refuse.count(QStringLiteral("stream")), 1);
+}
+
+TEST_F(ConnectPeerTest, AHugeErrorMessageIsCutAndNeverReachesTheErrorWhole) {
+    NodeHttp2Peer peer({"--mode", "connect-faults"});
+    auto t = transport(peer);
+    QElapsedTimer timer;
+    timer.start();
+    // One after the other: node refuses new streams while it holds 40 MiB for a session.
+    auto long_ = unary(*t, QStringLiteral("/huge-error/100000"));
+    ASSERT_TRUE(runQtLoopUntil([&] { return long_->done; }));
+    auto huge = unary(*t, QStringLiteral("/huge-error/41943040"));
+    ASSERT_TRUE(runQtLoopUntil([&] { return huge->done; }));
+    ASSERT_TRUE(huge->error && long_->error);
+    // Cut at 1 MiB, the 40 MiB body is no longer Connect's JSON: its status speaks.
+    EXPECT_EQ(huge->error->toString(), QStringLiteral("[internal] HTTP 400"));
+    EXPECT_EQ(long_->error->code(), ConnectCode::invalidArgument) << long_->error->toString().toStdString();
+    EXPECT_EQ(long_->error->message().size(), 4097);
+    EXPECT_LT(timer.elapsed(), 10000);
 }
 
 }  // namespace

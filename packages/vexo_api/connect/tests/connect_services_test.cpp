@@ -10,6 +10,7 @@
 #include "platform/async/fake_scheduler.h"
 #include "vexo_api/http2/testing/in_process_http2_server.h"
 #include "vexo_api/proto/api_procedures.h"
+#include "vexo_api/proto/wire_codec.h"
 
 namespace vexo::api {
 namespace {
@@ -58,6 +59,31 @@ TEST(ConnectServices, AStubCallsItsPathAndParsesItsResponse) {
     ASSERT_TRUE(broken.hasError());
     EXPECT_EQ(async::errorText(broken.error().exception).toStdString(),
               "[unknown] The response is not a valid vexo.v1alpha6.OperatorServiceGetInfoResponse message.");
+}
+
+TEST(ConnectServices, AStubSendsItsRequestInTheCodecsDeterministicBytes) {
+    async::FakeScheduler scheduler;
+    testing::InProcessHttp2Server server(scheduler);
+    std::vector<QByteArray> bodies;
+    server.onRequest = [&](const testing::InProcessHttp2Server::Request &r) {
+        bodies.push_back(r.body);
+        server.respond(r, 200, {{"content-type", "application/proto"}}, {});
+    };
+    ConnectTransportOptions options;
+    options.http2.channelFactory = server.channelFactory();
+    GroupServiceClient groups(createVexoApiTransport(scheduler, QUrl("http://api.test"), {}, options));
+    // Enough keys that the map's own iteration order differs from the key order.
+    ::vexo::v1alpha6::GroupServiceSaveLimitsRequest forward;
+    ::vexo::v1alpha6::GroupServiceSaveLimitsRequest backward;
+    for (int i = 0; i < 64; ++i) (*forward.mutable_agents())["user-" + std::to_string(i)].set_limit_calls(i);
+    for (int i = 63; i >= 0; --i)
+        (*backward.mutable_agents())["user-" + std::to_string(i)].set_limit_calls(i);
+    groups.saveLimits(forward, {}).ignore();
+    groups.saveLimits(backward, {}).ignore();
+    scheduler.flushMicrotasks();
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[0], QByteArray::fromStdString(encodeRequest(forward)));
+    EXPECT_EQ(bodies[1], bodies[0]);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
+#include "vexo_api/connect/connect_call_state.h"
 
 namespace vexo::api {
 namespace {
@@ -113,6 +114,40 @@ TEST(ConnectException, PrintsTheConnectForm) {
         EXPECT_EQ(connectCodeFromName(connectCodeName(code)), code);
     }
     EXPECT_EQ(connectCodeFromName(u"Unknown"), std::nullopt);
+}
+
+// A settled call must not leave its listener (and what it holds) on a signal that lives on.
+TEST(ConnectCallState, ASettledCallLeavesNothingOnASignalThatLivesOn) {
+    async::FakeScheduler scheduler;
+    async::CancellationSignal session;
+    std::vector<std::weak_ptr<QByteArray>> held;
+    for (int i = 0; i < 50; ++i) {
+        auto body = std::make_shared<QByteArray>(1024, 'b');
+        held.push_back(body);
+        ConnectCallState state;
+        state.hook(session, [body] { ADD_FAILURE() << "a settled call was fired"; });
+        EXPECT_TRUE(state.settle());
+        EXPECT_FALSE(state.settle());
+    }
+    scheduler.flushMicrotasks();
+    for (const auto &body : held) EXPECT_TRUE(body.expired());
+    session.cancel();
+    scheduler.flushMicrotasks();
+}
+
+TEST(ConnectCallState, AHookFiresOnceWhenItsSignalFiresBeforeTheCallSettles) {
+    async::FakeScheduler scheduler;
+    async::CancellationSignal session;
+    int fired = 0;
+    ConnectCallState running;
+    running.hook(session, [&] { ++fired; });
+    session.cancel();
+    scheduler.flushMicrotasks();
+    EXPECT_EQ(fired, 1);
+    ConnectCallState late;
+    late.hook(session, [&] { ++fired; });
+    scheduler.flushMicrotasks();
+    EXPECT_EQ(fired, 2);  // hooked on a fired signal: fires at once
 }
 
 }  // namespace

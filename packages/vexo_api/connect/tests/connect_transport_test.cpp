@@ -363,11 +363,11 @@ TEST_F(ConnectTransportTest, AFinishedCallLetsGoOfASignalThatNeverFired) {
 TEST_F(ConnectTransportTest, InterceptorsRunInOrderBeforeAnythingIsSent) {
     std::vector<std::string> ran;
     auto add = [&](const char *name) -> ConnectInterceptor {
-        return [&, name](std::shared_ptr<ConnectRequestHead> head) {
+        return connectInterceptorBefore([&, name](std::shared_ptr<ConnectRequest> head) {
             ran.push_back(name);
             head->headers.push_back({"x-" + QByteArray(name), head->procedure.toUtf8()});
             return async::Future<void>::completed();
-        };
+        });
     };
     std::optional<Request> seen;
     server.onRequest = [&](const Request &r) {
@@ -382,10 +382,10 @@ TEST_F(ConnectTransportTest, InterceptorsRunInOrderBeforeAnythingIsSent) {
     EXPECT_EQ(header(seen->headers, "x-first"), "/svc/M");
     EXPECT_EQ(header(seen->headers, "x-second"), "/svc/M");
 
-    ConnectInterceptor refuse = [](std::shared_ptr<ConnectRequestHead>) {
+    ConnectInterceptor refuse = connectInterceptorBefore([](std::shared_ptr<ConnectRequest>) {
         return async::Future<void>::failed(
             ConnectException(ConnectCode::unauthenticated, "No access token is available."));
-    };
+    });
     auto refused = transport({refuse})->unary("/svc/M", "x");
     auto refusedStream = listen(transport({refuse})->serverStream("/svc/W", "x"));
     scheduler.flushMicrotasks();
@@ -397,10 +397,10 @@ TEST_F(ConnectTransportTest, InterceptorsRunInOrderBeforeAnythingIsSent) {
 
 TEST_F(ConnectTransportTest, ACallOnAFiredSignalRunsNoInterceptorAndSendsNothing) {
     int ran = 0;
-    ConnectInterceptor count = [&](std::shared_ptr<ConnectRequestHead>) {
+    ConnectInterceptor count = connectInterceptorBefore([&](std::shared_ptr<ConnectRequest>) {
         ++ran;
         return async::Future<void>::completed();
-    };
+    });
     async::CancellationSignal signal;
     const ConnectException reason(ConnectCode::aborted, "Closed.");
     signal.cancel(reason);
@@ -489,6 +489,154 @@ TEST(ConnectTransportWarning, PlainHttpToANetworkHostIsCalledOut) {
     EXPECT_FALSE(isCleartextOverNetwork(QUrl("http://localhost/")));
     EXPECT_FALSE(isCleartextOverNetwork(QUrl("http://[::1]:9/")));
     EXPECT_FALSE(isCleartextOverNetwork(QUrl("https://server.example/")));
+}
+
+}  // namespace
+}  // namespace vexo::api
+
+namespace vexo::api {
+namespace {
+
+TEST_F(ConnectTransportTest, AnInterceptorWrapsTheNextHandlerAndSeesRequestSignalAndResponse) {
+    std::vector<std::string> seen;
+    ConnectInterceptor outer = [&](ConnectNext next) -> ConnectNext {
+        return [&, next](std::shared_ptr<ConnectRequest> request) {
+            seen.push_back("outer " + request->procedure.toStdString() + " " +
+                           request->message.toStdString() + (request->signal ? " with signal" : " without"));
+            return next(request).then([&](const ConnectResponse &response) {
+                seen.push_back("outer got " + response.message.toStdString() + " " +
+                               header(response.headers, "x-answer").toStdString());
+                return ConnectResponse{response.headers, response.message + "!"};
+            });
+        };
+    };
+    ConnectInterceptor inner = [&](ConnectNext next) -> ConnectNext {
+        return [&, next](std::shared_ptr<ConnectRequest> request) {
+            seen.push_back("inner");
+            request->headers.push_back({"x-inner", "1"});
+            return next(request);
+        };
+    };
+    server.onRequest = [&](const Request &r) {
+        EXPECT_EQ(header(r.headers, "x-inner"), "1");
+        server.respond(r, 200, {{"content-type", "application/proto"}, {"x-answer", "42"}}, "ok");
+    };
+    async::CancellationSignal signal;
+    auto result = transport({outer, inner})->unary("/svc/M", "x", {.signal = signal});
+    scheduler.flushMicrotasks();
+    EXPECT_THAT(result, async::testing::CompletesWith(QByteArray("ok!")));
+    EXPECT_EQ(seen, (std::vector<std::string>{"outer /svc/M x with signal", "inner", "outer got ok 42"}));
+}
+
+TEST_F(ConnectTransportTest, AnInterceptorThatNeverCompletesEndsAtTheDeadlineAndOnCancel) {
+    std::vector<async::Completer<void>> pending;
+    ConnectInterceptor never = connectInterceptorBefore([&](std::shared_ptr<ConnectRequest>) {
+        pending.emplace_back();
+        return pending.back().future();
+    });
+    auto t = transport({never});
+    auto deadline = connectDeadlineSignal(scheduler, 2s, nullptr, QStringLiteral("Test request timed out."));
+    auto unary = t->unary("/svc/M", "x", {.signal = deadline});
+    auto streamDeadline =
+        connectDeadlineSignal(scheduler, 2s, nullptr, QStringLiteral("Watch request timed out."));
+    auto stream = listen(t->serverStream("/svc/W", "x", {.signal = streamDeadline}));
+    async::CancellationSignal closing;
+    auto cancelled = t->unary("/svc/M", "x", {.signal = closing});
+    scheduler.advance(1s);
+    closing.cancel(ConnectException(ConnectCode::canceled, "Test repository closed."));
+    scheduler.flushMicrotasks();
+    EXPECT_EQ(connectError(cancelled).toString(), QStringLiteral("[canceled] Test repository closed."));
+    scheduler.advance(1s - 1us);
+    EXPECT_FALSE(unary.isCompleted());
+    EXPECT_FALSE(stream->error);
+    scheduler.advance(1us);
+    EXPECT_EQ(connectError(unary).toString(), QStringLiteral("[deadline_exceeded] Test request timed out."));
+    ASSERT_TRUE(stream->error);
+    EXPECT_EQ(stream->error->toString(), QStringLiteral("[deadline_exceeded] Watch request timed out."));
+    EXPECT_EQ(pending.size(), 3u);
+    EXPECT_EQ(server.sessionCount(), 0);
+}
+
+TEST_F(ConnectTransportTest, AFailedCallUnderALongLivedSignalKeepsNothingOnIt) {
+    server.onRequest = [&](const Request &r) {
+        server.respond(r, 503, {{"content-type", "text/plain"}}, QByteArray(256 << 10, 'e'));
+    };
+    auto t = transport();
+    async::CancellationSignal session;  // lives on, never fires
+    std::vector<std::weak_ptr<ConnectRequest>> requests;
+    ConnectInterceptor watch = connectInterceptorBefore([&](std::shared_ptr<ConnectRequest> request) {
+        requests.push_back(request);
+        return async::Future<void>::completed();
+    });
+    auto watched = transport({watch});
+    for (int i = 0; i < 20; ++i) {
+        auto failed = watched->unary("/svc/M", QByteArray(64 << 10, 'r'), {.signal = session});
+        auto stream = listen(watched->serverStream("/svc/W", "x", {.signal = session}));
+        scheduler.flushMicrotasks();
+        EXPECT_EQ(connectError(failed).code(), ConnectCode::unavailable);
+        ASSERT_TRUE(stream->error);
+    }
+    ASSERT_EQ(requests.size(), 40u);
+    for (const auto &request : requests) EXPECT_TRUE(request.expired());
+}
+
+TEST_F(ConnectTransportTest, RequestsSayIdentityOnlyAndCarryTheTimeLeftToTheDeadline) {
+    std::vector<Request> seen;
+    server.onRequest = [&](const Request &r) {
+        seen.push_back(r);
+        if (r.path.endsWith("/W"))
+            server.respond(r, 200, streamHeaders, endStream());
+        else
+            server.respond(r, 200, protoHeaders, "ok");
+    };
+    auto t = transport();
+    async::CancellationSignal root;
+    scheduler.advance(5s);
+    auto deadline = connectDeadlineSignal(scheduler, 15s, &root, QStringLiteral("Test request timed out."));
+    scheduler.advance(2500ms);
+    auto bounded = t->unary("/svc/M", "x", {.signal = deadline});
+    auto stream = listen(t->serverStream("/svc/W", "x", {.signal = deadline}));
+    auto unbounded = t->unary("/svc/M", "x", {.signal = root});
+    scheduler.flushMicrotasks();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(header(seen[0].headers, "connect-timeout-ms"), "12500");
+    EXPECT_EQ(header(seen[0].headers, "accept-encoding"), "identity");
+    EXPECT_EQ(header(seen[1].headers, "connect-timeout-ms"), "12500");
+    EXPECT_EQ(header(seen[1].headers, "connect-accept-encoding"), "identity");
+    EXPECT_EQ(header(seen[2].headers, "connect-timeout-ms"), "");
+}
+
+TEST_F(ConnectTransportTest, TextsFromThePeerAreClippedAndRedactedAndErrorBodiesBounded) {
+    const QByteArray huge(40 << 20, 'm');
+    server.onRequest = [&](const Request &r) {
+        if (r.path.endsWith("/Huge")) {
+            server.respond(r, 400, {{"content-type", "application/json"}},
+                           R"({"code":"invalid_argument","message":")" + huge + R"("})");
+        } else if (r.path.endsWith("/Long")) {
+            server.respond(r, 400, {{"content-type", "application/json"}},
+                           R"({"code":"invalid_argument","message":"password=hunter2 )" +
+                               QByteArray(8000, 'x') + R"("})");
+        } else {
+            server.respond(
+                r, 200, streamHeaders,
+                endStream(
+                    R"({"error":{"code":"internal","message":"token: abc, Authorization: Basic Zm9v"}})"));
+        }
+    };
+    auto t = transport();
+    auto hugeCall = t->unary("/svc/Huge", "x");
+    auto longCall = t->unary("/svc/Long", "x");
+    auto stream = listen(t->serverStream("/svc/W", "x"));
+    scheduler.flushMicrotasks();
+    // Cut at 1 MiB, the body is no longer Connect's JSON: the status speaks.
+    EXPECT_EQ(connectError(hugeCall).toString(), QStringLiteral("[internal] HTTP 400"));
+    const QString text = connectError(longCall).message();
+    // 4096 characters and the ellipsis, "hunter2" then replaced by "<redacted>".
+    EXPECT_EQ(text.size(), 4096 + 1 - 7 + 10);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("password=<redacted> xxx")));
+    EXPECT_TRUE(text.endsWith(QChar(0x2026)));
+    ASSERT_TRUE(stream->error);
+    EXPECT_EQ(stream->error->message(), QStringLiteral("token=<redacted>, Authorization=<redacted>"));
 }
 
 }  // namespace

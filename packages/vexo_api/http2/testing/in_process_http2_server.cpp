@@ -71,12 +71,18 @@ public:
         nghttp2_option *option = nullptr;
         nghttp2_option_new(&option);
         nghttp2_option_set_no_auto_ping_ack(option, 1);
+        if (server_.initialWindowSize_ > 0) nghttp2_option_set_no_auto_window_update(option, 1);
+        // Large test header lists (HPACK floods) must go out whole.
+        nghttp2_option_set_max_send_header_block_length(option, 16 << 20);
         nghttp2_session_server_new2(&session_, callbacks, this, option);
         nghttp2_option_del(option);
         nghttp2_session_callbacks_del(callbacks);
         std::vector<nghttp2_settings_entry> settings;
         if (server_.maxConcurrentStreams_ > 0) {
             settings.push_back({NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, server_.maxConcurrentStreams_});
+        }
+        if (server_.initialWindowSize_ > 0) {
+            settings.push_back({NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, server_.initialWindowSize_});
         }
         nghttp2_submit_settings(session_, NGHTTP2_FLAG_NONE, settings.data(), settings.size());
     }
@@ -93,6 +99,7 @@ public:
             auto session = session_;
             session_->server_.scheduler_.postMicrotask([session] {
                 if (!session->channelOpen_) return;
+                if (session->server_.stallConnections_) return;
                 if (session->server_.refuseConnections_) {
                     session->failClient(QStringLiteral("Connection refused"));
                     return;
@@ -176,8 +183,22 @@ public:
             case NGHTTP2_GOAWAY:
                 goaways_.push_back(frame.goaway.error_code);
                 break;
+            case NGHTTP2_SETTINGS:
+                if (!(frame.hd.flags & NGHTTP2_FLAG_ACK)) {
+                    for (std::size_t i = 0; i < frame.settings.niv; ++i)
+                        clientSettings_[frame.settings.iv[i].settings_id] = frame.settings.iv[i].value;
+                }
+                break;
             case NGHTTP2_HEADERS:
             case NGHTTP2_DATA:
+                if (frame.hd.type == NGHTTP2_HEADERS && frame.headers.cat == NGHTTP2_HCAT_REQUEST &&
+                    server_.onRequestHeaders) {
+                    auto it = requests_.find(frame.hd.stream_id);
+                    if (it != requests_.end()) {
+                        const Request request = it->second;
+                        server_.onRequestHeaders(request);
+                    }
+                }
                 if (frame.hd.flags & NGHTTP2_FLAG_END_STREAM) {
                     auto it = requests_.find(frame.hd.stream_id);
                     if (it == requests_.end()) break;
@@ -275,6 +296,7 @@ public:
     std::vector<std::uint32_t> goaways_;
     std::map<std::int32_t, Request> requests_;
     std::map<std::int32_t, Body> bodies_;
+    std::map<std::int32_t, std::uint32_t> clientSettings_;
 };
 
 InProcessHttp2Server::InProcessHttp2Server(async::Scheduler &scheduler) : scheduler_(scheduler) {}
@@ -308,6 +330,13 @@ void InProcessHttp2Server::reset(const Request &request, std::uint32_t code) {
     auto &session = sessions_.at(request.session);
     nghttp2_submit_rst_stream(session->session_, NGHTTP2_FLAG_NONE, request.streamId, code);
     session->flush();
+}
+
+std::optional<std::uint32_t> InProcessHttp2Server::clientSetting(int session, std::int32_t id) const {
+    const auto &settings = sessions_.at(session)->clientSettings_;
+    const auto it = settings.find(id);
+    if (it == settings.end()) return std::nullopt;
+    return it->second;
 }
 
 void InProcessHttp2Server::goaway(int session, std::int32_t lastStreamId, std::uint32_t code) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/async/scheduler.h"
@@ -40,6 +41,8 @@ public:
 
     // Called when a request has arrived whole; the default answers 200 with body "ok".
     std::function<void(const Request &)> onRequest;
+    // Called when a request's headers have arrived, before its body (the body is empty here).
+    std::function<void(const Request &)> onRequestHeaders;
 
     void respond(const Request &request, int status, Http2Headers headers = {}, QByteArray body = {},
                  Http2Headers trailers = {});
@@ -48,10 +51,17 @@ public:
                      Http2Headers headers = {});
     void sendData(const Request &request, QByteArray chunk, bool endStream);
     void reset(const Request &request, std::uint32_t code);
+    // Settings the client sent on a connection, by identifier (absent: not sent).
+    std::optional<std::uint32_t> clientSetting(int session, std::int32_t id) const;
     void goaway(int session, std::int32_t lastStreamId, std::uint32_t code);
     // The server's first SETTINGS carry this stream limit (0: none).
     void setMaxConcurrentStreams(std::uint32_t limit) { maxConcurrentStreams_ = limit; }
     void setRefuseConnections(bool refuse) { refuseConnections_ = refuse; }
+    // New connections never come up (a server that accepts TCP and never finishes TLS).
+    void setStallConnections(bool stall) { stallConnections_ = stall; }
+    // The server's first SETTINGS carry this initial stream window, and the server opens no window
+    // again by itself: a request body larger than it is held back by flow control (0: defaults).
+    void setInitialWindowSize(std::uint32_t size) { initialWindowSize_ = size; }
     // The connection turns into a black hole: nothing more is read, nothing more is sent.
     void blackHole(int session);
     // The server side goes away: the client's channel fails with `reason`.
@@ -74,6 +84,8 @@ private:
     std::vector<std::shared_ptr<Session>> sessions_;
     std::uint32_t maxConcurrentStreams_ = 0;
     bool refuseConnections_ = false;
+    bool stallConnections_ = false;
+    std::uint32_t initialWindowSize_ = 0;
     int openStreams_ = 0;
     int peakOpenStreams_ = 0;
     int requestsReceived_ = 0;

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSslCertificate>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <optional>
 
@@ -252,6 +254,88 @@ TEST_F(Http2ClientIntegration, TrustsTheTestCaOnlyThroughTheOptionAndNotThroughS
     ASSERT_TRUE(runUntil([&] { return accepted->end.has_value(); }));
     EXPECT_EQ(accepted->end->kind, Http2StreamEndKind::completed) << accepted->end->text().toStdString();
     qunsetenv("SSL_CERT_FILE");
+}
+
+TEST_F(Http2ClientIntegration, AGracefulCloseToAPeerThatStoppedReadingIsAbortedAfterItsBound) {
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost));
+    QTcpSocket *accepted = nullptr;
+    QObject::connect(&peer, &QTcpServer::newConnection, [&] {
+        accepted = peer.nextPendingConnection();
+        accepted->setReadBufferSize(1);  // and never read: the kernel's buffers fill up
+    });
+    auto sockets = [] { return QCoreApplication::instance()->findChildren<QAbstractSocket *>().size(); };
+    const auto before = sockets();
+    auto channel = qtSocketChannelFactory(
+        {}, 300ms)({QStringLiteral("http"), QStringLiteral("127.0.0.1"), peer.serverPort()});
+    bool up = false;
+    channel->open({.up = [&] { up = true; }, .received = {}, .drained = {}, .failed = {}});
+    ASSERT_TRUE(runUntil([&] { return up && accepted; }));
+    channel->write(QByteArray(64 << 20, 'x'));
+    channel->close();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(sockets(), before + 1);
+    ASSERT_TRUE(runUntil([&] { return sockets() == before; }, 5s));
+    EXPECT_GE(timer.elapsed(), 250);
+}
+
+TEST_F(Http2ClientIntegration, AServerThatNeverFinishesTlsIsGivenUpAtTheConnectDeadline) {
+    Peer peer({"--mode", "tls-stall"});
+    KeepAliveHttp2Options options = trusting();
+    options.connectTimeout = 500ms;
+    auto client = createKeepAliveHttp2Client(scheduler_, options);
+    QElapsedTimer timer;
+    timer.start();
+    auto call = send(client, url("https", peer.port(), "/svc/M"));
+    ASSERT_TRUE(runUntil([&] { return call->end.has_value(); }, 5s));
+    EXPECT_GE(timer.elapsed(), 450);
+    EXPECT_EQ(call->end->kind, Http2StreamEndKind::neverSent);
+    EXPECT_TRUE(call->end->notProcessed);
+    EXPECT_TRUE(runUntil([&] { return client.connectionCount() == 0; }, 2s));
+    EXPECT_EQ(peer.count(QStringLiteral("accepted")), 1);
+}
+
+TEST_F(Http2ClientIntegration, AFloodOfOneByteHeaderReferencesFailsTheStreamNotTheHeap) {
+    Peer peer({"--mode", "header-flood", "--fields", "150000"});
+    auto client = createKeepAliveHttp2Client(scheduler_);
+    QElapsedTimer timer;
+    timer.start();
+    auto call = send(client, url("http", peer.port(), "/svc/M"));
+    ASSERT_TRUE(runUntil([&] { return call->end.has_value(); }));
+    ASSERT_EQ(peer.count(QStringLiteral("flooded")), 1) << "the peer did not send its flood";
+    EXPECT_EQ(call->end->kind, Http2StreamEndKind::streamError) << call->end->text().toStdString();
+    EXPECT_THAT(call->end->text().toStdString(), HasSubstr("response headers exceed 65536 bytes"));
+    EXPECT_EQ(call->status, -1);
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST_F(Http2ClientIntegration, AnEarlyCompleteAnswerEndsACallWhoseBodyTheServerNeverRead) {
+    Peer peer({"--mode", "early-answer"});
+    auto client = createKeepAliveHttp2Client(scheduler_);
+    auto call = send(client, url("http", peer.port(), "/svc/Import"), QByteArray(4 << 20, 'b'));
+    ASSERT_TRUE(runUntil([&] { return call->end.has_value(); }, 10s));
+    EXPECT_EQ(call->end->kind, Http2StreamEndKind::completed) << call->end->text().toStdString();
+    EXPECT_EQ(call->status, 413);
+    EXPECT_EQ(call->body, R"({"code":"resource_exhausted","message":"too large"})");
+}
+
+TEST_F(Http2ClientIntegration, BeyondTheQueueBehindASmallStreamLimitRequestsFailAtOnce) {
+    Peer peer({"--mode", "echo", "--max-streams", "1", "--delay-ms", "300"});
+    auto client = createKeepAliveHttp2Client(scheduler_);
+    auto first = send(client, url("http", peer.port(), "/svc/M"));
+    ASSERT_TRUE(runUntil([&] { return peer.count(QStringLiteral("stream")) == 1; }));
+    std::vector<std::shared_ptr<Call>> waiting;
+    for (int i = 0; i < 256; ++i) waiting.push_back(send(client, url("http", peer.port(), "/svc/M")));
+    auto refused = send(client, url("http", peer.port(), "/svc/M"));
+    ASSERT_TRUE(runUntil([&] { return refused->end.has_value(); }, 2s));
+    EXPECT_FALSE(first->end.has_value());
+    EXPECT_EQ(refused->end->kind, Http2StreamEndKind::neverSent);
+    EXPECT_THAT(refused->end->text().toStdString(),
+                HasSubstr("wait for the server's limit of 1 concurrent streams"));
+    // The queue itself drains, one stream at a time.
+    ASSERT_TRUE(runUntil([&] { return first->end.has_value(); }));
+    EXPECT_EQ(first->end->kind, Http2StreamEndKind::completed);
 }
 
 }  // namespace

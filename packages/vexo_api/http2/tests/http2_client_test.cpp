@@ -272,6 +272,150 @@ TEST_F(Http2ClientTest, ARefusedConnectionFailsItsStreamsWithoutTheSentence) {
     EXPECT_EQ(call->end().text(), QStringLiteral("connection lost: Connection refused"));
 }
 
+TEST_F(Http2ClientTest, AConnectionNotUpInTenSecondsFailsAndItsStreamsWereNotProcessed) {
+    server.setStallConnections(true);
+    auto first = start();
+    scheduler.advance(4s);
+    auto joined = start();
+    scheduler.advance(6s - 1us);
+    EXPECT_FALSE(first->ended());
+    EXPECT_FALSE(joined->ended());
+    scheduler.advance(1us);
+    for (const auto &call : {first, joined}) {
+        ASSERT_TRUE(call->ended());
+        EXPECT_EQ(call->end().kind, Http2StreamEndKind::neverSent);
+        EXPECT_TRUE(call->end().notProcessed);
+        EXPECT_THAT(call->end().text().toStdString(),
+                    ::testing::HasSubstr("did not come up within 10000 ms"));
+    }
+    scheduler.flushMicrotasks();
+    EXPECT_EQ(client->connectionCount(), 0);
+    // The next request gets a connection of its own, which comes up.
+    server.setStallConnections(false);
+    auto retried = start();
+    scheduler.flushMicrotasks();
+    EXPECT_EQ(retried->end().kind, Http2StreamEndKind::completed);
+    EXPECT_EQ(server.sessionCount(), 2);
+}
+
+TEST_F(Http2ClientTest, AdvertisesAndEnforcesAHeaderListOf64KiBForHeadersAndTrailers) {
+    struct Case {
+        const char *name;
+        int fields;  // of "x-a: v", 36 bytes each as HTTP/2 counts them
+        bool asTrailers;
+        bool fails;
+    };
+    const std::vector<Case> cases{
+        {"headers just within", 1800, false, false},
+        {"headers over", 1900, false, true},
+        {"trailers over", 1900, true, true},
+        // Last: nghttp2 may also end the connection for so many CONTINUATION frames.
+        {"a flood of one-byte references", 200000, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Http2Headers many(static_cast<std::size_t>(c.fields), Http2Header{"x-a", "v"});
+        server.onRequest = [&](const Request &r) {
+            if (c.asTrailers)
+                server.respond(r, 200, {}, "body", many);
+            else
+                server.respond(r, 200, many, "body");
+        };
+        auto call = start();
+        scheduler.flushMicrotasks();
+        ASSERT_TRUE(call->ended());
+        if (c.fails) {
+            EXPECT_EQ(call->end().kind, Http2StreamEndKind::streamError);
+            EXPECT_THAT(call->end().text().toStdString(),
+                        ::testing::HasSubstr("response headers exceed 65536 bytes"));
+            EXPECT_LE(call->headers.size() + call->trailers.size(), 1900u);
+        } else {
+            EXPECT_EQ(call->end().kind, Http2StreamEndKind::completed) << call->end().text().toStdString();
+            EXPECT_EQ(call->headers.size(), many.size());
+        }
+        EXPECT_EQ(call->ends.size(), 1u);
+    }
+    EXPECT_EQ(server.clientSetting(0, NGHTTP2_SETTINGS_MAX_HEADER_LIST_SIZE), 65536u);
+}
+
+TEST_F(Http2ClientTest, AConnectionCarriesOnAfterAStreamWhoseHeadersWereTooLarge) {
+    bool tooMany = true;
+    server.onRequest = [&](const Request &r) {
+        server.respond(r, 200, Http2Headers(tooMany ? 1900 : 1, Http2Header{"x-a", "v"}), "body");
+        tooMany = false;
+    };
+    auto over = start();
+    scheduler.flushMicrotasks();
+    auto after = start();
+    scheduler.flushMicrotasks();
+    EXPECT_EQ(over->end().kind, Http2StreamEndKind::streamError);
+    EXPECT_EQ(after->end().kind, Http2StreamEndKind::completed) << after->end().text().toStdString();
+    EXPECT_EQ(server.sessionCount(), 1);
+}
+
+TEST_F(Http2ClientTest, AnAnswerBeforeTheBodyWasReadEndsTheCallWithThatAnswer) {
+    // The server opens a 16 KiB window and never more; our 1 MiB body cannot leave.
+    server.setInitialWindowSize(16 * 1024);
+    server.onRequestHeaders = [this](const Request &r) {
+        server.respond(r, 413, {{"content-type", "application/json"}}, R"({"code":"resource_exhausted"})");
+    };
+    server.onRequest = [](const Request &) { ADD_FAILURE() << "the body cannot have arrived whole"; };
+    auto call = start(QStringLiteral("http://api.test:8080/svc/Import"), QByteArray(1 << 20, 'b'));
+    scheduler.flushMicrotasks();
+    ASSERT_TRUE(call->ended());
+    EXPECT_EQ(call->end().kind, Http2StreamEndKind::completed);
+    EXPECT_EQ(call->status, 413);
+    EXPECT_EQ(call->body, R"({"code":"resource_exhausted"})");
+    EXPECT_EQ(call->ends.size(), 1u);
+    const auto resets = server.resetsReceived(0);
+    ASSERT_EQ(resets.size(), 1u);
+    EXPECT_EQ(resets[0].second, static_cast<std::uint32_t>(NGHTTP2_NO_ERROR));
+}
+
+TEST_F(Http2ClientTest, RequestsBeyondTheQueueBehindTheServersLimitFailAtOnceNamingIt) {
+    struct Case {
+        const char *name;
+        int waiting;
+        qsizetype bodyBytes;  // of each waiting request
+        qsizetype lastBytes;  // of the one more
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"256 wait, one more is refused", 256, 5, 5, true},
+        {"255 wait, one more may", 255, 5, 5, false},
+        {"32 MiB of bodies wait, one more byte is refused", 2, 16 << 20, 1, true},
+        {"one large body may always wait", 0, 0, 40 << 20, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InProcessHttp2Server limited(scheduler);
+        limited.setMaxConcurrentStreams(2);
+        std::vector<Request> answered;
+        limited.onRequest = [&](const Request &r) { answered.push_back(r); };
+        auto own = createKeepAliveHttp2Client(scheduler, {.channelFactory = limited.channelFactory()});
+        auto send = [&](qsizetype bytes) {
+            auto recorded = std::make_shared<Recorded>();
+            own.request(
+                {.url = QUrl(QStringLiteral("http://api.test/svc/M")), .body = QByteArray(bytes, 'b')},
+                {.onEnd = [recorded](const Http2StreamEnd &end) { recorded->ends.push_back(end); }});
+            return recorded;
+        };
+        std::vector<std::shared_ptr<Recorded>> calls{send(5), send(5)};  // the two the server takes
+        scheduler.flushMicrotasks();
+        for (int i = 0; i < c.waiting; ++i) calls.push_back(send(c.bodyBytes));
+        auto last = send(c.lastBytes);
+        scheduler.flushMicrotasks();
+        for (const auto &call : calls) EXPECT_FALSE(call->ended());
+        EXPECT_EQ(last->ended(), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(last->end().kind, Http2StreamEndKind::neverSent);
+            EXPECT_FALSE(last->end().notProcessed);
+            EXPECT_THAT(last->end().text().toStdString(),
+                        ::testing::HasSubstr("wait for the server's limit of 2 concurrent streams"));
+        }
+    }
+}
+
 TEST_F(Http2ClientTest, RefusesSchemesOtherThanHttpAndHttpsOnTheNextMicrotask) {
     auto call = start(QStringLiteral("ftp://api.test/svc/M"));
     EXPECT_FALSE(call->ended());
