@@ -12,13 +12,14 @@ namespace {
 // The alternatives are tried in the order written at each position, so "proxy-authorization"
 // wins where it starts earlier than the "authorization" inside it. A quote may close the key word
 // before the separator, as in JSON error bodies and SIP MESSAGE bodies: {"password":"x"}. The
-// Unicode option lets \s take a no-break space too. The white space around the separator may
-// cross a line break, so a key word at the end of a line also takes the next one: that redacts
-// more, never less.
+// Unicode option lets \s take a no-break space too; the byte-order mark, white space to the
+// engines our texts come from but not to \s, is named beside it. The white space around the
+// separator may cross a line break, so a key word at the end of a line also takes the next one:
+// that redacts more, never less.
 const QRegularExpression &secretValuePattern() {
     static const QRegularExpression pattern(
         QStringLiteral(
-            R"((authorization|proxy-authorization|password|passwd|token|cookie|secret)["']?\s*[:=]\s*[^\r\n]*)"),
+            R"((authorization|proxy-authorization|password|passwd|token|cookie|secret)["']?[\s\x{FEFF}]*[:=][\s\x{FEFF}]*[^\r\n]*)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }

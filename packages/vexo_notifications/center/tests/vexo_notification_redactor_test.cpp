@@ -27,6 +27,7 @@ TEST(VexoNotificationRedactor, TakesTheSecretAndTheRestOfItsLineFromAText) {
              {"{'secret': 'x'}", "{'secret=<redacted>"},
              {"passwd=hunter2", "passwd=<redacted>"},
              {"password\u00a0=x", "password=<redacted>"},
+             {"token\ufeff:abc", "token=<redacted>"},
              {"Set-Cookie: sid=1", "Set-Cookie=<redacted>"},
              {R"(token""=x)", R"(token""=x)"},
              {"nothing to hide here: a=b", "nothing to hide here: a=b"},
