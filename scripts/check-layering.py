@@ -25,7 +25,7 @@ CALL = re.compile(r"\b(vexo_package|vexo_test|vexo_benchmark|vexo_fuzzer)\s*\((.
 INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')  # <...> too: it reaches our files as well
 UI = ("packages/vexo_ui", "packages/vexo_calling_widget", "packages/vexo_calling_overlay",
       "packages/vexo_calling_diagnostics", "packages/client_operator", "packages/client_supervisor",
-      "packages/vexo_notifications")
+      "packages/vexo_notifications/views")  # the rest of the notifications are what producers raise
 LAYERS = ["platform", "contracts", "implementation", "UI", "program"]
 PLUGINS = "plugins/"
 APPLICATION = ("packages/", "apps/")  # what a plugin never reaches
@@ -282,13 +282,31 @@ def self_test():
         "packages/vexo_calling/sip_engine/auth/a.cpp:2: includes vexo_calling/sip_engine/transport/x.h "
         "of engine_transport, which lies beside engine_auth (transport beside auth)",
     ]
+    # Only the notification views are UI: the centre beneath them may not reach up into them, and
+    # an implementation such as the application core may raise notifications through the centre.
+    files.update({
+        "packages/vexo_core/CMakeLists.txt": "vexo_package(core SOURCES core.cpp DEPS notes_center)\n",
+        "packages/vexo_core/core.cpp": '#include "vexo_notifications/center/c.h"\n',
+        "packages/vexo_notifications/center/c.h": "#pragma once\n",
+        "packages/vexo_notifications/center/CMakeLists.txt":
+            "vexo_package(notes_center SOURCES c.cpp DEPS notes_views)\n",
+        "packages/vexo_notifications/center/c.cpp": '#include "vexo_notifications/views/v.h"\n',
+        "packages/vexo_notifications/views/CMakeLists.txt": "vexo_package(notes_views)\n",
+        "packages/vexo_notifications/views/v.h": "#pragma once\n",
+    })
+    expected += [
+        "packages/vexo_notifications/center/CMakeLists.txt:1: notes_center depends on notes_views, "
+        "which lies above it (UI over implementation)",
+        "packages/vexo_notifications/center/c.cpp:1: includes vexo_notifications/views/v.h of notes_views, "
+        "which lies above notes_center (UI over implementation)",
+    ]
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
             os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
             with open(os.path.join(root, path), "w", encoding="utf-8") as f:
                 f.write(text)
         errors, count = check(root)
-    if sorted(errors) != sorted(expected) or count != 14:
+    if sorted(errors) != sorted(expected) or count != 17:
         print("layering self-test failed; the checker reported:", *errors, sep="\n  ", file=sys.stderr)
         return 1
     print("layering self-test: passed")

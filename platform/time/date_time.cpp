@@ -1,5 +1,6 @@
 #include "platform/time/date_time.h"
 
+#include <QRegularExpression>
 #include <ctime>
 #include <optional>
 
@@ -105,6 +106,23 @@ QString sixDigits(qint64 n) {
 
 QString digits(qint64 n, int width) {
     return QString::number(n).rightJustified(width, QLatin1Char('0'));
+}
+
+// The time and zone parts are optional as a whole and inside: "T14", "T14:30", "T14:30:00.5".
+// Separators may be left out ("20240102T1430"), as the basic ISO 8601 form writes it.
+const QRegularExpression &isoPattern() {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
+                       R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
+                       R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?\z)"));
+    return pattern;
+}
+
+// The first six digits of a fraction of a second as microseconds; later digits are cut.
+int fractionMicros(const QString &digits) {
+    int micros = 0;
+    for (int i = 0; i < 6; ++i) micros = micros * 10 + (i < digits.size() ? digits.at(i).digitValue() : 0);
+    return micros;
 }
 
 }  // namespace
@@ -243,6 +261,30 @@ DateTime DateTime::fromQDateTime(const QDateTime &dateTime) {
     if (ms < -maxMs || ms > maxMs)
         throw RangeError::range(ms, -maxMs, maxMs, QStringLiteral("millisecondsSinceEpoch"));
     return DateTime(ms * 1000, dateTime.timeSpec() == Qt::UTC);
+}
+
+DateTime DateTime::parse(const QString &text) {
+    const QRegularExpressionMatch match = isoPattern().match(text);
+    if (!match.hasMatch()) throw FormatError(QStringLiteral("Invalid date format"), {}, text);
+    const auto number = [&match](int group) { return match.captured(group).toInt(); };
+    const int year = number(1);
+    const int month = number(2);
+    const int day = number(3);
+    const int hour = number(4);
+    int minute = number(5);
+    const int second = number(6);
+    const int fraction = fractionMicros(match.captured(7));
+    const bool isUtc = match.hasCaptured(8);
+    if (match.hasCaptured(9)) {
+        const int sign = match.captured(9) == QLatin1String("-") ? -1 : 1;
+        // The offset is the local time minus UTC, so UTC is the local time minus the offset.
+        minute -= sign * (number(10) * 60 + number(11));
+    }
+    try {
+        return fromFields(isUtc, year, month, day, hour, minute, second, fraction / 1000, fraction % 1000);
+    } catch (const ArgumentError &) {
+        throw FormatError(QStringLiteral("Time out of range"), {}, text);
+    }
 }
 
 QString DateTime::toIso8601String() const {

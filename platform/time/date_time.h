@@ -71,6 +71,16 @@ public:
     // zero ("...05.000250"); years -9999..9999 in four digits ("-0001"), others signed in six ("+012345").
     QString toIso8601String() const;
 
+    // Reads the form above and looser ones: a date ("2024-01-02", "20240102", a signed year of up
+    // to six digits), then optionally a time after "T" or a blank ("03:04", "030405", with a
+    // fraction after "." or ","), then optionally a zone ("Z", "+03:00", "-0130", a blank allowed
+    // before it). Fraction digits beyond the sixth are cut. Without a zone the time is local;
+    // with one the value is in UTC. Fields out of their range roll over as in local() and utc().
+    // Anything else throws FormatError "Invalid date format" with the text as its source, and an
+    // instant outside the range FormatError "Time out of range". Safe from any thread.
+    //     DateTime::parse("2024-01-02 03:04:05.5+03:00").toIso8601String();  // "2024-01-02T00:04:05.500Z"
+    static DateTime parse(const QString &text);
+
     friend bool operator==(const DateTime &, const DateTime &) = default;
     friend std::weak_ordering operator<=>(const DateTime &a, const DateTime &b) {
         return a.micros_ <=> b.micros_;
