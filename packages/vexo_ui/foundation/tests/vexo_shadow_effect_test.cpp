@@ -66,7 +66,10 @@ TEST(VexoShadowEffect, AHighShadowFadesWithDistanceIsDarkerInDarkAndLeavesTheFra
         // The shadow falls below: above the frame there is less of it than as far below.
         EXPECT_LT(darkening(image, {centreX, 60 - 8}, background), near);
         EXPECT_EQ(testing::pixelAt(image, {centreX, 120}), theme.colorScheme().surface);
-        EXPECT_EQ(testing::pixelAt(image, {101, 61}), theme.colorScheme().surface);
+        // Its corners and edges: the shadow is drawn around the frame, the frame stays where it is.
+        for (const QPoint at : {QPoint(100, 60), QPoint(299, 179), QPoint(100, 120), QPoint(299, 120)}) {
+            EXPECT_EQ(testing::pixelAt(image, at), theme.colorScheme().surface) << at.x() << "," << at.y();
+        }
         shareBelow[i] = double(near) / (background.red() + background.green() + background.blue());
     }
     EXPECT_GT(shareBelow[1], shareBelow[0]);

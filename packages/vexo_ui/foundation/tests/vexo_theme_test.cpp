@@ -139,5 +139,22 @@ TEST(VexoThemeScope, AWidgetMovedFromADarkScopeToALightOneRepaintsLight) {
               VexoThemeData::defaultLight().colorScheme().surface);
 }
 
+// A palette-only scope of the softphone's toolkit theme and a full softphone scope hand down the same
+// palette, so only the new parent tells the widget that its theme data changed.
+TEST(VexoThemeScope, AWidgetMovedBetweenScopesOfOnePaletteTakesTheNewScopesData) {
+    const VexoThemeData &softphone = VexoThemeData::defaultSoftphoneDark();
+    auto *paletteOnlyContent = new QWidget;
+    auto *scopedContent = new QWidget;
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    layout->addWidget(new VexoToolkitThemeScope(softphone.toolkitTheme(), paletteOnlyContent));
+    layout->addWidget(new VexoThemeScope(softphone, scopedContent));
+    auto *probe = new ThemeProbe(paletteOnlyContent);
+    EXPECT_EQ(&probe->theme(), &VexoThemeData::defaultDark());
+
+    probe->setParent(scopedContent);
+    EXPECT_EQ(&probe->theme(), &softphone);
+}
+
 }  // namespace
 }  // namespace vexo
