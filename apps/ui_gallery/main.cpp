@@ -3,6 +3,7 @@
 //     vexo_ui_gallery                       a window to browse the pages
 //     vexo_ui_gallery --page colors --out DIR   writes DIR/<specimen>.<preset>.png
 //     vexo_ui_gallery --page all --out DIR      every page, in DIR/<page>/
+//     vexo_ui_gallery --screenshot FILE [--page P] [--preset NAME]   the window, as the user sees it
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QScrollArea>
 #include <QTextStream>
 #include <QVBoxLayout>
+#include <chrono>
 
 #include "apps/ui_gallery/gallery_output.h"
 #include "apps/ui_gallery/gallery_page.h"
@@ -44,6 +46,13 @@ public:
         connect(pages_, &QListWidget::currentRowChanged, this, [this](int) { showPresets(); });
         connect(presets_, &QComboBox::currentTextChanged, this, [this](const QString &) { showSpecimens(); });
         pages_->setCurrentRow(0);
+    }
+
+    void select(const QString &page, const QString &preset) {
+        for (std::size_t i = 0; i < galleryPages().size(); ++i) {
+            if (galleryPages()[i].name == page) pages_->setCurrentRow(int(i));
+        }
+        if (!preset.isEmpty()) presets_->setCurrentText(preset);
         resize(1100, 760);
         setWindowTitle(QStringLiteral("Vexo UI gallery"));
     }
@@ -63,6 +72,8 @@ private:
         const GalleryPage *current = page();
         if (!current) return;
         const VexoThemeData &theme = galleryPreset(presets_->currentText());
+        // The browser's own stock widgets follow the preset too, through the toolkit palette and style.
+        QApplication::setPalette(theme.toolkitTheme().palette());
         auto *column = new QWidget;
         auto *layout = new QVBoxLayout(column);
         for (GallerySpecimen &specimen : current->build(theme)) {
@@ -93,13 +104,20 @@ int main(int argc, char **argv) {
                                         QStringLiteral("page"));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("The folder for the PNGs."),
                                        QStringLiteral("dir"));
+    const QCommandLineOption presetOption(
+        QStringLiteral("preset"), QStringLiteral("The preset the window shows."), QStringLiteral("name"));
+    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
+                                              QStringLiteral("Writes the window as a PNG and quits."),
+                                              QStringLiteral("file"));
     parser.addOption(pageOption);
     parser.addOption(outOption);
+    parser.addOption(presetOption);
+    parser.addOption(screenshotOption);
     parser.process(app);
 
     QTextStream err(stderr);
     QTextStream out(stdout);
-    if (parser.isSet(pageOption) || parser.isSet(outOption)) {
+    if (parser.isSet(outOption)) {
         if (!parser.isSet(pageOption) || !parser.isSet(outOption)) {
             err << "vexo_ui_gallery: --page and --out go together\n";
             return 2;
@@ -130,6 +148,20 @@ int main(int argc, char **argv) {
         return 0;
     }
     Browser browser;
+    browser.select(parser.value(pageOption), parser.value(presetOption));
     browser.show();
+    async::Timer screenshot;
+    if (parser.isSet(screenshotOption)) {
+        // After the window's first frame: the grab shows what a user would see.
+        const QString file = parser.value(screenshotOption);
+        screenshot = scheduler.schedule(std::chrono::milliseconds(300), [&browser, file, &err] {
+            if (!browser.grab().save(file)) {
+                err << "vexo_ui_gallery: could not write " << file << "\n";
+                QCoreApplication::exit(1);
+                return;
+            }
+            QCoreApplication::exit(0);
+        });
+    }
     return app.exec();
 }
