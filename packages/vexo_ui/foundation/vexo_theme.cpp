@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -23,8 +24,12 @@ std::optional<ApplicationPair> &applicationPair() {
 }
 
 void sendThemeChange(QWidget *widget) {
+    // A handler may delete or add widgets; walk a copy, skipping what is gone.
+    QList<QPointer<QWidget>> children;
     for (QObject *object : widget->children()) {
-        auto *child = qobject_cast<QWidget *>(object);
+        if (auto *child = qobject_cast<QWidget *>(object)) children.append(child);
+    }
+    for (const QPointer<QWidget> &child : children) {
         if (!child) continue;
         // A nested scope with data of its own keeps its subtree's theme.
         if (auto *scope = qobject_cast<VexoToolkitThemeScope *>(child); scope && scope->themeData()) continue;
@@ -89,7 +94,11 @@ void VexoToolkitThemeScope::notifyDescendants() {
 }
 
 VexoThemeScope::VexoThemeScope(const VexoThemeData &data, QWidget *child, QWidget *parent)
-    : VexoToolkitThemeScope(data.toolkitTheme(), child, parent), data_(&data) {}
+    : VexoToolkitThemeScope(data.toolkitTheme(), nullptr, parent), data_(&data) {
+    // Only now does the scope answer with its data: a child added while the base was being built
+    // would have cached the fallback of a palette-only scope.
+    if (child) setChild(child);
+}
 
 void VexoThemeScope::setData(const VexoThemeData &data) {
     if (&data == data_) return;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QWidget>
+#include <functional>
 
 #include "vexo_ui/foundation/vexo_theme.h"
 
@@ -14,10 +15,14 @@ public:
     explicit ThemeProbe(QWidget *parent = nullptr) : QWidget(parent) { setFixedSize(20, 20); }
     const VexoThemeData &theme() const { return theme_.data(); }
     int changeEvents = 0;
+    std::function<void()> onChange;  // run on each theme change event
 
 protected:
     bool event(QEvent *event) override {
-        if (event->type() == VexoThemeChangeEvent::eventType()) ++changeEvents;
+        if (event->type() == VexoThemeChangeEvent::eventType()) {
+            ++changeEvents;
+            if (onChange) onChange();
+        }
         if (theme_.refreshOn(event)) update();
         return QWidget::event(event);
     }

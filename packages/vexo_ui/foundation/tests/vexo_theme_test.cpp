@@ -85,6 +85,24 @@ TEST(VexoThemeScope, TheInnermostScopeWinsForKitAndStockWidgets) {
               light.surface);
 }
 
+TEST(VexoThemeScope, AChildGivenAtConstructionTakesTheScopesData) {
+    auto *probe = new ThemeProbe;
+    VexoThemeScope scope(VexoThemeData::defaultSoftphoneDark(), probe);
+    EXPECT_EQ(&probe->theme(), &VexoThemeData::defaultSoftphoneDark());
+}
+
+TEST(VexoThemeScope, AWidgetThatDeletesASiblingOnTheChangeDoesNotStopIt) {
+    auto *content = new QWidget;
+    auto *first = new ThemeProbe(content);
+    auto *second = new ThemeProbe(content);
+    auto *third = new ThemeProbe(content);
+    first->onChange = [second] { delete second; };
+    VexoThemeScope scope(VexoThemeData::defaultDark(), content);
+    scope.setData(VexoThemeData::defaultLight());
+    EXPECT_EQ(first->changeEvents, 1);
+    EXPECT_EQ(third->changeEvents, 1);
+}
+
 TEST(VexoThemeScope, TheSamePresetSendsNoChangeEventAndAnotherSendsOneToEachDescendant) {
     auto *content = new QWidget;
     auto *first = new ThemeProbe(content);

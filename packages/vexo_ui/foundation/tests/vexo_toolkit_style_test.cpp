@@ -12,7 +12,8 @@ namespace {
 
 TEST(VexoToolkitStyle, DrawsAStockLineEditFromTheScopesPalette) {
     VexoToolkitStyle style;
-    for (const VexoThemeData *theme : {&VexoThemeData::defaultLight(), &VexoThemeData::defaultSoftphoneDark()}) {
+    for (const VexoThemeData *theme :
+         {&VexoThemeData::defaultLight(), &VexoThemeData::defaultSoftphoneDark()}) {
         auto *edit = new QLineEdit;
         edit->setStyle(&style);
         edit->setFixedSize(160, theme->controlSizes().medium);
@@ -22,8 +23,10 @@ TEST(VexoToolkitStyle, DrawsAStockLineEditFromTheScopesPalette) {
         const int middle = edit->height() / 2;
         // The border's straight run along the left side, and the fill inside it.
         EXPECT_EQ(testing::pixelAt(image, origin + QPoint(0, middle)), theme->colorScheme().border);
-        EXPECT_EQ(testing::pixelAt(image, origin + QPoint(edit->width() - 1, middle)), theme->colorScheme().border);
-        EXPECT_EQ(testing::pixelAt(image, origin + QPoint(edit->width() - 8, middle)), theme->colorScheme().surface);
+        EXPECT_EQ(testing::pixelAt(image, origin + QPoint(edit->width() - 1, middle)),
+                  theme->colorScheme().border);
+        EXPECT_EQ(testing::pixelAt(image, origin + QPoint(edit->width() - 8, middle)),
+                  theme->colorScheme().surface);
     }
 }
 
