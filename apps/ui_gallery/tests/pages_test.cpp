@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "apps/ui_gallery/gallery_page.h"
 #include "vexo_ui/testing/render.h"
 
@@ -59,7 +61,15 @@ TEST(GalleryPages, EverySpecimenHasADistinctNameAndTextFitsItsSpecimen) {
                     qPrintable(page.name + QLatin1Char('/') + specimen.name + QLatin1Char('.') + preset));
                 EXPECT_FALSE(names.contains(specimen.name));
                 names << specimen.name;
-                testing::renderWidget(specimen.widget.get());
+                const QImage image = testing::renderWidget(specimen.widget.get());
+                // The specimen stands on its own preset's background (a shadow may darken it a little).
+                const QColor corner = testing::pixelAt(image, {0, 0});
+                const QColor background = galleryPreset(preset).colorScheme().background;
+                EXPECT_LE(std::abs(corner.red() - background.red()) +
+                              std::abs(corner.green() - background.green()) +
+                              std::abs(corner.blue() - background.blue()),
+                          8)
+                    << qPrintable(corner.name());
                 // Nothing laid out below its own size hint: a clipped line of text would show here.
                 for (QWidget *child : specimen.widget->findChildren<QWidget *>()) {
                     EXPECT_GE(child->width(), child->minimumSizeHint().width())
