@@ -34,6 +34,7 @@ public:
         auto *layout = new QHBoxLayout(this);
         pages_ = new QListWidget;
         for (const GalleryPage &page : galleryPages()) pages_->addItem(page.title);
+        pages_->setSpacing(VexoThemeData::defaultLight().spacing().xxs);
         pages_->setFixedWidth(VexoThemeData::defaultLight().controlSizes().sidePanelWidth * 2 / 3);
         auto *right = new QVBoxLayout;
         presets_ = new QComboBox;
