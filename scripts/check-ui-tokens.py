@@ -4,7 +4,7 @@
 Colours and font sizes live in the theme (the palette, the preset schemes, the shadow tokens, the text
 styles) and in the `*_style.h` files of the controls, which start from the theme's numbers. Anywhere
 else under packages/vexo_ui/ a colour literal (`QColor(...)`, an `0xAARRGGBB` value, a `Qt::` colour)
-or a font-size literal (`setPixelSize(13)`, `setPointSize(...)`) fails with the file and line. Tests and
+or a font-size literal (`setPixelSize(13)`, `.pixelSize = 13`, `QFont(family, 13)`) fails with the file and line. Tests and
 test support (`tests/`, `testing/`) are not paint code and are not checked.
 
     python3 scripts/check-ui-tokens.py              # checks this repository
@@ -33,6 +33,8 @@ RULES = [
     (re.compile(r"\b0[xX][0-9A-Fa-f]{8}\b"), "a colour literal (0xAARRGGBB)"),
     (re.compile(r"\bQt::(" + QT_COLORS + r")\b"), "a colour literal (Qt:: colour)"),
     (re.compile(r"\bset(PixelSize|PointSize|PointSizeF)\s*\(\s*[0-9]"), "a font-size literal"),
+    (re.compile(r"\.pixelSize\s*=\s*[0-9]"), "a font-size literal"),
+    (re.compile(r"\bQFont(\s+\w+)?\s*[({][^)}]*,\s*[0-9]"), "a font-size literal"),
 ]
 COMMENT = re.compile(r"//.*$")
 
@@ -72,6 +74,8 @@ def self_test():
         f"{ROOT}/controls/badge.cpp": "const QRgb red = 0xFFC13B3B;\nfont.setPixelSize(13);\n"
                                       "font.setPixelSize(style.fontSize);\n",
         f"{ROOT}/controls/ring.cpp": "painter.setBrush(Qt::transparent);\npainter.setBrush(Qt::NoBrush);\n",
+        f"{ROOT}/controls/label.cpp": "const VexoTextStyle big{.pixelSize = 40};\nQFont font(family, 13);\n"
+                                      "const VexoTextStyle same = text.body;\n",
         f"{ROOT}/controls/button_style.h": "QColor fill = QColor::fromRgba(0xFF1F6F6B);\n",
         f"{ROOT}/foundation/vexo_color_scheme.cpp": ".accent = argb(0xFF1F6F6B),\n",
         f"{ROOT}/controls/tests/button_test.cpp": "EXPECT_EQ(pixel, QColor(255, 0, 0));\n",
@@ -81,6 +85,8 @@ def self_test():
         f"{ROOT}/controls/badge.cpp:2: a font-size literal",
         f"{ROOT}/controls/button.cpp:1: a colour literal (QColor)",
         f"{ROOT}/controls/ring.cpp:1: a colour literal (Qt:: colour)",
+        f"{ROOT}/controls/label.cpp:1: a font-size literal",
+        f"{ROOT}/controls/label.cpp:2: a font-size literal",
     ]
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
