@@ -41,15 +41,23 @@ endfunction()
 # REALTIME names the tests of a program that run on real threads or loops (a GoogleTest filter,
 # "Suite.Test*:Other.*"): they carry the realtime label, the program's others keep LABEL.
 # QTTEST builds a QtTest program instead of GoogleTest.
+# WIDGET builds a widget test: the main is vexo_widget_test_main (a QApplication on a FakeScheduler)
+# and the label widget.
 # LOOPBACK_ONLY runs the program (and its listing) in a network namespace of its own with loopback as
 # its only interface (scripts/loopback-only.sh), so nothing it or its peers send leaves the machine.
 # FILES names the folder of the files a test reads (tests, with its data/ and fuzz/); the test gets it
 # as VEXO_TEST_FILES_DIR, an absolute path: __FILE__ is relative to the build tree once ccache rewrites
 # paths (CCACHE_BASEDIR), and a test runs in its own binary folder.
 function(vexo_test name)
-  cmake_parse_arguments(T "QTTEST;QT;LOOPBACK_ONLY" "LABEL;TIMEOUT;FILES;REALTIME" "SOURCES;DEPS;LINK;ENV" ${ARGN})
-  if(NOT T_LABEL)
+  cmake_parse_arguments(T "QTTEST;QT;LOOPBACK_ONLY;WIDGET" "LABEL;TIMEOUT;FILES;REALTIME" "SOURCES;DEPS;LINK;ENV" ${ARGN})
+  if(NOT T_LABEL AND T_WIDGET)
+    set(T_LABEL widget)
+  elseif(NOT T_LABEL)
     set(T_LABEL unit)
+  endif()
+  set(main vexo_test_main)
+  if(T_WIDGET)
+    set(main vexo_widget_test_main)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
@@ -79,7 +87,7 @@ function(vexo_test name)
     set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}")
   else()
-    target_link_libraries(${name} PRIVATE ${T_DEPS} ${T_LINK} vexo_test_main)
+    target_link_libraries(${name} PRIVATE ${T_DEPS} ${T_LINK} ${main})
     if(T_REALTIME)
       gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "${T_REALTIME}"
                            PROPERTIES LABELS realtime TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)

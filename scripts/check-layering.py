@@ -20,7 +20,7 @@ import tempfile
 
 SCAN = ["platform", "packages", "apps", "runner", "plugins", "updater", "native", "bench", "testing"]
 KEYWORDS = {"SOURCES", "DEPS", "LINK", "QT", "QTTEST", "LABEL", "TIMEOUT", "ENV", "FILES", "REALTIME",
-            "LOOPBACK_ONLY"}
+            "LOOPBACK_ONLY", "WIDGET"}
 CALL = re.compile(r"\b(vexo_package|vexo_test|vexo_benchmark|vexo_fuzzer)\s*\((.*?)\)", re.S)
 INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')  # <...> too: it reaches our files as well
 UI = ("packages/vexo_ui", "packages/vexo_calling_widget", "packages/vexo_calling_overlay",
@@ -33,6 +33,7 @@ APPLICATION = ("packages/", "apps/")  # what a plugin never reaches
 ROLES = {
     "packages/vexo_calling/sip_engine": [["message"], ["auth", "transport"], ["transaction"], ["registration"],
                                          ["calls"], ["controllers"], ["worker"]],
+    "packages/vexo_ui": [["foundation"], ["controls"], ["table", "filters"], ["history"]],
 }
 
 

@@ -12,6 +12,7 @@ packages=(
   tzdata  # the zone database: local-time tests read Europe/Berlin and Europe/Moscow
   # libraries
   qt6-base-dev
+  fonts-dejavu-core  # the UI font that widget tests and the kit's goldens pin
   qt6-multimedia-dev  # call sounds: QMediaPlayer; its FFmpeg backend decodes MP3 and WAV with no more packages
   libboost-dev libssl-dev openssl zlib1g-dev libbz2-dev
   nlohmann-json3-dev libnghttp2-dev

@@ -14,6 +14,7 @@ if [ -n "${CI:-}" ] && [ "${CI}" != "false" ]; then ci=true; fi
 scripts/install-deps.sh
 python3 scripts/check-layering.py --self-test >/dev/null
 python3 scripts/check-layering.py
+python3 scripts/check-ui-tokens.py --self-test >/dev/null && python3 scripts/check-ui-tokens.py
 if $ci; then scripts/format.sh --check; fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null

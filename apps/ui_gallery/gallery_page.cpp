@@ -1,0 +1,75 @@
+#include "apps/ui_gallery/gallery_page.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "vexo_ui/foundation/vexo_theme.h"
+
+namespace vexo::gallery {
+
+namespace {
+
+// The page background behind a specimen, in the colour of the scope around it.
+class Backdrop : public QWidget {
+public:
+    explicit Backdrop(QWidget *content, QMargins padding) {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(padding);
+        layout->addWidget(content);
+    }
+
+protected:
+    bool event(QEvent *event) override {
+        if (theme_.refreshOn(event)) update();
+        return QWidget::event(event);
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), theme_.data().colorScheme().background);
+    }
+
+private:
+    VexoThemeCache theme_{this};
+};
+
+}  // namespace
+
+const std::vector<GalleryPage> &galleryPages() {
+    static const std::vector<GalleryPage> pages{
+        {QStringLiteral("colors"),
+         QStringLiteral("Colour scheme and accent swatch"),
+         {QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("softphone")},
+         colorSpecimens},
+        {QStringLiteral("text_styles"),
+         QStringLiteral("Text styles"),
+         {QStringLiteral("light"), QStringLiteral("dark")},
+         textStyleSpecimens},
+        {QStringLiteral("shadows"),
+         QStringLiteral("Shadows and focus ring"),
+         {QStringLiteral("light"), QStringLiteral("dark")},
+         shadowSpecimens},
+    };
+    return pages;
+}
+
+const GalleryPage *galleryPage(const QString &name) {
+    for (const GalleryPage &page : galleryPages()) {
+        if (page.name == name) return &page;
+    }
+    return nullptr;
+}
+
+const VexoThemeData &galleryPreset(const QString &name) {
+    if (name == QLatin1String("dark")) return VexoThemeData::defaultDark();
+    if (name == QLatin1String("softphone")) return VexoThemeData::defaultSoftphoneDark();
+    return VexoThemeData::defaultLight();
+}
+
+std::unique_ptr<QWidget> specimenFrame(const VexoThemeData &theme, QWidget *content, QMargins padding) {
+    if (padding.isNull()) {
+        const int md = theme.spacing().md;
+        padding = QMargins(md, md, md, md);
+    }
+    return std::make_unique<VexoThemeScope>(theme, new Backdrop(content, padding));
+}
+
+}  // namespace vexo::gallery

@@ -1,0 +1,47 @@
+#pragma once
+
+// The gallery's page library. A page builds named specimens (one control in one state) for one theme
+// preset; the program shows them, writes them as PNGs, and the golden test compares them with the
+// images kept in the source tree. Interactive states are reached the way a user reaches them, by
+// sending the specimen the events of gallery_events.h, never through a preview switch of the control.
+//
+//     for (const GalleryPage &page : galleryPages())
+//         for (const QString &preset : page.presets)
+//             for (GallerySpecimen &specimen : page.build(galleryPreset(preset))) show(specimen);
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "vexo_ui/foundation/vexo_theme_data.h"
+
+namespace vexo::gallery {
+
+struct GallerySpecimen {
+    QString name;
+    std::unique_ptr<QWidget> widget;  // already inside a theme scope of the page's preset
+};
+
+struct GalleryPage {
+    QString name;  // the folder of its goldens and its --page argument
+    QString title;
+    QStringList presets;  // "light", "dark", "softphone"
+    std::function<std::vector<GallerySpecimen>(const VexoThemeData &)> build;
+};
+
+const std::vector<GalleryPage> &galleryPages();
+const GalleryPage *galleryPage(const QString &name);
+// The preset of that name; the light one for an unknown name.
+const VexoThemeData &galleryPreset(const QString &name);
+
+// `content` on the preset's background with the gallery's padding, in a scope of the preset.
+std::unique_ptr<QWidget> specimenFrame(const VexoThemeData &theme, QWidget *content, QMargins padding = {});
+
+std::vector<GallerySpecimen> colorSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> textStyleSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> shadowSpecimens(const VexoThemeData &theme);
+
+}  // namespace vexo::gallery

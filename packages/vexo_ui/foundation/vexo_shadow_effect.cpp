@@ -1,0 +1,171 @@
+#include "vexo_ui/foundation/vexo_shadow_effect.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace vexo {
+
+namespace {
+
+// The cache keeps the few sizes a widget takes while it is resized or animated.
+constexpr std::size_t maxCachedShadows = 4;
+
+// A blur radius as a Gaussian's standard deviation, the usual conversion of blur radii in shadow
+// specifications.
+double sigmaOf(double blurRadius) {
+    return blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0;
+}
+
+// One pass of a box blur of width 2 * radius + 1 along rows (or columns), zero outside the image.
+void boxPass(std::vector<float> &values, int width, int height, int radius, bool rows) {
+    const int lines = rows ? height : width;
+    const int length = rows ? width : height;
+    const int step = rows ? 1 : width;
+    std::vector<float> line(length);
+    const float scale = 1.0f / float(2 * radius + 1);
+    for (int l = 0; l < lines; ++l) {
+        float *start = values.data() + (rows ? l * width : l);
+        for (int i = 0; i < length; ++i) line[i] = start[i * step];
+        float sum = 0;
+        for (int i = 0; i <= std::min(radius, length - 1); ++i) sum += line[i];
+        for (int i = 0; i < length; ++i) {
+            start[i * step] = sum * scale;
+            const int enter = i + radius + 1;
+            const int leave = i - radius;
+            if (enter < length) sum += line[enter];
+            if (leave >= 0) sum -= line[leave];
+        }
+    }
+}
+
+// Three box blurs whose widths approximate a Gaussian of `sigma`.
+void gaussianBlur(std::vector<float> &values, int width, int height, double sigma) {
+    constexpr int passes = 3;
+    const double ideal = std::sqrt(12.0 * sigma * sigma / passes + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0) --lower;
+    const int upper = lower + 2;
+    const double m = std::round(
+        (12 * sigma * sigma - passes * lower * lower - 4 * passes * lower - 3 * passes) / (-4 * lower - 4));
+    for (int pass = 0; pass < passes; ++pass) {
+        const int size = pass < m ? lower : upper;
+        const int radius = (size - 1) / 2;
+        if (radius <= 0) continue;
+        boxPass(values, width, height, radius, true);
+        boxPass(values, width, height, radius, false);
+    }
+}
+
+}  // namespace
+
+VexoShadowEffect::VexoShadowEffect(QObject *parent) : QGraphicsEffect(parent) {}
+
+void VexoShadowEffect::setShadow(VexoShadowList layers, qreal cornerRadius) {
+    if (layers == layers_ && cornerRadius == cornerRadius_) return;
+    layers_ = std::move(layers);
+    cornerRadius_ = cornerRadius;
+    updateBoundingRect();
+    update();
+}
+
+int VexoShadowEffect::margin(const VexoShadowList &layers) {
+    double extent = 0;
+    for (const VexoShadow &layer : layers) {
+        // A Gaussian is invisible beyond three deviations.
+        const double reach = layer.spreadRadius + 3 * sigmaOf(layer.blurRadius) +
+                             std::max(std::abs(layer.offset.x()), std::abs(layer.offset.y()));
+        extent = std::max(extent, reach);
+    }
+    return int(std::ceil(extent));
+}
+
+QRectF VexoShadowEffect::boundingRectFor(const QRectF &rect) const {
+    const int m = margin(layers_);
+    return rect.adjusted(-m, -m, m, m);
+}
+
+QImage VexoShadowEffect::render(const QSize &size, qreal cornerRadius, const VexoShadowList &layers) {
+    const int m = margin(layers);
+    const QSize full = size + QSize(2 * m, 2 * m);
+    QImage result(full, QImage::Format_ARGB32_Premultiplied);
+    result.fill(0);  // premultiplied zero: transparent
+    if (size.isEmpty()) return result;
+    QPainter composite(&result);
+    for (const VexoShadow &layer : layers) {
+        QImage mask(full, QImage::Format_Alpha8);
+        mask.fill(0);
+        {
+            QPainter shape(&mask);
+            shape.setRenderHint(QPainter::Antialiasing);
+            shape.setPen(Qt::NoPen);
+            // Only the alpha of the mask counts; the layer's colour is applied below.
+            shape.setBrush(QBrush(Qt::SolidPattern));
+            const qreal spread = layer.spreadRadius;
+            const QRectF rect =
+                QRectF(QPointF(m, m) + layer.offset, QSizeF(size)).adjusted(-spread, -spread, spread, spread);
+            const qreal radius = cornerRadius > 0 ? std::max<qreal>(0, cornerRadius + spread) : 0;
+            shape.drawRoundedRect(rect, radius, radius);
+        }
+        const double sigma = sigmaOf(layer.blurRadius);
+        if (sigma > 0) {
+            std::vector<float> values(std::size_t(full.width()) * full.height());
+            for (int y = 0; y < full.height(); ++y) {
+                const uchar *line = mask.constScanLine(y);
+                for (int x = 0; x < full.width(); ++x) values[std::size_t(y) * full.width() + x] = line[x];
+            }
+            gaussianBlur(values, full.width(), full.height(), sigma);
+            for (int y = 0; y < full.height(); ++y) {
+                uchar *line = mask.scanLine(y);
+                for (int x = 0; x < full.width(); ++x) {
+                    line[x] =
+                        uchar(std::clamp(std::lround(values[std::size_t(y) * full.width() + x]), 0L, 255L));
+                }
+            }
+        }
+        QImage tinted(full, QImage::Format_ARGB32_Premultiplied);
+        tinted.fill(layer.color);
+        {
+            QPainter tint(&tinted);
+            tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            tint.drawImage(0, 0, mask);
+        }
+        composite.drawImage(0, 0, tinted);
+    }
+    return result;
+}
+
+const QImage &VexoShadowEffect::cached(const QSize &size) {
+    for (const Cached &entry : cache_) {
+        if (entry.size == size && entry.cornerRadius == cornerRadius_ && entry.layers == layers_)
+            return entry.image;
+    }
+    if (cache_.size() >= maxCachedShadows) cache_.erase(cache_.begin());
+    cache_.push_back({size, cornerRadius_, layers_, render(size, cornerRadius_, layers_)});
+    return cache_.back().image;
+}
+
+void VexoShadowEffect::draw(QPainter *painter) {
+    if (layers_.empty()) {
+        drawSource(painter);
+        return;
+    }
+    // In device coordinates, as Qt's own shadow effect works: the logical path offsets a child's
+    // source twice when its parent is rendered into an image.
+    QPoint offset;
+    const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+    if (source.isNull()) return;
+    const qreal ratio = source.devicePixelRatio();
+    const QSize logical = (QSizeF(source.size()) / ratio).toSize();
+    const QImage &shadow = cached(logical);
+    const int m = margin(layers_);
+    const QTransform saved = painter->worldTransform();
+    painter->setWorldTransform(QTransform());
+    painter->drawImage(QRectF(QPointF(offset) - QPointF(m, m) * ratio, QSizeF(shadow.size()) * ratio),
+                       shadow);
+    painter->drawPixmap(offset, source);
+    painter->setWorldTransform(saved);
+}
+
+}  // namespace vexo

@@ -1,0 +1,54 @@
+#pragma once
+
+// VexoShadowEffect paints a shadow token below a widget shaped as a rounded rectangle: every layer
+// is the rectangle grown by its spread, moved by its offset and blurred by its blur radius, painted
+// first layer to last, then the widget on top. The widget keeps its own geometry; the shadow lies
+// outside it, on whatever is below. The painted shadow is kept per size, corner radius and token,
+// so a repaint of the widget costs one image draw.
+//
+//     auto *shadow = new VexoShadowEffect(window);
+//     shadow->setShadow(theme.shadows().high, theme.radii().large);
+//     window->setGraphicsEffect(shadow);
+
+#include <QGraphicsEffect>
+#include <QImage>
+#include <vector>
+
+#include "vexo_ui/foundation/vexo_shadows.h"
+
+namespace vexo {
+
+class VexoShadowEffect : public QGraphicsEffect {
+    Q_OBJECT
+public:
+    explicit VexoShadowEffect(QObject *parent = nullptr);
+
+    const VexoShadowList &shadow() const { return layers_; }
+    qreal cornerRadius() const { return cornerRadius_; }
+    void setShadow(VexoShadowList layers, qreal cornerRadius);
+
+    QRectF boundingRectFor(const QRectF &rect) const override;
+
+    // The shadow of a rounded rectangle of `size` alone, with `margin()` transparent pixels around
+    // the rectangle on each side: what draw() paints below the widget.
+    static QImage render(const QSize &size, qreal cornerRadius, const VexoShadowList &layers);
+    static int margin(const VexoShadowList &layers);
+
+protected:
+    void draw(QPainter *painter) override;
+
+private:
+    struct Cached {
+        QSize size;
+        qreal cornerRadius;
+        VexoShadowList layers;
+        QImage image;
+    };
+    const QImage &cached(const QSize &size);
+
+    VexoShadowList layers_;
+    qreal cornerRadius_ = 0;
+    std::vector<Cached> cache_;
+};
+
+}  // namespace vexo
