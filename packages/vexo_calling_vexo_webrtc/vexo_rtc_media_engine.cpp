@@ -913,7 +913,7 @@ async::Future<void> VexoRtcMediaEngine::setMuted(CallId callId, bool muted) {
 }
 
 async::Future<void> VexoRtcMediaEngine::close(CallId callId) {
-    ensureNotDisposed();
+    if (state_->disposed) return async::Future<void>::failed(std::make_exception_ptr(disposedFailure()));
     Context context = state_->find(callId);
     if (!context) return async::Future<void>::completed();
     if (!context->close.isValid()) context->close = closeSteps(state_, std::move(callId), context);

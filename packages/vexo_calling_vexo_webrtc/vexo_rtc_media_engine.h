@@ -7,9 +7,10 @@
 // while a command is in flight can never be undone by its late receipt. Calls are admitted only in
 // the plugin's multi-call mode with shared capture switched on, and at most eight at once.
 //
-// Failures are CallingExceptions with "media." codes. Those found before anything is sent (disposed,
-// no such call, capacity, a description of the wrong type ...) are thrown alone; every later one is
-// first published as an RtcMediaFailureEvent carrying the same failure.
+// Failures are CallingExceptions with "media." codes; an operation that answers a future fails it
+// and never throws. Those found before anything is sent (disposed, no such call, capacity, a
+// description of the wrong type ...) fail alone; every later one is first published as an
+// RtcMediaFailureEvent carrying the same failure.
 //
 // The plugin's transitions are listened to from construction until dispose (or the plugin's end of
 // stream). A call's peer connection reporting "connected" publishes `active`, "failed" the failure

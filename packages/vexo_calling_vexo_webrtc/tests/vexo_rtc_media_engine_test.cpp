@@ -509,12 +509,8 @@ TEST(VexoRtcMediaEngine, DisposeIsOnceAndAFailedDisposeKeepsTheCallsButClosesThe
 
     EXPECT_EQ(f.failure(f.media.setMuted(CallId("a"), true)).code(), "media.vexo_engine_disposed");
     EXPECT_EQ(f.failure(f.media.createOffer(CallId("b"))).code(), "media.vexo_engine_disposed");
-    try {
-        (void)f.media.close(CallId("a"));
-        ADD_FAILURE() << "closed after dispose";
-    } catch (const CallingException &e) {
-        EXPECT_EQ(e.failure().code(), "media.vexo_engine_disposed");
-    }
+    EXPECT_EQ(f.failure(f.media.close(CallId("a"))).code(), "media.vexo_engine_disposed");
+    EXPECT_EQ(f.failure(f.media.close(CallId("never-created"))).code(), "media.vexo_engine_disposed");
 }
 
 TEST(VexoRtcMediaEngine, AReceiptArrivingAfterDisposeCancelsItsOperation) {
