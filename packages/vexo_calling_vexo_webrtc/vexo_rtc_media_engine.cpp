@@ -580,16 +580,18 @@ async::Future<void> backendCheck(std::shared_ptr<State> s, QString operation) {
     if (s->disposed) throw disposedFailure();
     const VexoWebRtcBackendInfo &info = described.value();
     if (!info.nativeEngineLinked || info.availability != VexoWebRtcBackendAvailability::available) {
+        TextMap details{{"operation", operation},
+                        {"platform", info.platform},
+                        {"implementation", info.implementation},
+                        {"availability", wireName(info.availability)},
+                        {"sharedAudioCapture", boolText(s->sharedAudioCapture)},
+                        {"unavailableReason", info.unavailableReason ? wireName(*info.unavailableReason)
+                                                                     : QStringLiteral("unspecified")}};
+        // The only account of a library that would not load is the system's own text.
+        if (info.loadError) details.insert("loadError", *info.loadError);
         throw CallingException(CallingFailure(
             "media.vexo_native_engine_unavailable", CallingFailureKind::media,
-            "The VEXO native WebRTC engine is not linked or available.", false,
-            TextMap{{"operation", operation},
-                    {"platform", info.platform},
-                    {"implementation", info.implementation},
-                    {"availability", wireName(info.availability)},
-                    {"sharedAudioCapture", boolText(s->sharedAudioCapture)},
-                    {"unavailableReason", info.unavailableReason ? wireName(*info.unavailableReason)
-                                                                 : QStringLiteral("unspecified")}}));
+            "The VEXO native WebRTC engine is not linked or available.", false, std::move(details)));
     }
     if (!s->sharedAudioCapture)
         throw failureOf("media.trial_shared_capture_required", CallingFailureKind::unsupported,

@@ -223,6 +223,24 @@ TEST(VexoRtcMediaEngine, AnUnusableBackendNamesWhyInItsFailure) {
           {"availability", "available"},
           {"sharedAudioCapture", "true"},
           {"unavailableReason", "unspecified"}}},
+        {"library refused by the system",
+         [](Fixture &f) {
+             f.plugin->edit("backend.v1.describe", [](Value reply, const value::MethodCall &) {
+                 Value refused =
+                     withEntry(withEntry(reply, "nativeEngineLinked", false), "availability", "unavailable");
+                 refused = withEntry(refused, "unavailableReason", "nativeEngineNotLinked");
+                 return withEntry(refused, "loadError",
+                                  "/opt/vexo/libvexo_webrtc_native.so: undefined symbol: opus_encode");
+             });
+         },
+         "The VEXO native WebRTC engine is not linked or available.",
+         {{"operation", "createOffer"},
+          {"platform", "linux"},
+          {"implementation", "scripted"},
+          {"availability", "unavailable"},
+          {"sharedAudioCapture", "true"},
+          {"unavailableReason", "nativeEngineNotLinked"},
+          {"loadError", "/opt/vexo/libvexo_webrtc_native.so: undefined symbol: opus_encode"}}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
