@@ -1,17 +1,30 @@
 // Calls with their media between alice and bob, each a calling client over its own runtime and SIP
 // worker registered at a loopback Kamailio, with the media engine over the shipped audio plugin and
-// engine library (test-audio mode, ICE on 127.0.0.1) and the call sounds as ringer:
+// engine library (ICE on 127.0.0.1) and the call sounds as ringer:
 //   - AnswerToActiveOnBothSides: from bob's answer() to both calls `active` with both media `active`
 //     (the 200 with bob's answer, alice's ACK, ICE and DTLS on loopback, the first packets);
+//   - AnswerToFirstAudioBothWays: from bob's answer() to the first decoded 20 ms block of the far
+//     side's tone on each side (test audio: alice sends 1000 Hz, bob 700 Hz, and each engine writes
+//     what it decodes to a file); bench/webrtc_core's AnswerAppliedToFirstAudioBlock is the same
+//     measure for two bare engines, from the answer applied;
+//   - AnswerToFirstAudioAtTheSpeakers: the same through the private PulseAudio, from bob's answer()
+//     to the far side's tone on each side's speaker monitor (a tone played into each microphone's
+//     room, parec at 10 ms on each speaker): what the operator hears, the playback buffer included;
 //   - HoldToConfirmedHold: from alice's setCallHeld(true) to its completion, the re-INVITE's answer
 //     applied and the call `held`.
-// Each repetition is one call on registrations made once; read the medians (GST_REGISTRY may point
-// at the build tree's registry, as for the tests).
+// Each first-audio benchmark makes 20 calls on registrations made once and reports the median and
+// the largest time of each direction as counters; the others repeat 20 times (read the medians).
+// GST_REGISTRY may point at the build tree's registry, as for the tests.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <algorithm>
 #include <chrono>
 #include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "testing/kamailio/kamailio_server.h"
 #include "testing/pulseaudio/pulse_audio_server.h"
@@ -21,21 +34,167 @@ namespace vexo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using testing::AudioClientDevices;
 using testing::CallsMediaPair;
+using testing::RecordedSound;
+using testing::ToneDetector;
+using testing::TonePlayer;
 
-CallsMediaPair *pair = nullptr;
+constexpr int callsPerRun = 20;
+constexpr auto firstAudioBound = 10s;
+
+double millisSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+double largest(const std::vector<double> &values) {
+    return values.empty() ? -1 : *std::max_element(values.begin(), values.end());
+}
+
+// Runs the loop in short slices until `heard` holds or the bound passes: the times are read to a
+// few milliseconds, where the pair's own waits sleep up to 20 ms between looks.
+template <class Heard>
+bool pollUntil(Heard heard, std::chrono::milliseconds bound) {
+    const auto until = Clock::now() + bound;
+    while (!heard() && Clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
+    return heard();
+}
+
+// The pair of the benchmark that runs, made on first use with its kind of audio; the other kind's
+// pair is shut down first, since both would register alice and bob.
+class Pairs {
+public:
+    explicit Pairs(const testing::KamailioServer &kamailio) : kamailio_(kamailio) {}
+
+    CallsMediaPair &testAudio() {
+        if (!devices_ && pair_) return *pair_;
+        close();
+        pair_ = std::make_unique<CallsMediaPair>(kamailio_, false);
+        pair_->bringUp();
+        return *pair_;
+    }
+
+    struct Speakers {
+        CallsMediaPair &pair;
+        ToneDetector &aliceHears;
+        ToneDetector &bobHears;
+    };
+    Speakers devices() {
+        if (!devices_) {
+            close();
+            auto &pulse = testing::sharedPulseAudio();
+            devices_ = std::make_unique<Devices>(pulse);
+            pair_ = std::make_unique<CallsMediaPair>(kamailio_, false);
+            pair_->bringUp(&devices_->alice, &devices_->bob);
+        }
+        return {*pair_, devices_->aliceHears, devices_->bobHears};
+    }
+
+    void close() {
+        pair_.reset();
+        devices_.reset();
+    }
+
+private:
+    // Each side's devices, the voice played into each room and a detector on each speaker.
+    struct Devices {
+        explicit Devices(testing::PulseAudioServer &pulse)
+            : alice(pulse.addClient("alice")),
+              bob(pulse.addClient("bob")),
+              aliceVoice(pulse, alice.microphoneSink, testing::aliceToneHz),
+              bobVoice(pulse, bob.microphoneSink, testing::bobToneHz),
+              aliceHears(pulse, alice.speakerMonitor),
+              bobHears(pulse, bob.speakerMonitor) {}
+        AudioClientDevices alice;
+        AudioClientDevices bob;
+        TonePlayer aliceVoice;
+        TonePlayer bobVoice;
+        ToneDetector aliceHears;
+        ToneDetector bobHears;
+    };
+
+    const testing::KamailioServer &kamailio_;
+    std::unique_ptr<CallsMediaPair> pair_;
+    std::unique_ptr<Devices> devices_;
+};
+
+Pairs *pairs = nullptr;
+
+// Whether a playout file of the side (one per call, written as the engine decodes) holds a 20 ms
+// block of the tone; a side's folder is emptied before each call, so any file is this call's.
+bool decoded(const testing::Side &side, double toneHz) {
+    const QDir folder(QString::fromStdString(side.playout.string()));
+    for (const QString &name : folder.entryList({QStringLiteral("call-*.s16")}, QDir::Files)) {
+        if (RecordedSound::lastOfRawFile(folder.filePath(name), 60s).toneBlockRatio(toneHz) > 0) return true;
+    }
+    return false;
+}
+
+void emptyPlayout(const testing::Side &side) {
+    std::error_code ignored;
+    for (const auto &entry : std::filesystem::directory_iterator(side.playout, ignored))
+        std::filesystem::remove(entry.path(), ignored);
+}
+
+// The far side's tone in the last 40 ms of a speaker's monitor: at least one whole 20 ms block.
+bool audible(const ToneDetector &speaker, double toneHz) {
+    return speaker.blockRatio(toneHz, 40ms) >= 0.5;
+}
+
+struct Directions {
+    std::vector<double> bobHearsAlice;
+    std::vector<double> aliceHearsBob;
+
+    void report(benchmark::State &state) const {
+        state.counters["bob_hears_alice_median_ms"] = median(bobHearsAlice);
+        state.counters["bob_hears_alice_max_ms"] = largest(bobHearsAlice);
+        state.counters["alice_hears_bob_median_ms"] = median(aliceHearsBob);
+        state.counters["alice_hears_bob_max_ms"] = largest(aliceHearsBob);
+    }
+};
+
+// One call answered by bob: the time from the answer to each side first hearing the other, by the
+// test's `heard` (side, tone); -1 when it never came within the bound, which fails the run.
+template <class Heard>
+void measureFirstAudio(CallsMediaPair &pair, Directions &directions, Heard heard) {
+    const auto [aliceCall, bobCall] = pair.aliceCallsBob();
+    const auto begin = Clock::now();
+    auto answered = pair.bob.client->answer(bobCall);
+    std::optional<double> atBob, atAlice;
+    pollUntil(
+        [&] {
+            if (!atBob && heard(pair.bob, testing::aliceToneHz)) atBob = millisSince(begin);
+            if (!atAlice && heard(pair.alice, testing::bobToneHz)) atAlice = millisSince(begin);
+            return atBob && atAlice;
+        },
+        firstAudioBound);
+    pair.valueOf(answered);
+    pair.require(atBob.has_value(), "bob hears alice's tone");
+    pair.require(atAlice.has_value(), "alice hears bob's tone");
+    directions.bobHearsAlice.push_back(*atBob);
+    directions.aliceHearsBob.push_back(*atAlice);
+    pair.hangUp(aliceCall, bobCall);
+}
 
 void AnswerToActiveOnBothSides(benchmark::State &state) {
+    CallsMediaPair &pair = pairs->testAudio();
     for (auto _ : state) {
         try {
-            const auto [aliceCall, bobCall] = pair->aliceCallsBob();
+            const auto [aliceCall, bobCall] = pair.aliceCallsBob();
             const auto begin = Clock::now();
-            auto answered = pair->bob.client->answer(bobCall);
-            pair->require(testing::runUntil([&] { return pair->bothActive(aliceCall, bobCall); }),
-                          "both active");
+            auto answered = pair.bob.client->answer(bobCall);
+            pair.require(testing::runUntil([&] { return pair.bothActive(aliceCall, bobCall); }),
+                         "both active");
             state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
-            pair->valueOf(answered);
-            pair->hangUp(aliceCall, bobCall);
+            pair.valueOf(answered);
+            pair.hangUp(aliceCall, bobCall);
         } catch (const std::exception &error) {
             state.SkipWithError(error.what());
             break;
@@ -43,15 +202,61 @@ void AnswerToActiveOnBothSides(benchmark::State &state) {
     }
 }
 
-void HoldToConfirmedHold(benchmark::State &state) {
+void AnswerToFirstAudioBothWays(benchmark::State &state) {
+    CallsMediaPair &pair = pairs->testAudio();
+    Directions directions;
     for (auto _ : state) {
         try {
-            const auto [aliceCall, bobCall] = pair->activeCall();
+            for (int i = 0; i < callsPerRun; ++i) {
+                emptyPlayout(pair.alice);
+                emptyPlayout(pair.bob);
+                measureFirstAudio(pair, directions, decoded);
+            }
+        } catch (const std::exception &error) {
+            state.SkipWithError(error.what());
+            break;
+        }
+    }
+    directions.report(state);
+}
+
+void AnswerToFirstAudioAtTheSpeakers(benchmark::State &state) {
+    Directions directions;
+    for (auto _ : state) {
+        try {
+            const Pairs::Speakers speakers = pairs->devices();
+            const auto heard = [&](const testing::Side &side, double toneHz) {
+                return audible(&side == &speakers.pair.bob ? speakers.bobHears : speakers.aliceHears, toneHz);
+            };
+            for (int i = 0; i < callsPerRun; ++i) {
+                // The last call's sound has left both speakers before the next one rings.
+                speakers.pair.require(pollUntil(
+                                          [&] {
+                                              return !audible(speakers.bobHears, testing::aliceToneHz) &&
+                                                     !audible(speakers.aliceHears, testing::bobToneHz);
+                                          },
+                                          5s),
+                                      "both speakers silent between calls");
+                measureFirstAudio(speakers.pair, directions, heard);
+            }
+        } catch (const std::exception &error) {
+            state.SkipWithError(error.what());
+            break;
+        }
+    }
+    directions.report(state);
+}
+
+void HoldToConfirmedHold(benchmark::State &state) {
+    CallsMediaPair &pair = pairs->testAudio();
+    for (auto _ : state) {
+        try {
+            const auto [aliceCall, bobCall] = pair.activeCall();
             const auto begin = Clock::now();
-            pair->valueOf(pair->alice.client->setCallHeld(aliceCall, true));
+            pair.valueOf(pair.alice.client->setCallHeld(aliceCall, true));
             state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
-            pair->require(pair->alice.callIs(aliceCall, CallState::held), "held");
-            pair->hangUp(aliceCall, bobCall);
+            pair.require(pair.alice.callIs(aliceCall, CallState::held), "held");
+            pair.hangUp(aliceCall, bobCall);
         } catch (const std::exception &error) {
             state.SkipWithError(error.what());
             break;
@@ -66,6 +271,8 @@ void configure(benchmark::internal::Benchmark *benchmark) {
 
 BENCHMARK(AnswerToActiveOnBothSides)->Apply(configure);
 BENCHMARK(HoldToConfirmedHold)->Apply(configure);
+BENCHMARK(AnswerToFirstAudioBothWays)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(AnswerToFirstAudioAtTheSpeakers)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vexo
@@ -75,15 +282,13 @@ int main(int argc, char **argv) {
     vexo::testing::sharedPulseAudio();  // before the first player
     vexo::testing::KamailioServer kamailio;
     kamailio.start();
-    int result = 0;
     {
-        vexo::testing::CallsMediaPair pair(kamailio, false);
-        pair.bringUp();
-        vexo::pair = &pair;
+        vexo::Pairs pairs(kamailio);
+        vexo::pairs = &pairs;
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
-        vexo::pair = nullptr;
+        vexo::pairs = nullptr;
     }
-    return result;
+    return 0;
 }

@@ -379,6 +379,8 @@ struct VexoRtcMediaEngine::State {
             return;
         }
         const auto call = callOf(t);
+        if (t.kind == VexoWebRtcTransitionKind::capture && t.state == QLatin1String("failed"))
+            captureFailed(t, call);
         if (call && t.kind == VexoWebRtcTransitionKind::peerConnection) {
             if (t.state == QLatin1String("connected")) {
                 publishState(call->first, RtcMediaState::active);
@@ -391,6 +393,32 @@ struct VexoRtcMediaEngine::State {
             }
         }
         audioTransitions.add(summarisedTransition(t, call ? std::optional(call->first) : std::nullopt));
+    }
+
+    // A microphone that dies mid-call is otherwise seen only as silence at the far end. The call it
+    // names fails; a shared capture names no call, and every call fed by that source fails with it.
+    // As for a failed peer connection, the calling client decides what becomes of the calls.
+    void captureFailed(const VexoWebRtcAudioTransition &t,
+                       const std::optional<std::pair<CallId, Context>> &call) {
+        std::vector<std::pair<CallId, Context>> fed;
+        if (call) {
+            fed.push_back(*call);
+        } else if (t.sourceGeneration) {
+            for (const auto &[callId, context] : contexts)
+                if (!context->closing && context->callGeneration &&
+                    context->sourceGeneration == t.sourceGeneration)
+                    fed.emplace_back(callId, context);
+        }
+        TextMap details;
+        if (t.unavailableReason) details.insert("unavailableReason", wireName(*t.unavailableReason));
+        if (t.sourceGeneration) details.insert("sourceGeneration", QString::number(*t.sourceGeneration));
+        for (const auto &[callId, context] : fed) {
+            resetCaptureLevel(callId, context, MicrophoneLevelQuality::unavailable);
+            publish(RtcMediaFailureEvent{
+                {async::Scheduler::current().now(), callId},
+                CallingFailure(QStringLiteral("media.vexo_capture_failed"), CallingFailureKind::media,
+                               QStringLiteral("Native microphone capture failed."), false, details)});
+        }
     }
 
     void handleAudioTransitionError(const async::AsyncError &error) {
@@ -580,16 +608,18 @@ async::Future<void> backendCheck(std::shared_ptr<State> s, QString operation) {
     if (s->disposed) throw disposedFailure();
     const VexoWebRtcBackendInfo &info = described.value();
     if (!info.nativeEngineLinked || info.availability != VexoWebRtcBackendAvailability::available) {
+        TextMap details{{"operation", operation},
+                        {"platform", info.platform},
+                        {"implementation", info.implementation},
+                        {"availability", wireName(info.availability)},
+                        {"sharedAudioCapture", boolText(s->sharedAudioCapture)},
+                        {"unavailableReason", info.unavailableReason ? wireName(*info.unavailableReason)
+                                                                     : QStringLiteral("unspecified")}};
+        // The only account of a library that would not load is the system's own text.
+        if (info.loadError) details.insert("loadError", *info.loadError);
         throw CallingException(CallingFailure(
             "media.vexo_native_engine_unavailable", CallingFailureKind::media,
-            "The VEXO native WebRTC engine is not linked or available.", false,
-            TextMap{{"operation", operation},
-                    {"platform", info.platform},
-                    {"implementation", info.implementation},
-                    {"availability", wireName(info.availability)},
-                    {"sharedAudioCapture", boolText(s->sharedAudioCapture)},
-                    {"unavailableReason", info.unavailableReason ? wireName(*info.unavailableReason)
-                                                                 : QStringLiteral("unspecified")}}));
+            "The VEXO native WebRTC engine is not linked or available.", false, std::move(details)));
     }
     if (!s->sharedAudioCapture)
         throw failureOf("media.trial_shared_capture_required", CallingFailureKind::unsupported,
@@ -913,7 +943,7 @@ async::Future<void> VexoRtcMediaEngine::setMuted(CallId callId, bool muted) {
 }
 
 async::Future<void> VexoRtcMediaEngine::close(CallId callId) {
-    ensureNotDisposed();
+    if (state_->disposed) return async::Future<void>::failed(std::make_exception_ptr(disposedFailure()));
     Context context = state_->find(callId);
     if (!context) return async::Future<void>::completed();
     if (!context->close.isValid()) context->close = closeSteps(state_, std::move(callId), context);

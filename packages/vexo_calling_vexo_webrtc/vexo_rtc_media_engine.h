@@ -7,13 +7,16 @@
 // while a command is in flight can never be undone by its late receipt. Calls are admitted only in
 // the plugin's multi-call mode with shared capture switched on, and at most eight at once.
 //
-// Failures are CallingExceptions with "media." codes. Those found before anything is sent (disposed,
-// no such call, capacity, a description of the wrong type ...) are thrown alone; every later one is
-// first published as an RtcMediaFailureEvent carrying the same failure.
+// Failures are CallingExceptions with "media." codes; an operation that answers a future fails it
+// and never throws. Those found before anything is sent (disposed, no such call, capacity, a
+// description of the wrong type ...) fail alone; every later one is first published as an
+// RtcMediaFailureEvent carrying the same failure.
 //
 // The plugin's transitions are listened to from construction until dispose (or the plugin's end of
 // stream). A call's peer connection reporting "connected" publishes `active`, "failed" the failure
-// "media.vexo_peer_failed" (the call itself is the calling client's to end). Each call's measured
+// "media.vexo_peer_failed" (the call itself is the calling client's to end); a capture that fails
+// publishes "media.vexo_capture_failed", with the engine's reason, for the call it names or, for the
+// shared source, for every call that source feeds. Each call's measured
 // microphone level is published only while fresh (at most 0.5 s after its samples were taken,
 // counting delivery delay, sample age and 20 ms of clock uncertainty), only from the source and in
 // the order the plugin confirmed, and as 0 suppressed while muted or held; once a call has shown a

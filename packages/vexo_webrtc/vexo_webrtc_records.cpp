@@ -326,6 +326,7 @@ VexoWebRtcBackendInfo parseVexoWebRtcBackendInfo(const ValueMap &reply) {
         if (!entry.isString()) fail(QStringLiteral("capabilities entries must be Strings"));
         info.capabilities.insert(entry.asString());
     }
+    info.loadError = optionalString(reply, QStringLiteral("loadError"));
     return info;
 }
 

@@ -137,6 +137,9 @@ struct VexoWebRtcBackendInfo {
     VexoWebRtcBackendAvailability availability = VexoWebRtcBackendAvailability::unknown;
     std::optional<VexoWebRtcUnavailableReason> unavailableReason;
     QSet<QString> capabilities;
+    // Why the engine library did not load, in the operating system's own words; absent when it
+    // loaded or the system gave no text.
+    std::optional<QString> loadError;
 };
 
 struct VexoWebRtcEngineDisposeReceipt {

@@ -4,6 +4,7 @@
 
 #include "platform/errors/errors.h"
 #include "platform/text/text.h"
+#include "vexo_webrtc/vexo_webrtc_call_gates.h"
 #include "vexo_webrtc/vexo_webrtc_exceptions.h"
 
 namespace vexo {
@@ -65,13 +66,16 @@ bool present(const std::optional<QString> &reference) {
     return reference.has_value() && !text::trim(*reference).isEmpty();
 }
 
-// The track and sender gates the confirmed hold and mute preferences call for.
+// The observed gates against those the confirmed hold and mute switches call for. An absent held
+// or unmuteDeferred is never false: a gate that depends on it is expected closed.
 bool gatesMatch(const VexoWebRtcOperationPostcondition &p) {
     if (!p.mutedPreference.has_value()) return false;
-    const bool muted = *p.mutedPreference;
-    const bool expectedTrack = !muted && (p.sharedAudioCapture == true || p.unmuteDeferred == false);
-    const bool expectedSender = p.held == false && !muted && p.unmuteDeferred == false;
-    return p.trackEnabled == expectedTrack && p.senderEncodingActive == expectedSender;
+    const VexoWebRtcCallGates expected =
+        expectedVexoWebRtcCallGates({.held = p.held != false,
+                                     .muted = *p.mutedPreference,
+                                     .unmuteDeferred = p.unmuteDeferred != false,
+                                     .sharedCapture = p.sharedAudioCapture == true});
+    return p.trackEnabled == expected.trackEnabled && p.senderEncodingActive == expected.senderEncodingActive;
 }
 
 void proveCallReceipt(const VexoWebRtcCallRequest &sent, const VexoWebRtcOperationReceipt &receipt) {
@@ -112,7 +116,9 @@ void proveCallReceipt(const VexoWebRtcCallRequest &sent, const VexoWebRtcOperati
         proof.require(
             p.sharedAudioCapture == true && p.sharedCaptureLeases >= 1 && p.sharedCaptureLeases <= 8 &&
                 p.sourceGeneration >= 1 && p.mutedPreference.has_value() &&
-                p.trackEnabled == !*p.mutedPreference,
+                p.trackEnabled ==
+                    expectedVexoWebRtcCallGates({.muted = *p.mutedPreference, .sharedCapture = true})
+                        .trackEnabled,
             QStringLiteral("explicit shared source generation, bounded live leases and the pool-wide "
                            "track preference"));
     }
@@ -172,12 +178,15 @@ void proveCallReceipt(const VexoWebRtcCallRequest &sent, const VexoWebRtcOperati
         proof.require(p.mutedPreference == muted && p.held.has_value(),
                       QStringLiteral("the requested microphone preference and a known hold state"));
         if (deferredUnmute) {
-            proof.require(p.held == true && p.trackEnabled == (p.sharedAudioCapture == true) &&
-                              p.senderEncodingActive == false,
+            const VexoWebRtcCallGates waiting = expectedVexoWebRtcCallGates(
+                {.held = true, .unmuteDeferred = true, .sharedCapture = p.sharedAudioCapture == true});
+            proof.require(p.held == true && p.trackEnabled == waiting.trackEnabled &&
+                              p.senderEncodingActive == waiting.senderEncodingActive,
                           QStringLiteral("a held call with a closed sender; shared track follows the global "
                                          "preference"));
         } else {
-            proof.require(p.trackEnabled == !muted && (muted || p.held == false),
+            proof.require(p.trackEnabled == expectedVexoWebRtcCallGates({.muted = muted}).trackEnabled &&
+                              (muted || p.held == false),
                           QStringLiteral("the requested track state (held unmute must be deferred)"));
         }
     } else {

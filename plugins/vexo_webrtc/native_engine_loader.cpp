@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "native/vexo_webrtc_native/abi/byte_io.h"
 
@@ -110,9 +111,11 @@ bool NativeEngineLoader::Load() {
     }
 }
 
-bool NativeEngineLoader::fail(NativeLoadStatus status, std::uint32_t errorCode) {
+bool NativeEngineLoader::fail(NativeLoadStatus status, std::uint32_t errorCode, std::string message) {
     status_ = status;
     errorCode_ = errorCode;
+    if (message.size() > kMaxErrorMessageBytes) message.resize(kMaxErrorMessageBytes);
+    errorMessage_ = std::move(message);
     if (module_ != nullptr) system_.release(module_);
     module_ = nullptr;
     core_ = {};
@@ -151,18 +154,20 @@ bool NativeEngineLoader::attempt() {
     // The library's initialisers run here, before any check: every system runs a library's code
     // when it maps it. What protects the process is who may write to the install folder.
     const os::LoadResult load = system_.load(path_);
-    if (load.module == nullptr) return fail(NativeLoadStatus::load_failed, load.error);
+    if (load.module == nullptr) return fail(NativeLoadStatus::load_failed, load.error, load.message);
     module_ = load.module;
 
     const os::SymbolResult version = system_.findSymbol(module_, abi::kAbiVersionExport);
-    if (version.address == nullptr) return fail(NativeLoadStatus::missing_abi_version_export, version.error);
+    if (version.address == nullptr) {
+        return fail(NativeLoadStatus::missing_abi_version_export, version.error, version.message);
+    }
     if (symbolFunction<abi::AbiVersionFunction>(version.address)() != abi::kAbiVersion) {
         return fail(NativeLoadStatus::abi_mismatch, 0);
     }
 
     const os::SymbolResult getApiSymbol = system_.findSymbol(module_, abi::kGetApiExport);
     if (getApiSymbol.address == nullptr) {
-        return fail(NativeLoadStatus::missing_get_api_export, getApiSymbol.error);
+        return fail(NativeLoadStatus::missing_get_api_export, getApiSymbol.error, getApiSymbol.message);
     }
     auto *const getApi = symbolFunction<abi::GetApiFunction>(getApiSymbol.address);
 

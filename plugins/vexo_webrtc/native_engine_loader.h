@@ -55,6 +55,9 @@ inline constexpr std::uint32_t kErrorInsufficientBuffer = 122;
 inline constexpr std::uint32_t kErrorBadPathname = 161;
 inline constexpr std::uint32_t kErrorDirectory = 267;
 
+// The longest system text a load failure keeps; the dynamic loader's texts are a path and a reason.
+inline constexpr std::size_t kMaxErrorMessageBytes = 1024;
+
 // The functions of a table, copied out of the table the library filled.
 struct CoreApi {
     abi::GetBuildRecordFunction *getBuildRecord = nullptr;
@@ -107,6 +110,9 @@ public:
 
     NativeLoadStatus status() const { return status_; }
     std::uint32_t errorCode() const { return errorCode_; }
+    // The system's own text of the failure that set the status (dlerror's on Linux, at most
+    // kMaxErrorMessageBytes); empty when loaded or when the system gave none.
+    const std::string &errorMessage() const { return errorMessage_; }
     bool loaded() const { return module_ != nullptr; }
     // Where the library was looked for (empty until the plugin's path was known).
     const os::NativePath &libraryPath() const { return path_; }
@@ -146,7 +152,7 @@ private:
     using CallTable = std::array<std::byte, abi::table::kCallSize>;
 
     bool attempt();
-    bool fail(NativeLoadStatus status, std::uint32_t errorCode);
+    bool fail(NativeLoadStatus status, std::uint32_t errorCode, std::string message = {});
     bool buildLibraryPath();
     NativeLoadStatus checkBuildRecord();
     std::optional<CallApi> callApi(int index) const;
@@ -156,6 +162,7 @@ private:
     os::NativeModule module_ = nullptr;
     NativeLoadStatus status_ = NativeLoadStatus::not_attempted;
     std::uint32_t errorCode_ = 0;
+    std::string errorMessage_;
     os::NativePath path_;
     CoreTable core_{};
     std::array<CallTable, 3> callTables_{};

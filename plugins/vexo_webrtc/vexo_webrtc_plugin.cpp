@@ -327,7 +327,7 @@ Value VexoWebRtcPlugin::describe() const {
 
     Value unavailableReason;
     if (!available) unavailableReason = linked ? "nativeFailure" : "nativeEngineNotLinked";
-    return Value::map({
+    std::vector<std::pair<QString, Value>> entries{
         {"backendName", "vexo_webrtc"},
         {"platform", kPlatform},
         {"pluginVersion", "0.1.0"},
@@ -342,7 +342,13 @@ Value VexoWebRtcPlugin::describe() const {
                                             : Value(nativeLoadStatusName(loader_.status()))},
         {"artifactSha256", info != nullptr ? latin1OrNull(info->artifactSha256) : Value()},
         {"capabilities", Value::list(std::move(capabilities))},
-    });
+    };
+    // The status names the step that failed; the system's own text says why (the missing
+    // dependency, the foreign architecture), which nothing else keeps.
+    if (!loader_.errorMessage().empty()) {
+        entries.emplace_back("loadError", QString::fromLocal8Bit(loader_.errorMessage()));
+    }
+    return Value::map(std::move(entries));
 }
 
 void VexoWebRtcPlugin::dispose(std::uint64_t id, std::int64_t requestId) {

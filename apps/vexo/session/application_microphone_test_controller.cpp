@@ -209,18 +209,7 @@ async::Future<void> ApplicationMicrophoneTestController::finishRun(int operation
         recording.overwriteWithZeros();
         co_return;
     }
-    // The engine keeps a finished recording (it is fetched in two calls) until it is discarded, and
-    // answers every later start "busy" while it does: released here, or no second recording could
-    // ever start.
-    try {
-        co_await release();
-    } catch (...) {
-        // No worse than not releasing it: the recording itself is complete.
-    }
-    if (!alive) {
-        recording.overwriteWithZeros();
-        co_return;
-    }
+    // Fetched whole, the recording is the engine's no longer: nothing is left to release.
     generation_.reset();
     if (!isCurrentRun(operation)) {
         recording.overwriteWithZeros();

@@ -223,6 +223,24 @@ TEST(VexoRtcMediaEngine, AnUnusableBackendNamesWhyInItsFailure) {
           {"availability", "available"},
           {"sharedAudioCapture", "true"},
           {"unavailableReason", "unspecified"}}},
+        {"library refused by the system",
+         [](Fixture &f) {
+             f.plugin->edit("backend.v1.describe", [](Value reply, const value::MethodCall &) {
+                 Value refused =
+                     withEntry(withEntry(reply, "nativeEngineLinked", false), "availability", "unavailable");
+                 refused = withEntry(refused, "unavailableReason", "nativeEngineNotLinked");
+                 return withEntry(refused, "loadError",
+                                  "/opt/vexo/libvexo_webrtc_native.so: undefined symbol: opus_encode");
+             });
+         },
+         "The VEXO native WebRTC engine is not linked or available.",
+         {{"operation", "createOffer"},
+          {"platform", "linux"},
+          {"implementation", "scripted"},
+          {"availability", "unavailable"},
+          {"sharedAudioCapture", "true"},
+          {"unavailableReason", "nativeEngineNotLinked"},
+          {"loadError", "/opt/vexo/libvexo_webrtc_native.so: undefined symbol: opus_encode"}}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -509,12 +527,8 @@ TEST(VexoRtcMediaEngine, DisposeIsOnceAndAFailedDisposeKeepsTheCallsButClosesThe
 
     EXPECT_EQ(f.failure(f.media.setMuted(CallId("a"), true)).code(), "media.vexo_engine_disposed");
     EXPECT_EQ(f.failure(f.media.createOffer(CallId("b"))).code(), "media.vexo_engine_disposed");
-    try {
-        (void)f.media.close(CallId("a"));
-        ADD_FAILURE() << "closed after dispose";
-    } catch (const CallingException &e) {
-        EXPECT_EQ(e.failure().code(), "media.vexo_engine_disposed");
-    }
+    EXPECT_EQ(f.failure(f.media.close(CallId("a"))).code(), "media.vexo_engine_disposed");
+    EXPECT_EQ(f.failure(f.media.close(CallId("never-created"))).code(), "media.vexo_engine_disposed");
 }
 
 TEST(VexoRtcMediaEngine, AReceiptArrivingAfterDisposeCancelsItsOperation) {

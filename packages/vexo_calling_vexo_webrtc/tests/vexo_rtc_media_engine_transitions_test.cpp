@@ -7,6 +7,7 @@
 
 #include "platform/async/fake_scheduler.h"
 #include "platform/engine/engine.h"
+#include "testing/support/qt_printers.h"
 #include "vexo_calling_vexo_webrtc/vexo_rtc_media_engine.h"
 #include "vexo_webrtc/testing/scripted_webrtc_plugin.h"
 
@@ -396,6 +397,49 @@ TEST(VexoRtcMediaEngineTransitions, ThePeerConnectionOfACallMakesItActiveOrFails
     f.send(peerEvent("connected", 5));
     EXPECT_EQ(f.log, (std::vector<QString>{"transition peerConnection:connected"}));
     EXPECT_EQ(f.transitions.back().callId, std::nullopt);
+}
+
+TEST(VexoRtcMediaEngineTransitions, AMicrophoneThatDiesFailsTheCallsItFeedsWithTheEnginesReason) {
+    Fixture f;
+    const CallId a = f.live("a");
+    const CallId b = f.live("b");
+    const auto captureEvent = [](qint64 sequence, const char *state) {
+        return withEntry(
+            withEntry(withEntry(ScriptedWebRtcPlugin::transitionEvent("capture", sequence), "state", state),
+                      "unavailableReason", "nativeFailure"),
+            "sourceGeneration", 1);
+    };
+    // One call's own capture: that call alone.
+    f.send(withEntry(withEntry(captureEvent(1, "failed"), "callRef", "2"), "callGeneration", kGeneration));
+    EXPECT_EQ(f.log, (std::vector<QString>{"failure media.vexo_capture_failed",
+                                           "transition capture:failed:nativeFailure"}));
+    const auto *failed = std::get_if<RtcMediaFailureEvent>(&f.events.front());
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->callId, b);
+    EXPECT_EQ(failed->failure.kind(), CallingFailureKind::media);
+    EXPECT_EQ(failed->failure.message(), "Native microphone capture failed.");
+    EXPECT_FALSE(failed->failure.recoverable());
+    EXPECT_EQ(failed->failure.details(),
+              (TextMap{{"unavailableReason", "nativeFailure"}, {"sourceGeneration", "1"}}));
+
+    // The shared source names no call: every call it feeds, in order.
+    f.events.clear();
+    f.transitions.clear();
+    f.send(captureEvent(2, "failed"));
+    ASSERT_EQ(f.events.size(), 2U);
+    EXPECT_EQ(std::get<RtcMediaFailureEvent>(f.events[0]).callId, a);
+    EXPECT_EQ(std::get<RtcMediaFailureEvent>(f.events[1]).callId, b);
+    EXPECT_EQ(std::get<RtcMediaFailureEvent>(f.events[1]).failure.code(), "media.vexo_capture_failed");
+    ASSERT_EQ(f.transitions.size(), 1U);
+    EXPECT_EQ(f.transitions[0].detail, "capture:failed:nativeFailure");
+    EXPECT_EQ(f.transitions[0].callId, std::nullopt);
+
+    // Another source's failure, and a capture that merely stops, fail nothing.
+    f.log.clear();
+    f.send(withEntry(captureEvent(3, "failed"), "sourceGeneration", 2));
+    f.send(captureEvent(4, "stopped"));
+    EXPECT_EQ(f.log, (std::vector<QString>{"transition capture:failed:nativeFailure",
+                                           "transition capture:stopped:nativeFailure"}));
 }
 
 TEST(VexoRtcMediaEngineTransitions, EveryOtherTransitionIsSummarisedByKindGenerationAndDetail) {

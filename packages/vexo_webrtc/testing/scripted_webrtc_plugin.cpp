@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "platform/engine/method_channel.h"
+#include "vexo_webrtc/vexo_webrtc_call_gates.h"
 
 namespace vexo {
 namespace {
@@ -59,6 +60,14 @@ Value postconditionFor(const MethodCall &call) {
     auto set = [&](const char *key, Value entry) {
         postcondition = withEntry(postcondition, key, std::move(entry));
     };
+    // The gates as the receipts' rule has them for the switches this command leaves.
+    const bool shared = flag(call, "sharedAudioCapture");
+    auto gates = [&](VexoWebRtcCallSwitches switches) {
+        switches.sharedCapture = shared;
+        const VexoWebRtcCallGates expected = expectedVexoWebRtcCallGates(switches);
+        set("trackEnabled", expected.trackEnabled);
+        set("senderEncodingActive", expected.senderEncodingActive);
+    };
     if (method == "call.v1.createOffer") {
         set("signalingState", "haveLocalOffer");
     } else if (method == "call.v1.applyRemoteDescription") {
@@ -73,12 +82,11 @@ Value postconditionFor(const MethodCall &call) {
         set("senderEncodingActive", false);
     } else if (method == "call.v1.applyReofferAnswer" || method == "call.v1.restoreHeldDirection") {
         set("held", held);
-        set("senderEncodingActive", !held);
+        gates({.held = held});
     } else if (method == "call.v1.setMuted") {
         const bool muted = flag(call, "muted");
         set("mutedPreference", muted);
-        set("trackEnabled", !muted);
-        set("senderEncodingActive", !muted);
+        gates({.muted = muted});
     } else if (method == "call.v1.close") {
         postcondition = Value::map({{"signalingState", "closed"},
                                     {"iceGatheringState", "complete"},

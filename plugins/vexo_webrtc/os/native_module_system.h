@@ -3,7 +3,8 @@
 // NativeModuleSystem: what the engine loader needs of the operating system, so that the loader's
 // rules run the same over Linux, Windows, and test doubles that give paths no real system would.
 // Every failure carries the system's own error code (errno on Linux, GetLastError on Windows), or
-// 0 when the system gives none; the loader keeps the code for diagnostics and never shows it.
+// 0 when the system gives none, and the system's own text of it where there is one (dlerror on
+// Linux); the loader keeps both for diagnostics and never shows them.
 // Implementations are called on one thread at a time (the plugin's worker thread).
 //
 //     os::PosixNativeModuleSystem system;
@@ -42,11 +43,13 @@ struct PathProbe {
 struct LoadResult {
     NativeModule module = nullptr;
     std::uint32_t error = 0;  // when module is null
+    std::string message;      // when module is null: the system's text, empty when it gives none
 };
 
 struct SymbolResult {
     void *address = nullptr;
     std::uint32_t error = 0;  // when address is null
+    std::string message;      // when address is null: the system's text, empty when it gives none
 };
 
 class NativeModuleSystem {

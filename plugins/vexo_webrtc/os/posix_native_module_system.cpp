@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vexo_webrtc::os {
@@ -15,6 +16,12 @@ namespace {
 
 // A function of the plugin's own code: the module that holds it is the plugin.
 void pluginAnchor() {}
+
+// What dlerror says of the last failure, consumed so that a later lookup does not report it again.
+std::string dynamicLoaderText() {
+    const char *text = dlerror();
+    return text != nullptr ? std::string(text) : std::string();
+}
 
 ModulePathResult failure(int error) {
     return {false, {}, static_cast<std::uint32_t>(error)};
@@ -70,21 +77,15 @@ PathProbe PosixNativeModuleSystem::probe(const NativePath &path) {
 
 LoadResult PosixNativeModuleSystem::load(const NativePath &path) {
     NativeModule module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        (void)dlerror();  // consumed, so a later lookup does not report this failure
-        return {nullptr, 0};
-    }
-    return {module, 0};
+    if (module == nullptr) return {nullptr, 0, dynamicLoaderText()};
+    return {module, 0, {}};
 }
 
 SymbolResult PosixNativeModuleSystem::findSymbol(NativeModule module, const char *name) {
     (void)dlerror();
     void *address = dlsym(module, name);
-    if (address == nullptr) {
-        (void)dlerror();
-        return {nullptr, 0};
-    }
-    return {address, 0};
+    if (address == nullptr) return {nullptr, 0, dynamicLoaderText()};
+    return {address, 0, {}};
 }
 
 void PosixNativeModuleSystem::release(NativeModule module) {

@@ -6,7 +6,8 @@
 // missing dependency fails the load at once instead of at the first call, and the engine's symbols
 // never bind over the host's. The engine library finds its own dependencies through its RUNPATH
 // ($ORIGIN), so it loads its companions from its own folder and not from the host's search path.
-// dlopen and dlsym set no errno, so their failures carry the code 0.
+// dlopen and dlsym set no errno, so their failures carry the code 0 and dlerror's text, which names
+// the file and what was wrong with it (a missing dependency, a foreign architecture, a bad header).
 
 #include "plugins/vexo_webrtc/os/native_module_system.h"
 

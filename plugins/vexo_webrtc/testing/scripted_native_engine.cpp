@@ -540,16 +540,17 @@ os::PathProbe ScriptedNativeEngine::probe(const os::NativePath &) {
 
 os::LoadResult ScriptedNativeEngine::load(const os::NativePath &) {
     ++loads_;
-    return {&moduleToken, 0};
+    if (!loadFailure.empty()) return {nullptr, 0, loadFailure};
+    return {&moduleToken, 0, {}};
 }
 
 os::SymbolResult ScriptedNativeEngine::findSymbol(os::NativeModule, const char *name) {
     if (std::strcmp(name, "vexo_webrtc_native_abi_version_v1") == 0) {
-        return {reinterpret_cast<void *>(&abiVersion), 0};
+        return {reinterpret_cast<void *>(&abiVersion), 0, {}};
     }
     if (std::strcmp(name, "vexo_webrtc_native_get_api_v1") == 0)
-        return {reinterpret_cast<void *>(&getApi), 0};
-    return {nullptr, 0};
+        return {reinterpret_cast<void *>(&getApi), 0, {}};
+    return {nullptr, 0, "undefined symbol"};
 }
 
 void ScriptedNativeEngine::release(os::NativeModule) {}

@@ -196,6 +196,8 @@ public:
     std::vector<std::uint32_t> offeredTables;
     // false: there is no library file beside the plugin.
     bool present = true;
+    // Not empty: the system refuses to load the file, with this text (as dlerror gives it).
+    std::string loadFailure;
 
     // Statuses the engine answers.
     std::atomic<std::uint32_t> createStatus{0};

@@ -155,6 +155,34 @@ TEST(NativeEngineLoader, AnAcceptedLibraryReportsItsBuildRecord) {
     EXPECT_EQ(loader.callApiV3()->supportedCommandMask, 0x3FEu);
 }
 
+TEST(NativeEngineLoader, ALibraryTheDynamicLoaderRefusesKeepsItsTextBesideTheStatus) {
+    struct Case {
+        const char *folder;
+        const char *status;
+        const char *saying;  // part of the dynamic loader's own text; nullptr: no text
+    };
+    const Case cases[] = {
+        {"text_file", "load_failed", "libvexo_webrtc_native.so"},
+        {"missing_version_export", "missing_abi_version_export", "vexo_webrtc_native_abi_version_v1"},
+        {"missing_get_api_export", "missing_get_api_export", "vexo_webrtc_native_get_api_v1"},
+        {"no_file", "library_not_found", nullptr},
+        {"version_two", "abi_mismatch", nullptr},
+        {"good", "none", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        PluginInFolder system(kFakes + "/" + c.folder);
+        NativeEngineLoader loader(system);
+        (void)loader.Load();
+        EXPECT_STREQ(nativeLoadStatusName(loader.status()), c.status);
+        if (c.saying == nullptr) {
+            EXPECT_EQ(loader.errorMessage(), "");
+        } else {
+            EXPECT_NE(loader.errorMessage().find(c.saying), std::string::npos) << loader.errorMessage();
+        }
+    }
+}
+
 TEST(NativeEngineLoader, ASecondLoadAnswersAsTheFirstWithoutAskingTheLibraryAgain) {
     for (const char *folder : {"good", "version_two", "no_file"}) {
         SCOPED_TRACE(folder);

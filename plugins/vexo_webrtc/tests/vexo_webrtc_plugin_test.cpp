@@ -76,6 +76,22 @@ TEST(VexoWebRtcPlugin, WithoutAnEngineLibraryDescribeReportsTheLoaderStatus) {
                         }));
 }
 
+TEST(VexoWebRtcPlugin, ALibraryTheSystemRefusesIsDescribedWithTheSystemsOwnText) {
+    PluginHarness h;
+    h.engine->loadFailure = "/opt/vexo/libvexo_webrtc_native.so: wrong ELF class: ELFCLASS32";
+    h.start();
+    const Value describe = h.result("backend.v1.describe");
+    EXPECT_EQ(text(describe, "availability"), "unavailable");
+    EXPECT_EQ(text(describe, "unavailableReason"), "nativeEngineNotLinked");
+    EXPECT_EQ(text(describe, "buildIdentifier"), "load_failed");
+    EXPECT_EQ(text(describe, "loadError"), "/opt/vexo/libvexo_webrtc_native.so: wrong ELF class: ELFCLASS32");
+    // The audio snapshot's diagnostics carry the same description.
+    const Value snapshot = h.result("audio.v1.snapshot", Value::map({}));
+    ASSERT_NE(snapshot.find("backend"), nullptr);
+    EXPECT_EQ(text(*snapshot.find("backend"), "loadError"),
+              "/opt/vexo/libvexo_webrtc_native.so: wrong ELF class: ELFCLASS32");
+}
+
 TEST(VexoWebRtcPlugin, DescribeListsTheCapabilitiesOfTheBuildRecordAndTablesInOrder) {
     struct Case {
         const char *name;

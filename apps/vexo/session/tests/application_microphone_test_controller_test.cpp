@@ -87,7 +87,8 @@ public:
     // What the last finish answered, as the controller got it.
     std::optional<RtcMicrophoneRecording> finished;
 
-    // Like the engine, which keeps a recording, finished or not, until it is discarded.
+    // Like the engine, which keeps a recording until it is discarded or fetched whole, and answers
+    // any start "busy" meanwhile.
     async::Future<Snapshot> startRecording() override {
         calls.push_back("start");
         if (held) {
@@ -111,6 +112,7 @@ public:
         calls.push_back(QStringLiteral("finish %1").arg(generation));
         return onFinish().then([this](const RtcMicrophoneRecording &recording) {
             finished = recording;
+            held = false;
             return recording;
         });
     }
@@ -322,8 +324,8 @@ TEST_F(ApplicationMicrophoneTestControllerTest, TheWholePathRecordsPlaysBackAndE
     EXPECT_THAT(publishedAt_, ElementsAre(0ms, 0ms, 190ms, 380ms, 570ms, 760ms, 760ms));
     EXPECT_THAT(backend_->snapshotRequestedAt, ElementsAre(150ms, 340ms, 530ms, 720ms));
     EXPECT_EQ(backend_->mostOutstandingSnapshots, 1);
-    EXPECT_THAT(backend_->calls, ElementsAre("start", "snapshot 1", "snapshot 1", "snapshot 1", "snapshot 1",
-                                             "finish 1", "discard 1"));
+    EXPECT_THAT(backend_->calls,
+                ElementsAre("start", "snapshot 1", "snapshot 1", "snapshot 1", "snapshot 1", "finish 1"));
 
     published_.clear();
     auto played = controller().playRecording();
@@ -341,7 +343,8 @@ TEST_F(ApplicationMicrophoneTestControllerTest, TheWholePathRecordsPlaysBackAndE
     EXPECT_EQ(player_->calls.back(), "stop");
 }
 
-TEST_F(ApplicationMicrophoneTestControllerTest, AFinishedRecordingIsReleasedSoThatTheNextStartRecordsAgain) {
+TEST_F(ApplicationMicrophoneTestControllerTest,
+       ARecordingFetchedWholeIsNotDiscardedAndTheNextStartRecordsAgain) {
     make();
     recordToReady();
     auto again = controller().startTest();
