@@ -51,6 +51,7 @@
 #include "vexo_calling/sip_engine/calls/reinvite_operation_control.h"
 #include "vexo_calling/sip_engine/calls/reinvite_response_cache.h"
 #include "vexo_calling/sip_engine/calls/remote_reinvite.h"
+#include "vexo_calling/sip_engine/calls/sip_dialog.h"
 #include "vexo_calling/sip_engine/message/codec.h"
 #include "vexo_calling/sip_engine/message/message.h"
 #include "vexo_calling/sip_engine/registration/identity.h"
@@ -148,7 +149,7 @@ public:
     async::Future<SipDialogNegotiationResult> setHeld(bool held, SessionDescription localOffer,
                                                       std::shared_ptr<SipReinviteOperationControl> control,
                                                       bool refresh = false);
-    bool isHeld() const { return held_; }
+    bool isHeld() const { return dialog_.isHeld(); }
 
     // Whether 2xx responses to this session's re-INVITEs may still need an ACK, and until when.
     bool hasCachedReinviteResponses() const;
@@ -205,11 +206,6 @@ private:
 
     bool inDialogOperationBusy(bool includingRemoteOffer) const;
     void ensureNotBusy(bool includingRemoteOffer) const;
-    // The challenge step of BYE, INFO and REFER: the header for the retried request, or none when
-    // it is not to be retried (already retried, or the strategy cannot answer).
-    async::Future<std::optional<SipAuthorizationHeader>> answerChallenge(const QString &method,
-                                                                         const SipMessage &response,
-                                                                         bool retried);
     async::Future<void> sendDtmfInfo(QString tone);
     async::Future<void> sendRefer(SipDialogReference replaced);
     void failTransfer(const SipOutgoingCallException &failure);
@@ -219,50 +215,28 @@ private:
     SipMessage buildResponse(const SipMessage &request, int statusCode, const QString &reasonPhrase) const;
     QList<SipHeader> referHeaders(const SipDialogReference &replaced) const;
 
-    async::Future<SipDialogNegotiationResult> runHoldReinvite(
-        std::shared_ptr<SipReinviteOperationControl> control, bool held, SessionDescription offer);
-    SipMessage buildReinvite(const std::optional<SipAuthorizationHeader> &header, qint64 number,
-                             const SessionDescription &offer);
-    SipMessage buildReinviteFailureAck(const SipMessage &reinvite, const SipMessage &response) const;
-    SipMessage buildReinviteSuccessAck(const SipMessage &response, const QList<SipHeader> &authorization,
-                                       qint64 number, const QString &target, const QStringList &routeSet);
-    async::Future<void> waitGlareDelay(Duration delay, const SipReinviteOperationControl &control);
-    void ensureGlareRetryAllowed() const;
-    async::Future<void> terminateDialogGone(const SipResponseDecision &decision);
-    async::Future<void> terminateAfterReinviteFailure(
-        CallEndReason endReason = CallEndReason::timeout,
-        QString reason = QStringLiteral("Local re-INVITE final response timeout"));
-    void updateRemoteTarget(const SipMessage &response);
+    SipDialogHooks holdHooks();
+    async::Future<void> terminateDialogGone(int statusCode, QString reasonPhrase);
+    async::Future<void> terminateAfterReinviteFailure(CallEndReason endReason, QString reason);
 
     SipMessage buildInitialInvite(const std::optional<SipAuthorizationHeader> &header);
     SipMessage buildAck(const QString &to, const SipDialogRoute &route);
     SipMessage buildFailureAck(const SipMessage &response) const;
     SipMessage buildCancel(const SipMessage &invite) const;
-    // BYE, INFO or REFER inside the dialog, with the next CSeq number and a new branch.
-    SipMessage buildInDialogRequest(const QString &method,
-                                    const std::optional<SipAuthorizationHeader> &header,
-                                    const QList<SipHeader> &ownHeaders = {}, QByteArray body = {});
-    SipHeader viaHeader();
-    SipHeader maxForwardsHeader() const;
     SipHeader fromHeader() const;
-    SipHeader userAgentHeader() const;
-    SipDialogRoute dialogRoute() const;
     // Sends without waiting; a failed send changes nothing here.
     void sendQuietly(const SipMessage &message);
 
     void publish(SipOutgoingCallState state, Publication publication);
     void publish(SipOutgoingCallState state);
     void supersedeLocalReinvite();
-    void stopHoldRetry();
     void track(async::Future<void> &slot, async::Future<void> operation);
 
     SipTransport &transport_;
     CallingScheduler &scheduler_;
-    RandomBranchGenerator branches_;
     SipRegistrationAuthorizationStrategy &authorizationStrategy_;
     SipRegistrationIdentity identity_;
     CallId callId_;
-    QString localTag_;
     QString targetUri_;
     SessionDescription localOffer_;
     SipOutgoingCallSettings settings_;
@@ -270,14 +244,12 @@ private:
     std::function<void(const SipRemoteReinviteOffer &)> onRemoteOffer_;
     std::function<void(const SipRemoteReinviteOffer &)> onRemoteOfferApplied_;
     std::function<void(const SipRemoteReinviteOffer &, const QString &, bool)> onRemoteOfferFailed_;
-    QRandomGenerator &random_;
     SipMessageEncoder encoder_;
     async::StreamController<SipOutgoingCallSnapshot> snapshots_{async::Delivery::synchronous};
     SipOutgoingCallSnapshot snapshot_;
+    // The dialog this call makes: before the 2xx it names the target and carries the INVITE's CSeq.
+    SipDialog dialog_;
     std::unique_ptr<SipInviteClientTransaction> inviteTransaction_;
-    std::unique_ptr<SipLocalReinviteOperation> localReinvite_;
-    std::shared_ptr<SipReinviteOperationControl> holdControl_;
-    std::unique_ptr<SipReinviteResponseCache> reinviteResponses_;  // made at first use
     std::unique_ptr<SipNonInviteClientTransaction> byeTransaction_;
     std::unique_ptr<SipNonInviteClientTransaction> referTransaction_;
     std::unique_ptr<SipNonInviteClientTransaction> dtmfTransaction_;
@@ -293,13 +265,8 @@ private:
     async::Future<void> byeOperation_;
     async::Future<void> referOperation_;
     async::Future<void> dtmfOperation_;
-    async::Future<void> holdOperation_;  // settles with the hold operation, its errors ignored
-    std::shared_ptr<CancellableCallingDelay> glareDelay_;
     std::optional<SipMessage> invite_;
     std::optional<SessionDescription> remoteDescription_;
-    std::optional<QString> remoteTo_;
-    std::optional<QString> remoteTarget_;
-    QStringList routeSet_;
     std::optional<SentAck> sentAck_;
     async::Future<void> disposing_;
     bool cancelRequested_ = false;
@@ -311,8 +278,6 @@ private:
     bool remoteByeAfterTransfer_ = false;
     bool remoteByeReceived_ = false;
     bool transferByeSent_ = false;
-    bool held_ = false;
-    qint64 localCSeq_ = 1;
     int generation_ = 0;
     async::Alive alive_;
 };

@@ -35,6 +35,7 @@
 #include "vexo_calling/sip_engine/message/codec.h"
 #include "vexo_calling/sip_engine/message/message.h"
 #include "vexo_calling/sip_engine/transaction/client_transaction.h"
+#include "vexo_calling/sip_engine/transaction/timers.h"
 #include "vexo_calling/sip_engine/transport/transport.h"
 
 namespace vexo {
@@ -72,9 +73,9 @@ struct SipRemoteReinviteCallbacks {
 
 class SipRemoteReinviteController {
 public:
-    static constexpr Duration answerTimeout = std::chrono::seconds(32);
-    static constexpr Duration ackTimeout = std::chrono::seconds(32);
-    static constexpr Duration responseRetention = std::chrono::seconds(32);
+    static constexpr Duration answerTimeout = sip_timers::transactionTimeout;
+    static constexpr Duration ackTimeout = sip_timers::timerH;
+    static constexpr Duration responseRetention = sip_timers::completedMemory;
 
     SipRemoteReinviteController(SipTransport &transport, CallingScheduler &scheduler,
                                 SipRemoteReinviteDialog dialog, SipRemoteReinviteCallbacks callbacks);

@@ -4,19 +4,16 @@
 #include "platform/text/text.h"
 #include "platform/text/utf8.h"
 #include "vexo_calling/contracts/calling_id_generator.h"
+#include "vexo_calling/sip_engine/calls/sip_dialog.h"
 #include "vexo_calling/sip_engine/message/header_values.h"
 #include "vexo_calling/sip_engine/message/signaling_metadata.h"
+#include "vexo_calling/sip_engine/transaction/timers.h"
 
 namespace vexo {
 
 namespace {
 
 const QString disposedMessage = QStringLiteral("SIP call runtime is disposed.");
-
-std::optional<QString> presentStackTrace(const QString &stackTrace) {
-    if (stackTrace.isEmpty()) return std::nullopt;
-    return stackTrace;
-}
 
 }  // namespace
 
@@ -52,10 +49,10 @@ CallId SipCallRuntimeController::newIncomingCallId() {
 SipOutgoingCallSettings SipCallRuntimeController::sessionSettings() const {
     return SipOutgoingCallSettings({.transport = viaTransport_,
                                     .userAgent = userAgent_,
-                                    .transactionTimeout = std::chrono::seconds(32),
+                                    .transactionTimeout = sip_timers::transactionTimeout,
                                     .maxForwards = 69,
                                     .maxGlareRetries = 4,
-                                    .operationTimeout = std::chrono::seconds(35)});
+                                    .operationTimeout = sip_timers::operationReserve});
 }
 
 QString SipCallRuntimeController::rejectionKey(const SipTransactionKey &key) {

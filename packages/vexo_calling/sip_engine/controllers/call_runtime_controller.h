@@ -48,6 +48,7 @@
 #include "vexo_calling/sip_engine/message/message.h"
 #include "vexo_calling/sip_engine/registration/identity.h"
 #include "vexo_calling/sip_engine/transaction/client_transaction.h"
+#include "vexo_calling/sip_engine/transaction/timers.h"
 #include "vexo_calling/sip_engine/transport/transport.h"
 
 namespace vexo {
@@ -76,8 +77,8 @@ public:
 
     // How long a rejected INVITE's final response is kept for its retransmissions, and how long an
     // ended call stays addressable.
-    static constexpr Duration rejectionMemory = std::chrono::seconds(32);
-    static constexpr Duration retireDelay = std::chrono::seconds(32);
+    static constexpr Duration rejectionMemory = sip_timers::completedMemory;
+    static constexpr Duration retireDelay = sip_timers::completedMemory;
 
     explicit SipCallRuntimeController(Arguments arguments);
     ~SipCallRuntimeController();

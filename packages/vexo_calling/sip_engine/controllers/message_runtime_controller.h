@@ -35,6 +35,7 @@
 #include "vexo_calling/sip_engine/message/message.h"
 #include "vexo_calling/sip_engine/registration/identity.h"
 #include "vexo_calling/sip_engine/transaction/client_transaction.h"
+#include "vexo_calling/sip_engine/transaction/timers.h"
 #include "vexo_calling/sip_engine/transport/transport.h"
 
 namespace vexo {
@@ -55,7 +56,7 @@ public:
     };
 
     // How long the 200 of a received MESSAGE is replayed to its retransmissions.
-    static constexpr Duration completedMemory = std::chrono::seconds(32);
+    static constexpr Duration completedMemory = sip_timers::completedMemory;
 
     explicit SipMessageRuntimeController(Arguments arguments);
     ~SipMessageRuntimeController();
