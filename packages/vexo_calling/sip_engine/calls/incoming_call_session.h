@@ -92,6 +92,8 @@ public:
     SipIncomingCallSession &operator=(const SipIncomingCallSession &) = delete;
 
     const CallId &callId() const { return callId_; }
+    // The dialog the INVITE made; the remote tag is the caller's From tag, when it has one.
+    const SipDialog &dialog() const { return dialog_; }
     const SipIncomingCallSnapshot &snapshot() const { return snapshot_; }
     async::Stream<SipIncomingCallSnapshot> snapshots() const { return snapshots_.stream(); }
 

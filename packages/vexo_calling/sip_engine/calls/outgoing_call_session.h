@@ -95,6 +95,8 @@ public:
     SipOutgoingCallSession &operator=(const SipOutgoingCallSession &) = delete;
 
     const CallId &callId() const { return callId_; }
+    // The dialog this call makes; its remote tag is known once a 2xx made it.
+    const SipDialog &dialog() const { return dialog_; }
     const SipOutgoingCallSnapshot &snapshot() const { return snapshot_; }
     async::Stream<SipOutgoingCallSnapshot> snapshots() const { return snapshots_.stream(); }
 

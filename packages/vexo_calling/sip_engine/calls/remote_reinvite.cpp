@@ -6,6 +6,7 @@
 #include "platform/text/text.h"
 #include "platform/text/utf8.h"
 #include "vexo_calling/media/sdp/sdp_direction.h"
+#include "vexo_calling/sip_engine/calls/dialog_id.h"
 
 namespace vexo {
 
@@ -47,12 +48,9 @@ SipRemoteReinviteController::SipRemoteReinviteController(SipTransport &transport
 // ---- Received requests
 
 bool SipRemoteReinviteController::matchesDialog(const SipMessage &request) const {
-    try {
-        return request.callId() == dialog_.sipCallId && request.from().tag() == dialog_.remoteTag &&
-               request.to().tag() == dialog_.localTag;
-    } catch (const std::exception &) {
-        return false;
-    }
+    return SipDialogId::ofReceivedRequest(request) == SipDialogId{.callId = dialog_.sipCallId,
+                                                                  .localTag = dialog_.localTag,
+                                                                  .remoteTag = dialog_.remoteTag};
 }
 
 bool SipRemoteReinviteController::handleRequest(const SipMessage &request, bool localOperationPending) {

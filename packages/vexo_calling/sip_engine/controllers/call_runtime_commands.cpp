@@ -500,6 +500,7 @@ void SipCallRuntimeController::publishOutgoing(const CallId &callId,
     const SignalingHeaders headers = call ? call->headers : SignalingHeaders();
     std::optional<CallSignalingMetadata> metadata;
     if (*state == CallSignalingState::confirmed && call) {
+        addDialog(call->session->dialog(), callId, true);
         try {
             const SipDialogReference dialog = call->session->dialogReference();
             metadata.emplace(SignalingDialogId(dialog.callId, dialog.localTag, dialog.remoteTag), headers);
@@ -675,6 +676,7 @@ async::Future<void> SipCallRuntimeController::removeOutgoing(CallId callId) {
     if (found == outgoingCalls_.end()) co_return;
     std::unique_ptr<ManagedOutgoingCall> call = std::move(found->second);
     outgoingCalls_.erase(found);
+    forgetDialogs(callId);
     if (call->retireTimer) call->retireTimer->cancel();
     co_await call->subscription.cancel();
     co_await call->session->dispose();
@@ -687,9 +689,7 @@ async::Future<void> SipCallRuntimeController::removeIncoming(CallId callId) {
     std::unique_ptr<ManagedIncomingCall> call = std::move(found->second);
     incomingCalls_.erase(found);
     if (call->retireTimer) call->retireTimer->cancel();
-    for (auto link = incomingCallIds_.begin(); link != incomingCallIds_.end();) {
-        link = link.value() == callId ? incomingCallIds_.erase(link) : std::next(link);
-    }
+    forgetDialogs(callId);
     co_await call->subscription.cancel();
     co_await call->session->dispose();
 }

@@ -112,6 +112,20 @@ void SipCallRuntimeController::failEverySession(const std::exception_ptr &cause,
 
 // ---- routing
 
+namespace {
+
+// The From tag, none when it is missing, empty or unreadable.
+std::optional<QString> fromTagOf(const SipMessage &message) {
+    try {
+        std::optional<QString> tag = message.from().tag();
+        if (tag && !tag->isEmpty()) return tag;
+    } catch (const std::exception &) {
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void SipCallRuntimeController::routeMessage(const SipMessage &message) {
     QString callId;
     try {
@@ -119,48 +133,139 @@ void SipCallRuntimeController::routeMessage(const SipMessage &message) {
     } catch (const std::exception &) {
         return;
     }
-    if (ManagedOutgoingCall *call = findOutgoingBySipCallId(callId)) {
-        if (call->session->handleMessage(message)) return;
+    if (message.isResponse()) {
+        routeResponse(message, callId);
+        return;
     }
-    if (auto found = incomingCallIds_.constFind(callId); found != incomingCallIds_.constEnd()) {
-        if (ManagedIncomingCall *call = findIncoming(*found)) {
-            if (call->session->handleMessage(message)) return;
-        }
-    }
-    if (message.isResponse()) return;
     const QString method = text::toUpperCase(message.requestLine()->method());
+    if (const std::optional<SipDialogId> id = SipDialogId::ofReceivedRequest(message)) {
+        routeInDialog(message, method, *id);
+        return;
+    }
+    // Outside any dialog: a new INVITE, a retransmission of one, its CANCEL.
+    if (ManagedIncomingCall *call = findIncomingByInvite(callId, fromTagOf(message))) {
+        if (call->session->handleMessage(message)) return;
+        if (method == u"INVITE") return;  // the same request by another path: its first copy decides
+    }
     if (method == u"INVITE") {
         handleNewInvite(message).ignore();
+    } else if (method == u"CANCEL") {
+        // No INVITE of this side's matches it (RFC 3261 §9.2).
+        answerNoDialog(message);
     } else if (method == u"NOTIFY") {
         handleUnmatchedNotify(message);
     } else if (method == u"BYE") {
         handleUnmatchedBye(message);
+    }
+}
+
+// A response answers a request of this side's: its From tag is the local tag of the call that sent it.
+void SipCallRuntimeController::routeResponse(const SipMessage &response, const QString &callId) {
+    const std::optional<QString> localTag = fromTagOf(response);
+    if (!localTag) return;
+    for (const auto &[id, call] : outgoingCalls_) {
+        const SipDialog &dialog = call->session->dialog();
+        if (dialog.callId() == callId && dialog.localTag() == *localTag) {
+            if (call->session->handleMessage(response)) return;
+        }
+    }
+    for (const auto &[id, call] : incomingCalls_) {
+        const SipDialog &dialog = call->session->dialog();
+        if (dialog.callId() == callId && dialog.localTag() == *localTag) {
+            if (call->session->handleMessage(response)) return;
+        }
+    }
+}
+
+void SipCallRuntimeController::routeInDialog(const SipMessage &request, const QString &method,
+                                             const SipDialogId &id) {
+    // ACK takes no response; MESSAGE and OPTIONS are answered by their own controllers.
+    const bool answeredElsewhere = method == u"ACK" || method == u"MESSAGE" || method == u"OPTIONS";
+    const auto found = dialogs_.constFind(id);
+    if (found == dialogs_.constEnd()) {
+        if (method == u"NOTIFY") {
+            handleUnmatchedNotify(request);
+        } else if (method == u"BYE") {
+            handleUnmatchedBye(request);
+        } else if (!answeredElsewhere) {
+            answerNoDialog(request);
+        }
+        return;
+    }
+    const CallId callId = found->callId;
+    bool live = false;
+    if (found->outgoing) {
+        ManagedOutgoingCall *call = findOutgoing(callId);
+        if (call && call->session->handleMessage(request)) return;
+        live = call && !isTerminal(call->session->snapshot().state());
     } else {
-        answerUnclaimedInDialog(message, method);
+        ManagedIncomingCall *call = findIncoming(callId);
+        if (call && call->session->handleMessage(request)) return;
+        live = call && !isTerminal(call->session->snapshot().state());
+    }
+    if (answeredElsewhere) return;
+    if (method == u"NOTIFY") {
+        handleUnmatchedNotify(request);
+    } else if (method == u"BYE" || method == u"INVITE" || !live) {
+        // The dialog is ending or has ended here: nothing in it is opened any more.
+        answerNoDialog(request);
+    } else {
+        answerUnclaimedInDialog(request, method);
     }
 }
 
 // Every INVITE and 200 of ours advertises INFO, UPDATE and REFER in its Allow: a peer that uses one
-// inside the dialog and gets no final response would time out and tear a working call down.
-bool SipCallRuntimeController::answerUnclaimedInDialog(const SipMessage &request, const QString &method) {
-    // ACK takes no response; MESSAGE and OPTIONS are answered by their own controllers.
-    if (method == u"ACK" || method == u"MESSAGE" || method == u"OPTIONS") return false;
-    const QString callId = request.callId();
-    bool live = false;
-    if (ManagedOutgoingCall *call = findOutgoingBySipCallId(callId)) {
-        live = !isTerminal(call->session->snapshot().state());
-    } else if (auto found = incomingCallIds_.constFind(callId); found != incomingCallIds_.constEnd()) {
-        if (ManagedIncomingCall *call = findIncoming(*found))
-            live = !isTerminal(call->session->snapshot().state());
-    }
-    if (!live) return false;
-    const bool accepted = method == u"INFO" || (method == u"UPDATE" && request.body().isEmpty());
+// inside the dialog and gets no final response would time out and tear a working call down. What
+// this side cannot act on is refused in the terms the peer can act on.
+void SipCallRuntimeController::answerUnclaimedInDialog(const SipMessage &request, const QString &method) {
+    const bool bodiless = request.body().isEmpty();
     try {
-        sendQuietly(accepted ? buildResponse(request, 200, QStringLiteral("OK"))
-                             : buildResponse(request, 501, QStringLiteral("Not Implemented")));
+        if (method == u"INFO" && bodiless) {
+            sendQuietly(buildResponse(request, 200, QStringLiteral("OK")));
+        } else if (method == u"INFO") {
+            // No INFO body is read here (a peer's DTMF among them): the empty Accept says so.
+            SipMessage refusal = buildResponse(request, 415, QStringLiteral("Unsupported Media Type"));
+            refusal = SipMessage(
+                *refusal.statusLine(),
+                refusal.headers() + QList<SipHeader>{SipHeader(QStringLiteral("Accept"), QString())});
+            sendQuietly(refusal);
+        } else if (method == u"UPDATE" && bodiless) {
+            sendQuietly(buildResponse(request, 200, QStringLiteral("OK")));
+        } else if (method == u"UPDATE") {
+            // Media changes only by re-INVITE here.
+            sendQuietly(buildResponse(request, 488, QStringLiteral("Not Acceptable Here")));
+        } else if (method == u"REFER") {
+            // This side transfers; it is never transferred by its peer.
+            sendQuietly(buildResponse(request, 403, QStringLiteral("Forbidden")));
+        } else if (method == u"CANCEL") {
+            sendQuietly(buildResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist")));
+        } else {
+            sendQuietly(buildResponse(request, 501, QStringLiteral("Not Implemented")));
+        }
     } catch (const std::exception &) {
     }
-    return true;
+}
+
+void SipCallRuntimeController::answerNoDialog(const SipMessage &request) {
+    try {
+        if (request.headersNamed(u"via").isEmpty()) return;
+        sendQuietly(buildResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist")));
+    } catch (const std::exception &) {
+    }
+}
+
+void SipCallRuntimeController::addDialog(const SipDialog &dialog, const CallId &callId, bool outgoing) {
+    const std::optional<QString> remoteTag = dialog.remoteTag();
+    if (!remoteTag) return;
+    dialogs_.insert(
+        SipDialogId{.callId = dialog.callId(), .localTag = dialog.localTag(), .remoteTag = *remoteTag},
+        DialogEntry{.callId = callId, .outgoing = outgoing});
+}
+
+void SipCallRuntimeController::forgetDialogs(const CallId &callId) {
+    for (auto entry = dialogs_.begin(); entry != dialogs_.end();) {
+        entry = entry->callId == callId ? dialogs_.erase(entry) : std::next(entry);
+    }
 }
 
 SipMessage SipCallRuntimeController::buildResponse(const SipMessage &request, int statusCode,
@@ -274,7 +379,6 @@ async::Future<void> SipCallRuntimeController::handleNewInvite(SipMessage request
             co_return;
         }
         const SessionDescription offer(SessionDescriptionType::offer, sdp);
-        if (incomingCallIds_.contains(callId)) co_return;
 
         // Made before anything of the call exists, so that a caller they cannot describe leaves
         // nothing behind: such an INVITE is dropped.
@@ -366,7 +470,6 @@ async::Future<void> SipCallRuntimeController::admit(SipMessage request, SessionD
                                                     CallTarget caller, CallSignalingMetadata metadata,
                                                     CallId callId, QString localTag) {
     const auto alive = alive_.token();
-    const QString sipCallId = request.callId();
     auto session = std::make_unique<SipIncomingCallSession>(SipIncomingCallSession::Arguments{
         .authorizationStrategy = authorizationStrategy_,
         .branchGenerator = RandomBranchGenerator(random_),
@@ -399,7 +502,7 @@ async::Future<void> SipCallRuntimeController::admit(SipMessage request, SessionD
         .retireTimer = nullptr,
     });
     incomingCalls_.emplace_back(callId, std::move(call));
-    incomingCallIds_.insert(sipCallId, callId);
+    addDialog(started.dialog(), callId, false);
     publish({.sequence = 0,
              .occurredAt = scheduler_.now(),
              .callId = callId,
@@ -424,11 +527,11 @@ SipCallRuntimeController::ManagedOutgoingCall *SipCallRuntimeController::findOut
     return nullptr;
 }
 
-// By the text as received: an outgoing call's Call-ID is its CallId's value.
-SipCallRuntimeController::ManagedOutgoingCall *SipCallRuntimeController::findOutgoingBySipCallId(
-    const QString &sipCallId) const {
-    for (const auto &[id, call] : outgoingCalls_) {
-        if (id.value() == sipCallId) return call.get();
+SipCallRuntimeController::ManagedIncomingCall *SipCallRuntimeController::findIncomingByInvite(
+    const QString &sipCallId, const std::optional<QString> &fromTag) const {
+    for (const auto &[id, call] : incomingCalls_) {
+        const SipDialog &dialog = call->session->dialog();
+        if (dialog.callId() == sipCallId && dialog.remoteTag() == fromTag) return call.get();
     }
     return nullptr;
 }

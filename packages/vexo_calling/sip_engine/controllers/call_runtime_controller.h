@@ -41,6 +41,7 @@
 #include "vexo_calling/contracts/outgoing_call_options.h"
 #include "vexo_calling/contracts/session_description.h"
 #include "vexo_calling/sip_engine/auth/authorization.h"
+#include "vexo_calling/sip_engine/calls/dialog_id.h"
 #include "vexo_calling/sip_engine/calls/incoming_call_session.h"
 #include "vexo_calling/sip_engine/calls/outgoing_call_session.h"
 #include "vexo_calling/sip_engine/calls/reinvite_operation_control.h"
@@ -154,8 +155,12 @@ private:
     void handleTransportEvent(const SipTransportEvent &event);
     void failEverySession(const std::exception_ptr &cause, const std::optional<QString> &stackTrace);
     void routeMessage(const SipMessage &message);
+    void routeResponse(const SipMessage &response, const QString &callId);
+    // A request that names a dialog by both tags: to the session of that dialog, or 481.
+    void routeInDialog(const SipMessage &request, const QString &method, const SipDialogId &id);
     // A request of a live dialog that its session did not take.
-    bool answerUnclaimedInDialog(const SipMessage &request, const QString &method);
+    void answerUnclaimedInDialog(const SipMessage &request, const QString &method);
+    void answerNoDialog(const SipMessage &request);
     SipMessage buildResponse(const SipMessage &request, int statusCode, const QString &reasonPhrase,
                              const std::optional<QString> &toTag = std::nullopt) const;
     void sendQuietly(const SipMessage &response);
@@ -189,7 +194,11 @@ private:
 
     ManagedOutgoingCall *findOutgoing(const CallId &callId) const;
     ManagedIncomingCall *findIncoming(const CallId &callId) const;
-    ManagedOutgoingCall *findOutgoingBySipCallId(const QString &sipCallId) const;
+    // The incoming call that the INVITE with this Call-ID and From tag made.
+    ManagedIncomingCall *findIncomingByInvite(const QString &sipCallId,
+                                              const std::optional<QString> &fromTag) const;
+    void addDialog(const SipDialog &dialog, const CallId &callId, bool outgoing);
+    void forgetDialogs(const CallId &callId);
 
     SipTransport &transport_;
     SipRegistrationIdentity identity_;
@@ -205,7 +214,12 @@ private:
     // Insertion-ordered: transport loss and stop reach the calls in the order they were made.
     std::vector<std::pair<CallId, std::unique_ptr<ManagedOutgoingCall>>> outgoingCalls_;
     std::vector<std::pair<CallId, std::unique_ptr<ManagedIncomingCall>>> incomingCalls_;
-    QHash<QString, CallId> incomingCallIds_;
+    struct DialogEntry {
+        CallId callId;
+        bool outgoing;
+    };
+    // Every dialog by (Call-ID, local tag, remote tag): two calls may share a Call-ID, never a dialog.
+    QHash<SipDialogId, DialogEntry> dialogs_;
     std::map<QString, RejectedInvite> rejectedInvites_;  // by rejectionKey()
     QHash<QString, PendingHold> pendingHoldOperations_;
     IncomingCallAdmissionPolicy admissionPolicy_;

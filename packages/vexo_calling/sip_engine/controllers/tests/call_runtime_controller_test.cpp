@@ -1398,10 +1398,13 @@ TEST_F(SipCallRuntimeControllerTest, RequestsTheDialogHasNoUseForGetAFinalRespon
         QString expected;
     };
     const std::vector<Row> rows = {
-        {"INFO", "Signal=5\r\nDuration=160\r\n", "200 OK"},
+        {"INFO", {}, "200 OK"},
+        {"INFO", "Signal=5\r\nDuration=160\r\n", "415 Unsupported Media Type"},
         {"UPDATE", {}, "200 OK"},
-        {"UPDATE", offerSdp.toUtf8(), "501 Not Implemented"},
-        {"REFER", {}, "501 Not Implemented"},
+        {"UPDATE", offerSdp.toUtf8(), "488 Not Acceptable Here"},
+        {"REFER", {}, "403 Forbidden"},
+        {"CANCEL", {}, "481 Call/Transaction Does Not Exist"},
+        {"SUBSCRIBE", {}, "501 Not Implemented"},
         {"MESSAGE", "hello", {}},
         {"OPTIONS", {}, {}},
     };
@@ -1424,6 +1427,10 @@ TEST_F(SipCallRuntimeControllerTest, RequestsTheDialogHasNoUseForGetAFinalRespon
             EXPECT_EQ(statusOf(sent[0]), row.expected);
             EXPECT_EQ(*sent[0].headerValue(u"To"), request.to);
             EXPECT_EQ(*sent[0].headerValue(u"CSeq"), QString::number(cseq) + u' ' + row.method);
+            // A refused body names what would be read: nothing.
+            if (row.expected.startsWith(u"415")) {
+                EXPECT_EQ(sent[0].headerValue(u"Accept"), QString());
+            }
         }
     }
     EXPECT_TRUE(events_.empty());
@@ -1447,6 +1454,46 @@ TEST_F(SipCallRuntimeControllerTest, RequestsTheDialogHasNoUseForGetAFinalRespon
     EXPECT_EQ(events_.back().state, Signal::terminated);
 }
 
+TEST_F(SipCallRuntimeControllerTest, RequestsThatNameNoDialogOfOursGet481) {
+    confirmOutgoing("call-1");
+    struct Row {
+        const char *name;
+        QString callId;
+        QString remoteTag;  // the From tag the request carries
+        QString method;
+        QString expected;  // empty: nothing is sent
+    };
+    const std::vector<Row> rows = {
+        {"another remote tag", "call-1", "stranger", "INFO", "481 Call/Transaction Does Not Exist"},
+        {"another Call-ID", "call-2", "b0b7a9", "UPDATE", "481 Call/Transaction Does Not Exist"},
+        {"a re-INVITE of another dialog", "call-1", "stranger", "INVITE",
+         "481 Call/Transaction Does Not Exist"},
+        {"an ACK", "call-1", "stranger", "ACK", {}},
+    };
+    qint64 cseq = 20;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Request request = fromCallee("call-1", row.method, ++cseq);
+        request.callId = row.callId;
+        request.from = request.from.replace("tag=b0b7a9", "tag=" + row.remoteTag);
+        receive(request);
+        const std::vector<SipMessage> sent = takeSent();
+        if (row.expected.isEmpty()) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(statusOf(sent[0]), row.expected);
+    }
+    // A CANCEL whose INVITE this side never had.
+    Request cancel = invite(QStringLiteral("unknown@10.0.0.9"));
+    cancel.method = QStringLiteral("CANCEL");
+    cancel.body = {};
+    receive(cancel);
+    EXPECT_EQ(takeSentLines(), QStringList{"481 Call/Transaction Does Not Exist"});
+    EXPECT_EQ(events_.back().state, Signal::confirmed);
+}
+
 TEST_F(SipCallRuntimeControllerTest, RequestsOfAnEndedDialogGetNothingFromTheController) {
     const CallId id = ring();
     auto rejected = controller_->rejectIncomingCall(id, CallRejectReason::busy);
@@ -1460,6 +1507,53 @@ TEST_F(SipCallRuntimeControllerTest, RequestsOfAnEndedDialogGetNothingFromTheCon
     receive(info);
     EXPECT_TRUE(takeSent().empty());
     EXPECT_EQ(outcomeText(rejected), "<value>");
+}
+
+// ---- a call to oneself: both legs share one Call-ID, each is a dialog of its own
+
+TEST_F(SipCallRuntimeControllerTest, ACallToOneselfEndsBothLegsWhenTheCallerHangsUp) {
+    place("call-self");
+    // The proxy brings the INVITE back to this client, which rings.
+    receive(lastInvite("call-self"));
+    ASSERT_EQ(events_.back().state, Signal::ringing);
+    const CallId incoming = events_.back().callId;
+    ASSERT_NE(incoming, CallId("call-self"));
+    for (const SipMessage &provisional : takeSent()) receive(provisional);
+    auto answered = controller_->answerIncomingCall(
+        incoming, SessionDescription(SessionDescriptionType::answer, offerSdp));
+    scheduler_.advance(0s);
+    ASSERT_EQ(outcomeText(answered), "<value>");
+    const auto lastStateOf = [this](const CallId &id) {
+        for (auto event = events_.rbegin(); event != events_.rend(); ++event) {
+            if (event->callId == id) return std::optional<Signal>(event->state);
+        }
+        return std::optional<Signal>();
+    };
+    // The 200 reaches the caller's leg, whose ACK reaches the callee's.
+    for (int hop = 0; hop < 2; ++hop) {
+        const std::vector<SipMessage> sent = takeSent();
+        ASSERT_EQ(sent.size(), 1u);
+        receive(sent.front());
+    }
+    EXPECT_EQ(lastStateOf(CallId("call-self")), Signal::confirmed);
+    EXPECT_EQ(lastStateOf(incoming), Signal::confirmed);
+
+    auto hangup = controller_->hangupCall(CallId("call-self"));
+    scheduler_.advance(0s);
+    const std::vector<SipMessage> bye = takeSent();
+    ASSERT_EQ(bye.size(), 1u);
+    ASSERT_EQ(methodOf(bye.front()), "BYE");
+    receive(bye.front());
+    EXPECT_EQ(lastStateOf(incoming), Signal::terminated);
+    EXPECT_EQ(events_.back().endReason, CallEndReason::remoteHangup);
+    const std::vector<SipMessage> ok = takeSent();
+    ASSERT_EQ(ok.size(), 1u);
+    EXPECT_EQ(statusOf(ok.front()), "200 OK");
+    receive(ok.front());
+    EXPECT_EQ(outcomeText(hangup), "<value>");
+    EXPECT_EQ(lastStateOf(CallId("call-self")), Signal::terminated);
+    EXPECT_EQ(events_.back().endReason, CallEndReason::localHangup);
+    EXPECT_TRUE(takeSent().empty());
 }
 
 }  // namespace
