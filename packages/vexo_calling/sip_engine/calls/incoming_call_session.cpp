@@ -226,7 +226,9 @@ async::Future<void> SipIncomingCallSession::start() {
     try {
         co_await respondToInvite(100, QStringLiteral("Trying"));
         if (!alive) co_return;
-        co_await respondToInvite(180, QStringLiteral("Ringing"));
+        // The 180 makes the early dialog, so it names this side's Contact as the 200 will: a peer
+        // that finds none drops the 180, and its user never hears that the call rings.
+        co_await respondToInvite(180, QStringLiteral("Ringing"), {}, std::nullopt, true);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -335,7 +337,11 @@ async::Future<void> SipIncomingCallSession::handleRemoteBye(SipMessage bye) {
     dialog_.supersedeReinvite(QStringLiteral("SIP dialog termination superseded the re-INVITE."));
     remoteByeAfterTransfer_ = transferred_;
     const auto alive = alive_.token();
-    co_await send(buildResponse(bye, 200, QStringLiteral("OK")));
+    // The peer has ended the dialog whatever becomes of this 200: the call ends either way.
+    try {
+        co_await send(buildResponse(bye, 200, QStringLiteral("OK")));
+    } catch (...) {
+    }
     if (!alive || disposed_ || isOver()) co_return;
     if (remoteReinvites_) {
         co_await remoteReinvites_->dispose();

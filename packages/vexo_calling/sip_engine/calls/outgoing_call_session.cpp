@@ -319,6 +319,13 @@ async::Future<void> SipOutgoingCallSession::awaitInviteFinal(SipInviteClientTran
 
 void SipOutgoingCallSession::handleProvisional(const SipMessage &response) {
     if (disposed_ || isEnded()) return;
+    if (!inviteCeiling_) {
+        inviteCeiling_ = scheduler_.schedule(sip_timers::timerC, alive_.guard([this] {
+            const State state = snapshot_.state();
+            if (state == State::trying || state == State::ringing || state == State::earlyMedia)
+                cancel().ignore();
+        }));
+    }
     std::optional<SessionDescription> answer = answerOf(response);
     if (answer) remoteDescription_ = answer;
     const int status = response.statusLine()->statusCode();
@@ -395,6 +402,28 @@ void SipOutgoingCallSession::establishDialog(const SipMessage &response) {
                       recordRouteSet(response));
 }
 
+bool SipOutgoingCallSession::handleCancelResponse(const SipMessage &response) {
+    const SipStatusLine *status = response.statusLine();
+    if (!status || !invite_ || !cancelRequested_) return false;
+    try {
+        if (response.cseq().method() != u"CANCEL" || response.topVia().branch() != invite_->topVia().branch())
+            return false;
+    } catch (const std::exception &) {
+        return false;
+    }
+    if (status->statusCode() == 481) {
+        giveUpInvite(QStringLiteral("The callee no longer has the INVITE that was cancelled."));
+    }
+    return true;
+}
+
+void SipOutgoingCallSession::giveUpInvite(const QString &reason) {
+    cancelTimer_.reset();
+    if (disposed_ || isEnded() || snapshot_.state() == State::confirmed || !inviteTransaction_) return;
+    // The INVITE's wait ends as cancelled, and the call with it.
+    inviteTransaction_->cancel(reason);
+}
+
 bool SipOutgoingCallSession::resendAckOfRetransmitted2xx(const SipMessage &response) {
     if (!sentAck_) return false;
     const SipStatusLine *status = response.statusLine();
@@ -430,6 +459,11 @@ async::Future<void> SipOutgoingCallSession::cancel() {
         co_return;
     }
     publish(State::canceling);
+    // A callee that lost the transaction answers neither the CANCEL nor the INVITE: after 64*T1
+    // the INVITE counts as cancelled all the same.
+    cancelTimer_ = scheduler_.schedule(sip_timers::transactionTimeout, alive_.guard([this] {
+        giveUpInvite(QStringLiteral("The INVITE got no final response after its CANCEL."));
+    }));
     co_await transport_.send(encoder_.encode(buildCancel(*invite_)));
 }
 
@@ -555,11 +589,14 @@ bool SipOutgoingCallSession::handleMessage(const SipMessage &message) {
             return true;
         }
         if (method == u"INVITE" || method == u"ACK" || method == u"CANCEL") {
+            // A dialog this side is ending opens no new offer: its owner answers such a re-INVITE 481.
+            if (method == u"INVITE" && (snapshot_.state() != State::confirmed || byePreparing_)) return false;
             if (!remoteReinvites_) createRemoteReinviteController();
             return remoteReinvites_ && remoteReinvites_->handleRequest(message, dialog_.holdRunning());
         }
     }
     if (resendAckOfRetransmitted2xx(message)) return true;
+    if (handleCancelResponse(message)) return true;
     if (dialog_.handleReinviteResponse(message)) return true;
     if (inviteTransaction_ && inviteTransaction_->handleResponse(message)) return true;
     if (referTransaction_ && referTransaction_->handleResponse(message)) return true;
@@ -737,7 +774,10 @@ void SipOutgoingCallSession::publish(State state, Publication publication) {
     if (state == State::terminated || state == State::failed || state == State::disposed) {
         supersedeLocalReinvite();
         ++generation_;
+        cancelTimer_.reset();
+        inviteCeiling_.reset();
     }
+    if (state == State::confirmed || state == State::terminating) inviteCeiling_.reset();
     snapshot_ = SipOutgoingCallSnapshot({
         .callId = callId_,
         .state = state,

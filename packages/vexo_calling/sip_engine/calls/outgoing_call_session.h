@@ -205,6 +205,10 @@ private:
     // awaited.
     async::Future<void> sendByeWithinBudget(bool allowTransferredState);
     bool resendAckOfRetransmitted2xx(const SipMessage &response);
+    // A response to this call's CANCEL: a 481 says that no final response will come.
+    bool handleCancelResponse(const SipMessage &response);
+    // The INVITE gets no final response after its CANCEL: it counts as cancelled.
+    void giveUpInvite(const QString &reason);
 
     bool inDialogOperationBusy(bool includingRemoteOffer) const;
     void ensureNotBusy(bool includingRemoteOffer) const;
@@ -252,6 +256,8 @@ private:
     // The dialog this call makes: before the 2xx it names the target and carries the INVITE's CSeq.
     SipDialog dialog_;
     std::unique_ptr<SipInviteClientTransaction> inviteTransaction_;
+    std::unique_ptr<ScheduledCallingTask> cancelTimer_;    // 64*T1 from the CANCEL
+    std::unique_ptr<ScheduledCallingTask> inviteCeiling_;  // Timer C from the first provisional
     std::unique_ptr<SipNonInviteClientTransaction> byeTransaction_;
     std::unique_ptr<SipNonInviteClientTransaction> referTransaction_;
     std::unique_ptr<SipNonInviteClientTransaction> dtmfTransaction_;

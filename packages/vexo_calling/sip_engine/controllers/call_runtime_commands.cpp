@@ -406,14 +406,50 @@ void SipCallRuntimeController::setIncomingCallAdmissionPolicy(IncomingCallAdmiss
 
 async::Future<void> SipCallRuntimeController::stop() {
     const auto alive = alive_.token();
+    stopping_ = true;
     for (const PendingHold &pending : pendingHoldOperations_) pending.control->cancel();
-    // A confirmed dialog removed without a BYE would leave the peer connected to silence.
-    std::vector<async::Future<void>> byes;
-    for (const auto &[id, call] : outgoingCalls_) byes.push_back(call->session->sendByeWithoutTransaction());
-    for (const auto &[id, call] : incomingCalls_) byes.push_back(call->session->sendByeWithoutTransaction());
-    for (async::Future<void> &bye : byes) {
+    // A confirmed dialog removed without a BYE would leave the peer connected to silence, an
+    // unanswered INVITE without a CANCEL or a final response would ring on at the far end.
+    const auto withinBudget = [](CallingScheduler &scheduler,
+                                 async::Future<void> ending) -> async::Future<void> {
+        SipReinviteOperationControl budget(scheduler, sip_timers::transactionTimeout);
+        co_await budget.guard(std::move(ending));
+        budget.dispose();
+    };
+    std::vector<async::Future<void>> endings;
+    for (const auto &[id, call] : outgoingCalls_) {
+        SipOutgoingCallSession &session = *call->session;
+        switch (session.snapshot().state()) {
+            case SipOutgoingCallState::idle:
+            case SipOutgoingCallState::inviting:
+            case SipOutgoingCallState::trying:
+            case SipOutgoingCallState::ringing:
+            case SipOutgoingCallState::earlyMedia:
+                endings.push_back(withinBudget(scheduler_, session.cancel()));
+                break;
+            case SipOutgoingCallState::confirmed:
+                endings.push_back(session.sendByeWithoutTransaction());
+                break;
+            case SipOutgoingCallState::canceling:
+            case SipOutgoingCallState::terminating:
+            case SipOutgoingCallState::terminated:
+            case SipOutgoingCallState::failed:
+            case SipOutgoingCallState::disposed:
+                break;
+        }
+    }
+    for (const auto &[id, call] : incomingCalls_) {
+        SipIncomingCallSession &session = *call->session;
+        if (session.snapshot().state() == SipIncomingCallState::ringing) {
+            endings.push_back(
+                withinBudget(scheduler_, session.reject(QStringLiteral("Temporarily Unavailable"), 480)));
+        } else {
+            endings.push_back(session.sendByeWithoutTransaction());
+        }
+    }
+    for (async::Future<void> &ending : endings) {
         try {
-            co_await bye;
+            co_await ending;
         } catch (...) {
         }
         if (!alive) co_return;
@@ -435,6 +471,7 @@ async::Future<void> SipCallRuntimeController::stop() {
     }
     rejectedInvites_.clear();
     decoder_.reset();
+    stopping_ = false;
 }
 
 async::Future<void> SipCallRuntimeController::dispose() {
@@ -452,6 +489,7 @@ async::Future<void> SipCallRuntimeController::dispose() {
 // ---- events
 
 void SipCallRuntimeController::publish(CallSignalingEvent event) {
+    if (stopping_) return;
     event.sequence = ++eventSequence_;
     if (onCallEvent_) {
         const auto callback = onCallEvent_;

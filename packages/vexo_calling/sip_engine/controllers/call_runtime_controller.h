@@ -226,6 +226,8 @@ private:
     async::StreamSubscription transportSubscription_;
     qint64 eventSequence_ = 0;
     bool disposed_ = false;
+    // Calls that stop ends go without further events: their owner stopped them.
+    bool stopping_ = false;
     async::Future<void> disposing_;
     async::Alive alive_;
 };

@@ -21,6 +21,9 @@ inline constexpr Duration transactionTimeout = 64 * t1;
 
 // Timer H: how long the answering side of an INVITE waits for the ACK of its final response.
 inline constexpr Duration timerH = 64 * t1;
+// Timer C's ceiling on an INVITE that had a provisional response and no final one: a callee that
+// lost the transaction while ringing would otherwise ring for ever.
+inline constexpr Duration timerC = std::chrono::minutes(3);
 // How long a completed exchange is remembered so that its retransmissions are recognised.
 inline constexpr Duration completedMemory = 64 * t1;
 

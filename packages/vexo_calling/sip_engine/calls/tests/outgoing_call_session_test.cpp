@@ -727,6 +727,55 @@ TEST_F(SipOutgoingCallSessionTest, CancelEndsOnTheFinalResponse) {
     }
 }
 
+// A callee that lost the transaction answers neither the CANCEL nor the INVITE.
+TEST_F(SipOutgoingCallSessionTest, ACancelThatNoFinalResponseFollowsEndsTheCallAfter64T1) {
+    struct Case {
+        const char *name;
+        std::optional<Reply> toCancel;
+        Duration wait;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {"nothing answers", std::nullopt, sip_timers::transactionTimeout},
+             {"the CANCEL gets 200 and no 487 follows", Reply{200, "OK"}, sip_timers::transactionTimeout},
+             {"the CANCEL gets 481", Reply{481, "Call/Transaction Does Not Exist"}, Duration(0)},
+         }) {
+        SCOPED_TRACE(c.name);
+        session_.reset();
+        snapshots_.clear();
+        transport_.takeSent();
+        start();
+        ASSERT_TRUE(reply({180, "Ringing"}));
+        auto canceled = session_->cancel();
+        scheduler_.advance(0s);
+        if (c.toCancel) {
+            EXPECT_TRUE(reply(*c.toCancel, QStringLiteral("CANCEL")));
+        }
+        if (c.wait > Duration(0)) {
+            scheduler_.advance(c.wait - 1ms);
+            EXPECT_EQ(session_->snapshot().state(), State::canceling);
+            scheduler_.advance(1ms);
+        }
+        EXPECT_EQ(session_->snapshot().state(), State::terminated);
+        EXPECT_EQ(session_->snapshot().endReason(), CallEndReason::canceled);
+        EXPECT_EQ(sentMethods(), (std::vector<QString>{"INVITE", "CANCEL"}));
+        session_->dispose().ignore();
+        scheduler_.advance(0s);
+    }
+}
+
+TEST_F(SipOutgoingCallSessionTest, AnInviteThatOnlyRingsIsCancelledAfterThreeMinutes) {
+    start();
+    ASSERT_TRUE(reply({180, "Ringing"}));
+    scheduler_.advance(sip_timers::timerC - 1ms);
+    EXPECT_EQ(sentMethods(), std::vector<QString>{"INVITE"});
+    scheduler_.advance(1ms);
+    EXPECT_EQ(sentMethods(), (std::vector<QString>{"INVITE", "CANCEL"}));
+    EXPECT_EQ(session_->snapshot().state(), State::canceling);
+    ASSERT_TRUE(reply({487, "Request Terminated"}));
+    EXPECT_EQ(session_->snapshot().state(), State::terminated);
+    EXPECT_EQ(session_->snapshot().endReason(), CallEndReason::canceled);
+}
+
 TEST_F(SipOutgoingCallSessionTest, CancelOutsideAnUnansweredInviteChangesNothingOrIsRefused) {
     makeSession();
     auto early = session_->cancel();

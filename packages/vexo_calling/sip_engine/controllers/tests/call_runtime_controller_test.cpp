@@ -1336,12 +1336,15 @@ TEST_F(SipCallRuntimeControllerTest, ACancelBeforeTheAnswerStillCancels) {
     EXPECT_EQ(events_.back().state, Signal::canceling);
 }
 
-// ---- stop ends every dialog with a BYE
+// ---- stop ends every call at the far end: a BYE per dialog, a CANCEL per unanswered INVITE and
+// a 480 per ringing one
 
-TEST_F(SipCallRuntimeControllerTest, StopSendsOneByePerDialogAndRemovesEveryCall) {
+TEST_F(SipCallRuntimeControllerTest, StopEndsEveryCallAtTheFarEndAndRemovesIt) {
     for (const bool failing : {false, true}) {
         SCOPED_TRACE(failing ? "sends fail" : "sends succeed");
         confirmOutgoing("call-1");
+        place("call-2");
+        receive(responseTo(lastInvite("call-2"), 180, "Ringing"));
         const Request waiting = invite("waiting@10.0.0.9", "z9hG4bKw");
         const CallId waitingId = ring(waiting);
         auto answered = controller_->answerIncomingCall(
@@ -1352,7 +1355,7 @@ TEST_F(SipCallRuntimeControllerTest, StopSendsOneByePerDialogAndRemovesEveryCall
         const Request confirmed = invite("confirmed@10.0.0.9", "z9hG4bKc");
         const QString confirmedTag = confirmIncoming(ring(confirmed), confirmed);
         ring(invite("ringing@10.0.0.9", "z9hG4bKr"));
-        ASSERT_EQ(controller_->callCount(), 4);
+        ASSERT_EQ(controller_->callCount(), 5);
         events_.clear();
         if (failing) transport_.failSends(SipTransportException("gone", SipTransportFailureKind::send));
         auto stopped = controller_->stop();
@@ -1361,9 +1364,18 @@ TEST_F(SipCallRuntimeControllerTest, StopSendsOneByePerDialogAndRemovesEveryCall
         EXPECT_EQ(controller_->callCount(), 0);
         EXPECT_TRUE(events_.empty());
         if (!failing) {
-            const std::vector<SipMessage> sent = takeSent();
+            std::vector<SipMessage> sent;
+            QStringList others;
+            for (const SipMessage &message : takeSent()) {
+                if (methodOf(message) == u"BYE") {
+                    sent.push_back(message);
+                } else {
+                    others << statusOf(message) + u' ' + message.callId();
+                }
+            }
+            others.sort();
+            EXPECT_EQ(others, (QStringList{"480 Temporarily Unavailable ringing@10.0.0.9", "CANCEL call-2"}));
             ASSERT_EQ(sent.size(), 3u);
-            for (const SipMessage &bye : sent) EXPECT_EQ(methodOf(bye), "BYE");
             const SipMessage ours = lastInvite("call-1");
             EXPECT_EQ(sent[0].callId(), "call-1");
             EXPECT_EQ(*sent[0].headerValue(u"From"), *ours.headerValue(u"From"));
@@ -1492,6 +1504,47 @@ TEST_F(SipCallRuntimeControllerTest, RequestsThatNameNoDialogOfOursGet481) {
     receive(cancel);
     EXPECT_EQ(takeSentLines(), QStringList{"481 Call/Transaction Does Not Exist"});
     EXPECT_EQ(events_.back().state, Signal::confirmed);
+}
+
+TEST_F(SipCallRuntimeControllerTest, AReinviteOfADialogBeingEndedIsAnswered481) {
+    for (const bool outgoingDialog : {true, false}) {
+        SCOPED_TRACE(outgoingDialog ? "outgoing" : "incoming");
+        const Request initial = invite(outgoingDialog ? "unused@10.0.0.9" : "ending@10.0.0.9");
+        QString localTag;
+        CallId id("call-ending");
+        if (outgoingDialog) {
+            confirmOutgoing(id.value());
+        } else {
+            id = ring(initial);
+            localTag = confirmIncoming(id, initial);
+        }
+        // An earlier offer of the peer's, refused, leaves the dialog able to take re-INVITEs.
+        Request earlier = outgoingDialog ? fromCallee(id.value(), "INVITE", 201)
+                                         : fromCaller(initial, localTag, "INVITE", 201);
+        earlier.body = offerSdp.toUtf8();
+        receive(earlier);
+        auto refused = controller_->rejectRemoteOffer(id, 201, "Not Acceptable Here", 488);
+        scheduler_.advance(0s);
+        ASSERT_EQ(outcomeText(refused), "<value>");
+        Request ack = earlier;
+        ack.method = "ACK";
+        ack.body = {};
+        receive(ack);
+        takeSent();
+        auto hangup = controller_->hangupCall(id);
+        scheduler_.advance(0s);
+        const std::vector<SipMessage> bye = takeSent();
+        ASSERT_EQ(bye.size(), 1u);
+        events_.clear();
+        Request reinvite = outgoingDialog ? fromCallee(id.value(), "INVITE", 202)
+                                          : fromCaller(initial, localTag, "INVITE", 202);
+        reinvite.body = offerSdp.toUtf8();
+        receive(reinvite);
+        EXPECT_EQ(takeSentLines(), QStringList{"481 Call/Transaction Does Not Exist"});
+        EXPECT_TRUE(events_.empty());
+        receive(responseTo(bye.front(), 200, "OK"));
+        EXPECT_EQ(outcomeText(hangup), "<value>");
+    }
 }
 
 TEST_F(SipCallRuntimeControllerTest, RequestsOfAnEndedDialogGetNothingFromTheController) {
