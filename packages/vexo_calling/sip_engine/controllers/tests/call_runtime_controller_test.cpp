@@ -448,6 +448,17 @@ TEST_F(SipCallRuntimeControllerTest, UnusableOffersAreRefusedWithoutAnEventAndRe
         {"empty body", QStringLiteral("application/sdp"), {}, "488 Not Acceptable Here"},
         {"blank body", QStringLiteral("application/sdp"), " \r\n", "488 Not Acceptable Here"},
         {"space before v=", QStringLiteral("application/sdp"), " v=0\r\n", "488 Not Acceptable Here"},
+        {"no media section", QStringLiteral("application/sdp"),
+         "v=0\r\no=- 7 7 IN IP4 10.0.0.9\r\ns=-\r\nc=IN IP4 10.0.0.9\r\nt=0 0\r\n",
+         "488 Not Acceptable Here"},
+        {"video only", QStringLiteral("application/sdp"),
+         "v=0\r\no=- 7 7 IN IP4 10.0.0.9\r\ns=-\r\nc=IN IP4 10.0.0.9\r\nt=0 0\r\n"
+         "m=video 5000 RTP/AVP 96\r\na=rtpmap:96 VP8/90000\r\n",
+         "488 Not Acceptable Here"},
+        {"audio refused by port 0", QStringLiteral("application/sdp"),
+         "v=0\r\no=- 7 7 IN IP4 10.0.0.9\r\ns=-\r\nc=IN IP4 10.0.0.9\r\nt=0 0\r\n"
+         "m=audio 0 RTP/AVP 0\r\nm=video 5000 RTP/AVP 96\r\n",
+         "488 Not Acceptable Here"},
     };
     int n = 0;
     for (const Row &row : rows) {
