@@ -327,7 +327,12 @@ void SipOutgoingCallSession::handleProvisional(const SipMessage &response) {
         }));
     }
     std::optional<SessionDescription> answer = answerOf(response);
-    if (answer) remoteDescription_ = answer;
+    if (answer) {
+        remoteDescription_ = answer;
+        const std::optional<QString> tag = toTagOf(response);
+        if (tag && (earlyAnswers_.contains(*tag) || earlyAnswers_.size() < maxForks))
+            earlyAnswers_.insert(*tag, *answer);
+    }
     const int status = response.statusLine()->statusCode();
     const State state = status == 180 ? State::ringing : status == 183 ? State::earlyMedia : State::trying;
     publish(
@@ -356,6 +361,7 @@ async::Future<void> SipOutgoingCallSession::handleFinal(SipMessage response) {
     }
 
     if (!toTagOf(response)) {
+        // Deliberately beyond the rule of failing alone: a 2xx without a To tag is still acknowledged.
         // No dialog came of this answer, yet the peer keeps resending it until it sees an ACK: the
         // ACK goes where the dialog would have gone, with the To as received.
         if (const std::optional<QString> to = response.headerValue(u"To")) {
@@ -368,7 +374,13 @@ async::Future<void> SipOutgoingCallSession::handleFinal(SipMessage response) {
             Kind::protocol, QStringLiteral("Successful INVITE response is missing the remote To tag."));
     }
     establishDialog(response);
-    if (std::optional<SessionDescription> answer = answerOf(response)) remoteDescription_ = answer;
+    // Only the answer of the fork that answered counts: another fork's early SDP is not this callee's.
+    remoteDescription_ = answerOf(response);
+    if (!remoteDescription_) {
+        if (const auto early = earlyAnswers_.constFind(*toTagOf(response)); early != earlyAnswers_.constEnd())
+            remoteDescription_ = *early;
+    }
+    earlyAnswers_.clear();
     const SipMessage ack = buildAck(dialog_.remoteAddress(), dialog_.route());
     const QByteArray ackBytes = encoder_.encode(ack);
     sentAck_ = SentAck{response.cseq(), *toTagOf(response), ackBytes};
@@ -378,6 +390,7 @@ async::Future<void> SipOutgoingCallSession::handleFinal(SipMessage response) {
     }
 
     if (!remoteDescription_) {
+        // Deliberately beyond failing alone: a 2xx without SDP is acknowledged, then ended by BYE.
         // The peer has answered and stays in the call until it is ended by BYE. What the BYE meets
         // changes nothing: the call fails either way.
         const auto alive = alive_.token();
@@ -402,6 +415,61 @@ void SipOutgoingCallSession::establishDialog(const SipMessage &response) {
                       recordRouteSet(response));
 }
 
+bool SipOutgoingCallSession::handleForked2xx(const SipMessage &response) {
+    const SipStatusLine *status = response.statusLine();
+    if (!sentAck_ || !invite_ || !status || status->statusCode() < 200 || status->statusCode() > 299)
+        return false;
+    std::optional<QString> tag;
+    std::optional<QString> to;
+    try {
+        if (response.cseq() != sentAck_->cseq || response.topVia().branch() != invite_->topVia().branch())
+            return false;
+        tag = toTagOf(response);
+        to = response.headerValue(u"To");
+    } catch (const std::exception &) {
+        return false;
+    }
+    if (!tag || tag->isEmpty() || *tag == sentAck_->remoteTag || !to) return false;
+    if (const auto known = forkAcks_.constFind(*tag); known != forkAcks_.constEnd()) {
+        // A retransmission: the ACK again, the BYE has gone.
+        try {
+            transport_.send(*known).ignore();
+        } catch (...) {
+        }
+        return true;
+    }
+    // The callee of this fork answered too and waits for its ACK; the call is another fork's, so
+    // its dialog is ended at once, along the route and target its own 2xx names.
+    SipDialogRoute route;
+    try {
+        route = resolveDialogRoute(response.firstContactUri(targetUri_).value_or(targetUri_),
+                                   recordRouteSet(response));
+    } catch (const std::exception &) {
+        return true;
+    }
+    const qint64 number = sentAck_->cseq.sequence();
+    const auto request = [&](const QString &method, qint64 sequence) {
+        QList<SipHeader> headers{
+            dialog_.viaHeader(),
+            dialog_.maxForwardsHeader(),
+            SipHeader(QStringLiteral("To"), *to),
+            fromHeader(),
+            SipHeader(QStringLiteral("Call-ID"), callId_.value()),
+            SipHeader(QStringLiteral("CSeq"), QString::number(sequence) + u' ' + method)};
+        for (const QString &value : route.routes) headers.append(SipHeader(QStringLiteral("Route"), value));
+        headers.append(dialog_.userAgentHeader());
+        return SipMessage(SipRequestLine(method, route.requestUri), std::move(headers));
+    };
+    const QByteArray ack = encoder_.encode(request(QStringLiteral("ACK"), number));
+    if (forkAcks_.size() < maxForks) forkAcks_.insert(*tag, ack);
+    try {
+        transport_.send(ack).ignore();
+    } catch (...) {
+    }
+    sendQuietly(request(QStringLiteral("BYE"), number + 1));
+    return true;
+}
+
 bool SipOutgoingCallSession::handleCancelResponse(const SipMessage &response) {
     const SipStatusLine *status = response.statusLine();
     if (!status || !invite_ || !cancelRequested_) return false;
@@ -424,6 +492,7 @@ void SipOutgoingCallSession::giveUpInvite(const QString &reason) {
     inviteTransaction_->cancel(reason);
 }
 
+// Deliberate: a retransmitted 2xx of the first INVITE gets the same ACK again, so that the callee stops.
 bool SipOutgoingCallSession::resendAckOfRetransmitted2xx(const SipMessage &response) {
     if (!sentAck_) return false;
     const SipStatusLine *status = response.statusLine();
@@ -596,6 +665,7 @@ bool SipOutgoingCallSession::handleMessage(const SipMessage &message) {
         }
     }
     if (resendAckOfRetransmitted2xx(message)) return true;
+    if (handleForked2xx(message)) return true;
     if (handleCancelResponse(message)) return true;
     if (dialog_.handleReinviteResponse(message)) return true;
     if (inviteTransaction_ && inviteTransaction_->handleResponse(message)) return true;

@@ -23,6 +23,7 @@
 //     co_await session.dispose();
 
 #include <QByteArray>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
@@ -205,6 +206,8 @@ private:
     // awaited.
     async::Future<void> sendByeWithinBudget(bool allowTransferredState);
     bool resendAckOfRetransmitted2xx(const SipMessage &response);
+    // A 2xx of the first INVITE from a fork that was not kept: acknowledged, and its dialog ended.
+    bool handleForked2xx(const SipMessage &response);
     // A response to this call's CANCEL: a 481 says that no final response will come.
     bool handleCancelResponse(const SipMessage &response);
     // The INVITE gets no final response after its CANCEL: it counts as cancelled.
@@ -276,6 +279,12 @@ private:
     std::optional<SipMessage> invite_;
     std::optional<SessionDescription> remoteDescription_;
     std::optional<SentAck> sentAck_;
+    // What a forking proxy can make many of is kept for so many forks at the most.
+    static constexpr qsizetype maxForks = 16;
+    // The SDP answers of provisional responses, by the To tag of the fork that sent them.
+    QHash<QString, SessionDescription> earlyAnswers_;
+    // The ACKs sent for the 2xx of forks that were not kept, by their To tag, for retransmissions.
+    QHash<QString, QByteArray> forkAcks_;
     async::Future<void> disposing_;
     bool cancelRequested_ = false;
     bool inviteSent_ = false;

@@ -224,6 +224,7 @@ async::Future<void> SipCallRuntimeController::cancelCall(CallId callId) {
     ManagedOutgoingCall *call = findOutgoing(callId);
     if (!call) throw notFound(callId);
     const SipOutgoingCallState state = call->session->snapshot().state();
+    // Deliberate: cancelCall of a call answered meanwhile hangs it up rather than refusing.
     // The client cancels by the state it last heard of: a callee who answered meanwhile is hung up
     // on, since no CANCEL can end the dialog and a failed command would leave it connected.
     if (state == SipOutgoingCallState::confirmed) {
@@ -408,6 +409,7 @@ async::Future<void> SipCallRuntimeController::stop() {
     const auto alive = alive_.token();
     stopping_ = true;
     for (const PendingHold &pending : pendingHoldOperations_) pending.control->cancel();
+    // Deliberate: stop ends what it removes at the far end, a BYE for each confirmed dialog.
     // A confirmed dialog removed without a BYE would leave the peer connected to silence, an
     // unanswered INVITE without a CANCEL or a final response would ring on at the far end.
     const auto withinBudget = [](CallingScheduler &scheduler,

@@ -230,6 +230,7 @@ void SipCallRuntimeController::routeInDialog(const SipMessage &request, const QS
     }
 }
 
+// Deliberate: unclaimed requests of a live dialog are answered, never left to the peer's time-out.
 // Every INVITE and 200 of ours advertises INFO, UPDATE and REFER in its Allow: a peer that uses one
 // inside the dialog and gets no final response would time out and tear a working call down. What
 // this side cannot act on is refused in the terms the peer can act on.
