@@ -76,6 +76,9 @@ public:
     static constexpr Duration answerTimeout = sip_timers::transactionTimeout;
     static constexpr Duration ackTimeout = sip_timers::timerH;
     static constexpr Duration responseRetention = sip_timers::completedMemory;
+    // A peer that sends re-INVITE after re-INVITE fills the kept responses no further than this: at
+    // the bound a new one is answered 500 with Retry-After, and nothing more is kept.
+    static constexpr qsizetype maxCachedResponses = 256;
 
     SipRemoteReinviteController(SipTransport &transport, CallingScheduler &scheduler,
                                 SipRemoteReinviteDialog dialog, SipRemoteReinviteCallbacks callbacks);
@@ -141,6 +144,8 @@ private:
     SipRemoteReinviteDialog dialog_;
     SipRemoteReinviteCallbacks callbacks_;
     QHash<SipTransactionKey, std::shared_ptr<CachedReinviteResponse>> cachedResponses_;
+    // How many kept responses answer each CSeq number: an ACK is matched without reading them.
+    QHash<qint64, int> cachedCSeqs_;
     Pending pending_;
     std::optional<qint64> lastRemoteCSeq_;
     bool disposed_ = false;

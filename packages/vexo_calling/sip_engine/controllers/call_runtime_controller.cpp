@@ -379,6 +379,20 @@ async::Future<void> SipCallRuntimeController::handleNewInvite(SipMessage request
             }
             co_return;
         }
+        if (incomingCalls_.size() >= maxIncomingCalls || rejectedInvites_.size() >= maxRejectedInvites) {
+            // Nothing of it is kept: the peer is asked to come back once the older ones are gone.
+            SipMessage refusal =
+                buildResponse(request, 503, QStringLiteral("Service Unavailable"), randomHex(10));
+            refusal = SipMessage(
+                *refusal.statusLine(),
+                refusal.headers() +
+                    QList<SipHeader>{SipHeader(
+                        QStringLiteral("Retry-After"),
+                        QString::number(
+                            std::chrono::duration_cast<std::chrono::seconds>(rejectionMemory).count()))});
+            co_await transport_.send(encoder_.encode(refusal));
+            co_return;
+        }
         const QString contentType =
             text::toLowerCase(request.headerValue(u"Content-Type").value_or(QString()));
         if (!contentType.startsWith(u"application/sdp")) {

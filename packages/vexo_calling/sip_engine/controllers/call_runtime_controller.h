@@ -80,6 +80,10 @@ public:
     // ended call stays addressable.
     static constexpr Duration rejectionMemory = sip_timers::completedMemory;
     static constexpr Duration retireDelay = sip_timers::completedMemory;
+    // What a peer's INVITEs can fill: the incoming calls kept (live or in their retire window) and
+    // the rejections kept for retransmissions. Past either bound a new INVITE is refused 503.
+    static constexpr std::size_t maxIncomingCalls = 64;
+    static constexpr std::size_t maxRejectedInvites = 256;
 
     explicit SipCallRuntimeController(Arguments arguments);
     ~SipCallRuntimeController();

@@ -57,6 +57,9 @@ public:
 
     // How long the 200 of a received MESSAGE is replayed to its retransmissions.
     static constexpr Duration completedMemory = sip_timers::completedMemory;
+    // A peer's MESSAGEs are kept for their retransmissions up to this many; past it a new one is
+    // refused 503 with Retry-After, delivered to nobody and kept nowhere.
+    static constexpr std::size_t maxCompletedMessages = 512;
 
     explicit SipMessageRuntimeController(Arguments arguments);
     ~SipMessageRuntimeController();

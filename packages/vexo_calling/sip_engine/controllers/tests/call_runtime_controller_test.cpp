@@ -435,6 +435,32 @@ TEST_F(SipCallRuntimeControllerTest, UnknownNotifiesAreAnsweredByTheirEventPacka
 
 // ---- new INVITEs
 
+// A peer that sends INVITE after INVITE and cancels each at once leaves a call per INVITE for the
+// retire window: past the bound new ones are refused without an event and without being kept.
+TEST_F(SipCallRuntimeControllerTest, IncomingCallsStopAtTheirBoundWhereANewInviteIsRefused503) {
+    for (std::size_t n = 0; n < SipCallRuntimeController::maxIncomingCalls; ++n) {
+        Request request = invite(QStringLiteral("flood-%1").arg(n), QStringLiteral("z9hG4bKflood%1").arg(n));
+        receive(request);
+        Request cancel = request;
+        cancel.method = "CANCEL";
+        cancel.body = {};
+        receive(cancel);
+    }
+    takeSent();
+    ASSERT_EQ(std::size_t(controller_->callCount()), SipCallRuntimeController::maxIncomingCalls);
+    events_.clear();
+    receive(invite(QStringLiteral("one-more"), QStringLiteral("z9hG4bKmore")));
+    const std::vector<SipMessage> sent = takeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(statusOf(sent[0]), "503 Service Unavailable");
+    EXPECT_EQ(sent[0].headerValue(u"Retry-After"), "32");
+    EXPECT_TRUE(events_.empty());
+    EXPECT_EQ(std::size_t(controller_->callCount()), SipCallRuntimeController::maxIncomingCalls);
+    // Once the cancelled calls have gone, INVITEs are taken again.
+    scheduler_.advance(SipCallRuntimeController::retireDelay);
+    ring(invite(QStringLiteral("later"), QStringLiteral("z9hG4bKlater")));
+}
+
 TEST_F(SipCallRuntimeControllerTest, UnusableOffersAreRefusedWithoutAnEventAndReplayedTheSame) {
     struct Row {
         const char *name;
