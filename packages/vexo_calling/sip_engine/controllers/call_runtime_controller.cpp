@@ -15,6 +15,7 @@ namespace vexo {
 namespace {
 
 const QString disposedMessage = QStringLiteral("SIP call runtime is disposed.");
+const QString dtmfRelayType = QStringLiteral("application/dtmf-relay");
 
 }  // namespace
 
@@ -236,24 +237,23 @@ void SipCallRuntimeController::routeInDialog(const SipMessage &request, const QS
 // this side cannot act on is refused in the terms the peer can act on.
 void SipCallRuntimeController::answerUnclaimedInDialog(const SipMessage &request, const QString &method) {
     const bool bodiless = request.body().isEmpty();
+    const QString contentType = text::toLowerCase(
+        text::trim(request.headerValue(u"Content-Type").value_or(QString()).section(u';', 0, 0)));
     try {
-        if (method == u"INFO" && bodiless) {
+        if (method == u"INFO" && (bodiless || contentType == dtmfRelayType)) {
             sendQuietly(buildResponse(request, 200, QStringLiteral("OK")));
         } else if (method == u"INFO") {
-            // No INFO body is read here (a peer's DTMF among them): the empty Accept says so.
+            // DTMF relay is the one INFO body taken here: Accept names it for the peer.
             SipMessage refusal = buildResponse(request, 415, QStringLiteral("Unsupported Media Type"));
             refusal = SipMessage(
                 *refusal.statusLine(),
-                refusal.headers() + QList<SipHeader>{SipHeader(QStringLiteral("Accept"), QString())});
+                refusal.headers() + QList<SipHeader>{SipHeader(QStringLiteral("Accept"), dtmfRelayType)});
             sendQuietly(refusal);
         } else if (method == u"UPDATE" && bodiless) {
             sendQuietly(buildResponse(request, 200, QStringLiteral("OK")));
         } else if (method == u"UPDATE") {
             // Media changes only by re-INVITE here.
             sendQuietly(buildResponse(request, 488, QStringLiteral("Not Acceptable Here")));
-        } else if (method == u"REFER") {
-            // This side transfers; it is never transferred by its peer.
-            sendQuietly(buildResponse(request, 403, QStringLiteral("Forbidden")));
         } else if (method == u"CANCEL") {
             sendQuietly(buildResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist")));
         } else {

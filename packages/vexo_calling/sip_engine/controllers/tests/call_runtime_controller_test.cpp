@@ -1448,10 +1448,11 @@ TEST_F(SipCallRuntimeControllerTest, RequestsTheDialogHasNoUseForGetAFinalRespon
     };
     const std::vector<Row> rows = {
         {"INFO", {}, "200 OK"},
-        {"INFO", "Signal=5\r\nDuration=160\r\n", "415 Unsupported Media Type"},
+        {"INFO", "Signal=5\r\nDuration=160\r\n", "200 OK"},
+        {"INFO", "<xml/>", "415 Unsupported Media Type"},
         {"UPDATE", {}, "200 OK"},
         {"UPDATE", offerSdp.toUtf8(), "488 Not Acceptable Here"},
-        {"REFER", {}, "403 Forbidden"},
+        {"REFER", {}, "501 Not Implemented"},
         {"CANCEL", {}, "481 Call/Transaction Does Not Exist"},
         {"SUBSCRIBE", {}, "501 Not Implemented"},
         {"MESSAGE", "hello", {}},
@@ -1464,8 +1465,11 @@ TEST_F(SipCallRuntimeControllerTest, RequestsTheDialogHasNoUseForGetAFinalRespon
             Request request = outgoingDialog ? fromCallee("call-1", row.method, ++cseq)
                                              : fromCaller(initial, localTag, row.method, ++cseq);
             request.body = row.body;
-            if (!row.body.isEmpty())
-                request.contentType = row.method == u"INFO" ? "application/dtmf-relay" : "application/sdp";
+            if (!row.body.isEmpty()) {
+                request.contentType = row.method != u"INFO"      ? "application/sdp"
+                                      : row.body.startsWith("<") ? "application/xml"
+                                                                 : "application/dtmf-relay";
+            }
             receive(request);
             const std::vector<SipMessage> sent = takeSent();
             if (row.expected.isEmpty()) {
@@ -1476,9 +1480,9 @@ TEST_F(SipCallRuntimeControllerTest, RequestsTheDialogHasNoUseForGetAFinalRespon
             EXPECT_EQ(statusOf(sent[0]), row.expected);
             EXPECT_EQ(*sent[0].headerValue(u"To"), request.to);
             EXPECT_EQ(*sent[0].headerValue(u"CSeq"), QString::number(cseq) + u' ' + row.method);
-            // A refused body names what would be read: nothing.
+            // A refused body names what would be read.
             if (row.expected.startsWith(u"415")) {
-                EXPECT_EQ(sent[0].headerValue(u"Accept"), QString());
+                EXPECT_EQ(sent[0].headerValue(u"Accept"), "application/dtmf-relay");
             }
         }
     }
