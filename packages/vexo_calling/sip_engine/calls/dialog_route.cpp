@@ -19,6 +19,7 @@ SipDialogRoute resolveDialogRoute(const QString &target, const QStringList &rout
     return {next.uri(), routes};
 }
 
+// Deliberate: a Record-Route line joining several values by commas gives one entry per value.
 QStringList recordRouteSet(const SipMessage &message) {
     QStringList routes;
     for (const SipHeader &header : message.headersNamed(u"Record-Route")) {

@@ -15,12 +15,7 @@ using TransactionKind = SipClientTransactionFailureKind;
 
 namespace {
 
-const QString proxyAuthorization = QStringLiteral("Proxy-Authorization");
-
-std::optional<QString> presentStackTrace(const QString &stackTrace) {
-    if (stackTrace.isEmpty()) return std::nullopt;
-    return stackTrace;
-}
+const QString dtmfTones = QStringLiteral("0123456789*#ABCD");
 
 // Whether an address header value names a tag at all, even an empty one: only a value without one
 // gets this side's tag.
@@ -38,16 +33,6 @@ bool carriesTagParameter(const QString &value) {
 
 QString withTag(const QString &value, const QString &tag) {
     return carriesTagParameter(value) ? value : value + QStringLiteral(";tag=") + tag;
-}
-
-// The peer's tag in the dialog; none when its From has none, an empty one, or cannot be read.
-std::optional<QString> remoteTagOf(const QString &remoteFrom) {
-    try {
-        std::optional<QString> tag = SipNameAddressValue::parse(remoteFrom).tag();
-        if (tag && !tag->isEmpty()) return tag;
-    } catch (const std::exception &) {
-    }
-    return std::nullopt;
 }
 
 // The route set of the dialog this side answers: the INVITE's Record-Route values in the order they
@@ -89,7 +74,6 @@ SipIncomingCallException sendFailure(const QString &message, const std::exceptio
 
 SipIncomingCallSession::SipIncomingCallSession(Arguments arguments)
     : authorizationStrategy_(arguments.authorizationStrategy),
-      branches_(arguments.branchGenerator),
       callId_(std::move(arguments.callId)),
       identity_(std::move(arguments.identity)),
       invite_(std::move(arguments.invite)),
@@ -97,18 +81,25 @@ SipIncomingCallSession::SipIncomingCallSession(Arguments arguments)
       onRemoteOffer_(std::move(arguments.onRemoteOffer)),
       onRemoteOfferApplied_(std::move(arguments.onRemoteOfferApplied)),
       onRemoteOfferFailed_(std::move(arguments.onRemoteOfferFailed)),
-      random_(arguments.random),
       remoteOffer_(std::move(arguments.remoteOffer)),
       scheduler_(arguments.scheduler),
       settings_(std::move(arguments.settings)),
       transport_(arguments.transport),
-      sipCallId_(invite_.callId()),
       inviteCSeq_(invite_.cseq()),
       inviteTransaction_(SipTransactionKey::fromMessage(invite_)),
-      remoteFrom_(invite_.requireSingleHeaderValue(QStringLiteral("From"))),
-      localTo_(withTag(invite_.requireSingleHeaderValue(QStringLiteral("To")), localTag_)),
-      remoteTarget_(invite_.contactOrFromUri()),
-      routeSet_(answeringRouteSet(invite_)),
+      dialog_(transport_, scheduler_, authorizationStrategy_, arguments.random,
+              {.role = SipDialogRole::callee,
+               .branchGenerator = arguments.branchGenerator,
+               .callId = invite_.callId(),
+               .localTag = localTag_,
+               .localAddress = withTag(invite_.requireSingleHeaderValue(QStringLiteral("To")), localTag_),
+               .remoteAddress = invite_.requireSingleHeaderValue(QStringLiteral("From")),
+               .remoteTarget = invite_.contactOrFromUri(),
+               .routeSet = answeringRouteSet(invite_),
+               .contact = identity_.contactUri(),
+               .localCSeq = 0,
+               .identity = identity_,
+               .settings = settings_}),
       snapshot_({.callId = callId_,
                  .state = State::idle,
                  .updatedAt = scheduler_.now(),
@@ -132,24 +123,13 @@ void SipIncomingCallSession::requireState(std::initializer_list<State> accepted)
                      QStringLiteral("; expected ") + names.join(QStringLiteral(", ")) + u'.');
 }
 
-SipDialogRoute SipIncomingCallSession::dialogRoute() const {
-    return resolveDialogRoute(remoteTarget_, routeSet_);
-}
-
 SipAuthorizationRequest SipIncomingCallSession::authorizationRequest(
     const QString &method, const QString &authorizationHeaderName) const {
-    return SipAuthorizationRequest(method, dialogRoute().requestUri, false, authorizationHeaderName);
+    return dialog_.authorizationRequest(method, authorizationHeaderName);
 }
 
 std::optional<DateTime> SipIncomingCallSession::retainUntil() const {
-    if (!reinviteResponses_) return std::nullopt;
-    return reinviteResponses_->latestExpiry();
-}
-
-SipReinviteResponseCache &SipIncomingCallSession::reinviteResponses() {
-    if (!reinviteResponses_)
-        reinviteResponses_ = std::make_unique<SipReinviteResponseCache>(scheduler_, transport_);
-    return *reinviteResponses_;
+    return dialog_.retainUntil();
 }
 
 // ---- publishing
@@ -157,7 +137,7 @@ SipReinviteResponseCache &SipIncomingCallSession::reinviteResponses() {
 void SipIncomingCallSession::publish(State state, Publication publication) {
     if (state == State::terminating || isTerminal(state)) {
         stopHoldWork(TransactionKind::canceled);
-        supersedeLocalReinvite(QStringLiteral("SIP dialog termination superseded the re-INVITE."));
+        dialog_.supersedeReinvite(QStringLiteral("SIP dialog termination superseded the re-INVITE."));
     }
     if (isTerminal(state)) ++generation_;
     snapshot_ = SipIncomingCallSnapshot({
@@ -181,14 +161,7 @@ void SipIncomingCallSession::fail(SipIncomingCallException exception) {
 }
 
 void SipIncomingCallSession::stopHoldWork(SipClientTransactionFailureKind kind) {
-    if (holdControl_) holdControl_->cancel(kind);
-    if (glareDelay_) glareDelay_->cancel();
-}
-
-void SipIncomingCallSession::supersedeLocalReinvite(const QString &reason) {
-    if (!localReinvite_) return;
-    if (reinviteResponses_) reinviteResponses_->markInactive(localReinvite_->request());
-    localReinvite_->cancel(reason);
+    dialog_.stopHoldWork(kind);
 }
 
 // ---- responses
@@ -204,13 +177,11 @@ SipMessage SipIncomingCallSession::buildResponse(const SipMessage &request, int 
     headers += request.headersNamed(u"Via").toList();
     headers << SipHeader(QStringLiteral("From"), request.headerValue(u"From").value_or(QString()));
     const QString to = request.headerValue(u"To").value_or(QString());
-    headers << SipHeader(QStringLiteral("To"), statusCode == 100 ? to : withTag(to, localTag_));
+    headers << SipHeader(QStringLiteral("To"), statusCode == 100 ? to : withTag(to, dialog_.localTag()));
     headers << SipHeader(QStringLiteral("Call-ID"), request.headerValue(u"Call-ID").value_or(QString()))
             << SipHeader(QStringLiteral("CSeq"), request.headerValue(u"CSeq").value_or(QString()));
     if (dialogHeaders) {
-        headers << SipHeader(QStringLiteral("Contact"), u'<' + identity_.contactUri() + u'>')
-                << SipHeader(QStringLiteral("Allow"),
-                             QStringLiteral("INVITE,ACK,CANCEL,BYE,UPDATE,MESSAGE,OPTIONS,REFER,INFO,NOTIFY"))
+        headers << dialog_.contactHeader() << SipHeader(QStringLiteral("Allow"), sipDialogAllowedMethods)
                 << SipHeader(QStringLiteral("Supported"), QStringLiteral("replaces,outbound"));
     }
     if (contentType) headers << SipHeader(QStringLiteral("Content-Type"), *contentType);
@@ -255,7 +226,9 @@ async::Future<void> SipIncomingCallSession::start() {
     try {
         co_await respondToInvite(100, QStringLiteral("Trying"));
         if (!alive) co_return;
-        co_await respondToInvite(180, QStringLiteral("Ringing"));
+        // The 180 makes the early dialog, so it names this side's Contact as the 200 will: a peer
+        // that finds none drops the 180, and its user never hears that the call rings.
+        co_await respondToInvite(180, QStringLiteral("Ringing"), {}, std::nullopt, true);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -361,10 +334,14 @@ async::Future<void> SipIncomingCallSession::handleRemoteBye(SipMessage bye) {
     ackTimer_.reset();
     remoteByeReceived_ = true;
     stopHoldWork(TransactionKind::canceled);
-    supersedeLocalReinvite(QStringLiteral("SIP dialog termination superseded the re-INVITE."));
+    dialog_.supersedeReinvite(QStringLiteral("SIP dialog termination superseded the re-INVITE."));
     remoteByeAfterTransfer_ = transferred_;
     const auto alive = alive_.token();
-    co_await send(buildResponse(bye, 200, QStringLiteral("OK")));
+    // The peer has ended the dialog whatever becomes of this 200: the call ends either way.
+    try {
+        co_await send(buildResponse(bye, 200, QStringLiteral("OK")));
+    } catch (...) {
+    }
     if (!alive || disposed_ || isOver()) co_return;
     if (remoteReinvites_) {
         co_await remoteReinvites_->dispose();
@@ -372,9 +349,7 @@ async::Future<void> SipIncomingCallSession::handleRemoteBye(SipMessage bye) {
         remoteReinvites_.reset();
         if (disposed_ || isOver()) co_return;
     }
-    if (localReinvite_) {
-        localReinvite_->cancel(QStringLiteral("Remote peer terminated the SIP dialog during negotiation."));
-    }
+    dialog_.supersedeReinvite(QStringLiteral("Remote peer terminated the SIP dialog during negotiation."));
     if (dtmfTransaction_) dtmfTransaction_->cancel(QStringLiteral("Remote peer terminated the SIP dialog."));
     publish(State::terminated, {.statusCode = 200,
                                 .reason = QStringLiteral("Remote BYE"),
@@ -382,25 +357,6 @@ async::Future<void> SipIncomingCallSession::handleRemoteBye(SipMessage bye) {
 }
 
 // ---- BYE of this side
-
-SipMessage SipIncomingCallSession::buildBye(qint64 cseq,
-                                            const std::optional<SipAuthorizationHeader> &header) {
-    const SipDialogRoute route = dialogRoute();
-    QList<SipHeader> headers{
-        SipHeader(QStringLiteral("Via"),
-                  QStringLiteral("SIP/2.0/") + text::toUpperCase(settings_.transport()) + u' ' +
-                      identity_.sentBy() + QStringLiteral(";branch=") + branches_.next()),
-        SipHeader(QStringLiteral("Max-Forwards"), QString::number(settings_.maxForwards())),
-        SipHeader(QStringLiteral("From"), localTo_),
-        SipHeader(QStringLiteral("To"), remoteFrom_),
-        SipHeader(QStringLiteral("Call-ID"), sipCallId_),
-        SipHeader(QStringLiteral("CSeq"), QString::number(cseq) + QStringLiteral(" BYE")),
-    };
-    if (header) headers.append(SipHeader(header->name(), header->value()));
-    for (const QString &value : route.routes) headers.append(SipHeader(QStringLiteral("Route"), value));
-    headers.append(SipHeader(QStringLiteral("User-Agent"), settings_.userAgent()));
-    return SipMessage(SipRequestLine(QStringLiteral("BYE"), route.requestUri), std::move(headers));
-}
 
 async::Future<void> SipIncomingCallSession::hangup() {
     requireState({State::waitingForAck, State::confirmed});
@@ -419,8 +375,8 @@ async::Future<void> SipIncomingCallSession::hangup() {
                 byeTransaction_.reset();
                 co_return;
             }
-            byeTransaction_ = std::make_unique<SipNonInviteClientTransaction>(buildBye(++localCSeq_, header),
-                                                                              transport_, scheduler_);
+            byeTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
+                dialog_.buildRequest(QStringLiteral("BYE"), header), transport_, scheduler_);
             const SipMessage response = co_await byeTransaction_->start();
             if (!alive) co_return;
             if (disposed_ || isOver()) {
@@ -442,21 +398,14 @@ async::Future<void> SipIncomingCallSession::hangup() {
                         {.statusCode = status, .reason = reason, .endReason = CallEndReason::localHangup});
                 co_return;
             }
-            const std::optional<QString> challenge =
-                response.headerValue(status == 407 ? u"Proxy-Authenticate" : u"WWW-Authenticate");
-            const SipAuthorizationRequest retry =
-                byeAuthorizationRequest(status == 407 ? proxyAuthorization : QStringLiteral("Authorization"));
-            const bool answerable =
-                !retried && co_await authorizationStrategy_.canRespondToChallenge(retry, challenge);
+            header = co_await dialog_.answerChallenge(QStringLiteral("BYE"), response, retried);
             if (!alive) co_return;
-            if (!answerable) {
+            if (!header) {
                 throw SipIncomingCallException(
                     Kind::authentication,
                     QStringLiteral("BYE authorization was rejected with %1 %2.").arg(status).arg(reason),
                     status);
             }
-            header = co_await authorizationStrategy_.respondToChallenge(retry, challenge);
-            if (!alive) co_return;
             retried = true;
         }
     } catch (...) {
@@ -477,7 +426,7 @@ async::Future<void> SipIncomingCallSession::sendBye(bool allowTransferredState) 
     if (!alive || disposed_) co_return;
     const bool closesTransferredDialog = allowTransferredState && transferred_ && !remoteByeAfterTransfer_;
     if (isOver() && !closesTransferredDialog) co_return;
-    co_await control.guard(send(buildBye(++localCSeq_, header)));
+    co_await control.guard(send(dialog_.buildRequest(QStringLiteral("BYE"), header)));
 }
 
 // ---- attended transfer
@@ -508,11 +457,11 @@ async::Future<void> SipIncomingCallSession::sendByeAfterTransfer() {
 
 SipDialogReference SipIncomingCallSession::dialogReference() const {
     requireState({State::confirmed});
-    const std::optional<QString> remoteTag = remoteTagOf(remoteFrom_);
+    const std::optional<QString> remoteTag = dialog_.remoteTag();
     if (!remoteTag) throw StateError(QStringLiteral("The incoming SIP dialog has no remote tag."));
-    return SipDialogReference{.remoteUri = SipNameAddressValue::parse(remoteFrom_).uri(),
-                              .callId = sipCallId_,
-                              .localTag = localTag_,
+    return SipDialogReference{.remoteUri = SipNameAddressValue::parse(dialog_.remoteAddress()).uri(),
+                              .callId = dialog_.callId(),
+                              .localTag = dialog_.localTag(),
                               .remoteTag = *remoteTag};
 }
 
@@ -520,12 +469,12 @@ SipDialogReference SipIncomingCallSession::dialogReference() const {
 
 SipRemoteReinviteController *SipIncomingCallSession::remoteReinvites() {
     if (remoteReinvites_) return remoteReinvites_.get();
-    const std::optional<QString> remoteTag = remoteTagOf(remoteFrom_);
+    const std::optional<QString> remoteTag = dialog_.remoteTag();
     if (!remoteTag) return nullptr;
     remoteReinvites_ = std::make_unique<SipRemoteReinviteController>(
         transport_, scheduler_,
-        SipRemoteReinviteDialog{.sipCallId = sipCallId_,
-                                .localTag = localTag_,
+        SipRemoteReinviteDialog{.sipCallId = dialog_.callId(),
+                                .localTag = dialog_.localTag(),
                                 .remoteTag = *remoteTag,
                                 .contact = identity_.contactUri(),
                                 .userAgent = settings_.userAgent(),
@@ -534,7 +483,7 @@ SipRemoteReinviteController *SipIncomingCallSession::remoteReinvites() {
             .onRemoteOffer = onRemoteOffer_,
             .onOfferApplied = onRemoteOfferApplied_,
             .onOfferFailed = onRemoteOfferFailed_,
-            .onRemoteTarget = alive_.guard([this](const QString &uri) { remoteTarget_ = uri; }),
+            .onRemoteTarget = alive_.guard([this](const QString &uri) { dialog_.setRemoteTarget(uri); }),
         });
     return remoteReinvites_.get();
 }
@@ -565,11 +514,7 @@ async::Future<void> SipIncomingCallSession::rejectRemoteOffer(qint64 cseq, QStri
 bool SipIncomingCallSession::handleMessage(const SipMessage &message) {
     if (disposed_) return false;
     if (message.isResponse()) {
-        if (reinviteResponses_ &&
-            reinviteResponses_->handleResponse(message, [this](const SipMessage &response) {
-                return localReinvite_ && localReinvite_->handleResponse(response);
-            }))
-            return true;
+        if (dialog_.handleReinviteResponse(message)) return true;
         if (dtmfTransaction_ && dtmfTransaction_->handleResponse(message)) return true;
         if (byeTransaction_) return byeTransaction_->handleResponse(message);
         return false;
@@ -579,7 +524,7 @@ bool SipIncomingCallSession::handleMessage(const SipMessage &message) {
     std::optional<SipCSeqValue> cseq;
     try {
         method = text::toUpperCase(message.requestLine()->method());
-        if (message.callId() != sipCallId_) return false;
+        if (message.callId() != dialog_.callId()) return false;
         cseq = message.cseq();
     } catch (const std::exception &) {
         return false;
@@ -602,7 +547,7 @@ bool SipIncomingCallSession::handleMessage(const SipMessage &message) {
             }
             return true;
         }
-        if (controller->handleRequest(message, holdOperation_.isValid())) return true;
+        if (controller->handleRequest(message, dialog_.holdRunning())) return true;
     }
     if (invite) {
         try {
@@ -633,7 +578,7 @@ bool SipIncomingCallSession::handleMessage(const SipMessage &message) {
 }
 
 void SipIncomingCallSession::handleTransportLost() {
-    if (reinviteResponses_) reinviteResponses_->clear();
+    dialog_.clearReinviteResponses();
     stopHoldWork(TransactionKind::transport);
     if (!started_ || disposed_ || isOver()) return;
     ++generation_;
@@ -653,7 +598,7 @@ void SipIncomingCallSession::handleTransportLost() {
                     TransactionKind::transport,
                     QStringLiteral("SIP transport disconnected during dialog termination.")));
             }
-            if (localReinvite_) localReinvite_->handleTransportLost();
+            dialog_.reinviteTransportLost();
             if (dtmfTransaction_) {
                 dtmfTransaction_->fail(SipClientTransactionException(
                     TransactionKind::transport,
@@ -670,12 +615,12 @@ void SipIncomingCallSession::handleTransportLost() {
 async::Future<void> SipIncomingCallSession::dispose() {
     if (disposing_.isValid()) return disposing_;
     disposed_ = true;
-    if (reinviteResponses_) reinviteResponses_->clear();
+    dialog_.clearReinviteResponses();
     ++generation_;
     stopHoldWork(TransactionKind::canceled);
     ackTimer_.reset();
     if (byeTransaction_) byeTransaction_->cancel(QStringLiteral("Incoming SIP call disposed."));
-    if (localReinvite_) localReinvite_->cancel(QStringLiteral("Incoming SIP call disposed."));
+    dialog_.supersedeReinvite(QStringLiteral("Incoming SIP call disposed."));
     if (dtmfTransaction_) dtmfTransaction_->cancel(QStringLiteral("Incoming SIP DTMF disposed."));
     disposing_ = [](SipIncomingCallSession *self) -> async::Future<void> {
         const auto alive = self->alive_.token();
@@ -684,10 +629,10 @@ async::Future<void> SipIncomingCallSession::dispose() {
             if (!alive) co_return;
             self->remoteReinvites_.reset();
         }
-        for (async::Future<void> *operation : {&self->holdOperation_, &self->dtmfOperation_}) {
-            if (!operation->isValid()) continue;
+        for (async::Future<void> operation : {self->dialog_.holdSettled(), self->dtmfOperation_}) {
+            if (!operation.isValid()) continue;
             try {
-                co_await async::Future<void>(*operation);
+                co_await std::move(operation);
             } catch (...) {
             }
             if (!alive) co_return;
@@ -695,6 +640,148 @@ async::Future<void> SipIncomingCallSession::dispose() {
         co_await self->snapshots_.close();
     }(this);
     return disposing_;
+}
+
+// ---- hold and resume, DTMF
+
+bool SipIncomingCallSession::inDialogOperationInProgress() const {
+    return dialog_.holdRunning() || (remoteReinvites_ && remoteReinvites_->hasOpenOffer()) ||
+           byeTransaction_ != nullptr || dtmfOperation_.isValid();
+}
+
+async::Future<SipDialogNegotiationResult> SipIncomingCallSession::setHeld(
+    bool held, SessionDescription localOffer, std::shared_ptr<SipReinviteOperationControl> control,
+    bool refresh) {
+    requireState({State::confirmed});
+    dialog_.requireHoldRequest(held, localOffer, control, refresh);
+    if (inDialogOperationInProgress()) {
+        throw StateError(QStringLiteral("Another in-dialog SIP operation is in progress."));
+    }
+    const auto alive = alive_.token();
+    std::optional<SipDialogNegotiationResult> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await dialog_.hold(held, std::move(localOffer), std::move(control), holdHooks());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) throw toIncomingCallException(failure);
+    if (!alive || !result) throw StateError(QStringLiteral("Incoming SIP call is disposed."));
+    co_return std::move(*result);
+}
+
+SipDialogHooks SipIncomingCallSession::holdHooks() {
+    return {
+        .usable =
+            [this] { return !disposed_ && !remoteByeReceived_ && snapshot_.state() == State::confirmed; },
+        .terminateAfterFailure =
+            [this](CallEndReason endReason, QString reason) {
+                return terminateAfterReinviteFailure(endReason, std::move(reason));
+            },
+        .terminateGone =
+            [this](int statusCode, QString reasonPhrase) {
+                return terminateDialogGone(statusCode, std::move(reasonPhrase));
+            },
+    };
+}
+
+async::Future<void> SipIncomingCallSession::terminateAfterReinviteFailure(CallEndReason endReason,
+                                                                          QString reason) {
+    if (disposed_ || snapshot_.state() != State::confirmed) co_return;
+    publish(State::terminating, {.reason = reason});
+    const auto alive = alive_.token();
+    try {
+        co_await sendBye();
+    } catch (...) {
+    }
+    if (!alive || disposed_ || isOver()) co_return;
+    publish(State::terminated, {.reason = reason, .endReason = endReason});
+}
+
+async::Future<void> SipIncomingCallSession::terminateDialogGone(int statusCode, QString reasonPhrase) {
+    if (disposed_ || isOver()) co_return;
+    publish(State::terminating, {.statusCode = statusCode, .reason = reasonPhrase});
+    const auto alive = alive_.token();
+    try {
+        co_await sendBye();
+    } catch (...) {
+    }
+    if (!alive || disposed_ || isOver()) co_return;
+    publish(State::terminated,
+            {.statusCode = statusCode, .reason = reasonPhrase, .endReason = CallEndReason::protocolFailure});
+}
+
+async::Future<void> SipIncomingCallSession::sendDtmf(QString tone) {
+    requireState({State::confirmed});
+    if (tone.size() != 1 || !dtmfTones.contains(tone.front())) {
+        throw ArgumentError(QStringLiteral("Unsupported DTMF tone."), QStringLiteral("tone"));
+    }
+    if (inDialogOperationInProgress()) {
+        throw StateError(QStringLiteral("Another in-dialog SIP operation is in progress."));
+    }
+    if (transport_.state() != SipTransportState::connected) {
+        throw SipIncomingCallException(
+            Kind::transport, QStringLiteral("SIP transport is not connected for a dialog request."));
+    }
+    const async::Future<void> operation = runDtmf(std::move(tone));
+    dtmfOperation_ = operation;
+    const auto alive = alive_.token();
+    std::exception_ptr failure;
+    try {
+        co_await async::Future<void>(operation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive && dtmfOperation_ == operation) {
+        dtmfOperation_ = {};
+        dtmfTransaction_.reset();
+    }
+    if (failure) throw toIncomingCallException(failure);
+}
+
+void SipIncomingCallSession::ensureDtmfStillUsable(int generation) const {
+    if (disposed_ || snapshot_.state() != State::confirmed) {
+        throw SipIncomingCallException(Kind::canceled,
+                                       QStringLiteral("SIP dialog ended before authorization completed."));
+    }
+    if (generation != generation_) {
+        throw SipIncomingCallException(
+            Kind::transport, QStringLiteral("SIP transport changed before authorization completed."));
+    }
+}
+
+async::Future<void> SipIncomingCallSession::runDtmf(QString tone) {
+    const auto alive = alive_.token();
+    const int generation = generation_;
+    std::optional<SipAuthorizationHeader> header =
+        co_await authorizationStrategy_.authorize(authorizationRequest(QStringLiteral("INFO")));
+    if (!alive) co_return;
+    ensureDtmfStillUsable(generation);
+    bool retried = false;
+    for (;;) {
+        dtmfTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
+            dialog_.buildDtmfInfo(header, tone), transport_, scheduler_);
+        const SipMessage response = co_await dtmfTransaction_->start();
+        if (!alive) co_return;
+        const int status = response.statusLine()->statusCode();
+        const QString reason = response.statusLine()->reasonPhrase();
+        if (status >= 200 && status < 300) co_return;
+        if (status != 401 && status != 407) {
+            throw SipIncomingCallException(
+                Kind::rejected, QStringLiteral("DTMF INFO was rejected with %1 %2.").arg(status).arg(reason),
+                status);
+        }
+        header = co_await dialog_.answerChallenge(QStringLiteral("INFO"), response, retried);
+        if (!alive) co_return;
+        if (!header) {
+            throw SipIncomingCallException(
+                Kind::authentication,
+                QStringLiteral("DTMF INFO authorization was rejected with %1 %2.").arg(status).arg(reason),
+                status);
+        }
+        ensureDtmfStillUsable(generation);
+        retried = true;
+    }
 }
 
 }  // namespace vexo

@@ -45,6 +45,7 @@
 #include "vexo_calling/sip_engine/calls/reinvite_operation_control.h"
 #include "vexo_calling/sip_engine/calls/reinvite_response_cache.h"
 #include "vexo_calling/sip_engine/calls/remote_reinvite.h"
+#include "vexo_calling/sip_engine/calls/sip_dialog.h"
 #include "vexo_calling/sip_engine/message/codec.h"
 #include "vexo_calling/sip_engine/message/message.h"
 #include "vexo_calling/sip_engine/registration/identity.h"
@@ -79,7 +80,7 @@ public:
         SipTransport &transport;
     };
 
-    static constexpr Duration ackTimeout = sip_timers::transactionTimeout;
+    static constexpr Duration ackTimeout = sip_timers::timerH;
     // The BYE sent without waiting for its answer gets this long for its authorization and send.
     static constexpr Duration unansweredByeBudget = sip_timers::transactionTimeout;
 
@@ -91,6 +92,8 @@ public:
     SipIncomingCallSession &operator=(const SipIncomingCallSession &) = delete;
 
     const CallId &callId() const { return callId_; }
+    // The dialog the INVITE made; the remote tag is the caller's From tag, when it has one.
+    const SipDialog &dialog() const { return dialog_; }
     const SipIncomingCallSnapshot &snapshot() const { return snapshot_; }
     async::Stream<SipIncomingCallSnapshot> snapshots() const { return snapshots_.stream(); }
 
@@ -184,7 +187,6 @@ private:
     void fail(SipIncomingCallException exception);
     // What the end of the dialog (ours or the peer's) does to this side's re-INVITE work.
     void stopHoldWork(SipClientTransactionFailureKind kind);
-    void supersedeLocalReinvite(const QString &reason);
 
     // ---- responses
     SipMessage buildResponse(const SipMessage &request, int statusCode, const QString &reasonPhrase,
@@ -199,43 +201,23 @@ private:
     void onAckTimeout();
     async::Future<void> handleCancel(SipMessage cancel);
     async::Future<void> handleRemoteBye(SipMessage bye);
-    SipMessage buildBye(qint64 cseq, const std::optional<SipAuthorizationHeader> &header);
     // The BYE that nobody waits for: authorized and handed to the transport within 32 s, no
     // transaction. Its errors reach the caller, and every caller drops them.
     async::Future<void> sendBye(bool allowTransferredState = false);
 
     // ---- inside the dialog
-    SipDialogRoute dialogRoute() const;
     SipRemoteReinviteController *remoteReinvites();
-    // The cache of this side's re-INVITEs, made on first use.
-    SipReinviteResponseCache &reinviteResponses();
-
-    // ---- hold and DTMF (incoming_call_hold.cpp)
     // One in-dialog operation at a time: a hold, a DTMF, a BYE or the peer's open offer.
     bool inDialogOperationInProgress() const;
-    SipHeader newVia();
-    async::Future<void> runHoldReinvite(std::shared_ptr<SipReinviteOperationControl> control, bool held,
-                                        SessionDescription offer,
-                                        std::shared_ptr<std::optional<SipDialogNegotiationResult>> result);
-    async::Future<void> finishReinviteAttempt(std::shared_ptr<SipLocalReinviteOperation> operation);
-    void ensureGlareRetryAllowed() const;
-    async::Future<void> waitGlareDelay(Duration delay, std::shared_ptr<SipReinviteOperationControl> control);
+    SipDialogHooks holdHooks();
     // After a re-INVITE that failed in a way that leaves the dialog unusable, and after a 481.
     async::Future<void> terminateAfterReinviteFailure(CallEndReason endReason, QString reason);
     async::Future<void> terminateDialogGone(int statusCode, QString reasonPhrase);
-    SipMessage buildReinvite(qint64 number, const std::optional<SipAuthorizationHeader> &header,
-                             const SessionDescription &offer);
-    SipMessage buildReinviteFailureAck(const SipMessage &reinvite, const SipMessage &response) const;
-    SipMessage buildReinviteSuccessAck(const SipMessage &response, const QList<SipHeader> &authorization,
-                                       qint64 number, const QString &target, const QStringList &routeSet);
     void ensureDtmfStillUsable(int generation) const;
     async::Future<void> runDtmf(QString tone);
-    SipMessage buildInfo(qint64 number, const std::optional<SipAuthorizationHeader> &header,
-                         const QString &tone);
 
     // Inputs.
     SipRegistrationAuthorizationStrategy &authorizationStrategy_;
-    RandomBranchGenerator branches_;
     CallId callId_;
     SipRegistrationIdentity identity_;
     SipMessage invite_;
@@ -243,43 +225,32 @@ private:
     RemoteOfferCallback onRemoteOffer_;
     RemoteOfferCallback onRemoteOfferApplied_;
     RemoteOfferFailedCallback onRemoteOfferFailed_;
-    QRandomGenerator &random_;
     SessionDescription remoteOffer_;
     CallingScheduler &scheduler_;
     SipOutgoingCallSettings settings_;
     SipTransport &transport_;
 
     // Read from the INVITE once.
-    QString sipCallId_;
     SipCSeqValue inviteCSeq_;
     SipTransactionKey inviteTransaction_;
-    QString remoteFrom_;  // To of every request this side sends
-    QString localTo_;     // From of those requests, To of the responses to the INVITE
-    QString remoteTarget_;
-    QStringList routeSet_;
+    // The dialog the INVITE makes: the caller's From is its remote address, the INVITE's To with
+    // this side's tag its local one.
+    SipDialog dialog_;
 
     SipMessageEncoder encoder_;
     async::StreamController<SipIncomingCallSnapshot> snapshots_{async::Delivery::synchronous};
     SipIncomingCallSnapshot snapshot_;
-    std::unique_ptr<SipReinviteResponseCache> reinviteResponses_;
     std::optional<SipMessage> lastInviteResponse_;
     std::unique_ptr<SipNonInviteClientTransaction> byeTransaction_;
     std::unique_ptr<SipRemoteReinviteController> remoteReinvites_;
     std::unique_ptr<ScheduledCallingTask> ackTimer_;
 
-    // This side's hold re-INVITE and DTMF: the operation in flight, its budget, the attempt, the
-    // glare back-off and the INFO transaction. The dialog's end, transport loss and disposal stop
-    // them from here.
-    std::shared_ptr<SipReinviteOperationControl> holdControl_;
-    std::shared_ptr<SipLocalReinviteOperation> localReinvite_;
-    std::unique_ptr<CancellableCallingDelay> glareDelay_;
-    async::Future<void> holdOperation_;
+    // This side's DTMF: the operation in flight and its INFO transaction. The dialog's end,
+    // transport loss and disposal stop it from here.
     async::Future<void> dtmfOperation_;
     std::unique_ptr<SipNonInviteClientTransaction> dtmfTransaction_;
-    bool held_ = false;
 
     async::Future<void> disposing_;
-    qint64 localCSeq_ = 0;
     bool started_ = false;
     bool disposed_ = false;
     bool transferred_ = false;

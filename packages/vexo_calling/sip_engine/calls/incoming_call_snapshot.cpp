@@ -4,19 +4,11 @@
 
 #include "platform/async/scheduler.h"
 #include "vexo_calling/sip_engine/auth/authorization.h"
+#include "vexo_calling/sip_engine/calls/sip_dialog.h"
 #include "vexo_calling/sip_engine/transaction/client_transaction.h"
 #include "vexo_calling/sip_engine/transport/transport.h"
 
 namespace vexo {
-
-namespace {
-
-std::optional<QString> presentStackTrace(const QString &stackTrace) {
-    if (stackTrace.isEmpty()) return std::nullopt;
-    return stackTrace;
-}
-
-}  // namespace
 
 bool isTerminal(SipIncomingCallState state) {
     return state == SipIncomingCallState::terminated || state == SipIncomingCallState::failed ||
@@ -52,6 +44,27 @@ SipIncomingCallException toIncomingCallException(const std::exception_ptr &error
                                         stackTrace);
     } catch (const SipIncomingCallException &e) {
         return e;
+    } catch (const SipDialogException &e) {
+        switch (e.kind()) {
+            case SipDialogFailureKind::canceled:
+                return SipIncomingCallException(Kind::canceled, e.message(), e.statusCode(), e.details(),
+                                                e.cause(), e.causeStackTrace());
+            case SipDialogFailureKind::authorization:
+                // This side reports an authorization failure without the response's status or details.
+                return SipIncomingCallException(Kind::authentication, e.message(), std::nullopt, {},
+                                                e.cause(), e.causeStackTrace());
+            case SipDialogFailureKind::protocol: {
+                // A 2xx whose answer is unusable is no failure response: this side names no status then.
+                const bool success = e.statusCode() && *e.statusCode() >= 200 && *e.statusCode() <= 299;
+                return SipIncomingCallException(
+                    Kind::protocol, e.message(), success ? std::nullopt : e.statusCode(),
+                    success ? TextMap() : e.details(), e.cause(), e.causeStackTrace());
+            }
+            case SipDialogFailureKind::rejected:
+                return SipIncomingCallException(Kind::rejected, e.message(), e.statusCode(), e.details(),
+                                                e.cause(), e.causeStackTrace());
+        }
+        return SipIncomingCallException(Kind::protocol, e.message());
     } catch (const SipClientTransactionException &e) {
         static constexpr std::array<Kind, 4> kinds{Kind::timeout, Kind::transport, Kind::protocol,
                                                    Kind::canceled};

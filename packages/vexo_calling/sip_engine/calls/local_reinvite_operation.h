@@ -24,13 +24,14 @@
 #include "vexo_calling/contracts/calling_scheduler.h"
 #include "vexo_calling/sip_engine/message/message.h"
 #include "vexo_calling/sip_engine/transaction/client_transaction.h"
+#include "vexo_calling/sip_engine/transaction/timers.h"
 #include "vexo_calling/sip_engine/transport/transport.h"
 
 namespace vexo {
 
 class SipLocalReinviteOperation {
 public:
-    static constexpr Duration finalResponseTimeout = std::chrono::seconds(35);
+    static constexpr Duration finalResponseTimeout = sip_timers::operationReserve;
 
     // The transaction is made here for `request` on the session's scheduler and transport
     // (ArgumentError as SipInviteClientTransaction gives it).

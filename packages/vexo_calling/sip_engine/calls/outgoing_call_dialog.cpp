@@ -27,15 +27,6 @@ QString encodeUriComponent(const QString &text) {
     return QString::fromLatin1(text.toUtf8().toPercentEncoding("!*'()"));
 }
 
-std::optional<QString> tagOf(const std::optional<QString> &nameAddress) {
-    if (!nameAddress) return std::nullopt;
-    try {
-        return SipNameAddressValue::parse(*nameAddress).tag();
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
-}
-
 bool isSuccess(int status) {
     return status >= 200 && status <= 299;
 }
@@ -45,8 +36,8 @@ bool isSuccess(int status) {
 // ---- the busy rule and the challenge step
 
 bool SipOutgoingCallSession::inDialogOperationBusy(bool includingRemoteOffer) const {
-    return byePreparing_ || holdOperation_.isValid() || byeOperation_.isValid() ||
-           referOperation_.isValid() || dtmfOperation_.isValid() ||
+    return byePreparing_ || dialog_.holdRunning() || byeOperation_.isValid() || referOperation_.isValid() ||
+           dtmfOperation_.isValid() ||
            (includingRemoteOffer && remoteReinvites_ && remoteReinvites_->hasOpenOffer());
 }
 
@@ -54,19 +45,6 @@ void SipOutgoingCallSession::ensureNotBusy(bool includingRemoteOffer) const {
     if (inDialogOperationBusy(includingRemoteOffer)) {
         throw StateError(QStringLiteral("Another in-dialog SIP operation is in progress."));
     }
-}
-
-async::Future<std::optional<SipAuthorizationHeader>> SipOutgoingCallSession::answerChallenge(
-    const QString &method, const SipMessage &response, bool retried) {
-    const int status = response.statusLine()->statusCode();
-    const std::optional<QString> challenge =
-        response.headerValue(status == 407 ? u"Proxy-Authenticate" : u"WWW-Authenticate");
-    const SipAuthorizationRequest request =
-        authorizationRequest(method, status == 407 ? proxyAuthorization : QStringLiteral("Authorization"));
-    if (retried) co_return std::nullopt;
-    SipRegistrationAuthorizationStrategy &strategy = authorizationStrategy_;
-    if (!co_await strategy.canRespondToChallenge(request, challenge)) co_return std::nullopt;
-    co_return co_await strategy.respondToChallenge(request, challenge);
 }
 
 // ---- BYE
@@ -117,16 +95,10 @@ async::Future<void> SipOutgoingCallSession::sendDtmfInfo(QString tone) {
             co_await authorizationStrategy_.authorize(authorizationRequest(infoMethod));
         if (!alive) co_return;
         ensureDialogStillUsable(generation);
-        const QByteArray body =
-            (QStringLiteral("Signal=") + tone + QStringLiteral("\r\nDuration=160\r\n")).toUtf8();
         bool retried = false;
         for (;;) {
             dtmfTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
-                buildInDialogRequest(
-                    infoMethod, header,
-                    {SipHeader(QStringLiteral("Content-Type"), QStringLiteral("application/dtmf-relay"))},
-                    body),
-                transport_, scheduler_);
+                dialog_.buildDtmfInfo(header, tone), transport_, scheduler_);
             const SipMessage response = co_await dtmfTransaction_->start();
             if (!alive) co_return;
             const int status = response.statusLine()->statusCode();
@@ -138,7 +110,7 @@ async::Future<void> SipOutgoingCallSession::sendDtmfInfo(QString tone) {
                     QStringLiteral("DTMF INFO was rejected with %1 %2.").arg(status).arg(reason), status,
                     textMapOf(response.failureDetails(callId_.value(), targetUri_)));
             }
-            header = co_await answerChallenge(infoMethod, response, retried);
+            header = co_await dialog_.answerChallenge(infoMethod, response, retried);
             if (!alive) co_return;
             if (!header) {
                 throw SipOutgoingCallException(
@@ -161,14 +133,15 @@ async::Future<void> SipOutgoingCallSession::sendDtmfInfo(QString tone) {
 
 SipDialogReference SipOutgoingCallSession::dialogReference() const {
     ensureNotDisposed();
-    if (snapshot_.state() != State::confirmed || !remoteTo_) {
+    if (snapshot_.state() != State::confirmed || dialog_.remoteAddress().isEmpty()) {
         throw StateError(QStringLiteral("The SIP dialog is not confirmed."));
     }
-    const std::optional<QString> remoteTag = tagOf(remoteTo_);
-    if (!remoteTag || remoteTag->isEmpty())
-        throw StateError(QStringLiteral("The SIP dialog has no remote tag."));
-    return {
-        .remoteUri = targetUri_, .callId = callId_.value(), .localTag = localTag_, .remoteTag = *remoteTag};
+    const std::optional<QString> remoteTag = dialog_.remoteTag();
+    if (!remoteTag) throw StateError(QStringLiteral("The SIP dialog has no remote tag."));
+    return {.remoteUri = targetUri_,
+            .callId = callId_.value(),
+            .localTag = dialog_.localTag(),
+            .remoteTag = *remoteTag};
 }
 
 async::Future<void> SipOutgoingCallSession::attendedTransfer(SipDialogReference replaced) {
@@ -208,7 +181,7 @@ QList<SipHeader> SipOutgoingCallSession::referHeaders(const SipDialogReference &
     return {
         SipHeader(QStringLiteral("Refer-To"), u'<' + referTo + u'>'),
         SipHeader(QStringLiteral("Referred-By"), u'<' + identity_.addressOfRecord() + u'>'),
-        SipHeader(QStringLiteral("Contact"), u'<' + withOutboundParameter(identity_.contactUri()) + u'>'),
+        dialog_.contactHeader(),
         SipHeader(QStringLiteral("Allow-Events"), QStringLiteral("refer")),
         SipHeader(QStringLiteral("Supported"), QStringLiteral("replaces,outbound")),
     };
@@ -238,10 +211,10 @@ async::Future<void> SipOutgoingCallSession::sendRefer(SipDialogReference replace
         bool retried = false;
         for (;;) {
             referTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
-                buildInDialogRequest(referMethod, header, referHeaders(replaced)), transport_, scheduler_);
+                dialog_.buildRequest(referMethod, header, referHeaders(replaced)), transport_, scheduler_);
             // A REFER sent again after a challenge is still the same transfer.
             if (!referOrdinal_) referOrdinal_ = ++referCount_;
-            referCSeq_ = localCSeq_;
+            referCSeq_ = dialog_.localCSeq();
             referSubscriptionActive_ = true;
             const SipMessage response = co_await referTransaction_->start();
             if (!alive) co_return;
@@ -268,7 +241,7 @@ async::Future<void> SipOutgoingCallSession::sendRefer(SipDialogReference replace
                     Kind::rejected, QStringLiteral("REFER was rejected with %1 %2.").arg(status).arg(reason),
                     status, textMapOf(response.failureDetails(callId_.value(), targetUri_)));
             }
-            header = co_await answerChallenge(referMethod, response, retried);
+            header = co_await dialog_.answerChallenge(referMethod, response, retried);
             if (!alive) co_return;
             if (!header) {
                 throw SipOutgoingCallException(
@@ -351,6 +324,66 @@ void SipOutgoingCallSession::handleReferNotify(const SipMessage &request) {
     referCompleter_->complete(ReferResult(ReferSucceeded{}));
 }
 
+// ---- hold and resume
+
+async::Future<SipDialogNegotiationResult> SipOutgoingCallSession::setHeld(
+    bool held, SessionDescription localOffer, std::shared_ptr<SipReinviteOperationControl> control,
+    bool refresh) {
+    ensureNotDisposed();
+    if (snapshot_.state() != State::confirmed) {
+        throw StateError(QStringLiteral("Only a confirmed SIP dialog can be renegotiated."));
+    }
+    dialog_.requireHoldRequest(held, localOffer, control, refresh);
+    ensureNotBusy(true);
+    std::optional<SipDialogNegotiationResult> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await dialog_.hold(held, std::move(localOffer), std::move(control), holdHooks());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) throw toOutgoingFailure(failure);
+    co_return std::move(*result);
+}
+
+SipDialogHooks SipOutgoingCallSession::holdHooks() {
+    return {
+        .usable =
+            [this] {
+                return !disposed_ && !remoteByeReceived_ && !byePreparing_ &&
+                       snapshot_.state() == State::confirmed;
+            },
+        .terminateAfterFailure =
+            [this](CallEndReason endReason, QString reason) {
+                return terminateAfterReinviteFailure(endReason, std::move(reason));
+            },
+        .terminateGone =
+            [this](int statusCode, QString reasonPhrase) {
+                return terminateDialogGone(statusCode, std::move(reasonPhrase));
+            },
+    };
+}
+
+async::Future<void> SipOutgoingCallSession::terminateDialogGone(int statusCode, QString reasonPhrase) {
+    if (disposed_ || isEnded()) co_return;
+    const auto alive = alive_.token();
+    publish(State::terminating, {.reason = reasonPhrase, .statusCode = statusCode});
+    co_await settled(sendByeWithinBudget(false));
+    if (!alive || disposed_ || isEnded()) co_return;
+    publish(State::terminated,
+            {.reason = reasonPhrase, .statusCode = statusCode, .endReason = CallEndReason::protocolFailure});
+}
+
+async::Future<void> SipOutgoingCallSession::terminateAfterReinviteFailure(CallEndReason endReason,
+                                                                          QString reason) {
+    if (disposed_ || snapshot_.state() != State::confirmed) co_return;
+    const auto alive = alive_.token();
+    publish(State::terminating, {.reason = reason});
+    co_await settled(sendByeWithinBudget(false));
+    if (!alive || disposed_ || isEnded()) co_return;
+    publish(State::terminated, {.reason = reason, .endReason = endReason});
+}
+
 // ---- the end of a transferred call
 
 void SipOutgoingCallSession::markTransferred() {
@@ -376,7 +409,7 @@ async::Future<void> SipOutgoingCallSession::sendByeWithoutTransaction() {
 SipMessage SipOutgoingCallSession::buildResponse(const SipMessage &request, int statusCode,
                                                  const QString &reasonPhrase) const {
     QList<SipHeader> headers = request.headersIn({u"via", u"from", u"to", u"call-id", u"cseq"});
-    headers.append(userAgentHeader());
+    headers.append(dialog_.userAgentHeader());
     return SipMessage(SipStatusLine(statusCode, reasonPhrase), std::move(headers));
 }
 
@@ -405,12 +438,12 @@ async::Future<void> SipOutgoingCallSession::handleRemoteBye(SipMessage request) 
 
 void SipOutgoingCallSession::createRemoteReinviteController() {
     if (snapshot_.state() != State::confirmed) return;
-    const std::optional<QString> remoteTag = tagOf(remoteTo_);
-    if (!remoteTag || remoteTag->isEmpty()) return;
+    const std::optional<QString> remoteTag = dialog_.remoteTag();
+    if (!remoteTag) return;
     remoteReinvites_ = std::make_unique<SipRemoteReinviteController>(
         transport_, scheduler_,
         SipRemoteReinviteDialog{.sipCallId = callId_.value(),
-                                .localTag = localTag_,
+                                .localTag = dialog_.localTag(),
                                 .remoteTag = *remoteTag,
                                 .contact = identity_.contactUri(),
                                 .userAgent = settings_.userAgent()},
@@ -427,7 +460,7 @@ void SipOutgoingCallSession::createRemoteReinviteController() {
                 [this](const SipRemoteReinviteOffer &offer, const QString &reason, bool answerApplied) {
                     if (const auto callback = onRemoteOfferFailed_) callback(offer, reason, answerApplied);
                 },
-            .onRemoteTarget = [this](const QString &uri) { remoteTarget_ = uri; },
+            .onRemoteTarget = [this](const QString &uri) { dialog_.setRemoteTarget(uri); },
         });
 }
 

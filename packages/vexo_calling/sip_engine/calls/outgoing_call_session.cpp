@@ -17,14 +17,6 @@ using TransactionKind = SipClientTransactionFailureKind;
 namespace outgoing_call_detail {
 
 const QString inviteMethod = QStringLiteral("INVITE");
-const QString proxyAuthorization = QStringLiteral("Proxy-Authorization");
-const QString allowedMethods =
-    QStringLiteral("INVITE,ACK,CANCEL,BYE,UPDATE,MESSAGE,OPTIONS,REFER,INFO,NOTIFY");
-
-std::optional<QString> presentStackTrace(const QString &stackTrace) {
-    if (stackTrace.isEmpty()) return std::nullopt;
-    return stackTrace;
-}
 
 SipOutgoingCallException toOutgoingFailure(const std::exception_ptr &error) {
     const std::optional<QString> stackTrace = presentStackTrace(async::stackTraceOf(error));
@@ -39,6 +31,11 @@ SipOutgoingCallException toOutgoingFailure(const std::exception_ptr &error) {
                                         stackTrace);
     } catch (const SipOutgoingCallException &e) {
         return e;
+    } catch (const SipDialogException &e) {
+        static constexpr std::array<Kind, 4> kinds{Kind::canceled, Kind::authorization, Kind::protocol,
+                                                   Kind::rejected};
+        return SipOutgoingCallException(kinds[static_cast<std::size_t>(e.kind())], e.message(),
+                                        e.statusCode(), e.details(), e.cause(), e.causeStackTrace());
     } catch (const SipClientTransactionException &e) {
         static constexpr std::array<Kind, 4> kinds{Kind::timeout, Kind::transport, Kind::protocol,
                                                    Kind::canceled};
@@ -94,14 +91,6 @@ std::optional<SessionDescription> answerOf(const SipMessage &response) {
     }
 }
 
-// The remote target a 2xx names: the first Contact value that is no wildcard and has a URI.
-std::optional<QString> contactTargetOf(const SipMessage &response) {
-    for (const SipContactValue &contact : response.contacts()) {
-        if (!contact.isWildcard() && contact.uri()) return contact.uri();
-    }
-    return std::nullopt;
-}
-
 // Completes when `operation` ends, whatever its outcome.
 async::Future<void> settled(async::Future<void> operation) {
     try {
@@ -123,20 +112,32 @@ using namespace outgoing_call_detail;
 SipOutgoingCallSession::SipOutgoingCallSession(Arguments arguments)
     : transport_(arguments.transport),
       scheduler_(arguments.scheduler),
-      branches_(arguments.branchGenerator),
       authorizationStrategy_(arguments.authorizationStrategy),
       identity_(std::move(arguments.identity)),
       callId_(arguments.callId),
-      localTag_(requireSipToken(arguments.localTag, QStringLiteral("localTag"))),
-      targetUri_(requireSipUri(arguments.targetUri)),
+      targetUri_((requireSipToken(arguments.localTag, QStringLiteral("localTag")),
+                  requireSipUri(arguments.targetUri))),
       localOffer_(arguments.localOffer),
       settings_(std::move(arguments.settings)),
       applicationHeaders_(std::move(arguments.headers)),
       onRemoteOffer_(std::move(arguments.onRemoteOffer)),
       onRemoteOfferApplied_(std::move(arguments.onRemoteOfferApplied)),
       onRemoteOfferFailed_(std::move(arguments.onRemoteOfferFailed)),
-      random_(arguments.random),
-      snapshot_({.callId = callId_, .state = State::idle, .updatedAt = scheduler_.now()}) {
+      snapshot_({.callId = callId_, .state = State::idle, .updatedAt = scheduler_.now()}),
+      dialog_(
+          transport_, scheduler_, authorizationStrategy_, arguments.random,
+          {.role = SipDialogRole::caller,
+           .branchGenerator = arguments.branchGenerator,
+           .callId = callId_.value(),
+           .localTag = arguments.localTag,
+           .localAddress = u'<' + identity_.addressOfRecord() + QStringLiteral(">;tag=") + arguments.localTag,
+           .remoteAddress = QString(),
+           .remoteTarget = targetUri_,
+           .routeSet = {},
+           .contact = withOutboundParameter(identity_.contactUri()),
+           .localCSeq = 1,
+           .identity = identity_,
+           .settings = settings_}) {
     requireSipToken(callId_.value(), QStringLiteral("callId"));
     if (localOffer_.type() != SessionDescriptionType::offer) {
         throw ArgumentError(QStringLiteral("Outgoing INVITE requires an SDP offer."),
@@ -172,24 +173,20 @@ void SipOutgoingCallSession::ensureDialogStillUsable(int generation) const {
 }
 
 QString SipOutgoingCallSession::dialogRequestUri() const {
-    return dialogRoute().requestUri;
-}
-
-SipDialogRoute SipOutgoingCallSession::dialogRoute() const {
-    return resolveDialogRoute(remoteTarget_.value_or(targetUri_), routeSet_);
+    return dialog_.requestUri();
 }
 
 SipAuthorizationRequest SipOutgoingCallSession::authorizationRequest(
     const QString &method, const QString &authorizationHeaderName) const {
-    return SipAuthorizationRequest(method, dialogRequestUri(), false, authorizationHeaderName);
+    return dialog_.authorizationRequest(method, authorizationHeaderName);
 }
 
 bool SipOutgoingCallSession::hasCachedReinviteResponses() const {
-    return reinviteResponses_ && reinviteResponses_->hasEntries();
+    return dialog_.hasCachedReinviteResponses();
 }
 
 std::optional<DateTime> SipOutgoingCallSession::retainUntil() const {
-    return reinviteResponses_ ? reinviteResponses_->latestExpiry() : std::nullopt;
+    return dialog_.retainUntil();
 }
 
 // ---- start and the INVITE
@@ -204,7 +201,7 @@ async::Future<void> SipOutgoingCallSession::start() {
     const auto alive = alive_.token();
     std::exception_ptr failure;
     try {
-        const SipAuthorizationRequest request(inviteMethod, targetUri_, false, proxyAuthorization);
+        const SipAuthorizationRequest request(inviteMethod, targetUri_, false, SipDialog::proxyAuthorization);
         std::optional<SipAuthorizationHeader> header = co_await authorizationStrategy_.authorize(request);
         if (!alive) co_return;
         if (disposed_) {
@@ -276,7 +273,7 @@ async::Future<void> SipOutgoingCallSession::awaitInviteFinal(SipInviteClientTran
                 response.headerValue(status == 407 ? u"Proxy-Authenticate" : u"WWW-Authenticate");
             const SipAuthorizationRequest retry(
                 request.method(), request.requestUri(), request.forced(),
-                status == 407 ? proxyAuthorization : QStringLiteral("Authorization"));
+                status == 407 ? SipDialog::proxyAuthorization : QStringLiteral("Authorization"));
             const bool answerable =
                 !retried && co_await authorizationStrategy_.canRespondToChallenge(retry, challenge);
             if (!alive) co_return;
@@ -303,7 +300,7 @@ async::Future<void> SipOutgoingCallSession::awaitInviteFinal(SipInviteClientTran
                         {.reason = reason, .statusCode = status, .endReason = CallEndReason::canceled});
                 co_return;
             }
-            ++localCSeq_;
+            dialog_.nextLocalCSeq();
             transaction = co_await sendInvite(std::move(header));
             if (!alive) co_return;
             retried = true;
@@ -322,8 +319,20 @@ async::Future<void> SipOutgoingCallSession::awaitInviteFinal(SipInviteClientTran
 
 void SipOutgoingCallSession::handleProvisional(const SipMessage &response) {
     if (disposed_ || isEnded()) return;
+    if (!inviteCeiling_) {
+        inviteCeiling_ = scheduler_.schedule(sip_timers::timerC, alive_.guard([this] {
+            const State state = snapshot_.state();
+            if (state == State::trying || state == State::ringing || state == State::earlyMedia)
+                cancel().ignore();
+        }));
+    }
     std::optional<SessionDescription> answer = answerOf(response);
-    if (answer) remoteDescription_ = answer;
+    if (answer) {
+        remoteDescription_ = answer;
+        const std::optional<QString> tag = toTagOf(response);
+        if (tag && (earlyAnswers_.contains(*tag) || earlyAnswers_.size() < maxForks))
+            earlyAnswers_.insert(*tag, *answer);
+    }
     const int status = response.statusLine()->statusCode();
     const State state = status == 180 ? State::ringing : status == 183 ? State::earlyMedia : State::trying;
     publish(
@@ -352,11 +361,12 @@ async::Future<void> SipOutgoingCallSession::handleFinal(SipMessage response) {
     }
 
     if (!toTagOf(response)) {
+        // Deliberately beyond the rule of failing alone: a 2xx without a To tag is still acknowledged.
         // No dialog came of this answer, yet the peer keeps resending it until it sees an ACK: the
         // ACK goes where the dialog would have gone, with the To as received.
         if (const std::optional<QString> to = response.headerValue(u"To")) {
             const SipDialogRoute route =
-                resolveDialogRoute(contactTargetOf(response).value_or(remoteTarget_.value_or(targetUri_)),
+                resolveDialogRoute(response.firstContactUri(dialog_.remoteTarget()).value_or(targetUri_),
                                    recordRouteSet(response));
             sendQuietly(buildAck(*to, route));
         }
@@ -364,8 +374,14 @@ async::Future<void> SipOutgoingCallSession::handleFinal(SipMessage response) {
             Kind::protocol, QStringLiteral("Successful INVITE response is missing the remote To tag."));
     }
     establishDialog(response);
-    if (std::optional<SessionDescription> answer = answerOf(response)) remoteDescription_ = answer;
-    const SipMessage ack = buildAck(*remoteTo_, dialogRoute());
+    // Only the answer of the fork that answered counts: another fork's early SDP is not this callee's.
+    remoteDescription_ = answerOf(response);
+    if (!remoteDescription_) {
+        if (const auto early = earlyAnswers_.constFind(*toTagOf(response)); early != earlyAnswers_.constEnd())
+            remoteDescription_ = *early;
+    }
+    earlyAnswers_.clear();
+    const SipMessage ack = buildAck(dialog_.remoteAddress(), dialog_.route());
     const QByteArray ackBytes = encoder_.encode(ack);
     sentAck_ = SentAck{response.cseq(), *toTagOf(response), ackBytes};
     try {
@@ -374,6 +390,7 @@ async::Future<void> SipOutgoingCallSession::handleFinal(SipMessage response) {
     }
 
     if (!remoteDescription_) {
+        // Deliberately beyond failing alone: a 2xx without SDP is acknowledged, then ended by BYE.
         // The peer has answered and stays in the call until it is ended by BYE. What the BYE meets
         // changes nothing: the call fails either way.
         const auto alive = alive_.token();
@@ -394,11 +411,88 @@ async::Future<void> SipOutgoingCallSession::handleFinal(SipMessage response) {
 }
 
 void SipOutgoingCallSession::establishDialog(const SipMessage &response) {
-    remoteTo_ = response.headerValue(u"To");
-    if (std::optional<QString> target = contactTargetOf(response)) remoteTarget_ = target;
-    routeSet_ = recordRouteSet(response);
+    dialog_.establish(response.headerValue(u"To").value_or(QString()), response.firstContactUri(),
+                      recordRouteSet(response));
 }
 
+bool SipOutgoingCallSession::handleForked2xx(const SipMessage &response) {
+    const SipStatusLine *status = response.statusLine();
+    if (!sentAck_ || !invite_ || !status || status->statusCode() < 200 || status->statusCode() > 299)
+        return false;
+    std::optional<QString> tag;
+    std::optional<QString> to;
+    try {
+        if (response.cseq() != sentAck_->cseq || response.topVia().branch() != invite_->topVia().branch())
+            return false;
+        tag = toTagOf(response);
+        to = response.headerValue(u"To");
+    } catch (const std::exception &) {
+        return false;
+    }
+    if (!tag || tag->isEmpty() || *tag == sentAck_->remoteTag || !to) return false;
+    if (const auto known = forkAcks_.constFind(*tag); known != forkAcks_.constEnd()) {
+        // A retransmission: the ACK again, the BYE has gone.
+        try {
+            transport_.send(*known).ignore();
+        } catch (...) {
+        }
+        return true;
+    }
+    // The callee of this fork answered too and waits for its ACK; the call is another fork's, so
+    // its dialog is ended at once, along the route and target its own 2xx names.
+    SipDialogRoute route;
+    try {
+        route = resolveDialogRoute(response.firstContactUri(targetUri_).value_or(targetUri_),
+                                   recordRouteSet(response));
+    } catch (const std::exception &) {
+        return true;
+    }
+    const qint64 number = sentAck_->cseq.sequence();
+    const auto request = [&](const QString &method, qint64 sequence) {
+        QList<SipHeader> headers{
+            dialog_.viaHeader(),
+            dialog_.maxForwardsHeader(),
+            SipHeader(QStringLiteral("To"), *to),
+            fromHeader(),
+            SipHeader(QStringLiteral("Call-ID"), callId_.value()),
+            SipHeader(QStringLiteral("CSeq"), QString::number(sequence) + u' ' + method)};
+        for (const QString &value : route.routes) headers.append(SipHeader(QStringLiteral("Route"), value));
+        headers.append(dialog_.userAgentHeader());
+        return SipMessage(SipRequestLine(method, route.requestUri), std::move(headers));
+    };
+    const QByteArray ack = encoder_.encode(request(QStringLiteral("ACK"), number));
+    if (forkAcks_.size() < maxForks) forkAcks_.insert(*tag, ack);
+    try {
+        transport_.send(ack).ignore();
+    } catch (...) {
+    }
+    sendQuietly(request(QStringLiteral("BYE"), number + 1));
+    return true;
+}
+
+bool SipOutgoingCallSession::handleCancelResponse(const SipMessage &response) {
+    const SipStatusLine *status = response.statusLine();
+    if (!status || !invite_ || !cancelRequested_) return false;
+    try {
+        if (response.cseq().method() != u"CANCEL" || response.topVia().branch() != invite_->topVia().branch())
+            return false;
+    } catch (const std::exception &) {
+        return false;
+    }
+    if (status->statusCode() == 481) {
+        giveUpInvite(QStringLiteral("The callee no longer has the INVITE that was cancelled."));
+    }
+    return true;
+}
+
+void SipOutgoingCallSession::giveUpInvite(const QString &reason) {
+    cancelTimer_.reset();
+    if (disposed_ || isEnded() || snapshot_.state() == State::confirmed || !inviteTransaction_) return;
+    // The INVITE's wait ends as cancelled, and the call with it.
+    inviteTransaction_->cancel(reason);
+}
+
+// Deliberate: a retransmitted 2xx of the first INVITE gets the same ACK again, so that the callee stops.
 bool SipOutgoingCallSession::resendAckOfRetransmitted2xx(const SipMessage &response) {
     if (!sentAck_) return false;
     const SipStatusLine *status = response.statusLine();
@@ -434,6 +528,11 @@ async::Future<void> SipOutgoingCallSession::cancel() {
         co_return;
     }
     publish(State::canceling);
+    // A callee that lost the transaction answers neither the CANCEL nor the INVITE: after 64*T1
+    // the INVITE counts as cancelled all the same.
+    cancelTimer_ = scheduler_.schedule(sip_timers::transactionTimeout, alive_.guard([this] {
+        giveUpInvite(QStringLiteral("The INVITE got no final response after its CANCEL."));
+    }));
     co_await transport_.send(encoder_.encode(buildCancel(*invite_)));
 }
 
@@ -442,7 +541,7 @@ async::Future<void> SipOutgoingCallSession::cancel() {
 async::Future<void> SipOutgoingCallSession::sendBye(CallEndReason endReason, bool emitTerminating) {
     if (byePreparing_ || byeOperation_.isValid()) co_return;
     byePreparing_ = true;
-    stopHoldRetry();
+    dialog_.stopHoldWork();
     const auto alive = alive_.token();
     std::exception_ptr failure;
     try {
@@ -451,7 +550,7 @@ async::Future<void> SipOutgoingCallSession::sendBye(CallEndReason endReason, boo
         if (!alive) co_return;
         if (!disposed_ && !isEnded()) {
             byeTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
-                buildInDialogRequest(QStringLiteral("BYE"), header), transport_, scheduler_);
+                dialog_.buildRequest(QStringLiteral("BYE"), header), transport_, scheduler_);
             if (emitTerminating) publish(State::terminating);
             track(byeOperation_, awaitByeFinal(byeTransaction_.get(), endReason));
             co_await nextTurn(scheduler_);
@@ -497,14 +596,10 @@ async::Future<void> SipOutgoingCallSession::awaitByeFinal(SipNonInviteClientTran
                 }
                 co_return;
             }
-            const std::optional<QString> challenge =
-                response.headerValue(status == 407 ? u"Proxy-Authenticate" : u"WWW-Authenticate");
-            const SipAuthorizationRequest retry = authorizationRequest(
-                QStringLiteral("BYE"), status == 407 ? proxyAuthorization : QStringLiteral("Authorization"));
-            const bool answerable =
-                !retried && co_await authorizationStrategy_.canRespondToChallenge(retry, challenge);
+            const std::optional<SipAuthorizationHeader> header =
+                co_await dialog_.answerChallenge(QStringLiteral("BYE"), response, retried);
             if (!alive || disposed_ || isEnded()) co_return;
-            if (!answerable) {
+            if (!header) {
                 publish(
                     State::failed,
                     {.failure = SipOutgoingCallException(
@@ -513,11 +608,8 @@ async::Future<void> SipOutgoingCallSession::awaitByeFinal(SipNonInviteClientTran
                          status)});
                 co_return;
             }
-            const SipAuthorizationHeader header =
-                co_await authorizationStrategy_.respondToChallenge(retry, challenge);
-            if (!alive || disposed_ || isEnded()) co_return;
             byeTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
-                buildInDialogRequest(QStringLiteral("BYE"), header), transport_, scheduler_);
+                dialog_.buildRequest(QStringLiteral("BYE"), header), transport_, scheduler_);
             transaction = byeTransaction_.get();
             retried = true;
         }
@@ -538,7 +630,7 @@ async::Future<void> SipOutgoingCallSession::sendByeWithinBudget(bool allowTransf
     const bool afterTransfer = allowTransferredState && transferred_ && !remoteByeAfterTransfer_;
     if (!disposed_ && (!isEnded() || afterTransfer)) {
         co_await control.guard(
-            transport_.send(encoder_.encode(buildInDialogRequest(QStringLiteral("BYE"), header))));
+            transport_.send(encoder_.encode(dialog_.buildRequest(QStringLiteral("BYE"), header))));
     }
     control.dispose();
 }
@@ -566,16 +658,16 @@ bool SipOutgoingCallSession::handleMessage(const SipMessage &message) {
             return true;
         }
         if (method == u"INVITE" || method == u"ACK" || method == u"CANCEL") {
+            // A dialog this side is ending opens no new offer: its owner answers such a re-INVITE 481.
+            if (method == u"INVITE" && (snapshot_.state() != State::confirmed || byePreparing_)) return false;
             if (!remoteReinvites_) createRemoteReinviteController();
-            return remoteReinvites_ && remoteReinvites_->handleRequest(message, holdOperation_.isValid());
+            return remoteReinvites_ && remoteReinvites_->handleRequest(message, dialog_.holdRunning());
         }
     }
     if (resendAckOfRetransmitted2xx(message)) return true;
-    if (reinviteResponses_ && reinviteResponses_->handleResponse(message, [this](const SipMessage &response) {
-            return localReinvite_ && localReinvite_->handleResponse(response);
-        })) {
-        return true;
-    }
+    if (handleForked2xx(message)) return true;
+    if (handleCancelResponse(message)) return true;
+    if (dialog_.handleReinviteResponse(message)) return true;
     if (inviteTransaction_ && inviteTransaction_->handleResponse(message)) return true;
     if (referTransaction_ && referTransaction_->handleResponse(message)) return true;
     if (dtmfTransaction_ && dtmfTransaction_->handleResponse(message)) return true;
@@ -584,9 +676,8 @@ bool SipOutgoingCallSession::handleMessage(const SipMessage &message) {
 }
 
 void SipOutgoingCallSession::handleTransportLost() {
-    if (reinviteResponses_) reinviteResponses_->clear();
-    if (holdControl_) holdControl_->cancel(TransactionKind::transport);
-    stopHoldRetry();
+    dialog_.clearReinviteResponses();
+    dialog_.stopHoldWork(TransactionKind::transport);
     if (!inviteSent_ || isEnded()) return;
     ++generation_;
     const State state = snapshot_.state();
@@ -602,7 +693,7 @@ void SipOutgoingCallSession::handleTransportLost() {
             TransactionKind::transport,
             QStringLiteral("SIP transport disconnected during dialog termination.")));
     }
-    if (localReinvite_) localReinvite_->handleTransportLost();
+    dialog_.reinviteTransportLost();
     const QString transferLost = QStringLiteral("SIP transport disconnected during attended transfer.");
     if (referTransaction_) {
         referTransaction_->fail(SipClientTransactionException(TransactionKind::transport, transferLost));
@@ -642,11 +733,11 @@ void SipOutgoingCallSession::failInviteTransaction(const SipOutgoingCallExceptio
 async::Future<void> SipOutgoingCallSession::dispose() {
     if (disposing_.isValid()) return disposing_;
     disposed_ = true;
-    if (reinviteResponses_) reinviteResponses_->clear();
+    dialog_.clearReinviteResponses();
     ++generation_;
-    stopHoldRetry();
+    dialog_.stopHoldWork();
     if (inviteTransaction_) inviteTransaction_->cancel(QStringLiteral("Outgoing SIP call disposed."));
-    if (localReinvite_) localReinvite_->cancel(QStringLiteral("Outgoing SIP re-INVITE disposed."));
+    dialog_.supersedeReinvite(QStringLiteral("Outgoing SIP re-INVITE disposed."));
     if (byeTransaction_) byeTransaction_->cancel(QStringLiteral("Outgoing SIP dialog disposed."));
     if (referTransaction_) referTransaction_->cancel(QStringLiteral("Outgoing SIP REFER disposed."));
     if (dtmfTransaction_) dtmfTransaction_->cancel(QStringLiteral("Outgoing SIP DTMF disposed."));
@@ -663,7 +754,7 @@ async::Future<void> SipOutgoingCallSession::dispose() {
             if (!alive) co_return;
         }
         const std::vector<async::Future<void>> operations{self->inviteOperation_, self->byeOperation_,
-                                                          self->holdOperation_, self->referOperation_,
+                                                          self->dialog_.holdSettled(), self->referOperation_,
                                                           self->dtmfOperation_};
         for (const async::Future<void> &operation : operations) {
             if (!operation.isValid()) continue;
@@ -678,37 +769,22 @@ async::Future<void> SipOutgoingCallSession::dispose() {
 
 // ---- the messages
 
-SipHeader SipOutgoingCallSession::viaHeader() {
-    return SipHeader(QStringLiteral("Via"),
-                     QStringLiteral("SIP/2.0/") + text::toUpperCase(settings_.transport()) + u' ' +
-                         identity_.sentBy() + QStringLiteral(";branch=") + branches_.next());
-}
-
-SipHeader SipOutgoingCallSession::maxForwardsHeader() const {
-    return SipHeader(QStringLiteral("Max-Forwards"), QString::number(settings_.maxForwards()));
-}
-
 SipHeader SipOutgoingCallSession::fromHeader() const {
-    return SipHeader(QStringLiteral("From"),
-                     u'<' + identity_.addressOfRecord() + QStringLiteral(">;tag=") + localTag_);
-}
-
-SipHeader SipOutgoingCallSession::userAgentHeader() const {
-    return SipHeader(QStringLiteral("User-Agent"), settings_.userAgent());
+    return SipHeader(QStringLiteral("From"), dialog_.localAddress());
 }
 
 SipMessage SipOutgoingCallSession::buildInitialInvite(const std::optional<SipAuthorizationHeader> &header) {
     QList<SipHeader> headers{
-        viaHeader(),
-        maxForwardsHeader(),
+        dialog_.viaHeader(),
+        dialog_.maxForwardsHeader(),
         SipHeader(QStringLiteral("To"), u'<' + targetUri_ + u'>'),
         fromHeader(),
         SipHeader(QStringLiteral("Call-ID"), callId_.value()),
-        SipHeader(QStringLiteral("CSeq"), QString::number(localCSeq_) + QStringLiteral(" INVITE")),
-        SipHeader(QStringLiteral("Contact"), u'<' + withOutboundParameter(identity_.contactUri()) + u'>'),
-        SipHeader(QStringLiteral("Allow"), allowedMethods),
+        SipHeader(QStringLiteral("CSeq"), QString::number(dialog_.localCSeq()) + QStringLiteral(" INVITE")),
+        dialog_.contactHeader(),
+        SipHeader(QStringLiteral("Allow"), sipDialogAllowedMethods),
         SipHeader(QStringLiteral("Supported"), QStringLiteral("ice,replaces,outbound")),
-        userAgentHeader(),
+        dialog_.userAgentHeader(),
     };
     if (header) headers.append(SipHeader(header->name(), header->value()));
     for (const auto &[name, values] : applicationHeaders_.values()) {
@@ -722,53 +798,34 @@ SipMessage SipOutgoingCallSession::buildInitialInvite(const std::optional<SipAut
 
 SipMessage SipOutgoingCallSession::buildAck(const QString &to, const SipDialogRoute &route) {
     QList<SipHeader> headers{
-        viaHeader(),
-        maxForwardsHeader(),
+        dialog_.viaHeader(),
+        dialog_.maxForwardsHeader(),
         SipHeader(QStringLiteral("To"), to),
         fromHeader(),
         SipHeader(QStringLiteral("Call-ID"), callId_.value()),
-        SipHeader(QStringLiteral("CSeq"), QString::number(localCSeq_) + QStringLiteral(" ACK")),
+        SipHeader(QStringLiteral("CSeq"), QString::number(dialog_.localCSeq()) + QStringLiteral(" ACK")),
     };
     for (const QString &value : route.routes) headers.append(SipHeader(QStringLiteral("Route"), value));
-    headers.append(userAgentHeader());
+    headers.append(dialog_.userAgentHeader());
     return SipMessage(SipRequestLine(QStringLiteral("ACK"), route.requestUri), std::move(headers));
 }
 
 SipMessage SipOutgoingCallSession::buildFailureAck(const SipMessage &response) const {
     QList<SipHeader> headers = invite_->headersIn({u"via", u"max-forwards", u"from", u"call-id"});
     headers.append(SipHeader(QStringLiteral("To"), response.requireSingleHeaderValue(QStringLiteral("To"))));
-    headers.append(SipHeader(QStringLiteral("CSeq"), QString::number(localCSeq_) + QStringLiteral(" ACK")));
-    headers.append(userAgentHeader());
+    headers.append(
+        SipHeader(QStringLiteral("CSeq"), QString::number(dialog_.localCSeq()) + QStringLiteral(" ACK")));
+    headers.append(dialog_.userAgentHeader());
     return SipMessage(SipRequestLine(QStringLiteral("ACK"), targetUri_), std::move(headers));
 }
 
 SipMessage SipOutgoingCallSession::buildCancel(const SipMessage &invite) const {
     QList<SipHeader> headers = invite.headersIn({u"via", u"max-forwards", u"to", u"from", u"call-id"});
     headers.append(
-        SipHeader(QStringLiteral("CSeq"), QString::number(localCSeq_) + QStringLiteral(" CANCEL")));
-    headers.append(userAgentHeader());
+        SipHeader(QStringLiteral("CSeq"), QString::number(dialog_.localCSeq()) + QStringLiteral(" CANCEL")));
+    headers.append(dialog_.userAgentHeader());
     return SipMessage(SipRequestLine(QStringLiteral("CANCEL"), invite.requestLine()->requestUri()),
                       std::move(headers));
-}
-
-SipMessage SipOutgoingCallSession::buildInDialogRequest(const QString &method,
-                                                        const std::optional<SipAuthorizationHeader> &header,
-                                                        const QList<SipHeader> &ownHeaders, QByteArray body) {
-    const SipDialogRoute route = dialogRoute();
-    ++localCSeq_;
-    QList<SipHeader> headers{
-        viaHeader(),
-        maxForwardsHeader(),
-        SipHeader(QStringLiteral("To"), remoteTo_.value_or(QString())),
-        fromHeader(),
-        SipHeader(QStringLiteral("Call-ID"), callId_.value()),
-        SipHeader(QStringLiteral("CSeq"), QString::number(localCSeq_) + u' ' + method),
-    };
-    if (header) headers.append(SipHeader(header->name(), header->value()));
-    for (const QString &value : route.routes) headers.append(SipHeader(QStringLiteral("Route"), value));
-    headers += ownHeaders;
-    headers.append(userAgentHeader());
-    return SipMessage(SipRequestLine(method, route.requestUri), std::move(headers), std::move(body));
 }
 
 void SipOutgoingCallSession::sendQuietly(const SipMessage &message) {
@@ -787,7 +844,10 @@ void SipOutgoingCallSession::publish(State state, Publication publication) {
     if (state == State::terminated || state == State::failed || state == State::disposed) {
         supersedeLocalReinvite();
         ++generation_;
+        cancelTimer_.reset();
+        inviteCeiling_.reset();
     }
+    if (state == State::confirmed || state == State::terminating) inviteCeiling_.reset();
     snapshot_ = SipOutgoingCallSnapshot({
         .callId = callId_,
         .state = state,
@@ -807,18 +867,8 @@ void SipOutgoingCallSession::publish(State state) {
 }
 
 void SipOutgoingCallSession::supersedeLocalReinvite() {
-    stopHoldRetry();
-    if (!localReinvite_) return;
-    if (reinviteResponses_) reinviteResponses_->markInactive(localReinvite_->request());
-    localReinvite_->cancel(QStringLiteral("SIP dialog termination superseded the re-INVITE."));
-}
-
-void SipOutgoingCallSession::stopHoldRetry() {
-    if (holdControl_) holdControl_->cancel();
-    if (glareDelay_) {
-        glareDelay_->cancel();
-        glareDelay_.reset();
-    }
+    dialog_.stopHoldWork();
+    dialog_.supersedeReinvite(QStringLiteral("SIP dialog termination superseded the re-INVITE."));
 }
 
 void SipOutgoingCallSession::track(async::Future<void> &slot, async::Future<void> operation) {

@@ -23,6 +23,7 @@
 //     co_await session.dispose();
 
 #include <QByteArray>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,7 @@
 #include "vexo_calling/sip_engine/calls/reinvite_operation_control.h"
 #include "vexo_calling/sip_engine/calls/reinvite_response_cache.h"
 #include "vexo_calling/sip_engine/calls/remote_reinvite.h"
+#include "vexo_calling/sip_engine/calls/sip_dialog.h"
 #include "vexo_calling/sip_engine/message/codec.h"
 #include "vexo_calling/sip_engine/message/message.h"
 #include "vexo_calling/sip_engine/registration/identity.h"
@@ -94,6 +96,8 @@ public:
     SipOutgoingCallSession &operator=(const SipOutgoingCallSession &) = delete;
 
     const CallId &callId() const { return callId_; }
+    // The dialog this call makes; its remote tag is known once a 2xx made it.
+    const SipDialog &dialog() const { return dialog_; }
     const SipOutgoingCallSnapshot &snapshot() const { return snapshot_; }
     async::Stream<SipOutgoingCallSnapshot> snapshots() const { return snapshots_.stream(); }
 
@@ -148,7 +152,7 @@ public:
     async::Future<SipDialogNegotiationResult> setHeld(bool held, SessionDescription localOffer,
                                                       std::shared_ptr<SipReinviteOperationControl> control,
                                                       bool refresh = false);
-    bool isHeld() const { return held_; }
+    bool isHeld() const { return dialog_.isHeld(); }
 
     // Whether 2xx responses to this session's re-INVITEs may still need an ACK, and until when.
     bool hasCachedReinviteResponses() const;
@@ -202,14 +206,15 @@ private:
     // awaited.
     async::Future<void> sendByeWithinBudget(bool allowTransferredState);
     bool resendAckOfRetransmitted2xx(const SipMessage &response);
+    // A 2xx of the first INVITE from a fork that was not kept: acknowledged, and its dialog ended.
+    bool handleForked2xx(const SipMessage &response);
+    // A response to this call's CANCEL: a 481 says that no final response will come.
+    bool handleCancelResponse(const SipMessage &response);
+    // The INVITE gets no final response after its CANCEL: it counts as cancelled.
+    void giveUpInvite(const QString &reason);
 
     bool inDialogOperationBusy(bool includingRemoteOffer) const;
     void ensureNotBusy(bool includingRemoteOffer) const;
-    // The challenge step of BYE, INFO and REFER: the header for the retried request, or none when
-    // it is not to be retried (already retried, or the strategy cannot answer).
-    async::Future<std::optional<SipAuthorizationHeader>> answerChallenge(const QString &method,
-                                                                         const SipMessage &response,
-                                                                         bool retried);
     async::Future<void> sendDtmfInfo(QString tone);
     async::Future<void> sendRefer(SipDialogReference replaced);
     void failTransfer(const SipOutgoingCallException &failure);
@@ -219,50 +224,28 @@ private:
     SipMessage buildResponse(const SipMessage &request, int statusCode, const QString &reasonPhrase) const;
     QList<SipHeader> referHeaders(const SipDialogReference &replaced) const;
 
-    async::Future<SipDialogNegotiationResult> runHoldReinvite(
-        std::shared_ptr<SipReinviteOperationControl> control, bool held, SessionDescription offer);
-    SipMessage buildReinvite(const std::optional<SipAuthorizationHeader> &header, qint64 number,
-                             const SessionDescription &offer);
-    SipMessage buildReinviteFailureAck(const SipMessage &reinvite, const SipMessage &response) const;
-    SipMessage buildReinviteSuccessAck(const SipMessage &response, const QList<SipHeader> &authorization,
-                                       qint64 number, const QString &target, const QStringList &routeSet);
-    async::Future<void> waitGlareDelay(Duration delay, const SipReinviteOperationControl &control);
-    void ensureGlareRetryAllowed() const;
-    async::Future<void> terminateDialogGone(const SipResponseDecision &decision);
-    async::Future<void> terminateAfterReinviteFailure(
-        CallEndReason endReason = CallEndReason::timeout,
-        QString reason = QStringLiteral("Local re-INVITE final response timeout"));
-    void updateRemoteTarget(const SipMessage &response);
+    SipDialogHooks holdHooks();
+    async::Future<void> terminateDialogGone(int statusCode, QString reasonPhrase);
+    async::Future<void> terminateAfterReinviteFailure(CallEndReason endReason, QString reason);
 
     SipMessage buildInitialInvite(const std::optional<SipAuthorizationHeader> &header);
     SipMessage buildAck(const QString &to, const SipDialogRoute &route);
     SipMessage buildFailureAck(const SipMessage &response) const;
     SipMessage buildCancel(const SipMessage &invite) const;
-    // BYE, INFO or REFER inside the dialog, with the next CSeq number and a new branch.
-    SipMessage buildInDialogRequest(const QString &method,
-                                    const std::optional<SipAuthorizationHeader> &header,
-                                    const QList<SipHeader> &ownHeaders = {}, QByteArray body = {});
-    SipHeader viaHeader();
-    SipHeader maxForwardsHeader() const;
     SipHeader fromHeader() const;
-    SipHeader userAgentHeader() const;
-    SipDialogRoute dialogRoute() const;
     // Sends without waiting; a failed send changes nothing here.
     void sendQuietly(const SipMessage &message);
 
     void publish(SipOutgoingCallState state, Publication publication);
     void publish(SipOutgoingCallState state);
     void supersedeLocalReinvite();
-    void stopHoldRetry();
     void track(async::Future<void> &slot, async::Future<void> operation);
 
     SipTransport &transport_;
     CallingScheduler &scheduler_;
-    RandomBranchGenerator branches_;
     SipRegistrationAuthorizationStrategy &authorizationStrategy_;
     SipRegistrationIdentity identity_;
     CallId callId_;
-    QString localTag_;
     QString targetUri_;
     SessionDescription localOffer_;
     SipOutgoingCallSettings settings_;
@@ -270,14 +253,14 @@ private:
     std::function<void(const SipRemoteReinviteOffer &)> onRemoteOffer_;
     std::function<void(const SipRemoteReinviteOffer &)> onRemoteOfferApplied_;
     std::function<void(const SipRemoteReinviteOffer &, const QString &, bool)> onRemoteOfferFailed_;
-    QRandomGenerator &random_;
     SipMessageEncoder encoder_;
     async::StreamController<SipOutgoingCallSnapshot> snapshots_{async::Delivery::synchronous};
     SipOutgoingCallSnapshot snapshot_;
+    // The dialog this call makes: before the 2xx it names the target and carries the INVITE's CSeq.
+    SipDialog dialog_;
     std::unique_ptr<SipInviteClientTransaction> inviteTransaction_;
-    std::unique_ptr<SipLocalReinviteOperation> localReinvite_;
-    std::shared_ptr<SipReinviteOperationControl> holdControl_;
-    std::unique_ptr<SipReinviteResponseCache> reinviteResponses_;  // made at first use
+    std::unique_ptr<ScheduledCallingTask> cancelTimer_;    // 64*T1 from the CANCEL
+    std::unique_ptr<ScheduledCallingTask> inviteCeiling_;  // Timer C from the first provisional
     std::unique_ptr<SipNonInviteClientTransaction> byeTransaction_;
     std::unique_ptr<SipNonInviteClientTransaction> referTransaction_;
     std::unique_ptr<SipNonInviteClientTransaction> dtmfTransaction_;
@@ -293,14 +276,15 @@ private:
     async::Future<void> byeOperation_;
     async::Future<void> referOperation_;
     async::Future<void> dtmfOperation_;
-    async::Future<void> holdOperation_;  // settles with the hold operation, its errors ignored
-    std::shared_ptr<CancellableCallingDelay> glareDelay_;
     std::optional<SipMessage> invite_;
     std::optional<SessionDescription> remoteDescription_;
-    std::optional<QString> remoteTo_;
-    std::optional<QString> remoteTarget_;
-    QStringList routeSet_;
     std::optional<SentAck> sentAck_;
+    // What a forking proxy can make many of is kept for so many forks at the most.
+    static constexpr qsizetype maxForks = 16;
+    // The SDP answers of provisional responses, by the To tag of the fork that sent them.
+    QHash<QString, SessionDescription> earlyAnswers_;
+    // The ACKs sent for the 2xx of forks that were not kept, by their To tag, for retransmissions.
+    QHash<QString, QByteArray> forkAcks_;
     async::Future<void> disposing_;
     bool cancelRequested_ = false;
     bool inviteSent_ = false;
@@ -311,8 +295,6 @@ private:
     bool remoteByeAfterTransfer_ = false;
     bool remoteByeReceived_ = false;
     bool transferByeSent_ = false;
-    bool held_ = false;
-    qint64 localCSeq_ = 1;
     int generation_ = 0;
     async::Alive alive_;
 };

@@ -27,7 +27,7 @@ public:
         int maxForwards = 69;
         int maxGlareRetries = 4;
         // Reserved for each re-INVITE attempt, and its final-response deadline after a provisional.
-        Duration operationTimeout = std::chrono::seconds(35);
+        Duration operationTimeout = sip_timers::operationReserve;
         friend bool operator==(const Fields &, const Fields &) = default;
     };
 

@@ -15,15 +15,11 @@
 namespace vexo::outgoing_call_detail {
 
 extern const QString inviteMethod;
-extern const QString proxyAuthorization;
-extern const QString allowedMethods;
 
-std::optional<QString> presentStackTrace(const QString &stackTrace);
 // Any error of an operation as the session reports it.
 SipOutgoingCallException toOutgoingFailure(const std::exception_ptr &error);
 TextMap textMapOf(const SipFailureDetails &details);
 QString withOutboundParameter(const QString &uri);
-std::optional<QString> contactTargetOf(const SipMessage &response);
 async::Future<void> settled(async::Future<void> operation);
 async::Future<void> nextTurn(CallingScheduler &scheduler);
 

@@ -27,6 +27,7 @@
 #include "vexo_calling/sip_engine/message/codec.h"
 #include "vexo_calling/sip_engine/message/message.h"
 #include "vexo_calling/sip_engine/transaction/client_transaction.h"
+#include "vexo_calling/sip_engine/transaction/timers.h"
 #include "vexo_calling/sip_engine/transport/transport.h"
 
 namespace vexo {
@@ -36,8 +37,8 @@ public:
     using AckBuilder = std::function<SipMessage(const SipMessage &response)>;
     using Deliver = std::function<bool(const SipMessage &response)>;
 
-    static constexpr Duration retention = std::chrono::seconds(32);
-    static constexpr Duration awaitingFinalRetention = std::chrono::seconds(35) + retention;
+    static constexpr Duration retention = sip_timers::completedMemory;
+    static constexpr Duration awaitingFinalRetention = sip_timers::operationReserve + retention;
     static constexpr int maxEntries = 128;
 
     SipReinviteResponseCache(CallingScheduler &scheduler, SipTransport &transport)

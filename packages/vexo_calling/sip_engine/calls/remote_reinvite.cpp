@@ -6,6 +6,7 @@
 #include "platform/text/text.h"
 #include "platform/text/utf8.h"
 #include "vexo_calling/media/sdp/sdp_direction.h"
+#include "vexo_calling/sip_engine/calls/dialog_id.h"
 
 namespace vexo {
 
@@ -47,12 +48,9 @@ SipRemoteReinviteController::SipRemoteReinviteController(SipTransport &transport
 // ---- Received requests
 
 bool SipRemoteReinviteController::matchesDialog(const SipMessage &request) const {
-    try {
-        return request.callId() == dialog_.sipCallId && request.from().tag() == dialog_.remoteTag &&
-               request.to().tag() == dialog_.localTag;
-    } catch (const std::exception &) {
-        return false;
-    }
+    return SipDialogId::ofReceivedRequest(request) == SipDialogId{.callId = dialog_.sipCallId,
+                                                                  .localTag = dialog_.localTag,
+                                                                  .remoteTag = dialog_.remoteTag};
 }
 
 bool SipRemoteReinviteController::handleRequest(const SipMessage &request, bool localOperationPending) {
@@ -89,6 +87,11 @@ bool SipRemoteReinviteController::handleInvite(const SipMessage &request, const 
     }
     if (pending_ && pending_->transactionKey == *key) {
         sendInBackground(pending_->lastResponse);
+        return true;
+    }
+    if (cachedResponses_.size() >= maxCachedResponses) {
+        sendInBackground(buildResponse(request, 500, QStringLiteral("Server Internal Error"), {}, {}, false,
+                                       {{QStringLiteral("Retry-After"), QStringLiteral("32")}}));
         return true;
     }
     const qint64 number = cseq.sequence();
@@ -166,15 +169,8 @@ bool SipRemoteReinviteController::handleAck(const SipMessage &request, qint64 cs
         if (alive && onOfferApplied) onOfferApplied(pending->offer);
         return true;
     }
-    for (const auto &cached : std::as_const(cachedResponses_)) {
-        try {
-            if (cached->response.cseq().sequence() == cseq) return true;
-        } catch (const std::exception &) {
-            // Our own responses carry the CSeq of a request that parsed; nothing to absorb here.
-        }
-    }
     (void)request;
-    return false;
+    return cachedCSeqs_.contains(cseq);
 }
 
 bool SipRemoteReinviteController::handleCancel(const SipMessage &request, qint64 cseq) {
@@ -293,6 +289,7 @@ async::Future<void> SipRemoteReinviteController::dispose() {
     closeOffer();
     for (const auto &cached : std::as_const(cachedResponses_)) cached->cleanupTask.reset();
     cachedResponses_.clear();
+    cachedCSeqs_.clear();
     return async::Future<void>::completed();
 }
 
@@ -336,13 +333,27 @@ void SipRemoteReinviteController::respondInBackground(const QString &reasonPhras
 }
 
 void SipRemoteReinviteController::cacheResponse(const SipTransactionKey &key, const SipMessage &response) {
-    if (const auto existing = cachedResponses_.value(key)) existing->cleanupTask.reset();
+    qint64 number = 0;
+    try {
+        number = response.cseq().sequence();
+    } catch (const std::exception &) {
+        return;  // our own responses carry the CSeq of a request that parsed
+    }
+    if (const auto existing = cachedResponses_.value(key)) {
+        existing->cleanupTask.reset();
+    } else if (cachedResponses_.size() >= maxCachedResponses) {
+        return;
+    } else {
+        ++cachedCSeqs_[number];
+    }
     auto entry = std::make_shared<CachedReinviteResponse>(CachedReinviteResponse{response, nullptr});
     entry->cleanupTask = scheduler_.schedule(
-        responseRetention, alive_.guard([this, key, weak = std::weak_ptr<CachedReinviteResponse>(entry)] {
+        responseRetention,
+        alive_.guard([this, key, number, weak = std::weak_ptr<CachedReinviteResponse>(entry)] {
             const auto found = cachedResponses_.constFind(key);
-            if (found != cachedResponses_.constEnd() && found.value() == weak.lock())
-                cachedResponses_.remove(key);
+            if (found == cachedResponses_.constEnd() || found.value() != weak.lock()) return;
+            cachedResponses_.remove(key);
+            if (--cachedCSeqs_[number] <= 0) cachedCSeqs_.remove(number);
         }));
     cachedResponses_.insert(key, entry);
 }

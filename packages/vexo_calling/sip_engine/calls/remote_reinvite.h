@@ -35,6 +35,7 @@
 #include "vexo_calling/sip_engine/message/codec.h"
 #include "vexo_calling/sip_engine/message/message.h"
 #include "vexo_calling/sip_engine/transaction/client_transaction.h"
+#include "vexo_calling/sip_engine/transaction/timers.h"
 #include "vexo_calling/sip_engine/transport/transport.h"
 
 namespace vexo {
@@ -72,9 +73,12 @@ struct SipRemoteReinviteCallbacks {
 
 class SipRemoteReinviteController {
 public:
-    static constexpr Duration answerTimeout = std::chrono::seconds(32);
-    static constexpr Duration ackTimeout = std::chrono::seconds(32);
-    static constexpr Duration responseRetention = std::chrono::seconds(32);
+    static constexpr Duration answerTimeout = sip_timers::transactionTimeout;
+    static constexpr Duration ackTimeout = sip_timers::timerH;
+    static constexpr Duration responseRetention = sip_timers::completedMemory;
+    // A peer that sends re-INVITE after re-INVITE fills the kept responses no further than this: at
+    // the bound a new one is answered 500 with Retry-After, and nothing more is kept.
+    static constexpr qsizetype maxCachedResponses = 256;
 
     SipRemoteReinviteController(SipTransport &transport, CallingScheduler &scheduler,
                                 SipRemoteReinviteDialog dialog, SipRemoteReinviteCallbacks callbacks);
@@ -140,6 +144,8 @@ private:
     SipRemoteReinviteDialog dialog_;
     SipRemoteReinviteCallbacks callbacks_;
     QHash<SipTransactionKey, std::shared_ptr<CachedReinviteResponse>> cachedResponses_;
+    // How many kept responses answer each CSeq number: an ACK is matched without reading them.
+    QHash<qint64, int> cachedCSeqs_;
     Pending pending_;
     std::optional<qint64> lastRemoteCSeq_;
     bool disposed_ = false;

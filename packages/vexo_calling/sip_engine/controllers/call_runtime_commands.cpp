@@ -224,6 +224,7 @@ async::Future<void> SipCallRuntimeController::cancelCall(CallId callId) {
     ManagedOutgoingCall *call = findOutgoing(callId);
     if (!call) throw notFound(callId);
     const SipOutgoingCallState state = call->session->snapshot().state();
+    // Deliberate: cancelCall of a call answered meanwhile hangs it up rather than refusing.
     // The client cancels by the state it last heard of: a callee who answered meanwhile is hung up
     // on, since no CANCEL can end the dialog and a failed command would leave it connected.
     if (state == SipOutgoingCallState::confirmed) {
@@ -406,14 +407,51 @@ void SipCallRuntimeController::setIncomingCallAdmissionPolicy(IncomingCallAdmiss
 
 async::Future<void> SipCallRuntimeController::stop() {
     const auto alive = alive_.token();
+    stopping_ = true;
     for (const PendingHold &pending : pendingHoldOperations_) pending.control->cancel();
-    // A confirmed dialog removed without a BYE would leave the peer connected to silence.
-    std::vector<async::Future<void>> byes;
-    for (const auto &[id, call] : outgoingCalls_) byes.push_back(call->session->sendByeWithoutTransaction());
-    for (const auto &[id, call] : incomingCalls_) byes.push_back(call->session->sendByeWithoutTransaction());
-    for (async::Future<void> &bye : byes) {
+    // Deliberate: stop ends what it removes at the far end, a BYE for each confirmed dialog.
+    // A confirmed dialog removed without a BYE would leave the peer connected to silence, an
+    // unanswered INVITE without a CANCEL or a final response would ring on at the far end.
+    const auto withinBudget = [](CallingScheduler &scheduler,
+                                 async::Future<void> ending) -> async::Future<void> {
+        SipReinviteOperationControl budget(scheduler, sip_timers::transactionTimeout);
+        co_await budget.guard(std::move(ending));
+        budget.dispose();
+    };
+    std::vector<async::Future<void>> endings;
+    for (const auto &[id, call] : outgoingCalls_) {
+        SipOutgoingCallSession &session = *call->session;
+        switch (session.snapshot().state()) {
+            case SipOutgoingCallState::idle:
+            case SipOutgoingCallState::inviting:
+            case SipOutgoingCallState::trying:
+            case SipOutgoingCallState::ringing:
+            case SipOutgoingCallState::earlyMedia:
+                endings.push_back(withinBudget(scheduler_, session.cancel()));
+                break;
+            case SipOutgoingCallState::confirmed:
+                endings.push_back(session.sendByeWithoutTransaction());
+                break;
+            case SipOutgoingCallState::canceling:
+            case SipOutgoingCallState::terminating:
+            case SipOutgoingCallState::terminated:
+            case SipOutgoingCallState::failed:
+            case SipOutgoingCallState::disposed:
+                break;
+        }
+    }
+    for (const auto &[id, call] : incomingCalls_) {
+        SipIncomingCallSession &session = *call->session;
+        if (session.snapshot().state() == SipIncomingCallState::ringing) {
+            endings.push_back(
+                withinBudget(scheduler_, session.reject(QStringLiteral("Temporarily Unavailable"), 480)));
+        } else {
+            endings.push_back(session.sendByeWithoutTransaction());
+        }
+    }
+    for (async::Future<void> &ending : endings) {
         try {
-            co_await bye;
+            co_await ending;
         } catch (...) {
         }
         if (!alive) co_return;
@@ -435,6 +473,7 @@ async::Future<void> SipCallRuntimeController::stop() {
     }
     rejectedInvites_.clear();
     decoder_.reset();
+    stopping_ = false;
 }
 
 async::Future<void> SipCallRuntimeController::dispose() {
@@ -452,6 +491,7 @@ async::Future<void> SipCallRuntimeController::dispose() {
 // ---- events
 
 void SipCallRuntimeController::publish(CallSignalingEvent event) {
+    if (stopping_) return;
     event.sequence = ++eventSequence_;
     if (onCallEvent_) {
         const auto callback = onCallEvent_;
@@ -500,6 +540,7 @@ void SipCallRuntimeController::publishOutgoing(const CallId &callId,
     const SignalingHeaders headers = call ? call->headers : SignalingHeaders();
     std::optional<CallSignalingMetadata> metadata;
     if (*state == CallSignalingState::confirmed && call) {
+        addDialog(call->session->dialog(), callId, true);
         try {
             const SipDialogReference dialog = call->session->dialogReference();
             metadata.emplace(SignalingDialogId(dialog.callId, dialog.localTag, dialog.remoteTag), headers);
@@ -675,6 +716,7 @@ async::Future<void> SipCallRuntimeController::removeOutgoing(CallId callId) {
     if (found == outgoingCalls_.end()) co_return;
     std::unique_ptr<ManagedOutgoingCall> call = std::move(found->second);
     outgoingCalls_.erase(found);
+    forgetDialogs(callId);
     if (call->retireTimer) call->retireTimer->cancel();
     co_await call->subscription.cancel();
     co_await call->session->dispose();
@@ -687,9 +729,7 @@ async::Future<void> SipCallRuntimeController::removeIncoming(CallId callId) {
     std::unique_ptr<ManagedIncomingCall> call = std::move(found->second);
     incomingCalls_.erase(found);
     if (call->retireTimer) call->retireTimer->cancel();
-    for (auto link = incomingCallIds_.begin(); link != incomingCallIds_.end();) {
-        link = link.value() == callId ? incomingCallIds_.erase(link) : std::next(link);
-    }
+    forgetDialogs(callId);
     co_await call->subscription.cancel();
     co_await call->session->dispose();
 }

@@ -4,19 +4,18 @@
 #include "platform/text/text.h"
 #include "platform/text/utf8.h"
 #include "vexo_calling/contracts/calling_id_generator.h"
+#include "vexo_calling/media/sdp/sdp_document.h"
+#include "vexo_calling/sip_engine/calls/sip_dialog.h"
 #include "vexo_calling/sip_engine/message/header_values.h"
 #include "vexo_calling/sip_engine/message/signaling_metadata.h"
+#include "vexo_calling/sip_engine/transaction/timers.h"
 
 namespace vexo {
 
 namespace {
 
 const QString disposedMessage = QStringLiteral("SIP call runtime is disposed.");
-
-std::optional<QString> presentStackTrace(const QString &stackTrace) {
-    if (stackTrace.isEmpty()) return std::nullopt;
-    return stackTrace;
-}
+const QString dtmfRelayType = QStringLiteral("application/dtmf-relay");
 
 }  // namespace
 
@@ -52,10 +51,10 @@ CallId SipCallRuntimeController::newIncomingCallId() {
 SipOutgoingCallSettings SipCallRuntimeController::sessionSettings() const {
     return SipOutgoingCallSettings({.transport = viaTransport_,
                                     .userAgent = userAgent_,
-                                    .transactionTimeout = std::chrono::seconds(32),
+                                    .transactionTimeout = sip_timers::transactionTimeout,
                                     .maxForwards = 69,
                                     .maxGlareRetries = 4,
-                                    .operationTimeout = std::chrono::seconds(35)});
+                                    .operationTimeout = sip_timers::operationReserve});
 }
 
 QString SipCallRuntimeController::rejectionKey(const SipTransactionKey &key) {
@@ -113,6 +112,35 @@ void SipCallRuntimeController::failEverySession(const std::exception_ptr &cause,
 
 // ---- routing
 
+namespace {
+
+// Whether the offer has an audio section with a port other than 0: the only media these calls carry.
+bool offersAudio(const QString &sdp) {
+    try {
+        for (const SdpMediaSection &media : parseSdp(sdp).media) {
+            if (media.type() != u"audio") continue;
+            const QStringList words = media.lines.front().value.split(u' ', Qt::SkipEmptyParts);
+            bool number = false;
+            const int port = words.value(1).section(u'/', 0, 0).toInt(&number);
+            if (number && port > 0) return true;
+        }
+    } catch (const FormatError &) {
+    }
+    return false;
+}
+
+// The From tag, none when it is missing, empty or unreadable.
+std::optional<QString> fromTagOf(const SipMessage &message) {
+    try {
+        std::optional<QString> tag = message.from().tag();
+        if (tag && !tag->isEmpty()) return tag;
+    } catch (const std::exception &) {
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void SipCallRuntimeController::routeMessage(const SipMessage &message) {
     QString callId;
     try {
@@ -120,48 +148,139 @@ void SipCallRuntimeController::routeMessage(const SipMessage &message) {
     } catch (const std::exception &) {
         return;
     }
-    if (ManagedOutgoingCall *call = findOutgoingBySipCallId(callId)) {
-        if (call->session->handleMessage(message)) return;
+    if (message.isResponse()) {
+        routeResponse(message, callId);
+        return;
     }
-    if (auto found = incomingCallIds_.constFind(callId); found != incomingCallIds_.constEnd()) {
-        if (ManagedIncomingCall *call = findIncoming(*found)) {
-            if (call->session->handleMessage(message)) return;
-        }
-    }
-    if (message.isResponse()) return;
     const QString method = text::toUpperCase(message.requestLine()->method());
+    if (const std::optional<SipDialogId> id = SipDialogId::ofReceivedRequest(message)) {
+        routeInDialog(message, method, *id);
+        return;
+    }
+    // Outside any dialog: a new INVITE, a retransmission of one, its CANCEL.
+    if (ManagedIncomingCall *call = findIncomingByInvite(callId, fromTagOf(message))) {
+        if (call->session->handleMessage(message)) return;
+        if (method == u"INVITE") return;  // the same request by another path: its first copy decides
+    }
     if (method == u"INVITE") {
         handleNewInvite(message).ignore();
+    } else if (method == u"CANCEL") {
+        // No INVITE of this side's matches it (RFC 3261 §9.2).
+        answerNoDialog(message);
     } else if (method == u"NOTIFY") {
         handleUnmatchedNotify(message);
     } else if (method == u"BYE") {
         handleUnmatchedBye(message);
-    } else {
-        answerUnclaimedInDialog(message, method);
     }
 }
 
-// Every INVITE and 200 of ours advertises INFO, UPDATE and REFER in its Allow: a peer that uses one
-// inside the dialog and gets no final response would time out and tear a working call down.
-bool SipCallRuntimeController::answerUnclaimedInDialog(const SipMessage &request, const QString &method) {
-    // ACK takes no response; MESSAGE and OPTIONS are answered by their own controllers.
-    if (method == u"ACK" || method == u"MESSAGE" || method == u"OPTIONS") return false;
-    const QString callId = request.callId();
-    bool live = false;
-    if (ManagedOutgoingCall *call = findOutgoingBySipCallId(callId)) {
-        live = !isTerminal(call->session->snapshot().state());
-    } else if (auto found = incomingCallIds_.constFind(callId); found != incomingCallIds_.constEnd()) {
-        if (ManagedIncomingCall *call = findIncoming(*found))
-            live = !isTerminal(call->session->snapshot().state());
+// A response answers a request of this side's: its From tag is the local tag of the call that sent it.
+void SipCallRuntimeController::routeResponse(const SipMessage &response, const QString &callId) {
+    const std::optional<QString> localTag = fromTagOf(response);
+    if (!localTag) return;
+    for (const auto &[id, call] : outgoingCalls_) {
+        const SipDialog &dialog = call->session->dialog();
+        if (dialog.callId() == callId && dialog.localTag() == *localTag) {
+            if (call->session->handleMessage(response)) return;
+        }
     }
-    if (!live) return false;
-    const bool accepted = method == u"INFO" || (method == u"UPDATE" && request.body().isEmpty());
+    for (const auto &[id, call] : incomingCalls_) {
+        const SipDialog &dialog = call->session->dialog();
+        if (dialog.callId() == callId && dialog.localTag() == *localTag) {
+            if (call->session->handleMessage(response)) return;
+        }
+    }
+}
+
+void SipCallRuntimeController::routeInDialog(const SipMessage &request, const QString &method,
+                                             const SipDialogId &id) {
+    // ACK takes no response; MESSAGE and OPTIONS are answered by their own controllers.
+    const bool answeredElsewhere = method == u"ACK" || method == u"MESSAGE" || method == u"OPTIONS";
+    const auto found = dialogs_.constFind(id);
+    if (found == dialogs_.constEnd()) {
+        if (method == u"NOTIFY") {
+            handleUnmatchedNotify(request);
+        } else if (method == u"BYE") {
+            handleUnmatchedBye(request);
+        } else if (!answeredElsewhere) {
+            answerNoDialog(request);
+        }
+        return;
+    }
+    const CallId callId = found->callId;
+    bool live = false;
+    if (found->outgoing) {
+        ManagedOutgoingCall *call = findOutgoing(callId);
+        if (call && call->session->handleMessage(request)) return;
+        live = call && !isTerminal(call->session->snapshot().state());
+    } else {
+        ManagedIncomingCall *call = findIncoming(callId);
+        if (call && call->session->handleMessage(request)) return;
+        live = call && !isTerminal(call->session->snapshot().state());
+    }
+    if (answeredElsewhere) return;
+    if (method == u"NOTIFY") {
+        handleUnmatchedNotify(request);
+    } else if (method == u"BYE" || method == u"INVITE" || !live) {
+        // The dialog is ending or has ended here: nothing in it is opened any more.
+        answerNoDialog(request);
+    } else {
+        answerUnclaimedInDialog(request, method);
+    }
+}
+
+// Deliberate: unclaimed requests of a live dialog are answered, never left to the peer's time-out.
+// Every INVITE and 200 of ours advertises INFO, UPDATE and REFER in its Allow: a peer that uses one
+// inside the dialog and gets no final response would time out and tear a working call down. What
+// this side cannot act on is refused in the terms the peer can act on.
+void SipCallRuntimeController::answerUnclaimedInDialog(const SipMessage &request, const QString &method) {
+    const bool bodiless = request.body().isEmpty();
+    const QString contentType = text::toLowerCase(
+        text::trim(request.headerValue(u"Content-Type").value_or(QString()).section(u';', 0, 0)));
     try {
-        sendQuietly(accepted ? buildResponse(request, 200, QStringLiteral("OK"))
-                             : buildResponse(request, 501, QStringLiteral("Not Implemented")));
+        if (method == u"INFO" && (bodiless || contentType == dtmfRelayType)) {
+            sendQuietly(buildResponse(request, 200, QStringLiteral("OK")));
+        } else if (method == u"INFO") {
+            // DTMF relay is the one INFO body taken here: Accept names it for the peer.
+            SipMessage refusal = buildResponse(request, 415, QStringLiteral("Unsupported Media Type"));
+            refusal = SipMessage(
+                *refusal.statusLine(),
+                refusal.headers() + QList<SipHeader>{SipHeader(QStringLiteral("Accept"), dtmfRelayType)});
+            sendQuietly(refusal);
+        } else if (method == u"UPDATE" && bodiless) {
+            sendQuietly(buildResponse(request, 200, QStringLiteral("OK")));
+        } else if (method == u"UPDATE") {
+            // Media changes only by re-INVITE here.
+            sendQuietly(buildResponse(request, 488, QStringLiteral("Not Acceptable Here")));
+        } else if (method == u"CANCEL") {
+            sendQuietly(buildResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist")));
+        } else {
+            sendQuietly(buildResponse(request, 501, QStringLiteral("Not Implemented")));
+        }
     } catch (const std::exception &) {
     }
-    return true;
+}
+
+void SipCallRuntimeController::answerNoDialog(const SipMessage &request) {
+    try {
+        if (request.headersNamed(u"via").isEmpty()) return;
+        sendQuietly(buildResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist")));
+    } catch (const std::exception &) {
+    }
+}
+
+void SipCallRuntimeController::addDialog(const SipDialog &dialog, const CallId &callId, bool outgoing) {
+    const std::optional<QString> remoteTag = dialog.remoteTag();
+    if (!remoteTag) return;
+    dialogs_.insert(
+        SipDialogId{.callId = dialog.callId(), .localTag = dialog.localTag(), .remoteTag = *remoteTag},
+        DialogEntry{.callId = callId, .outgoing = outgoing});
+}
+
+void SipCallRuntimeController::forgetDialogs(const CallId &callId) {
+    for (auto entry = dialogs_.begin(); entry != dialogs_.end();) {
+        entry = entry->callId == callId ? dialogs_.erase(entry) : std::next(entry);
+    }
 }
 
 SipMessage SipCallRuntimeController::buildResponse(const SipMessage &request, int statusCode,
@@ -258,6 +377,20 @@ async::Future<void> SipCallRuntimeController::handleNewInvite(SipMessage request
             }
             co_return;
         }
+        if (incomingCalls_.size() >= maxIncomingCalls || rejectedInvites_.size() >= maxRejectedInvites) {
+            // Nothing of it is kept: the peer is asked to come back once the older ones are gone.
+            SipMessage refusal =
+                buildResponse(request, 503, QStringLiteral("Service Unavailable"), randomHex(10));
+            refusal = SipMessage(
+                *refusal.statusLine(),
+                refusal.headers() +
+                    QList<SipHeader>{SipHeader(
+                        QStringLiteral("Retry-After"),
+                        QString::number(
+                            std::chrono::duration_cast<std::chrono::seconds>(rejectionMemory).count()))});
+            co_await transport_.send(encoder_.encode(refusal));
+            co_return;
+        }
         const QString contentType =
             text::toLowerCase(request.headerValue(u"Content-Type").value_or(QString()));
         if (!contentType.startsWith(u"application/sdp")) {
@@ -270,12 +403,12 @@ async::Future<void> SipCallRuntimeController::handleNewInvite(SipMessage request
         } catch (const std::exception &) {
             co_return;
         }
-        if (text::trim(sdp).isEmpty() || !sdp.startsWith(u"v=")) {
+        // Refused as a re-INVITE without audio is: nothing could be answered to it.
+        if (text::trim(sdp).isEmpty() || !sdp.startsWith(u"v=") || !offersAudio(sdp)) {
             co_await rejectInvite(request, *key, 488, QStringLiteral("Not Acceptable Here"), std::nullopt);
             co_return;
         }
         const SessionDescription offer(SessionDescriptionType::offer, sdp);
-        if (incomingCallIds_.contains(callId)) co_return;
 
         // Made before anything of the call exists, so that a caller they cannot describe leaves
         // nothing behind: such an INVITE is dropped.
@@ -367,7 +500,6 @@ async::Future<void> SipCallRuntimeController::admit(SipMessage request, SessionD
                                                     CallTarget caller, CallSignalingMetadata metadata,
                                                     CallId callId, QString localTag) {
     const auto alive = alive_.token();
-    const QString sipCallId = request.callId();
     auto session = std::make_unique<SipIncomingCallSession>(SipIncomingCallSession::Arguments{
         .authorizationStrategy = authorizationStrategy_,
         .branchGenerator = RandomBranchGenerator(random_),
@@ -400,7 +532,7 @@ async::Future<void> SipCallRuntimeController::admit(SipMessage request, SessionD
         .retireTimer = nullptr,
     });
     incomingCalls_.emplace_back(callId, std::move(call));
-    incomingCallIds_.insert(sipCallId, callId);
+    addDialog(started.dialog(), callId, false);
     publish({.sequence = 0,
              .occurredAt = scheduler_.now(),
              .callId = callId,
@@ -425,11 +557,11 @@ SipCallRuntimeController::ManagedOutgoingCall *SipCallRuntimeController::findOut
     return nullptr;
 }
 
-// By the text as received: an outgoing call's Call-ID is its CallId's value.
-SipCallRuntimeController::ManagedOutgoingCall *SipCallRuntimeController::findOutgoingBySipCallId(
-    const QString &sipCallId) const {
-    for (const auto &[id, call] : outgoingCalls_) {
-        if (id.value() == sipCallId) return call.get();
+SipCallRuntimeController::ManagedIncomingCall *SipCallRuntimeController::findIncomingByInvite(
+    const QString &sipCallId, const std::optional<QString> &fromTag) const {
+    for (const auto &[id, call] : incomingCalls_) {
+        const SipDialog &dialog = call->session->dialog();
+        if (dialog.callId() == sipCallId && dialog.remoteTag() == fromTag) return call.get();
     }
     return nullptr;
 }

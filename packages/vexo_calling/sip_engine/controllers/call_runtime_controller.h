@@ -41,6 +41,7 @@
 #include "vexo_calling/contracts/outgoing_call_options.h"
 #include "vexo_calling/contracts/session_description.h"
 #include "vexo_calling/sip_engine/auth/authorization.h"
+#include "vexo_calling/sip_engine/calls/dialog_id.h"
 #include "vexo_calling/sip_engine/calls/incoming_call_session.h"
 #include "vexo_calling/sip_engine/calls/outgoing_call_session.h"
 #include "vexo_calling/sip_engine/calls/reinvite_operation_control.h"
@@ -48,6 +49,7 @@
 #include "vexo_calling/sip_engine/message/message.h"
 #include "vexo_calling/sip_engine/registration/identity.h"
 #include "vexo_calling/sip_engine/transaction/client_transaction.h"
+#include "vexo_calling/sip_engine/transaction/timers.h"
 #include "vexo_calling/sip_engine/transport/transport.h"
 
 namespace vexo {
@@ -76,8 +78,12 @@ public:
 
     // How long a rejected INVITE's final response is kept for its retransmissions, and how long an
     // ended call stays addressable.
-    static constexpr Duration rejectionMemory = std::chrono::seconds(32);
-    static constexpr Duration retireDelay = std::chrono::seconds(32);
+    static constexpr Duration rejectionMemory = sip_timers::completedMemory;
+    static constexpr Duration retireDelay = sip_timers::completedMemory;
+    // What a peer's INVITEs can fill: the incoming calls kept (live or in their retire window) and
+    // the rejections kept for retransmissions. Past either bound a new INVITE is refused 503.
+    static constexpr std::size_t maxIncomingCalls = 64;
+    static constexpr std::size_t maxRejectedInvites = 256;
 
     explicit SipCallRuntimeController(Arguments arguments);
     ~SipCallRuntimeController();
@@ -153,8 +159,12 @@ private:
     void handleTransportEvent(const SipTransportEvent &event);
     void failEverySession(const std::exception_ptr &cause, const std::optional<QString> &stackTrace);
     void routeMessage(const SipMessage &message);
+    void routeResponse(const SipMessage &response, const QString &callId);
+    // A request that names a dialog by both tags: to the session of that dialog, or 481.
+    void routeInDialog(const SipMessage &request, const QString &method, const SipDialogId &id);
     // A request of a live dialog that its session did not take.
-    bool answerUnclaimedInDialog(const SipMessage &request, const QString &method);
+    void answerUnclaimedInDialog(const SipMessage &request, const QString &method);
+    void answerNoDialog(const SipMessage &request);
     SipMessage buildResponse(const SipMessage &request, int statusCode, const QString &reasonPhrase,
                              const std::optional<QString> &toTag = std::nullopt) const;
     void sendQuietly(const SipMessage &response);
@@ -188,7 +198,11 @@ private:
 
     ManagedOutgoingCall *findOutgoing(const CallId &callId) const;
     ManagedIncomingCall *findIncoming(const CallId &callId) const;
-    ManagedOutgoingCall *findOutgoingBySipCallId(const QString &sipCallId) const;
+    // The incoming call that the INVITE with this Call-ID and From tag made.
+    ManagedIncomingCall *findIncomingByInvite(const QString &sipCallId,
+                                              const std::optional<QString> &fromTag) const;
+    void addDialog(const SipDialog &dialog, const CallId &callId, bool outgoing);
+    void forgetDialogs(const CallId &callId);
 
     SipTransport &transport_;
     SipRegistrationIdentity identity_;
@@ -204,13 +218,20 @@ private:
     // Insertion-ordered: transport loss and stop reach the calls in the order they were made.
     std::vector<std::pair<CallId, std::unique_ptr<ManagedOutgoingCall>>> outgoingCalls_;
     std::vector<std::pair<CallId, std::unique_ptr<ManagedIncomingCall>>> incomingCalls_;
-    QHash<QString, CallId> incomingCallIds_;
+    struct DialogEntry {
+        CallId callId;
+        bool outgoing;
+    };
+    // Every dialog by (Call-ID, local tag, remote tag): two calls may share a Call-ID, never a dialog.
+    QHash<SipDialogId, DialogEntry> dialogs_;
     std::map<QString, RejectedInvite> rejectedInvites_;  // by rejectionKey()
     QHash<QString, PendingHold> pendingHoldOperations_;
     IncomingCallAdmissionPolicy admissionPolicy_;
     async::StreamSubscription transportSubscription_;
     qint64 eventSequence_ = 0;
     bool disposed_ = false;
+    // Calls that stop ends go without further events: their owner stopped them.
+    bool stopping_ = false;
     async::Future<void> disposing_;
     async::Alive alive_;
 };

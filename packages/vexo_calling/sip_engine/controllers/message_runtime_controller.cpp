@@ -319,6 +319,18 @@ async::Future<void> SipMessageRuntimeController::handleIncomingMessage(SipMessag
         to.emplace(request.to());
         callId = request.callId();
         if (cseq.method() != messageMethod) co_return;
+        if (completedTransactions_.size() >= maxCompletedMessages) {
+            SipMessage refusal = buildResponse(request, 503, QStringLiteral("Service Unavailable"));
+            refusal = SipMessage(
+                *refusal.statusLine(),
+                refusal.headers() +
+                    QList<SipHeader>{SipHeader(
+                        QStringLiteral("Retry-After"),
+                        QString::number(
+                            std::chrono::duration_cast<std::chrono::seconds>(completedMemory).count()))});
+            co_await transport_.send(encoder_.encode(refusal));
+            co_return;
+        }
         body = text::decodeUtf8(request.body());
         if (const std::optional<QString> given = request.headerValue(u"Content-Type")) {
             contentType = text::trim(*given);

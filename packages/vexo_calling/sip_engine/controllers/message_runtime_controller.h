@@ -35,6 +35,7 @@
 #include "vexo_calling/sip_engine/message/message.h"
 #include "vexo_calling/sip_engine/registration/identity.h"
 #include "vexo_calling/sip_engine/transaction/client_transaction.h"
+#include "vexo_calling/sip_engine/transaction/timers.h"
 #include "vexo_calling/sip_engine/transport/transport.h"
 
 namespace vexo {
@@ -55,7 +56,10 @@ public:
     };
 
     // How long the 200 of a received MESSAGE is replayed to its retransmissions.
-    static constexpr Duration completedMemory = std::chrono::seconds(32);
+    static constexpr Duration completedMemory = sip_timers::completedMemory;
+    // A peer's MESSAGEs are kept for their retransmissions up to this many; past it a new one is
+    // refused 503 with Retry-After, delivered to nobody and kept nowhere.
+    static constexpr std::size_t maxCompletedMessages = 512;
 
     explicit SipMessageRuntimeController(Arguments arguments);
     ~SipMessageRuntimeController();

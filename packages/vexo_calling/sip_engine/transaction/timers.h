@@ -19,6 +19,19 @@ inline constexpr Duration t4 = std::chrono::seconds(5);
 // Timers B and F: how long a client transaction waits for its final response.
 inline constexpr Duration transactionTimeout = 64 * t1;
 
+// Timer H: how long the answering side of an INVITE waits for the ACK of its final response.
+inline constexpr Duration timerH = 64 * t1;
+// Timer C's ceiling on an INVITE that had a provisional response and no final one: a callee that
+// lost the transaction while ringing would otherwise ring for ever.
+inline constexpr Duration timerC = std::chrono::minutes(3);
+// How long a completed exchange is remembered so that its retransmissions are recognised.
+inline constexpr Duration completedMemory = 64 * t1;
+
 static_assert(transactionTimeout == std::chrono::seconds(32));
+
+// Not a timer of the RFC but this product's: what one re-INVITE attempt is given, and its
+// final-response deadline once a provisional stopped Timer B. It exceeds Timer B so that a peer that
+// sends nothing at all is caught by the transaction's own time-out first.
+inline constexpr Duration operationReserve = std::chrono::seconds(35);
 
 }  // namespace vexo::sip_timers

@@ -19,12 +19,16 @@ const QString callHeaders = QStringLiteral("Call-ID: 6c1f0e2d@10.0.0.9\r\nCSeq: 
 
 TEST_F(SipIncomingCallSessionTest, TryingKeepsTheToAsReceivedAndRingingJoinsTheDialog) {
     ring();
-    EXPECT_EQ(sentTexts(), (QStringList{
-                               "SIP/2.0 100 Trying\r\n" + inviteHeaders + "To: <sip:alice@example.org>\r\n" +
-                                   callHeaders + "User-Agent: Vexo/1.0\r\nContent-Length: 0\r\n\r\n",
-                               "SIP/2.0 180 Ringing\r\n" + recordRoutes + inviteHeaders + taggedTo +
-                                   callHeaders + "User-Agent: Vexo/1.0\r\nContent-Length: 0\r\n\r\n",
-                           }));
+    EXPECT_EQ(sentTexts(),
+              (QStringList{
+                  "SIP/2.0 100 Trying\r\n" + inviteHeaders + "To: <sip:alice@example.org>\r\n" + callHeaders +
+                      "User-Agent: Vexo/1.0\r\nContent-Length: 0\r\n\r\n",
+                  "SIP/2.0 180 Ringing\r\n" + recordRoutes + inviteHeaders + taggedTo + callHeaders +
+                      "Contact: <sip:m9x2@k3j2m9q1.invalid;transport=ws>\r\n"
+                      "Allow: INVITE,ACK,CANCEL,BYE,UPDATE,MESSAGE,OPTIONS,REFER,INFO,NOTIFY\r\n"
+                      "Supported: replaces,outbound\r\n"
+                      "User-Agent: Vexo/1.0\r\nContent-Length: 0\r\n\r\n",
+              }));
     EXPECT_EQ(states(), std::vector<State>{State::ringing});
     EXPECT_EQ(session_->snapshot().statusCode(), 180);
     EXPECT_EQ(session_->snapshot().reason(), "Ringing");
@@ -792,9 +796,9 @@ TEST_F(SipIncomingCallSessionTest, BackgroundSendsThatFailReportNothing) {
     EXPECT_TRUE(deliver(cancelOfInvite()));
     EXPECT_TRUE(deliver(inDialog(QStringLiteral("BYE"), 102, QStringLiteral("z9hG4bKbye"))));
     scheduler_.runUntilIdle();
-    // The 200 for the BYE never left, so the dialog is not over; the fixture checks that nothing
+    // The peer has ended the dialog whether or not its 200 left; the fixture checks that nothing
     // reached the uncaught-error handler.
-    EXPECT_EQ(session_->snapshot().state(), State::confirmed);
+    EXPECT_EQ(session_->snapshot().state(), State::terminated);
 }
 
 // ---- preconditions

@@ -627,7 +627,6 @@ TEST_F(SipOutgoingCallSessionTest, ARetransmitted2xxOfTheFirstInviteGetsTheSameA
         otherCSeq.append(header.name() == u"CSeq" ? SipHeader("CSeq", "1 INVITE") : header);
     }
     for (const Case &c : std::initializer_list<Case>{
-             {"another To tag", SipMessage(SipStatusLine(200, "OK"), forked, answerSdp.toUtf8())},
              {"the challenged INVITE's CSeq",
               SipMessage(SipStatusLine(200, "OK"), otherCSeq, answerSdp.toUtf8())},
          }) {
@@ -637,6 +636,65 @@ TEST_F(SipOutgoingCallSessionTest, ARetransmitted2xxOfTheFirstInviteGetsTheSameA
         EXPECT_TRUE(transport_.sent().empty());
     }
     EXPECT_EQ(states(), (std::vector{State::inviting, State::confirmed}));
+}
+
+// ---- forks: a proxy that rings several callees may bring more than one answer
+
+TEST_F(SipOutgoingCallSessionTest, AnAnswerOfAForkNotKeptIsAcknowledgedAndEndedAlongItsOwnRoute) {
+    start();
+    confirm();
+    const SipMessage second = responseTo("INVITE", {200,
+                                                    "OK",
+                                                    {SipHeader("Contact", "<sip:carol@10.0.0.3:5080>"),
+                                                     SipHeader("Record-Route", "<sip:edge.example.org;lr>")},
+                                                    answerSdp,
+                                                    "fork2"});
+    transport_.takeSent();
+    EXPECT_TRUE(deliver(second));
+    const std::vector<SipMessage> sent = sentMessages();
+    ASSERT_EQ(sentMethods(), (std::vector<QString>{"ACK", "BYE"}));
+    for (const SipMessage &request : sent) {
+        EXPECT_EQ(request.requestLine()->requestUri(), "sip:carol@10.0.0.3:5080");
+        EXPECT_EQ(request.to().tag(), "fork2");
+        EXPECT_EQ(request.callId(), second.callId());
+        EXPECT_EQ(request.headerValue(u"Route"), "<sip:edge.example.org;lr>");
+    }
+    EXPECT_EQ(sent[0].cseq(), SipCSeqValue(1, "ACK"));
+    EXPECT_EQ(sent[1].cseq(), SipCSeqValue(2, "BYE"));
+    // Its retransmission gets the same ACK again, and no second BYE.
+    const QByteArray ack = transport_.sent().front();
+    transport_.takeSent();
+    EXPECT_TRUE(deliver(second));
+    ASSERT_EQ(transport_.sent().size(), 1u);
+    EXPECT_EQ(transport_.sent().front(), ack);
+    EXPECT_EQ(states(), (std::vector{State::inviting, State::confirmed}));
+}
+
+TEST_F(SipOutgoingCallSessionTest, AnEarlyAnswerCountsOnlyForTheForkThatSentIt) {
+    for (const bool sameFork : {true, false}) {
+        SCOPED_TRACE(sameFork ? "the same fork" : "another fork");
+        session_.reset();
+        snapshots_.clear();
+        transport_.takeSent();
+        start();
+        ASSERT_TRUE(reply({183, "Session Progress", {}, answerSdp, "fork1"}));
+        ASSERT_TRUE(reply({200,
+                           "OK",
+                           {SipHeader("Contact", "<sip:bob@10.0.0.2:5070>")},
+                           {},
+                           sameFork ? "fork1" : "fork2"}));
+        if (sameFork) {
+            EXPECT_EQ(session_->snapshot().state(), State::confirmed);
+            ASSERT_TRUE(session_->snapshot().remoteDescription());
+            EXPECT_EQ(session_->snapshot().remoteDescription()->sdp(), answerSdp);
+        } else {
+            // The answering callee sent no SDP: its dialog is ended and the call fails.
+            EXPECT_EQ(session_->snapshot().state(), State::failed);
+            EXPECT_EQ(sentMethods(), (std::vector<QString>{"INVITE", "ACK", "BYE"}));
+        }
+        session_->dispose().ignore();
+        scheduler_.advance(0s);
+    }
 }
 
 // ---- cancel
@@ -725,6 +783,55 @@ TEST_F(SipOutgoingCallSessionTest, CancelEndsOnTheFinalResponse) {
         session_->dispose().ignore();
         scheduler_.advance(0s);
     }
+}
+
+// A callee that lost the transaction answers neither the CANCEL nor the INVITE.
+TEST_F(SipOutgoingCallSessionTest, ACancelThatNoFinalResponseFollowsEndsTheCallAfter64T1) {
+    struct Case {
+        const char *name;
+        std::optional<Reply> toCancel;
+        Duration wait;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {"nothing answers", std::nullopt, sip_timers::transactionTimeout},
+             {"the CANCEL gets 200 and no 487 follows", Reply{200, "OK"}, sip_timers::transactionTimeout},
+             {"the CANCEL gets 481", Reply{481, "Call/Transaction Does Not Exist"}, Duration(0)},
+         }) {
+        SCOPED_TRACE(c.name);
+        session_.reset();
+        snapshots_.clear();
+        transport_.takeSent();
+        start();
+        ASSERT_TRUE(reply({180, "Ringing"}));
+        auto canceled = session_->cancel();
+        scheduler_.advance(0s);
+        if (c.toCancel) {
+            EXPECT_TRUE(reply(*c.toCancel, QStringLiteral("CANCEL")));
+        }
+        if (c.wait > Duration(0)) {
+            scheduler_.advance(c.wait - 1ms);
+            EXPECT_EQ(session_->snapshot().state(), State::canceling);
+            scheduler_.advance(1ms);
+        }
+        EXPECT_EQ(session_->snapshot().state(), State::terminated);
+        EXPECT_EQ(session_->snapshot().endReason(), CallEndReason::canceled);
+        EXPECT_EQ(sentMethods(), (std::vector<QString>{"INVITE", "CANCEL"}));
+        session_->dispose().ignore();
+        scheduler_.advance(0s);
+    }
+}
+
+TEST_F(SipOutgoingCallSessionTest, AnInviteThatOnlyRingsIsCancelledAfterThreeMinutes) {
+    start();
+    ASSERT_TRUE(reply({180, "Ringing"}));
+    scheduler_.advance(sip_timers::timerC - 1ms);
+    EXPECT_EQ(sentMethods(), std::vector<QString>{"INVITE"});
+    scheduler_.advance(1ms);
+    EXPECT_EQ(sentMethods(), (std::vector<QString>{"INVITE", "CANCEL"}));
+    EXPECT_EQ(session_->snapshot().state(), State::canceling);
+    ASSERT_TRUE(reply({487, "Request Terminated"}));
+    EXPECT_EQ(session_->snapshot().state(), State::terminated);
+    EXPECT_EQ(session_->snapshot().endReason(), CallEndReason::canceled);
 }
 
 TEST_F(SipOutgoingCallSessionTest, CancelOutsideAnUnansweredInviteChangesNothingOrIsRefused) {

@@ -288,6 +288,34 @@ TEST_F(SipRemoteReinviteControllerTest, ASecondReinviteWhileAnOfferIsOpenIsAsked
     EXPECT_TRUE(answer().hasValue());
 }
 
+// A peer that keeps sending refused re-INVITEs fills the kept responses only up to their bound.
+TEST_F(SipRemoteReinviteControllerTest, KeptResponsesStopAtTheirBoundWhereANewReinviteIsAskedToRetry) {
+    const auto refused = [](qint64 cseq) {
+        Request request = reinvite(cseq, QStringLiteral("z9hG4bKflood") + QString::number(cseq));
+        request.body.clear();
+        return request;
+    };
+    const qint64 bound = SipRemoteReinviteController::maxCachedResponses;
+    for (qint64 cseq = 2; cseq < 2 + bound; ++cseq) ASSERT_TRUE(handle(refused(cseq)));
+    takeSentText();
+    EXPECT_EQ(controller().cachedResponseCount(), std::size_t(bound));
+    const Request over = refused(2 + bound);
+    EXPECT_TRUE(handle(over));
+    EXPECT_EQ(takeSentText(), QStringList{responseText(over, 500, QStringLiteral("Server Internal Error"),
+                                                       {QStringLiteral("Retry-After: 32")})});
+    EXPECT_EQ(controller().cachedResponseCount(), std::size_t(bound));
+    // The ACKs of kept responses are absorbed by their CSeq; one of no kept response is not.
+    EXPECT_TRUE(handle(ack(2)));
+    EXPECT_TRUE(handle(ack(1 + bound)));
+    EXPECT_FALSE(handle(ack(3 + bound)));
+    // Once they expire there is room again.
+    scheduler_.advance(SipRemoteReinviteController::responseRetention);
+    EXPECT_EQ(controller().cachedResponseCount(), 0u);
+    EXPECT_FALSE(handle(ack(2)));
+    EXPECT_TRUE(handle(refused(4 + bound)));
+    EXPECT_EQ(controller().cachedResponseCount(), 1u);
+}
+
 TEST_F(SipRemoteReinviteControllerTest, RetransmissionsGetTheTryingThenTheAnswerThenTheCachedAnswer) {
     openOffer();
     EXPECT_TRUE(handle(reinvite()));

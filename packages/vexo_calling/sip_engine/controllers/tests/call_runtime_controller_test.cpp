@@ -435,6 +435,32 @@ TEST_F(SipCallRuntimeControllerTest, UnknownNotifiesAreAnsweredByTheirEventPacka
 
 // ---- new INVITEs
 
+// A peer that sends INVITE after INVITE and cancels each at once leaves a call per INVITE for the
+// retire window: past the bound new ones are refused without an event and without being kept.
+TEST_F(SipCallRuntimeControllerTest, IncomingCallsStopAtTheirBoundWhereANewInviteIsRefused503) {
+    for (std::size_t n = 0; n < SipCallRuntimeController::maxIncomingCalls; ++n) {
+        Request request = invite(QStringLiteral("flood-%1").arg(n), QStringLiteral("z9hG4bKflood%1").arg(n));
+        receive(request);
+        Request cancel = request;
+        cancel.method = "CANCEL";
+        cancel.body = {};
+        receive(cancel);
+    }
+    takeSent();
+    ASSERT_EQ(std::size_t(controller_->callCount()), SipCallRuntimeController::maxIncomingCalls);
+    events_.clear();
+    receive(invite(QStringLiteral("one-more"), QStringLiteral("z9hG4bKmore")));
+    const std::vector<SipMessage> sent = takeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(statusOf(sent[0]), "503 Service Unavailable");
+    EXPECT_EQ(sent[0].headerValue(u"Retry-After"), "32");
+    EXPECT_TRUE(events_.empty());
+    EXPECT_EQ(std::size_t(controller_->callCount()), SipCallRuntimeController::maxIncomingCalls);
+    // Once the cancelled calls have gone, INVITEs are taken again.
+    scheduler_.advance(SipCallRuntimeController::retireDelay);
+    ring(invite(QStringLiteral("later"), QStringLiteral("z9hG4bKlater")));
+}
+
 TEST_F(SipCallRuntimeControllerTest, UnusableOffersAreRefusedWithoutAnEventAndReplayedTheSame) {
     struct Row {
         const char *name;
@@ -448,6 +474,17 @@ TEST_F(SipCallRuntimeControllerTest, UnusableOffersAreRefusedWithoutAnEventAndRe
         {"empty body", QStringLiteral("application/sdp"), {}, "488 Not Acceptable Here"},
         {"blank body", QStringLiteral("application/sdp"), " \r\n", "488 Not Acceptable Here"},
         {"space before v=", QStringLiteral("application/sdp"), " v=0\r\n", "488 Not Acceptable Here"},
+        {"no media section", QStringLiteral("application/sdp"),
+         "v=0\r\no=- 7 7 IN IP4 10.0.0.9\r\ns=-\r\nc=IN IP4 10.0.0.9\r\nt=0 0\r\n",
+         "488 Not Acceptable Here"},
+        {"video only", QStringLiteral("application/sdp"),
+         "v=0\r\no=- 7 7 IN IP4 10.0.0.9\r\ns=-\r\nc=IN IP4 10.0.0.9\r\nt=0 0\r\n"
+         "m=video 5000 RTP/AVP 96\r\na=rtpmap:96 VP8/90000\r\n",
+         "488 Not Acceptable Here"},
+        {"audio refused by port 0", QStringLiteral("application/sdp"),
+         "v=0\r\no=- 7 7 IN IP4 10.0.0.9\r\ns=-\r\nc=IN IP4 10.0.0.9\r\nt=0 0\r\n"
+         "m=audio 0 RTP/AVP 0\r\nm=video 5000 RTP/AVP 96\r\n",
+         "488 Not Acceptable Here"},
     };
     int n = 0;
     for (const Row &row : rows) {
@@ -1329,12 +1366,15 @@ TEST_F(SipCallRuntimeControllerTest, ACancelBeforeTheAnswerStillCancels) {
     EXPECT_EQ(events_.back().state, Signal::canceling);
 }
 
-// ---- stop ends every dialog with a BYE
+// ---- stop ends every call at the far end: a BYE per dialog, a CANCEL per unanswered INVITE and
+// a 480 per ringing one
 
-TEST_F(SipCallRuntimeControllerTest, StopSendsOneByePerDialogAndRemovesEveryCall) {
+TEST_F(SipCallRuntimeControllerTest, StopEndsEveryCallAtTheFarEndAndRemovesIt) {
     for (const bool failing : {false, true}) {
         SCOPED_TRACE(failing ? "sends fail" : "sends succeed");
         confirmOutgoing("call-1");
+        place("call-2");
+        receive(responseTo(lastInvite("call-2"), 180, "Ringing"));
         const Request waiting = invite("waiting@10.0.0.9", "z9hG4bKw");
         const CallId waitingId = ring(waiting);
         auto answered = controller_->answerIncomingCall(
@@ -1345,7 +1385,7 @@ TEST_F(SipCallRuntimeControllerTest, StopSendsOneByePerDialogAndRemovesEveryCall
         const Request confirmed = invite("confirmed@10.0.0.9", "z9hG4bKc");
         const QString confirmedTag = confirmIncoming(ring(confirmed), confirmed);
         ring(invite("ringing@10.0.0.9", "z9hG4bKr"));
-        ASSERT_EQ(controller_->callCount(), 4);
+        ASSERT_EQ(controller_->callCount(), 5);
         events_.clear();
         if (failing) transport_.failSends(SipTransportException("gone", SipTransportFailureKind::send));
         auto stopped = controller_->stop();
@@ -1354,9 +1394,18 @@ TEST_F(SipCallRuntimeControllerTest, StopSendsOneByePerDialogAndRemovesEveryCall
         EXPECT_EQ(controller_->callCount(), 0);
         EXPECT_TRUE(events_.empty());
         if (!failing) {
-            const std::vector<SipMessage> sent = takeSent();
+            std::vector<SipMessage> sent;
+            QStringList others;
+            for (const SipMessage &message : takeSent()) {
+                if (methodOf(message) == u"BYE") {
+                    sent.push_back(message);
+                } else {
+                    others << statusOf(message) + u' ' + message.callId();
+                }
+            }
+            others.sort();
+            EXPECT_EQ(others, (QStringList{"480 Temporarily Unavailable ringing@10.0.0.9", "CANCEL call-2"}));
             ASSERT_EQ(sent.size(), 3u);
-            for (const SipMessage &bye : sent) EXPECT_EQ(methodOf(bye), "BYE");
             const SipMessage ours = lastInvite("call-1");
             EXPECT_EQ(sent[0].callId(), "call-1");
             EXPECT_EQ(*sent[0].headerValue(u"From"), *ours.headerValue(u"From"));
@@ -1391,10 +1440,14 @@ TEST_F(SipCallRuntimeControllerTest, RequestsTheDialogHasNoUseForGetAFinalRespon
         QString expected;
     };
     const std::vector<Row> rows = {
+        {"INFO", {}, "200 OK"},
         {"INFO", "Signal=5\r\nDuration=160\r\n", "200 OK"},
+        {"INFO", "<xml/>", "415 Unsupported Media Type"},
         {"UPDATE", {}, "200 OK"},
-        {"UPDATE", offerSdp.toUtf8(), "501 Not Implemented"},
+        {"UPDATE", offerSdp.toUtf8(), "488 Not Acceptable Here"},
         {"REFER", {}, "501 Not Implemented"},
+        {"CANCEL", {}, "481 Call/Transaction Does Not Exist"},
+        {"SUBSCRIBE", {}, "501 Not Implemented"},
         {"MESSAGE", "hello", {}},
         {"OPTIONS", {}, {}},
     };
@@ -1405,8 +1458,11 @@ TEST_F(SipCallRuntimeControllerTest, RequestsTheDialogHasNoUseForGetAFinalRespon
             Request request = outgoingDialog ? fromCallee("call-1", row.method, ++cseq)
                                              : fromCaller(initial, localTag, row.method, ++cseq);
             request.body = row.body;
-            if (!row.body.isEmpty())
-                request.contentType = row.method == u"INFO" ? "application/dtmf-relay" : "application/sdp";
+            if (!row.body.isEmpty()) {
+                request.contentType = row.method != u"INFO"      ? "application/sdp"
+                                      : row.body.startsWith("<") ? "application/xml"
+                                                                 : "application/dtmf-relay";
+            }
             receive(request);
             const std::vector<SipMessage> sent = takeSent();
             if (row.expected.isEmpty()) {
@@ -1417,6 +1473,10 @@ TEST_F(SipCallRuntimeControllerTest, RequestsTheDialogHasNoUseForGetAFinalRespon
             EXPECT_EQ(statusOf(sent[0]), row.expected);
             EXPECT_EQ(*sent[0].headerValue(u"To"), request.to);
             EXPECT_EQ(*sent[0].headerValue(u"CSeq"), QString::number(cseq) + u' ' + row.method);
+            // A refused body names what would be read.
+            if (row.expected.startsWith(u"415")) {
+                EXPECT_EQ(sent[0].headerValue(u"Accept"), "application/dtmf-relay");
+            }
         }
     }
     EXPECT_TRUE(events_.empty());
@@ -1440,6 +1500,87 @@ TEST_F(SipCallRuntimeControllerTest, RequestsTheDialogHasNoUseForGetAFinalRespon
     EXPECT_EQ(events_.back().state, Signal::terminated);
 }
 
+TEST_F(SipCallRuntimeControllerTest, RequestsThatNameNoDialogOfOursGet481) {
+    confirmOutgoing("call-1");
+    struct Row {
+        const char *name;
+        QString callId;
+        QString remoteTag;  // the From tag the request carries
+        QString method;
+        QString expected;  // empty: nothing is sent
+    };
+    const std::vector<Row> rows = {
+        {"another remote tag", "call-1", "stranger", "INFO", "481 Call/Transaction Does Not Exist"},
+        {"another Call-ID", "call-2", "b0b7a9", "UPDATE", "481 Call/Transaction Does Not Exist"},
+        {"a re-INVITE of another dialog", "call-1", "stranger", "INVITE",
+         "481 Call/Transaction Does Not Exist"},
+        {"an ACK", "call-1", "stranger", "ACK", {}},
+    };
+    qint64 cseq = 20;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Request request = fromCallee("call-1", row.method, ++cseq);
+        request.callId = row.callId;
+        request.from = request.from.replace("tag=b0b7a9", "tag=" + row.remoteTag);
+        receive(request);
+        const std::vector<SipMessage> sent = takeSent();
+        if (row.expected.isEmpty()) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(statusOf(sent[0]), row.expected);
+    }
+    // A CANCEL whose INVITE this side never had.
+    Request cancel = invite(QStringLiteral("unknown@10.0.0.9"));
+    cancel.method = QStringLiteral("CANCEL");
+    cancel.body = {};
+    receive(cancel);
+    EXPECT_EQ(takeSentLines(), QStringList{"481 Call/Transaction Does Not Exist"});
+    EXPECT_EQ(events_.back().state, Signal::confirmed);
+}
+
+TEST_F(SipCallRuntimeControllerTest, AReinviteOfADialogBeingEndedIsAnswered481) {
+    for (const bool outgoingDialog : {true, false}) {
+        SCOPED_TRACE(outgoingDialog ? "outgoing" : "incoming");
+        const Request initial = invite(outgoingDialog ? "unused@10.0.0.9" : "ending@10.0.0.9");
+        QString localTag;
+        CallId id("call-ending");
+        if (outgoingDialog) {
+            confirmOutgoing(id.value());
+        } else {
+            id = ring(initial);
+            localTag = confirmIncoming(id, initial);
+        }
+        // An earlier offer of the peer's, refused, leaves the dialog able to take re-INVITEs.
+        Request earlier = outgoingDialog ? fromCallee(id.value(), "INVITE", 201)
+                                         : fromCaller(initial, localTag, "INVITE", 201);
+        earlier.body = offerSdp.toUtf8();
+        receive(earlier);
+        auto refused = controller_->rejectRemoteOffer(id, 201, "Not Acceptable Here", 488);
+        scheduler_.advance(0s);
+        ASSERT_EQ(outcomeText(refused), "<value>");
+        Request ack = earlier;
+        ack.method = "ACK";
+        ack.body = {};
+        receive(ack);
+        takeSent();
+        auto hangup = controller_->hangupCall(id);
+        scheduler_.advance(0s);
+        const std::vector<SipMessage> bye = takeSent();
+        ASSERT_EQ(bye.size(), 1u);
+        events_.clear();
+        Request reinvite = outgoingDialog ? fromCallee(id.value(), "INVITE", 202)
+                                          : fromCaller(initial, localTag, "INVITE", 202);
+        reinvite.body = offerSdp.toUtf8();
+        receive(reinvite);
+        EXPECT_EQ(takeSentLines(), QStringList{"481 Call/Transaction Does Not Exist"});
+        EXPECT_TRUE(events_.empty());
+        receive(responseTo(bye.front(), 200, "OK"));
+        EXPECT_EQ(outcomeText(hangup), "<value>");
+    }
+}
+
 TEST_F(SipCallRuntimeControllerTest, RequestsOfAnEndedDialogGetNothingFromTheController) {
     const CallId id = ring();
     auto rejected = controller_->rejectIncomingCall(id, CallRejectReason::busy);
@@ -1453,6 +1594,53 @@ TEST_F(SipCallRuntimeControllerTest, RequestsOfAnEndedDialogGetNothingFromTheCon
     receive(info);
     EXPECT_TRUE(takeSent().empty());
     EXPECT_EQ(outcomeText(rejected), "<value>");
+}
+
+// ---- a call to oneself: both legs share one Call-ID, each is a dialog of its own
+
+TEST_F(SipCallRuntimeControllerTest, ACallToOneselfEndsBothLegsWhenTheCallerHangsUp) {
+    place("call-self");
+    // The proxy brings the INVITE back to this client, which rings.
+    receive(lastInvite("call-self"));
+    ASSERT_EQ(events_.back().state, Signal::ringing);
+    const CallId incoming = events_.back().callId;
+    ASSERT_NE(incoming, CallId("call-self"));
+    for (const SipMessage &provisional : takeSent()) receive(provisional);
+    auto answered = controller_->answerIncomingCall(
+        incoming, SessionDescription(SessionDescriptionType::answer, offerSdp));
+    scheduler_.advance(0s);
+    ASSERT_EQ(outcomeText(answered), "<value>");
+    const auto lastStateOf = [this](const CallId &id) {
+        for (auto event = events_.rbegin(); event != events_.rend(); ++event) {
+            if (event->callId == id) return std::optional<Signal>(event->state);
+        }
+        return std::optional<Signal>();
+    };
+    // The 200 reaches the caller's leg, whose ACK reaches the callee's.
+    for (int hop = 0; hop < 2; ++hop) {
+        const std::vector<SipMessage> sent = takeSent();
+        ASSERT_EQ(sent.size(), 1u);
+        receive(sent.front());
+    }
+    EXPECT_EQ(lastStateOf(CallId("call-self")), Signal::confirmed);
+    EXPECT_EQ(lastStateOf(incoming), Signal::confirmed);
+
+    auto hangup = controller_->hangupCall(CallId("call-self"));
+    scheduler_.advance(0s);
+    const std::vector<SipMessage> bye = takeSent();
+    ASSERT_EQ(bye.size(), 1u);
+    ASSERT_EQ(methodOf(bye.front()), "BYE");
+    receive(bye.front());
+    EXPECT_EQ(lastStateOf(incoming), Signal::terminated);
+    EXPECT_EQ(events_.back().endReason, CallEndReason::remoteHangup);
+    const std::vector<SipMessage> ok = takeSent();
+    ASSERT_EQ(ok.size(), 1u);
+    EXPECT_EQ(statusOf(ok.front()), "200 OK");
+    receive(ok.front());
+    EXPECT_EQ(outcomeText(hangup), "<value>");
+    EXPECT_EQ(lastStateOf(CallId("call-self")), Signal::terminated);
+    EXPECT_EQ(events_.back().endReason, CallEndReason::localHangup);
+    EXPECT_TRUE(takeSent().empty());
 }
 
 }  // namespace

@@ -466,6 +466,30 @@ TEST_F(SipMessageRuntimeControllerTest, AReceivedMessageIsAnswered200AndDelivere
     EXPECT_FALSE(message.relatedDialog());
 }
 
+// A peer that floods MESSAGEs fills the kept answers only up to their bound.
+TEST_F(SipMessageRuntimeControllerTest, ReceivedMessagesStopAtTheirBoundWhereANewOneIsRefused503) {
+    const auto numbered = [](std::size_t n) {
+        Incoming incoming;
+        incoming.branch = QStringLiteral("z9hG4bKflood%1").arg(n);
+        return incoming.build();
+    };
+    for (std::size_t n = 0; n < SipMessageRuntimeController::maxCompletedMessages; ++n) receive(numbered(n));
+    takeSent();
+    received_.clear();
+    receive(numbered(SipMessageRuntimeController::maxCompletedMessages));
+    std::vector<SipMessage> sent = takeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(statusOf(sent.front()), "503 Service Unavailable");
+    EXPECT_EQ(sent.front().headerValue(u"Retry-After"), "32");
+    EXPECT_TRUE(received_.empty());
+    scheduler_.advance(SipMessageRuntimeController::completedMemory);
+    receive(numbered(SipMessageRuntimeController::maxCompletedMessages + 1));
+    sent = takeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(statusOf(sent.front()), "200 OK");
+    EXPECT_EQ(received_.size(), 1u);
+}
+
 TEST_F(SipMessageRuntimeControllerTest, TaggedPartiesGiveTheRelatedDialog) {
     Incoming incoming;
     incoming.to = "<sip:alice@example.org>;tag=ours3";

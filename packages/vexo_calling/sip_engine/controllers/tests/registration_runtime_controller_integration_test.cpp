@@ -193,6 +193,58 @@ TEST_P(SipRegistrationRuntimeControllerIntegrationTest, OneUserCallsTheOtherThro
     EXPECT_EQ(bob_.events.back().endReason, CallEndReason::remoteHangup);
 }
 
+// Both legs of a call to oneself share the Call-ID; each must still end by its own dialog.
+TEST_P(SipRegistrationRuntimeControllerIntegrationTest, AliceCallsAliceAndBothLegsEndWithTheHangup) {
+    const QString sdp = QStringLiteral(
+        "v=0\r\no=- 4 4 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+        "m=audio 4000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=sendrecv\r\n");
+    SipRegistrationRuntimeController &aliceEngine = makeController(alice_);
+    ASSERT_EQ(outcomeText(wait(aliceEngine.registerWith(
+                  configurationFor("alice"), CallingSipAuthorizationDiagnosticMode::fullyRedacted))),
+              "<value>");
+    const CallId outgoing(secureRandomHex(18));
+    const auto lastStateOf = [this](const CallId &id) {
+        std::optional<CallSignalingState> state;
+        for (const auto &e : alice_.events) {
+            if (e.callId == id) state = e.state;
+        }
+        return state;
+    };
+    const auto incomingId = [this, &outgoing]() -> std::optional<CallId> {
+        for (const auto &e : alice_.events) {
+            if (e.callId != outgoing && e.state == CallSignalingState::incoming) return e.callId;
+        }
+        return std::nullopt;
+    };
+    auto started = wait(aliceEngine.startOutgoingCall(
+        outgoing, CallTarget("sip:alice@" + KamailioServer::domain()),
+        SessionDescription(SessionDescriptionType::offer, sdp), OutgoingCallOptions()));
+    ASSERT_EQ(outcomeText(started), "<value>");
+    ASSERT_TRUE(loop_.runUntil([&] { return incomingId().has_value(); }))
+        << alice_.eventStates().join(',').toStdString();
+    const CallId incoming = *incomingId();
+    ASSERT_TRUE(loop_.runUntil([&] { return lastStateOf(incoming) == CallSignalingState::ringing; }));
+    auto answered = wait(
+        aliceEngine.answerIncomingCall(incoming, SessionDescription(SessionDescriptionType::answer, sdp)));
+    ASSERT_EQ(outcomeText(answered), "<value>");
+    ASSERT_TRUE(loop_.runUntil([&] {
+        return lastStateOf(outgoing) == CallSignalingState::confirmed &&
+               lastStateOf(incoming) == CallSignalingState::confirmed;
+    })) << alice_.eventStates().join(',').toStdString();
+
+    auto hungUp = wait(aliceEngine.hangupCall(outgoing));
+    EXPECT_EQ(outcomeText(hungUp), "<value>");
+    ASSERT_TRUE(loop_.runUntil([&] {
+        return lastStateOf(outgoing) == CallSignalingState::terminated &&
+               lastStateOf(incoming) == CallSignalingState::terminated;
+    })) << alice_.eventStates().join(',').toStdString();
+    for (const auto &e : alice_.events) {
+        if (e.state != CallSignalingState::terminated) continue;
+        EXPECT_EQ(e.endReason,
+                  e.callId == outgoing ? CallEndReason::localHangup : CallEndReason::remoteHangup);
+    }
+}
+
 TEST_P(SipRegistrationRuntimeControllerIntegrationTest, ARestartedRegistrarIsReconnectedAndRegisteredAgain) {
     SipRegistrationRuntimeController &aliceEngine = makeController(alice_);
     CallingConfiguration::Fields fields = configurationFor("alice").fields();
