@@ -1,8 +1,8 @@
 #include "vexo_ui/foundation/vexo_icon.h"
 
 #include <QCache>
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 #include <QSvgRenderer>
 #include <algorithm>
 #include <array>
@@ -72,9 +72,13 @@ QCache<QString, QPixmap> &cache() {
 
 }  // namespace
 
-std::span<const VexoIconEntry> VexoIcon::table() { return kTable; }
+std::span<const VexoIconEntry> VexoIcon::table() {
+    return kTable;
+}
 
-bool VexoIcon::has(char16_t codePoint) { return find(codePoint) != nullptr; }
+bool VexoIcon::has(char16_t codePoint) {
+    return find(codePoint) != nullptr;
+}
 
 QPixmap VexoIcon::pixmap(char16_t codePoint, int size, const QColor &color, qreal devicePixelRatio) {
     const VexoIconEntry *entry = find(codePoint);
@@ -102,7 +106,8 @@ QPixmap VexoIcon::pixmap(char16_t codePoint, int size, const QColor &color, qrea
     return result;
 }
 
-void VexoIcon::paint(QPainter &painter, const QRectF &rect, char16_t codePoint, int size, const QColor &color) {
+void VexoIcon::paint(QPainter &painter, const QRectF &rect, char16_t codePoint, int size,
+                     const QColor &color) {
     const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     const QPixmap glyph = pixmap(codePoint, size, color, ratio);
     if (glyph.isNull()) return;

@@ -64,7 +64,8 @@ public:
     // outside the table.
     static QPixmap pixmap(char16_t codePoint, int size, const QColor &color, qreal devicePixelRatio);
     // Draws the glyph of `size` centred in `rect`, at the painter's device pixel ratio.
-    static void paint(QPainter &painter, const QRectF &rect, char16_t codePoint, int size, const QColor &color);
+    static void paint(QPainter &painter, const QRectF &rect, char16_t codePoint, int size,
+                      const QColor &color);
 };
 
 }  // namespace vexo

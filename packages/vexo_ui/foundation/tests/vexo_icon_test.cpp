@@ -51,8 +51,8 @@ TEST(VexoIconTest, EveryGlyphRendersAtTwelveAndSixteenPixelsInTheGivenColour) {
 
 TEST(VexoIconTest, TheGlyphsThatTheKitNamesAreAllThere) {
     for (const char16_t codePoint :
-         {0xE8BB, 0xE72C, 0xE700, 0xF3B1, 0xE545, 0xECED, 0xE9F5, 0xF49C, 0xF2D9, 0xE8F8, 0xEA3B, 0xF737,
-          0xE717, 0xED95, 0xE77E, 0xE774, 0xE896, 0xE712, 0xE8C8, 0xE270, 0xEF4F}) {
+         {0xE8BB, 0xE72C, 0xE700, 0xF3B1, 0xE545, 0xECED, 0xE9F5, 0xF49C, 0xF2D9, 0xE8F8, 0xEA3B,
+          0xF737, 0xE717, 0xED95, 0xE77E, 0xE774, 0xE896, 0xE712, 0xE8C8, 0xE270, 0xEF4F}) {
         EXPECT_TRUE(VexoIcon::has(codePoint)) << std::hex << static_cast<int>(codePoint);
     }
     EXPECT_FALSE(VexoIcon::has(0x0041));
@@ -73,7 +73,7 @@ TEST(VexoIconTest, PaintCentresTheGlyphInTheRect) {
         VexoIcon::paint(painter, QRectF(0, 0, 40, 40), VexoIcon::filledCircle, 16, QColor(0xC1, 0x3B, 0x3B));
     }
     EXPECT_EQ(image.pixelColor(20, 20), QColor(0xC1, 0x3B, 0x3B));
-    EXPECT_EQ(image.pixelColor(5, 20), QColor(Qt::white));   // outside the 16 px glyph
+    EXPECT_EQ(image.pixelColor(5, 20), QColor(Qt::white));  // outside the 16 px glyph
     EXPECT_EQ(image.pixelColor(20, 35), QColor(Qt::white));
 }
 
