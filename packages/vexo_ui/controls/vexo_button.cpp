@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 #include "vexo_ui/foundation/vexo_callback.h"
 #include "vexo_ui/foundation/vexo_icon.h"
@@ -32,11 +33,16 @@ bool isActivationKey(const QKeyEvent *event) {
 
 QString toString(VexoButtonVariant variant) {
     switch (variant) {
-    case VexoButtonVariant::primary: return QStringLiteral("VexoButtonVariant.primary");
-    case VexoButtonVariant::secondary: return QStringLiteral("VexoButtonVariant.secondary");
-    case VexoButtonVariant::success: return QStringLiteral("VexoButtonVariant.success");
-    case VexoButtonVariant::danger: return QStringLiteral("VexoButtonVariant.danger");
-    case VexoButtonVariant::ghost: return QStringLiteral("VexoButtonVariant.ghost");
+        case VexoButtonVariant::primary:
+            return QStringLiteral("VexoButtonVariant.primary");
+        case VexoButtonVariant::secondary:
+            return QStringLiteral("VexoButtonVariant.secondary");
+        case VexoButtonVariant::success:
+            return QStringLiteral("VexoButtonVariant.success");
+        case VexoButtonVariant::danger:
+            return QStringLiteral("VexoButtonVariant.danger");
+        case VexoButtonVariant::ghost:
+            return QStringLiteral("VexoButtonVariant.ghost");
     }
     return {};
 }
@@ -95,11 +101,21 @@ QColor VexoButton::background() const {
         fill = *props_.color;
     } else {
         switch (props_.variant) {
-        case VexoButtonVariant::primary: fill = colors.accent; break;
-        case VexoButtonVariant::secondary: fill = colors.surface; break;
-        case VexoButtonVariant::success: fill = colors.success; break;
-        case VexoButtonVariant::danger: fill = colors.danger; break;
-        case VexoButtonVariant::ghost: fill = style_.ghostFill; break;
+            case VexoButtonVariant::primary:
+                fill = colors.accent;
+                break;
+            case VexoButtonVariant::secondary:
+                fill = colors.surface;
+                break;
+            case VexoButtonVariant::success:
+                fill = colors.success;
+                break;
+            case VexoButtonVariant::danger:
+                fill = colors.danger;
+                break;
+            case VexoButtonVariant::ghost:
+                fill = style_.ghostFill;
+                break;
         }
     }
     if (isDown()) {
@@ -134,8 +150,10 @@ QSize VexoButton::leadingSize() const {
 
 QSize VexoButton::contentSize() const {
     if (props_.content != nullptr) return props_.content->sizeHint();
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(props_.text), metrics.height()};
+    // Rounded up: a width rounded down would make the text elide itself.
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(props_.text))),
+            static_cast<int>(std::ceil(metrics.height()))};
 }
 
 QSize VexoButton::sizeHint() const {
@@ -170,6 +188,8 @@ void VexoButton::resizeEvent(QResizeEvent *) {
 }
 
 bool VexoButton::event(QEvent *event) {
+    // The text is measured in the font the button ends up with inside its scope.
+    if (event->type() == QEvent::FontChange) updateGeometry();
     if (theme_.refreshOn(event)) {
         updateGeometry();
         update();
@@ -188,7 +208,8 @@ void VexoButton::paintEvent(QPaintEvent *) {
         const qreal half = style_.outlineWidth / 2.0;
         painter.setPen(QPen(*outline, style_.outlineWidth));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(half, half, -half, -half), style_.radius - half, style_.radius - half);
+        painter.drawRoundedRect(box.adjusted(half, half, -half, -half), style_.radius - half,
+                                style_.radius - half);
     }
     const Row layout = row();
     const QColor content = contentColor();
@@ -198,7 +219,8 @@ void VexoButton::paintEvent(QPaintEvent *) {
     if (props_.content == nullptr) {
         painter.setPen(content);
         painter.setFont(font());
-        const QString shown = QFontMetrics(font()).elidedText(props_.text, Qt::ElideRight, layout.content.width());
+        const QString shown =
+            QFontMetrics(font()).elidedText(props_.text, Qt::ElideRight, layout.content.width());
         painter.drawText(layout.content, Qt::AlignCenter, shown);
     }
 }
@@ -213,7 +235,8 @@ void VexoButton::keyPressEvent(QKeyEvent *event) {
 
 void VexoButton::focusInEvent(QFocusEvent *event) {
     QAbstractButton::focusInEvent(event);
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) showFocusRing(true);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        showFocusRing(true);
 }
 
 void VexoButton::focusOutEvent(QFocusEvent *event) {
@@ -221,7 +244,9 @@ void VexoButton::focusOutEvent(QFocusEvent *event) {
     showFocusRing(false);
 }
 
-void VexoButton::showFocusRing(bool shown) { detail::setFocusRing(this, theme_.data(), style_.radius, shown); }
+void VexoButton::showFocusRing(bool shown) {
+    detail::setFocusRing(this, theme_.data(), style_.radius, shown);
+}
 
 void VexoButton::enterEvent(QEnterEvent *event) {
     hovered_ = true;

@@ -35,12 +35,12 @@ class VexoButton : public QAbstractButton {
     Q_OBJECT
 public:
     struct Props {
-        QString text = {};                 // the content, unless `content` is given
-        QWidget *content = nullptr;   // a widget as content; the button takes it as a child
+        QString text = {};           // the content, unless `content` is given
+        QWidget *content = nullptr;  // a widget as content; the button takes it as a child
         std::function<void()> onPressed = {};
         VexoButtonVariant variant = VexoButtonVariant::primary;
         std::optional<char16_t> leadingGlyph = {};
-        QWidget *leading = nullptr;   // a widget before the content, instead of a glyph
+        QWidget *leading = nullptr;  // a widget before the content, instead of a glyph
         bool expand = false;
         bool compact = false;
         std::optional<int> height = {};

@@ -10,7 +10,8 @@
 
 namespace vexo {
 
-VexoIconButton::VexoIconButton(Props props, QWidget *parent) : QAbstractButton(parent), props_(std::move(props)) {
+VexoIconButton::VexoIconButton(Props props, QWidget *parent)
+    : QAbstractButton(parent), props_(std::move(props)) {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QAbstractButton::clicked, this, [this] { pressed(); });
@@ -37,7 +38,8 @@ void VexoIconButton::applyProps(const Props *previous) {
         props_.icon->setParent(this);
         props_.icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         const QSize hint = props_.icon->sizeHint();
-        props_.icon->setGeometry((side - hint.width()) / 2, (side - hint.height()) / 2, hint.width(), hint.height());
+        props_.icon->setGeometry((side - hint.width()) / 2, (side - hint.height()) / 2, hint.width(),
+                                 hint.height());
         props_.icon->show();
     }
     update();
@@ -80,7 +82,8 @@ void VexoIconButton::paintEvent(QPaintEvent *) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), style_.radius, style_.radius);
     painter.fillPath(shape, background());
-    if (props_.icon == nullptr) VexoIcon::paint(painter, QRectF(rect()), props_.glyph, props_.iconSize, iconColor());
+    if (props_.icon == nullptr)
+        VexoIcon::paint(painter, QRectF(rect()), props_.glyph, props_.iconSize, iconColor());
 }
 
 void VexoIconButton::keyPressEvent(QKeyEvent *event) {
@@ -93,7 +96,8 @@ void VexoIconButton::keyPressEvent(QKeyEvent *event) {
 
 void VexoIconButton::focusInEvent(QFocusEvent *event) {
     QAbstractButton::focusInEvent(event);
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) showFocusRing(true);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        showFocusRing(true);
 }
 
 void VexoIconButton::focusOutEvent(QFocusEvent *event) {
@@ -101,7 +105,9 @@ void VexoIconButton::focusOutEvent(QFocusEvent *event) {
     showFocusRing(false);
 }
 
-void VexoIconButton::showFocusRing(bool shown) { detail::setFocusRing(this, theme_.data(), style_.radius, shown); }
+void VexoIconButton::showFocusRing(bool shown) {
+    detail::setFocusRing(this, theme_.data(), style_.radius, shown);
+}
 
 void VexoIconButton::enterEvent(QEnterEvent *event) {
     hovered_ = true;
@@ -126,8 +132,11 @@ VexoIconButton::Props VexoCloseButton::iconProps(Props props) {
             .key = std::move(props.key)};
 }
 
-VexoCloseButton::VexoCloseButton(Props props, QWidget *parent) : VexoIconButton(iconProps(std::move(props)), parent) {}
+VexoCloseButton::VexoCloseButton(Props props, QWidget *parent)
+    : VexoIconButton(iconProps(std::move(props)), parent) {}
 
-void VexoCloseButton::setProps(Props props) { VexoIconButton::setProps(iconProps(std::move(props))); }
+void VexoCloseButton::setProps(Props props) {
+    VexoIconButton::setProps(iconProps(std::move(props)));
+}
 
 }  // namespace vexo

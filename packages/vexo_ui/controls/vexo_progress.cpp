@@ -8,14 +8,15 @@ namespace vexo {
 namespace {
 
 // Runs `animation` exactly while `wanted`, making it on first need.
-void keepRunning(std::unique_ptr<VexoAnimation> &animation, bool wanted, async::Duration period, VexoCurve curve,
-                 QWidget *owner) {
+void keepRunning(std::unique_ptr<VexoAnimation> &animation, bool wanted, async::Duration period,
+                 VexoCurve curve, QWidget *owner) {
     if (!wanted) {
         animation.reset();
         return;
     }
     if (animation && animation->isRunning()) return;
-    animation = std::make_unique<VexoAnimation>(async::Scheduler::current(), period, curve, [owner] { owner->update(); });
+    animation = std::make_unique<VexoAnimation>(async::Scheduler::current(), period, curve,
+                                                [owner] { owner->update(); });
     animation->setRepeating(true);
     animation->start();
 }
@@ -53,7 +54,8 @@ void VexoProgressRing::hideEvent(QHideEvent *event) {
 }
 
 void VexoProgressRing::syncAnimation() {
-    keepRunning(animation_, isVisible() && !props_.value.has_value(), style_.ringTurn, VexoCurve::linear, this);
+    keepRunning(animation_, isVisible() && !props_.value.has_value(), style_.ringTurn, VexoCurve::linear,
+                this);
 }
 
 void VexoProgressRing::paintEvent(QPaintEvent *) {
@@ -111,7 +113,8 @@ void VexoProgressBar::hideEvent(QHideEvent *event) {
 }
 
 void VexoProgressBar::syncAnimation() {
-    keepRunning(animation_, isVisible() && !props_.value.has_value(), style_.barSweep, VexoCurve::easeInOut, this);
+    keepRunning(animation_, isVisible() && !props_.value.has_value(), style_.barSweep, VexoCurve::easeInOut,
+                this);
 }
 
 void VexoProgressBar::paintEvent(QPaintEvent *) {

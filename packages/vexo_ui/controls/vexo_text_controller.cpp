@@ -14,7 +14,9 @@ void VexoTextController::setText(QString text) {
     setValue({std::move(text), {end, end}});
 }
 
-void VexoTextController::setSelection(VexoTextSelection selection) { setValue({value_.text, selection}); }
+void VexoTextController::setSelection(VexoTextSelection selection) {
+    setValue({value_.text, selection});
+}
 
 void VexoTextController::setValue(VexoTextValue value) {
     const int length = static_cast<int>(value.text.size());

@@ -11,19 +11,24 @@ namespace vexo {
 double vexoCurveTransform(VexoCurve curve, double t) {
     t = std::clamp(t, 0.0, 1.0);
     switch (curve) {
-    case VexoCurve::easeInOutCubic:
-        if (t < 0.5) return 4 * t * t * t;
-        return 1 - std::pow(2 - 2 * t, 3) / 2;
-    case VexoCurve::easeOutCubic: return 1 - std::pow(1 - t, 3);
-    case VexoCurve::easeInOut: return (1 - std::cos(std::numbers::pi * t)) / 2;
-    case VexoCurve::linear: return t;
+        case VexoCurve::easeInOutCubic:
+            if (t < 0.5) return 4 * t * t * t;
+            return 1 - std::pow(2 - 2 * t, 3) / 2;
+        case VexoCurve::easeOutCubic:
+            return 1 - std::pow(1 - t, 3);
+        case VexoCurve::easeInOut:
+            return (1 - std::cos(std::numbers::pi * t)) / 2;
+        case VexoCurve::linear:
+            return t;
     }
     return t;
 }
 
 VexoAnimation::VexoAnimation(async::Scheduler &scheduler, async::Duration duration, VexoCurve curve,
                              std::function<void()> onTick)
-    : scheduler_(scheduler), duration_(std::max(duration, async::Duration(1))), curve_(curve),
+    : scheduler_(scheduler),
+      duration_(std::max(duration, async::Duration(1))),
+      curve_(curve),
       onTick_(std::move(onTick)) {
     async::Completer<void> done;
     done.complete();

@@ -32,8 +32,8 @@ void hover(QWidget *widget) {
 void press(QWidget *widget) {
     hover(widget);
     const QPointF centre = QRectF(widget->rect()).center();
-    QMouseEvent down(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent down(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &down);
 }
 
@@ -63,15 +63,16 @@ TEST(VexoButtonTest, TheFillAtTheCentreFollowsVariantAndInteraction) {
     const FillCase cases[] = {
         {"disabled primary", VexoButtonVariant::primary, {}, false, Interaction::hovered, 0xFFF4F3EE},
         {"disabled danger", VexoButtonVariant::danger, {}, false, Interaction::rest, 0xFFF4F3EE},
-        {"disabled custom", VexoButtonVariant::secondary, QColor(0xFF6D45B5), false, Interaction::pressed, 0xFFF4F3EE},
+        {"disabled custom", VexoButtonVariant::secondary, QColor(0xFF6D45B5), false, Interaction::pressed,
+         0xFFF4F3EE},
         {"primary hovered", VexoButtonVariant::primary, {}, true, Interaction::hovered, 0xFF195854},
         {"success hovered", VexoButtonVariant::success, {}, true, Interaction::hovered, 0xFF2C8252},
         {"secondary pressed", VexoButtonVariant::secondary, {}, true, Interaction::pressed, 0xFFFDFDFB},
         {"danger pressed", VexoButtonVariant::danger, {}, true, Interaction::pressed, 0xFFCC6161},
         {"secondary custom rest", VexoButtonVariant::secondary, QColor(0xFF6D45B5), true, Interaction::rest,
          0xFF6D45B5},
-        {"secondary custom hovered", VexoButtonVariant::secondary, QColor(0xFF6D45B5), true, Interaction::hovered,
-         0xFF6642A8},
+        {"secondary custom hovered", VexoButtonVariant::secondary, QColor(0xFF6D45B5), true,
+         Interaction::hovered, 0xFF6642A8},
         {"ghost hovered", VexoButtonVariant::ghost, {}, true, Interaction::hovered, 0xFFEFEEE9},
     };
     for (const FillCase &c : cases) {
@@ -89,7 +90,8 @@ TEST(VexoButtonTest, TheFillAtTheCentreFollowsVariantAndInteraction) {
 
 TEST(VexoButtonTest, OnlyASecondaryWithoutCustomColourHasAnOutlineStrongWhenHovered) {
     const VexoColorScheme &colors = VexoThemeData::defaultLight().colorScheme();
-    auto *secondary = new VexoButton({.text = "Отмена", .onPressed = [] {}, .variant = VexoButtonVariant::secondary});
+    auto *secondary =
+        new VexoButton({.text = "Отмена", .onPressed = [] {}, .variant = VexoButtonVariant::secondary});
     Stage stage(secondary);
     const QImage rest = renderWidget(&stage.scope);
     const QPoint edge(secondary->width() / 2, 0);

@@ -49,10 +49,11 @@ TEST(VexoProgressTest, ADeterminateBarFillsItsFractionInTheAccentOnTheBorderTrac
 TEST(VexoProgressTest, ADeterminateRingStartsItsArcAtTwelveOClockClockwise) {
     const VexoColorScheme &colors = VexoThemeData::defaultLight().colorScheme();
     VexoThemeScope scope(VexoThemeData::defaultLight(), nullptr);
-    auto *ring = new VexoProgressRing({.size = 40, .stroke = 4, .trackColor = colors.border, .value = 0.25}, &scope);
+    auto *ring =
+        new VexoProgressRing({.size = 40, .stroke = 4, .trackColor = colors.border, .value = 0.25}, &scope);
     const QImage image = testing::renderWidget(ring);
-    EXPECT_EQ(testing::pixelAt(image, QPoint(33, 7)), colors.accent);   // between twelve and three
-    EXPECT_EQ(testing::pixelAt(image, QPoint(7, 33)), colors.border);   // between six and nine
+    EXPECT_EQ(testing::pixelAt(image, QPoint(33, 7)), colors.accent);  // between twelve and three
+    EXPECT_EQ(testing::pixelAt(image, QPoint(7, 33)), colors.border);  // between six and nine
 }
 
 }  // namespace

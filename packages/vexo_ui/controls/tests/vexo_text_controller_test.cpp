@@ -14,7 +14,8 @@ TEST(VexoTextControllerTest, ChangesReportTextAndSelectionOnceEach) {
     VexoTextController controller(QStringLiteral("Иван"));
     EXPECT_EQ(controller.selection(), (VexoTextSelection{4, 4}));
     std::vector<VexoTextValue> seen;
-    auto subscription = controller.changes().listen([&](const VexoTextValue &value) { seen.push_back(value); });
+    auto subscription =
+        controller.changes().listen([&](const VexoTextValue &value) { seen.push_back(value); });
     controller.setText(QStringLiteral("Иванов"));
     controller.setText(QStringLiteral("Иванов"));
     controller.setSelection({0, 99});

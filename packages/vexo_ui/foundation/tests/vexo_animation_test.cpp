@@ -20,14 +20,14 @@ struct CurvePoint {
 
 TEST(VexoAnimationTest, TheValueFollowsTheCurveInVirtualTime) {
     const CurvePoint points[] = {
-        {VexoCurve::easeOutCubic, 50ms, 0.578125},     // 1 − 0.75³
-        {VexoCurve::easeOutCubic, 100ms, 0.875},       // 1 − 0.5³
-        {VexoCurve::easeInOutCubic, 50ms, 0.0625},     // 4 · 0.25³
-        {VexoCurve::easeInOutCubic, 150ms, 0.9375},    // 1 − 0.5³ / 2
-        {VexoCurve::easeInOut, 50ms, 0.1464466094},    // (1 − cos 45°) / 2
+        {VexoCurve::easeOutCubic, 50ms, 0.578125},   // 1 − 0.75³
+        {VexoCurve::easeOutCubic, 100ms, 0.875},     // 1 − 0.5³
+        {VexoCurve::easeInOutCubic, 50ms, 0.0625},   // 4 · 0.25³
+        {VexoCurve::easeInOutCubic, 150ms, 0.9375},  // 1 − 0.5³ / 2
+        {VexoCurve::easeInOut, 50ms, 0.1464466094},  // (1 − cos 45°) / 2
         {VexoCurve::easeInOut, 100ms, 0.5},
         {VexoCurve::linear, 30ms, 0.15},
-        {VexoCurve::linear, 250ms, 1.0},               // past the end it stays at the end
+        {VexoCurve::linear, 250ms, 1.0},  // past the end it stays at the end
     };
     for (const CurvePoint &point : points) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(point.curve) << " at " << point.at.count());
