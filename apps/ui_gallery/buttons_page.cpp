@@ -17,10 +17,14 @@ enum class State { rest, hovered, pressed, disabled };
 
 const char *stateName(State state) {
     switch (state) {
-    case State::rest: return "rest";
-    case State::hovered: return "hover";
-    case State::pressed: return "pressed";
-    case State::disabled: return "disabled";
+        case State::rest:
+            return "rest";
+        case State::hovered:
+            return "hover";
+        case State::pressed:
+            return "pressed";
+        case State::disabled:
+            return "disabled";
     }
     return "";
 }
@@ -53,11 +57,12 @@ std::unique_ptr<QWidget> variantGrid(const VexoThemeData &theme, std::optional<Q
                         row, 0);
         for (int column = 0; column < 4; ++column) {
             const State state = states[column];
-            auto *button = new VexoButton({.text = QStringLiteral("Сохранить"),
-                                           .onPressed = state == State::disabled ? std::function<void()>()
-                                                                                 : std::function<void()>([] {}),
-                                           .variant = variant,
-                                           .color = color});
+            auto *button =
+                new VexoButton({.text = QStringLiteral("Сохранить"),
+                                .onPressed = state == State::disabled ? std::function<void()>()
+                                                                      : std::function<void()>([] {}),
+                                .variant = variant,
+                                .color = color});
             grid->addWidget(button, row, column + 1);
             enter(button, state);
         }
@@ -72,7 +77,8 @@ std::unique_ptr<QWidget> sizesRow(const VexoThemeData &theme) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(theme.spacing().md);
     const auto pressed = [] {};
-    row->addWidget(new VexoButton({.text = QStringLiteral("Компактная"), .onPressed = pressed, .compact = true}));
+    row->addWidget(
+        new VexoButton({.text = QStringLiteral("Компактная"), .onPressed = pressed, .compact = true}));
     for (const int height : {32, 40, 44}) {
         row->addWidget(new VexoButton({.text = QStringLiteral("Высота %1").arg(height),
                                        .onPressed = pressed,
@@ -118,16 +124,16 @@ std::unique_ptr<QWidget> iconButtonsRow(const VexoThemeData &theme) {
                                            .tooltip = QStringLiteral("Скопировать информацию"),
                                            .onPressed = c.enabled ? std::function<void()>([] {}) : nullptr,
                                            .selected = c.selected});
-        grid->addWidget(new TextLine(QString::fromLatin1(c.name), theme.toolkitTheme().typography().caption), 0,
-                        column, Qt::AlignHCenter);
+        grid->addWidget(new TextLine(QString::fromLatin1(c.name), theme.toolkitTheme().typography().caption),
+                        0, column, Qt::AlignHCenter);
         grid->addWidget(button, 1, column, Qt::AlignHCenter);
         enter(button, c.state);
         ++column;
     }
-    grid->addWidget(new TextLine(QStringLiteral("close"), theme.toolkitTheme().typography().caption), 0, column,
-                    Qt::AlignHCenter);
-    grid->addWidget(new VexoCloseButton({.onPressed = [] {}, .tooltip = QStringLiteral("Закрыть")}), 1, column,
-                    Qt::AlignHCenter);
+    grid->addWidget(new TextLine(QStringLiteral("close"), theme.toolkitTheme().typography().caption), 0,
+                    column, Qt::AlignHCenter);
+    grid->addWidget(new VexoCloseButton({.onPressed = [] {}, .tooltip = QStringLiteral("Закрыть")}), 1,
+                    column, Qt::AlignHCenter);
     return std::unique_ptr<QWidget>(content);
 }
 
@@ -170,7 +176,8 @@ GallerySpecimen framed(const QString &name, const VexoThemeData &theme, std::uni
 std::vector<GallerySpecimen> buttonSpecimens(const VexoThemeData &theme) {
     std::vector<GallerySpecimen> specimens;
     specimens.push_back(framed(QStringLiteral("variants"), theme, variantGrid(theme, std::nullopt)));
-    specimens.push_back(framed(QStringLiteral("custom_colour"), theme, variantGrid(theme, theme.colorScheme().violet)));
+    specimens.push_back(
+        framed(QStringLiteral("custom_colour"), theme, variantGrid(theme, theme.colorScheme().violet)));
     specimens.push_back(framed(QStringLiteral("sizes_and_leading"), theme, sizesRow(theme)));
     specimens.push_back(framed(QStringLiteral("icon_buttons"), theme, iconButtonsRow(theme)));
     return specimens;
