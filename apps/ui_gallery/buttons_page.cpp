@@ -7,6 +7,7 @@
 #include "apps/ui_gallery/gallery_widgets.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
+#include "vexo_ui/controls/vexo_progress.h"
 #include "vexo_ui/foundation/vexo_icon.h"
 
 namespace vexo::gallery {
@@ -166,6 +167,32 @@ std::unique_ptr<QWidget> glyphGrid(const VexoThemeData &theme) {
     return std::unique_ptr<QWidget>(content);
 }
 
+std::unique_ptr<QWidget> progressColumn(const VexoThemeData &theme) {
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(theme.spacing().md);
+    auto *rings = new QHBoxLayout;
+    rings->setSpacing(theme.spacing().lg);
+    rings->addWidget(new VexoProgressRing({.size = 14, .stroke = 2}));
+    rings->addWidget(new VexoProgressRing(
+        {.size = 16, .stroke = 3, .trackColor = theme.colorScheme().border, .value = 0.3}));
+    rings->addWidget(new VexoProgressRing({.size = 32,
+                                           .stroke = 3,
+                                           .color = theme.colorScheme().success,
+                                           .trackColor = theme.colorScheme().border,
+                                           .value = 0.75}));
+    rings->addStretch();
+    column->addLayout(rings);
+    auto *bar = new VexoProgressBar({.value = 0.4});
+    bar->setFixedWidth(theme.controlSizes().sidePanelWidth);
+    column->addWidget(bar);
+    auto *busy = new VexoProgressBar({.height = 4, .value = 0.8});
+    busy->setFixedWidth(theme.controlSizes().sidePanelWidth);
+    column->addWidget(busy);
+    return std::unique_ptr<QWidget>(content);
+}
+
 GallerySpecimen framed(const QString &name, const VexoThemeData &theme, std::unique_ptr<QWidget> content) {
     const int pad = theme.spacing().md;
     return {name, specimenFrame(theme, content.release(), QMargins(pad, pad, pad, pad))};
@@ -180,6 +207,7 @@ std::vector<GallerySpecimen> buttonSpecimens(const VexoThemeData &theme) {
         framed(QStringLiteral("custom_colour"), theme, variantGrid(theme, theme.colorScheme().violet)));
     specimens.push_back(framed(QStringLiteral("sizes_and_leading"), theme, sizesRow(theme)));
     specimens.push_back(framed(QStringLiteral("icon_buttons"), theme, iconButtonsRow(theme)));
+    specimens.push_back(framed(QStringLiteral("progress"), theme, progressColumn(theme)));
     return specimens;
 }
 
