@@ -14,6 +14,7 @@ packages=(
   qt6-base-dev
   fonts-dejavu-core  # the UI font that widget tests and the kit's goldens pin
   qt6-multimedia-dev  # call sounds: QMediaPlayer; its FFmpeg backend decodes MP3 and WAV with no more packages
+  qt6-svg-dev  # the UI kit draws its icon glyphs from bundled SVGs through QtSvg
   libboost-dev libssl-dev openssl zlib1g-dev libbz2-dev
   nlohmann-json3-dev libnghttp2-dev
   libprotobuf-dev protobuf-compiler  # the server interface's messages, generated at build time

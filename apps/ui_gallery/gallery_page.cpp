@@ -47,6 +47,14 @@ const std::vector<GalleryPage> &galleryPages() {
          QStringLiteral("Shadows and focus ring"),
          {QStringLiteral("light"), QStringLiteral("dark")},
          shadowSpecimens},
+        {QStringLiteral("buttons"),
+         QStringLiteral("Buttons, icon and close buttons"),
+         {QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("softphone")},
+         buttonSpecimens},
+        {QStringLiteral("glyphs"),
+         QStringLiteral("Glyphs"),
+         {QStringLiteral("light"), QStringLiteral("dark")},
+         glyphSpecimens},
     };
     return pages;
 }

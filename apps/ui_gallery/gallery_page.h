@@ -43,5 +43,7 @@ std::unique_ptr<QWidget> specimenFrame(const VexoThemeData &theme, QWidget *cont
 std::vector<GallerySpecimen> colorSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> textStyleSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> shadowSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> buttonSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> glyphSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery

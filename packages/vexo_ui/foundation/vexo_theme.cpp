@@ -135,7 +135,7 @@ const VexoToolkitTheme *VexoApplicationTheme::active() {
 }
 
 const VexoThemeData &VexoThemeCache::data() const {
-    if (!data_) data_ = &VexoTheme::of(owner_);
+    data_ = &VexoTheme::of(owner_);
     return *data_;
 }
 

@@ -85,8 +85,11 @@ public:
     static const VexoToolkitTheme *active();
 };
 
-// A kit widget's theme, resolved on first use and again when an event may have changed it: a
-// VexoThemeChangeEvent, a new parent, or a palette handed down by a scope above.
+// A kit widget's theme. data() resolves it on every call (a walk up the parents), so a widget whose
+// ancestor was moved into another scope paints that scope's theme even though no event reached it;
+// refreshOn() tells, on an event that may have changed the theme (a VexoThemeChangeEvent, a new
+// parent, a palette handed down by a scope above), whether it is now another object, for widgets
+// that must relayout on a change.
 //
 //     bool event(QEvent *e) override {
 //         if (theme_.refreshOn(e)) update();

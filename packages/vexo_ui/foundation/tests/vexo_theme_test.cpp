@@ -174,5 +174,23 @@ TEST(VexoThemeScope, AWidgetMovedBetweenScopesOfOnePaletteTakesTheNewScopesData)
     EXPECT_EQ(&probe->theme(), &softphone);
 }
 
+TEST(VexoThemeScope, AWidgetWhoseAncestorMovesIntoAScopeOfItsOwnPaletteTakesThatScopesTheme) {
+    // The palette that the dark scope hands down is already the container's, so no event tells the
+    // probe; what it paints must still follow the scope it is now in.
+    const VexoThemeData &dark = VexoThemeData::defaultDark();
+    QWidget window;
+    window.setPalette(dark.toolkitTheme().palette());
+    auto *layout = new QHBoxLayout(&window);
+    auto *container = new QWidget;
+    layout->addWidget(container);
+    auto *probe = new ThemeProbe(container);
+    EXPECT_EQ(&probe->theme(), &VexoThemeData::defaultLight());
+
+    auto *scope = new VexoThemeScope(dark, nullptr, &window);
+    layout->addWidget(scope);
+    scope->setChild(container);
+    EXPECT_EQ(&probe->theme(), &dark);  // what its paint reads
+}
+
 }  // namespace
 }  // namespace vexo
