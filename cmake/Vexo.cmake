@@ -10,20 +10,28 @@
 # library vexo_platform, so the host, `app` and the plugins share a single copy of its per-thread and
 # process state (the current scheduler, affinity checks, the uncaught-error handler); each package
 # name stays a target of its own that links vexo_platform, with its own headers, tests and DEPS.
+# LIBRARY names another shared library of the platform for a package whose outside libraries most
+# programs do not need (the audio player's Qt Multimedia, and with it Gui, Network and D-Bus): it
+# links vexo_platform and its DEPS, so the state stays in the one copy.
 function(vexo_package name)
-  cmake_parse_arguments(P "QT" "" "SOURCES;DEPS;LINK" ${ARGN})
+  cmake_parse_arguments(P "QT" "LIBRARY" "SOURCES;DEPS;LINK" ${ARGN})
   if(P_SOURCES AND TARGET vexo_platform AND name MATCHES "^platform_" AND NOT name MATCHES "_testing$")
+    set(library vexo_platform)
+    if(P_LIBRARY)
+      set(library ${P_LIBRARY})
+      target_link_libraries(${library} PUBLIC vexo_platform ${P_DEPS})
+    endif()
     set(sources "")
     foreach(source IN LISTS P_SOURCES)
       list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${source})
     endforeach()
-    target_sources(vexo_platform PRIVATE ${sources})
-    target_link_libraries(vexo_platform PUBLIC ${P_LINK})
+    target_sources(${library} PRIVATE ${sources})
+    target_link_libraries(${library} PUBLIC ${P_LINK})
     if(P_QT)
-      set_target_properties(vexo_platform PROPERTIES AUTOMOC ON)
+      set_target_properties(${library} PROPERTIES AUTOMOC ON)
     endif()
     add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE vexo_platform ${P_DEPS})
+    target_link_libraries(${name} INTERFACE ${library} ${P_DEPS})
   elseif(P_SOURCES)
     add_library(${name} STATIC ${P_SOURCES})
     target_link_libraries(${name} PUBLIC ${P_DEPS} ${P_LINK})
