@@ -51,16 +51,27 @@ endfunction()
 # QTTEST builds a QtTest program instead of GoogleTest.
 # LOOPBACK_ONLY runs the program (and its listing) in a network namespace of its own with loopback as
 # its only interface (scripts/loopback-only.sh), so nothing it or its peers send leaves the machine.
+# PROCESSORS is how many cores one of the program's tests keeps busy (real audio engines, a browser),
+# so that `ctest -j N` runs no more of them at once than N cores carry; RESOURCE_LOCK names what its
+# tests must have to themselves.
 # FILES names the folder of the files a test reads (tests, with its data/ and fuzz/); the test gets it
 # as VEXO_TEST_FILES_DIR, an absolute path: __FILE__ is relative to the build tree once ccache rewrites
 # paths (CCACHE_BASEDIR), and a test runs in its own binary folder.
 function(vexo_test name)
-  cmake_parse_arguments(T "QTTEST;QT;LOOPBACK_ONLY" "LABEL;TIMEOUT;FILES;REALTIME" "SOURCES;DEPS;LINK;ENV" ${ARGN})
+  cmake_parse_arguments(T "QTTEST;QT;LOOPBACK_ONLY" "LABEL;TIMEOUT;FILES;REALTIME;PROCESSORS;RESOURCE_LOCK"
+                        "SOURCES;DEPS;LINK;ENV" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
+  endif()
+  set(resources "")
+  if(T_PROCESSORS)
+    list(APPEND resources PROCESSORS ${T_PROCESSORS})
+  endif()
+  if(T_RESOURCE_LOCK)
+    list(APPEND resources RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
   add_executable(${name} ${T_SOURCES})
   if(T_FILES)
@@ -85,16 +96,18 @@ function(vexo_test name)
     target_link_libraries(${name} PRIVATE ${T_DEPS} ${T_LINK} Qt6::Test)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}")
+                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}" ${resources})
   else()
     target_link_libraries(${name} PRIVATE ${T_DEPS} ${T_LINK} vexo_test_main)
     if(T_REALTIME)
       gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "${T_REALTIME}"
-                           PROPERTIES LABELS realtime TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+                           PROPERTIES LABELS realtime TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen
+                           ${resources})
       set(filter TEST_FILTER "-${T_REALTIME}")
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 ${filter}
-                         PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+                         PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen
+                         ${resources})
   endif()
 endfunction()
 
