@@ -10,20 +10,28 @@
 # library vexo_platform, so the host, `app` and the plugins share a single copy of its per-thread and
 # process state (the current scheduler, affinity checks, the uncaught-error handler); each package
 # name stays a target of its own that links vexo_platform, with its own headers, tests and DEPS.
+# LIBRARY names another shared library of the platform for a package whose outside libraries most
+# programs do not need (the audio player's Qt Multimedia, and with it Gui, Network and D-Bus): it
+# links vexo_platform and its DEPS, so the state stays in the one copy.
 function(vexo_package name)
-  cmake_parse_arguments(P "QT" "" "SOURCES;DEPS;LINK" ${ARGN})
+  cmake_parse_arguments(P "QT" "LIBRARY" "SOURCES;DEPS;LINK" ${ARGN})
   if(P_SOURCES AND TARGET vexo_platform AND name MATCHES "^platform_" AND NOT name MATCHES "_testing$")
+    set(library vexo_platform)
+    if(P_LIBRARY)
+      set(library ${P_LIBRARY})
+      target_link_libraries(${library} PUBLIC vexo_platform ${P_DEPS})
+    endif()
     set(sources "")
     foreach(source IN LISTS P_SOURCES)
       list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${source})
     endforeach()
-    target_sources(vexo_platform PRIVATE ${sources})
-    target_link_libraries(vexo_platform PUBLIC ${P_LINK})
+    target_sources(${library} PRIVATE ${sources})
+    target_link_libraries(${library} PUBLIC ${P_LINK})
     if(P_QT)
-      set_target_properties(vexo_platform PROPERTIES AUTOMOC ON)
+      set_target_properties(${library} PROPERTIES AUTOMOC ON)
     endif()
     add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE vexo_platform ${P_DEPS})
+    target_link_libraries(${name} INTERFACE ${library} ${P_DEPS})
   elseif(P_SOURCES)
     add_library(${name} STATIC ${P_SOURCES})
     target_link_libraries(${name} PUBLIC ${P_DEPS} ${P_LINK})
@@ -45,11 +53,15 @@ endfunction()
 # and the label widget.
 # LOOPBACK_ONLY runs the program (and its listing) in a network namespace of its own with loopback as
 # its only interface (scripts/loopback-only.sh), so nothing it or its peers send leaves the machine.
+# PROCESSORS is how many cores one of the program's tests keeps busy (real audio engines, a browser),
+# so that `ctest -j N` runs no more of them at once than N cores carry; RESOURCE_LOCK names what its
+# tests must have to themselves.
 # FILES names the folder of the files a test reads (tests, with its data/ and fuzz/); the test gets it
 # as VEXO_TEST_FILES_DIR, an absolute path: __FILE__ is relative to the build tree once ccache rewrites
 # paths (CCACHE_BASEDIR), and a test runs in its own binary folder.
 function(vexo_test name)
-  cmake_parse_arguments(T "QTTEST;QT;LOOPBACK_ONLY;WIDGET" "LABEL;TIMEOUT;FILES;REALTIME" "SOURCES;DEPS;LINK;ENV" ${ARGN})
+  cmake_parse_arguments(T "QTTEST;QT;LOOPBACK_ONLY;WIDGET" "LABEL;TIMEOUT;FILES;REALTIME;PROCESSORS;RESOURCE_LOCK"
+                        "SOURCES;DEPS;LINK;ENV" ${ARGN})
   if(NOT T_LABEL AND T_WIDGET)
     set(T_LABEL widget)
   elseif(NOT T_LABEL)
@@ -61,6 +73,13 @@ function(vexo_test name)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
+  endif()
+  set(resources "")
+  if(T_PROCESSORS)
+    list(APPEND resources PROCESSORS ${T_PROCESSORS})
+  endif()
+  if(T_RESOURCE_LOCK)
+    list(APPEND resources RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
   add_executable(${name} ${T_SOURCES})
   if(T_FILES)
@@ -85,16 +104,18 @@ function(vexo_test name)
     target_link_libraries(${name} PRIVATE ${T_DEPS} ${T_LINK} Qt6::Test)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}")
+                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}" ${resources})
   else()
     target_link_libraries(${name} PRIVATE ${T_DEPS} ${T_LINK} ${main})
     if(T_REALTIME)
       gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "${T_REALTIME}"
-                           PROPERTIES LABELS realtime TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+                           PROPERTIES LABELS realtime TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen
+                           ${resources})
       set(filter TEST_FILTER "-${T_REALTIME}")
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 ${filter}
-                         PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+                         PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen
+                         ${resources})
   endif()
 endfunction()
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test. Exits non-zero on any failure.
-# With CI set it also fails on a file that clang-format would change, builds with -Werror, runs every
+# With CI set it also fails on a file that clang-format would change, builds and tests an optimised
+# tree (RelWithDebInfo, what packagers build: GCC reports at -O2 what no Debug tree sees), runs every
 # test once more under the address and undefined-behaviour sanitizers, and runs each fuzzer for a
-# bounded time.
+# bounded time. Each tree's build and test times are printed at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -17,16 +18,31 @@ python3 scripts/check-layering.py
 python3 scripts/check-ui-tokens.py --self-test >/dev/null && python3 scripts/check-ui-tokens.py
 if $ci; then scripts/format.sh --check; fi
 
+times=()
+# Runs a step and keeps its wall time under `name` for the summary.
+timed() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  times+=("$name: $((SECONDS - start)) s")
+}
+summary() { if [ ${#times[@]} -gt 0 ]; then printf 'time %s\n' "${times[@]}"; fi; }
+trap summary EXIT
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+timed "Debug build" cmake --build build -j "$jobs"
+timed "Debug tests" ctest --test-dir build --output-on-failure -j "$jobs"
 
 if $ci; then
+  cmake -S . -B build-optimised -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  timed "RelWithDebInfo build" cmake --build build-optimised -j "$jobs"
+  timed "RelWithDebInfo tests" ctest --test-dir build-optimised --output-on-failure -j "$jobs"
+
   cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_SANITIZE=ON -DVEXO_BENCH=OFF >/dev/null
-  cmake --build build-sanitize -j "$jobs"
+  timed "sanitizer build" cmake --build build-sanitize -j "$jobs"
   # Every test, the integration tests against their real peers too.
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+    timed "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
   if command -v clang++ >/dev/null; then
     CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_FUZZ=ON -DVEXO_BENCH=OFF >/dev/null

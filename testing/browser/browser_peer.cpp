@@ -221,6 +221,31 @@ void BrowserPeer::close() {
     request({{"type", "close"}});
 }
 
+BrowserToneRuns::BrowserToneRuns(BrowserPeer &browser, double hz)
+    : browser_(browser), hz_(hz), since_(browser.request({{"type", "now"}}).at("at").get<double>()) {}
+
+nlohmann::json BrowserToneRuns::ask() {
+    return browser_.request({{"type", "toneRuns"}, {"hz", hz_}, {"since", since_}});
+}
+
+bool BrowserToneRuns::heard(std::chrono::milliseconds run) {
+    return ask().at("longestTone").get<double>() >= double(run.count());
+}
+
+bool BrowserToneRuns::silent(std::chrono::milliseconds run) {
+    return ask().at("longestWithout").get<double>() >= double(run.count());
+}
+
+QString BrowserToneRuns::describe() {
+    const nlohmann::json runs = ask();
+    return QStringLiteral("%1 Hz over %2 blocks (longest tone run %3 ms, without %4 ms): %5")
+        .arg(hz_)
+        .arg(runs.at("blocks").get<int>())
+        .arg(runs.at("longestTone").get<double>())
+        .arg(runs.at("longestWithout").get<double>())
+        .arg(QString::fromStdString(runs.at("runs").get<std::string>()));
+}
+
 QString BrowserPeer::log() const {
     return impl_->relay.log() + QStringLiteral("\n") + impl_->browserLog();
 }

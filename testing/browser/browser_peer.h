@@ -78,6 +78,27 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// What the page heard of one frequency from the moment this was made, as runs of consecutive 20 ms
+// blocks with the tone and without it (see ToneRuns of testing/pulseaudio, which this mirrors): a run
+// that passed is found however late the test looks.
+class BrowserToneRuns {
+public:
+    BrowserToneRuns(BrowserPeer &browser, double hz);
+
+    // Asks the page; whether a run of tone blocks / of blocks without the tone at least `run` long came.
+    bool heard(std::chrono::milliseconds run);
+    bool silent(std::chrono::milliseconds run);
+    // What the page heard since, run by run ("t15 q3 o1 …": tone, quiet, other, in blocks), for a failure.
+    QString describe();
+
+private:
+    nlohmann::json ask();
+
+    BrowserPeer &browser_;
+    double hz_;
+    double since_;
+};
+
 // Whether this process's network namespace has no interface but loopback.
 bool onlyLoopbackHere();
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
@@ -130,7 +131,7 @@ PulseAudioServer::PulseAudioServer() : impl_(std::make_unique<Impl>()) {
         return info.waitForFinished(5000) && info.exitStatus() == QProcess::NormalExit &&
                info.exitCode() == 0;
     };
-    if (d.daemon.waitUntil(answers, 15s, 100ms) != ChildProcess::Readiness::ready) {
+    if (d.daemon.waitUntil(answers, soundBound(15s), 100ms) != ChildProcess::Readiness::ready) {
         fail(QStringLiteral("PulseAudio did not start"), d.daemon);
     }
 
@@ -260,25 +261,36 @@ std::chrono::milliseconds RecordedSound::loudDuration() const {
     return std::chrono::milliseconds(loud * 10);
 }
 
+namespace {
+
+enum class Block { tone, other, quiet };
+
+// One 20 ms block: loud and the tone holding most of its energy (Goertzel), loud with something else,
+// or quiet.
+Block classify(const qint16 *x, double frequency) {
+    const double coefficient =
+        2.0 * std::cos(2.0 * std::numbers::pi * frequency / PulseAudioServer::sampleRate);
+    double s1 = 0.0, s2 = 0.0, energy = 0.0;
+    for (int i = 0; i < blockSamples; ++i) {
+        const double s0 = x[i] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        energy += double(x[i]) * x[i];
+    }
+    if (std::sqrt(energy / blockSamples) <= RecordedSound::loudRms) return Block::quiet;
+    // |X(f)|^2 relative to the block's energy: a sine that fills the block gives 1.
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return 2.0 * power / (blockSamples * energy) > toneEnergyShare ? Block::tone : Block::other;
+}
+
+}  // namespace
+
 double RecordedSound::toneBlockRatio(double frequency) const {
     const std::size_t blocks = samples_.size() / blockSamples;
     if (blocks == 0) return 0.0;
-    const double coefficient =
-        2.0 * std::cos(2.0 * std::numbers::pi * frequency / PulseAudioServer::sampleRate);
     std::size_t toneBlocks = 0;
     for (std::size_t block = 0; block < blocks; ++block) {
-        const qint16 *x = samples_.data() + block * blockSamples;
-        double s1 = 0.0, s2 = 0.0, energy = 0.0;
-        for (int i = 0; i < blockSamples; ++i) {
-            const double s0 = x[i] + coefficient * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-            energy += double(x[i]) * x[i];
-        }
-        if (std::sqrt(energy / blockSamples) <= loudRms) continue;
-        // |X(f)|^2 relative to the block's energy: a sine that fills the block gives 1.
-        const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-        if (2.0 * power / (blockSamples * energy) > toneEnergyShare) ++toneBlocks;
+        if (classify(samples_.data() + block * blockSamples, frequency) == Block::tone) ++toneBlocks;
     }
     return double(toneBlocks) / double(blocks);
 }
@@ -360,7 +372,7 @@ MonitorRecording::MonitorRecording(const PulseAudioServer &server) : impl_(std::
                    QStringLiteral("--rate=%1").arg(PulseAudioServer::sampleRate), "--channels=1",
                    "--latency-msec=10", "--raw", d.file},
                   options);
-    if (d.parec.waitUntil([&] { return QFileInfo(d.file).size() > 0; }, 10s, 10ms) !=
+    if (d.parec.waitUntil([&] { return QFileInfo(d.file).size() > 0; }, soundBound(10s), 10ms) !=
         ChildProcess::Readiness::ready) {
         fail(QStringLiteral("parec recorded nothing"), d.parec);
     }
@@ -427,7 +439,7 @@ ToneDetector::ToneDetector(const PulseAudioServer &server, const QString &source
                    QStringLiteral("--rate=%1").arg(PulseAudioServer::sampleRate), "--channels=1",
                    "--latency-msec=10", "--raw", d.file},
                   options);
-    if (d.parec.waitUntil([&] { return QFileInfo(d.file).size() > 0; }, 10s, 10ms) !=
+    if (d.parec.waitUntil([&] { return QFileInfo(d.file).size() > 0; }, soundBound(10s), 10ms) !=
         ChildProcess::Readiness::ready) {
         fail(QStringLiteral("parec recorded nothing from ") + source, d.parec);
     }
@@ -457,6 +469,92 @@ bool ToneDetector::waitForToneBelow(double frequency, std::chrono::milliseconds 
 
 void ToneDetector::stop() {
     impl_->parec.stop(2s);
+}
+
+qint64 ToneDetector::recordedSamples() const {
+    return QFileInfo(impl_->file).size() / 2;
+}
+
+RecordedSound ToneDetector::from(qint64 sample) const {
+    QFile file(impl_->file);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(sample * 2)) return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<qint16> samples(static_cast<std::size_t>(bytes.size() / 2));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = qFromLittleEndian<qint16>(bytes.data() + 2 * i);
+    return RecordedSound(std::move(samples));
+}
+
+ToneRuns::ToneRuns(const ToneDetector &detector, double frequency)
+    : detector_(detector), frequency_(frequency), next_(detector.recordedSamples()) {}
+
+void ToneRuns::update() {
+    const RecordedSound arrived = detector_.from(next_);
+    const std::size_t blocks = arrived.samples().size() / blockSamples;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const Block kind = classify(arrived.samples().data() + block * blockSamples, frequency_);
+        const char letter = kind == Block::tone ? 't' : kind == Block::other ? 'o' : 'q';
+        if (runs_.empty() || runs_.back().first != letter) runs_.push_back({letter, 0});
+        ++runs_.back().second;
+        if (kind == Block::tone) {
+            without_ = 0;
+            longestTone_ = std::max(longestTone_, ++tone_);
+        } else {
+            tone_ = 0;
+            longestWithout_ = std::max(longestWithout_, ++without_);
+        }
+    }
+    next_ += static_cast<qint64>(blocks * blockSamples);
+}
+
+bool ToneRuns::heard(std::chrono::milliseconds run) {
+    update();
+    return longestTone() >= run;
+}
+
+bool ToneRuns::silent(std::chrono::milliseconds run) {
+    update();
+    return longestWithout() >= run;
+}
+
+std::chrono::milliseconds ToneRuns::longestTone() const {
+    return std::chrono::milliseconds(longestTone_ * 20);
+}
+
+std::chrono::milliseconds ToneRuns::longestWithout() const {
+    return std::chrono::milliseconds(longestWithout_ * 20);
+}
+
+QString ToneRuns::describe() const {
+    qint64 total = 0;
+    for (const auto &run : runs_) total += run.second;
+    QStringList parts;
+    // The last runs tell what came at the end; a long alternation says little more than its length.
+    constexpr std::size_t shown = 24;
+    const std::size_t first = runs_.size() > shown ? runs_.size() - shown : 0;
+    if (first > 0) parts << QStringLiteral("… %1 runs").arg(first);
+    for (std::size_t i = first; i < runs_.size(); ++i) {
+        const char *name = runs_[i].first == 't' ? "tone" : runs_[i].first == 'o' ? "other" : "quiet";
+        parts << QStringLiteral("%1 %2 s").arg(QLatin1String(name)).arg(runs_[i].second * 0.02, 0, 'f', 2);
+    }
+    return QStringLiteral("%1 Hz over %2 s (longest tone run %3 s, without %4 s): %5")
+        .arg(frequency_)
+        .arg(total * 0.02, 0, 'f', 2)
+        .arg(longestTone_ * 0.02, 0, 'f', 2)
+        .arg(longestWithout_ * 0.02, 0, 'f', 2)
+        .arg(parts.isEmpty() ? QStringLiteral("nothing yet") : parts.join(QStringLiteral(", ")));
+}
+
+std::chrono::milliseconds soundBound(std::chrono::milliseconds bound) {
+    double scale = 1.0;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' trees run the engines and players about three times slower.
+    scale = 3.0;
+#endif
+    bool ok = false;
+    const double asked = qEnvironmentVariable("VEXO_TEST_TIME_SCALE").toDouble(&ok);
+    if (ok && asked >= 1.0) scale *= asked;
+    return std::chrono::milliseconds(std::llround(double(bound.count()) * scale));
 }
 
 QByteArray sineWav(double frequency, std::chrono::milliseconds duration, double amplitude) {

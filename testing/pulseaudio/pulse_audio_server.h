@@ -34,6 +34,7 @@
 #include <QtGlobal>
 #include <chrono>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vexo::testing {
@@ -55,7 +56,8 @@ struct AudioClientDevices {
 
 class PulseAudioServer {
 public:
-    // Starts the daemon and waits (at most 15 s) until it answers; std::runtime_error with the log tail.
+    // Starts the daemon and waits (at most soundBound(15 s)) until it answers; std::runtime_error with
+    // the log tail.
     PulseAudioServer();
     ~PulseAudioServer();
     PulseAudioServer(const PulseAudioServer &) = delete;
@@ -128,7 +130,7 @@ private:
 // parec on the monitor of the server's sink, writing raw samples to a file of its own.
 class MonitorRecording {
 public:
-    // Starts parec and waits until samples arrive (at most 10 s); std::runtime_error otherwise.
+    // Starts parec and waits until samples arrive (at most soundBound(10 s)); std::runtime_error otherwise.
     explicit MonitorRecording(const PulseAudioServer &server);
     ~MonitorRecording();
     MonitorRecording(const MonitorRecording &) = delete;
@@ -162,7 +164,7 @@ private:
 // ask what the last stretch of time carried.
 class ToneDetector {
 public:
-    // Starts parec and waits until samples arrive (at most 10 s); std::runtime_error otherwise.
+    // Starts parec and waits until samples arrive (at most soundBound(10 s)); std::runtime_error otherwise.
     ToneDetector(const PulseAudioServer &server, const QString &source);
     ~ToneDetector();
     ToneDetector(const ToneDetector &) = delete;
@@ -181,10 +183,51 @@ public:
     // Ends parec; the source's recording so far stays readable through last().
     void stop();
 
+    // How many samples the source has delivered so far, and what it delivered from one of them on.
+    qint64 recordedSamples() const;
+    RecordedSound from(qint64 sample) const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// What a detector's source carried from the moment this was made, for one frequency: the runs of
+// consecutive 20 ms blocks with the tone and without it. A sound is heard when a run of tone blocks
+// came, however late the test looked: a poll delayed by a loaded machine still finds a run that
+// passed, where a share of the last window could miss it. Read forward, once per block.
+//
+//     ToneRuns bobHearsAlice(bobSpeaker, 1000.0);
+//     ASSERT_TRUE(runUntil([&] { return bobHearsAlice.heard(300ms); }, soundBound(20s)))
+//         << bobHearsAlice.describe().toStdString();
+class ToneRuns {
+public:
+    ToneRuns(const ToneDetector &detector, double frequency);
+
+    // Reads the blocks that arrived since the last call.
+    void update();
+    // update(), then whether a run of tone blocks at least `run` long came.
+    bool heard(std::chrono::milliseconds run);
+    // update(), then whether a run of blocks without the tone at least `run` long came.
+    bool silent(std::chrono::milliseconds run);
+    std::chrono::milliseconds longestTone() const;
+    std::chrono::milliseconds longestWithout() const;
+    // What was heard, run by run ("tone 0.30 s, quiet 0.04 s, other 0.02 s, …"), for a failure.
+    QString describe() const;
+
+private:
+    const ToneDetector &detector_;
+    double frequency_;
+    qint64 next_;
+    qint64 tone_ = 0, without_ = 0, longestTone_ = 0, longestWithout_ = 0;
+    // 't' tone, 'o' other sound, 'q' quiet, with the number of blocks.
+    std::vector<std::pair<char, qint64>> runs_;
+};
+
+// The bound of a wait for sound to come or go, for this tree: longer in the sanitizers' trees, which
+// run the engines and players about three times slower, and VEXO_TEST_TIME_SCALE times longer again
+// where that is set (a machine known to be loaded).
+std::chrono::milliseconds soundBound(std::chrono::milliseconds bound);
 
 // A complete mono 16-bit 48 kHz WAV file with a sine tone of `frequency` at `amplitude` (0..1).
 QByteArray sineWav(double frequency, std::chrono::milliseconds duration, double amplitude = 0.5);

@@ -20,11 +20,13 @@ namespace {
 using namespace std::chrono_literals;
 using testing::AudioClientDevices;
 using testing::BrowserPeer;
+using testing::BrowserToneRuns;
 using testing::CallsMediaPair;
 using testing::KamailioServer;
 using testing::runUntil;
 using testing::ToneDetector;
 using testing::TonePlayer;
+using testing::ToneRuns;
 
 constexpr double browserToneHz = 700.0;
 
@@ -59,10 +61,12 @@ protected:
             << browser_->log().toStdString();
         voice_ = std::make_unique<TonePlayer>(pulse_, aliceDevices_.microphoneSink, testing::aliceToneHz);
         aliceHears_ = std::make_unique<ToneDetector>(pulse_, aliceDevices_.speakerMonitor);
+        aliceMicrophone_ = std::make_unique<ToneDetector>(pulse_, aliceDevices_.microphone);
     }
 
     void TearDown() override {
         aliceHears_.reset();
+        aliceMicrophone_.reset();
         voice_.reset();
         if (pair_) {
             EXPECT_TRUE(pair_->shutDown(pair_->alice));
@@ -73,42 +77,70 @@ protected:
 
     nlohmann::json status() { return browser_->request({{"type", "status"}}); }
     std::string callState() { return status()["call"].value("state", ""); }
-    double browserHears() {
-        return browser_->request({{"type", "tone"}, {"hz", testing::aliceToneHz}, {"ms", 500}})
-            .at("ratio")
-            .get<double>();
+
+    // What alice's microphone picked up, what the browser heard of it and what alice heard of the
+    // browser, since the step began. Heard means a run of tone blocks, silent a run without one: a
+    // loaded machine drops a block here and there and delays the test's look.
+    struct Step {
+        ToneRuns aliceSent;
+        BrowserToneRuns browserHeard;
+        ToneRuns aliceHeard;
+    };
+    std::unique_ptr<Step> step() {
+        return std::make_unique<Step>(Step{ToneRuns(*aliceMicrophone_, testing::aliceToneHz),
+                                           BrowserToneRuns(*browser_, testing::aliceToneHz),
+                                           ToneRuns(*aliceHears_, browserToneHz)});
     }
-    double aliceHears() const { return aliceHears_->blockRatio(browserToneHz, 500ms); }
-    std::string report() {
-        return (QString("alice hears %1, the browser hears %2\n").arg(aliceHears()).arg(browserHears()) +
+    std::string report(Step &s) {
+        s.aliceSent.update();
+        s.aliceHeard.update();
+        return ("alice's microphone " + s.aliceSent.describe() + "\nthe browser " +
+                s.browserHeard.describe() + "\nalice's speaker " + s.aliceHeard.describe() + "\n" +
                 pair_->both() + "\n" + QString::fromStdString(status().dump()) + "\n" +
                 browser_->log().right(3000))
             .toStdString();
     }
-    bool soundBothWays() { return aliceHears() >= 0.8 && browserHears() >= 0.8; }
-    bool silenceBothWays() { return aliceHears() <= 0.1 && browserHears() <= 0.1; }
+    std::string report() {
+        const auto now = step();
+        return report(*now);
+    }
+    static constexpr auto heardRun = 300ms;
+    static constexpr auto silentRun = 1s;
+    bool soundBothWays(Step &s) { return s.aliceHeard.heard(heardRun) && s.browserHeard.heard(heardRun); }
+    bool silenceBothWays(Step &s) {
+        return s.aliceHeard.silent(silentRun) && s.browserHeard.silent(silentRun);
+    }
 
-    // Sound both ways, then a hold and resume from alice, then from the browser.
+    // Sound both ways, then a hold and resume from alice, then from the browser. Each silence counts
+    // from the hold's completion, as what was in flight before it may still play.
     void holdsFromEachSide(const CallId &aliceCall) {
         CallsMediaPair &p = *pair_;
-        ASSERT_TRUE(runUntil([&] { return soundBothWays(); })) << report();
+        const auto bound = testing::soundBound(20s);
+        auto talking = step();
+        ASSERT_TRUE(runUntil([&] { return soundBothWays(*talking); }, bound)) << report(*talking);
 
         p.valueOf(p.alice.client->setCallHeld(aliceCall, true));
         ASSERT_TRUE(runUntil([&] { return p.alice.callIs(aliceCall, CallState::held); })) << report();
         EXPECT_TRUE(runUntil([&] { return status()["call"].value("remoteHold", false); })) << report();
-        EXPECT_TRUE(runUntil([&] { return silenceBothWays(); })) << report();
+        auto held = step();
+        EXPECT_TRUE(runUntil([&] { return silenceBothWays(*held); }, bound)) << report(*held);
+        auto resumed = step();
         p.valueOf(p.alice.client->setCallHeld(aliceCall, false));
         ASSERT_TRUE(runUntil([&] { return p.alice.callIs(aliceCall, CallState::active); })) << report();
-        EXPECT_TRUE(runUntil([&] { return soundBothWays(); })) << report();
+        EXPECT_TRUE(runUntil([&] { return soundBothWays(*resumed); }, bound)) << report(*resumed);
 
         browser_->request({{"type", "hold"}});
         ASSERT_TRUE(runUntil([&] { return p.alice.call(aliceCall)->remotelyHeld(); })) << report();
         EXPECT_EQ(testing::audioDirection(made(aliceCall).back()), "recvonly");
-        EXPECT_TRUE(runUntil([&] { return silenceBothWays(); })) << report();
+        auto heldByTheBrowser = step();
+        EXPECT_TRUE(runUntil([&] { return silenceBothWays(*heldByTheBrowser); }, bound))
+            << report(*heldByTheBrowser);
+        auto resumedByTheBrowser = step();
         browser_->request({{"type", "unhold"}});
         ASSERT_TRUE(runUntil([&] { return !p.alice.call(aliceCall)->remotelyHeld(); })) << report();
         EXPECT_EQ(testing::audioDirection(made(aliceCall).back()), "sendrecv");
-        EXPECT_TRUE(runUntil([&] { return soundBothWays(); })) << report();
+        EXPECT_TRUE(runUntil([&] { return soundBothWays(*resumedByTheBrowser); }, bound))
+            << report(*resumedByTheBrowser);
     }
 
     // alice's answers to the browser's re-offers, in order.
@@ -127,6 +159,7 @@ protected:
     std::unique_ptr<BrowserPeer> browser_;
     std::unique_ptr<TonePlayer> voice_;
     std::unique_ptr<ToneDetector> aliceHears_;
+    std::unique_ptr<ToneDetector> aliceMicrophone_;
 };
 
 TEST_F(CallsWithABrowserAgent, AliceCallsTheBrowserHoldsFromEachSideAndHangsUp) {

@@ -32,6 +32,7 @@ using testing::runUntil;
 using testing::Side;
 using testing::ToneDetector;
 using testing::TonePlayer;
+using testing::ToneRuns;
 
 class CallsWithMedia : public testing::KamailioTest {
 protected:
@@ -77,14 +78,14 @@ TEST_P(CallsWithMediaOverEachTransport, ACallRingsAtBobIsAnsweredAndBothMediaBec
     CallsMediaPair &p = *pair_;
     p.bringUp();
     ToneDetector sink(pulse_, PulseAudioServer::monitorName());
-    ASSERT_TRUE(ringSilent(sink) || runUntil([&] { return ringSilent(sink); }, 5s));
+    ASSERT_TRUE(ringSilent(sink) || runUntil([&] { return ringSilent(sink); }, testing::soundBound(5s)));
 
     const auto [aliceCall, bobCall] = p.aliceCallsBob();
-    EXPECT_TRUE(runUntil([&] { return ringHeard(sink); }, 10s)) << "no ring on the sink";
+    EXPECT_TRUE(runUntil([&] { return ringHeard(sink); }, testing::soundBound(10s))) << "no ring on the sink";
 
     p.valueOf(p.bob.client->answer(bobCall));
     ASSERT_TRUE(runUntil([&] { return p.bothActive(aliceCall, bobCall); })) << p.both().toStdString();
-    EXPECT_TRUE(runUntil([&] { return ringSilent(sink); }, 10s)) << "the ring goes on";
+    EXPECT_TRUE(runUntil([&] { return ringSilent(sink); }, testing::soundBound(10s))) << "the ring goes on";
 
     // The INVITE's body is the offer alice's engine made, and the 200's body bob's engine's answer.
     ASSERT_EQ(p.alice.media->local().size(), 1u);
@@ -336,7 +337,9 @@ TEST_F(CallsWithMedia, AMuteAcrossAHoldIsDeferredUntilTheResume) {
 
 // 9: each client on its own microphone and speaker of the private PulseAudio; a tone played into
 // each microphone is heard on the other side's speaker; alice's hold silences both directions and
-// her resume brings them back; her mute silences hers alone.
+// her resume brings them back; her mute silences hers alone. Heard means a run of tone blocks since
+// the step, silent a run without: a loaded machine drops a block here and there and delays the
+// test's look, neither of which a call that carries sound (or one that does not) can be taken for.
 TEST_F(CallsWithMedia, SoundGoesBothWaysOnEachClientsOwnDevices) {
     CallsMediaPair &p = *pair_;
     const AudioClientDevices aliceDevices = pulse_.addClient("alice");
@@ -344,44 +347,62 @@ TEST_F(CallsWithMedia, SoundGoesBothWaysOnEachClientsOwnDevices) {
     p.bringUp(&aliceDevices, &bobDevices);
     TonePlayer aliceVoice(pulse_, aliceDevices.microphoneSink, testing::aliceToneHz);
     TonePlayer bobVoice(pulse_, bobDevices.microphoneSink, testing::bobToneHz);
-    ToneDetector bobHears(pulse_, bobDevices.speakerMonitor);
-    ToneDetector aliceHears(pulse_, aliceDevices.speakerMonitor);
-    const auto hears = [](const ToneDetector &speaker, double hz) {
-        return speaker.blockRatio(hz, 500ms) >= 0.8;
+    const ToneDetector aliceMicrophone(pulse_, aliceDevices.microphone);
+    const ToneDetector bobMicrophone(pulse_, bobDevices.microphone);
+    const ToneDetector bobSpeaker(pulse_, bobDevices.speakerMonitor);
+    const ToneDetector aliceSpeaker(pulse_, aliceDevices.speakerMonitor);
+    const auto bound = testing::soundBound(20s);
+    constexpr auto heardRun = 300ms;
+    constexpr auto silentRun = 1s;
+
+    // What each microphone picked up and each speaker played since the step began.
+    struct Step {
+        ToneRuns aliceSent, bobSent, bobHeard, aliceHeard;
     };
-    const auto silent = [](const ToneDetector &speaker, double hz) {
-        return speaker.blockRatio(hz, 500ms) <= 0.1;
+    const auto step = [&] {
+        return std::make_unique<Step>(
+            Step{ToneRuns(aliceMicrophone, testing::aliceToneHz), ToneRuns(bobMicrophone, testing::bobToneHz),
+                 ToneRuns(bobSpeaker, testing::aliceToneHz), ToneRuns(aliceSpeaker, testing::bobToneHz)});
     };
-    const auto report = [&] {
-        return (QString("bob hears %1, alice hears %2\n")
-                    .arg(bobHears.blockRatio(testing::aliceToneHz, 500ms))
-                    .arg(aliceHears.blockRatio(testing::bobToneHz, 500ms)) +
-                p.both())
+    const auto report = [&](Step &s) {
+        for (ToneRuns *runs : {&s.aliceSent, &s.bobSent, &s.bobHeard, &s.aliceHeard}) runs->update();
+        return ("alice's microphone " + s.aliceSent.describe() + "\nbob's speaker " + s.bobHeard.describe() +
+                "\nbob's microphone " + s.bobSent.describe() + "\nalice's speaker " +
+                s.aliceHeard.describe() + "\n" + p.both())
             .toStdString();
     };
+    const auto bothHeard = [&](Step &s) {
+        return s.bobHeard.heard(heardRun) && s.aliceHeard.heard(heardRun);
+    };
 
+    auto talking = step();
     const auto [aliceCall, bobCall] = p.activeCall();
-    ASSERT_TRUE(runUntil([&] {
-        return hears(bobHears, testing::aliceToneHz) && hears(aliceHears, testing::bobToneHz);
-    })) << report();
+    ASSERT_TRUE(runUntil([&] { return bothHeard(*talking); }, bound)) << report(*talking);
 
+    auto held = step();
     p.valueOf(p.alice.client->setCallHeld(aliceCall, true));
-    ASSERT_TRUE(runUntil([&] { return p.alice.callIs(aliceCall, CallState::held); })) << report();
-    EXPECT_TRUE(runUntil([&] {
-        return silent(bobHears, testing::aliceToneHz) && silent(aliceHears, testing::bobToneHz);
-    })) << report();
+    ASSERT_TRUE(runUntil([&] { return p.alice.callIs(aliceCall, CallState::held); })) << report(*held);
+    // Silence counts from the hold's answer: what was in flight before it may still play.
+    held = step();
+    EXPECT_TRUE(runUntil(
+        [&] { return held->bobHeard.silent(silentRun) && held->aliceHeard.silent(silentRun); }, bound))
+        << report(*held);
 
+    auto resumed = step();
     p.valueOf(p.alice.client->setCallHeld(aliceCall, false));
-    ASSERT_TRUE(runUntil([&] { return p.alice.callIs(aliceCall, CallState::active); })) << report();
-    EXPECT_TRUE(runUntil([&] {
-        return hears(bobHears, testing::aliceToneHz) && hears(aliceHears, testing::bobToneHz);
-    })) << report();
+    ASSERT_TRUE(runUntil([&] { return p.alice.callIs(aliceCall, CallState::active); })) << report(*resumed);
+    EXPECT_TRUE(runUntil([&] { return bothHeard(*resumed); }, bound)) << report(*resumed);
 
+    auto muted = step();
     p.valueOf(p.alice.client->setMicrophoneMuted(true));
-    EXPECT_TRUE(runUntil([&] { return silent(bobHears, testing::aliceToneHz); })) << report();
-    EXPECT_TRUE(hears(aliceHears, testing::bobToneHz)) << report();
+    muted = step();
+    // bob's tone goes on reaching alice the whole time her microphone is silenced.
+    EXPECT_TRUE(runUntil(
+        [&] { return muted->bobHeard.silent(silentRun) && muted->aliceHeard.heard(heardRun); }, bound))
+        << report(*muted);
+    auto unmuted = step();
     p.valueOf(p.alice.client->setMicrophoneMuted(false));
-    EXPECT_TRUE(runUntil([&] { return hears(bobHears, testing::aliceToneHz); })) << report();
+    EXPECT_TRUE(runUntil([&] { return unmuted->bobHeard.heard(heardRun); }, bound)) << report(*unmuted);
 
     p.hangUp(aliceCall, bobCall);
     EXPECT_TRUE(p.alice.mediaLog->failures.isEmpty() && p.bob.mediaLog->failures.isEmpty())

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <cmath>
 #include <vector>
 
@@ -24,7 +25,7 @@ protected:
     DefaultSoundsPlayback() : pulse_(testing::sharedPulseAudio()) {}
 
     template <class Condition>
-    bool runUntil(Condition condition, std::chrono::milliseconds bound = 10s) {
+    bool runUntil(Condition condition, std::chrono::milliseconds bound = testing::soundBound(10s)) {
         const QDeadlineTimer deadline(bound);
         while (!condition() && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
@@ -62,9 +63,16 @@ TEST_F(DefaultSoundsPlayback, EachDefaultSoundIsAnAssetThatDecodesAndIsHeard) {
         MonitorRecording recording(pulse_);
         await(player.setSource(*source));
         await(player.start());
-        ASSERT_TRUE(runUntil([&] { return completed; }));
+        // Each sound lasts at most a few seconds; a loaded machine stretches its decoding and playout,
+        // and a sound that never ends says how far it came.
+        QElapsedTimer started;
+        started.start();
+        const bool ended = runUntil([&] { return completed; }, testing::soundBound(30s));
         runFor(300ms);
         const RecordedSound sound = recording.stop();
+        ASSERT_TRUE(ended) << "no completion after " << started.elapsed() << " ms: the monitor recorded "
+                           << sound.length().count() << " ms, " << sound.loudDuration().count()
+                           << " ms of it loud";
         EXPECT_GE(sound.loudDuration(), 100ms);
         pitches.push_back(sound.frequency());
     }

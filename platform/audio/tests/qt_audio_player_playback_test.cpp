@@ -23,7 +23,7 @@ protected:
     QtAudioPlayerPlayback() : pulse_(testing::sharedPulseAudio()) {}
 
     template <class Condition>
-    bool runUntil(Condition condition, std::chrono::milliseconds bound = 10s) {
+    bool runUntil(Condition condition, std::chrono::milliseconds bound = testing::soundBound(10s)) {
         const QDeadlineTimer deadline(bound);
         while (!condition() && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);

@@ -94,6 +94,34 @@ TEST(PulseAudioServer, AClientsEnvironmentSendsItsSoundToItsOwnSpeaker) {
     EXPECT_EQ(defaultSink.blockRatio(600.0, 500ms), 0.0);
 }
 
+// Runs count from the moment they are made: a tone that came and went is a run of tone blocks and
+// then one without, found however late they are asked for, and another frequency is not heard.
+TEST(PulseAudioServer, ToneRunsFindATonesRunAndTheSilenceAfterItLate) {
+    PulseAudioServer &server = sharedPulseAudio();
+    const AudioClientDevices erin = server.addClient("erin");
+    ToneDetector microphone(server, erin.microphone);
+    ToneRuns runs(microphone, 1000.0);
+    ToneRuns otherRuns(microphone, 600.0);
+    EXPECT_FALSE(runs.heard(20ms));
+    {
+        TonePlayer tone(server, erin.microphoneSink, 1000.0);
+        ASSERT_TRUE(microphone.waitForTone(1000.0, 500ms, 0.9, soundBound(10s)));
+        QThread::msleep(300);
+    }
+    ASSERT_TRUE(microphone.waitForToneBelow(1000.0, 600ms, 0.0, soundBound(10s)));
+    // Asked only now, after both.
+    EXPECT_TRUE(runs.heard(500ms)) << runs.describe().toStdString();
+    EXPECT_TRUE(runs.silent(500ms)) << runs.describe().toStdString();
+    EXPECT_FALSE(otherRuns.heard(20ms)) << otherRuns.describe().toStdString();
+    EXPECT_TRUE(otherRuns.silent(1s)) << otherRuns.describe().toStdString();
+    EXPECT_TRUE(runs.describe().contains(QStringLiteral("tone "))) << runs.describe().toStdString();
+
+    // A run made after the tone sees none of it.
+    ToneRuns after(microphone, 1000.0);
+    QThread::msleep(200);
+    EXPECT_FALSE(after.heard(20ms)) << after.describe().toStdString();
+}
+
 TEST(PulseAudioServer, RefusesAClientNameThatWouldBeMoreThanAName) {
     PulseAudioServer &server = sharedPulseAudio();
     for (const char *name : {"", "a b", "x sink_name=y", "Alice", "a\"b"}) {
