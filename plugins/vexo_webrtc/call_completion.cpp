@@ -235,20 +235,25 @@ vexo::value::Value callReceipt(const CallCompletion &done, const CallCompletionT
     const std::uint64_t source = abi::loadU64(bytes, completion::kSourceRef).value_or(0);
     const std::uint64_t sender = abi::loadU64(bytes, completion::kSenderRef).value_or(0);
 
-    std::vector<std::pair<QString, Value>> postcondition = {
-        {"signalingState",
-         named(u32(bytes, completion::kSignalingState), {"stable", "haveLocalOffer", "unknown", "closed"})},
-        {"iceGatheringState",
-         named(u32(bytes, completion::kIceGatheringState), {"new", "gathering", "complete"})},
-        {"peerConnectionState", kPeerConnectionState.name(u32(bytes, completion::kPeerConnectionState))},
-        {"held", close         ? Value()
-                 : holdAndMute ? tri(u32(bytes, completion::kHeld))
-                               : Value(false)},
-        {"mutedPreference", close ? Value() : Value(u32(bytes, completion::kMutePreference) == 1)},
-        {"trackEnabled", tri(u32(bytes, completion::kTrackEnabled))},
-        {"senderEncodingActive", tri(u32(bytes, completion::kSenderEncodingActive))},
-        {"remainingObjects", qint64{u32(bytes, completion::kRemainingObjects)}},
-    };
+    // Built entry by entry: GCC 12 at -O2 reports a maybe-uninitialised read when a list of these
+    // pairs is copied out of an initializer list of conditional temporaries.
+    std::vector<std::pair<QString, Value>> postcondition;
+    postcondition.emplace_back("signalingState", named(u32(bytes, completion::kSignalingState),
+                                                       {"stable", "haveLocalOffer", "unknown", "closed"}));
+    postcondition.emplace_back("iceGatheringState", named(u32(bytes, completion::kIceGatheringState),
+                                                          {"new", "gathering", "complete"}));
+    postcondition.emplace_back("peerConnectionState",
+                               kPeerConnectionState.name(u32(bytes, completion::kPeerConnectionState)));
+    if (close) {
+        postcondition.emplace_back("held", Value());
+        postcondition.emplace_back("mutedPreference", Value());
+    } else {
+        postcondition.emplace_back("held", holdAndMute ? tri(u32(bytes, completion::kHeld)) : Value(false));
+        postcondition.emplace_back("mutedPreference", Value(u32(bytes, completion::kMutePreference) == 1));
+    }
+    postcondition.emplace_back("trackEnabled", tri(u32(bytes, completion::kTrackEnabled)));
+    postcondition.emplace_back("senderEncodingActive", tri(u32(bytes, completion::kSenderEncodingActive)));
+    postcondition.emplace_back("remainingObjects", qint64{u32(bytes, completion::kRemainingObjects)});
     if (holdAndMute) {
         postcondition.emplace_back("pendingHeld", tri(u32(bytes, completion::kPendingHeld)));
         postcondition.emplace_back("unmuteDeferred", tri(u32(bytes, completion::kUnmuteDeferred)));
@@ -268,19 +273,19 @@ vexo::value::Value callReceipt(const CallCompletion &done, const CallCompletionT
             static_cast<qint64>(abi::loadU64(bytes, completion::kSourceGeneration).value_or(0)));
     }
 
-    std::vector<std::pair<QString, Value>> receipt = {
-        {"schemaVersion", 1},
-        {"requestId", qint64{target.requestId}},
-        {"operationId", QString::number(done.pendingId)},
-        {"outcome", outcome},
-        {"completedAtMonotonicMicros",
-         qint64{abi::loadI64(bytes, completion::kCompletedAtMicros).value_or(0)}},
-        {"callRef", QString::fromStdString(target.callRef)},
-        {"callGeneration", qint64{abi::loadI64(bytes, completion::kCallGeneration).value_or(0)}},
-        {"sourceRef", reference(sourceReference(source), source)},
-        {"senderRef", reference(senderReference(sender), sender)},
-        {"postcondition", Value::map(std::move(postcondition))},
-    };
+    std::vector<std::pair<QString, Value>> receipt;
+    receipt.emplace_back("schemaVersion", 1);
+    receipt.emplace_back("requestId", qint64{target.requestId});
+    receipt.emplace_back("operationId", QString::number(done.pendingId));
+    receipt.emplace_back("outcome", outcome);
+    receipt.emplace_back("completedAtMonotonicMicros",
+                         qint64{abi::loadI64(bytes, completion::kCompletedAtMicros).value_or(0)});
+    receipt.emplace_back("callRef", QString::fromStdString(target.callRef));
+    receipt.emplace_back("callGeneration",
+                         qint64{abi::loadI64(bytes, completion::kCallGeneration).value_or(0)});
+    receipt.emplace_back("sourceRef", reference(sourceReference(source), source));
+    receipt.emplace_back("senderRef", reference(senderReference(sender), sender));
+    receipt.emplace_back("postcondition", Value::map(std::move(postcondition)));
     if (createsDescription(target.kind)) {
         const bool offer =
             u32(bytes, completion::kDescription + abi::description::kType) == abi::description::kTypeOffer;
