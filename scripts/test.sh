@@ -7,6 +7,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# ccache keys on paths relative to the checkout, so a fresh clone elsewhere (CI's) reuses what an
+# earlier tree of the same sources compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 
 jobs=$(nproc)
 ci=false
