@@ -15,6 +15,7 @@
 //
 // Use on the scheduler's thread.
 
+#include <memory>
 #include <optional>
 
 #include "platform/async/cancellation.h"
@@ -28,17 +29,19 @@ public:
     ConnectSignalHook() = default;
     // `fired` runs (on a microtask) once `signal` fires, unless the hook was reset first.
     ConnectSignalHook(const async::CancellationSignal &signal, async::UniqueFunction<void()> fired)
-        : child_(async::CancellationSignal::childOf(signal)) {
+        : child_(std::make_unique<async::CancellationSignal>(async::CancellationSignal::childOf(signal))) {
         child_->whenCancelled().then([fired = std::move(fired)]() mutable { fired(); }).ignore();
     }
     ConnectSignalHook(ConnectSignalHook &&) noexcept = default;
     ConnectSignalHook &operator=(ConnectSignalHook &&) noexcept = default;
 
-    bool isHooked() const { return child_.has_value(); }
+    bool isHooked() const { return child_ != nullptr; }
     void reset() { child_.reset(); }
 
 private:
-    std::optional<async::CancellationSignal> child_;
+    // Held through a pointer, not an optional: GCC 12 at -O2 reports the optional's move assignment
+    // as a maybe-uninitialised read of the signal's state.
+    std::unique_ptr<async::CancellationSignal> child_;
 };
 
 class ConnectCallState {
