@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -105,8 +106,12 @@ TEST(PulseAudioServer, ToneRunsFindATonesRunAndTheSilenceAfterItLate) {
     EXPECT_FALSE(runs.heard(20ms));
     {
         TonePlayer tone(server, erin.microphoneSink, 1000.0);
-        ASSERT_TRUE(microphone.waitForTone(1000.0, 500ms, 0.9, soundBound(10s)));
-        QThread::msleep(300);
+        // The tone plays until a run of its own has reached past the length asked below: on a loaded
+        // machine blocks come late and unevenly, so a fixed time of playing may not make the run.
+        ToneRuns playing(microphone, 1000.0);
+        const QDeadlineTimer deadline(soundBound(10s));
+        while (!playing.heard(700ms) && !deadline.hasExpired()) QThread::msleep(20);
+        ASSERT_TRUE(playing.heard(700ms)) << playing.describe().toStdString();
     }
     ASSERT_TRUE(microphone.waitForToneBelow(1000.0, 600ms, 0.0, soundBound(10s)));
     // Asked only now, after both.
