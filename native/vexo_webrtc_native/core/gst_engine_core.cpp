@@ -543,6 +543,7 @@ CallPtr GstEngineCore::buildCall(CommandToken token, bool shared, int opusPt, st
     call->pipeline = std::move(pipeline);
     connectSignals(*call);
     if (!acquireSource(*call, error)) {
+        gst_element_set_state(call->pipeline->pipeline(), GST_STATE_NULL);
         call->pipeline.reset();
         return nullptr;
     }
@@ -713,6 +714,10 @@ void GstEngineCore::teardown(GstCall &call) {
     call.onGathered = nullptr;
     if (!call.pipeline) return;
     releaseSource(call);
+    // The streaming threads stop while the call still holds its pipeline: resetting the owner first
+    // would leave a pad-added on one of them reading an empty pointer until the state change to NULL
+    // has joined them.
+    gst_element_set_state(call.pipeline->pipeline(), GST_STATE_NULL);
     call.pipeline.reset();
     std::lock_guard lock(stateMutex_);
     if (liveCalls_ > 0) --liveCalls_;
