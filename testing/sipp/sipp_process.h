@@ -38,6 +38,9 @@
 //   uas_info.xml        answers, takes any number of DTMF INFOs (each logged "INFO Signal=…"), the BYE
 //   uas_cancel.xml      rings and never answers: takes the CANCEL, 487, its ACK
 //   uas_busy.xml        486 Busy Here
+//   uas_no_final.xml    rings and never sends a final response: answers the CANCEL 200, no 487
+//   uas_late_fork.xml   a fork cancelled by the proxy that answers 200 all the same (its 200 crossed
+//                       the CANCEL): the ACK and BYE logged with their To tags ("fork BYE tag=…")
 //   uas_transferee.xml  answers, takes a REFER (Refer-To logged), 202, NOTIFY 100 and 200, waits up to
 //                       40 s for the BYE (give the run a `timeout` past that)
 //   uas_info_refer.xml  answers, takes an INFO and a REFER, NOTIFY 200, hangs up itself

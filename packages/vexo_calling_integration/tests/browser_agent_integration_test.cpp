@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -199,6 +200,32 @@ TEST_F(CallsWithABrowserAgent, TheBrowserCallsAliceHoldsFromEachSideAndHangsUp) 
     EXPECT_TRUE(runUntil([&] { return p.alice.mediaLog->has(aliceCall, RtcMediaState::closed); }))
         << report();
     EXPECT_TRUE(p.alice.mediaLog->failures.isEmpty()) << report();
+}
+
+// alice's client rings with a 180 that carries her Contact, so the browser shows the ringing, with
+// the early dialog JsSIP makes of it, while alice has not answered yet.
+TEST_F(CallsWithABrowserAgent, TheBrowserShowsAlicesRingingBeforeSheAnswers) {
+    CallsMediaPair &p = *pair_;
+    browser_->request({{"type", "call"}, {"target", "sip:alice@" + KamailioServer::domain().toStdString()}});
+    ASSERT_TRUE(runUntil([&] { return !p.alice.callsIn(CallState::incoming).empty(); })) << report();
+    const CallId aliceCall = p.alice.callsIn(CallState::incoming).front();
+    ASSERT_TRUE(runUntil([&] { return callState() == "progress"; })) << report();
+    const nlohmann::json provisional = status()["call"]["provisional"];
+    ASSERT_EQ(provisional.size(), 1u) << provisional.dump();
+    EXPECT_EQ(provisional[0].value("status", 0), 180) << provisional.dump();
+    // alice's own Contact, with the alias Kamailio adds for her WebSocket connection.
+    EXPECT_TRUE(QString::fromStdString(provisional[0].value("contact", ""))
+                    .contains(QRegularExpression("^<sip:[0-9a-f]+@[0-9a-f]+\\.invalid;.*transport=ws>$")))
+        << provisional.dump();
+    EXPECT_TRUE(p.alice.callIs(aliceCall, CallState::incoming)) << report();
+
+    p.valueOf(p.alice.client->answer(aliceCall));
+    ASSERT_TRUE(runUntil([&] {
+        return p.alice.callIs(aliceCall, CallState::active) && callState() == "confirmed";
+    })) << report();
+    browser_->request({{"type", "hangup"}});
+    EXPECT_TRUE(runUntil([&] { return CallsMediaPair::ended(p.alice, aliceCall); })) << report();
+    EXPECT_EQ(p.alice.call(aliceCall)->endReason(), CallEndReason::remoteHangup);
 }
 
 }  // namespace
