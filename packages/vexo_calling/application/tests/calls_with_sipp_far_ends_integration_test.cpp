@@ -64,11 +64,11 @@ protected:
 
 // The CANCEL reaches SIPp and is answered, but the INVITE never gets its 487: the call still ends,
 // canceled, 64*T1 after the CANCEL, and the client takes the next call. Kamailio's own INVITE timer
-// (two minutes from the last provisional) would end it far later. About 35 s of real time.
+// (two minutes by default) would end it far later. About 33 s of real time.
 TEST_P(CallsWithSippFarEnds, ACancelledCallWhoseInviteNeverGetsAFinalResponseEndsCanceledAfter64T1) {
     SippProcess sipp;
     sipp.registerAt(kamailio());
-    sipp.start({.scenario = QStringLiteral("uas_no_final.xml"), .timeout = std::chrono::seconds(60)});
+    sipp.start({.scenario = QStringLiteral("uas_no_final.xml")});
     Party &alice = party(QStringLiteral("alice"));
     const auto id = callSipp(alice);
     ASSERT_TRUE(id);
