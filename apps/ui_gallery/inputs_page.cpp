@@ -33,19 +33,23 @@ void focusAtEnd(VexoTextInput *input) {
 
 std::vector<GallerySpecimen> inputSpecimens(const VexoThemeData &theme) {
     std::vector<GallerySpecimen> specimens;
-    specimens.push_back(specimen(QStringLiteral("placeholder"), theme,
-                                 new VexoTextInput({.placeholder = QStringLiteral("Поиск по имени или номеру")})));
-    specimens.push_back(specimen(QStringLiteral("text"), theme,
-                                 withText(new VexoTextInput({.placeholder = QStringLiteral("Логин")}),
-                                          QStringLiteral("ivanova.m"))));
-    auto *focused = withText(new VexoTextInput({.placeholder = QStringLiteral("Логин")}), QStringLiteral("ivanova.m"));
+    specimens.push_back(
+        specimen(QStringLiteral("placeholder"), theme,
+                 new VexoTextInput({.placeholder = QStringLiteral("Поиск по имени или номеру")})));
+    specimens.push_back(specimen(
+        QStringLiteral("text"), theme,
+        withText(new VexoTextInput({.placeholder = QStringLiteral("Логин")}), QStringLiteral("ivanova.m"))));
+    auto *focused =
+        withText(new VexoTextInput({.placeholder = QStringLiteral("Логин")}), QStringLiteral("ivanova.m"));
     specimens.push_back(specimen(QStringLiteral("focus"), theme, focused));
     focusAtEnd(focused);
-    specimens.push_back(specimen(QStringLiteral("disabled"), theme,
-                                 withText(new VexoTextInput({.placeholder = QStringLiteral("Логин"), .enabled = false}),
-                                          QStringLiteral("ivanova.m"))));
-    specimens.push_back(specimen(QStringLiteral("disabled_placeholder"), theme,
-                                 new VexoTextInput({.placeholder = QStringLiteral("Логин"), .enabled = false})));
+    specimens.push_back(
+        specimen(QStringLiteral("disabled"), theme,
+                 withText(new VexoTextInput({.placeholder = QStringLiteral("Логин"), .enabled = false}),
+                          QStringLiteral("ivanova.m"))));
+    specimens.push_back(
+        specimen(QStringLiteral("disabled_placeholder"), theme,
+                 new VexoTextInput({.placeholder = QStringLiteral("Логин"), .enabled = false})));
     specimens.push_back(
         specimen(QStringLiteral("obscured"), theme,
                  withText(new VexoTextInput({.placeholder = QStringLiteral("Пароль"), .obscureText = true}),
@@ -60,14 +64,15 @@ std::vector<GallerySpecimen> inputSpecimens(const VexoThemeData &theme) {
                                                              .prefixGlyph = VexoIcon::search,
                                                              .suffix = clear}),
                                           QStringLiteral("Петров"))));
-    specimens.push_back(specimen(QStringLiteral("prefix_placeholder"), theme,
-                                 new VexoTextInput({.placeholder = QStringLiteral("Поиск"),
-                                                    .prefixGlyph = VexoIcon::search})));
+    specimens.push_back(specimen(
+        QStringLiteral("prefix_placeholder"), theme,
+        new VexoTextInput({.placeholder = QStringLiteral("Поиск"), .prefixGlyph = VexoIcon::search})));
     specimens.push_back(specimen(
         QStringLiteral("four_line"), theme,
-        withText(new VexoTextInput({.placeholder = QStringLiteral("Комментарий"), .maxLines = 4, .height = 112}),
-                 QStringLiteral("Клиент просил перезвонить после 18:00.\nНомер для связи — рабочий.\nВопрос по "
-                                "счёту за ноябрь."))));
+        withText(
+            new VexoTextInput({.placeholder = QStringLiteral("Комментарий"), .maxLines = 4, .height = 112}),
+            QStringLiteral("Клиент просил перезвонить после 18:00.\nНомер для связи — рабочий.\nВопрос по "
+                           "счёту за ноябрь."))));
     return specimens;
 }
 

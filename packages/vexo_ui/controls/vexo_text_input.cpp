@@ -33,8 +33,8 @@ void paintCaret(QWidget *on, const QRect &rect, const QColor &color, int radius)
 
 // An edit is the old text with one range replaced: the longest common prefix and suffix bound it.
 struct Replacement {
-    int start;         // where the replaced range starts, in both texts
-    int insertedEnd;   // where the inserted text ends in the new text
+    int start;        // where the replaced range starts, in both texts
+    int insertedEnd;  // where the inserted text ends in the new text
 };
 
 Replacement replacementBetween(const QString &before, const QString &after) {
@@ -126,7 +126,8 @@ protected:
     void paintEvent(QPaintEvent *event) override {
         QLineEdit::paintEvent(event);
         if (owner_->caretShown()) {
-            paintCaret(this, caretRect(), owner_->theme_.data().colorScheme().accent, owner_->style_.caretRadius);
+            paintCaret(this, caretRect(), owner_->theme_.data().colorScheme().accent,
+                       owner_->style_.caretRadius);
         }
     }
     void focusInEvent(QFocusEvent *event) override {
@@ -303,7 +304,8 @@ void VexoTextInput::applyTheme() {
     const VexoTextStyle &text = theme.toolkitTheme().typography().bodyLarge;
     QPalette palette = editor_->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Text, group == QPalette::Disabled ? colors.textDisabled : colors.textPrimary);
+        palette.setColor(group, QPalette::Text,
+                         group == QPalette::Disabled ? colors.textDisabled : colors.textPrimary);
         palette.setColor(group, QPalette::PlaceholderText, colors.textMuted);
         palette.setColor(group, QPalette::Base, style_.editorBackground);
     }
@@ -334,12 +336,13 @@ void VexoTextInput::layoutParts() {
         static_cast<PlainEditor *>(editor_)->setTopMargin(std::max(0, (innerHeight - block) / 2));
         editor_->setGeometry(left, border, width, innerHeight);
     } else {
-        editor_->setGeometry(left - kLineEditTextMargin, border, width + 2 * kLineEditTextMargin, innerHeight);
+        editor_->setGeometry(left - kLineEditTextMargin, border, width + 2 * kLineEditTextMargin,
+                             innerHeight);
     }
     const auto centre = [](QWidget *part, const QRect &box) {
         const QSize hint = part->sizeHint().boundedTo(box.size());
-        part->setGeometry(box.x() + (box.width() - hint.width()) / 2, box.y() + (box.height() - hint.height()) / 2,
-                          hint.width(), hint.height());
+        part->setGeometry(box.x() + (box.width() - hint.width()) / 2,
+                          box.y() + (box.height() - hint.height()) / 2, hint.width(), hint.height());
     };
     if (props_.prefixIcon != nullptr) centre(props_.prefixIcon, prefixBox());
     if (props_.suffix != nullptr) centre(props_.suffix, suffixBox());
@@ -385,7 +388,8 @@ void VexoTextInput::editorEdited() {
     const VexoTextValue edited = editorValue();
     VexoTextValue result = edited;
     try {
-        for (const VexoTextInputFormatter &formatter : props_.inputFormatters) result = formatter(old, result);
+        for (const VexoTextInputFormatter &formatter : props_.inputFormatters)
+            result = formatter(old, result);
     } catch (...) {
         detail::reportCallbackError(std::current_exception());
         result = old;  // a formatter that fails refuses the edit

@@ -36,7 +36,17 @@
 
 namespace vexo {
 
-enum class VexoKeyboardType { text, multiline, number, phone, datetime, emailAddress, url, visiblePassword, name };
+enum class VexoKeyboardType {
+    text,
+    multiline,
+    number,
+    phone,
+    datetime,
+    emailAddress,
+    url,
+    visiblePassword,
+    name
+};
 // What the editor tells the input method for a keyboard type.
 Qt::InputMethodHints vexoInputMethodHints(VexoKeyboardType type);
 

@@ -17,9 +17,9 @@ struct VexoTextInputStyle {
     int caretRadius = 2;
     int defaultHeight = 34;
     int defaultWidth = 240;  // what the input asks for when its owner gives it no width
-    QColor lightFill = QColor::fromRgba(0xFFFFFFFF);      // the enabled fill in a light theme
-    QColor editorBackground = QColor::fromRgba(0);        // the embedded editor shows the box through
-    std::chrono::milliseconds caretBlink{500};            // each phase of the caret's blink
+    QColor lightFill = QColor::fromRgba(0xFFFFFFFF);  // the enabled fill in a light theme
+    QColor editorBackground = QColor::fromRgba(0);    // the embedded editor shows the box through
+    std::chrono::milliseconds caretBlink{500};        // each phase of the caret's blink
 };
 
 }  // namespace vexo

@@ -98,7 +98,8 @@ TEST(VexoTextInputTest, FocusBeatsHoverOnTheBorderAndADisabledInputKeepsTheBorde
     };
     for (const BoxCase &c : cases) {
         SCOPED_TRACE(c.name);
-        Window window(new VexoTextInput({.placeholder = QStringLiteral("Поиск"), .enabled = c.enabled}), *c.theme);
+        Window window(new VexoTextInput({.placeholder = QStringLiteral("Поиск"), .enabled = c.enabled}),
+                      *c.theme);
         if (c.hovered) hover(window.input);
         if (c.focused) window.focusInput();
         const QImage image = window.render();
@@ -110,7 +111,8 @@ TEST(VexoTextInputTest, FocusBeatsHoverOnTheBorderAndADisabledInputKeepsTheBorde
 
 TEST(VexoTextInputTest, TheAccessibleNameFallsBackToThePlaceholder) {
     VexoTextInput unlabelled({.placeholder = QStringLiteral("Поиск по имени")});
-    VexoTextInput labelled({.placeholder = QStringLiteral("ЧЧ:ММ"), .semanticLabel = QStringLiteral("Время начала"),
+    VexoTextInput labelled({.placeholder = QStringLiteral("ЧЧ:ММ"),
+                            .semanticLabel = QStringLiteral("Время начала"),
                             .enabled = false});
     QAccessibleInterface *first = QAccessible::queryAccessibleInterface(unlabelled.editor());
     QAccessibleInterface *second = QAccessible::queryAccessibleInterface(labelled.editor());
@@ -126,9 +128,9 @@ TEST(VexoTextInputTest, TheAccessibleNameFallsBackToThePlaceholder) {
 TEST(VexoTextInputTest, MaxLengthCountsUserPerceivedCharactersAndRefusesTheOneTooMany) {
     VexoTextController controller;
     QStringList changes;
-    VexoTextInput input({.controller = &controller,
-                         .maxLength = 14,
-                         .onChanged = [&](const QString &text) { changes << text; }});
+    VexoTextInput input({.controller = &controller, .maxLength = 14, .onChanged = [&](const QString &text) {
+                             changes << text;
+                         }});
     // Thirteen characters in fifteen UTF-16 units: an accented e (two code points) and an emoji (a
     // surrogate pair) among them.
     const QString thirteen = QStringLiteral("Привет, e\u0301\U0001F44D ми");
@@ -189,7 +191,7 @@ TEST(VexoTextInputTest, TheCaretIsTheInputsOwnInTheAccentAndQtsStaysHidden) {
     EXPECT_TRUE(window.input->caretRect().isEmpty());  // not focused: no caret
     window.focusInput();
     QTest::keyClick(window.input->editor(), Qt::Key_End);  // Tab selected the text
-    const QImage on = window.render();  // a line edit places its text when it paints
+    const QImage on = window.render();                     // a line edit places its text when it paints
     const QRect caret = window.input->caretRect();
     ASSERT_FALSE(caret.isEmpty());
     EXPECT_EQ(caret.width(), 2);
