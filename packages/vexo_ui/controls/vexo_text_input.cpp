@@ -459,6 +459,7 @@ void VexoTextInput::editorFocusOut(Qt::FocusReason reason) {
 void VexoTextInput::setTapFilter(bool installed) {
     if (installed == tapFilterInstalled_) return;
     tapFilterInstalled_ = installed;
+    if (qApp == nullptr) return;
     if (installed) {
         qApp->installEventFilter(this);
     } else {
