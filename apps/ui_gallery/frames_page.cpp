@@ -1,5 +1,7 @@
 #include <QGridLayout>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "apps/ui_gallery/gallery_page.h"
 #include "apps/ui_gallery/gallery_widgets.h"
@@ -7,6 +9,7 @@
 #include "vexo_ui/controls/vexo_floating_window_shell.h"
 #include "vexo_ui/controls/vexo_full_page_editor_header.h"
 #include "vexo_ui/controls/vexo_info_bar.h"
+#include "vexo_ui/controls/vexo_page_content.h"
 #include "vexo_ui/controls/vexo_refresh_bar.h"
 
 namespace vexo::gallery {
@@ -158,12 +161,56 @@ std::unique_ptr<QWidget> refreshBars(const VexoThemeData &theme) {
     return std::unique_ptr<QWidget>(content);
 }
 
+// A page under an overlay, with a floating window over it that follows the drags of its strip,
+// kept inside the page.
+QWidget *shellOverPage(const VexoThemeData &theme) {
+    const VexoTextTheme &text = theme.toolkitTheme().typography();
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(theme.spacing().sm);
+    column->addWidget(new VexoRefreshBar({.lastRefreshedAt = DateTime::local(2024, 3, 10, 14, 5, 9),
+                                          .onRefresh = [] {},
+                                          .leading = new TextLine(QStringLiteral("Задачи"), text.title),
+                                          .refreshTooltip = QStringLiteral("Обновить задачи")}));
+    for (const char *line : {"Обзвон должников · 124 клиента", "Опрос качества · 57 клиентов",
+                             "Продление договоров · 310 клиентов", "Напоминание о визите · 18 клиентов"}) {
+        column->addWidget(new TextLine(QString::fromUtf8(line), text.bodyLarge));
+    }
+    column->addStretch();
+    auto *page = new QWidget;
+    page->setFixedSize(theme.controlSizes().sidePanelWidth * 2, theme.controlSizes().sidePanelWidth);
+    auto *content = new VexoPageContent(body, page);
+    content->setGeometry(page->rect());
+    auto *shell = new VexoFloatingWindowShell({.title = QStringLiteral("Входящий вызов"),
+                                               .size = shellSize(theme),
+                                               .tone = VexoFloatingWindowTone::accent,
+                                               .onClose = [] {},
+                                               .child = callDetails(theme)},
+                                              theme, page);
+    shell->move(page->width() - shell->width() - theme.spacing().xxxl,
+                theme.spacing().xxxl + theme.spacing().xl);
+    const QPointer<VexoFloatingWindowShell> moved(shell);
+    auto props = shell->props();
+    props.onMove = [moved, page](QPointF delta) {
+        if (moved.isNull()) return;
+        const QRect room = page->rect().adjusted(0, 0, -moved->width(), -moved->height());
+        const QPoint next = moved->pos() + delta.toPoint();
+        moved->move(std::clamp(next.x(), room.left(), room.right()),
+                    std::clamp(next.y(), room.top(), room.bottom()));
+    };
+    props.child = shell->props().child;
+    shell->setProps(std::move(props));
+    return page;
+}
+
 }  // namespace
 
 std::vector<GallerySpecimen> frameSpecimens(const VexoThemeData &theme) {
     std::vector<GallerySpecimen> specimens;
     specimens.push_back({QStringLiteral("shell_tones"), specimenFrame(theme, shellTones(theme).release())});
     specimens.push_back({QStringLiteral("shell_long_title"), specimenFrame(theme, longTitleShell(theme))});
+    specimens.push_back({QStringLiteral("shell_over_page"), specimenFrame(theme, shellOverPage(theme))});
     specimens.push_back(
         {QStringLiteral("editor_header"), specimenFrame(theme, editorHeader(theme, true, false))});
     specimens.push_back(

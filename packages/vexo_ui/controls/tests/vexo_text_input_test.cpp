@@ -314,6 +314,23 @@ TEST(VexoTextInputTest, AMultiLineInputTakesEnterAsANewLineAndNeverSubmits) {
     EXPECT_EQ(input.sizeHint().height(), 112);
 }
 
+TEST(VexoTextInputTest, AnInputMovedIntoAScopeOfAnotherThemeWritesItsTextInThatTheme) {
+    VexoTextController controller(QStringLiteral("Иванов"));
+    auto *input = new VexoTextInput({.controller = &controller});
+    VexoThemeScope light(VexoThemeData::defaultLight(), input);
+    light.resize(240, 34);
+    renderWidget(&light);
+    EXPECT_EQ(input->editor()->palette().color(QPalette::Active, QPalette::Text),
+              VexoThemeData::defaultLight().colorScheme().textPrimary);
+    VexoThemeScope dark(VexoThemeData::defaultDark());
+    dark.resize(240, 34);
+    input->setParent(&dark);
+    const QImage image = renderWidget(&dark);
+    EXPECT_EQ(input->editor()->palette().color(QPalette::Active, QPalette::Text),
+              VexoThemeData::defaultDark().colorScheme().textPrimary);
+    EXPECT_EQ(pixelAt(image, {6, 17}), VexoThemeData::defaultDark().colorScheme().surface);
+}
+
 TEST(VexoTextInputTest, ThePointerIsTheTextCursorWhileEnabledAndTheArrowWhileDisabled) {
     VexoTextInput enabled({});
     VexoTextInput disabled({.enabled = false});
