@@ -27,9 +27,12 @@ void pressWithoutRelease(QWidget *widget) {
 
 void focus(QWidget *widget) {
     widget->setFocus(Qt::TabFocusReason);
-    // Off screen the window is never active, so the focus-in that a user's Tab gives is sent here.
+    // Off screen the window is never active, so the focus-in that a user's Tab gives is sent here,
+    // to the widget that takes the focus for this one.
+    QWidget *target = widget;
+    while (target->focusProxy() != nullptr) target = target->focusProxy();
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(widget, &in);
+    QCoreApplication::sendEvent(target, &in);
 }
 
 }  // namespace vexo::gallery

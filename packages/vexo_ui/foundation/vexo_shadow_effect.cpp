@@ -70,6 +70,12 @@ void VexoShadowEffect::setShadow(VexoShadowList layers, qreal cornerRadius) {
     update();
 }
 
+void VexoShadowEffect::setClipsSource(bool clips) {
+    if (clips == clipsSource_) return;
+    clipsSource_ = clips;
+    update();
+}
+
 int VexoShadowEffect::margin(const VexoShadowList &layers) {
     double extent = 0;
     for (const VexoShadow &layer : layers) {
@@ -147,7 +153,7 @@ const QImage &VexoShadowEffect::cached(const QSize &size) {
 }
 
 void VexoShadowEffect::draw(QPainter *painter) {
-    if (layers_.empty()) {
+    if (layers_.empty() && !clipsSource_) {
         drawSource(painter);
         return;
     }
@@ -164,7 +170,28 @@ void VexoShadowEffect::draw(QPainter *painter) {
     painter->setWorldTransform(QTransform());
     painter->drawImage(QRectF(QPointF(offset) - QPointF(m, m) * ratio, QSizeF(shadow.size()) * ratio),
                        shadow);
-    painter->drawPixmap(offset, source);
+    if (clipsSource_) {
+        // DestinationIn changes only what is drawn over, so the shape goes in as a whole mask.
+        QImage mask(source.size(), QImage::Format_Alpha8);
+        mask.fill(0);
+        {
+            QPainter shape(&mask);
+            shape.setRenderHint(QPainter::Antialiasing);
+            shape.setPen(Qt::NoPen);
+            shape.setBrush(QBrush(Qt::SolidPattern));  // only its alpha counts
+            const qreal radius = cornerRadius_ * ratio;
+            shape.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(mask.size())), radius, radius);
+        }
+        QImage clipped = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter cut(&clipped);
+            cut.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            cut.drawImage(0, 0, mask);
+        }
+        painter->drawImage(offset, clipped);
+    } else {
+        painter->drawPixmap(offset, source);
+    }
     painter->setWorldTransform(saved);
 }
 

@@ -4,7 +4,9 @@
 // is the rectangle grown by its spread, moved by its offset and blurred by its blur radius, painted
 // first layer to last, then the widget on top. The widget keeps its own geometry; the shadow lies
 // outside it, on whatever is below. The painted shadow is kept per size, corner radius and token,
-// so a repaint of the widget costs one image draw.
+// so a repaint of the widget costs one image draw. With setClipsSource(true) the widget itself is
+// cut to the same rounded rectangle, antialiased, so that square children do not poke out at the
+// corners (a widget mask would cut them with jagged edges).
 //
 //     auto *shadow = new VexoShadowEffect(window);
 //     shadow->setShadow(theme.shadows().high, theme.radii().large);
@@ -26,6 +28,8 @@ public:
     const VexoShadowList &shadow() const { return layers_; }
     qreal cornerRadius() const { return cornerRadius_; }
     void setShadow(VexoShadowList layers, qreal cornerRadius);
+    bool clipsSource() const { return clipsSource_; }
+    void setClipsSource(bool clips);
 
     QRectF boundingRectFor(const QRectF &rect) const override;
 
@@ -48,6 +52,7 @@ private:
 
     VexoShadowList layers_;
     qreal cornerRadius_ = 0;
+    bool clipsSource_ = false;
     std::vector<Cached> cache_;
 };
 

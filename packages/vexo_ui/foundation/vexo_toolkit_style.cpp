@@ -1,6 +1,8 @@
 #include "vexo_ui/foundation/vexo_toolkit_style.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -62,9 +64,33 @@ int VexoToolkitStyle::pixelMetric(PixelMetric metric, const QStyleOption *option
     switch (metric) {
         case PM_ToolTipLabelFrameWidth:
             return VexoSpacing().xxs;
+        case PM_TextCursorWidth: {
+            // A line edit asks without naming itself; its option does.
+            const QObject *asking = widget != nullptr   ? widget
+                                    : option != nullptr ? option->styleObject
+                                                        : nullptr;
+            if (asking != nullptr && asking->property(ownCaretProperty).toBool()) return 0;
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
         default:
             return QProxyStyle::pixelMetric(metric, option, widget);
     }
+}
+
+int VexoToolkitStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                                QStyleHintReturn *returnData) const {
+    if (hint == SH_LineEdit_PasswordCharacter) return passwordCharacter;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+QStyle *vexoToolkitStyle() {
+    if (auto *style = qobject_cast<VexoToolkitStyle *>(QApplication::style())) return style;
+    static QPointer<VexoToolkitStyle> shared;
+    if (shared.isNull()) {
+        shared = new VexoToolkitStyle;
+        shared->setParent(qApp);
+    }
+    return shared.data();
 }
 
 }  // namespace vexo
