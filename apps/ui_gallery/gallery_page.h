@@ -45,5 +45,6 @@ std::vector<GallerySpecimen> textStyleSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> shadowSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> buttonSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> glyphSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> notificationSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery

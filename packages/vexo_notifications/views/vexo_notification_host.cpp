@@ -10,6 +10,7 @@
 #include "vexo_notifications/views/vexo_notification_view_texts.h"
 #include "vexo_ui/foundation/vexo_animation.h"
 #include "vexo_ui/foundation/vexo_callback.h"
+#include "vexo_ui/foundation/vexo_shadow_effect.h"
 
 namespace vexo {
 namespace notification_views {
@@ -83,6 +84,9 @@ public:
           closed_(scheduler, viewStyle().panelSlide, VexoCurve::easeOutCubic, 1, [this] { place(); }) {
         setObjectName(QStringLiteral("vexo-notification-panel-slide"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        // The shadow falls outside the slide, onto the content and the scrim to its left.
+        shadow_ = new VexoShadowEffect(this);
+        setGraphicsEffect(shadow_);
     }
 
     void setPanel(QWidget *panel) {
@@ -95,6 +99,8 @@ public:
         place();
     }
     void setArea(QSize area, int panelWidth) {
+        const VexoShadowList &shadow = VexoTheme::of(this).shadows().medium;
+        if (shadow_->shadow() != shadow) shadow_->setShadow(shadow, 0);
         area_ = area;
         panelWidth_ = panelWidth;
         place();
@@ -110,6 +116,7 @@ private:
     }
 
     Movement closed_;
+    VexoShadowEffect *shadow_;
     QWidget *panel_ = nullptr;
     QSize area_;
     int panelWidth_ = 0;

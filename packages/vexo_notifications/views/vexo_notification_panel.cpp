@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "vexo_notifications/center/vexo_notification_report_formatter.h"
@@ -127,6 +128,7 @@ QSize OccurrenceBadge::sizeHint() const {
 bool OccurrenceBadge::event(QEvent *event) {
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
         hovered_ = event->type() == QEvent::Enter;
+        faded_ = true;
         fade_.start();
         updateGeometry();
         update();
@@ -145,7 +147,8 @@ void OccurrenceBadge::paintEvent(QPaintEvent *) {
     painter.setBrush(theme.colorScheme().surfaceHover);
     const qreal radius = height() / 2.0;
     painter.drawRoundedRect(rect(), radius, radius);
-    painter.setOpacity(fade_.value());
+    // The new text fades in after each change; before the first one it is simply there.
+    painter.setOpacity(faded_ ? fade_.value() : 1.0);
     painter.setFont(textStyle(theme, style.occurrenceSize, QFont::DemiBold).font());
     painter.setPen(theme.colorScheme().textSecondary);
     painter.drawText(rect(), Qt::AlignCenter, shownText());
@@ -310,13 +313,15 @@ void NotificationCard::paintEvent(QPaintEvent *) {
 
 NotificationList::NotificationList(VexoNotificationCenter &center, async::Scheduler &scheduler,
                                    QWidget *parent)
-    : QAbstractScrollArea(parent), center_(center), scheduler_(scheduler) {
+    : QWidget(parent),
+      center_(center),
+      scheduler_(scheduler),
+      viewport_(new QWidget(this)),
+      bar_(new QScrollBar(Qt::Vertical, this)) {
     setObjectName(QStringLiteral("vexo-notification-list"));
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    verticalScrollBar()->setSingleStep(viewStyle().barHeight);
+    bar_->setSingleStep(viewStyle().barHeight);
+    bar_->hide();
+    connect(bar_, &QScrollBar::valueChanged, this, [this] { placeCards(); });
 }
 
 void NotificationList::setNotifications(const std::vector<VexoNotification> &notifications) {
@@ -339,15 +344,21 @@ bool NotificationList::event(QEvent *event) {
         measured_.clear();
         relayout();
     }
-    return QAbstractScrollArea::event(event);
+    return QWidget::event(event);
 }
 
 void NotificationList::resizeEvent(QResizeEvent *) {
     relayout();
 }
 
-void NotificationList::scrollContentsBy(int, int) {
-    placeCards();
+void NotificationList::wheelEvent(QWheelEvent *event) {
+    if (bar_->maximum() == 0) {
+        event->ignore();
+        return;
+    }
+    // A notch of 120 moves three lines of about 20 pixels, as the toolkit's own lists do.
+    bar_->setValue(bar_->value() - event->angleDelta().y() / 2);
+    event->accept();
 }
 
 void NotificationList::toggle(const QString &id) {
@@ -363,8 +374,24 @@ void NotificationList::toggle(const QString &id) {
 
 void NotificationList::relayout() {
     const auto &style = viewStyle();
+    const int barWidth = bar_->sizeHint().width();
+    // The bar takes its width from the cards only when they overflow without it.
+    int total = measure(width() - 2 * style.listMargin);
+    const bool overflows = total > height();
+    if (overflows) total = measure(width() - barWidth - 2 * style.listMargin);
+    total_ = total;
+    viewport_->setGeometry(0, 0, overflows ? width() - barWidth : width(), height());
+    bar_->setGeometry(width() - barWidth, 0, barWidth, height());
+    bar_->setVisible(overflows);
+    bar_->setPageStep(std::max(1, height()));
+    bar_->setRange(0, std::max(0, total_ - height()));
+    placeCards();
+}
+
+int NotificationList::measure(int cardWidth) {
+    const auto &style = viewStyle();
     const VexoThemeData &theme = VexoTheme::of(this);
-    const int width = std::max(1, viewport()->width() - 2 * style.listMargin);
+    const int width = std::max(1, cardWidth);
     const auto count = notifications_.size();
     tops_.resize(count);
     heights_.resize(count);
@@ -384,18 +411,14 @@ void NotificationList::relayout() {
         heights_[i] = it->second.height;
         y += it->second.height + style.listSpacing;
     }
-    total_ = count == 0 ? 0 : y - style.listSpacing + style.listMargin;
-    QScrollBar *bar = verticalScrollBar();
-    bar->setPageStep(viewport()->height());
-    bar->setRange(0, std::max(0, total_ - viewport()->height()));
-    placeCards();
+    return count == 0 ? 0 : y - style.listSpacing + style.listMargin;
 }
 
 void NotificationList::placeCards() {
     const auto &style = viewStyle();
-    const int top = verticalScrollBar()->value();
-    const int bottom = top + viewport()->height();
-    const int width = std::max(1, viewport()->width() - 2 * style.listMargin);
+    const int top = bar_->value();
+    const int bottom = top + viewport_->height();
+    const int width = std::max(1, viewport_->width() - 2 * style.listMargin);
     // The first card whose bottom lies below the top of the view.
     std::size_t first =
         static_cast<std::size_t>(std::upper_bound(tops_.begin(), tops_.end(), top) - tops_.begin());
@@ -410,7 +433,7 @@ void NotificationList::placeCards() {
             card->setContent(notification, expanded);
         } else {
             card = new NotificationCard(notification, expanded, scheduler_,
-                                        {.onToggle = [this](const QString &id) { toggle(id); }}, viewport());
+                                        {.onToggle = [this](const QString &id) { toggle(id); }}, viewport_);
         }
         card->setGeometry(style.listMargin, tops_[i] - top, width, heights_[i]);
         card->show();

@@ -10,9 +10,9 @@
 //
 // Opening a card's details marks its notification read; copy puts text on the system clipboard.
 
-#include <QAbstractScrollArea>
 #include <QHash>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSet>
 #include <QWidget>
 #include <functional>
@@ -47,6 +47,7 @@ protected:
 private:
     int count_;
     bool hovered_ = false;
+    bool faded_ = false;
     std::function<void()> onResize_;
     VexoAnimation fade_;
 };
@@ -87,10 +88,13 @@ private:
 };
 
 // The scrolling list of cards, with widgets only for the cards that intersect the viewport.
-class NotificationList : public QAbstractScrollArea {
+class NotificationList : public QWidget {
     Q_OBJECT
 public:
     NotificationList(VexoNotificationCenter &center, async::Scheduler &scheduler, QWidget *parent);
+
+    QWidget *viewport() const { return viewport_; }
+    QScrollBar *verticalScrollBar() const { return bar_; }
 
     void setNotifications(const std::vector<VexoNotification> &notifications);
     // The cards built now, by notification id.
@@ -100,7 +104,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *) override;
-    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     struct Measured {
@@ -111,10 +115,14 @@ private:
     };
     void toggle(const QString &id);
     void relayout();
+    // Heights and tops for cards of that width; the height of all of them.
+    int measure(int width);
     void placeCards();
 
     VexoNotificationCenter &center_;
     async::Scheduler &scheduler_;
+    QWidget *viewport_;
+    QScrollBar *bar_;
     std::vector<VexoNotification> notifications_;
     std::vector<int> tops_;
     std::vector<int> heights_;

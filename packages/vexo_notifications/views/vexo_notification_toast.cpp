@@ -2,8 +2,6 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
@@ -201,14 +199,9 @@ ToastCard::ToastCard(const VexoNotification &notification, bool expanded, async:
     setObjectName(QStringLiteral("vexo-notification-toast"));
     glyph_ = new SeverityGlyph(notification.severity(), viewStyle().toastIconSize, this);
     glyph_->setObjectName(QStringLiteral("vexo-notification-toast-severity-icon"));
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setWidgetResizable(false);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setAutoFillBackground(false);
+    scroll_ = new ScrollBox(this);
     column_ = new ToastColumn(notification, expanded, std::move(onToggle));
-    scroll_->setWidget(column_);
+    scroll_->setContent(column_);
     close_ = new ToastCloseButton(scheduler, std::move(onClose), this);
 }
 
@@ -237,15 +230,9 @@ void ToastCard::resizeEvent(QResizeEvent *) {
                         style.toastIconSize);
     const int columnX = pad + style.toastIconSize + style.toastGap;
     const int columnW = columnWidth(width());
-    const int viewport = std::max(0, height() - 2 * pad);
-    const int content = ToastColumn::heightFor(notification_, expanded_, columnW, theme);
-    // A column taller than the card scrolls; its bar then takes room from the column's right.
-    const bool scrolls = content > viewport;
-    const int barWidth = scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
-    scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    scroll_->setGeometry(columnX, pad, columnW, viewport);
-    column_->setFixedSize(std::max(1, columnW - barWidth),
-                          ToastColumn::heightFor(notification_, expanded_, columnW - barWidth, theme));
+    // A column taller than the card scrolls inside it.
+    scroll_->setGeometry(columnX, pad, columnW, std::max(0, height() - 2 * pad));
+    scroll_->setContentHeight(ToastColumn::heightFor(notification_, expanded_, columnW, theme));
     close_->move(width() - pad + style.lineGap - style.closeTarget, pad - style.lineGap);
 }
 

@@ -18,8 +18,6 @@
 #include "vexo_notifications/views/vexo_notification_view_texts.h"
 #include "vexo_ui/foundation/vexo_animation.h"
 
-class QScrollArea;
-
 namespace vexo::notification_views {
 
 class ToastCloseButton : public QAbstractButton {
@@ -83,7 +81,7 @@ private:
     VexoNotification notification_;
     bool expanded_;
     SeverityGlyph *glyph_;
-    QScrollArea *scroll_;
+    ScrollBox *scroll_;
     ToastColumn *column_;
     ToastCloseButton *close_;
 };

@@ -6,9 +6,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTextLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -158,6 +157,81 @@ QColor argbColor(quint32 argb) {
     QColor color;
     color.setRgba(argb);
     return color;
+}
+
+// ----- ScrollBox
+
+namespace {
+
+class ScrollThumb : public QWidget {
+public:
+    explicit ScrollThumb(QWidget *parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const qreal radius = width() / 2.0;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(VexoTheme::of(this).colorScheme().borderStrong);
+        painter.drawRoundedRect(rect(), radius, radius);
+    }
+};
+
+}  // namespace
+
+ScrollBox::ScrollBox(QWidget *parent) : QWidget(parent), thumb_(new ScrollThumb(this)) {
+    thumb_->hide();
+}
+
+void ScrollBox::setContent(QWidget *content) {
+    content_ = content;
+    content_->setParent(this);
+    content_->show();
+    thumb_->raise();
+    place();
+}
+
+void ScrollBox::setContentHeight(int height) {
+    contentHeight_ = height;
+    place();
+}
+
+int ScrollBox::maximumOffset() const {
+    return std::max(0, contentHeight_ - height());
+}
+
+void ScrollBox::scrollTo(int offset) {
+    offset_ = std::clamp(offset, 0, maximumOffset());
+    place();
+}
+
+void ScrollBox::wheelEvent(QWheelEvent *event) {
+    if (maximumOffset() == 0) {
+        event->ignore();
+        return;
+    }
+    // A notch of 120 moves three lines of about 20 pixels, as the toolkit's own lists do.
+    scrollTo(offset_ - event->angleDelta().y() / 2);
+    event->accept();
+}
+
+void ScrollBox::resizeEvent(QResizeEvent *) {
+    scrollTo(offset_);
+}
+
+void ScrollBox::place() {
+    offset_ = std::clamp(offset_, 0, maximumOffset());
+    if (content_) content_->setGeometry(0, -offset_, width(), std::max(contentHeight_, height()));
+    const bool overflows = maximumOffset() > 0;
+    thumb_->setVisible(overflows);
+    if (!overflows) return;
+    const auto &style = viewStyle();
+    const int length = std::max(style.linkHeight, height() * height() / std::max(1, contentHeight_));
+    const int top = (height() - length) * offset_ / std::max(1, maximumOffset());
+    thumb_->setGeometry(width() - style.scrollThumb, top, style.scrollThumb, length);
 }
 
 // ----- TextLine
@@ -331,18 +405,14 @@ LinkButton::Props detailsToggleProps(bool expanded, QColor color, std::function<
 
 InlineDetails::InlineDetails(const VexoNotification &notification, const QString &copyKey, QWidget *parent)
     : QWidget(parent), notification_(notification) {
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = new ScrollBox(this);
     label_ = new QLabel;
     label_->setWordWrap(true);
     label_->setTextFormat(Qt::PlainText);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label_->setAutoFillBackground(false);
-    scroll_->setWidget(label_);
+    scroll_->setContent(label_);
     copy_ = new LinkButton({}, this);
     copy_->setObjectName(copyKey);
     applyTheme();
@@ -386,7 +456,6 @@ void InlineDetails::applyTheme() {
     palette.setColor(QPalette::Highlight, scheme.accentSoft);
     palette.setColor(QPalette::HighlightedText, scheme.textPrimary);
     label_->setPalette(palette);
-    scroll_->setPalette(palette);
     const QString text = this->text();
     copy_->setProps({.text = QStringLiteral("Скопировать"),
                      .glyph = VexoIcon::copy,

@@ -17,7 +17,6 @@
 #include "vexo_ui/foundation/vexo_theme.h"
 
 class QLabel;
-class QScrollArea;
 
 namespace vexo::notification_views {
 
@@ -30,6 +29,32 @@ VexoTextStyle textStyle(const VexoThemeData &theme, int pixelSize, QFont::Weight
                         std::optional<QColor> color = {});
 // The 32-bit ARGB colour a notification carries.
 QColor argbColor(quint32 argb);
+
+// A clip around one content widget, which the wheel scrolls; while the content is taller than the
+// box a thin thumb shows where the view lies.
+class ScrollBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScrollBox(QWidget *parent = nullptr);
+    // The box takes the content as its child.
+    void setContent(QWidget *content);
+    void setContentHeight(int height);
+    int offset() const { return offset_; }
+    int maximumOffset() const;
+    void scrollTo(int offset);
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void place();
+
+    QWidget *content_ = nullptr;
+    QWidget *thumb_;
+    int contentHeight_ = 0;
+    int offset_ = 0;
+};
 
 // One line of text, cut with an ellipsis, in the style the resolver gives for the theme in force.
 class TextLine : public QWidget {
@@ -118,7 +143,7 @@ private:
     void applyTheme();
 
     VexoNotification notification_;
-    QScrollArea *scroll_;
+    ScrollBox *scroll_;
     QLabel *label_;
     LinkButton *copy_;
     VexoThemeCache theme_{this};

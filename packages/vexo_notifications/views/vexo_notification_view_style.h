@@ -60,6 +60,7 @@ struct VexoNotificationViewStyle {
     int detailsMaximumHeight = 220;
     int detailsGap = 8;
     int copyGlyph = 14;
+    int scrollThumb = 4;
 
     // The panel.
     int headerPadding = 14;
