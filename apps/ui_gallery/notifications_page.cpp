@@ -62,14 +62,15 @@ const std::vector<VexoNotification> &toasts() {
 // A toast card at the toast's widest, with its shadow, as the host shows it.
 std::unique_ptr<QWidget> toastSpecimen(const VexoThemeData &theme, const VexoNotification &notification,
                                        bool expanded) {
+    const auto expansion = notification_views::Expansion::settled(expanded);
     auto *content = new QWidget;
     auto *card = new ToastCard(
-        notification, expanded, async::Scheduler::current(), [] {}, [] {}, content);
+        notification, expansion, async::Scheduler::current(), [] {}, [] {}, content);
     auto *shadow = new VexoShadowEffect(card);
     shadow->setShadow(theme.shadows().medium, notification_views::viewStyle().toastRadius);
     card->setGraphicsEffect(shadow);
     const int width = 420;
-    const int height = ToastCard::heightFor(notification, expanded, width, theme);
+    const int height = ToastCard::heightFor(notification, expansion, width, theme);
     card->setGeometry(0, 0, width, height);
     content->setFixedSize(width, height);
     const int margin = theme.spacing().xl;

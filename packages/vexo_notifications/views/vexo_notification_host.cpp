@@ -15,28 +15,6 @@
 namespace vexo {
 namespace notification_views {
 
-// A value moving from where it stands to a target along a curve, on the scheduler.
-class Movement {
-public:
-    Movement(async::Scheduler &scheduler, std::chrono::milliseconds duration, VexoCurve curve, double value,
-             std::function<void()> onTick)
-        : animation_(scheduler, duration, curve, std::move(onTick)), from_(value), to_(value) {}
-
-    double value() const { return from_ + (to_ - from_) * animation_.value(); }
-    double target() const { return to_; }
-    void moveTo(double target) {
-        if (target == to_) return;
-        from_ = value();
-        to_ = target;
-        animation_.start();
-    }
-
-private:
-    VexoAnimation animation_;
-    double from_;
-    double to_;
-};
-
 // Covers the area in the theme's scrim colour while the panel is open; while closed it is clear and
 // lets the pointer through. A press on it closes the panel.
 class Scrim : public QWidget {

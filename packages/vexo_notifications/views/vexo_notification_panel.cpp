@@ -156,7 +156,7 @@ void OccurrenceBadge::paintEvent(QPaintEvent *) {
 
 // ----- NotificationCard
 
-NotificationCard::NotificationCard(const VexoNotification &notification, bool expanded,
+NotificationCard::NotificationCard(const VexoNotification &notification, Expansion expansion,
                                    async::Scheduler &scheduler, Callbacks callbacks, QWidget *parent)
     : QWidget(parent), notification_(notification), scheduler_(scheduler), callbacks_(std::move(callbacks)) {
     const QString &id = notification.id();
@@ -168,17 +168,14 @@ NotificationCard::NotificationCard(const VexoNotification &notification, bool ex
     message_ = new NotificationMessage(notification, this);
     message_->setObjectName(QStringLiteral("vexo-notification-message-marker-") + id);
     meta_ = new TextLine(notificationMetaLine(notification), metaStyle, this);
-    expanded_ = !expanded;  // so that the first setContent builds the parts
-    setContent(notification, expanded);
+    expansion_ = {!expansion.open, expansion.shown};  // so that the first setContent builds the parts
+    setContent(notification, expansion);
 }
 
-void NotificationCard::setContent(const VexoNotification &notification, bool expanded) {
-    if (notification == notification_ && expanded == expanded_ &&
-        (badge_ || notification.occurrenceCount() <= 1)) {
-        return;
-    }
+void NotificationCard::setContent(const VexoNotification &notification, Expansion expansion) {
+    if (notification == notification_ && expansion == expansion_) return;
     notification_ = notification;
-    expanded_ = expanded;
+    expansion_ = expansion;
     const QString &id = notification.id();
     setAccessibleName(notification.title());
     static_cast<AccentBar *>(bar_)->setSeverity(notification.severity());
@@ -199,7 +196,8 @@ void NotificationCard::setContent(const VexoNotification &notification, bool exp
     const bool hasDetails = notificationHasDetails(notification);
     if (hasDetails) {
         auto props = detailsToggleProps(
-            expanded, severityColor(VexoTheme::of(this).colorScheme(), notification.severity()), [this] {
+            expansion.open, severityColor(VexoTheme::of(this).colorScheme(), notification.severity()),
+            [this] {
                 const auto onToggle = callbacks_.onToggle;
                 invokeCallback(onToggle, notification_.id());
             });
@@ -214,7 +212,7 @@ void NotificationCard::setContent(const VexoNotification &notification, bool exp
         delete toggle_;
         toggle_ = nullptr;
     }
-    if (hasDetails && expanded) {
+    if (hasDetails && expansion.showsDetails()) {
         if (!details_) {
             details_ =
                 new InlineDetails(notification, QStringLiteral("vexo-notification-copy-details-") + id, this);
@@ -240,7 +238,7 @@ int textLeft() {
 
 }  // namespace
 
-int NotificationCard::heightFor(const VexoNotification &notification, bool expanded, int width,
+int NotificationCard::heightFor(const VexoNotification &notification, Expansion expansion, int width,
                                 const VexoThemeData &theme) {
     const auto &style = viewStyle();
     const int textWidth = std::max(1, width - textLeft() - style.cardPadding);
@@ -250,8 +248,8 @@ int NotificationCard::heightFor(const VexoNotification &notification, bool expan
     y += titleRow + style.lineGap + NotificationMessage::heightFor(notification, textWidth, theme);
     const bool hasDetails = notificationHasDetails(notification);
     y += style.rowGap + std::max(lineHeight(metaStyle(theme)), hasDetails ? style.linkHeight : 0);
-    if (hasDetails && expanded)
-        y += style.detailsGap + InlineDetails::heightFor(notification, textWidth, theme);
+    if (hasDetails)
+        y += expansion.part(style.detailsGap + InlineDetails::heightFor(notification, textWidth, theme));
     y += style.cardPadding;
     return std::max(y, 2 * style.cardPadding + style.barHeight);
 }
@@ -335,6 +333,9 @@ void NotificationList::setNotifications(const std::vector<VexoNotification> &not
     for (auto it = expanded_.begin(); it != expanded_.end();) {
         it = present.contains(*it) ? std::next(it) : expanded_.erase(it);
     }
+    for (auto it = reveals_.begin(); it != reveals_.end();) {
+        it = present.contains(it->first) ? std::next(it) : reveals_.erase(it);
+    }
     relayout();
 }
 
@@ -361,6 +362,12 @@ void NotificationList::wheelEvent(QWheelEvent *event) {
     event->accept();
 }
 
+Expansion NotificationList::expansionOf(const QString &id) const {
+    const bool open = expanded_.contains(id);
+    const auto reveal = reveals_.find(id);
+    return {open, reveal == reveals_.end() ? (open ? 1.0 : 0.0) : reveal->second->value()};
+}
+
 void NotificationList::toggle(const QString &id) {
     const bool opening = !expanded_.contains(id);
     if (opening) {
@@ -368,6 +375,12 @@ void NotificationList::toggle(const QString &id) {
     } else {
         expanded_.remove(id);
     }
+    auto &reveal = reveals_[id];
+    if (!reveal) {
+        reveal = std::make_unique<Movement>(scheduler_, viewStyle().detailsReveal, VexoCurve::easeInOut,
+                                            opening ? 0 : 1, [this] { relayout(); });
+    }
+    reveal->moveTo(opening ? 1 : 0);
     relayout();
     if (opening) center_.markRead(id);
 }
@@ -398,14 +411,14 @@ int NotificationList::measure(int cardWidth) {
     int y = style.listMargin;
     for (std::size_t i = 0; i < count; ++i) {
         const VexoNotification &notification = notifications_[i];
-        const bool expanded = expanded_.contains(notification.id());
+        const Expansion expansion = expansionOf(notification.id());
         auto it = measured_.find(notification.id());
-        if (it == measured_.end() || it->second.width != width || it->second.expanded != expanded ||
+        if (it == measured_.end() || it->second.width != width || !(it->second.expansion == expansion) ||
             !(it->second.notification == notification)) {
-            const int height = NotificationCard::heightFor(notification, expanded, width, theme);
-            it =
-                measured_.insert_or_assign(notification.id(), Measured{notification, expanded, width, height})
-                    .first;
+            const int height = NotificationCard::heightFor(notification, expansion, width, theme);
+            it = measured_
+                     .insert_or_assign(notification.id(), Measured{notification, expansion, width, height})
+                     .first;
         }
         tops_[i] = y;
         heights_[i] = it->second.height;
@@ -427,12 +440,12 @@ void NotificationList::placeCards() {
     for (std::size_t i = first; i < notifications_.size() && tops_[i] < bottom; ++i) {
         if (tops_[i] + heights_[i] <= top) continue;
         const VexoNotification &notification = notifications_[i];
-        const bool expanded = expanded_.contains(notification.id());
+        const Expansion expansion = expansionOf(notification.id());
         NotificationCard *card = cards_.take(notification.id());
         if (card) {
-            card->setContent(notification, expanded);
+            card->setContent(notification, expansion);
         } else {
-            card = new NotificationCard(notification, expanded, scheduler_,
+            card = new NotificationCard(notification, expansion, scheduler_,
                                         {.onToggle = [this](const QString &id) { toggle(id); }}, viewport_);
         }
         card->setGeometry(style.listMargin, tops_[i] - top, width, heights_[i]);

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -58,13 +59,12 @@ public:
     struct Callbacks {
         std::function<void(const QString &id)> onToggle;
     };
-    NotificationCard(const VexoNotification &notification, bool expanded, async::Scheduler &scheduler,
+    NotificationCard(const VexoNotification &notification, Expansion expansion, async::Scheduler &scheduler,
                      Callbacks callbacks, QWidget *parent);
 
     const VexoNotification &notification() const { return notification_; }
-    bool isExpanded() const { return expanded_; }
-    void setContent(const VexoNotification &notification, bool expanded);
-    static int heightFor(const VexoNotification &notification, bool expanded, int width,
+    void setContent(const VexoNotification &notification, Expansion expansion);
+    static int heightFor(const VexoNotification &notification, Expansion expansion, int width,
                          const VexoThemeData &theme);
 
 protected:
@@ -75,7 +75,7 @@ private:
     void place();
 
     VexoNotification notification_;
-    bool expanded_ = false;
+    Expansion expansion_;
     async::Scheduler &scheduler_;
     Callbacks callbacks_;
     QWidget *bar_;
@@ -109,10 +109,11 @@ protected:
 private:
     struct Measured {
         VexoNotification notification;
-        bool expanded;
+        Expansion expansion;
         int width;
         int height;
     };
+    Expansion expansionOf(const QString &id) const;
     void toggle(const QString &id);
     void relayout();
     // Heights and tops for cards of that width; the height of all of them.
@@ -129,6 +130,8 @@ private:
     int total_ = 0;
     std::unordered_map<QString, Measured> measured_;
     QSet<QString> expanded_;
+    // The opening or closing of a card's details, kept while its id is in the list.
+    std::unordered_map<QString, std::unique_ptr<Movement>> reveals_;
     QHash<QString, NotificationCard *> cards_;
 };
 

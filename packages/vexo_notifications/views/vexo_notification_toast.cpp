@@ -92,9 +92,12 @@ bool ToastCloseButton::event(QEvent *event) {
 
 // ----- ToastColumn
 
-ToastColumn::ToastColumn(const VexoNotification &notification, bool expanded, std::function<void()> onToggle,
-                         QWidget *parent)
-    : QWidget(parent), notification_(notification), expanded_(!expanded), onToggle_(std::move(onToggle)) {
+ToastColumn::ToastColumn(const VexoNotification &notification, Expansion expansion,
+                         std::function<void()> onToggle, QWidget *parent)
+    : QWidget(parent),
+      notification_(notification),
+      expansion_{!expansion.open, expansion.shown},
+      onToggle_(std::move(onToggle)) {
     title_ = new TextLine(
         notification.title(),
         [](const VexoThemeData &theme) { return textStyle(theme, viewStyle().titleSize, QFont::DemiBold); },
@@ -102,19 +105,19 @@ ToastColumn::ToastColumn(const VexoNotification &notification, bool expanded, st
     message_ = new NotificationMessage(notification, this);
     message_->setObjectName(QStringLiteral("vexo-notification-toast-message-marker"));
     setAutoFillBackground(false);
-    setContent(notification, expanded);
+    setContent(notification, expansion);
 }
 
-void ToastColumn::setContent(const VexoNotification &notification, bool expanded) {
-    const bool same = notification == notification_ && expanded == expanded_;
+void ToastColumn::setContent(const VexoNotification &notification, Expansion expansion) {
+    const bool same = notification == notification_ && expansion == expansion_;
     notification_ = notification;
-    expanded_ = expanded;
+    expansion_ = expansion;
     if (same) return;
     title_->setText(notification.title());
     message_->setNotification(notification);
     const QColor color = severityColor(VexoTheme::of(this).colorScheme(), notification.severity());
     if (notificationHasDetails(notification)) {
-        auto props = detailsToggleProps(expanded, color, [this] { invokeCallback(onToggle_); });
+        auto props = detailsToggleProps(expansion.open, color, [this] { invokeCallback(onToggle_); });
         if (!toggle_) {
             toggle_ = new LinkButton(std::move(props), this);
             toggle_->setObjectName(QStringLiteral("vexo-notification-toast-details"));
@@ -126,7 +129,7 @@ void ToastColumn::setContent(const VexoNotification &notification, bool expanded
         delete toggle_;
         toggle_ = nullptr;
     }
-    if (expanded && notificationHasDetails(notification)) {
+    if (expansion.showsDetails() && notificationHasDetails(notification)) {
         if (!details_) {
             details_ =
                 new InlineDetails(notification, QStringLiteral("vexo-notification-toast-copy-details"), this);
@@ -142,14 +145,14 @@ void ToastColumn::setContent(const VexoNotification &notification, bool expanded
     place();
 }
 
-int ToastColumn::heightFor(const VexoNotification &notification, bool expanded, int width,
+int ToastColumn::heightFor(const VexoNotification &notification, Expansion expansion, int width,
                            const VexoThemeData &theme) {
     const auto &style = viewStyle();
     int height =
         titleHeight(theme) + style.lineGap + NotificationMessage::heightFor(notification, width, theme);
     if (notificationHasDetails(notification)) {
         height += style.rowGap + style.linkHeight;
-        if (expanded) height += style.detailsGap + InlineDetails::heightFor(notification, width, theme);
+        height += expansion.part(style.detailsGap + InlineDetails::heightFor(notification, width, theme));
     }
     return height;
 }
@@ -193,33 +196,33 @@ int columnWidth(int cardWidth) {
 
 }  // namespace
 
-ToastCard::ToastCard(const VexoNotification &notification, bool expanded, async::Scheduler &scheduler,
+ToastCard::ToastCard(const VexoNotification &notification, Expansion expansion, async::Scheduler &scheduler,
                      std::function<void()> onClose, std::function<void()> onToggle, QWidget *parent)
-    : QWidget(parent), notification_(notification), expanded_(expanded) {
+    : QWidget(parent), notification_(notification), expansion_(expansion) {
     setObjectName(QStringLiteral("vexo-notification-toast"));
     glyph_ = new SeverityGlyph(notification.severity(), viewStyle().toastIconSize, this);
     glyph_->setObjectName(QStringLiteral("vexo-notification-toast-severity-icon"));
     scroll_ = new ScrollBox(this);
-    column_ = new ToastColumn(notification, expanded, std::move(onToggle));
+    column_ = new ToastColumn(notification, expansion, std::move(onToggle));
     scroll_->setContent(column_);
     close_ = new ToastCloseButton(scheduler, std::move(onClose), this);
 }
 
-void ToastCard::setContent(const VexoNotification &notification, bool expanded) {
+void ToastCard::setContent(const VexoNotification &notification, Expansion expansion) {
     notification_ = notification;
-    expanded_ = expanded;
+    expansion_ = expansion;
     glyph_->setSeverity(notification.severity());
-    column_->setContent(notification, expanded);
+    column_->setContent(notification, expansion);
     resizeEvent(nullptr);
     update();
 }
 
-int ToastCard::heightFor(const VexoNotification &notification, bool expanded, int width,
+int ToastCard::heightFor(const VexoNotification &notification, Expansion expansion, int width,
                          const VexoThemeData &theme) {
     const auto &style = viewStyle();
     return 2 * style.toastPadding +
            std::max(style.closeTarget,
-                    ToastColumn::heightFor(notification, expanded, columnWidth(width), theme));
+                    ToastColumn::heightFor(notification, expansion, columnWidth(width), theme));
 }
 
 void ToastCard::resizeEvent(QResizeEvent *) {
@@ -232,7 +235,7 @@ void ToastCard::resizeEvent(QResizeEvent *) {
     const int columnW = columnWidth(width());
     // A column taller than the card scrolls inside it.
     scroll_->setGeometry(columnX, pad, columnW, std::max(0, height() - 2 * pad));
-    scroll_->setContentHeight(ToastColumn::heightFor(notification_, expanded_, columnW, theme));
+    scroll_->setContentHeight(ToastColumn::heightFor(notification_, expansion_, columnW, theme));
     close_->move(width() - pad + style.lineGap - style.closeTarget, pad - style.lineGap);
 }
 
@@ -275,9 +278,13 @@ NotificationToast::NotificationToast(const VexoNotification &notification, bool 
       positionBox_(new FillBox(positionKey(position_), this)),
       motion_(new FillBox(QStringLiteral("vexo-notification-toast-motion"), positionBox_)),
       card_(new ToastCard(
-          notification, expanded, scheduler, [this] { invokeCallback(callbacks_.onClose); },
-          [this] { toggleDetails(); }, motion_)),
-      scheduler_(scheduler) {
+          notification, Expansion::settled(expanded), scheduler,
+          [this] { invokeCallback(callbacks_.onClose); }, [this] { toggleDetails(); }, motion_)),
+      scheduler_(scheduler),
+      reveal_(scheduler, viewStyle().detailsReveal, VexoCurve::easeInOut, expanded ? 1 : 0, [this] {
+          card_->setContent(notification_, expansion());
+          place();
+      }) {
     setObjectName(kToastKey + notification.id());
     auto *shadow = new VexoShadowEffect(this);
     shadow->setShadow(VexoTheme::of(this).shadows().medium, viewStyle().toastRadius);
@@ -287,7 +294,8 @@ NotificationToast::NotificationToast(const VexoNotification &notification, bool 
 void NotificationToast::setContent(const VexoNotification &notification, bool expanded) {
     notification_ = notification;
     expanded_ = expanded;
-    card_->setContent(notification, expanded);
+    reveal_.moveTo(expanded ? 1 : 0);
+    card_->setContent(notification, expansion());
     place();
 }
 
@@ -328,7 +336,8 @@ void NotificationToast::animateTo(double target, std::chrono::milliseconds durat
 
 void NotificationToast::toggleDetails() {
     expanded_ = !expanded_;
-    card_->setContent(notification_, expanded_);
+    reveal_.moveTo(expanded_ ? 1 : 0);
+    card_->setContent(notification_, expansion());
     place();
     const QString id = notification_.id();
     const bool expanded = expanded_;
@@ -339,7 +348,7 @@ void NotificationToast::toggleDetails() {
 void NotificationToast::place() {
     if (area_.isEmpty()) return;
     const int width = VexoNotificationLayout::toastWidth(area_);
-    const int height = ToastCard::heightFor(notification_, expanded_, width, VexoTheme::of(this));
+    const int height = ToastCard::heightFor(notification_, expansion(), width, VexoTheme::of(this));
     const QRect rest = VexoNotificationLayout::toastRect(area_, height, position_);
     const int sign = position_ == VexoNotificationToastPosition::top ? -1 : 1;
     const int shift = static_cast<int>(std::lround(sign * offsetFraction() * rest.height()));

@@ -43,10 +43,10 @@ private:
 class ToastColumn : public QWidget {
     Q_OBJECT
 public:
-    ToastColumn(const VexoNotification &notification, bool expanded, std::function<void()> onToggle,
+    ToastColumn(const VexoNotification &notification, Expansion expansion, std::function<void()> onToggle,
                 QWidget *parent = nullptr);
-    void setContent(const VexoNotification &notification, bool expanded);
-    static int heightFor(const VexoNotification &notification, bool expanded, int width,
+    void setContent(const VexoNotification &notification, Expansion expansion);
+    static int heightFor(const VexoNotification &notification, Expansion expansion, int width,
                          const VexoThemeData &theme);
 
 protected:
@@ -56,7 +56,7 @@ private:
     void place();
 
     VexoNotification notification_;
-    bool expanded_;
+    Expansion expansion_;
     std::function<void()> onToggle_;
     TextLine *title_;
     NotificationMessage *message_;
@@ -67,10 +67,10 @@ private:
 class ToastCard : public QWidget {
     Q_OBJECT
 public:
-    ToastCard(const VexoNotification &notification, bool expanded, async::Scheduler &scheduler,
+    ToastCard(const VexoNotification &notification, Expansion expansion, async::Scheduler &scheduler,
               std::function<void()> onClose, std::function<void()> onToggle, QWidget *parent = nullptr);
-    void setContent(const VexoNotification &notification, bool expanded);
-    static int heightFor(const VexoNotification &notification, bool expanded, int width,
+    void setContent(const VexoNotification &notification, Expansion expansion);
+    static int heightFor(const VexoNotification &notification, Expansion expansion, int width,
                          const VexoThemeData &theme);
 
 protected:
@@ -79,7 +79,7 @@ protected:
 
 private:
     VexoNotification notification_;
-    bool expanded_;
+    Expansion expansion_;
     SeverityGlyph *glyph_;
     ScrollBox *scroll_;
     ToastColumn *column_;
@@ -117,6 +117,7 @@ protected:
 
 private:
     void toggleDetails();
+    Expansion expansion() const { return {expanded_, reveal_.value()}; }
     void place();
     void animateTo(double target, std::chrono::milliseconds duration, VexoCurve curve);
 
@@ -133,6 +134,7 @@ private:
     double to_ = 1;
     async::Scheduler &scheduler_;
     std::unique_ptr<VexoAnimation> motionAnimation_;
+    Movement reveal_;
 };
 
 }  // namespace vexo::notification_views

@@ -8,11 +8,14 @@
 
 #include <QAbstractButton>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
 #include "vexo_notifications/contracts/vexo_notification.h"
 #include "vexo_notifications/views/vexo_notification_view_style.h"
+#include "vexo_ui/foundation/vexo_animation.h"
 #include "vexo_ui/foundation/vexo_text_style.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 
@@ -21,6 +24,41 @@ class QLabel;
 namespace vexo::notification_views {
 
 const VexoNotificationViewStyle &viewStyle();
+
+// Whether details are open, and how much of their height shows while they open or close.
+struct Expansion {
+    bool open = false;
+    double shown = 0;  // 0 closed .. 1 open
+
+    static Expansion settled(bool open) { return {open, open ? 1.0 : 0.0}; }
+    bool showsDetails() const { return open || shown > 0; }
+    // The part of a details height of `full` that shows.
+    int part(int full) const { return static_cast<int>(std::lround(full * std::clamp(shown, 0.0, 1.0))); }
+    friend bool operator==(const Expansion &, const Expansion &) = default;
+};
+
+// A value moving from where it stands to a target along a curve, on the scheduler.
+class Movement {
+public:
+    Movement(async::Scheduler &scheduler, std::chrono::milliseconds duration, VexoCurve curve, double value,
+             std::function<void()> onTick)
+        : animation_(scheduler, duration, curve, std::move(onTick)), from_(value), to_(value) {}
+
+    double value() const { return from_ + (to_ - from_) * animation_.value(); }
+    double target() const { return to_; }
+    bool isRunning() const { return animation_.isRunning(); }
+    void moveTo(double target) {
+        if (target == to_) return;
+        from_ = value();
+        to_ = target;
+        animation_.start();
+    }
+
+private:
+    VexoAnimation animation_;
+    double from_;
+    double to_;
+};
 
 QColor severityColor(const VexoColorScheme &scheme, VexoNotificationSeverity severity);
 char16_t severityGlyph(VexoNotificationSeverity severity);

@@ -87,6 +87,7 @@ struct VexoNotificationViewStyle {
     std::chrono::milliseconds scrimFade{180};
     std::chrono::milliseconds panelSlide{240};
     std::chrono::milliseconds hoverFade{100};
+    std::chrono::milliseconds detailsReveal{180};
     double closedPanelOffset = 1.05;  // of its width, to the right
 };
 

@@ -100,6 +100,7 @@ TEST_F(Panel, ACardsDetailsOpenMarkItReadAndCopyTheirText) {
     open({warning});
     click(find(s("vexo-notification-details-") + warning.id()));
     EXPECT_TRUE(center.snapshot().notifications().front().isRead());
+    scheduler.advance(200ms);  // 180 ms, to the next frame
     auto *details = static_cast<InlineDetails *>(find(s("vexo-notification-inline-details-") + warning.id()));
     ASSERT_NE(details, nullptr);
     EXPECT_TRUE(details->isVisible());
@@ -107,8 +108,20 @@ TEST_F(Panel, ACardsDetailsOpenMarkItReadAndCopyTheirText) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), notificationTechnicalDetailsText(warning));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(s("status: 503")));
 
+    QWidget *card = find(s("vexo-notification-card-") + warning.id());
+    const int closedHeight = notification_views::NotificationCard::heightFor(
+        warning, notification_views::Expansion::settled(false), card->width(), VexoTheme::of(card));
+    const int openHeight = card->height();
+    EXPECT_GT(openHeight, closedHeight);
+
     click(find(s("vexo-notification-details-") + warning.id()));
+    scheduler.advance(90ms);  // the details close over 180 ms
+    EXPECT_NE(find(s("vexo-notification-inline-details-") + warning.id()), nullptr);
+    EXPECT_GT(card->height(), closedHeight);
+    EXPECT_LT(card->height(), openHeight);
+    scheduler.advance(110ms);
     EXPECT_EQ(find(s("vexo-notification-inline-details-") + warning.id()), nullptr);
+    EXPECT_EQ(card->height(), closedHeight);
 }
 
 TEST_F(Panel, ADetailsToggleOnlyWhereTheNotificationHasDetails) {
