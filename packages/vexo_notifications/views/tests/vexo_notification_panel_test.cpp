@@ -136,6 +136,24 @@ TEST_F(Panel, ADetailsToggleOnlyWhereTheNotificationHasDetails) {
     EXPECT_EQ(find(s("vexo-notification-details-") + missed.id()), nullptr);
 }
 
+TEST_F(Panel, TheOccurrenceBadgeCountsRepeatsAndSpellsThemOutUnderThePointer) {
+    open({entry(2, {.occurrenceCount = 3}), entry(1)});
+    const auto badges =
+        panel->findChildren<notification_views::OccurrenceBadge *>(s("vexo-notification-occurrence-badge"));
+    ASSERT_EQ(badges.size(), 1) << "no badge for a single occurrence";
+    notification_views::OccurrenceBadge *badge = badges.front();
+    EXPECT_EQ(badge->shownText(), s("×3"));
+    EXPECT_EQ(badge->accessibleName(), s("Повторений: 3"));
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(badge, &enter);
+    EXPECT_EQ(badge->shownText(), s("Повторений: 3"));
+    EXPECT_GE(badge->width(), badge->sizeHint().width()) << "the title row made room for it";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(badge, &leave);
+    EXPECT_EQ(badge->shownText(), s("×3"));
+    EXPECT_EQ(badge->accessibleName(), s("Повторений: 3"));
+}
+
 TEST_F(Panel, AnAccentIsDrawnOnlyWhereItsTextIsInTheMessage) {
     const auto accentPixels = [this](const char *accentText) {
         const QColor accent = QColor(0xC0, 0x10, 0xA0);
