@@ -214,12 +214,14 @@ TEST_F(Host, TheScrimAndCloseCloseThePanelAndTheBellTogglesIt) {
     scheduler.advance(240ms);
     QWidget *slide = find(s("vexo-notification-panel-slide"));
     EXPECT_EQ(slide->geometry(), QRect(1000 - 390, 0, 390, 700));
+    EXPECT_FALSE(find(s("vexo-notification-scrim"))->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     QTest::mouseClick(find(s("vexo-notification-scrim")), Qt::LeftButton, {}, QPoint(100, 100));
     EXPECT_FALSE(panel.isOpen());
     scheduler.advance(240ms);
     EXPECT_EQ(slide->x(), 1000 - 390 + 410) << "1.05 of its width to the right";
     EXPECT_TRUE(slide->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(find(s("vexo-notification-scrim"))->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     QTest::mouseClick(bell.findChild<QWidget *>(s("vexo-notification-button")), Qt::LeftButton);
     EXPECT_TRUE(panel.isOpen());
