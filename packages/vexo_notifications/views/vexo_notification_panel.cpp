@@ -195,12 +195,10 @@ void NotificationCard::setContent(const VexoNotification &notification, Expansio
     }
     const bool hasDetails = notificationHasDetails(notification);
     if (hasDetails) {
-        auto props = detailsToggleProps(
-            expansion.open, severityColor(VexoTheme::of(this).colorScheme(), notification.severity()),
-            [this] {
-                const auto onToggle = callbacks_.onToggle;
-                invokeCallback(onToggle, notification_.id());
-            });
+        auto props = detailsToggleProps(expansion.open, notification.severity(), [this] {
+            const auto onToggle = callbacks_.onToggle;
+            invokeCallback(onToggle, notification_.id());
+        });
         if (!toggle_) {
             toggle_ = new LinkButton(std::move(props), this);
             toggle_->setObjectName(QStringLiteral("vexo-notification-details-") + id);

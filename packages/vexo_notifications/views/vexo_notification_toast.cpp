@@ -115,9 +115,9 @@ void ToastColumn::setContent(const VexoNotification &notification, Expansion exp
     if (same) return;
     title_->setText(notification.title());
     message_->setNotification(notification);
-    const QColor color = severityColor(VexoTheme::of(this).colorScheme(), notification.severity());
     if (notificationHasDetails(notification)) {
-        auto props = detailsToggleProps(expansion.open, color, [this] { invokeCallback(onToggle_); });
+        auto props = detailsToggleProps(expansion.open, notification.severity(),
+                                        [this] { invokeCallback(onToggle_); });
         if (!toggle_) {
             toggle_ = new LinkButton(std::move(props), this);
             toggle_->setObjectName(QStringLiteral("vexo-notification-toast-details"));

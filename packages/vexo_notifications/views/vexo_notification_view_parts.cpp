@@ -381,7 +381,8 @@ void LinkButton::paintEvent(QPaintEvent *) {
     QFont font = textStyle(theme, style.linkSize, QFont::DemiBold).font();
     font.setUnderline(hovered_);
     painter.setFont(font);
-    painter.setPen(props_.color);
+    const QColor color = severityColor(theme.colorScheme(), props_.severity);
+    painter.setPen(color);
     const int textWidth = QFontMetrics(font).horizontalAdvance(props_.text) + 1;
     const int glyphSpace = props_.glyph != 0 ? style.linkGap + style.chevronSize : 0;
     const int textX = props_.glyphAfter ? 0 : glyphSpace;
@@ -390,14 +391,15 @@ void LinkButton::paintEvent(QPaintEvent *) {
     const int glyphX = props_.glyphAfter ? textWidth + style.linkGap : 0;
     VexoIcon::paint(
         painter, QRectF(glyphX, (height() - style.chevronSize) / 2.0, style.chevronSize, style.chevronSize),
-        props_.glyph, style.chevronSize, props_.color);
+        props_.glyph, style.chevronSize, color);
 }
 
-LinkButton::Props detailsToggleProps(bool expanded, QColor color, std::function<void()> onPressed) {
+LinkButton::Props detailsToggleProps(bool expanded, VexoNotificationSeverity severity,
+                                     std::function<void()> onPressed) {
     return {.text = expanded ? QStringLiteral("Скрыть") : QStringLiteral("Подробнее"),
             .glyph = expanded ? VexoIcon::chevronUp : VexoIcon::chevronDown,
             .glyphAfter = true,
-            .color = color,
+            .severity = severity,
             .onPressed = std::move(onPressed)};
 }
 
@@ -459,7 +461,7 @@ void InlineDetails::applyTheme() {
     const QString text = this->text();
     copy_->setProps({.text = QStringLiteral("Скопировать"),
                      .glyph = VexoIcon::copy,
-                     .color = severityColor(scheme, notification_.severity()),
+                     .severity = notification_.severity(),
                      .onPressed = [text] { QGuiApplication::clipboard()->setText(text); }});
     resizeEvent(nullptr);
     update();

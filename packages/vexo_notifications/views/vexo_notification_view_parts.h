@@ -133,7 +133,8 @@ private:
     VexoNotification notification_;
 };
 
-// A button that reads as a link: a text and a glyph in a colour, the glyph before or after it.
+// A button that reads as a link: a text and a glyph in the severity's colour of the theme where it
+// stands, the glyph before or after the text.
 class LinkButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -141,7 +142,7 @@ public:
         QString text;
         char16_t glyph = 0;
         bool glyphAfter = false;
-        QColor color;
+        VexoNotificationSeverity severity = VexoNotificationSeverity::information;
         std::function<void()> onPressed = {};
     };
     explicit LinkButton(Props props, QWidget *parent = nullptr);
@@ -159,7 +160,8 @@ private:
 };
 
 // "Подробнее" with a down chevron while closed, "Скрыть" with an up one while open.
-LinkButton::Props detailsToggleProps(bool expanded, QColor color, std::function<void()> onPressed);
+LinkButton::Props detailsToggleProps(bool expanded, VexoNotificationSeverity severity,
+                                     std::function<void()> onPressed);
 
 // The details in a bordered box of at most 220 that scrolls, its text selectable, and "Скопировать"
 // below at the right, which puts the same text on the clipboard.

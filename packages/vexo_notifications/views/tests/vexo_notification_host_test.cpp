@@ -13,6 +13,8 @@
 #include "vexo_notifications/views/vexo_notification_button.h"
 #include "vexo_notifications/views/vexo_notification_panel.h"
 #include "vexo_notifications/views/vexo_notification_toast.h"
+#include "vexo_ui/foundation/vexo_theme.h"
+#include "vexo_ui/testing/render.h"
 
 namespace vexo {
 namespace {
@@ -242,6 +244,40 @@ TEST_F(Host, ItHearsNothingBeforeItIsShownAndItsEndStopsItsTimers) {
     host.reset();
     scheduler.advance(20s);  // a timer left running would reach a destroyed host
     center.add(draft("test.after"));
+}
+
+// Pixels of the image within a small distance of the colour.
+int pixelsNear(const QImage &image, const QColor &colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                    std::abs(pixel.blue() - colour.blue()) <=
+                12) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+TEST_F(Host, TheToastsLinksTakeTheSeverityColourOfTheThemeTheyStandIn) {
+    auto *inner = new VexoNotificationHost(center, panel, new QWidget, 390, scheduler);
+    VexoThemeScope scope(VexoThemeData::defaultDark(), inner);
+    scope.resize(1000, 700);
+    scope.show();
+    center.add(draft("test.dark", VexoNotificationSeverity::warning));
+    QWidget *toggle = inner->findChild<QWidget *>(s("vexo-notification-toast-details"));
+    ASSERT_NE(toggle, nullptr);
+    const QImage image = testing::renderWidget(toggle);
+    const QColor dark = VexoThemeData::defaultDark().colorScheme().warning;
+    const QColor light = VexoThemeData::defaultLight().colorScheme().warning;
+    ASSERT_GT(std::abs(dark.red() - light.red()) + std::abs(dark.green() - light.green()) +
+                  std::abs(dark.blue() - light.blue()),
+              24);
+    EXPECT_GT(pixelsNear(image, dark), 5);
+    EXPECT_EQ(pixelsNear(image, light), 0);
 }
 
 TEST(PanelController, ListenersHearOnlyRealChanges) {
