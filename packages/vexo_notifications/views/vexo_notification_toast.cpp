@@ -286,9 +286,8 @@ NotificationToast::NotificationToast(const VexoNotification &notification, bool 
           place();
       }) {
     setObjectName(kToastKey + notification.id());
-    auto *shadow = new VexoShadowEffect(this);
-    shadow->setShadow(VexoTheme::of(this).shadows().medium, viewStyle().toastRadius);
-    setGraphicsEffect(shadow);
+    shadow_ = new VexoShadowEffect(this);
+    setGraphicsEffect(shadow_);
 }
 
 void NotificationToast::setContent(const VexoNotification &notification, bool expanded) {
@@ -346,6 +345,9 @@ void NotificationToast::toggleDetails() {
 }
 
 void NotificationToast::place() {
+    // The host may have moved into another theme since the last placement.
+    const VexoShadowList &shadow = VexoTheme::of(this).shadows().medium;
+    if (shadow_->shadow() != shadow) shadow_->setShadow(shadow, viewStyle().toastRadius);
     if (area_.isEmpty()) return;
     const int width = VexoNotificationLayout::toastWidth(area_);
     const int height = ToastCard::heightFor(notification_, expansion(), width, VexoTheme::of(this));

@@ -18,6 +18,10 @@
 #include "vexo_notifications/views/vexo_notification_view_texts.h"
 #include "vexo_ui/foundation/vexo_animation.h"
 
+namespace vexo {
+class VexoShadowEffect;
+}
+
 namespace vexo::notification_views {
 
 class ToastCloseButton : public QAbstractButton {
@@ -128,6 +132,7 @@ private:
     QWidget *positionBox_;
     QWidget *motion_;
     ToastCard *card_;
+    VexoShadowEffect *shadow_;
     QSize area_;
     bool leaving_ = false;
     double from_ = 1;
