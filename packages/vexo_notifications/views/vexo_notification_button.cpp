@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "vexo_notifications/views/vexo_notification_view_parts.h"
+#include "vexo_notifications/views/vexo_notification_view_elements.h"
 #include "vexo_notifications/views/vexo_notification_view_texts.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/foundation/vexo_icon.h"

@@ -6,7 +6,7 @@
 
 #include "vexo_notifications/views/vexo_notification_panel.h"
 #include "vexo_notifications/views/vexo_notification_toast.h"
-#include "vexo_notifications/views/vexo_notification_view_parts.h"
+#include "vexo_notifications/views/vexo_notification_view_elements.h"
 #include "vexo_notifications/views/vexo_notification_view_texts.h"
 #include "vexo_ui/foundation/vexo_animation.h"
 #include "vexo_ui/foundation/vexo_callback.h"

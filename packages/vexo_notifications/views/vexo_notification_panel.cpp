@@ -168,7 +168,7 @@ NotificationCard::NotificationCard(const VexoNotification &notification, Expansi
     message_ = new NotificationMessage(notification, this);
     message_->setObjectName(QStringLiteral("vexo-notification-message-marker-") + id);
     meta_ = new TextLine(notificationMetaLine(notification), metaStyle, this);
-    expansion_ = {!expansion.open, expansion.shown};  // so that the first setContent builds the parts
+    expansion_ = {!expansion.open, expansion.shown};  // so that the first setContent builds every child
     setContent(notification, expansion);
 }
 
@@ -247,7 +247,8 @@ int NotificationCard::heightFor(const VexoNotification &notification, Expansion 
     const bool hasDetails = notificationHasDetails(notification);
     y += style.rowGap + std::max(lineHeight(metaStyle(theme)), hasDetails ? style.linkHeight : 0);
     if (hasDetails)
-        y += expansion.part(style.detailsGap + InlineDetails::heightFor(notification, textWidth, theme));
+        y += expansion.shownHeight(style.detailsGap +
+                                   InlineDetails::heightFor(notification, textWidth, theme));
     y += style.cardPadding;
     return std::max(y, 2 * style.cardPadding + style.barHeight);
 }

@@ -23,7 +23,7 @@
 #include "platform/async/scheduler.h"
 #include "platform/async/stream.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
-#include "vexo_notifications/views/vexo_notification_view_parts.h"
+#include "vexo_notifications/views/vexo_notification_view_elements.h"
 #include "vexo_ui/foundation/vexo_animation.h"
 
 namespace vexo {

@@ -152,7 +152,8 @@ int ToastColumn::heightFor(const VexoNotification &notification, Expansion expan
         titleHeight(theme) + style.lineGap + NotificationMessage::heightFor(notification, width, theme);
     if (notificationHasDetails(notification)) {
         height += style.rowGap + style.linkHeight;
-        height += expansion.part(style.detailsGap + InlineDetails::heightFor(notification, width, theme));
+        height +=
+            expansion.shownHeight(style.detailsGap + InlineDetails::heightFor(notification, width, theme));
     }
     return height;
 }

@@ -14,7 +14,7 @@
 
 #include "platform/async/scheduler.h"
 #include "vexo_notifications/contracts/vexo_notification.h"
-#include "vexo_notifications/views/vexo_notification_view_parts.h"
+#include "vexo_notifications/views/vexo_notification_view_elements.h"
 #include "vexo_notifications/views/vexo_notification_view_texts.h"
 #include "vexo_ui/foundation/vexo_animation.h"
 

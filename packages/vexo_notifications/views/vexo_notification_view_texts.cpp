@@ -123,14 +123,14 @@ QString notificationOccurrenceText(int count) {
     return QStringLiteral("Повторений: ") + QString::number(count);
 }
 
-std::optional<VexoNotificationMessagePieces> notificationMessagePieces(const VexoNotification &notification) {
+std::optional<VexoNotificationMessageSpans> notificationMessageSpans(const VexoNotification &notification) {
     const auto &accent = notification.messageAccent();
     if (!accent || accent->text.isEmpty()) return std::nullopt;
     const QString &message = notification.message();
     const qsizetype at = message.indexOf(accent->text);
     if (at < 0) return std::nullopt;
-    return VexoNotificationMessagePieces{message.left(at), accent->text,
-                                         message.mid(at + accent->text.size())};
+    return VexoNotificationMessageSpans{message.left(at), accent->text,
+                                        message.mid(at + accent->text.size())};
 }
 
 VexoNotificationToastPosition notificationToastPosition(VexoNotificationSeverity severity) {

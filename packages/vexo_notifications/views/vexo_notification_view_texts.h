@@ -45,16 +45,16 @@ QString notificationMetaLine(const VexoNotification &notification);
 // "Повторений: N", the occurrence badge's hover text and accessible label.
 QString notificationOccurrenceText(int count);
 
-// The message in three pieces around the first occurrence of the accent's text; none when there is
+// The message in three spans around the first occurrence of the accent's text; none when there is
 // no accent or its text is empty or not in the message.
-struct VexoNotificationMessagePieces {
+struct VexoNotificationMessageSpans {
     QString before;
     QString accent;
     QString after;
-    friend bool operator==(const VexoNotificationMessagePieces &,
-                           const VexoNotificationMessagePieces &) = default;
+    friend bool operator==(const VexoNotificationMessageSpans &,
+                           const VexoNotificationMessageSpans &) = default;
 };
-std::optional<VexoNotificationMessagePieces> notificationMessagePieces(const VexoNotification &notification);
+std::optional<VexoNotificationMessageSpans> notificationMessageSpans(const VexoNotification &notification);
 
 enum class VexoNotificationToastPosition { top, bottom };
 VexoNotificationToastPosition notificationToastPosition(VexoNotificationSeverity severity);

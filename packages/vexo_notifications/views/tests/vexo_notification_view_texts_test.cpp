@@ -149,16 +149,16 @@ TEST_F(NotificationTexts, CountBadgeMetaAndOccurrenceLines) {
 }
 
 TEST_F(NotificationTexts, TheAccentSplitsTheMessageAtItsFirstOccurrenceOnly) {
-    const auto pieces = [](const char *message, std::optional<const char *> accent) {
+    const auto spans = [](const char *message, std::optional<const char *> accent) {
         VexoNotificationFields fields{.message = s(message)};
         if (accent) fields.messageAccent = VexoNotificationMessageAccent{s(*accent), 0xFF2E7D32};
-        return notificationMessagePieces(notification(std::move(fields)));
+        return notificationMessageSpans(notification(std::move(fields)));
     };
-    EXPECT_EQ(pieces("Звонок от 101, снова 101", "101"),
-              (VexoNotificationMessagePieces{s("Звонок от "), s("101"), s(", снова 101")}));
-    EXPECT_EQ(pieces("Звонок от 101", "202"), std::nullopt);
-    EXPECT_EQ(pieces("Звонок от 101", ""), std::nullopt);
-    EXPECT_EQ(pieces("Звонок от 101", std::nullopt), std::nullopt);
+    EXPECT_EQ(spans("Звонок от 101, снова 101", "101"),
+              (VexoNotificationMessageSpans{s("Звонок от "), s("101"), s(", снова 101")}));
+    EXPECT_EQ(spans("Звонок от 101", "202"), std::nullopt);
+    EXPECT_EQ(spans("Звонок от 101", ""), std::nullopt);
+    EXPECT_EQ(spans("Звонок от 101", std::nullopt), std::nullopt);
 }
 
 TEST_F(NotificationTexts, PlacementAndSizeThresholds) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The pieces that the toast and the panel's cards are both made of: a line of text, the message
+// What the toast and the panel's cards are both made of: a line of text, the message
 // with its accent or marker, the link-style buttons (the details toggle, copy), the inline details
 // box and the severity glyph. Each paints from the theme where it stands, at every paint, so that a
 // view moved into another theme scope follows it. Heights are pure functions of the notification,
@@ -32,8 +32,10 @@ struct Expansion {
 
     static Expansion settled(bool open) { return {open, open ? 1.0 : 0.0}; }
     bool showsDetails() const { return open || shown > 0; }
-    // The part of a details height of `full` that shows.
-    int part(int full) const { return static_cast<int>(std::lround(full * std::clamp(shown, 0.0, 1.0))); }
+    // How much of a details height of `full` shows.
+    int shownHeight(int full) const {
+        return static_cast<int>(std::lround(full * std::clamp(shown, 0.0, 1.0)));
+    }
     friend bool operator==(const Expansion &, const Expansion &) = default;
 };
 

@@ -1,4 +1,4 @@
-#include "vexo_notifications/views/vexo_notification_view_parts.h"
+#include "vexo_notifications/views/vexo_notification_view_elements.h"
 
 #include <QClipboard>
 #include <QEnterEvent>
@@ -29,21 +29,21 @@ struct MessageLines {
 
 QList<QTextLayout::FormatRange> accentFormats(const VexoNotification &notification, const QFont &font) {
     QList<QTextLayout::FormatRange> formats;
-    if (const auto pieces = notificationMessagePieces(notification)) {
+    if (const auto spans = notificationMessageSpans(notification)) {
         QTextCharFormat accent;
         QFont bold = font;
         bold.setWeight(QFont::DemiBold);
         accent.setFont(bold);
         accent.setForeground(argbColor(notification.messageAccent()->color));
         formats.append(
-            {static_cast<int>(pieces->before.size()), static_cast<int>(pieces->accent.size()), accent});
+            {static_cast<int>(spans->before.size()), static_cast<int>(spans->accent.size()), accent});
     }
     return formats;
 }
 
 int markerIndent(const VexoNotification &notification) {
     const auto &style = viewStyle();
-    if (notificationMessagePieces(notification) || !notification.messageMarkerColor()) return 0;
+    if (notificationMessageSpans(notification) || !notification.messageMarkerColor()) return 0;
     return style.markerSize + style.markerGap;
 }
 
