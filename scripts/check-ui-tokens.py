@@ -3,7 +3,7 @@
 
 Colours and font sizes live in the theme (the palette, the preset schemes, the shadow tokens, the text
 styles) and in the `*_style.h` files of the controls, which start from the theme's numbers. Anywhere
-else under packages/vexo_ui/ a colour literal (`QColor(...)`, an `0xAARRGGBB` value, a `Qt::` colour)
+else under packages/vexo_ui/ or a view folder built on it (VIEWS) a colour literal (`QColor(...)`, an `0xAARRGGBB` value, a `Qt::` colour)
 or a font-size literal (`setPixelSize(13)`, `.pixelSize = 13`, `QFont(family, 13)`) fails with the file and line. Tests and
 test support (`tests/`, `testing/`) are not paint code and are not checked.
 
@@ -16,6 +16,8 @@ import sys
 import tempfile
 
 ROOT = "packages/vexo_ui"
+# Views outside the kit that paint with its theme, checked by the same rules.
+VIEWS = ["packages/vexo_notifications/views"]
 # The theme: where the palette, the presets, the shadow tokens and the text styles are defined.
 THEME = {
     "foundation/vexo_color_scheme.h", "foundation/vexo_color_scheme.cpp",
@@ -46,7 +48,14 @@ def exempt(relative):
 
 def check(root):
     errors = []
-    base = os.path.join(root, ROOT)
+    for folder in [ROOT] + VIEWS:
+        errors += check_folder(root, folder)
+    return errors
+
+
+def check_folder(root, folder):
+    errors = []
+    base = os.path.join(root, folder)
     for dirpath, dirnames, filenames in os.walk(base):
         dirnames.sort()
         for name in sorted(filenames):
@@ -61,7 +70,7 @@ def check(root):
                     code = COMMENT.sub("", line)
                     for pattern, what in RULES:
                         if pattern.search(code):
-                            errors.append(f"{ROOT}/{relative}:{number}: {what}; take it from the theme or "
+                            errors.append(f"{folder}/{relative}:{number}: {what}; take it from the theme or "
                                           f"the control's style struct")
                             break
     return errors
@@ -79,6 +88,8 @@ def self_test():
         f"{ROOT}/controls/button_style.h": "QColor fill = QColor::fromRgba(0xFF1F6F6B);\n",
         f"{ROOT}/foundation/vexo_color_scheme.cpp": ".accent = argb(0xFF1F6F6B),\n",
         f"{ROOT}/controls/tests/button_test.cpp": "EXPECT_EQ(pixel, QColor(255, 0, 0));\n",
+        f"{VIEWS[0]}/toast.cpp": "painter.setPen(Qt::white);\n",
+        f"{VIEWS[0]}/toast_style.h": "QColor text = QColor::fromRgba(0xFFFFFFFF);\n",
     }
     expected = [
         f"{ROOT}/controls/badge.cpp:1: a colour literal (0xAARRGGBB)",
@@ -87,6 +98,7 @@ def self_test():
         f"{ROOT}/controls/ring.cpp:1: a colour literal (Qt:: colour)",
         f"{ROOT}/controls/label.cpp:1: a font-size literal",
         f"{ROOT}/controls/label.cpp:2: a font-size literal",
+        f"{VIEWS[0]}/toast.cpp:1: a colour literal (Qt:: colour)",
     ]
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():

@@ -63,6 +63,10 @@ const std::vector<GalleryPage> &galleryPages() {
          QStringLiteral("Glyphs"),
          {QStringLiteral("light"), QStringLiteral("dark")},
          glyphSpecimens},
+        {QStringLiteral("notifications"),
+         QStringLiteral("Notification toasts, panel and bell"),
+         {QStringLiteral("light"), QStringLiteral("dark")},
+         notificationSpecimens},
     };
     return pages;
 }

@@ -7,6 +7,26 @@
 #include "vexo_ui/foundation/vexo_callback.h"
 
 namespace vexo {
+namespace {
+
+// The y of the Bézier from (0, 0) to (1, 1) with control points (a, b) and (c, d) at the x of `t`;
+// x grows with the parameter, so halving the parameter's interval finds it.
+double cubicBezier(double a, double b, double c, double d, double t) {
+    const auto at = [](double p1, double p2, double s) {
+        return 3 * (1 - s) * (1 - s) * s * p1 + 3 * (1 - s) * s * s * p2 + s * s * s;
+    };
+    double low = 0;
+    double high = 1;
+    for (int i = 0; i < 40; ++i) {
+        const double middle = (low + high) / 2;
+        (at(a, c, middle) < t ? low : high) = middle;
+    }
+    return at(b, d, (low + high) / 2);
+}
+
+constexpr double kElasticPeriod = 0.4;
+
+}  // namespace
 
 double vexoCurveTransform(VexoCurve curve, double t) {
     t = std::clamp(t, 0.0, 1.0);
@@ -20,6 +40,15 @@ double vexoCurveTransform(VexoCurve curve, double t) {
             return (1 - std::cos(std::numbers::pi * t)) / 2;
         case VexoCurve::linear:
             return t;
+        case VexoCurve::easeOut:
+            return cubicBezier(0, 0, 0.58, 1, t);
+        case VexoCurve::linearToEaseOut:
+            return cubicBezier(0.35, 0.91, 0.33, 0.97, t);
+        case VexoCurve::elasticOut:
+            if (t <= 0 || t >= 1) return t;
+            return std::pow(2, -10 * t) *
+                       std::sin((t - kElasticPeriod / 4) * (2 * std::numbers::pi) / kElasticPeriod) +
+                   1;
     }
     return t;
 }

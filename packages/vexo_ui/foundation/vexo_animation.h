@@ -19,13 +19,24 @@
 
 namespace vexo {
 
-enum class VexoCurve { easeInOutCubic, easeOutCubic, easeInOut, linear };
+enum class VexoCurve {
+    easeInOutCubic,
+    easeOutCubic,
+    easeInOut,
+    linear,
+    easeOut,
+    linearToEaseOut,
+    elasticOut
+};
 
 // The curve at `t` in [0, 1] (clamped): 0 at 0, 1 at 1.
 //   easeInOutCubic: 4t³ below one half, 1 − (2 − 2t)³ / 2 above;
 //   easeOutCubic:   1 − (1 − t)³;
 //   easeInOut:      (1 − cos πt) / 2;
-//   linear:         t.
+//   linear:         t;
+//   easeOut:         the cubic Bézier (0, 0) (0.58, 1);
+//   linearToEaseOut: the cubic Bézier (0.35, 0.91) (0.33, 0.97), nearly straight, then easing;
+//   elasticOut:      2^(−10t) · sin((t − 0.1) · 2π / 0.4) + 1, overshooting 1 before it settles.
 double vexoCurveTransform(VexoCurve curve, double t);
 
 class VexoAnimation {

@@ -47,6 +47,12 @@ constexpr std::array kTable{
     VexoIconEntry{VexoIcon::play, "play", VEXO_ICON("play_20_regular")},
     VexoIconEntry{VexoIcon::pause, "pause", VEXO_ICON("pause_20_regular")},
     VexoIconEntry{VexoIcon::stop, "stop", VEXO_ICON("stop_20_regular")},
+    VexoIconEntry{VexoIcon::bell, "bell", VEXO_ICON("alert_20_regular")},
+    VexoIconEntry{VexoIcon::deleteItem, "delete", VEXO_ICON("delete_20_regular")},
+    VexoIconEntry{VexoIcon::info, "information", VEXO_ICON("info_20_regular")},
+    VexoIconEntry{VexoIcon::warning, "warning", VEXO_ICON("warning_20_regular")},
+    VexoIconEntry{VexoIcon::errorBadge, "error badge", VEXO_ICON("error_circle_20_regular")},
+    VexoIconEntry{VexoIcon::checkMark, "check mark", VEXO_ICON("checkmark_20_regular")},
 };
 
 #undef VEXO_ICON

@@ -56,6 +56,12 @@ public:
     static constexpr char16_t play = 0xE768;
     static constexpr char16_t pause = 0xE769;
     static constexpr char16_t stop = 0xE71A;
+    static constexpr char16_t bell = 0xEA8F;
+    static constexpr char16_t deleteItem = 0xE74D;
+    static constexpr char16_t info = 0xE946;
+    static constexpr char16_t warning = 0xE7BA;
+    static constexpr char16_t errorBadge = 0xEA39;
+    static constexpr char16_t checkMark = 0xE73E;
 
     static std::span<const VexoIconEntry> table();
     static bool has(char16_t codePoint);

@@ -42,4 +42,10 @@ arrow_left_20_regular
 play_20_regular
 pause_20_regular
 stop_20_regular
+alert_20_regular
+delete_20_regular
+info_20_regular
+warning_20_regular
+error_circle_20_regular
+checkmark_20_regular
 LIST
