@@ -254,6 +254,10 @@ void SipCallRuntimeController::answerUnclaimedInDialog(const SipMessage &request
             sendQuietly(buildResponse(request, 488, QStringLiteral("Not Acceptable Here")));
         } else if (method == u"CANCEL") {
             sendQuietly(buildResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist")));
+        } else if (method == u"REFER") {
+            // REFER is in our Allow for the transfers this side sends; being transferred by the peer
+            // is something this side refuses, not something it does not know.
+            sendQuietly(buildResponse(request, 403, QStringLiteral("Forbidden")));
         } else {
             sendQuietly(buildResponse(request, 501, QStringLiteral("Not Implemented")));
         }

@@ -1445,7 +1445,7 @@ TEST_F(SipCallRuntimeControllerTest, RequestsTheDialogHasNoUseForGetAFinalRespon
         {"INFO", "<xml/>", "415 Unsupported Media Type"},
         {"UPDATE", {}, "200 OK"},
         {"UPDATE", offerSdp.toUtf8(), "488 Not Acceptable Here"},
-        {"REFER", {}, "501 Not Implemented"},
+        {"REFER", {}, "403 Forbidden"},
         {"CANCEL", {}, "481 Call/Transaction Does Not Exist"},
         {"SUBSCRIBE", {}, "501 Not Implemented"},
         {"MESSAGE", "hello", {}},
