@@ -214,7 +214,6 @@ private:
     async::Future<void> terminateAfterReinviteFailure(CallEndReason endReason, QString reason);
     async::Future<void> terminateDialogGone(int statusCode, QString reasonPhrase);
     void ensureDtmfStillUsable(int generation) const;
-    async::Future<void> runDtmf(QString tone);
 
     // Inputs.
     SipRegistrationAuthorizationStrategy &authorizationStrategy_;
@@ -244,11 +243,6 @@ private:
     std::unique_ptr<SipNonInviteClientTransaction> byeTransaction_;
     std::unique_ptr<SipRemoteReinviteController> remoteReinvites_;
     std::unique_ptr<ScheduledCallingTask> ackTimer_;
-
-    // This side's DTMF: the operation in flight and its INFO transaction. The dialog's end,
-    // transport loss and disposal stop it from here.
-    async::Future<void> dtmfOperation_;
-    std::unique_ptr<SipNonInviteClientTransaction> dtmfTransaction_;
 
     async::Future<void> disposing_;
     bool started_ = false;

@@ -19,7 +19,6 @@ using Kind = SipOutgoingCallFailureKind;
 
 namespace {
 
-const QString infoMethod = QStringLiteral("INFO");
 const QString referMethod = QStringLiteral("REFER");
 
 // The letters, digits and - _ . ! ~ * ' ( ) stay; every other UTF-8 byte becomes %XX.
@@ -37,7 +36,7 @@ bool isSuccess(int status) {
 
 bool SipOutgoingCallSession::inDialogOperationBusy(bool includingRemoteOffer) const {
     return byePreparing_ || dialog_.holdRunning() || byeOperation_.isValid() || referOperation_.isValid() ||
-           dtmfOperation_.isValid() ||
+           dialog_.dtmfRunning() ||
            (includingRemoteOffer && remoteReinvites_ && remoteReinvites_->hasOpenOffer());
 }
 
@@ -55,7 +54,7 @@ async::Future<void> SipOutgoingCallSession::hangup() {
     if (snapshot_.state() != State::confirmed) {
         throw StateError(QStringLiteral("Only a confirmed SIP dialog can be terminated by BYE."));
     }
-    if (dtmfTransaction_) dtmfTransaction_->cancel(QStringLiteral("Call termination superseded DTMF."));
+    dialog_.cancelDtmf(QStringLiteral("Call termination superseded DTMF."));
     co_await sendBye(CallEndReason::localHangup, true);
 }
 
@@ -70,63 +69,19 @@ async::Future<void> SipOutgoingCallSession::sendDtmf(QString tone) {
         throw ArgumentError(QStringLiteral("Unsupported DTMF tone."), QStringLiteral("tone"));
     ensureNotBusy(true);
     ensureTransportConnected();
-    const auto alive = alive_.token();
-    const async::Future<void> operation = sendDtmfInfo(std::move(tone));
-    dtmfOperation_ = operation;
-    std::exception_ptr failure;
-    try {
-        co_await async::Future<void>(operation);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (alive && dtmfOperation_ == operation) {
-        dtmfOperation_ = {};
-        dtmfTransaction_.reset();
-    }
-    if (failure) std::rethrow_exception(failure);
-}
-
-async::Future<void> SipOutgoingCallSession::sendDtmfInfo(QString tone) {
-    const auto alive = alive_.token();
     const int generation = generation_;
     std::exception_ptr failure;
     try {
-        std::optional<SipAuthorizationHeader> header =
-            co_await authorizationStrategy_.authorize(authorizationRequest(infoMethod));
-        if (!alive) co_return;
-        ensureDialogStillUsable(generation);
-        bool retried = false;
-        for (;;) {
-            dtmfTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
-                dialog_.buildDtmfInfo(header, tone), transport_, scheduler_);
-            const SipMessage response = co_await dtmfTransaction_->start();
-            if (!alive) co_return;
-            const int status = response.statusLine()->statusCode();
-            const QString reason = response.statusLine()->reasonPhrase();
-            if (isSuccess(status)) co_return;
-            if (status != 401 && status != 407) {
-                throw SipOutgoingCallException(
-                    Kind::rejected,
-                    QStringLiteral("DTMF INFO was rejected with %1 %2.").arg(status).arg(reason), status,
-                    textMapOf(response.failureDetails(callId_.value(), targetUri_)));
-            }
-            header = co_await dialog_.answerChallenge(infoMethod, response, retried);
-            if (!alive) co_return;
-            if (!header) {
-                throw SipOutgoingCallException(
-                    Kind::authorization,
-                    QStringLiteral("DTMF INFO authorization was rejected with %1 %2.")
-                        .arg(status)
-                        .arg(reason),
-                    status);
-            }
-            ensureDialogStillUsable(generation);
-            retried = true;
-        }
+        // Named, not temporaries inside the co_await: GCC 12 destroys such temporaries twice.
+        std::function<void()> ensureUsable = [this, generation] { ensureDialogStillUsable(generation); };
+        std::function<TextMap(const SipMessage &)> details = [this](const SipMessage &response) {
+            return textMapOf(response.failureDetails(callId_.value(), targetUri_));
+        };
+        co_await dialog_.sendDtmf(std::move(tone), std::move(ensureUsable), std::move(details));
     } catch (...) {
         failure = std::current_exception();
     }
-    throw toOutgoingFailure(failure);
+    if (failure) throw toOutgoingFailure(failure);
 }
 
 // ---- REFER with Replaces
@@ -426,9 +381,10 @@ async::Future<void> SipOutgoingCallSession::handleRemoteBye(SipMessage request) 
         if (!alive) co_return;
     }
     const QString reason = QStringLiteral("Remote peer terminated the SIP dialog.");
-    for (auto *transaction : {byeTransaction_.get(), referTransaction_.get(), dtmfTransaction_.get()}) {
+    for (auto *transaction : {byeTransaction_.get(), referTransaction_.get()}) {
         if (transaction) transaction->cancel(reason);
     }
+    dialog_.cancelDtmf(reason);
     failTransfer(SipOutgoingCallException(
         Kind::canceled, QStringLiteral("Remote peer ended the call during attended transfer.")));
     if (disposed_ || isEnded()) co_return;

@@ -549,10 +549,8 @@ async::Future<void> SipOutgoingCallSession::sendBye(CallEndReason endReason, boo
             co_await authorizationStrategy_.authorize(byeAuthorizationRequest());
         if (!alive) co_return;
         if (!disposed_ && !isEnded()) {
-            byeTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
-                dialog_.buildRequest(QStringLiteral("BYE"), header), transport_, scheduler_);
             if (emitTerminating) publish(State::terminating);
-            track(byeOperation_, awaitByeFinal(byeTransaction_.get(), endReason));
+            track(byeOperation_, awaitByeFinal(std::move(header), endReason));
             co_await nextTurn(scheduler_);
             if (!alive) co_return;
         }
@@ -568,51 +566,38 @@ async::Future<void> SipOutgoingCallSession::sendBye(CallEndReason endReason, boo
     if (failure) std::rethrow_exception(failure);
 }
 
-async::Future<void> SipOutgoingCallSession::awaitByeFinal(SipNonInviteClientTransaction *transaction,
+async::Future<void> SipOutgoingCallSession::awaitByeFinal(std::optional<SipAuthorizationHeader> header,
                                                           CallEndReason endReason) {
     const auto alive = alive_.token();
-    bool retried = false;
     std::exception_ptr failure;
     try {
-        for (;;) {
-            const SipMessage response = co_await transaction->start();
-            if (!alive || disposed_ || isEnded()) co_return;
-            const int status = response.statusLine()->statusCode();
-            const QString reason = response.statusLine()->reasonPhrase();
-            if (status != 401 && status != 407) {
-                const SipResponseDecision decision = SipResponseClassifier::instance().classify(
-                    response, SipResponseContext::bye, QStringLiteral("BYE"));
-                if (decision.action() == SipResponseAction::success) {
-                    publish(State::terminated,
-                            {.reason = reason, .statusCode = status, .endReason = endReason});
-                } else {
-                    publish(State::failed,
-                            {.reason = reason,
-                             .statusCode = status,
-                             .failure = SipOutgoingCallException(
-                                 Kind::protocol,
-                                 QStringLiteral("BYE was rejected with %1 %2.").arg(status).arg(reason),
-                                 status)});
-                }
-                co_return;
-            }
-            const std::optional<SipAuthorizationHeader> header =
-                co_await dialog_.answerChallenge(QStringLiteral("BYE"), response, retried);
-            if (!alive || disposed_ || isEnded()) co_return;
-            if (!header) {
-                publish(
-                    State::failed,
+        SipDialogRequest bye = dialog_.byeRequest([this] { return !disposed_ && !isEnded(); });
+        const std::optional<SipDialogOutcome> outcome =
+            co_await dialog_.exchange(std::move(bye), std::move(header), byeTransaction_);
+        if (!alive || !outcome || disposed_ || isEnded()) co_return;
+        const int status = outcome->statusCode();
+        const QString reason = outcome->reasonPhrase();
+        if (outcome->challengeRefused) {
+            publish(State::failed,
                     {.failure = SipOutgoingCallException(
                          Kind::authorization,
                          QStringLiteral("BYE authorization was rejected with %1 %2.").arg(status).arg(reason),
                          status)});
-                co_return;
-            }
-            byeTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
-                dialog_.buildRequest(QStringLiteral("BYE"), header), transport_, scheduler_);
-            transaction = byeTransaction_.get();
-            retried = true;
+            co_return;
         }
+        const SipResponseDecision decision = SipResponseClassifier::instance().classify(
+            outcome->response, SipResponseContext::bye, QStringLiteral("BYE"));
+        if (decision.action() == SipResponseAction::success) {
+            publish(State::terminated, {.reason = reason, .statusCode = status, .endReason = endReason});
+        } else {
+            publish(State::failed,
+                    {.reason = reason,
+                     .statusCode = status,
+                     .failure = SipOutgoingCallException(
+                         Kind::protocol,
+                         QStringLiteral("BYE was rejected with %1 %2.").arg(status).arg(reason), status)});
+        }
+        co_return;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -670,7 +655,7 @@ bool SipOutgoingCallSession::handleMessage(const SipMessage &message) {
     if (dialog_.handleReinviteResponse(message)) return true;
     if (inviteTransaction_ && inviteTransaction_->handleResponse(message)) return true;
     if (referTransaction_ && referTransaction_->handleResponse(message)) return true;
-    if (dtmfTransaction_ && dtmfTransaction_->handleResponse(message)) return true;
+    if (dialog_.handleDtmfResponse(message)) return true;
     if (byeTransaction_ && byeTransaction_->handleResponse(message)) return true;
     return false;
 }
@@ -698,10 +683,7 @@ void SipOutgoingCallSession::handleTransportLost() {
     if (referTransaction_) {
         referTransaction_->fail(SipClientTransactionException(TransactionKind::transport, transferLost));
     }
-    if (dtmfTransaction_) {
-        dtmfTransaction_->fail(SipClientTransactionException(
-            TransactionKind::transport, QStringLiteral("SIP transport disconnected while sending DTMF.")));
-    }
+    dialog_.dtmfTransportLost();
     failTransfer(SipOutgoingCallException(Kind::transport, transferLost));
 }
 
@@ -740,7 +722,7 @@ async::Future<void> SipOutgoingCallSession::dispose() {
     dialog_.supersedeReinvite(QStringLiteral("Outgoing SIP re-INVITE disposed."));
     if (byeTransaction_) byeTransaction_->cancel(QStringLiteral("Outgoing SIP dialog disposed."));
     if (referTransaction_) referTransaction_->cancel(QStringLiteral("Outgoing SIP REFER disposed."));
-    if (dtmfTransaction_) dtmfTransaction_->cancel(QStringLiteral("Outgoing SIP DTMF disposed."));
+    dialog_.cancelDtmf(QStringLiteral("Outgoing SIP DTMF disposed."));
     disposing_ = [](SipOutgoingCallSession *self) -> async::Future<void> {
         const auto alive = self->alive_.token();
         if (std::unique_ptr<SipRemoteReinviteController> remote = std::move(self->remoteReinvites_)) {
@@ -755,7 +737,7 @@ async::Future<void> SipOutgoingCallSession::dispose() {
         }
         const std::vector<async::Future<void>> operations{self->inviteOperation_, self->byeOperation_,
                                                           self->dialog_.holdSettled(), self->referOperation_,
-                                                          self->dtmfOperation_};
+                                                          self->dialog_.dtmfOperation()};
         for (const async::Future<void> &operation : operations) {
             if (!operation.isValid()) continue;
             co_await settled(operation);

@@ -201,7 +201,7 @@ private:
     async::Future<void> handleFinal(SipMessage response);
     void establishDialog(const SipMessage &response);
     async::Future<void> sendBye(CallEndReason endReason, bool emitTerminating);
-    async::Future<void> awaitByeFinal(SipNonInviteClientTransaction *transaction, CallEndReason endReason);
+    async::Future<void> awaitByeFinal(std::optional<SipAuthorizationHeader> header, CallEndReason endReason);
     // A BYE without a transaction whose authorization and send get 32 s in all; its answer is not
     // awaited.
     async::Future<void> sendByeWithinBudget(bool allowTransferredState);
@@ -215,7 +215,6 @@ private:
 
     bool inDialogOperationBusy(bool includingRemoteOffer) const;
     void ensureNotBusy(bool includingRemoteOffer) const;
-    async::Future<void> sendDtmfInfo(QString tone);
     async::Future<void> sendRefer(SipDialogReference replaced);
     void failTransfer(const SipOutgoingCallException &failure);
     void handleReferNotify(const SipMessage &request);
@@ -263,7 +262,6 @@ private:
     std::unique_ptr<ScheduledCallingTask> inviteCeiling_;  // Timer C from the first provisional
     std::unique_ptr<SipNonInviteClientTransaction> byeTransaction_;
     std::unique_ptr<SipNonInviteClientTransaction> referTransaction_;
-    std::unique_ptr<SipNonInviteClientTransaction> dtmfTransaction_;
     std::unique_ptr<SipRemoteReinviteController> remoteReinvites_;
     ReferCompleter referCompleter_;
     std::unique_ptr<ScheduledCallingTask> referNotifyTimer_;
@@ -275,7 +273,6 @@ private:
     async::Future<void> inviteOperation_;
     async::Future<void> byeOperation_;
     async::Future<void> referOperation_;
-    async::Future<void> dtmfOperation_;
     std::optional<SipMessage> invite_;
     std::optional<SessionDescription> remoteDescription_;
     std::optional<SentAck> sentAck_;
