@@ -248,8 +248,6 @@ void SipMessageRuntimeController::handleTransportEvent(const SipTransportEvent &
     const auto *data = std::get_if<SipTransportDataEvent>(&event);
     if (!data) return;
     const QString undecodable = QStringLiteral("Unable to decode SIP MESSAGE traffic.");
-    // What was complete before a fault is still answered and delivered; only then do the sends
-    // that wait learn that their responses may be lost in what could not be read.
     SipDecodeResult result = decoder_.add(data->bytes);
     const auto alive = alive_.token();
     try {
@@ -263,11 +261,8 @@ void SipMessageRuntimeController::handleTransportEvent(const SipTransportEvent &
                                                               undecodable, std::current_exception()));
         return;
     }
-    if (result.failure) {
-        failPendingTransactions(SipClientTransactionException(SipClientTransactionFailureKind::protocol,
-                                                              undecodable,
-                                                              std::make_exception_ptr(*result.failure)));
-    }
+    // A frame that cannot be decoded is one message over WebSocket and cannot hide the response a
+    // send waits for: the registration runtime controller drops it with a diagnostic and answers it.
 }
 
 void SipMessageRuntimeController::failPendingTransactions(const SipClientTransactionException &exception) {
