@@ -162,7 +162,7 @@ void SipOutgoingCallSession::ensureTransportConnected() const {
 }
 
 void SipOutgoingCallSession::ensureDialogStillUsable(int generation) const {
-    if (disposed_ || byePreparing_ || snapshot_.state() != State::confirmed) {
+    if (disposed_ || byePhase_ != ByePhase::none || snapshot_.state() != State::confirmed) {
         throw SipOutgoingCallException(Kind::canceled,
                                        QStringLiteral("SIP dialog ended before authorization completed."));
     }
@@ -193,11 +193,12 @@ std::optional<DateTime> SipOutgoingCallSession::retainUntil() const {
 
 async::Future<void> SipOutgoingCallSession::start() {
     ensureNotDisposed();
-    if (inviteSent_ || starting_) throw StateError(QStringLiteral("Outgoing SIP call already started."));
+    if (invitePhase_ != InvitePhase::notStarted)
+        throw StateError(QStringLiteral("Outgoing SIP call already started."));
     if (transport_.state() != SipTransportState::connected) {
         throw SipOutgoingCallException(Kind::transport, QStringLiteral("SIP transport is not connected."));
     }
-    starting_ = true;
+    invitePhase_ = InvitePhase::authorizing;
     const auto alive = alive_.token();
     std::exception_ptr failure;
     try {
@@ -208,23 +209,22 @@ async::Future<void> SipOutgoingCallSession::start() {
             throw SipOutgoingCallException(
                 Kind::canceled, QStringLiteral("Outgoing SIP call stopped before authorization completed."));
         }
-        if (cancelRequested_ || isEnded()) {
-            starting_ = false;
+        // A cancel meanwhile has ended the call.
+        if (isEnded()) {
+            invitePhase_ = InvitePhase::notStarted;
             co_return;
         }
-        inviteSent_ = true;
+        invitePhase_ = InvitePhase::sent;
         SipInviteClientTransaction *transaction = co_await sendInvite(std::move(header));
         if (!alive) co_return;
         publish(State::inviting);
         track(inviteOperation_, awaitInviteFinal(transaction, request));
         co_await nextTurn(scheduler_);
-        if (!alive) co_return;
-        starting_ = false;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    if (alive) starting_ = false;
+    if (alive && invitePhase_ == InvitePhase::authorizing) invitePhase_ = InvitePhase::notStarted;
     std::rethrow_exception(failure);
 }
 
@@ -237,7 +237,7 @@ async::Future<SipInviteClientTransaction *> SipOutgoingCallSession::sendInvite(
             throw SipOutgoingCallException(Kind::canceled,
                                            QStringLiteral("Outgoing SIP INVITE operation was canceled."));
     }
-    if (disposed_ || cancelRequested_ || isEnded()) {
+    if (disposed_ || invitePhase_ == InvitePhase::canceling || isEnded()) {
         throw SipOutgoingCallException(Kind::canceled,
                                        QStringLiteral("Outgoing SIP INVITE operation was canceled."));
     }
@@ -264,7 +264,7 @@ async::Future<void> SipOutgoingCallSession::awaitInviteFinal(SipInviteClientTran
                 co_return;
             }
             sendQuietly(buildFailureAck(response));
-            if (cancelRequested_) {
+            if (invitePhase_ == InvitePhase::canceling) {
                 publish(State::terminated,
                         {.reason = reason, .statusCode = status, .endReason = CallEndReason::canceled});
                 co_return;
@@ -295,7 +295,7 @@ async::Future<void> SipOutgoingCallSession::awaitInviteFinal(SipInviteClientTran
                     {}, refused, presentStackTrace(async::stackTraceOf(refused)));
             }
             if (disposed_ || isEnded()) co_return;
-            if (cancelRequested_) {
+            if (invitePhase_ == InvitePhase::canceling) {
                 publish(State::terminated,
                         {.reason = reason, .statusCode = status, .endReason = CallEndReason::canceled});
                 co_return;
@@ -309,7 +309,7 @@ async::Future<void> SipOutgoingCallSession::awaitInviteFinal(SipInviteClientTran
         failure = std::current_exception();
     }
     if (!alive || disposed_ || isEnded()) co_return;
-    if (cancelRequested_) {
+    if (invitePhase_ == InvitePhase::canceling) {
         publish(State::terminated, {.reason = QStringLiteral("Outgoing SIP call canceled."),
                                     .endReason = CallEndReason::canceled});
     } else {
@@ -345,7 +345,7 @@ async::Future<void> SipOutgoingCallSession::handleFinal(SipMessage response) {
     const QString reason = response.statusLine()->reasonPhrase();
     if (status < 200 || status > 299) {
         sendQuietly(buildFailureAck(response));
-        if (cancelRequested_ && status == 487) {
+        if (invitePhase_ == InvitePhase::canceling && status == 487) {
             publish(State::terminated,
                     {.reason = reason, .statusCode = status, .endReason = CallEndReason::canceled});
         } else {
@@ -400,7 +400,7 @@ async::Future<void> SipOutgoingCallSession::handleFinal(SipMessage response) {
             Kind::protocol, QStringLiteral("Successful INVITE response did not contain an SDP answer."),
             status);
     }
-    if (cancelRequested_) {
+    if (invitePhase_ == InvitePhase::canceling) {
         publish(State::terminating,
                 {.reason = reason, .statusCode = status, .remoteDescription = remoteDescription_});
         co_await sendBye(CallEndReason::canceled, false);
@@ -472,7 +472,7 @@ bool SipOutgoingCallSession::handleForked2xx(const SipMessage &response) {
 
 bool SipOutgoingCallSession::handleCancelResponse(const SipMessage &response) {
     const SipStatusLine *status = response.statusLine();
-    if (!status || !invite_ || !cancelRequested_) return false;
+    if (!status || !invite_ || invitePhase_ != InvitePhase::canceling) return false;
     try {
         if (response.cseq().method() != u"CANCEL" || response.topVia().branch() != invite_->topVia().branch())
             return false;
@@ -513,20 +513,20 @@ bool SipOutgoingCallSession::resendAckOfRetransmitted2xx(const SipMessage &respo
 
 async::Future<void> SipOutgoingCallSession::cancel() {
     ensureNotDisposed();
-    if (!inviteSent_ && !starting_) co_return;
+    if (invitePhase_ == InvitePhase::notStarted) co_return;
     // A dialog already being ended by BYE has nothing left to cancel.
     if (isEnded() || snapshot_.state() == State::terminating) co_return;
     if (snapshot_.state() == State::confirmed) {
         throw StateError(QStringLiteral("Confirmed calls require a BYE dialog transaction."));
     }
-    if (cancelRequested_) co_return;
-    cancelRequested_ = true;
+    if (invitePhase_ == InvitePhase::canceling) co_return;
     if (!invite_) {
         publish(State::terminated,
                 {.reason = QStringLiteral("Canceled before INVITE authorization completed"),
                  .endReason = CallEndReason::canceled});
         co_return;
     }
+    invitePhase_ = InvitePhase::canceling;
     publish(State::canceling);
     // A callee that lost the transaction answers neither the CANCEL nor the INVITE: after 64*T1
     // the INVITE counts as cancelled all the same.
@@ -539,8 +539,8 @@ async::Future<void> SipOutgoingCallSession::cancel() {
 // ---- BYE
 
 async::Future<void> SipOutgoingCallSession::sendBye(CallEndReason endReason, bool emitTerminating) {
-    if (byePreparing_ || byeOperation_.isValid()) co_return;
-    byePreparing_ = true;
+    if (byePhase_ != ByePhase::none) co_return;
+    byePhase_ = ByePhase::preparing;
     dialog_.stopHoldWork();
     const auto alive = alive_.token();
     std::exception_ptr failure;
@@ -550,6 +550,7 @@ async::Future<void> SipOutgoingCallSession::sendBye(CallEndReason endReason, boo
         if (!alive) co_return;
         if (!disposed_ && !isEnded()) {
             if (emitTerminating) publish(State::terminating);
+            byePhase_ = ByePhase::sent;
             track(byeOperation_, awaitByeFinal(std::move(header), endReason));
             co_await nextTurn(scheduler_);
             if (!alive) co_return;
@@ -562,7 +563,7 @@ async::Future<void> SipOutgoingCallSession::sendBye(CallEndReason endReason, boo
         co_return;
     }
     if (failure && !disposed_ && !isEnded()) publish(State::failed, {.failure = toOutgoingFailure(failure)});
-    byePreparing_ = false;
+    if (byePhase_ == ByePhase::preparing) byePhase_ = ByePhase::none;
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -612,7 +613,8 @@ async::Future<void> SipOutgoingCallSession::sendByeWithinBudget(bool allowTransf
         co_await control.guard(authorizationStrategy_.authorize(byeAuthorizationRequest()));
     if (!alive) co_return;
     // After a transfer the call has ended here while the peer still holds the dialog.
-    const bool afterTransfer = allowTransferredState && transferred_ && !remoteByeAfterTransfer_;
+    const bool afterTransfer = allowTransferredState && (endPhase_ == EndPhase::transferredAwaitingBye ||
+                                                         endPhase_ == EndPhase::transferredByeSent);
     if (!disposed_ && (!isEnded() || afterTransfer)) {
         co_await control.guard(
             transport_.send(encoder_.encode(dialog_.buildRequest(QStringLiteral("BYE"), header))));
@@ -623,7 +625,7 @@ async::Future<void> SipOutgoingCallSession::sendByeWithinBudget(bool allowTransf
 // ---- received messages, transport loss, disposal
 
 bool SipOutgoingCallSession::handleMessage(const SipMessage &message) {
-    if (!inviteSent_ || disposed_) return false;
+    if (!inviteLeft() || disposed_) return false;
     try {
         if (message.callId() != callId_.value()) return false;
     } catch (const std::exception &) {
@@ -633,18 +635,19 @@ bool SipOutgoingCallSession::handleMessage(const SipMessage &message) {
         const QString method = text::toUpperCase(message.requestLine()->method());
         if (method == u"BYE") {
             const State state = snapshot_.state();
-            if (state != State::confirmed && state != State::terminating && !transferred_) return false;
+            if (state != State::confirmed && state != State::terminating && !isTransferred()) return false;
             handleRemoteBye(message).ignore();
             return true;
         }
         if (method == u"NOTIFY") {
-            if (!referCompleter_ || !referSubscriptionActive_) return false;
+            if (!operation_ || !operation_->completer || !operation_->subscriptionActive) return false;
             handleReferNotify(message);
             return true;
         }
         if (method == u"INVITE" || method == u"ACK" || method == u"CANCEL") {
             // A dialog this side is ending opens no new offer: its owner answers such a re-INVITE 481.
-            if (method == u"INVITE" && (snapshot_.state() != State::confirmed || byePreparing_)) return false;
+            if (method == u"INVITE" && (snapshot_.state() != State::confirmed || byePhase_ != ByePhase::none))
+                return false;
             if (!remoteReinvites_) createRemoteReinviteController();
             return remoteReinvites_ && remoteReinvites_->handleRequest(message, dialog_.holdRunning());
         }
@@ -654,7 +657,8 @@ bool SipOutgoingCallSession::handleMessage(const SipMessage &message) {
     if (handleCancelResponse(message)) return true;
     if (dialog_.handleReinviteResponse(message)) return true;
     if (inviteTransaction_ && inviteTransaction_->handleResponse(message)) return true;
-    if (referTransaction_ && referTransaction_->handleResponse(message)) return true;
+    if (operation_ && operation_->transaction && operation_->transaction->handleResponse(message))
+        return true;
     if (dialog_.handleDtmfResponse(message)) return true;
     if (byeTransaction_ && byeTransaction_->handleResponse(message)) return true;
     return false;
@@ -663,7 +667,7 @@ bool SipOutgoingCallSession::handleMessage(const SipMessage &message) {
 void SipOutgoingCallSession::handleTransportLost() {
     dialog_.clearReinviteResponses();
     dialog_.stopHoldWork(TransactionKind::transport);
-    if (!inviteSent_ || isEnded()) return;
+    if (!inviteLeft() || isEnded()) return;
     ++generation_;
     const State state = snapshot_.state();
     if (state != State::confirmed && state != State::terminating) {
@@ -680,15 +684,16 @@ void SipOutgoingCallSession::handleTransportLost() {
     }
     dialog_.reinviteTransportLost();
     const QString transferLost = QStringLiteral("SIP transport disconnected during attended transfer.");
-    if (referTransaction_) {
-        referTransaction_->fail(SipClientTransactionException(TransactionKind::transport, transferLost));
+    if (operation_ && operation_->transaction) {
+        operation_->transaction->fail(
+            SipClientTransactionException(TransactionKind::transport, transferLost));
     }
     dialog_.dtmfTransportLost();
     failTransfer(SipOutgoingCallException(Kind::transport, transferLost));
 }
 
 void SipOutgoingCallSession::failInviteTransaction(const SipOutgoingCallException &exception) {
-    if (!inviteSent_ || disposed_ || isEnded() || !inviteTransaction_) return;
+    if (!inviteLeft() || disposed_ || isEnded() || !inviteTransaction_) return;
     TransactionKind kind = TransactionKind::protocol;
     switch (exception.kind()) {
         case Kind::timeout:
@@ -721,7 +726,8 @@ async::Future<void> SipOutgoingCallSession::dispose() {
     if (inviteTransaction_) inviteTransaction_->cancel(QStringLiteral("Outgoing SIP call disposed."));
     dialog_.supersedeReinvite(QStringLiteral("Outgoing SIP re-INVITE disposed."));
     if (byeTransaction_) byeTransaction_->cancel(QStringLiteral("Outgoing SIP dialog disposed."));
-    if (referTransaction_) referTransaction_->cancel(QStringLiteral("Outgoing SIP REFER disposed."));
+    if (operation_ && operation_->transaction)
+        operation_->transaction->cancel(QStringLiteral("Outgoing SIP REFER disposed."));
     dialog_.cancelDtmf(QStringLiteral("Outgoing SIP DTMF disposed."));
     disposing_ = [](SipOutgoingCallSession *self) -> async::Future<void> {
         const auto alive = self->alive_.token();
@@ -735,9 +741,10 @@ async::Future<void> SipOutgoingCallSession::dispose() {
             co_await self->provisionalSubscription_.cancel();
             if (!alive) co_return;
         }
-        const std::vector<async::Future<void>> operations{self->inviteOperation_, self->byeOperation_,
-                                                          self->dialog_.holdSettled(), self->referOperation_,
-                                                          self->dialog_.dtmfOperation()};
+        const std::vector<async::Future<void>> operations{
+            self->inviteOperation_, self->byeOperation_, self->dialog_.holdSettled(),
+            self->operation_ ? self->operation_->future : async::Future<void>(),
+            self->dialog_.dtmfOperation()};
         for (const async::Future<void> &operation : operations) {
             if (!operation.isValid()) continue;
             co_await settled(operation);

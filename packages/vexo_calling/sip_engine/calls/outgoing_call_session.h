@@ -175,6 +175,33 @@ private:
     using ReferResult = std::variant<ReferSucceeded, ReferFailed>;
     using ReferCompleter = std::shared_ptr<async::Completer<ReferResult>>;
 
+    // How far the INVITE got: not started, being authorized, on its way (to its final response and
+    // beyond), or cancelled once it had left.
+    enum class InvitePhase { notStarted, authorizing, sent, canceling };
+    // This side's BYE inside the dialog: none, being authorized and handed to its transaction, sent.
+    enum class ByePhase { none, preparing, sent };
+    // How the dialog ends beyond the call's state: open, ended by the peer's BYE, or transferred and
+    // owing the peer a BYE until one side sends its own.
+    enum class EndPhase {
+        open,
+        endedByPeer,
+        transferredAwaitingBye,
+        transferredByeSent,
+        transferredEndedByPeer,
+    };
+    // The in-dialog operation that the session runs itself (the dialog runs holds and DTMF): an
+    // attended transfer by REFER, from its authorization to the NOTIFY that ends it.
+    struct InDialogOperation {
+        async::Future<void> future = {};  // set once the operation has started
+        ReferCompleter completer;
+        std::unique_ptr<SipNonInviteClientTransaction> transaction = {};
+        std::unique_ptr<ScheduledCallingTask> notifyTimer = {};
+        // Which REFER of the session this is and its CSeq number, while NOTIFYs may report on it.
+        std::optional<int> ordinal = {};
+        std::optional<qint64> cseq = {};
+        bool subscriptionActive = false;
+    };
+
     struct Publication {
         std::optional<QString> reason = {};
         std::optional<int> statusCode = {};
@@ -193,6 +220,13 @@ private:
     void ensureTransportConnected() const;
     void ensureDialogStillUsable(int generation) const;
     bool isEnded() const { return isTerminal(snapshot_.state()); }
+    bool inviteLeft() const {
+        return invitePhase_ == InvitePhase::sent || invitePhase_ == InvitePhase::canceling;
+    }
+    bool isTransferred() const {
+        return endPhase_ == EndPhase::transferredAwaitingBye || endPhase_ == EndPhase::transferredByeSent ||
+               endPhase_ == EndPhase::transferredEndedByPeer;
+    }
 
     async::Future<SipInviteClientTransaction *> sendInvite(std::optional<SipAuthorizationHeader> header);
     async::Future<void> awaitInviteFinal(SipInviteClientTransaction *transaction,
@@ -261,18 +295,12 @@ private:
     std::unique_ptr<ScheduledCallingTask> cancelTimer_;    // 64*T1 from the CANCEL
     std::unique_ptr<ScheduledCallingTask> inviteCeiling_;  // Timer C from the first provisional
     std::unique_ptr<SipNonInviteClientTransaction> byeTransaction_;
-    std::unique_ptr<SipNonInviteClientTransaction> referTransaction_;
     std::unique_ptr<SipRemoteReinviteController> remoteReinvites_;
-    ReferCompleter referCompleter_;
-    std::unique_ptr<ScheduledCallingTask> referNotifyTimer_;
-    std::optional<int> referOrdinal_;
-    std::optional<qint64> referCSeq_;
+    std::optional<InDialogOperation> operation_;
     int referCount_ = 0;
-    bool referSubscriptionActive_ = false;
     async::StreamSubscription provisionalSubscription_;
     async::Future<void> inviteOperation_;
     async::Future<void> byeOperation_;
-    async::Future<void> referOperation_;
     std::optional<SipMessage> invite_;
     std::optional<SessionDescription> remoteDescription_;
     std::optional<SentAck> sentAck_;
@@ -283,15 +311,10 @@ private:
     // The ACKs sent for the 2xx of forks that were not kept, by their To tag, for retransmissions.
     QHash<QString, QByteArray> forkAcks_;
     async::Future<void> disposing_;
-    bool cancelRequested_ = false;
-    bool inviteSent_ = false;
-    bool starting_ = false;
+    InvitePhase invitePhase_ = InvitePhase::notStarted;
+    ByePhase byePhase_ = ByePhase::none;
+    EndPhase endPhase_ = EndPhase::open;
     bool disposed_ = false;
-    bool byePreparing_ = false;
-    bool transferred_ = false;
-    bool remoteByeAfterTransfer_ = false;
-    bool remoteByeReceived_ = false;
-    bool transferByeSent_ = false;
     int generation_ = 0;
     async::Alive alive_;
 };
