@@ -77,6 +77,7 @@ SipIncomingCallSession::SipIncomingCallSession(Arguments arguments)
       identity_(std::move(arguments.identity)),
       invite_(std::move(arguments.invite)),
       localTag_(std::move(arguments.localTag)),
+      onDiagnostic_(std::move(arguments.onDiagnostic)),
       onRemoteOffer_(std::move(arguments.onRemoteOffer)),
       onRemoteOfferApplied_(std::move(arguments.onRemoteOfferApplied)),
       onRemoteOfferFailed_(std::move(arguments.onRemoteOfferFailed)),
@@ -470,6 +471,7 @@ SipRemoteReinviteController *SipIncomingCallSession::remoteReinvites() {
             .onOfferApplied = onRemoteOfferApplied_,
             .onOfferFailed = onRemoteOfferFailed_,
             .onRemoteTarget = alive_.guard([this](const QString &uri) { dialog_.setRemoteTarget(uri); }),
+            .onDiagnostic = onDiagnostic_,
         });
     return remoteReinvites_.get();
 }

@@ -70,6 +70,8 @@ public:
         SipRegistrationIdentity identity;
         SipMessage invite;  // the received initial INVITE, already admitted by the controller
         QString localTag;   // this side's To tag in the dialog
+        // Where the bounds on what the peer can fill in the dialog report that it reached them.
+        std::function<void(const CallingDiagnostic &)> onDiagnostic = {};
         RemoteOfferCallback onRemoteOffer;
         RemoteOfferCallback onRemoteOfferApplied;
         RemoteOfferFailedCallback onRemoteOfferFailed;
@@ -221,6 +223,7 @@ private:
     SipRegistrationIdentity identity_;
     SipMessage invite_;
     QString localTag_;
+    std::function<void(const CallingDiagnostic &)> onDiagnostic_;
     RemoteOfferCallback onRemoteOffer_;
     RemoteOfferCallback onRemoteOfferApplied_;
     RemoteOfferFailedCallback onRemoteOfferFailed_;

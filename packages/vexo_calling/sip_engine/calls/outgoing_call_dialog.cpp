@@ -409,6 +409,7 @@ void SipOutgoingCallSession::createRemoteReinviteController() {
                     if (const auto callback = onRemoteOfferFailed_) callback(offer, reason, answerApplied);
                 },
             .onRemoteTarget = [this](const QString &uri) { dialog_.setRemoteTarget(uri); },
+            .onDiagnostic = onDiagnostic_,
         });
 }
 

@@ -120,6 +120,7 @@ SipOutgoingCallSession::SipOutgoingCallSession(Arguments arguments)
       localOffer_(arguments.localOffer),
       settings_(std::move(arguments.settings)),
       applicationHeaders_(std::move(arguments.headers)),
+      onDiagnostic_(std::move(arguments.onDiagnostic)),
       onRemoteOffer_(std::move(arguments.onRemoteOffer)),
       onRemoteOfferApplied_(std::move(arguments.onRemoteOfferApplied)),
       onRemoteOfferFailed_(std::move(arguments.onRemoteOfferFailed)),

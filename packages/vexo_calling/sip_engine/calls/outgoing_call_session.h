@@ -74,6 +74,8 @@ public:
         SipRegistrationIdentity identity;
         SessionDescription localOffer;
         QString localTag;
+        // Where the bounds on what the peer can fill in the dialog report that it reached them.
+        std::function<void(const CallingDiagnostic &)> onDiagnostic = {};
         // Reports of the peer's re-INVITEs inside the dialog.
         std::function<void(const SipRemoteReinviteOffer &)> onRemoteOffer = {};
         std::function<void(const SipRemoteReinviteOffer &)> onRemoteOfferApplied = {};
@@ -283,6 +285,7 @@ private:
     SessionDescription localOffer_;
     SipOutgoingCallSettings settings_;
     SignalingHeaders applicationHeaders_;
+    std::function<void(const CallingDiagnostic &)> onDiagnostic_;
     std::function<void(const SipRemoteReinviteOffer &)> onRemoteOffer_;
     std::function<void(const SipRemoteReinviteOffer &)> onRemoteOfferApplied_;
     std::function<void(const SipRemoteReinviteOffer &, const QString &, bool)> onRemoteOfferFailed_;

@@ -44,6 +44,7 @@
 #include "vexo_calling/sip_engine/calls/dialog_id.h"
 #include "vexo_calling/sip_engine/calls/incoming_call_session.h"
 #include "vexo_calling/sip_engine/calls/outgoing_call_session.h"
+#include "vexo_calling/sip_engine/calls/peer_bound_report.h"
 #include "vexo_calling/sip_engine/calls/reinvite_operation_control.h"
 #include "vexo_calling/sip_engine/message/codec.h"
 #include "vexo_calling/sip_engine/message/message.h"
@@ -74,6 +75,8 @@ public:
         QRandomGenerator &random;  // a secure source: tags, call ids, branches
         CallingScheduler &scheduler;
         IncomingCallAdmissionPolicy admissionPolicy;
+        // Where the bounds on what a peer can fill report that it reached them.
+        std::function<void(const CallingDiagnostic &)> onDiagnostic = {};
     };
 
     // How long a rejected INVITE's final response is kept for its retransmissions, and how long an
@@ -227,6 +230,9 @@ private:
     std::map<QString, RejectedInvite> rejectedInvites_;  // by rejectionKey()
     QHash<QString, PendingHold> pendingHoldOperations_;
     IncomingCallAdmissionPolicy admissionPolicy_;
+    std::function<void(const CallingDiagnostic &)> onDiagnostic_;
+    SipPeerBoundReport incomingCallsBound_;
+    SipPeerBoundReport rejectedInvitesBound_;
     async::StreamSubscription transportSubscription_;
     qint64 eventSequence_ = 0;
     bool disposed_ = false;

@@ -70,7 +70,12 @@ SipMessageRuntimeController::SipMessageRuntimeController(Arguments arguments)
       isRegistered_(std::move(arguments.isRegistered)),
       onIncomingMessage_(std::move(arguments.onIncomingMessage)),
       scheduler_(arguments.scheduler),
-      random_(arguments.random) {
+      random_(arguments.random),
+      onDiagnostic_(std::move(arguments.onDiagnostic)),
+      completedMessagesBound_(QStringLiteral("Received MESSAGEs kept for their retransmissions reached their "
+                                             "bound of %1: new MESSAGEs are refused 503 until older ones are "
+                                             "forgotten.")
+                                  .arg(maxCompletedMessages)) {
     transportSubscription_ = transport_.events().listen(
         alive_.guard([this](const SipTransportEvent &event) { handleTransportEvent(event); }));
 }
@@ -314,7 +319,10 @@ async::Future<void> SipMessageRuntimeController::handleIncomingMessage(SipMessag
         to.emplace(request.to());
         callId = request.callId();
         if (cseq.method() != messageMethod) co_return;
-        if (completedTransactions_.size() >= maxCompletedMessages) {
+        if (completedTransactions_.size() < maxCompletedMessages) {
+            completedMessagesBound_.freed();
+        } else {
+            completedMessagesBound_.reached(onDiagnostic_, scheduler_.now());
             SipMessage refusal = buildResponse(request, 503, QStringLiteral("Service Unavailable"));
             refusal = SipMessage(
                 *refusal.statusLine(),

@@ -115,6 +115,8 @@ public:
                 [this](const IncomingCallingMessage &message) { received_.push_back(message); },
             .random = random_,
             .scheduler = calling_,
+            .onDiagnostic =
+                [this](const CallingDiagnostic &diagnostic) { diagnostics_.push_back(diagnostic); },
         });
     }
     ~SipMessageRuntimeControllerTest() override {
@@ -185,6 +187,7 @@ public:
     QRandomGenerator random_{5};
     bool registered_ = true;
     std::vector<IncomingCallingMessage> received_;
+    std::vector<CallingDiagnostic> diagnostics_;
     std::unique_ptr<SipMessageRuntimeController> controller_;
 };
 
@@ -485,6 +488,34 @@ TEST_F(SipMessageRuntimeControllerTest, ReceivedMessagesStopAtTheirBoundWhereANe
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(statusOf(sent.front()), "200 OK");
     EXPECT_EQ(received_.size(), 1u);
+}
+
+// A flood past the bound is one warning, not one for each refused MESSAGE; the bound is reported
+// again once it has freed a place and is reached anew.
+TEST_F(SipMessageRuntimeControllerTest, TheBoundOnKeptMessagesIsReportedOnceEachTimeItIsReached) {
+    std::size_t n = 0;
+    const auto flood = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            Incoming incoming;
+            incoming.branch = QStringLiteral("z9hG4bKflood%1").arg(++n);
+            receive(incoming.build());
+        }
+        takeSent();
+    };
+    const QString full = QStringLiteral(
+        "Received MESSAGEs kept for their retransmissions reached their bound of 512: new MESSAGEs are "
+        "refused 503 "
+        "until older ones are forgotten.");
+    flood(SipMessageRuntimeController::maxCompletedMessages);
+    EXPECT_TRUE(diagnostics_.empty());
+    flood(2);
+    ASSERT_EQ(diagnostics_.size(), 1u);
+    EXPECT_EQ(diagnostics_[0].severity, CallingDiagnosticSeverity::warning);
+    EXPECT_EQ(diagnostics_[0].message, full);
+    scheduler_.advance(SipMessageRuntimeController::completedMemory);
+    flood(SipMessageRuntimeController::maxCompletedMessages + 1);
+    ASSERT_EQ(diagnostics_.size(), 2u);
+    EXPECT_EQ(diagnostics_[1].message, full);
 }
 
 TEST_F(SipMessageRuntimeControllerTest, TaggedPartiesGiveTheRelatedDialog) {
