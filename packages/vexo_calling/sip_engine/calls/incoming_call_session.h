@@ -32,6 +32,7 @@
 #include "platform/async/lifetime.h"
 #include "platform/async/stream.h"
 #include "vexo_calling/contracts/call_id.h"
+#include "vexo_calling/contracts/calling_diagnostic.h"
 #include "vexo_calling/contracts/calling_scheduler.h"
 #include "vexo_calling/contracts/cancellable_calling_delay.h"
 #include "vexo_calling/contracts/session_description.h"

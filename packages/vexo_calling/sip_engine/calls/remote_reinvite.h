@@ -30,6 +30,7 @@
 
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
+#include "vexo_calling/contracts/calling_diagnostic.h"
 #include "vexo_calling/contracts/calling_scheduler.h"
 #include "vexo_calling/contracts/session_description.h"
 #include "vexo_calling/sip_engine/calls/peer_bound_report.h"

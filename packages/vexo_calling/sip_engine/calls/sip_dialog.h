@@ -3,8 +3,9 @@
 // SipDialog is what both call sessions do inside a dialog, whichever side sent the INVITE: it keeps
 // the dialog's identity (Call-ID, local tag, remote tag), its route set, remote target and local
 // CSeq, builds every request sent inside it (BYE, INFO, REFER, re-INVITE and their ACKs), answers
-// one 401 or 407 challenge per request, and runs hold and resume by re-INVITE with the glare
-// back-off of the side it is. The session keeps its INVITE role (client or server) and the call's
+// one 401 or 407 challenge per request, runs the non-INVITE exchanges of both sessions (their BYE,
+// this side's DTMF by INFO), and runs hold and resume by re-INVITE with the glare back-off of the
+// side it is. The session keeps its INVITE role (client or server) and the call's
 // state; the dialog asks it through SipDialogHooks whether it may still send and how the call ends.
 //   - Runs on the SIP worker's event loop; nothing is thread-safe. The transport, scheduler,
 //     authorization strategy and random source belong to the session's owner and outlive it.

@@ -35,6 +35,7 @@
 #include "vexo_calling/contracts/call_signaling_event.h"
 #include "vexo_calling/contracts/call_snapshot.h"
 #include "vexo_calling/contracts/call_target.h"
+#include "vexo_calling/contracts/calling_diagnostic.h"
 #include "vexo_calling/contracts/calling_failure.h"
 #include "vexo_calling/contracts/calling_scheduler.h"
 #include "vexo_calling/contracts/incoming_call_admission_policy.h"

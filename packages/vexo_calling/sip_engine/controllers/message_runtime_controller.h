@@ -26,6 +26,7 @@
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
 #include "platform/async/stream.h"
+#include "vexo_calling/contracts/calling_diagnostic.h"
 #include "vexo_calling/contracts/calling_message_request.h"
 #include "vexo_calling/contracts/calling_scheduler.h"
 #include "vexo_calling/contracts/incoming_calling_message.h"
