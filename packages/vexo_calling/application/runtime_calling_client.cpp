@@ -6,6 +6,7 @@
 
 #include "platform/async/future_utils.h"
 #include "platform/errors/errors.h"
+#include "vexo_calling/contracts/calling_operation_reserve.h"
 
 namespace vexo {
 namespace {
@@ -13,7 +14,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto stopCancelTimeout = 120s;
-constexpr auto localFailureCleanupTimeout = 35s;
 
 QString runtimeNotRunningMessage() {
     return QStringLiteral("The calling runtime is not running.");
@@ -367,7 +367,7 @@ async::Future<void> RuntimeCallingClient::runDialogCleanup(CallId callId) {
     const auto self = shared_from_this();
     std::exception_ptr error;
     try {
-        const async::Future<void> bounded = async::timeout(hangupDialog(callId), localFailureCleanupTimeout);
+        const async::Future<void> bounded = async::timeout(hangupDialog(callId), callingOperationReserve);
         co_await bounded;
     } catch (...) {
         error = std::current_exception();

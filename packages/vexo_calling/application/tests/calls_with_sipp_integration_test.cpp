@@ -475,7 +475,7 @@ TEST_P(CallsWithSipp, AliceTransfersBobToSippAfterConsultingIt) {
         << receivedStartLines(sipp_).join('\n').toStdString();
 }
 
-// Case 20. The REFER goes to bob's engine, which answers 501: the transfer fails and both calls stay.
+// Case 20. The REFER goes to bob's engine, which refuses it 403: the transfer fails and both calls stay.
 TEST_P(CallsWithSipp, ATransferBobsEngineRefusesLeavesBothCallsUp) {
     startCallee("uas_hold_resume.xml");
     Party &alice = party("alice");
@@ -499,7 +499,7 @@ TEST_P(CallsWithSipp, ATransferBobsEngineRefusesLeavesBothCallsUp) {
     auto transferred = alice.client().attendedTransfer(toBob.value(), *toSipp);
     ASSERT_TRUE(alice.waitFor(transferred, 30s)) << alice.report();
     EXPECT_EQ(failureCodeOf(transferred), "call.rejected") << outcome(transferred);
-    EXPECT_NE(outcome(transferred).find("501"), std::string::npos) << outcome(transferred);
+    EXPECT_NE(outcome(transferred).find("403"), std::string::npos) << outcome(transferred);
     ASSERT_TRUE(runUntil([&] {
         return alice.state(*toSipp) == CallState::held && alice.state(toBob.value()) == CallState::active;
     })) << alice.report();

@@ -4,6 +4,7 @@
 
 #include "platform/text/text.h"
 #include "platform/text/utf8.h"
+#include "vexo_calling/contracts/dtmf.h"
 #include "vexo_calling/sip_engine/message/header_values.h"
 #include "vexo_calling/sip_engine/transaction/response_classifier.h"
 
@@ -14,8 +15,6 @@ using Kind = CallingFailureKind;
 using TransactionKind = SipClientTransactionFailureKind;
 
 namespace {
-
-const QString dtmfTones = QStringLiteral("0123456789*#ABCD");
 
 // Whether an address header value names a tag at all, even an empty one: only a value without one
 // gets this side's tag.
@@ -78,6 +77,7 @@ SipIncomingCallSession::SipIncomingCallSession(Arguments arguments)
       identity_(std::move(arguments.identity)),
       invite_(std::move(arguments.invite)),
       localTag_(std::move(arguments.localTag)),
+      onDiagnostic_(std::move(arguments.onDiagnostic)),
       onRemoteOffer_(std::move(arguments.onRemoteOffer)),
       onRemoteOfferApplied_(std::move(arguments.onRemoteOfferApplied)),
       onRemoteOfferFailed_(std::move(arguments.onRemoteOfferFailed)),
@@ -350,7 +350,7 @@ async::Future<void> SipIncomingCallSession::handleRemoteBye(SipMessage bye) {
         if (disposed_ || isOver()) co_return;
     }
     dialog_.supersedeReinvite(QStringLiteral("Remote peer terminated the SIP dialog during negotiation."));
-    if (dtmfTransaction_) dtmfTransaction_->cancel(QStringLiteral("Remote peer terminated the SIP dialog."));
+    dialog_.cancelDtmf(QStringLiteral("Remote peer terminated the SIP dialog."));
     publish(State::terminated, {.statusCode = 200,
                                 .reason = QStringLiteral("Remote BYE"),
                                 .endReason = CallEndReason::remoteHangup});
@@ -361,7 +361,7 @@ async::Future<void> SipIncomingCallSession::handleRemoteBye(SipMessage bye) {
 async::Future<void> SipIncomingCallSession::hangup() {
     requireState({State::waitingForAck, State::confirmed});
     ackTimer_.reset();
-    if (dtmfTransaction_) dtmfTransaction_->cancel(QStringLiteral("Call termination superseded DTMF."));
+    dialog_.cancelDtmf(QStringLiteral("Call termination superseded DTMF."));
     publish(State::terminating);
     const auto alive = alive_.token();
     std::exception_ptr failure;
@@ -369,45 +369,32 @@ async::Future<void> SipIncomingCallSession::hangup() {
         std::optional<SipAuthorizationHeader> header =
             co_await authorizationStrategy_.authorize(byeAuthorizationRequest());
         if (!alive) co_return;
-        bool retried = false;
-        for (;;) {
-            if (disposed_ || isOver()) {
-                byeTransaction_.reset();
-                co_return;
-            }
-            byeTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
-                dialog_.buildRequest(QStringLiteral("BYE"), header), transport_, scheduler_);
-            const SipMessage response = co_await byeTransaction_->start();
-            if (!alive) co_return;
-            if (disposed_ || isOver()) {
-                byeTransaction_.reset();
-                co_return;
-            }
-            const int status = response.statusLine()->statusCode();
-            const QString reason = response.statusLine()->reasonPhrase();
-            if (status != 401 && status != 407) {
-                const SipResponseDecision decision = SipResponseClassifier::instance().classify(
-                    response, SipResponseContext::bye, QStringLiteral("BYE"));
-                if (decision.action() != SipResponseAction::success) {
-                    throw SipIncomingCallException(Kind::rejected,
-                                                   QStringLiteral("BYE was rejected with %1.").arg(status),
-                                                   status, decision.details());
-                }
-                byeTransaction_.reset();
-                publish(State::terminated,
-                        {.statusCode = status, .reason = reason, .endReason = CallEndReason::localHangup});
-                co_return;
-            }
-            header = co_await dialog_.answerChallenge(QStringLiteral("BYE"), response, retried);
-            if (!alive) co_return;
-            if (!header) {
-                throw SipIncomingCallException(
-                    Kind::authentication,
-                    QStringLiteral("BYE authorization was rejected with %1 %2.").arg(status).arg(reason),
-                    status);
-            }
-            retried = true;
+        SipDialogRequest bye = dialog_.byeRequest([this] { return !disposed_ && !isOver(); });
+        const std::optional<SipDialogOutcome> outcome =
+            co_await dialog_.exchange(std::move(bye), std::move(header), byeTransaction_);
+        if (!alive) co_return;
+        if (!outcome) {
+            byeTransaction_.reset();
+            co_return;
         }
+        const int status = outcome->statusCode();
+        const QString reason = outcome->reasonPhrase();
+        if (outcome->challengeRefused) {
+            throw SipIncomingCallException(
+                Kind::authentication,
+                QStringLiteral("BYE authorization was rejected with %1 %2.").arg(status).arg(reason), status);
+        }
+        const SipResponseDecision decision = SipResponseClassifier::instance().classify(
+            outcome->response, SipResponseContext::bye, QStringLiteral("BYE"));
+        if (decision.action() != SipResponseAction::success) {
+            throw SipIncomingCallException(Kind::rejected,
+                                           QStringLiteral("BYE was rejected with %1.").arg(status), status,
+                                           decision.details());
+        }
+        byeTransaction_.reset();
+        publish(State::terminated,
+                {.statusCode = status, .reason = reason, .endReason = CallEndReason::localHangup});
+        co_return;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -484,6 +471,7 @@ SipRemoteReinviteController *SipIncomingCallSession::remoteReinvites() {
             .onOfferApplied = onRemoteOfferApplied_,
             .onOfferFailed = onRemoteOfferFailed_,
             .onRemoteTarget = alive_.guard([this](const QString &uri) { dialog_.setRemoteTarget(uri); }),
+            .onDiagnostic = onDiagnostic_,
         });
     return remoteReinvites_.get();
 }
@@ -515,7 +503,7 @@ bool SipIncomingCallSession::handleMessage(const SipMessage &message) {
     if (disposed_) return false;
     if (message.isResponse()) {
         if (dialog_.handleReinviteResponse(message)) return true;
-        if (dtmfTransaction_ && dtmfTransaction_->handleResponse(message)) return true;
+        if (dialog_.handleDtmfResponse(message)) return true;
         if (byeTransaction_) return byeTransaction_->handleResponse(message);
         return false;
     }
@@ -599,11 +587,7 @@ void SipIncomingCallSession::handleTransportLost() {
                     QStringLiteral("SIP transport disconnected during dialog termination.")));
             }
             dialog_.reinviteTransportLost();
-            if (dtmfTransaction_) {
-                dtmfTransaction_->fail(SipClientTransactionException(
-                    TransactionKind::transport,
-                    QStringLiteral("SIP transport disconnected while sending DTMF.")));
-            }
+            dialog_.dtmfTransportLost();
             break;
         case State::terminated:
         case State::failed:
@@ -621,7 +605,7 @@ async::Future<void> SipIncomingCallSession::dispose() {
     ackTimer_.reset();
     if (byeTransaction_) byeTransaction_->cancel(QStringLiteral("Incoming SIP call disposed."));
     dialog_.supersedeReinvite(QStringLiteral("Incoming SIP call disposed."));
-    if (dtmfTransaction_) dtmfTransaction_->cancel(QStringLiteral("Incoming SIP DTMF disposed."));
+    dialog_.cancelDtmf(QStringLiteral("Incoming SIP DTMF disposed."));
     disposing_ = [](SipIncomingCallSession *self) -> async::Future<void> {
         const auto alive = self->alive_.token();
         if (self->remoteReinvites_) {
@@ -629,7 +613,7 @@ async::Future<void> SipIncomingCallSession::dispose() {
             if (!alive) co_return;
             self->remoteReinvites_.reset();
         }
-        for (async::Future<void> operation : {self->dialog_.holdSettled(), self->dtmfOperation_}) {
+        for (async::Future<void> operation : {self->dialog_.holdSettled(), self->dialog_.dtmfOperation()}) {
             if (!operation.isValid()) continue;
             try {
                 co_await std::move(operation);
@@ -646,7 +630,7 @@ async::Future<void> SipIncomingCallSession::dispose() {
 
 bool SipIncomingCallSession::inDialogOperationInProgress() const {
     return dialog_.holdRunning() || (remoteReinvites_ && remoteReinvites_->hasOpenOffer()) ||
-           byeTransaction_ != nullptr || dtmfOperation_.isValid();
+           byeTransaction_ != nullptr || dialog_.dtmfRunning();
 }
 
 async::Future<SipDialogNegotiationResult> SipIncomingCallSession::setHeld(
@@ -713,7 +697,7 @@ async::Future<void> SipIncomingCallSession::terminateDialogGone(int statusCode, 
 
 async::Future<void> SipIncomingCallSession::sendDtmf(QString tone) {
     requireState({State::confirmed});
-    if (tone.size() != 1 || !dtmfTones.contains(tone.front())) {
+    if (!isDtmfTone(tone)) {
         throw ArgumentError(QStringLiteral("Unsupported DTMF tone."), QStringLiteral("tone"));
     }
     if (inDialogOperationInProgress()) {
@@ -723,18 +707,14 @@ async::Future<void> SipIncomingCallSession::sendDtmf(QString tone) {
         throw SipIncomingCallException(
             Kind::transport, QStringLiteral("SIP transport is not connected for a dialog request."));
     }
-    const async::Future<void> operation = runDtmf(std::move(tone));
-    dtmfOperation_ = operation;
-    const auto alive = alive_.token();
+    const int generation = generation_;
     std::exception_ptr failure;
     try {
-        co_await async::Future<void>(operation);
+        // Named, not a temporary inside the co_await: GCC 12 destroys such a temporary twice.
+        std::function<void()> ensureUsable = [this, generation] { ensureDtmfStillUsable(generation); };
+        co_await dialog_.sendDtmf(std::move(tone), std::move(ensureUsable));
     } catch (...) {
         failure = std::current_exception();
-    }
-    if (alive && dtmfOperation_ == operation) {
-        dtmfOperation_ = {};
-        dtmfTransaction_.reset();
     }
     if (failure) throw toIncomingCallException(failure);
 }
@@ -747,40 +727,6 @@ void SipIncomingCallSession::ensureDtmfStillUsable(int generation) const {
     if (generation != generation_) {
         throw SipIncomingCallException(
             Kind::transport, QStringLiteral("SIP transport changed before authorization completed."));
-    }
-}
-
-async::Future<void> SipIncomingCallSession::runDtmf(QString tone) {
-    const auto alive = alive_.token();
-    const int generation = generation_;
-    std::optional<SipAuthorizationHeader> header =
-        co_await authorizationStrategy_.authorize(authorizationRequest(QStringLiteral("INFO")));
-    if (!alive) co_return;
-    ensureDtmfStillUsable(generation);
-    bool retried = false;
-    for (;;) {
-        dtmfTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
-            dialog_.buildDtmfInfo(header, tone), transport_, scheduler_);
-        const SipMessage response = co_await dtmfTransaction_->start();
-        if (!alive) co_return;
-        const int status = response.statusLine()->statusCode();
-        const QString reason = response.statusLine()->reasonPhrase();
-        if (status >= 200 && status < 300) co_return;
-        if (status != 401 && status != 407) {
-            throw SipIncomingCallException(
-                Kind::rejected, QStringLiteral("DTMF INFO was rejected with %1 %2.").arg(status).arg(reason),
-                status);
-        }
-        header = co_await dialog_.answerChallenge(QStringLiteral("INFO"), response, retried);
-        if (!alive) co_return;
-        if (!header) {
-            throw SipIncomingCallException(
-                Kind::authentication,
-                QStringLiteral("DTMF INFO authorization was rejected with %1 %2.").arg(status).arg(reason),
-                status);
-        }
-        ensureDtmfStillUsable(generation);
-        retried = true;
     }
 }
 

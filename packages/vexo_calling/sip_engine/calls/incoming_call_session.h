@@ -32,6 +32,7 @@
 #include "platform/async/lifetime.h"
 #include "platform/async/stream.h"
 #include "vexo_calling/contracts/call_id.h"
+#include "vexo_calling/contracts/calling_diagnostic.h"
 #include "vexo_calling/contracts/calling_scheduler.h"
 #include "vexo_calling/contracts/cancellable_calling_delay.h"
 #include "vexo_calling/contracts/session_description.h"
@@ -70,6 +71,8 @@ public:
         SipRegistrationIdentity identity;
         SipMessage invite;  // the received initial INVITE, already admitted by the controller
         QString localTag;   // this side's To tag in the dialog
+        // Where the bounds on what the peer can fill in the dialog report that it reached them.
+        std::function<void(const CallingDiagnostic &)> onDiagnostic = {};
         RemoteOfferCallback onRemoteOffer;
         RemoteOfferCallback onRemoteOfferApplied;
         RemoteOfferFailedCallback onRemoteOfferFailed;
@@ -214,7 +217,6 @@ private:
     async::Future<void> terminateAfterReinviteFailure(CallEndReason endReason, QString reason);
     async::Future<void> terminateDialogGone(int statusCode, QString reasonPhrase);
     void ensureDtmfStillUsable(int generation) const;
-    async::Future<void> runDtmf(QString tone);
 
     // Inputs.
     SipRegistrationAuthorizationStrategy &authorizationStrategy_;
@@ -222,6 +224,7 @@ private:
     SipRegistrationIdentity identity_;
     SipMessage invite_;
     QString localTag_;
+    std::function<void(const CallingDiagnostic &)> onDiagnostic_;
     RemoteOfferCallback onRemoteOffer_;
     RemoteOfferCallback onRemoteOfferApplied_;
     RemoteOfferFailedCallback onRemoteOfferFailed_;
@@ -244,11 +247,6 @@ private:
     std::unique_ptr<SipNonInviteClientTransaction> byeTransaction_;
     std::unique_ptr<SipRemoteReinviteController> remoteReinvites_;
     std::unique_ptr<ScheduledCallingTask> ackTimer_;
-
-    // This side's DTMF: the operation in flight and its INFO transaction. The dialog's end,
-    // transport loss and disposal stop it from here.
-    async::Future<void> dtmfOperation_;
-    std::unique_ptr<SipNonInviteClientTransaction> dtmfTransaction_;
 
     async::Future<void> disposing_;
     bool started_ = false;

@@ -19,7 +19,6 @@ using Kind = SipOutgoingCallFailureKind;
 
 namespace {
 
-const QString infoMethod = QStringLiteral("INFO");
 const QString referMethod = QStringLiteral("REFER");
 
 // The letters, digits and - _ . ! ~ * ' ( ) stay; every other UTF-8 byte becomes %XX.
@@ -36,8 +35,8 @@ bool isSuccess(int status) {
 // ---- the busy rule and the challenge step
 
 bool SipOutgoingCallSession::inDialogOperationBusy(bool includingRemoteOffer) const {
-    return byePreparing_ || dialog_.holdRunning() || byeOperation_.isValid() || referOperation_.isValid() ||
-           dtmfOperation_.isValid() ||
+    return byePhase_ != ByePhase::none || dialog_.holdRunning() || operation_.has_value() ||
+           dialog_.dtmfRunning() ||
            (includingRemoteOffer && remoteReinvites_ && remoteReinvites_->hasOpenOffer());
 }
 
@@ -55,7 +54,7 @@ async::Future<void> SipOutgoingCallSession::hangup() {
     if (snapshot_.state() != State::confirmed) {
         throw StateError(QStringLiteral("Only a confirmed SIP dialog can be terminated by BYE."));
     }
-    if (dtmfTransaction_) dtmfTransaction_->cancel(QStringLiteral("Call termination superseded DTMF."));
+    dialog_.cancelDtmf(QStringLiteral("Call termination superseded DTMF."));
     co_await sendBye(CallEndReason::localHangup, true);
 }
 
@@ -70,63 +69,19 @@ async::Future<void> SipOutgoingCallSession::sendDtmf(QString tone) {
         throw ArgumentError(QStringLiteral("Unsupported DTMF tone."), QStringLiteral("tone"));
     ensureNotBusy(true);
     ensureTransportConnected();
-    const auto alive = alive_.token();
-    const async::Future<void> operation = sendDtmfInfo(std::move(tone));
-    dtmfOperation_ = operation;
-    std::exception_ptr failure;
-    try {
-        co_await async::Future<void>(operation);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (alive && dtmfOperation_ == operation) {
-        dtmfOperation_ = {};
-        dtmfTransaction_.reset();
-    }
-    if (failure) std::rethrow_exception(failure);
-}
-
-async::Future<void> SipOutgoingCallSession::sendDtmfInfo(QString tone) {
-    const auto alive = alive_.token();
     const int generation = generation_;
     std::exception_ptr failure;
     try {
-        std::optional<SipAuthorizationHeader> header =
-            co_await authorizationStrategy_.authorize(authorizationRequest(infoMethod));
-        if (!alive) co_return;
-        ensureDialogStillUsable(generation);
-        bool retried = false;
-        for (;;) {
-            dtmfTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
-                dialog_.buildDtmfInfo(header, tone), transport_, scheduler_);
-            const SipMessage response = co_await dtmfTransaction_->start();
-            if (!alive) co_return;
-            const int status = response.statusLine()->statusCode();
-            const QString reason = response.statusLine()->reasonPhrase();
-            if (isSuccess(status)) co_return;
-            if (status != 401 && status != 407) {
-                throw SipOutgoingCallException(
-                    Kind::rejected,
-                    QStringLiteral("DTMF INFO was rejected with %1 %2.").arg(status).arg(reason), status,
-                    textMapOf(response.failureDetails(callId_.value(), targetUri_)));
-            }
-            header = co_await dialog_.answerChallenge(infoMethod, response, retried);
-            if (!alive) co_return;
-            if (!header) {
-                throw SipOutgoingCallException(
-                    Kind::authorization,
-                    QStringLiteral("DTMF INFO authorization was rejected with %1 %2.")
-                        .arg(status)
-                        .arg(reason),
-                    status);
-            }
-            ensureDialogStillUsable(generation);
-            retried = true;
-        }
+        // Named, not temporaries inside the co_await: GCC 12 destroys such temporaries twice.
+        std::function<void()> ensureUsable = [this, generation] { ensureDialogStillUsable(generation); };
+        std::function<TextMap(const SipMessage &)> details = [this](const SipMessage &response) {
+            return textMapOf(response.failureDetails(callId_.value(), targetUri_));
+        };
+        co_await dialog_.sendDtmf(std::move(tone), std::move(ensureUsable), std::move(details));
     } catch (...) {
         failure = std::current_exception();
     }
-    throw toOutgoingFailure(failure);
+    if (failure) throw toOutgoingFailure(failure);
 }
 
 // ---- REFER with Replaces
@@ -154,22 +109,14 @@ async::Future<void> SipOutgoingCallSession::attendedTransfer(SipDialogReference 
     ensureTransportConnected();
     const auto alive = alive_.token();
     const async::Future<void> operation = sendRefer(std::move(replaced));
-    referOperation_ = operation;
+    if (operation_) operation_->future = operation;
     std::exception_ptr failure;
     try {
         co_await async::Future<void>(operation);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (alive && referOperation_ == operation) {
-        referOperation_ = {};
-        referTransaction_.reset();
-        referCompleter_.reset();
-        referSubscriptionActive_ = false;
-        referOrdinal_.reset();
-        referCSeq_.reset();
-        referNotifyTimer_.reset();
-    }
+    if (alive && operation_ && operation_->future == operation) operation_.reset();
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -191,12 +138,9 @@ async::Future<void> SipOutgoingCallSession::sendRefer(SipDialogReference replace
     const auto alive = alive_.token();
     const int generation = generation_;
     const ReferCompleter completer = std::make_shared<async::Completer<ReferResult>>();
-    referCompleter_ = completer;
-    referSubscriptionActive_ = false;
-    referOrdinal_.reset();
-    referCSeq_.reset();
+    operation_.emplace(InDialogOperation{.completer = completer});
     const auto stillCurrent = [this, &completer] {
-        if (referCompleter_ != completer || completer->isCompleted()) {
+        if (!operation_ || operation_->completer != completer || completer->isCompleted()) {
             throw SipOutgoingCallException(
                 Kind::canceled, QStringLiteral("Attended transfer ended before authorization completed."));
         }
@@ -210,13 +154,14 @@ async::Future<void> SipOutgoingCallSession::sendRefer(SipDialogReference replace
         stillCurrent();
         bool retried = false;
         for (;;) {
-            referTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
+            InDialogOperation &refer = *operation_;
+            refer.transaction = std::make_unique<SipNonInviteClientTransaction>(
                 dialog_.buildRequest(referMethod, header, referHeaders(replaced)), transport_, scheduler_);
             // A REFER sent again after a challenge is still the same transfer.
-            if (!referOrdinal_) referOrdinal_ = ++referCount_;
-            referCSeq_ = dialog_.localCSeq();
-            referSubscriptionActive_ = true;
-            const SipMessage response = co_await referTransaction_->start();
+            if (!refer.ordinal) refer.ordinal = ++referCount_;
+            refer.cseq = dialog_.localCSeq();
+            refer.subscriptionActive = true;
+            const SipMessage response = co_await refer.transaction->start();
             if (!alive) co_return;
             const int status = response.statusLine()->statusCode();
             const QString reason = response.statusLine()->reasonPhrase();
@@ -224,7 +169,7 @@ async::Future<void> SipOutgoingCallSession::sendRefer(SipDialogReference replace
                 // The NOTIFY that ends the transfer may have come before the 2xx.
                 if (!completer->isCompleted()) {
                     const Duration timeout = settings_.transactionTimeout();
-                    referNotifyTimer_ = scheduler_.schedule(timeout, alive_.guard([this, timeout] {
+                    operation_->notifyTimer = scheduler_.schedule(timeout, alive_.guard([this, timeout] {
                         failTransfer(SipOutgoingCallException(
                             Kind::timeout, QStringLiteral("Attended transfer NOTIFY timed out after ") +
                                                durationText(timeout) + u'.'));
@@ -235,7 +180,7 @@ async::Future<void> SipOutgoingCallSession::sendRefer(SipDialogReference replace
                 if (const auto *failed = std::get_if<ReferFailed>(&result)) throw failed->failure;
                 co_return;
             }
-            referSubscriptionActive_ = false;
+            operation_->subscriptionActive = false;
             if (status != 401 && status != 407) {
                 throw SipOutgoingCallException(
                     Kind::rejected, QStringLiteral("REFER was rejected with %1 %2.").arg(status).arg(reason),
@@ -262,19 +207,22 @@ async::Future<void> SipOutgoingCallSession::sendRefer(SipDialogReference replace
 }
 
 void SipOutgoingCallSession::failTransfer(const SipOutgoingCallException &failure) {
-    referNotifyTimer_.reset();
-    referSubscriptionActive_ = false;
-    referOrdinal_.reset();
-    referCSeq_.reset();
-    if (referCompleter_ && !referCompleter_->isCompleted())
-        referCompleter_->complete(ReferResult(ReferFailed{failure}));
+    if (!operation_) return;
+    InDialogOperation &refer = *operation_;
+    refer.notifyTimer.reset();
+    refer.subscriptionActive = false;
+    refer.ordinal.reset();
+    refer.cseq.reset();
+    if (refer.completer && !refer.completer->isCompleted())
+        refer.completer->complete(ReferResult(ReferFailed{failure}));
 }
 
 void SipOutgoingCallSession::handleReferNotify(const SipMessage &request) {
-    if (!referCompleter_ || referCompleter_->isCompleted() || !referSubscriptionActive_ || !referOrdinal_ ||
-        !referCSeq_) {
+    if (!operation_ || !operation_->completer || operation_->completer->isCompleted() ||
+        !operation_->subscriptionActive || !operation_->ordinal || !operation_->cseq) {
         return;
     }
+    InDialogOperation &refer = *operation_;
     QStringList pieces;
     for (const QString &piece : request.headerValue(u"Event").value_or(QString()).split(u';')) {
         pieces.append(piece.trimmed());
@@ -295,7 +243,7 @@ void SipOutgoingCallSession::handleReferNotify(const SipMessage &request) {
     }
     // Without an id a NOTIFY can only be told apart when it belongs to the session's first REFER.
     const bool matches =
-        referEvent && (hasId ? idValid && id == QString::number(*referCSeq_) : *referOrdinal_ == 1);
+        referEvent && (hasId ? idValid && id == QString::number(*refer.cseq) : *refer.ordinal == 1);
     if (!matches) {
         sendQuietly(buildResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist")));
         return;
@@ -317,11 +265,11 @@ void SipOutgoingCallSession::handleReferNotify(const SipMessage &request) {
             Kind::rejected, QStringLiteral("Attended transfer failed with SIP status %1.").arg(code), code));
         return;
     }
-    referNotifyTimer_.reset();
-    referSubscriptionActive_ = false;
-    referOrdinal_.reset();
-    referCSeq_.reset();
-    referCompleter_->complete(ReferResult(ReferSucceeded{}));
+    refer.notifyTimer.reset();
+    refer.subscriptionActive = false;
+    refer.ordinal.reset();
+    refer.cseq.reset();
+    refer.completer->complete(ReferResult(ReferSucceeded{}));
 }
 
 // ---- hold and resume
@@ -350,7 +298,8 @@ SipDialogHooks SipOutgoingCallSession::holdHooks() {
     return {
         .usable =
             [this] {
-                return !disposed_ && !remoteByeReceived_ && !byePreparing_ &&
+                return !disposed_ && endPhase_ != EndPhase::endedByPeer &&
+                       endPhase_ != EndPhase::transferredEndedByPeer && byePhase_ == ByePhase::none &&
                        snapshot_.state() == State::confirmed;
             },
         .terminateAfterFailure =
@@ -388,14 +337,14 @@ async::Future<void> SipOutgoingCallSession::terminateAfterReinviteFailure(CallEn
 
 void SipOutgoingCallSession::markTransferred() {
     if (disposed_ || isEnded()) return;
-    transferred_ = true;
+    endPhase_ = EndPhase::transferredAwaitingBye;
     publish(State::terminated, {.reason = QStringLiteral("Attended transfer completed"),
                                 .endReason = CallEndReason::transferred});
 }
 
 async::Future<void> SipOutgoingCallSession::sendByeAfterTransfer() {
-    if (disposed_ || !transferred_ || remoteByeAfterTransfer_ || transferByeSent_) co_return;
-    transferByeSent_ = true;
+    if (disposed_ || endPhase_ != EndPhase::transferredAwaitingBye) co_return;
+    endPhase_ = EndPhase::transferredByeSent;
     co_await sendByeWithinBudget(true);
 }
 
@@ -416,9 +365,8 @@ SipMessage SipOutgoingCallSession::buildResponse(const SipMessage &request, int 
 async::Future<void> SipOutgoingCallSession::handleRemoteBye(SipMessage request) {
     if (disposed_) co_return;
     const auto alive = alive_.token();
-    remoteByeReceived_ = true;
+    endPhase_ = isTransferred() ? EndPhase::transferredEndedByPeer : EndPhase::endedByPeer;
     supersedeLocalReinvite();
-    remoteByeAfterTransfer_ = transferred_;
     sendQuietly(buildResponse(request, 200, QStringLiteral("OK")));
     if (isEnded()) co_return;
     if (std::unique_ptr<SipRemoteReinviteController> remote = std::move(remoteReinvites_)) {
@@ -426,9 +374,9 @@ async::Future<void> SipOutgoingCallSession::handleRemoteBye(SipMessage request) 
         if (!alive) co_return;
     }
     const QString reason = QStringLiteral("Remote peer terminated the SIP dialog.");
-    for (auto *transaction : {byeTransaction_.get(), referTransaction_.get(), dtmfTransaction_.get()}) {
-        if (transaction) transaction->cancel(reason);
-    }
+    if (byeTransaction_) byeTransaction_->cancel(reason);
+    if (operation_ && operation_->transaction) operation_->transaction->cancel(reason);
+    dialog_.cancelDtmf(reason);
     failTransfer(SipOutgoingCallException(
         Kind::canceled, QStringLiteral("Remote peer ended the call during attended transfer.")));
     if (disposed_ || isEnded()) co_return;
@@ -461,6 +409,7 @@ void SipOutgoingCallSession::createRemoteReinviteController() {
                     if (const auto callback = onRemoteOfferFailed_) callback(offer, reason, answerApplied);
                 },
             .onRemoteTarget = [this](const QString &uri) { dialog_.setRemoteTarget(uri); },
+            .onDiagnostic = onDiagnostic_,
         });
 }
 

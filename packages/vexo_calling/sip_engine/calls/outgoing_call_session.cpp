@@ -120,6 +120,7 @@ SipOutgoingCallSession::SipOutgoingCallSession(Arguments arguments)
       localOffer_(arguments.localOffer),
       settings_(std::move(arguments.settings)),
       applicationHeaders_(std::move(arguments.headers)),
+      onDiagnostic_(std::move(arguments.onDiagnostic)),
       onRemoteOffer_(std::move(arguments.onRemoteOffer)),
       onRemoteOfferApplied_(std::move(arguments.onRemoteOfferApplied)),
       onRemoteOfferFailed_(std::move(arguments.onRemoteOfferFailed)),
@@ -162,7 +163,7 @@ void SipOutgoingCallSession::ensureTransportConnected() const {
 }
 
 void SipOutgoingCallSession::ensureDialogStillUsable(int generation) const {
-    if (disposed_ || byePreparing_ || snapshot_.state() != State::confirmed) {
+    if (disposed_ || byePhase_ != ByePhase::none || snapshot_.state() != State::confirmed) {
         throw SipOutgoingCallException(Kind::canceled,
                                        QStringLiteral("SIP dialog ended before authorization completed."));
     }
@@ -193,11 +194,12 @@ std::optional<DateTime> SipOutgoingCallSession::retainUntil() const {
 
 async::Future<void> SipOutgoingCallSession::start() {
     ensureNotDisposed();
-    if (inviteSent_ || starting_) throw StateError(QStringLiteral("Outgoing SIP call already started."));
+    if (invitePhase_ != InvitePhase::notStarted)
+        throw StateError(QStringLiteral("Outgoing SIP call already started."));
     if (transport_.state() != SipTransportState::connected) {
         throw SipOutgoingCallException(Kind::transport, QStringLiteral("SIP transport is not connected."));
     }
-    starting_ = true;
+    invitePhase_ = InvitePhase::authorizing;
     const auto alive = alive_.token();
     std::exception_ptr failure;
     try {
@@ -208,23 +210,22 @@ async::Future<void> SipOutgoingCallSession::start() {
             throw SipOutgoingCallException(
                 Kind::canceled, QStringLiteral("Outgoing SIP call stopped before authorization completed."));
         }
-        if (cancelRequested_ || isEnded()) {
-            starting_ = false;
+        // A cancel meanwhile has ended the call.
+        if (isEnded()) {
+            invitePhase_ = InvitePhase::notStarted;
             co_return;
         }
-        inviteSent_ = true;
+        invitePhase_ = InvitePhase::sent;
         SipInviteClientTransaction *transaction = co_await sendInvite(std::move(header));
         if (!alive) co_return;
         publish(State::inviting);
         track(inviteOperation_, awaitInviteFinal(transaction, request));
         co_await nextTurn(scheduler_);
-        if (!alive) co_return;
-        starting_ = false;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    if (alive) starting_ = false;
+    if (alive && invitePhase_ == InvitePhase::authorizing) invitePhase_ = InvitePhase::notStarted;
     std::rethrow_exception(failure);
 }
 
@@ -237,7 +238,7 @@ async::Future<SipInviteClientTransaction *> SipOutgoingCallSession::sendInvite(
             throw SipOutgoingCallException(Kind::canceled,
                                            QStringLiteral("Outgoing SIP INVITE operation was canceled."));
     }
-    if (disposed_ || cancelRequested_ || isEnded()) {
+    if (disposed_ || invitePhase_ == InvitePhase::canceling || isEnded()) {
         throw SipOutgoingCallException(Kind::canceled,
                                        QStringLiteral("Outgoing SIP INVITE operation was canceled."));
     }
@@ -264,7 +265,7 @@ async::Future<void> SipOutgoingCallSession::awaitInviteFinal(SipInviteClientTran
                 co_return;
             }
             sendQuietly(buildFailureAck(response));
-            if (cancelRequested_) {
+            if (invitePhase_ == InvitePhase::canceling) {
                 publish(State::terminated,
                         {.reason = reason, .statusCode = status, .endReason = CallEndReason::canceled});
                 co_return;
@@ -295,7 +296,7 @@ async::Future<void> SipOutgoingCallSession::awaitInviteFinal(SipInviteClientTran
                     {}, refused, presentStackTrace(async::stackTraceOf(refused)));
             }
             if (disposed_ || isEnded()) co_return;
-            if (cancelRequested_) {
+            if (invitePhase_ == InvitePhase::canceling) {
                 publish(State::terminated,
                         {.reason = reason, .statusCode = status, .endReason = CallEndReason::canceled});
                 co_return;
@@ -309,7 +310,7 @@ async::Future<void> SipOutgoingCallSession::awaitInviteFinal(SipInviteClientTran
         failure = std::current_exception();
     }
     if (!alive || disposed_ || isEnded()) co_return;
-    if (cancelRequested_) {
+    if (invitePhase_ == InvitePhase::canceling) {
         publish(State::terminated, {.reason = QStringLiteral("Outgoing SIP call canceled."),
                                     .endReason = CallEndReason::canceled});
     } else {
@@ -345,7 +346,7 @@ async::Future<void> SipOutgoingCallSession::handleFinal(SipMessage response) {
     const QString reason = response.statusLine()->reasonPhrase();
     if (status < 200 || status > 299) {
         sendQuietly(buildFailureAck(response));
-        if (cancelRequested_ && status == 487) {
+        if (invitePhase_ == InvitePhase::canceling && status == 487) {
             publish(State::terminated,
                     {.reason = reason, .statusCode = status, .endReason = CallEndReason::canceled});
         } else {
@@ -400,7 +401,7 @@ async::Future<void> SipOutgoingCallSession::handleFinal(SipMessage response) {
             Kind::protocol, QStringLiteral("Successful INVITE response did not contain an SDP answer."),
             status);
     }
-    if (cancelRequested_) {
+    if (invitePhase_ == InvitePhase::canceling) {
         publish(State::terminating,
                 {.reason = reason, .statusCode = status, .remoteDescription = remoteDescription_});
         co_await sendBye(CallEndReason::canceled, false);
@@ -472,7 +473,7 @@ bool SipOutgoingCallSession::handleForked2xx(const SipMessage &response) {
 
 bool SipOutgoingCallSession::handleCancelResponse(const SipMessage &response) {
     const SipStatusLine *status = response.statusLine();
-    if (!status || !invite_ || !cancelRequested_) return false;
+    if (!status || !invite_ || invitePhase_ != InvitePhase::canceling) return false;
     try {
         if (response.cseq().method() != u"CANCEL" || response.topVia().branch() != invite_->topVia().branch())
             return false;
@@ -513,20 +514,20 @@ bool SipOutgoingCallSession::resendAckOfRetransmitted2xx(const SipMessage &respo
 
 async::Future<void> SipOutgoingCallSession::cancel() {
     ensureNotDisposed();
-    if (!inviteSent_ && !starting_) co_return;
+    if (invitePhase_ == InvitePhase::notStarted) co_return;
     // A dialog already being ended by BYE has nothing left to cancel.
     if (isEnded() || snapshot_.state() == State::terminating) co_return;
     if (snapshot_.state() == State::confirmed) {
         throw StateError(QStringLiteral("Confirmed calls require a BYE dialog transaction."));
     }
-    if (cancelRequested_) co_return;
-    cancelRequested_ = true;
+    if (invitePhase_ == InvitePhase::canceling) co_return;
     if (!invite_) {
         publish(State::terminated,
                 {.reason = QStringLiteral("Canceled before INVITE authorization completed"),
                  .endReason = CallEndReason::canceled});
         co_return;
     }
+    invitePhase_ = InvitePhase::canceling;
     publish(State::canceling);
     // A callee that lost the transaction answers neither the CANCEL nor the INVITE: after 64*T1
     // the INVITE counts as cancelled all the same.
@@ -539,8 +540,8 @@ async::Future<void> SipOutgoingCallSession::cancel() {
 // ---- BYE
 
 async::Future<void> SipOutgoingCallSession::sendBye(CallEndReason endReason, bool emitTerminating) {
-    if (byePreparing_ || byeOperation_.isValid()) co_return;
-    byePreparing_ = true;
+    if (byePhase_ != ByePhase::none) co_return;
+    byePhase_ = ByePhase::preparing;
     dialog_.stopHoldWork();
     const auto alive = alive_.token();
     std::exception_ptr failure;
@@ -549,10 +550,9 @@ async::Future<void> SipOutgoingCallSession::sendBye(CallEndReason endReason, boo
             co_await authorizationStrategy_.authorize(byeAuthorizationRequest());
         if (!alive) co_return;
         if (!disposed_ && !isEnded()) {
-            byeTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
-                dialog_.buildRequest(QStringLiteral("BYE"), header), transport_, scheduler_);
             if (emitTerminating) publish(State::terminating);
-            track(byeOperation_, awaitByeFinal(byeTransaction_.get(), endReason));
+            byePhase_ = ByePhase::sent;
+            track(byeOperation_, awaitByeFinal(std::move(header), endReason));
             co_await nextTurn(scheduler_);
             if (!alive) co_return;
         }
@@ -564,55 +564,42 @@ async::Future<void> SipOutgoingCallSession::sendBye(CallEndReason endReason, boo
         co_return;
     }
     if (failure && !disposed_ && !isEnded()) publish(State::failed, {.failure = toOutgoingFailure(failure)});
-    byePreparing_ = false;
+    if (byePhase_ == ByePhase::preparing) byePhase_ = ByePhase::none;
     if (failure) std::rethrow_exception(failure);
 }
 
-async::Future<void> SipOutgoingCallSession::awaitByeFinal(SipNonInviteClientTransaction *transaction,
+async::Future<void> SipOutgoingCallSession::awaitByeFinal(std::optional<SipAuthorizationHeader> header,
                                                           CallEndReason endReason) {
     const auto alive = alive_.token();
-    bool retried = false;
     std::exception_ptr failure;
     try {
-        for (;;) {
-            const SipMessage response = co_await transaction->start();
-            if (!alive || disposed_ || isEnded()) co_return;
-            const int status = response.statusLine()->statusCode();
-            const QString reason = response.statusLine()->reasonPhrase();
-            if (status != 401 && status != 407) {
-                const SipResponseDecision decision = SipResponseClassifier::instance().classify(
-                    response, SipResponseContext::bye, QStringLiteral("BYE"));
-                if (decision.action() == SipResponseAction::success) {
-                    publish(State::terminated,
-                            {.reason = reason, .statusCode = status, .endReason = endReason});
-                } else {
-                    publish(State::failed,
-                            {.reason = reason,
-                             .statusCode = status,
-                             .failure = SipOutgoingCallException(
-                                 Kind::protocol,
-                                 QStringLiteral("BYE was rejected with %1 %2.").arg(status).arg(reason),
-                                 status)});
-                }
-                co_return;
-            }
-            const std::optional<SipAuthorizationHeader> header =
-                co_await dialog_.answerChallenge(QStringLiteral("BYE"), response, retried);
-            if (!alive || disposed_ || isEnded()) co_return;
-            if (!header) {
-                publish(
-                    State::failed,
+        SipDialogRequest bye = dialog_.byeRequest([this] { return !disposed_ && !isEnded(); });
+        const std::optional<SipDialogOutcome> outcome =
+            co_await dialog_.exchange(std::move(bye), std::move(header), byeTransaction_);
+        if (!alive || !outcome || disposed_ || isEnded()) co_return;
+        const int status = outcome->statusCode();
+        const QString reason = outcome->reasonPhrase();
+        if (outcome->challengeRefused) {
+            publish(State::failed,
                     {.failure = SipOutgoingCallException(
                          Kind::authorization,
                          QStringLiteral("BYE authorization was rejected with %1 %2.").arg(status).arg(reason),
                          status)});
-                co_return;
-            }
-            byeTransaction_ = std::make_unique<SipNonInviteClientTransaction>(
-                dialog_.buildRequest(QStringLiteral("BYE"), header), transport_, scheduler_);
-            transaction = byeTransaction_.get();
-            retried = true;
+            co_return;
         }
+        const SipResponseDecision decision = SipResponseClassifier::instance().classify(
+            outcome->response, SipResponseContext::bye, QStringLiteral("BYE"));
+        if (decision.action() == SipResponseAction::success) {
+            publish(State::terminated, {.reason = reason, .statusCode = status, .endReason = endReason});
+        } else {
+            publish(State::failed,
+                    {.reason = reason,
+                     .statusCode = status,
+                     .failure = SipOutgoingCallException(
+                         Kind::protocol,
+                         QStringLiteral("BYE was rejected with %1 %2.").arg(status).arg(reason), status)});
+        }
+        co_return;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -627,7 +614,8 @@ async::Future<void> SipOutgoingCallSession::sendByeWithinBudget(bool allowTransf
         co_await control.guard(authorizationStrategy_.authorize(byeAuthorizationRequest()));
     if (!alive) co_return;
     // After a transfer the call has ended here while the peer still holds the dialog.
-    const bool afterTransfer = allowTransferredState && transferred_ && !remoteByeAfterTransfer_;
+    const bool afterTransfer = allowTransferredState && (endPhase_ == EndPhase::transferredAwaitingBye ||
+                                                         endPhase_ == EndPhase::transferredByeSent);
     if (!disposed_ && (!isEnded() || afterTransfer)) {
         co_await control.guard(
             transport_.send(encoder_.encode(dialog_.buildRequest(QStringLiteral("BYE"), header))));
@@ -638,7 +626,7 @@ async::Future<void> SipOutgoingCallSession::sendByeWithinBudget(bool allowTransf
 // ---- received messages, transport loss, disposal
 
 bool SipOutgoingCallSession::handleMessage(const SipMessage &message) {
-    if (!inviteSent_ || disposed_) return false;
+    if (!inviteLeft() || disposed_) return false;
     try {
         if (message.callId() != callId_.value()) return false;
     } catch (const std::exception &) {
@@ -648,18 +636,19 @@ bool SipOutgoingCallSession::handleMessage(const SipMessage &message) {
         const QString method = text::toUpperCase(message.requestLine()->method());
         if (method == u"BYE") {
             const State state = snapshot_.state();
-            if (state != State::confirmed && state != State::terminating && !transferred_) return false;
+            if (state != State::confirmed && state != State::terminating && !isTransferred()) return false;
             handleRemoteBye(message).ignore();
             return true;
         }
         if (method == u"NOTIFY") {
-            if (!referCompleter_ || !referSubscriptionActive_) return false;
+            if (!operation_ || !operation_->completer || !operation_->subscriptionActive) return false;
             handleReferNotify(message);
             return true;
         }
         if (method == u"INVITE" || method == u"ACK" || method == u"CANCEL") {
             // A dialog this side is ending opens no new offer: its owner answers such a re-INVITE 481.
-            if (method == u"INVITE" && (snapshot_.state() != State::confirmed || byePreparing_)) return false;
+            if (method == u"INVITE" && (snapshot_.state() != State::confirmed || byePhase_ != ByePhase::none))
+                return false;
             if (!remoteReinvites_) createRemoteReinviteController();
             return remoteReinvites_ && remoteReinvites_->handleRequest(message, dialog_.holdRunning());
         }
@@ -669,8 +658,9 @@ bool SipOutgoingCallSession::handleMessage(const SipMessage &message) {
     if (handleCancelResponse(message)) return true;
     if (dialog_.handleReinviteResponse(message)) return true;
     if (inviteTransaction_ && inviteTransaction_->handleResponse(message)) return true;
-    if (referTransaction_ && referTransaction_->handleResponse(message)) return true;
-    if (dtmfTransaction_ && dtmfTransaction_->handleResponse(message)) return true;
+    if (operation_ && operation_->transaction && operation_->transaction->handleResponse(message))
+        return true;
+    if (dialog_.handleDtmfResponse(message)) return true;
     if (byeTransaction_ && byeTransaction_->handleResponse(message)) return true;
     return false;
 }
@@ -678,7 +668,7 @@ bool SipOutgoingCallSession::handleMessage(const SipMessage &message) {
 void SipOutgoingCallSession::handleTransportLost() {
     dialog_.clearReinviteResponses();
     dialog_.stopHoldWork(TransactionKind::transport);
-    if (!inviteSent_ || isEnded()) return;
+    if (!inviteLeft() || isEnded()) return;
     ++generation_;
     const State state = snapshot_.state();
     if (state != State::confirmed && state != State::terminating) {
@@ -695,18 +685,16 @@ void SipOutgoingCallSession::handleTransportLost() {
     }
     dialog_.reinviteTransportLost();
     const QString transferLost = QStringLiteral("SIP transport disconnected during attended transfer.");
-    if (referTransaction_) {
-        referTransaction_->fail(SipClientTransactionException(TransactionKind::transport, transferLost));
+    if (operation_ && operation_->transaction) {
+        operation_->transaction->fail(
+            SipClientTransactionException(TransactionKind::transport, transferLost));
     }
-    if (dtmfTransaction_) {
-        dtmfTransaction_->fail(SipClientTransactionException(
-            TransactionKind::transport, QStringLiteral("SIP transport disconnected while sending DTMF.")));
-    }
+    dialog_.dtmfTransportLost();
     failTransfer(SipOutgoingCallException(Kind::transport, transferLost));
 }
 
 void SipOutgoingCallSession::failInviteTransaction(const SipOutgoingCallException &exception) {
-    if (!inviteSent_ || disposed_ || isEnded() || !inviteTransaction_) return;
+    if (!inviteLeft() || disposed_ || isEnded() || !inviteTransaction_) return;
     TransactionKind kind = TransactionKind::protocol;
     switch (exception.kind()) {
         case Kind::timeout:
@@ -739,8 +727,9 @@ async::Future<void> SipOutgoingCallSession::dispose() {
     if (inviteTransaction_) inviteTransaction_->cancel(QStringLiteral("Outgoing SIP call disposed."));
     dialog_.supersedeReinvite(QStringLiteral("Outgoing SIP re-INVITE disposed."));
     if (byeTransaction_) byeTransaction_->cancel(QStringLiteral("Outgoing SIP dialog disposed."));
-    if (referTransaction_) referTransaction_->cancel(QStringLiteral("Outgoing SIP REFER disposed."));
-    if (dtmfTransaction_) dtmfTransaction_->cancel(QStringLiteral("Outgoing SIP DTMF disposed."));
+    if (operation_ && operation_->transaction)
+        operation_->transaction->cancel(QStringLiteral("Outgoing SIP REFER disposed."));
+    dialog_.cancelDtmf(QStringLiteral("Outgoing SIP DTMF disposed."));
     disposing_ = [](SipOutgoingCallSession *self) -> async::Future<void> {
         const auto alive = self->alive_.token();
         if (std::unique_ptr<SipRemoteReinviteController> remote = std::move(self->remoteReinvites_)) {
@@ -753,9 +742,10 @@ async::Future<void> SipOutgoingCallSession::dispose() {
             co_await self->provisionalSubscription_.cancel();
             if (!alive) co_return;
         }
-        const std::vector<async::Future<void>> operations{self->inviteOperation_, self->byeOperation_,
-                                                          self->dialog_.holdSettled(), self->referOperation_,
-                                                          self->dtmfOperation_};
+        const std::vector<async::Future<void>> operations{
+            self->inviteOperation_, self->byeOperation_, self->dialog_.holdSettled(),
+            self->operation_ ? self->operation_->future : async::Future<void>(),
+            self->dialog_.dtmfOperation()};
         for (const async::Future<void> &operation : operations) {
             if (!operation.isValid()) continue;
             co_await settled(operation);

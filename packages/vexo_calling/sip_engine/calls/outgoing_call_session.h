@@ -38,6 +38,7 @@
 #include "platform/async/stream.h"
 #include "vexo_calling/contracts/call_id.h"
 #include "vexo_calling/contracts/call_snapshot.h"
+#include "vexo_calling/contracts/calling_diagnostic.h"
 #include "vexo_calling/contracts/calling_scheduler.h"
 #include "vexo_calling/contracts/cancellable_calling_delay.h"
 #include "vexo_calling/contracts/session_description.h"
@@ -74,6 +75,8 @@ public:
         SipRegistrationIdentity identity;
         SessionDescription localOffer;
         QString localTag;
+        // Where the bounds on what the peer can fill in the dialog report that it reached them.
+        std::function<void(const CallingDiagnostic &)> onDiagnostic = {};
         // Reports of the peer's re-INVITEs inside the dialog.
         std::function<void(const SipRemoteReinviteOffer &)> onRemoteOffer = {};
         std::function<void(const SipRemoteReinviteOffer &)> onRemoteOfferApplied = {};
@@ -175,6 +178,33 @@ private:
     using ReferResult = std::variant<ReferSucceeded, ReferFailed>;
     using ReferCompleter = std::shared_ptr<async::Completer<ReferResult>>;
 
+    // How far the INVITE got: not started, being authorized, on its way (to its final response and
+    // beyond), or cancelled once it had left.
+    enum class InvitePhase { notStarted, authorizing, sent, canceling };
+    // This side's BYE inside the dialog: none, being authorized and handed to its transaction, sent.
+    enum class ByePhase { none, preparing, sent };
+    // How the dialog ends beyond the call's state: open, ended by the peer's BYE, or transferred and
+    // owing the peer a BYE until one side sends its own.
+    enum class EndPhase {
+        open,
+        endedByPeer,
+        transferredAwaitingBye,
+        transferredByeSent,
+        transferredEndedByPeer,
+    };
+    // The in-dialog operation that the session runs itself (the dialog runs holds and DTMF): an
+    // attended transfer by REFER, from its authorization to the NOTIFY that ends it.
+    struct InDialogOperation {
+        async::Future<void> future = {};  // set once the operation has started
+        ReferCompleter completer;
+        std::unique_ptr<SipNonInviteClientTransaction> transaction = {};
+        std::unique_ptr<ScheduledCallingTask> notifyTimer = {};
+        // Which REFER of the session this is and its CSeq number, while NOTIFYs may report on it.
+        std::optional<int> ordinal = {};
+        std::optional<qint64> cseq = {};
+        bool subscriptionActive = false;
+    };
+
     struct Publication {
         std::optional<QString> reason = {};
         std::optional<int> statusCode = {};
@@ -193,6 +223,13 @@ private:
     void ensureTransportConnected() const;
     void ensureDialogStillUsable(int generation) const;
     bool isEnded() const { return isTerminal(snapshot_.state()); }
+    bool inviteLeft() const {
+        return invitePhase_ == InvitePhase::sent || invitePhase_ == InvitePhase::canceling;
+    }
+    bool isTransferred() const {
+        return endPhase_ == EndPhase::transferredAwaitingBye || endPhase_ == EndPhase::transferredByeSent ||
+               endPhase_ == EndPhase::transferredEndedByPeer;
+    }
 
     async::Future<SipInviteClientTransaction *> sendInvite(std::optional<SipAuthorizationHeader> header);
     async::Future<void> awaitInviteFinal(SipInviteClientTransaction *transaction,
@@ -201,7 +238,7 @@ private:
     async::Future<void> handleFinal(SipMessage response);
     void establishDialog(const SipMessage &response);
     async::Future<void> sendBye(CallEndReason endReason, bool emitTerminating);
-    async::Future<void> awaitByeFinal(SipNonInviteClientTransaction *transaction, CallEndReason endReason);
+    async::Future<void> awaitByeFinal(std::optional<SipAuthorizationHeader> header, CallEndReason endReason);
     // A BYE without a transaction whose authorization and send get 32 s in all; its answer is not
     // awaited.
     async::Future<void> sendByeWithinBudget(bool allowTransferredState);
@@ -215,7 +252,6 @@ private:
 
     bool inDialogOperationBusy(bool includingRemoteOffer) const;
     void ensureNotBusy(bool includingRemoteOffer) const;
-    async::Future<void> sendDtmfInfo(QString tone);
     async::Future<void> sendRefer(SipDialogReference replaced);
     void failTransfer(const SipOutgoingCallException &failure);
     void handleReferNotify(const SipMessage &request);
@@ -250,6 +286,7 @@ private:
     SessionDescription localOffer_;
     SipOutgoingCallSettings settings_;
     SignalingHeaders applicationHeaders_;
+    std::function<void(const CallingDiagnostic &)> onDiagnostic_;
     std::function<void(const SipRemoteReinviteOffer &)> onRemoteOffer_;
     std::function<void(const SipRemoteReinviteOffer &)> onRemoteOfferApplied_;
     std::function<void(const SipRemoteReinviteOffer &, const QString &, bool)> onRemoteOfferFailed_;
@@ -262,20 +299,12 @@ private:
     std::unique_ptr<ScheduledCallingTask> cancelTimer_;    // 64*T1 from the CANCEL
     std::unique_ptr<ScheduledCallingTask> inviteCeiling_;  // Timer C from the first provisional
     std::unique_ptr<SipNonInviteClientTransaction> byeTransaction_;
-    std::unique_ptr<SipNonInviteClientTransaction> referTransaction_;
-    std::unique_ptr<SipNonInviteClientTransaction> dtmfTransaction_;
     std::unique_ptr<SipRemoteReinviteController> remoteReinvites_;
-    ReferCompleter referCompleter_;
-    std::unique_ptr<ScheduledCallingTask> referNotifyTimer_;
-    std::optional<int> referOrdinal_;
-    std::optional<qint64> referCSeq_;
+    std::optional<InDialogOperation> operation_;
     int referCount_ = 0;
-    bool referSubscriptionActive_ = false;
     async::StreamSubscription provisionalSubscription_;
     async::Future<void> inviteOperation_;
     async::Future<void> byeOperation_;
-    async::Future<void> referOperation_;
-    async::Future<void> dtmfOperation_;
     std::optional<SipMessage> invite_;
     std::optional<SessionDescription> remoteDescription_;
     std::optional<SentAck> sentAck_;
@@ -286,15 +315,10 @@ private:
     // The ACKs sent for the 2xx of forks that were not kept, by their To tag, for retransmissions.
     QHash<QString, QByteArray> forkAcks_;
     async::Future<void> disposing_;
-    bool cancelRequested_ = false;
-    bool inviteSent_ = false;
-    bool starting_ = false;
+    InvitePhase invitePhase_ = InvitePhase::notStarted;
+    ByePhase byePhase_ = ByePhase::none;
+    EndPhase endPhase_ = EndPhase::open;
     bool disposed_ = false;
-    bool byePreparing_ = false;
-    bool transferred_ = false;
-    bool remoteByeAfterTransfer_ = false;
-    bool remoteByeReceived_ = false;
-    bool transferByeSent_ = false;
     int generation_ = 0;
     async::Alive alive_;
 };

@@ -43,6 +43,10 @@ SipRemoteReinviteController::SipRemoteReinviteController(SipTransport &transport
       scheduler_(scheduler),
       dialog_(std::move(dialog)),
       callbacks_(std::move(callbacks)),
+      cachedResponsesBound_(
+          QStringLiteral("Responses kept for the peer's re-INVITEs reached their bound of %1: new "
+                         "re-INVITEs are refused 500 until older ones are forgotten.")
+              .arg(maxCachedResponses)),
       lastRemoteCSeq_(dialog_.initialRemoteCSeq) {}
 
 // ---- Received requests
@@ -89,7 +93,10 @@ bool SipRemoteReinviteController::handleInvite(const SipMessage &request, const 
         sendInBackground(pending_->lastResponse);
         return true;
     }
-    if (cachedResponses_.size() >= maxCachedResponses) {
+    if (cachedResponses_.size() < maxCachedResponses) {
+        cachedResponsesBound_.freed();
+    } else {
+        cachedResponsesBound_.reached(callbacks_.onDiagnostic, scheduler_.now());
         sendInBackground(buildResponse(request, 500, QStringLiteral("Server Internal Error"), {}, {}, false,
                                        {{QStringLiteral("Retry-After"), QStringLiteral("32")}}));
         return true;

@@ -30,8 +30,10 @@
 
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
+#include "vexo_calling/contracts/calling_diagnostic.h"
 #include "vexo_calling/contracts/calling_scheduler.h"
 #include "vexo_calling/contracts/session_description.h"
+#include "vexo_calling/sip_engine/calls/peer_bound_report.h"
 #include "vexo_calling/sip_engine/message/codec.h"
 #include "vexo_calling/sip_engine/message/message.h"
 #include "vexo_calling/sip_engine/transaction/client_transaction.h"
@@ -69,6 +71,8 @@ struct SipRemoteReinviteCallbacks {
     std::function<void(const SipRemoteReinviteOffer &, const QString &reason, bool answerApplied)>
         onOfferFailed;
     std::function<void(const QString &uri)> onRemoteTarget;
+    // Where the bound on the kept responses reports that the peer reached it.
+    std::function<void(const CallingDiagnostic &)> onDiagnostic = {};
 };
 
 class SipRemoteReinviteController {
@@ -143,6 +147,7 @@ private:
     CallingScheduler &scheduler_;
     SipRemoteReinviteDialog dialog_;
     SipRemoteReinviteCallbacks callbacks_;
+    SipPeerBoundReport cachedResponsesBound_;
     QHash<SipTransactionKey, std::shared_ptr<CachedReinviteResponse>> cachedResponses_;
     // How many kept responses answer each CSeq number: an ACK is matched without reading them.
     QHash<qint64, int> cachedCSeqs_;

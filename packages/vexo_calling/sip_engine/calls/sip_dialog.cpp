@@ -222,6 +222,108 @@ async::Future<std::optional<SipAuthorizationHeader>> SipDialog::answerChallenge(
     co_return co_await strategy.respondToChallenge(request, challenge);
 }
 
+async::Future<std::optional<SipDialogOutcome>> SipDialog::exchange(
+    SipDialogRequest request, std::optional<SipAuthorizationHeader> header,
+    std::unique_ptr<SipNonInviteClientTransaction> &transaction) {
+    const auto alive = alive_.token();
+    bool retried = false;
+    for (;;) {
+        if (request.proceed && !request.proceed()) co_return std::nullopt;
+        transaction =
+            std::make_unique<SipNonInviteClientTransaction>(request.build(header), transport_, scheduler_);
+        const SipMessage response = co_await transaction->start();
+        if (!alive) co_return std::nullopt;
+        if (request.keepResponse && !request.keepResponse()) co_return std::nullopt;
+        const int status = response.statusLine()->statusCode();
+        if (status != 401 && status != 407) co_return SipDialogOutcome{.response = response};
+        header = co_await answerChallenge(request.method, response, retried);
+        if (!alive) co_return std::nullopt;
+        if (!header) co_return SipDialogOutcome{.response = response, .challengeRefused = true};
+        retried = true;
+    }
+}
+
+SipDialogRequest SipDialog::byeRequest(std::function<bool()> open) {
+    const QString method = QStringLiteral("BYE");
+    return {.method = method,
+            .build =
+                [this, method](const std::optional<SipAuthorizationHeader> &header) {
+                    return buildRequest(method, header);
+                },
+            .proceed = open,
+            .keepResponse = open};
+}
+
+// ---- DTMF
+
+async::Future<void> SipDialog::sendDtmf(QString tone, std::function<void()> ensureUsable,
+                                        std::function<TextMap(const SipMessage &)> rejectionDetails) {
+    const auto alive = alive_.token();
+    const async::Future<void> operation =
+        runDtmf(std::move(tone), std::move(ensureUsable), std::move(rejectionDetails));
+    dtmfOperation_ = operation;
+    std::exception_ptr failure;
+    try {
+        co_await async::Future<void>(operation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive && dtmfOperation_ == operation) {
+        dtmfOperation_ = {};
+        dtmfTransaction_.reset();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+async::Future<void> SipDialog::runDtmf(QString tone, std::function<void()> ensureUsable,
+                                       std::function<TextMap(const SipMessage &)> rejectionDetails) {
+    const auto alive = alive_.token();
+    const QString method = QStringLiteral("INFO");
+    std::optional<SipAuthorizationHeader> header =
+        co_await authorizationStrategy_.authorize(authorizationRequest(method));
+    if (!alive) co_return;
+    // Named, not a temporary inside the co_await: GCC 12 destroys such a temporary twice.
+    SipDialogRequest request{
+        .method = method,
+        .build = [this,
+                  tone](const std::optional<SipAuthorizationHeader> &h) { return buildDtmfInfo(h, tone); },
+        .proceed =
+            [&ensureUsable] {
+                ensureUsable();
+                return true;
+            }};
+    const std::optional<SipDialogOutcome> outcome =
+        co_await exchange(std::move(request), std::move(header), dtmfTransaction_);
+    if (!outcome) co_return;
+    const int status = outcome->statusCode();
+    if (status >= 200 && status <= 299) co_return;
+    const QString reason = outcome->reasonPhrase();
+    if (outcome->challengeRefused) {
+        throw SipDialogException(
+            Kind::authorization,
+            QStringLiteral("DTMF INFO authorization was rejected with %1 %2.").arg(status).arg(reason),
+            status);
+    }
+    throw SipDialogException(Kind::rejected,
+                             QStringLiteral("DTMF INFO was rejected with %1 %2.").arg(status).arg(reason),
+                             status, rejectionDetails ? rejectionDetails(outcome->response) : TextMap());
+}
+
+bool SipDialog::handleDtmfResponse(const SipMessage &response) {
+    return dtmfTransaction_ && dtmfTransaction_->handleResponse(response);
+}
+
+void SipDialog::cancelDtmf(const QString &reason) {
+    if (dtmfTransaction_) dtmfTransaction_->cancel(reason);
+}
+
+void SipDialog::dtmfTransportLost() {
+    if (dtmfTransaction_) {
+        dtmfTransaction_->fail(SipClientTransactionException(
+            TransactionKind::transport, QStringLiteral("SIP transport disconnected while sending DTMF.")));
+    }
+}
+
 // ---- hold and resume
 
 void SipDialog::requireHoldRequest(bool held, const SessionDescription &localOffer,

@@ -3,8 +3,9 @@
 // SipDialog is what both call sessions do inside a dialog, whichever side sent the INVITE: it keeps
 // the dialog's identity (Call-ID, local tag, remote tag), its route set, remote target and local
 // CSeq, builds every request sent inside it (BYE, INFO, REFER, re-INVITE and their ACKs), answers
-// one 401 or 407 challenge per request, and runs hold and resume by re-INVITE with the glare
-// back-off of the side it is. The session keeps its INVITE role (client or server) and the call's
+// one 401 or 407 challenge per request, runs the non-INVITE exchanges of both sessions (their BYE,
+// this side's DTMF by INFO), and runs hold and resume by re-INVITE with the glare back-off of the
+// side it is. The session keeps its INVITE role (client or server) and the call's
 // state; the dialog asks it through SipDialogHooks whether it may still send and how the call ends.
 //   - Runs on the SIP worker's event loop; nothing is thread-safe. The transport, scheduler,
 //     authorization strategy and random source belong to the session's owner and outlive it.
@@ -41,6 +42,7 @@
 #include "vexo_calling/sip_engine/message/codec.h"
 #include "vexo_calling/sip_engine/message/message.h"
 #include "vexo_calling/sip_engine/registration/identity.h"
+#include "vexo_calling/sip_engine/transaction/client_transaction.h"
 #include "vexo_calling/sip_engine/transaction/random_branch_generator.h"
 #include "vexo_calling/sip_engine/transaction/response_classifier.h"
 #include "vexo_calling/sip_engine/transport/transport.h"
@@ -92,6 +94,27 @@ struct SipDialogHooks {
     std::function<async::Future<void>(CallEndReason, QString reason)> terminateAfterFailure;
     // Ends the call after the peer said it no longer has the dialog (481).
     std::function<async::Future<void>(int statusCode, QString reasonPhrase)> terminateGone;
+};
+
+// A request inside the dialog with a non-INVITE transaction of its own.
+struct SipDialogRequest {
+    QString method;
+    // Each attempt with its authorization; every attempt takes the next CSeq number.
+    std::function<SipMessage(const std::optional<SipAuthorizationHeader> &)> build;
+    // Asked before each attempt: false leaves the request without an outcome, what it throws fails it.
+    std::function<bool()> proceed = {};
+    // Asked on each final response, as `proceed`.
+    std::function<bool()> keepResponse = {};
+};
+
+// How a request inside the dialog ended: its final response, a 401 or 407 that could not be
+// answered (already retried, or the strategy has no answer) when `challengeRefused`.
+struct SipDialogOutcome {
+    SipMessage response;
+    bool challengeRefused = false;
+
+    int statusCode() const { return response.statusLine()->statusCode(); }
+    QString reasonPhrase() const { return response.statusLine()->reasonPhrase(); }
 };
 
 class SipDialog {
@@ -170,6 +193,31 @@ public:
     async::Future<std::optional<SipAuthorizationHeader>> answerChallenge(QString method, SipMessage response,
                                                                          bool retried);
 
+    // Runs `request` in `transaction` (where the session routes its responses, cancels and fails it)
+    // up to a final response that is not an answered challenge: one 401 or 407 is answered and the
+    // request sent again. No outcome when `request` says so or the dialog is destroyed meanwhile;
+    // the transaction's and the strategy's failures pass through.
+    async::Future<std::optional<SipDialogOutcome>> exchange(
+        SipDialogRequest request, std::optional<SipAuthorizationHeader> header,
+        std::unique_ptr<SipNonInviteClientTransaction> &transaction);
+
+    // The BYE of this side, given up once `open` turns false (before an attempt or on its response).
+    SipDialogRequest byeRequest(std::function<bool()> open);
+
+    // ---- DTMF by INFO, one tone at a time
+    bool dtmfRunning() const { return dtmfOperation_.isValid(); }
+    // Authorizes and sends one tone, completing on its 2xx. `ensureUsable` runs after each
+    // authorization and throws when the dialog may no longer send; `rejectionDetails` gives the
+    // details of a refusal. SipDialogException (rejected) "DTMF INFO was rejected with <status>
+    // <reason>." or (authorization) "DTMF INFO authorization was rejected with <status> <reason>.".
+    async::Future<void> sendDtmf(QString tone, std::function<void()> ensureUsable,
+                                 std::function<TextMap(const SipMessage &)> rejectionDetails = {});
+    bool handleDtmfResponse(const SipMessage &response);
+    void cancelDtmf(const QString &reason);
+    void dtmfTransportLost();
+    // The running DTMF operation; an empty future when none runs.
+    async::Future<void> dtmfOperation() const { return dtmfOperation_; }
+
     // ---- hold and resume
     bool isHeld() const { return held_; }
     bool holdRunning() const { return holdOperation_.isValid(); }
@@ -208,6 +256,8 @@ private:
     async::Future<void> finishAttempt(std::shared_ptr<SipLocalReinviteOperation> operation);
     TextMap failureDetails(const SipMessage &response, const SipResponseDecision &decision) const;
     SipReinviteResponseCache &reinviteResponses();
+    async::Future<void> runDtmf(QString tone, std::function<void()> ensureUsable,
+                                std::function<TextMap(const SipMessage &)> rejectionDetails);
 
     SipTransport &transport_;
     CallingScheduler &scheduler_;
@@ -234,6 +284,9 @@ private:
     std::shared_ptr<CancellableCallingDelay> glareDelay_;
     std::unique_ptr<SipReinviteResponseCache> reinviteResponses_;  // made at first use
     async::Future<void> holdOperation_;
+    // This side's DTMF: the operation in flight and its INFO transaction.
+    async::Future<void> dtmfOperation_;
+    std::unique_ptr<SipNonInviteClientTransaction> dtmfTransaction_;
     async::Alive alive_;
 };
 

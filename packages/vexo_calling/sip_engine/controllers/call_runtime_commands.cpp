@@ -150,6 +150,7 @@ async::Future<void> SipCallRuntimeController::startOutgoingCall(CallId callId, C
         .identity = identity_,
         .localOffer = offer,
         .localTag = localTag,
+        .onDiagnostic = onDiagnostic_,
         .onRemoteOffer = alive_.guard(
             [this, callId](const SipRemoteReinviteOffer &remote) { publishRemoteOffer(callId, remote); }),
         .onRemoteOfferApplied = alive_.guard([this, callId](const SipRemoteReinviteOffer &remote) {

@@ -29,7 +29,16 @@ SipCallRuntimeController::SipCallRuntimeController(Arguments arguments)
       onCallEvent_(std::move(arguments.onCallEvent)),
       random_(arguments.random),
       scheduler_(arguments.scheduler),
-      admissionPolicy_(arguments.admissionPolicy) {
+      admissionPolicy_(arguments.admissionPolicy),
+      onDiagnostic_(std::move(arguments.onDiagnostic)),
+      incomingCallsBound_(
+          QStringLiteral("Incoming calls reached their bound of %1: new INVITEs are refused 503 "
+                         "until older calls are forgotten.")
+              .arg(maxIncomingCalls)),
+      rejectedInvitesBound_(
+          QStringLiteral("Rejected INVITEs kept for their retransmissions reached their bound "
+                         "of %1: new INVITEs are refused 503 until older ones are forgotten.")
+              .arg(maxRejectedInvites)) {
     transportSubscription_ = transport_.events().listen(
         alive_.guard([this](const SipTransportEvent &event) { handleTransportEvent(event); }));
 }
@@ -254,6 +263,10 @@ void SipCallRuntimeController::answerUnclaimedInDialog(const SipMessage &request
             sendQuietly(buildResponse(request, 488, QStringLiteral("Not Acceptable Here")));
         } else if (method == u"CANCEL") {
             sendQuietly(buildResponse(request, 481, QStringLiteral("Call/Transaction Does Not Exist")));
+        } else if (method == u"REFER") {
+            // REFER is in our Allow for the transfers this side sends; being transferred by the peer
+            // is something this side refuses, not something it does not know.
+            sendQuietly(buildResponse(request, 403, QStringLiteral("Forbidden")));
         } else {
             sendQuietly(buildResponse(request, 501, QStringLiteral("Not Implemented")));
         }
@@ -377,7 +390,16 @@ async::Future<void> SipCallRuntimeController::handleNewInvite(SipMessage request
             }
             co_return;
         }
-        if (incomingCalls_.size() >= maxIncomingCalls || rejectedInvites_.size() >= maxRejectedInvites) {
+        const bool callsFull = incomingCalls_.size() >= maxIncomingCalls;
+        const bool rejectionsFull = rejectedInvites_.size() >= maxRejectedInvites;
+        for (auto [bound, full] : {std::pair{&incomingCallsBound_, callsFull},
+                                   std::pair{&rejectedInvitesBound_, rejectionsFull}}) {
+            if (full)
+                bound->reached(onDiagnostic_, scheduler_.now());
+            else
+                bound->freed();
+        }
+        if (callsFull || rejectionsFull) {
             // Nothing of it is kept: the peer is asked to come back once the older ones are gone.
             SipMessage refusal =
                 buildResponse(request, 503, QStringLiteral("Service Unavailable"), randomHex(10));
@@ -507,6 +529,7 @@ async::Future<void> SipCallRuntimeController::admit(SipMessage request, SessionD
         .identity = identity_,
         .invite = request,
         .localTag = localTag,
+        .onDiagnostic = onDiagnostic_,
         .onRemoteOffer = alive_.guard(
             [this, callId](const SipRemoteReinviteOffer &offer) { publishRemoteOffer(callId, offer); }),
         .onRemoteOfferApplied = alive_.guard([this, callId](const SipRemoteReinviteOffer &offer) {

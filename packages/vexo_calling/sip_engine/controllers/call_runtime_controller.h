@@ -35,6 +35,7 @@
 #include "vexo_calling/contracts/call_signaling_event.h"
 #include "vexo_calling/contracts/call_snapshot.h"
 #include "vexo_calling/contracts/call_target.h"
+#include "vexo_calling/contracts/calling_diagnostic.h"
 #include "vexo_calling/contracts/calling_failure.h"
 #include "vexo_calling/contracts/calling_scheduler.h"
 #include "vexo_calling/contracts/incoming_call_admission_policy.h"
@@ -44,6 +45,7 @@
 #include "vexo_calling/sip_engine/calls/dialog_id.h"
 #include "vexo_calling/sip_engine/calls/incoming_call_session.h"
 #include "vexo_calling/sip_engine/calls/outgoing_call_session.h"
+#include "vexo_calling/sip_engine/calls/peer_bound_report.h"
 #include "vexo_calling/sip_engine/calls/reinvite_operation_control.h"
 #include "vexo_calling/sip_engine/message/codec.h"
 #include "vexo_calling/sip_engine/message/message.h"
@@ -74,6 +76,8 @@ public:
         QRandomGenerator &random;  // a secure source: tags, call ids, branches
         CallingScheduler &scheduler;
         IncomingCallAdmissionPolicy admissionPolicy;
+        // Where the bounds on what a peer can fill report that it reached them.
+        std::function<void(const CallingDiagnostic &)> onDiagnostic = {};
     };
 
     // How long a rejected INVITE's final response is kept for its retransmissions, and how long an
@@ -227,6 +231,9 @@ private:
     std::map<QString, RejectedInvite> rejectedInvites_;  // by rejectionKey()
     QHash<QString, PendingHold> pendingHoldOperations_;
     IncomingCallAdmissionPolicy admissionPolicy_;
+    std::function<void(const CallingDiagnostic &)> onDiagnostic_;
+    SipPeerBoundReport incomingCallsBound_;
+    SipPeerBoundReport rejectedInvitesBound_;
     async::StreamSubscription transportSubscription_;
     qint64 eventSequence_ = 0;
     bool disposed_ = false;

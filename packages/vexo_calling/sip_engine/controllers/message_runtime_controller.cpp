@@ -70,7 +70,12 @@ SipMessageRuntimeController::SipMessageRuntimeController(Arguments arguments)
       isRegistered_(std::move(arguments.isRegistered)),
       onIncomingMessage_(std::move(arguments.onIncomingMessage)),
       scheduler_(arguments.scheduler),
-      random_(arguments.random) {
+      random_(arguments.random),
+      onDiagnostic_(std::move(arguments.onDiagnostic)),
+      completedMessagesBound_(QStringLiteral("Received MESSAGEs kept for their retransmissions reached their "
+                                             "bound of %1: new MESSAGEs are refused 503 until older ones are "
+                                             "forgotten.")
+                                  .arg(maxCompletedMessages)) {
     transportSubscription_ = transport_.events().listen(
         alive_.guard([this](const SipTransportEvent &event) { handleTransportEvent(event); }));
 }
@@ -248,8 +253,6 @@ void SipMessageRuntimeController::handleTransportEvent(const SipTransportEvent &
     const auto *data = std::get_if<SipTransportDataEvent>(&event);
     if (!data) return;
     const QString undecodable = QStringLiteral("Unable to decode SIP MESSAGE traffic.");
-    // What was complete before a fault is still answered and delivered; only then do the sends
-    // that wait learn that their responses may be lost in what could not be read.
     SipDecodeResult result = decoder_.add(data->bytes);
     const auto alive = alive_.token();
     try {
@@ -263,11 +266,8 @@ void SipMessageRuntimeController::handleTransportEvent(const SipTransportEvent &
                                                               undecodable, std::current_exception()));
         return;
     }
-    if (result.failure) {
-        failPendingTransactions(SipClientTransactionException(SipClientTransactionFailureKind::protocol,
-                                                              undecodable,
-                                                              std::make_exception_ptr(*result.failure)));
-    }
+    // A frame that cannot be decoded is one message over WebSocket and cannot hide the response a
+    // send waits for: the registration runtime controller drops it with a diagnostic and answers it.
 }
 
 void SipMessageRuntimeController::failPendingTransactions(const SipClientTransactionException &exception) {
@@ -319,7 +319,10 @@ async::Future<void> SipMessageRuntimeController::handleIncomingMessage(SipMessag
         to.emplace(request.to());
         callId = request.callId();
         if (cseq.method() != messageMethod) co_return;
-        if (completedTransactions_.size() >= maxCompletedMessages) {
+        if (completedTransactions_.size() < maxCompletedMessages) {
+            completedMessagesBound_.freed();
+        } else {
+            completedMessagesBound_.reached(onDiagnostic_, scheduler_.now());
             SipMessage refusal = buildResponse(request, 503, QStringLiteral("Service Unavailable"));
             refusal = SipMessage(
                 *refusal.statusLine(),

@@ -26,11 +26,13 @@
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
 #include "platform/async/stream.h"
+#include "vexo_calling/contracts/calling_diagnostic.h"
 #include "vexo_calling/contracts/calling_message_request.h"
 #include "vexo_calling/contracts/calling_scheduler.h"
 #include "vexo_calling/contracts/incoming_calling_message.h"
 #include "vexo_calling/contracts/system_calling_scheduler.h"
 #include "vexo_calling/sip_engine/auth/authorization.h"
+#include "vexo_calling/sip_engine/calls/peer_bound_report.h"
 #include "vexo_calling/sip_engine/message/codec.h"
 #include "vexo_calling/sip_engine/message/message.h"
 #include "vexo_calling/sip_engine/registration/identity.h"
@@ -53,6 +55,8 @@ public:
         std::function<void(const IncomingCallingMessage &)> onIncomingMessage;
         QRandomGenerator &random;  // a secure source: Call-IDs, tags, branches
         CallingScheduler &scheduler = SystemCallingScheduler::instance();
+        // Where the bound on the kept MESSAGEs reports that a peer reached it.
+        std::function<void(const CallingDiagnostic &)> onDiagnostic = {};
     };
 
     // How long the 200 of a received MESSAGE is replayed to its retransmissions.
@@ -115,6 +119,8 @@ private:
     std::function<void(const IncomingCallingMessage &)> onIncomingMessage_;
     CallingScheduler &scheduler_;
     QRandomGenerator &random_;
+    std::function<void(const CallingDiagnostic &)> onDiagnostic_;
+    SipPeerBoundReport completedMessagesBound_;
     SipMessageDecoder decoder_;
     SipMessageEncoder encoder_;
     std::map<QString, std::shared_ptr<SipNonInviteClientTransaction>> clientTransactions_;  // by keyName()

@@ -227,6 +227,7 @@ async::Future<void> SipRegistrationRuntimeController::registerWith(
         .random = random_,
         .scheduler = scheduler_,
         .admissionPolicy = configuration.incomingCallAdmissionPolicy(),
+        .onDiagnostic = onDiagnostic_,
     });
     engine->messages = std::make_unique<SipMessageRuntimeController>(SipMessageRuntimeController::Arguments{
         .transport = *engine->transport,
@@ -238,6 +239,7 @@ async::Future<void> SipRegistrationRuntimeController::registerWith(
         .onIncomingMessage = onIncomingMessage_,
         .random = random_,
         .scheduler = scheduler_,
+        .onDiagnostic = onDiagnostic_,
     });
     resetConnectionState();
     engine_ = std::move(engine);

@@ -646,11 +646,9 @@ void SipRegistrationSession::onTransportEvent(const SipTransportEvent &event) {
         for (const SipMessage &message : result.messages) {
             if (transaction_) transaction_->transaction.handleResponse(message);
         }
-        if (result.failure && transaction_) {
-            transaction_->transaction.fail(SipClientTransactionException(
-                TransactionKind::protocol, QStringLiteral("Unable to decode SIP registrar response."),
-                std::make_exception_ptr(*result.failure)));
-        }
+        // A frame that cannot be decoded is one message over WebSocket and cannot hide the
+        // registrar's response: the registration runtime controller drops it with a diagnostic and
+        // answers it, and the transaction waits on for its response or its time-out.
         return;
     }
     const auto *change = std::get_if<SipTransportStateChangedEvent>(&event);

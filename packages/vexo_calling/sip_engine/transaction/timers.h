@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "platform/time/date_time.h"
+#include "vexo_calling/contracts/calling_operation_reserve.h"
 
 namespace vexo::sip_timers {
 
@@ -30,8 +31,9 @@ inline constexpr Duration completedMemory = 64 * t1;
 static_assert(transactionTimeout == std::chrono::seconds(32));
 
 // Not a timer of the RFC but this product's: what one re-INVITE attempt is given, and its
-// final-response deadline once a provisional stopped Timer B. It exceeds Timer B so that a peer that
-// sends nothing at all is caught by the transaction's own time-out first.
-inline constexpr Duration operationReserve = std::chrono::seconds(35);
+// final-response deadline once a provisional stopped Timer B.
+inline constexpr Duration operationReserve = callingOperationReserve;
+
+static_assert(operationReserve > transactionTimeout);
 
 }  // namespace vexo::sip_timers

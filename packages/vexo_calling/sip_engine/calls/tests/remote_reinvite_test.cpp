@@ -118,6 +118,7 @@ protected:
                                    .arg(answerApplied);
                 },
                 [this](const QString &uri) { events_ << QStringLiteral("target ") + uri; },
+                [this](const CallingDiagnostic &diagnostic) { diagnostics_.push_back(diagnostic); },
             };
             controller_ = std::make_unique<SipRemoteReinviteController>(
                 transport_, callingScheduler_,
@@ -149,6 +150,7 @@ protected:
     std::unique_ptr<SipRemoteReinviteController> controller_;
     QStringList events_;
     std::vector<SipRemoteReinviteOffer> offers_;
+    std::vector<CallingDiagnostic> diagnostics_;
 };
 
 TEST_F(SipRemoteReinviteControllerTest, AnAcceptableOfferIsTriedAndHandedToTheApplication) {
@@ -314,6 +316,32 @@ TEST_F(SipRemoteReinviteControllerTest, KeptResponsesStopAtTheirBoundWhereANewRe
     EXPECT_FALSE(handle(ack(2)));
     EXPECT_TRUE(handle(refused(4 + bound)));
     EXPECT_EQ(controller().cachedResponseCount(), 1u);
+}
+
+// A flood past the bound is one warning, not one for each refused re-INVITE; the bound is
+// reported again once it has freed a place and is reached anew.
+TEST_F(SipRemoteReinviteControllerTest, TheBoundOnKeptResponsesIsReportedOnceEachTimeItIsReached) {
+    const auto refused = [](qint64 cseq) {
+        Request request = reinvite(cseq, QStringLiteral("z9hG4bKflood") + QString::number(cseq));
+        request.body.clear();
+        return request;
+    };
+    const qint64 bound = SipRemoteReinviteController::maxCachedResponses;
+    qint64 cseq = 2;
+    for (qint64 i = 0; i < bound; ++i) ASSERT_TRUE(handle(refused(cseq++)));
+    EXPECT_TRUE(diagnostics_.empty());
+    ASSERT_TRUE(handle(refused(cseq++)));
+    ASSERT_TRUE(handle(refused(cseq++)));
+    const QString full = QStringLiteral(
+        "Responses kept for the peer's re-INVITEs reached their bound of 256: new re-INVITEs are refused 500 "
+        "until older ones are forgotten.");
+    ASSERT_EQ(diagnostics_.size(), 1u);
+    EXPECT_EQ(diagnostics_[0].severity, CallingDiagnosticSeverity::warning);
+    EXPECT_EQ(diagnostics_[0].message, full);
+    scheduler_.advance(SipRemoteReinviteController::responseRetention);
+    for (qint64 i = 0; i <= bound; ++i) ASSERT_TRUE(handle(refused(cseq++)));
+    ASSERT_EQ(diagnostics_.size(), 2u);
+    EXPECT_EQ(diagnostics_[1].message, full);
 }
 
 TEST_F(SipRemoteReinviteControllerTest, RetransmissionsGetTheTryingThenTheAnswerThenTheCachedAnswer) {

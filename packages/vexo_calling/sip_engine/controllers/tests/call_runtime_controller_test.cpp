@@ -124,6 +124,8 @@ public:
             .random = random_,
             .scheduler = calling_,
             .admissionPolicy = policy_,
+            .onDiagnostic =
+                [this](const CallingDiagnostic &diagnostic) { diagnostics_.push_back(diagnostic); },
         });
     }
 
@@ -265,6 +267,7 @@ public:
     bool registered_ = true;
     IncomingCallAdmissionPolicy policy_{true, IncomingCallRejectionReason::busy, 8, false};
     std::vector<CallSignalingEvent> events_;
+    std::vector<CallingDiagnostic> diagnostics_;
     std::vector<SipMessage> outgoingInvites_;
     std::unique_ptr<SipCallRuntimeController> controller_;
 };
@@ -459,6 +462,71 @@ TEST_F(SipCallRuntimeControllerTest, IncomingCallsStopAtTheirBoundWhereANewInvit
     // Once the cancelled calls have gone, INVITEs are taken again.
     scheduler_.advance(SipCallRuntimeController::retireDelay);
     ring(invite(QStringLiteral("later"), QStringLiteral("z9hG4bKlater")));
+}
+
+// A flood past a bound is one warning, not one for each refused INVITE; the bound is reported
+// again once it has freed a place and is reached anew.
+TEST_F(SipCallRuntimeControllerTest, EachBoundOnANewInviteIsReportedOnceEachTimeItIsReached) {
+    int n = 0;
+    const auto fillCalls = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const int k = ++n;
+            Request request =
+                invite(QStringLiteral("flood-%1").arg(k), QStringLiteral("z9hG4bKflood%1").arg(k));
+            receive(request);
+            Request cancel = request;
+            cancel.method = "CANCEL";
+            cancel.body = {};
+            receive(cancel);
+        }
+        takeSent();
+    };
+    const auto refused = [&] {
+        const int k = ++n;
+        receive(invite(QStringLiteral("over-%1").arg(k), QStringLiteral("z9hG4bKover%1").arg(k)));
+        const std::vector<SipMessage> sent = takeSent();
+        return sent.size() == 1 && statusOf(sent[0]) == "503 Service Unavailable";
+    };
+    const QString callsFull = QStringLiteral(
+        "Incoming calls reached their bound of 64: new INVITEs are refused 503 until older calls are "
+        "forgotten.");
+    fillCalls(SipCallRuntimeController::maxIncomingCalls);
+    EXPECT_TRUE(diagnostics_.empty());
+    ASSERT_TRUE(refused());
+    ASSERT_TRUE(refused());
+    ASSERT_EQ(diagnostics_.size(), 1u);
+    EXPECT_EQ(diagnostics_[0].severity, CallingDiagnosticSeverity::warning);
+    EXPECT_EQ(diagnostics_[0].category, CallingDiagnosticCategory::sip);
+    EXPECT_EQ(diagnostics_[0].message, callsFull);
+    EXPECT_EQ(diagnostics_[0].occurredAt, scheduler_.now());
+
+    scheduler_.advance(SipCallRuntimeController::retireDelay);
+    ring(invite(QStringLiteral("later"), QStringLiteral("z9hG4bKlater")));
+    fillCalls(SipCallRuntimeController::maxIncomingCalls - 1);
+    ASSERT_TRUE(refused());
+    ASSERT_EQ(diagnostics_.size(), 2u);
+    EXPECT_EQ(diagnostics_[1].message, callsFull);
+}
+
+TEST_F(SipCallRuntimeControllerTest, TheBoundOnRejectedInvitesIsReportedOnce) {
+    for (std::size_t i = 0; i < SipCallRuntimeController::maxRejectedInvites; ++i) {
+        Request request =
+            invite(QStringLiteral("typeless-%1").arg(i), QStringLiteral("z9hG4bKtypeless%1").arg(i));
+        request.contentType = std::nullopt;
+        receive(request);
+    }
+    takeSent();
+    EXPECT_TRUE(diagnostics_.empty());
+    for (int i = 0; i < 2; ++i) {
+        receive(invite(QStringLiteral("over-%1").arg(i), QStringLiteral("z9hG4bKover%1").arg(i)));
+        const std::vector<SipMessage> sent = takeSent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(statusOf(sent[0]), "503 Service Unavailable");
+    }
+    ASSERT_EQ(diagnostics_.size(), 1u);
+    EXPECT_EQ(diagnostics_[0].message,
+              "Rejected INVITEs kept for their retransmissions reached their bound of 256: new INVITEs are "
+              "refused 503 until older ones are forgotten.");
 }
 
 TEST_F(SipCallRuntimeControllerTest, UnusableOffersAreRefusedWithoutAnEventAndReplayedTheSame) {
@@ -1445,7 +1513,7 @@ TEST_F(SipCallRuntimeControllerTest, RequestsTheDialogHasNoUseForGetAFinalRespon
         {"INFO", "<xml/>", "415 Unsupported Media Type"},
         {"UPDATE", {}, "200 OK"},
         {"UPDATE", offerSdp.toUtf8(), "488 Not Acceptable Here"},
-        {"REFER", {}, "501 Not Implemented"},
+        {"REFER", {}, "403 Forbidden"},
         {"CANCEL", {}, "481 Call/Transaction Does Not Exist"},
         {"SUBSCRIBE", {}, "501 Not Implemented"},
         {"MESSAGE", "hello", {}},

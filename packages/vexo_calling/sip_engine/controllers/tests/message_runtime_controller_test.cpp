@@ -115,6 +115,8 @@ public:
                 [this](const IncomingCallingMessage &message) { received_.push_back(message); },
             .random = random_,
             .scheduler = calling_,
+            .onDiagnostic =
+                [this](const CallingDiagnostic &diagnostic) { diagnostics_.push_back(diagnostic); },
         });
     }
     ~SipMessageRuntimeControllerTest() override {
@@ -185,6 +187,7 @@ public:
     QRandomGenerator random_{5};
     bool registered_ = true;
     std::vector<IncomingCallingMessage> received_;
+    std::vector<CallingDiagnostic> diagnostics_;
     std::unique_ptr<SipMessageRuntimeController> controller_;
 };
 
@@ -386,9 +389,6 @@ TEST_F(SipMessageRuntimeControllerTest, APendingSendEndsWithItsTransactionFailur
              t.scheduler_.advance(0s);
          },
          "message.transport", "SIP transport disconnected during MESSAGE transaction.", true},
-        {"undecodable traffic",
-         [](SipMessageRuntimeControllerTest &t) { t.receive(QByteArrayLiteral("NOT SIP AT ALL\r\n\r\n")); },
-         "message.protocol", "Unable to decode SIP MESSAGE traffic.", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -488,6 +488,34 @@ TEST_F(SipMessageRuntimeControllerTest, ReceivedMessagesStopAtTheirBoundWhereANe
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(statusOf(sent.front()), "200 OK");
     EXPECT_EQ(received_.size(), 1u);
+}
+
+// A flood past the bound is one warning, not one for each refused MESSAGE; the bound is reported
+// again once it has freed a place and is reached anew.
+TEST_F(SipMessageRuntimeControllerTest, TheBoundOnKeptMessagesIsReportedOnceEachTimeItIsReached) {
+    std::size_t n = 0;
+    const auto flood = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            Incoming incoming;
+            incoming.branch = QStringLiteral("z9hG4bKflood%1").arg(++n);
+            receive(incoming.build());
+        }
+        takeSent();
+    };
+    const QString full = QStringLiteral(
+        "Received MESSAGEs kept for their retransmissions reached their bound of 512: new MESSAGEs are "
+        "refused 503 "
+        "until older ones are forgotten.");
+    flood(SipMessageRuntimeController::maxCompletedMessages);
+    EXPECT_TRUE(diagnostics_.empty());
+    flood(2);
+    ASSERT_EQ(diagnostics_.size(), 1u);
+    EXPECT_EQ(diagnostics_[0].severity, CallingDiagnosticSeverity::warning);
+    EXPECT_EQ(diagnostics_[0].message, full);
+    scheduler_.advance(SipMessageRuntimeController::completedMemory);
+    flood(SipMessageRuntimeController::maxCompletedMessages + 1);
+    ASSERT_EQ(diagnostics_.size(), 2u);
+    EXPECT_EQ(diagnostics_[1].message, full);
 }
 
 TEST_F(SipMessageRuntimeControllerTest, TaggedPartiesGiveTheRelatedDialog) {
@@ -602,25 +630,43 @@ TEST_F(SipMessageRuntimeControllerTest, A200ThatCannotBeSentIsFollowedBy400AndNo
     EXPECT_EQ(received_.size(), 1u);
 }
 
-TEST_F(SipMessageRuntimeControllerTest, AMessageBeforeGarbageIsStillAnsweredAndThePendingSendFails) {
+TEST_F(SipMessageRuntimeControllerTest, AMessageBeforeGarbageIsStillAnsweredAndThePendingSendWaitsOn) {
     auto pending = send();
-    takeSent();
+    const SipMessage request = sentRequest();
     receive(encoded(Incoming()) + QByteArrayLiteral("NOT SIP AT ALL\r\n\r\n"));
     std::vector<SipMessage> sent = takeSent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(statusOf(sent.front()), "200 OK");
     EXPECT_EQ(received_.size(), 1u);
-    const CallingFailure *failure = failureOf(pending);
-    ASSERT_TRUE(failure) << outcomeText(pending).toStdString();
-    EXPECT_EQ(failure->code(), "message.protocol");
-    EXPECT_EQ(failure->message(), "Unable to decode SIP MESSAGE traffic.");
-    EXPECT_TRUE(failure->details().contains("error"));
+    EXPECT_EQ(outcomeText(pending), "<pending>");
 
     // The decoder starts afresh.
     Incoming next;
     next.branch = "z9hG4bKpeer2";
     receive(next.build());
     EXPECT_EQ(received_.size(), 2u);
+    receive(responseTo(request, 200, "OK"));
+    EXPECT_TRUE(pending.hasValue()) << outcomeText(pending).toStdString();
+}
+
+TEST_F(SipMessageRuntimeControllerTest, AFrameThatCannotBeDecodedLeavesThePendingSendsToTheirResponses) {
+    auto first = send();
+    const SipMessage firstRequest = sentRequest();
+    auto second = send(QStringLiteral("sip:carol@example.org"));
+    const SipMessage secondRequest = sentRequest();
+    for (const QByteArray &frame : {QByteArrayLiteral("NOT SIP AT ALL\r\n\r\n"),
+                                    QByteArrayLiteral("sip/2.0 200 OK\r\nContent-Length: 0\r\n\r\n")}) {
+        receive(frame);
+    }
+    EXPECT_EQ(outcomeText(first), "<pending>");
+    EXPECT_EQ(outcomeText(second), "<pending>");
+    EXPECT_EQ(controller_->pendingSendCount(), 2);
+    receive(responseTo(firstRequest, 200, "OK"));
+    receive(responseTo(secondRequest, 404, "Not Found"));
+    EXPECT_TRUE(first.hasValue()) << outcomeText(first).toStdString();
+    const CallingFailure *failure = failureOf(second);
+    ASSERT_TRUE(failure) << outcomeText(second).toStdString();
+    EXPECT_EQ(failure->code(), "message.rejected");
 }
 
 TEST_F(SipMessageRuntimeControllerTest, StopForgetsTheKeptAnswers) {

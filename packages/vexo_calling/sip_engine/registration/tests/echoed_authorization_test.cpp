@@ -1,6 +1,6 @@
-// A registrar that echoes our Authorization header into a head it breaks: the registration fails
-// as for any undecodable answer, and no text of that failure, down to the decoder's, shows the
-// credentials.
+// A registrar that echoes our Authorization header into a head it breaks: the answer is dropped as
+// any undecodable frame is, the registration fails on its time-out, and neither the text of that
+// failure nor the decoder's (which the dropped frame's diagnostic carries) shows the credentials.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "vexo_calling/sip_engine/registration/session.h"
 #include "vexo_calling/sip_engine/registration/tests/test_support.h"
 #include "vexo_calling/sip_engine/transaction/client_transaction.h"
+#include "vexo_calling/sip_engine/transaction/timers.h"
 #include "vexo_calling/sip_engine/transport/testing/fake_transport.h"
 
 namespace vexo {
@@ -95,16 +96,22 @@ TEST(SipRegistrationWithAnEchoingRegistrar, ShowsNoCredentialsInAnyFailureText) 
         const QByteArray response = value.mid(value.indexOf("response=\"") + 10, 32);
         const QByteArray cnonce = value.mid(value.indexOf("cnonce=\"") + 8, 24);
         ASSERT_EQ(response.size(), 32);
-        registrar.receive(answerEchoing(authorized, c.echo(value)));
+        const QByteArray echoed = answerEchoing(authorized, c.echo(value));
+        registrar.receive(echoed);
         scheduler.flushMicrotasks();
+        EXPECT_EQ(session.snapshot().state(), SipRegistrationSessionState::registering);
+        scheduler.advance(sip_timers::transactionTimeout);
 
         ASSERT_EQ(session.snapshot().state(), SipRegistrationSessionState::failed);
         ASSERT_TRUE(session.snapshot().failure());
         ASSERT_TRUE(started.hasError());
+        const SipDecodeResult refused = SipMessageDecoder().add(echoed);
+        ASSERT_TRUE(refused.failure);
         QStringList texts;
+        collectTexts(std::make_exception_ptr(*refused.failure), texts);
         collectTexts(std::make_exception_ptr(*session.snapshot().failure()), texts);
         collectTexts(started.error().exception, texts);
-        EXPECT_TRUE(texts.join('\n').contains(u"Unable to decode SIP registrar response."));
+        EXPECT_GE(texts.size(), 3);
         for (const QString &text : texts) {
             EXPECT_FALSE(text.contains(QString::fromLatin1(response)) ||
                          text.contains(QString::fromLatin1(cnonce)) || text.contains(u"username"))

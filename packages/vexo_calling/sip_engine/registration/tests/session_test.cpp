@@ -527,17 +527,16 @@ TEST_F(SipRegistrationSessionTest, ARecoveryDueWhileASlowRefreshStillAuthorizesR
     EXPECT_EQ(session_->snapshot().state(), State::registered);
 }
 
-TEST_F(SipRegistrationSessionTest, FailsTheTransactionOnAnUndecodableAnswer) {
+TEST_F(SipRegistrationSessionTest, AnUndecodableFrameLeavesTheTransactionToItsResponse) {
     auto started = session_->start("ws://registrar.example.org:8080");
     scheduler_.flushMicrotasks();
     transport_->receive("SIP/2.0 200 OK\r\nContent-Length: x\r\n\r\n");
     scheduler_.flushMicrotasks();
-    EXPECT_EQ(failureText(),
-              "SipRegistrationException(SipRegistrationFailureKind.protocol): Unable to decode SIP registrar "
-              "response.");
-    EXPECT_EQ(async::testing::outcomeText(started),
-              "SipClientTransactionException(SipClientTransactionFailureKind.protocol): Unable to decode SIP "
-              "registrar response.");
+    EXPECT_EQ(session_->snapshot().state(), State::registering);
+    EXPECT_EQ(async::testing::outcomeText(started), "<pending>");
+    answer(200);
+    EXPECT_EQ(session_->snapshot().state(), State::registered);
+    EXPECT_EQ(async::testing::outcomeText(started), "<value>");
 }
 
 TEST_F(SipRegistrationSessionTest, StopRemovesTheBindingWithoutTheForceFlag) {
