@@ -23,7 +23,8 @@ double cappedShare(const std::vector<VexoDataTableColumn> &columns, double extra
         if (column.width || !column.maxWidth || column.flex <= 0) continue;
         capped.push_back({std::max(0.0, *column.maxWidth - column.minWidth) / column.flex, column.flex});
     }
-    std::sort(capped.begin(), capped.end(), [](const Capped &a, const Capped &b) { return a.level < b.level; });
+    std::sort(capped.begin(), capped.end(),
+              [](const Capped &a, const Capped &b) { return a.level < b.level; });
     double level = 0;
     double remainingExtra = extra;
     int remainingFlex = flexTotal;
@@ -94,12 +95,13 @@ VexoDataTableLayout layoutVexoDataTable(const std::vector<VexoDataTableColumn> &
         }
         layout.hasGroups = true;
         int last = i;
-        while (last + 1 < static_cast<int>(columns.size()) && columns[std::size_t(last + 1)].groupTitle == title)
+        while (last + 1 < static_cast<int>(columns.size()) &&
+               columns[std::size_t(last + 1)].groupTitle == title)
             ++last;
         const int start = layout.columns[std::size_t(i)].start;
         const VexoDataTableColumnLayout &end = layout.columns[std::size_t(last)];
-        layout.groups.push_back({static_cast<int>(layout.groups.size()), *title, i, last, start,
-                                 end.start + end.width - start});
+        layout.groups.push_back(
+            {static_cast<int>(layout.groups.size()), *title, i, last, start, end.start + end.width - start});
         i = last + 1;
     }
     return layout;

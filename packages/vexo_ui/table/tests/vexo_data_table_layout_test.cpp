@@ -14,7 +14,8 @@ void PrintTo(const VexoDataTableColumnLayout &column, std::ostream *out) {
 
 namespace {
 
-VexoDataTableColumn flexible(const char *key, int flex, double minWidth, std::optional<double> maxWidth = {}) {
+VexoDataTableColumn flexible(const char *key, int flex, double minWidth,
+                             std::optional<double> maxWidth = {}) {
     return {.key = QString::fromLatin1(key),
             .title = QString::fromLatin1(key),
             .flex = flex,
@@ -23,7 +24,10 @@ VexoDataTableColumn flexible(const char *key, int flex, double minWidth, std::op
 }
 
 VexoDataTableColumn fixed(const char *key, double width, std::optional<QString> group = {}) {
-    return {.key = QString::fromLatin1(key), .title = QString::fromLatin1(key), .groupTitle = group, .width = width};
+    return {.key = QString::fromLatin1(key),
+            .title = QString::fromLatin1(key),
+            .groupTitle = group,
+            .width = width};
 }
 
 struct Case {
@@ -43,14 +47,22 @@ TEST(VexoDataTableLayout, SharesTheWidthAsWorkedOutByHand) {
          600,
          600,
          {{0, 440}, {440, 80}, {520, 80}}},
-        {"below the minimum total", {flexible("a", 1, 200), fixed("b", 100)}, 250, 300, {{0, 200}, {200, 100}}},
+        {"below the minimum total",
+         {flexible("a", 1, 200), fixed("b", 100)},
+         250,
+         300,
+         {{0, 200}, {200, 100}}},
         {"every flexible column capped, width left over",
          {flexible("a", 1, 50, 100), flexible("b", 1, 50, 150)},
          400,
          400,
          {{0, 100}, {100, 150}}},
         {"fixed columns only", {fixed("a", 120), fixed("b", 80)}, 500, 500, {{0, 120}, {120, 80}}},
-        {"fixed columns wider than offered", {fixed("a", 120), fixed("b", 80)}, 100, 200, {{0, 120}, {120, 80}}},
+        {"fixed columns wider than offered",
+         {fixed("a", 120), fixed("b", 80)},
+         100,
+         200,
+         {{0, 120}, {120, 80}}},
         // Extra 250 over 2 units; B saturates at 20 (40), the 210 left go to A alone: 100 + 20 + 210.
         {"uncapped columns take what capped ones cannot",
          {flexible("a", 1, 100), flexible("b", 1, 50, 70)},
@@ -100,8 +112,8 @@ TEST(VexoDataTableLayout, WithoutAnOfferedWidthTheTableIsItsMinWidth) {
     EXPECT_EQ(vexoDataTableInputWidth(300.0, 420), 420);
     EXPECT_EQ(vexoDataTableInputWidth(900.0, 420), 900);
     // With minWidth 0 the table is exactly as wide as its minimum total.
-    const VexoDataTableLayout layout =
-        layoutVexoDataTable({flexible("a", 2, 150), fixed("b", 90)}, vexoDataTableInputWidth(std::nullopt, 0));
+    const VexoDataTableLayout layout = layoutVexoDataTable({flexible("a", 2, 150), fixed("b", 90)},
+                                                           vexoDataTableInputWidth(std::nullopt, 0));
     EXPECT_EQ(layout.tableWidth, 240);
     EXPECT_EQ(layout.columns, (std::vector<VexoDataTableColumnLayout>{{0, 150}, {150, 90}}));
 }
@@ -112,9 +124,9 @@ TEST(VexoDataTableLayout, EqualGroupTitlesGroupOnlyNeighbours) {
     const VexoDataTableLayout separated =
         layoutVexoDataTable({fixed("a", 100, calls), fixed("b", 100, agents), fixed("c", 100, calls)}, 300);
     EXPECT_TRUE(separated.hasGroups);
-    EXPECT_EQ(separated.groups, (std::vector<VexoDataTableGroupLayout>{{0, calls, 0, 0, 0, 100},
-                                                                       {1, agents, 1, 1, 100, 100},
-                                                                       {2, calls, 2, 2, 200, 100}}));
+    EXPECT_EQ(separated.groups,
+              (std::vector<VexoDataTableGroupLayout>{
+                  {0, calls, 0, 0, 0, 100}, {1, agents, 1, 1, 100, 100}, {2, calls, 2, 2, 200, 100}}));
 
     const VexoDataTableLayout merged = layoutVexoDataTable(
         {fixed("a", 100, calls), fixed("b", 100, calls), fixed("c", 100), fixed("d", 100, calls)}, 400);
