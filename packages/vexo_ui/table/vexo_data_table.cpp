@@ -10,11 +10,12 @@
 
 namespace vexo {
 
-QString vexoDataTableSortStateText(std::optional<VexoDataTableSortDirection> shown, VexoDataTableSortCycle cycle,
-                                   bool noColumnSorted) {
+QString vexoDataTableSortStateText(std::optional<VexoDataTableSortDirection> shown,
+                                   VexoDataTableSortCycle cycle, bool noColumnSorted) {
     if (shown == VexoDataTableSortDirection::ascending) return QStringLiteral("по возрастанию");
     if (shown == VexoDataTableSortDirection::descending) return QStringLiteral("по убыванию");
-    if (cycle == VexoDataTableSortCycle::threeState && noColumnSorted) return QStringLiteral("порядок по умолчанию");
+    if (cycle == VexoDataTableSortCycle::threeState && noColumnSorted)
+        return QStringLiteral("порядок по умолчанию");
     return QStringLiteral("не отсортировано");
 }
 
@@ -35,7 +36,8 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), table_->props_.backgroundColor.value_or(colors.surface));
         painter.fillRect(QRect(0, 0, width(), line), colors.border);
-        if (table_->props_.showBottomBorder) painter.fillRect(QRect(0, height() - line, width(), line), colors.border);
+        if (table_->props_.showBottomBorder)
+            painter.fillRect(QRect(0, height() - line, width(), line), colors.border);
     }
 
 private:
@@ -59,7 +61,8 @@ protected:
         const VexoColorScheme &colors = theme_.data().colorScheme();
         QPainter painter(this);
         painter.fillRect(rect(), colors.surfaceSunken);
-        painter.fillRect(QRect(0, height() - style_.lineWidth, width(), style_.lineWidth), colors.borderStrong);
+        painter.fillRect(QRect(0, height() - style_.lineWidth, width(), style_.lineWidth),
+                         colors.borderStrong);
     }
 
 private:
@@ -83,9 +86,10 @@ VexoDataTable::VexoDataTable(Props props, QWidget *parent)
       header_(new HeaderBand(surface_)),
       body_(plainChild(surface_, "vexo-data-table-rows-scroll-configuration")),
       rows_(plainChild(body_, "vexo-data-table-rows")),
-      verticalBar_(new VexoScrollBar({.orientation = Qt::Vertical, .key = "vexo-data-table-vertical-scrollbar"}, this)),
-      horizontalBar_(
-          new VexoScrollBar({.orientation = Qt::Horizontal, .key = "vexo-data-table-horizontal-scrollbar"}, this)) {
+      verticalBar_(new VexoScrollBar(
+          {.orientation = Qt::Vertical, .key = "vexo-data-table-vertical-scrollbar"}, this)),
+      horizontalBar_(new VexoScrollBar(
+          {.orientation = Qt::Horizontal, .key = "vexo-data-table-horizontal-scrollbar"}, this)) {
     detail::installDataTableAccessibility();
     surface_->setObjectName(QStringLiteral("vexo-data-table-surface"));
     header_->setObjectName(QStringLiteral("vexo-data-table-header"));
@@ -179,8 +183,9 @@ int VexoDataTable::headerBottom() const {
 }
 
 QSize VexoDataTable::sizeHint() const {
-    const int width = layoutVexoDataTable(props_.columns, vexoDataTableInputWidth(std::nullopt, props_.minWidth))
-                          .tableWidth;
+    const int width =
+        layoutVexoDataTable(props_.columns, vexoDataTableInputWidth(std::nullopt, props_.minWidth))
+            .tableWidth;
     const int rows = std::min(props_.rowCount, 10);
     return {width, headerBottom() + rows * props_.rowHeight + style_.lineWidth};
 }
@@ -233,7 +238,8 @@ void VexoDataTable::relayout() {
     const int line = style_.lineWidth;
     const int top = headerBottom();
     horizontalScroll_->setGeometry(rect());
-    const int sideways = props_.horizontalController ? int(std::lround(props_.horizontalController->offset())) : 0;
+    const int sideways =
+        props_.horizontalController ? int(std::lround(props_.horizontalController->offset())) : 0;
     surface_->setGeometry(-sideways, 0, layout_.tableWidth, height());
     header_->setGeometry(0, line, layout_.tableWidth, top - line);
     const int bodyHeight = std::max(0, height() - top - (props_.showBottomBorder ? line : 0));
@@ -295,7 +301,8 @@ void VexoDataTable::bindRow(detail::VexoDataTableBodyRow *row, int index) {
         detail::reportCallbackError(std::current_exception());
     }
     const bool hovered = hoveredKey_ && *hoveredKey_ == data.key;
-    row->bind(index, std::move(data), props_.columns, layout_, props_.rowHeight, props_.backgroundColor, hovered);
+    row->bind(index, std::move(data), props_.columns, layout_, props_.rowHeight, props_.backgroundColor,
+              hovered);
 }
 
 std::pair<int, int> VexoDataTable::boundRows() const {
@@ -312,8 +319,9 @@ void VexoDataTable::syncRows(bool rebindAll) {
         const double offset = props_.verticalController ? props_.verticalController->offset() : 0.0;
         const int bodyHeight = body_->height();
         const int firstVisible = static_cast<int>(std::floor(offset / rowHeight));
-        const int lastVisible =
-            bodyHeight > 0 ? static_cast<int>(std::ceil((offset + bodyHeight) / rowHeight)) - 1 : firstVisible;
+        const int lastVisible = bodyHeight > 0
+                                    ? static_cast<int>(std::ceil((offset + bodyHeight) / rowHeight)) - 1
+                                    : firstVisible;
         // Two cache rows on each side of what shows.
         first = std::clamp(firstVisible - 2, 0, props_.rowCount - 1);
         last = std::clamp(lastVisible + 2, first, props_.rowCount - 1);
@@ -362,7 +370,8 @@ void VexoDataTable::onVerticalScroll() {
 }
 
 void VexoDataTable::onHorizontalScroll() {
-    const int sideways = props_.horizontalController ? int(std::lround(props_.horizontalController->offset())) : 0;
+    const int sideways =
+        props_.horizontalController ? int(std::lround(props_.horizontalController->offset())) : 0;
     surface_->move(-sideways, 0);
 }
 

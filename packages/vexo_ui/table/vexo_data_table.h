@@ -45,8 +45,8 @@ struct VexoDataTableRow {
 };
 
 // What a header cell announces as its sort state.
-QString vexoDataTableSortStateText(std::optional<VexoDataTableSortDirection> shown, VexoDataTableSortCycle cycle,
-                                   bool noColumnSorted);
+QString vexoDataTableSortStateText(std::optional<VexoDataTableSortDirection> shown,
+                                   VexoDataTableSortCycle cycle, bool noColumnSorted);
 
 class VexoDataTable : public QWidget {
     Q_OBJECT

@@ -18,7 +18,8 @@ namespace {
 class AccessibleNode : public QAccessibleWidget {
 public:
     explicit AccessibleNode(QWidget *widget)
-        : QAccessibleWidget(widget, static_cast<QAccessible::Role>(widget->property(accessibleRoleProperty).toInt())) {}
+        : QAccessibleWidget(
+              widget, static_cast<QAccessible::Role>(widget->property(accessibleRoleProperty).toInt())) {}
     QAccessible::Role role() const override {
         return static_cast<QAccessible::Role>(widget()->property(accessibleRoleProperty).toInt());
     }
@@ -63,7 +64,8 @@ void paintLines(QPainter &painter, const QRect &box, const QStringList &lines, c
     const int lineHeight = QFontMetrics(font).height();
     int top = box.top() + (box.height() - lineHeight * static_cast<int>(lines.size())) / 2;
     for (const QString &line : lines) {
-        painter.drawText(QRect(box.left(), top, box.width(), lineHeight), horizontal | Qt::AlignVCenter, line);
+        painter.drawText(QRect(box.left(), top, box.width(), lineHeight), horizontal | Qt::AlignVCenter,
+                         line);
         top += lineHeight;
     }
 }
@@ -117,8 +119,9 @@ void VexoDataTableHeaderCell::activate() {
     const auto onSort = props_.onSort;
     const QString key = props_.column.key;
     invokeCallback(onSort, key,
-                   props_.shown == VexoDataTableSortDirection::ascending ? VexoDataTableSortDirection::descending
-                                                                         : VexoDataTableSortDirection::ascending);
+                   props_.shown == VexoDataTableSortDirection::ascending
+                       ? VexoDataTableSortDirection::descending
+                       : VexoDataTableSortDirection::ascending);
 }
 
 VexoTextStyle VexoDataTableHeaderCell::titleStyle() const {
@@ -144,7 +147,8 @@ int VexoDataTableHeaderCell::arrowWidth() const {
 QRect VexoDataTableHeaderCell::contentRect() const {
     const QRect box = rect().adjusted(style_.headerInset, 0, -style_.headerInset, 0);
     const QFont font = titleStyle().font();
-    const int natural = static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(props_.column.title)));
+    const int natural =
+        static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(props_.column.title)));
     return alignedIn(box, natural + arrowWidth(), props_.column.alignment);
 }
 
@@ -157,25 +161,28 @@ void VexoDataTableHeaderCell::paintEvent(QPaintEvent *) {
     const VexoThemeData &theme = theme_.data();
     const VexoColorScheme &colors = theme.colorScheme();
     QPainter painter(this);
-    if (isInteractive() && (hovered_ || pressed_ || hasFocus())) painter.fillRect(rect(), colors.surfaceHover);
+    if (isInteractive() && (hovered_ || pressed_ || hasFocus()))
+        painter.fillRect(rect(), colors.surfaceHover);
     if (props_.startDivider) drawStartDivider(painter, this, colors.divider, style_.lineWidth);
 
     const QRect content = contentRect();
     const VexoTextStyle title = titleStyle();
     const QFont titleFont = title.font();
     const int arrowPart = arrowWidth();
-    const QRect titleBox(content.left(), content.top(), std::max(0, content.width() - arrowPart), content.height());
+    const QRect titleBox(content.left(), content.top(), std::max(0, content.width() - arrowPart),
+                         content.height());
     const QStringList lines =
         detail::elidedLines(props_.column.title, titleFont, titleBox.width(), style_.maxHeaderLines);
     painter.setFont(titleFont);
     painter.setPen(title.color);
     paintLines(painter, titleBox, lines, titleFont, Qt::AlignLeft);
     if (props_.shown) {
-        const VexoTextStyle arrowStyle = theme.toolkitTheme().typography().bodyStrong.withColor(colors.accent);
+        const VexoTextStyle arrowStyle =
+            theme.toolkitTheme().typography().bodyStrong.withColor(colors.accent);
         painter.setFont(arrowStyle.font());
         painter.setPen(arrowStyle.color);
-        const QRect arrowBox(titleBox.right() + 1 + style_.arrowGap, content.top(), arrowPart - style_.arrowGap,
-                             content.height());
+        const QRect arrowBox(titleBox.right() + 1 + style_.arrowGap, content.top(),
+                             arrowPart - style_.arrowGap, content.height());
         painter.drawText(arrowBox, Qt::AlignLeft | Qt::AlignVCenter, arrow());
     }
 }
@@ -314,8 +321,8 @@ protected:
         const VexoColorScheme &colors = theme_.data().colorScheme();
         QPainter painter(this);
         const QColor fill = hovered_        ? colors.surfaceHover
-                           : row_.selected ? colors.accentSoft
-                                           : background_.value_or(colors.surface);
+                            : row_.selected ? colors.accentSoft
+                                            : background_.value_or(colors.surface);
         painter.fillRect(rect(), fill);
         painter.fillRect(QRect(0, height() - style_.lineWidth, width(), style_.lineWidth), colors.divider);
     }
@@ -360,7 +367,8 @@ private:
     VexoThemeCache theme_{this};
 };
 
-VexoDataTableBodyRow::VexoDataTableBodyRow(QWidget *parent, std::function<void(const QString &, bool)> onHover)
+VexoDataTableBodyRow::VexoDataTableBodyRow(QWidget *parent,
+                                           std::function<void(const QString &, bool)> onHover)
     : QWidget(parent), surface_(new VexoDataTableRowSurface(this, std::move(onHover))) {}
 
 VexoDataTableBodyRow::~VexoDataTableBodyRow() = default;
@@ -373,7 +381,8 @@ void VexoDataTableBodyRow::setHovered(bool hovered) {
     surface_->setHovered(hovered);
 }
 
-void VexoDataTableBodyRow::bind(int index, VexoDataTableRow row, const std::vector<VexoDataTableColumn> &columns,
+void VexoDataTableBodyRow::bind(int index, VexoDataTableRow row,
+                                const std::vector<VexoDataTableColumn> &columns,
                                 const VexoDataTableLayout &layout, int rowHeight,
                                 std::optional<QColor> background, bool hovered) {
     const bool moved = index != index_;
@@ -390,7 +399,8 @@ void VexoDataTableBodyRow::bind(int index, VexoDataTableRow row, const std::vect
         }
         slots_.assign(columns.size(), {});
     }
-    const QString prefix = QStringLiteral("vexo-data-table-cell-") + QString::number(index) + QLatin1Char('-');
+    const QString prefix =
+        QStringLiteral("vexo-data-table-cell-") + QString::number(index) + QLatin1Char('-');
     for (std::size_t c = 0; c < columns.size(); ++c) {
         Slot &slot = slots_[c];
         slot.key = prefix + columns[c].key;
@@ -449,8 +459,8 @@ void VexoDataTableBodyRow::placeCells(const std::vector<VexoDataTableColumn> &co
         if (slot.widget != nullptr) {
             const QSize hint = slot.widget->sizeHint().boundedTo(box.size()).expandedTo({0, 0});
             const QRect across = alignedIn(box, hint.width(), column.alignment);
-            slot.widget->setGeometry(across.left(), box.top() + (box.height() - hint.height()) / 2, across.width(),
-                                     hint.height());
+            slot.widget->setGeometry(across.left(), box.top() + (box.height() - hint.height()) / 2,
+                                     across.width(), hint.height());
         } else if (slot.text != nullptr && slot.text->isVisibleTo(surface_)) {
             slot.text->setGeometry(alignedIn(box, slot.text->naturalWidth(), column.alignment));
         }

@@ -101,7 +101,8 @@ public:
     int index() const { return index_; }
     const QString &rowKey() const;
     void bind(int index, VexoDataTableRow row, const std::vector<VexoDataTableColumn> &columns,
-              const VexoDataTableLayout &layout, int rowHeight, std::optional<QColor> background, bool hovered);
+              const VexoDataTableLayout &layout, int rowHeight, std::optional<QColor> background,
+              bool hovered);
     void release() { index_ = -1; }
     // The columns moved or the table changed width: the cells are placed again, not rebuilt.
     void placeCells(const std::vector<VexoDataTableColumn> &columns, const VexoDataTableLayout &layout,

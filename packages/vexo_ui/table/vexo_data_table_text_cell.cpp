@@ -38,7 +38,8 @@ QStringList elidedLines(const QString &text, const QFont &font, int width, int m
 
 }  // namespace detail
 
-VexoDataTableTextCell::VexoDataTableTextCell(Props props, QWidget *parent) : QWidget(parent), props_(std::move(props)) {
+VexoDataTableTextCell::VexoDataTableTextCell(Props props, QWidget *parent)
+    : QWidget(parent), props_(std::move(props)) {
     setAttribute(Qt::WA_TransparentForMouseEvents, props_.tooltip.isEmpty());
     setObjectName(props_.key);
     setToolTip(props_.tooltip);
@@ -63,8 +64,8 @@ void VexoDataTableTextCell::setProps(Props props) {
 
 VexoTextStyle VexoDataTableTextCell::textStyle() const {
     const VexoThemeData &theme = theme_.data();
-    VexoTextStyle style =
-        props_.style.value_or(theme.toolkitTheme().typography().caption.withColor(theme.colorScheme().textPrimary));
+    VexoTextStyle style = props_.style.value_or(
+        theme.toolkitTheme().typography().caption.withColor(theme.colorScheme().textPrimary));
     return props_.monospace ? vexoMonospaceTextStyle(style) : style;
 }
 

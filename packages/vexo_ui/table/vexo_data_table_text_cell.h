@@ -70,7 +70,8 @@ struct VexoDataTableNumericCell {
     std::optional<VexoTextStyle> style = {};
     QString tooltip = {};
     VexoDataTableTextCell::Props textCell() const {
-        return {.text = text, .tooltip = tooltip, .style = style, .monospace = true, .textAlign = Qt::AlignRight};
+        return {
+            .text = text, .tooltip = tooltip, .style = style, .monospace = true, .textAlign = Qt::AlignRight};
     }
 };
 
@@ -78,6 +79,7 @@ struct VexoDataTableWidgetCell {
     std::function<QWidget *()> build;
 };
 
-using VexoDataTableCell = std::variant<VexoDataTableTextCell::Props, VexoDataTableNumericCell, VexoDataTableWidgetCell>;
+using VexoDataTableCell =
+    std::variant<VexoDataTableTextCell::Props, VexoDataTableNumericCell, VexoDataTableWidgetCell>;
 
 }  // namespace vexo

@@ -52,10 +52,12 @@ QRect VexoScrollBar::thumbRect() const {
     if (controller == nullptr || controller->maxOffset() <= 0 || controller->contentExtent() <= 0) return {};
     const int track = trackLength();
     const double visible = controller->viewportExtent() / controller->contentExtent();
-    const int length = std::min(track, std::max(style_.minThumbLength, static_cast<int>(std::lround(track * visible))));
+    const int length =
+        std::min(track, std::max(style_.minThumbLength, static_cast<int>(std::lround(track * visible))));
     const int start =
         static_cast<int>(std::lround((track - length) * controller->offset() / controller->maxOffset()));
-    return props_.orientation == Qt::Vertical ? QRect(0, start, width(), length) : QRect(start, 0, length, height());
+    return props_.orientation == Qt::Vertical ? QRect(0, start, width(), length)
+                                              : QRect(start, 0, length, height());
 }
 
 bool VexoScrollBar::event(QEvent *event) {
@@ -128,7 +130,8 @@ void VexoScrollBar::wheelEvent(QWheelEvent *event) {
         return;
     }
     const QPoint delta = event->angleDelta();
-    const int notches = props_.orientation == Qt::Vertical ? delta.y() : (delta.x() != 0 ? delta.x() : delta.y());
+    const int notches =
+        props_.orientation == Qt::Vertical ? delta.y() : (delta.x() != 0 ? delta.x() : delta.y());
     controller->scrollBy(-notches / 120.0 * props_.wheelStep);
     event->accept();
 }

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
+#include <numeric>
 #include <set>
 
 #include "testing/support/qt_printers.h"
@@ -61,10 +62,13 @@ struct Stage {
     T *find(const QString &key) const {
         return table->findChild<T *>(key);
     }
-    QWidget *row(int index) const { return find(QStringLiteral("vexo-data-table-row-surface-%1").arg(index)); }
+    QWidget *row(int index) const {
+        return find(QStringLiteral("vexo-data-table-row-surface-%1").arg(index));
+    }
     QColor fillOfRow(int index) const {
         QWidget *surface = row(index);
-        return pixelAt(renderWidget(scope.get()), surface->mapTo(scope.get(), QPoint(3, surface->height() / 2)));
+        return pixelAt(renderWidget(scope.get()),
+                       surface->mapTo(scope.get(), QPoint(3, surface->height() / 2)));
     }
     // Keep the controllers alive longer than the table.
     VexoScrollController vertical;
@@ -74,13 +78,17 @@ struct Stage {
 };
 
 VexoDataTableRow textRow(int index, std::function<void()> onPressed = {}, bool selected = false) {
-    VexoDataTableRow row{.key = QStringLiteral("k%1").arg(index), .onPressed = std::move(onPressed), .selected = selected};
-    row.cells.insert(QStringLiteral("a"), VexoDataTableTextCell::Props{.text = QStringLiteral("row %1").arg(index)});
+    VexoDataTableRow row{
+        .key = QStringLiteral("k%1").arg(index), .onPressed = std::move(onPressed), .selected = selected};
+    row.cells.insert(QStringLiteral("a"),
+                     VexoDataTableTextCell::Props{.text = QStringLiteral("row %1").arg(index)});
     return row;
 }
 
 VexoDataTable::Props simpleProps(int rows) {
-    return {.columns = {column("a"), column("b")}, .rowCount = rows, .rowBuilder = [](int i) { return textRow(i); }};
+    return {.columns = {column("a"), column("b")}, .rowCount = rows, .rowBuilder = [](int i) {
+                return textRow(i);
+            }};
 }
 
 struct SortCall {
@@ -108,7 +116,12 @@ TEST(VexoDataTableSort, HeaderActivationStepsThroughTheCycle) {
         {"two-state, ascending", two, a, ascending, {a, descending}, "по возрастанию"},
         {"two-state, descending", two, a, descending, {a, ascending}, "по убыванию"},
         {"two-state, another column sorted", two, b, descending, {a, ascending}, "не отсортировано"},
-        {"three-state, nothing sorted", three, std::nullopt, std::nullopt, {a, ascending}, "порядок по умолчанию"},
+        {"three-state, nothing sorted",
+         three,
+         std::nullopt,
+         std::nullopt,
+         {a, ascending},
+         "порядок по умолчанию"},
         {"three-state, ascending", three, a, ascending, {a, descending}, "по возрастанию"},
         {"three-state, descending", three, a, descending, {std::nullopt, std::nullopt}, "по убыванию"},
         {"three-state, another column sorted", three, b, ascending, {a, ascending}, "не отсортировано"},
@@ -220,7 +233,10 @@ TEST(VexoDataTableHeader, HeaderAndRowsScrollSidewaysTogether) {
 TEST(VexoDataTableRows, FillsShowHoverOverSelection) {
     int presses = 0;
     VexoDataTable::Props props = simpleProps(4);
-    props.rowBuilder = [&](int i) { return textRow(i, [&] { ++presses; }, i == 1 || i == 2); };
+    props.rowBuilder = [&](int i) {
+        return textRow(
+            i, [&] { ++presses; }, i == 1 || i == 2);
+    };
     Stage stage(std::move(props));
     hover(stage.row(2));
     EXPECT_EQ(stage.fillOfRow(0), light().surface);
@@ -234,7 +250,8 @@ TEST(VexoDataTableRows, FillsShowHoverOverSelection) {
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(stage.row(1))->state().selected);
     // Anywhere in the row: on its text and at its far end.
     QWidget *text = stage.find(QStringLiteral("vexo-data-table-cell-3-a"));
-    QTest::mouseClick(stage.scope->windowHandle(), Qt::LeftButton, {}, text->mapTo(stage.scope.get(), text->rect().center()));
+    QTest::mouseClick(stage.scope->windowHandle(), Qt::LeftButton, {},
+                      text->mapTo(stage.scope.get(), text->rect().center()));
     EXPECT_EQ(presses, 1);
     QTest::mouseClick(stage.row(3), Qt::LeftButton, {}, QPoint(stage.row(3)->width() - 20, 5));
     EXPECT_EQ(presses, 2);

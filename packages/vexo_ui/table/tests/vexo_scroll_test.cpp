@@ -16,7 +16,8 @@ int viewB = 0;
 TEST(VexoScrollController, KeepsTheOffsetWithinTheExtentsOfItsView) {
     VexoScrollController controller;
     std::vector<double> offsets;
-    auto subscription = controller.changes().listen([&](const VexoScrollPosition &p) { offsets.push_back(p.offset); });
+    auto subscription =
+        controller.changes().listen([&](const VexoScrollPosition &p) { offsets.push_back(p.offset); });
     controller.attach(&viewA, [] {});
     controller.setExtents(&viewA, 1000, 200);
     controller.jumpTo(900);
