@@ -55,6 +55,10 @@ const std::vector<GalleryPage> &galleryPages() {
          QStringLiteral("Glyphs"),
          {QStringLiteral("light"), QStringLiteral("dark")},
          glyphSpecimens},
+        {QStringLiteral("tables"),
+         QStringLiteral("Data table"),
+         {QStringLiteral("light"), QStringLiteral("dark")},
+         tableSpecimens},
     };
     return pages;
 }

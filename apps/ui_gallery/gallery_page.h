@@ -23,6 +23,7 @@ namespace vexo::gallery {
 struct GallerySpecimen {
     QString name;
     std::unique_ptr<QWidget> widget;  // already inside a theme scope of the page's preset
+    bool golden = true;               // false: shown in the window only, never written or compared
 };
 
 struct GalleryPage {
@@ -45,5 +46,6 @@ std::vector<GallerySpecimen> textStyleSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> shadowSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> buttonSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> glyphSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> tableSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery
