@@ -50,7 +50,7 @@ namespace {
 // The header's band: surfaceSunken with a bottom line in borderStrong; the cells stand above it.
 class HeaderBand : public QWidget {
 public:
-    explicit HeaderBand(QWidget *parent) : QWidget(parent) {}
+    explicit HeaderBand(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 protected:
     bool event(QEvent *event) override {

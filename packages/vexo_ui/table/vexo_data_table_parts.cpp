@@ -299,6 +299,8 @@ public:
         pressed_ = false;
         const bool pressable = static_cast<bool>(row_.onPressed);
         setCursor(pressable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        // An opaque row spares the table from painting its own fill under it on every frame.
+        setAttribute(Qt::WA_OpaquePaintEvent, !background_ || background_->alpha() == 255);
         setRole(this, pressable ? QAccessible::Button : QAccessible::Row);
         setProperty(accessibleSelectedProperty, row_.selected);
         setAccessibleName(row_.semanticLabel);

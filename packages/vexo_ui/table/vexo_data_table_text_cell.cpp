@@ -51,6 +51,7 @@ void VexoDataTableTextCell::setProps(Props props) {
     const bool geometry = props.text != props_.text || props.style != props_.style ||
                           props.monospace != props_.monospace || props.maxLines != props_.maxLines;
     props_ = std::move(props);
+    linesWidth_ = -1;
     if (objectName() != props_.key) setObjectName(props_.key);
     // A tooltip needs the cell to see the pointer; without one the row below takes every event.
     setAttribute(Qt::WA_TransparentForMouseEvents, props_.tooltip.isEmpty());
@@ -73,11 +74,17 @@ void VexoDataTableTextCell::relayout() {
     const VexoTextStyle style = textStyle();
     font_ = style.font();
     color_ = style.color;
+    single_ = QStaticText(props_.text);
+    single_.setTextFormat(Qt::PlainText);
+    single_.setPerformanceHint(QStaticText::AggressiveCaching);
+    single_.prepare(QTransform(), font_);
+    naturalWidth_ = static_cast<int>(std::ceil(single_.size().width()));
     linesWidth_ = -1;
+    linesHeight_ = -1;
 }
 
 int VexoDataTableTextCell::naturalWidth() const {
-    return static_cast<int>(std::ceil(QFontMetricsF(font_).horizontalAdvance(props_.text)));
+    return naturalWidth_;
 }
 
 QSize VexoDataTableTextCell::sizeHint() const {
@@ -97,22 +104,38 @@ void VexoDataTableTextCell::resizeEvent(QResizeEvent *) {
 }
 
 void VexoDataTableTextCell::paintEvent(QPaintEvent *) {
-    if (linesWidth_ != width()) {
-        lines_ = detail::elidedLines(props_.text, font_, width(), props_.maxLines);
+    if (linesWidth_ != width() || linesHeight_ != height()) {
         linesWidth_ = width();
+        linesHeight_ = height();
+        lines_.clear();
+        const QFontMetricsF metrics(font_);
+        const qreal lineHeight = metrics.height();
+        const auto place = [&](QStaticText text, qreal advance, qreal top) {
+            qreal left = 0;
+            if (props_.textAlign == Qt::AlignRight) left = width() - advance;
+            if (props_.textAlign == Qt::AlignHCenter) left = (width() - advance) / 2;
+            lines_.push_back({std::move(text), QPointF(std::max<qreal>(0, left), top)});
+        };
+        if (!props_.text.isEmpty() && naturalWidth_ <= width() && !props_.text.contains(QLatin1Char('\n'))) {
+            place(single_, single_.size().width(), std::floor((height() - lineHeight) / 2));
+        } else {
+            const QStringList lines = detail::elidedLines(props_.text, font_, width(), props_.maxLines);
+            qreal top = std::floor((height() - lineHeight * qreal(lines.size())) / 2);
+            for (const QString &line : lines) {
+                QStaticText text(line);
+                text.setTextFormat(Qt::PlainText);
+                text.prepare(QTransform(), font_);
+                const qreal advance = text.size().width();
+                place(std::move(text), advance, top);
+                top += lineHeight;
+            }
+        }
     }
-    if (lines_.isEmpty()) return;
+    if (lines_.empty()) return;
     QPainter painter(this);
     painter.setFont(font_);
     painter.setPen(color_);
-    const QFontMetrics metrics(font_);
-    const int lineHeight = metrics.height();
-    const int total = lineHeight * static_cast<int>(lines_.size());
-    int top = (height() - total) / 2;
-    for (const QString &line : lines_) {
-        painter.drawText(QRect(0, top, width(), lineHeight), props_.textAlign | Qt::AlignVCenter, line);
-        top += lineHeight;
-    }
+    for (const Line &line : lines_) painter.drawStaticText(line.topLeft, line.text);
 }
 
 }  // namespace vexo

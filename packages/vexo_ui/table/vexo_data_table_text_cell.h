@@ -9,11 +9,13 @@
 //     row.cells.insert("calls", VexoDataTableNumericCell{.text = QString::number(calls)});
 //     row.cells.insert("actions", VexoDataTableWidgetCell{[] { return new VexoIconButton(...); }});
 
+#include <QStaticText>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "vexo_ui/foundation/vexo_text_style.h"
 #include "vexo_ui/foundation/vexo_theme.h"
@@ -61,8 +63,18 @@ private:
     VexoThemeCache theme_{this};
     QFont font_;
     QColor color_;
-    QStringList lines_;
+    // The lines as painted, worked out once per text and width: a scrolling table repaints its
+    // cells far more often than their text or width changes.
+    // Each line is shaped once, into a static text, and only drawn on later frames.
+    struct Line {
+        QStaticText text;
+        QPointF topLeft;
+    };
+    QStaticText single_;  // the whole text on one line, shaped when the text or the font changes
+    int naturalWidth_ = 0;
+    std::vector<Line> lines_;
     int linesWidth_ = -1;
+    int linesHeight_ = -1;
 };
 
 struct VexoDataTableNumericCell {
