@@ -17,11 +17,11 @@ namespace {
 
 const QStringList &names() {
     static const QStringList list{
-        QStringLiteral("Анна Смирнова"),       QStringLiteral("Борис Кузнецов"),
-        QStringLiteral("Вера Попова"),         QStringLiteral("Григорий Васильев-Оболенский"),
-        QStringLiteral("Дарья Соколова"),      QStringLiteral("Евгений Михайлов"),
-        QStringLiteral("Жанна Новикова"),      QStringLiteral("Захар Фёдоров"),
-        QStringLiteral("Ирина Морозова"),      QStringLiteral("Константин Волков"),
+        QStringLiteral("Анна Смирнова"),  QStringLiteral("Борис Кузнецов"),
+        QStringLiteral("Вера Попова"),    QStringLiteral("Григорий Васильев-Оболенский"),
+        QStringLiteral("Дарья Соколова"), QStringLiteral("Евгений Михайлов"),
+        QStringLiteral("Жанна Новикова"), QStringLiteral("Захар Фёдоров"),
+        QStringLiteral("Ирина Морозова"), QStringLiteral("Константин Волков"),
     };
     return list;
 }
@@ -58,36 +58,70 @@ std::vector<VexoDataTableColumn> operatorColumns() {
     const QString time = QStringLiteral("Время");
     const QMargins cell(8, 0, 8, 0);
     return {
-        {.key = QStringLiteral("name"), .title = QStringLiteral("Оператор"), .flex = 2, .minWidth = 170,
-         .padding = cell, .sortable = true},
-        {.key = QStringLiteral("in"), .title = QStringLiteral("Входящие"), .groupTitle = calls,
-         .alignment = VexoDataTableAlignment::end, .minWidth = 84, .maxWidth = 110, .padding = cell,
+        {.key = QStringLiteral("name"),
+         .title = QStringLiteral("Оператор"),
+         .flex = 2,
+         .minWidth = 170,
+         .padding = cell,
          .sortable = true},
-        {.key = QStringLiteral("out"), .title = QStringLiteral("Исходящие"), .groupTitle = calls,
-         .alignment = VexoDataTableAlignment::end, .minWidth = 84, .maxWidth = 110, .padding = cell,
+        {.key = QStringLiteral("in"),
+         .title = QStringLiteral("Входящие"),
+         .groupTitle = calls,
+         .alignment = VexoDataTableAlignment::end,
+         .minWidth = 84,
+         .maxWidth = 110,
+         .padding = cell,
          .sortable = true},
-        {.key = QStringLiteral("missed"), .title = QStringLiteral("%"), .groupTitle = calls,
-         .alignment = VexoDataTableAlignment::end, .width = 56, .padding = cell, .sortable = true,
+        {.key = QStringLiteral("out"),
+         .title = QStringLiteral("Исходящие"),
+         .groupTitle = calls,
+         .alignment = VexoDataTableAlignment::end,
+         .minWidth = 84,
+         .maxWidth = 110,
+         .padding = cell,
+         .sortable = true},
+        {.key = QStringLiteral("missed"),
+         .title = QStringLiteral("%"),
+         .groupTitle = calls,
+         .alignment = VexoDataTableAlignment::end,
+         .width = 56,
+         .padding = cell,
+         .sortable = true,
          .headerTooltip = QStringLiteral("План %")},
-        {.key = QStringLiteral("talk"), .title = QStringLiteral("В разговоре"), .groupTitle = time,
-         .alignment = VexoDataTableAlignment::end, .minWidth = 96, .padding = cell, .sortable = true},
-        {.key = QStringLiteral("pause"), .title = QStringLiteral("На перерыве"), .groupTitle = time,
-         .alignment = VexoDataTableAlignment::end, .minWidth = 96, .padding = cell},
-        {.key = QStringLiteral("action"), .title = QString(), .alignment = VexoDataTableAlignment::center,
-         .width = 48, .padding = cell},
+        {.key = QStringLiteral("talk"),
+         .title = QStringLiteral("В разговоре"),
+         .groupTitle = time,
+         .alignment = VexoDataTableAlignment::end,
+         .minWidth = 96,
+         .padding = cell,
+         .sortable = true},
+        {.key = QStringLiteral("pause"),
+         .title = QStringLiteral("На перерыве"),
+         .groupTitle = time,
+         .alignment = VexoDataTableAlignment::end,
+         .minWidth = 96,
+         .padding = cell},
+        {.key = QStringLiteral("action"),
+         .title = QString(),
+         .alignment = VexoDataTableAlignment::center,
+         .width = 48,
+         .padding = cell},
     };
 }
 
 VexoDataTableRow operatorRow(int index) {
     const QString name = names()[index % names().size()];
-    VexoDataTableRow row{.key = QStringLiteral("operator-%1").arg(index),
-                         .onPressed = [] {},
-                         .semanticLabel = name};
+    VexoDataTableRow row{
+        .key = QStringLiteral("operator-%1").arg(index), .onPressed = [] {}, .semanticLabel = name};
     row.cells.insert(QStringLiteral("name"), VexoDataTableTextCell::Props{.text = name, .tooltip = name});
-    row.cells.insert(QStringLiteral("in"), VexoDataTableNumericCell{.text = QString::number(12 + index * 7 % 31)});
-    row.cells.insert(QStringLiteral("out"), VexoDataTableNumericCell{.text = QString::number(3 + index * 5 % 17)});
-    row.cells.insert(QStringLiteral("missed"), VexoDataTableNumericCell{.text = QString::number(80 + index % 21)});
-    row.cells.insert(QStringLiteral("talk"), VexoDataTableNumericCell{.text = duration(1800 + index * 997 % 9000)});
+    row.cells.insert(QStringLiteral("in"),
+                     VexoDataTableNumericCell{.text = QString::number(12 + index * 7 % 31)});
+    row.cells.insert(QStringLiteral("out"),
+                     VexoDataTableNumericCell{.text = QString::number(3 + index * 5 % 17)});
+    row.cells.insert(QStringLiteral("missed"),
+                     VexoDataTableNumericCell{.text = QString::number(80 + index % 21)});
+    row.cells.insert(QStringLiteral("talk"),
+                     VexoDataTableNumericCell{.text = duration(1800 + index * 997 % 9000)});
     row.cells.insert(QStringLiteral("pause"), VexoDataTableNumericCell{.text = duration(index * 311 % 2400)});
     row.cells.insert(QStringLiteral("action"), VexoDataTableWidgetCell{[name] {
                          return new VexoIconButton({.glyph = VexoIcon::copy,
@@ -113,9 +147,11 @@ VexoDataTable::Props operatorTable(int rows) {
 
 // Exactly the header, `rows` rows and the bottom line, so that no empty body shows under the rows.
 int heightFor(const VexoDataTable::Props &props, int rows) {
-    const bool grouped = std::any_of(props.columns.begin(), props.columns.end(),
-                                     [](const VexoDataTableColumn &column) { return column.groupTitle.has_value(); });
-    return 1 + props.headerHeight * (grouped ? 2 : 1) + rows * props.rowHeight + (props.showBottomBorder ? 1 : 0);
+    const bool grouped =
+        std::any_of(props.columns.begin(), props.columns.end(),
+                    [](const VexoDataTableColumn &column) { return column.groupTitle.has_value(); });
+    return 1 + props.headerHeight * (grouped ? 2 : 1) + rows * props.rowHeight +
+           (props.showBottomBorder ? 1 : 0);
 }
 
 // Lays the specimen out off screen so that its table binds its rows, which the states below are
@@ -152,12 +188,13 @@ GallerySpecimen sortedHeaders(const VexoThemeData &theme) {
     VexoDataTable::Props ascending = operatorTable(3);
     ascending.sortColumnKey = QStringLiteral("in");
     ascending.sortDirection = VexoDataTableSortDirection::ascending;
-    column->addWidget(captioned(theme, QStringLiteral("ascending"), new TableHolder(ascending, {720, heightFor(ascending, 3)})));
+    column->addWidget(captioned(theme, QStringLiteral("ascending"),
+                                new TableHolder(ascending, {720, heightFor(ascending, 3)})));
     VexoDataTable::Props descending = operatorTable(3);
     descending.sortColumnKey = QStringLiteral("name");
     descending.sortDirection = VexoDataTableSortDirection::descending;
-    column->addWidget(
-        captioned(theme, QStringLiteral("descending"), new TableHolder(descending, {720, heightFor(descending, 3)})));
+    column->addWidget(captioned(theme, QStringLiteral("descending"),
+                                new TableHolder(descending, {720, heightFor(descending, 3)})));
     return specimen(QStringLiteral("grouped_sorted"), theme, content);
 }
 
@@ -178,7 +215,8 @@ GallerySpecimen rowStates(const VexoThemeData &theme) {
     const QSize size(480, heightFor(props, 4));
     auto *selectedHovered = new TableHolder(props, size);
     auto *plainHovered = new TableHolder(props, size);
-    column->addWidget(captioned(theme, QStringLiteral("rest, selected, selected and hovered, rest"), selectedHovered));
+    column->addWidget(
+        captioned(theme, QStringLiteral("rest, selected, selected and hovered, rest"), selectedHovered));
     column->addWidget(captioned(theme, QStringLiteral("rest, selected, selected, hovered"), plainHovered));
     GallerySpecimen result = specimen(QStringLiteral("row_states"), theme, content);
     settle(result.widget.get());
@@ -190,8 +228,9 @@ GallerySpecimen rowStates(const VexoThemeData &theme) {
 
 GallerySpecimen emptyTable(const VexoThemeData &theme) {
     VexoDataTable::Props props = operatorTable(0);
-    auto *placeholder = new TextLine(QStringLiteral("Нет операторов по выбранным фильтрам"),
-                                     theme.toolkitTheme().typography().body.withColor(theme.colorScheme().textMuted));
+    auto *placeholder =
+        new TextLine(QStringLiteral("Нет операторов по выбранным фильтрам"),
+                     theme.toolkitTheme().typography().body.withColor(theme.colorScheme().textMuted));
     auto *centred = new QWidget;
     auto *layout = new QVBoxLayout(centred);
     layout->addWidget(placeholder, 0, Qt::AlignCenter);
@@ -211,29 +250,37 @@ GallerySpecimen narrowScrolled(const VexoThemeData &theme) {
 }
 
 GallerySpecimen numericCells(const VexoThemeData &theme) {
-    const VexoTextStyle caption = theme.toolkitTheme().typography().caption.withColor(theme.colorScheme().textPrimary);
+    const VexoTextStyle caption =
+        theme.toolkitTheme().typography().caption.withColor(theme.colorScheme().textPrimary);
     VexoDataTable::Props props{
         .columns = {{.key = QStringLiteral("label"), .title = QStringLiteral("Ячейка"), .minWidth = 150},
                     {.key = QStringLiteral("text"), .title = QStringLiteral("Текст"), .minWidth = 120},
                     {.key = QStringLiteral("mono"), .title = QStringLiteral("Моноширинный"), .minWidth = 120},
-                    {.key = QStringLiteral("number"), .title = QStringLiteral("Число"),
-                     .alignment = VexoDataTableAlignment::end, .minWidth = 100}},
+                    {.key = QStringLiteral("number"),
+                     .title = QStringLiteral("Число"),
+                     .alignment = VexoDataTableAlignment::end,
+                     .minWidth = 100}},
         .rowCount = 3,
         .rowBuilder =
             [caption](int index) {
-                const QString figures[] = {QStringLiteral("1111"), QStringLiteral("8808"), QStringLiteral("00:41:07")};
+                const QString figures[] = {QStringLiteral("1111"), QStringLiteral("8808"),
+                                           QStringLiteral("00:41:07")};
                 const QString labels[] = {QStringLiteral("узкие цифры"), QStringLiteral("широкие цифры"),
                                           QStringLiteral("длительность")};
                 VexoDataTableRow row{.key = QString::number(index)};
-                row.cells.insert(QStringLiteral("label"), VexoDataTableTextCell::Props{.text = labels[index]});
-                row.cells.insert(QStringLiteral("text"), VexoDataTableTextCell::Props{.text = figures[index]});
+                row.cells.insert(QStringLiteral("label"),
+                                 VexoDataTableTextCell::Props{.text = labels[index]});
+                row.cells.insert(QStringLiteral("text"),
+                                 VexoDataTableTextCell::Props{.text = figures[index]});
                 row.cells.insert(QStringLiteral("mono"),
-                                 VexoDataTableTextCell::Props{.text = figures[index], .style = caption, .monospace = true});
+                                 VexoDataTableTextCell::Props{
+                                     .text = figures[index], .style = caption, .monospace = true});
                 row.cells.insert(QStringLiteral("number"), VexoDataTableNumericCell{.text = figures[index]});
                 return row;
             },
         .showBottomBorder = true};
-    return specimen(QStringLiteral("numeric_and_monospace"), theme, new TableHolder(props, {560, heightFor(props, 3)}));
+    return specimen(QStringLiteral("numeric_and_monospace"), theme,
+                    new TableHolder(props, {560, heightFor(props, 3)}));
 }
 
 // Not in the goldens: for scrolling by hand, with a header that sorts the rows it is given.
@@ -261,7 +308,8 @@ private:
                 rank[i] = key == QLatin1String("name") ? int(i % names().size()) : int(i * 7 % 31);
             }
             std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
-                return direction == VexoDataTableSortDirection::ascending ? rank[a] < rank[b] : rank[a] > rank[b];
+                return direction == VexoDataTableSortDirection::ascending ? rank[a] < rank[b]
+                                                                          : rank[a] > rank[b];
             });
             apply();
         };

@@ -46,21 +46,23 @@ struct Record {
     QString status;
 };
 
-const QStringList firstNames{QStringLiteral("Анна"),   QStringLiteral("Борис"), QStringLiteral("Вера"),
+const QStringList firstNames{QStringLiteral("Анна"),     QStringLiteral("Борис"), QStringLiteral("Вера"),
                              QStringLiteral("Григорий"), QStringLiteral("Дарья"), QStringLiteral("Евгений")};
-const QStringList lastNames{QStringLiteral("Смирнов"), QStringLiteral("Кузнецов"), QStringLiteral("Попов"),
-                            QStringLiteral("Васильев"), QStringLiteral("Соколов"), QStringLiteral("Михайлов"),
+const QStringList lastNames{QStringLiteral("Смирнов"), QStringLiteral("Кузнецов"),
+                            QStringLiteral("Попов"),   QStringLiteral("Васильев"),
+                            QStringLiteral("Соколов"), QStringLiteral("Михайлов"),
                             QStringLiteral("Новиков")};
 const QStringList departments{QStringLiteral("Продажи"), QStringLiteral("Поддержка"),
                               QStringLiteral("Возвраты и претензии"), QStringLiteral("Доставка")};
-const QStringList statuses{QStringLiteral("На линии"), QStringLiteral("Перерыв"), QStringLiteral("Не в сети")};
+const QStringList statuses{QStringLiteral("На линии"), QStringLiteral("Перерыв"),
+                           QStringLiteral("Не в сети")};
 
 std::vector<Record> records(int count) {
     std::vector<Record> list;
     list.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
-        list.push_back({firstNames[i % firstNames.size()] + QLatin1Char(' ') + lastNames[i * 7 % lastNames.size()] +
-                            QLatin1Char(' ') + QString::number(i),
+        list.push_back({firstNames[i % firstNames.size()] + QLatin1Char(' ') +
+                            lastNames[i * 7 % lastNames.size()] + QLatin1Char(' ') + QString::number(i),
                         departments[i * 3 % departments.size()], i * 7919 % 97, i * 104729 % 53, i * 31 % 11,
                         i * 997 % 36000, i * 577 % 3600, statuses[i % statuses.size()]});
     }
@@ -74,23 +76,45 @@ QString duration(int seconds) {
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-const std::vector<QString> sortableKeys{QStringLiteral("name"), QStringLiteral("department"),
-                                        QStringLiteral("in"),   QStringLiteral("out"),
+const std::vector<QString> sortableKeys{QStringLiteral("name"),   QStringLiteral("department"),
+                                        QStringLiteral("in"),     QStringLiteral("out"),
                                         QStringLiteral("missed"), QStringLiteral("talk"),
-                                        QStringLiteral("pause"), QStringLiteral("status")};
+                                        QStringLiteral("pause"),  QStringLiteral("status")};
 
 std::vector<VexoDataTableColumn> columns() {
     const auto end = VexoDataTableAlignment::end;
     return {
         {.key = "name", .title = "Оператор", .flex = 3, .minWidth = 200, .sortable = true},
         {.key = "department", .title = "Отдел", .flex = 2, .minWidth = 140, .sortable = true},
-        {.key = "in", .title = "Входящие", .groupTitle = "Вызовы", .alignment = end, .minWidth = 80, .sortable = true},
-        {.key = "out", .title = "Исходящие", .groupTitle = "Вызовы", .alignment = end, .minWidth = 80, .sortable = true},
-        {.key = "missed", .title = "Пропущенные", .groupTitle = "Вызовы", .alignment = end, .minWidth = 96,
+        {.key = "in",
+         .title = "Входящие",
+         .groupTitle = "Вызовы",
+         .alignment = end,
+         .minWidth = 80,
          .sortable = true},
-        {.key = "talk", .title = "В разговоре", .groupTitle = "Время", .alignment = end, .minWidth = 96,
+        {.key = "out",
+         .title = "Исходящие",
+         .groupTitle = "Вызовы",
+         .alignment = end,
+         .minWidth = 80,
          .sortable = true},
-        {.key = "pause", .title = "На перерыве", .groupTitle = "Время", .alignment = end, .minWidth = 96,
+        {.key = "missed",
+         .title = "Пропущенные",
+         .groupTitle = "Вызовы",
+         .alignment = end,
+         .minWidth = 96,
+         .sortable = true},
+        {.key = "talk",
+         .title = "В разговоре",
+         .groupTitle = "Время",
+         .alignment = end,
+         .minWidth = 96,
+         .sortable = true},
+        {.key = "pause",
+         .title = "На перерыве",
+         .groupTitle = "Время",
+         .alignment = end,
+         .minWidth = 96,
          .sortable = true},
         {.key = "status", .title = "Статус", .minWidth = 110, .sortable = true},
         {.key = "copy", .title = "", .alignment = VexoDataTableAlignment::center, .width = 44},
@@ -100,19 +124,26 @@ std::vector<VexoDataTableColumn> columns() {
 
 VexoDataTableRow rowOf(const Record &record, int id) {
     VexoDataTableRow row{.key = QString::number(id), .onPressed = [] {}, .semanticLabel = record.name};
-    row.cells.insert(QStringLiteral("name"), VexoDataTableTextCell::Props{.text = record.name, .tooltip = record.name});
+    row.cells.insert(QStringLiteral("name"),
+                     VexoDataTableTextCell::Props{.text = record.name, .tooltip = record.name});
     row.cells.insert(QStringLiteral("department"), VexoDataTableTextCell::Props{.text = record.department});
-    row.cells.insert(QStringLiteral("in"), VexoDataTableNumericCell{.text = QString::number(record.incoming)});
-    row.cells.insert(QStringLiteral("out"), VexoDataTableNumericCell{.text = QString::number(record.outgoing)});
-    row.cells.insert(QStringLiteral("missed"), VexoDataTableNumericCell{.text = QString::number(record.missed)});
+    row.cells.insert(QStringLiteral("in"),
+                     VexoDataTableNumericCell{.text = QString::number(record.incoming)});
+    row.cells.insert(QStringLiteral("out"),
+                     VexoDataTableNumericCell{.text = QString::number(record.outgoing)});
+    row.cells.insert(QStringLiteral("missed"),
+                     VexoDataTableNumericCell{.text = QString::number(record.missed)});
     row.cells.insert(QStringLiteral("talk"), VexoDataTableNumericCell{.text = duration(record.talkSeconds)});
-    row.cells.insert(QStringLiteral("pause"), VexoDataTableNumericCell{.text = duration(record.pauseSeconds)});
+    row.cells.insert(QStringLiteral("pause"),
+                     VexoDataTableNumericCell{.text = duration(record.pauseSeconds)});
     row.cells.insert(QStringLiteral("status"), VexoDataTableTextCell::Props{.text = record.status});
     row.cells.insert(QStringLiteral("copy"), VexoDataTableWidgetCell{[] {
-                         return new VexoIconButton({.glyph = VexoIcon::copy, .iconSize = 14, .onPressed = [] {}, .size = 26});
+                         return new VexoIconButton(
+                             {.glyph = VexoIcon::copy, .iconSize = 14, .onPressed = [] {}, .size = 26});
                      }});
     row.cells.insert(QStringLiteral("call"), VexoDataTableWidgetCell{[] {
-                         return new VexoIconButton({.glyph = VexoIcon::call, .iconSize = 14, .onPressed = [] {}, .size = 26});
+                         return new VexoIconButton(
+                             {.glyph = VexoIcon::call, .iconSize = 14, .onPressed = [] {}, .size = 26});
                      }});
     return row;
 }
@@ -134,11 +165,13 @@ std::vector<std::vector<int>> ranks(const std::vector<Record> &rows) {
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(rows[a], rows[b]); });
         std::vector<int> rank(rows.size());
-        for (std::size_t position = 0; position < order.size(); ++position) rank[std::size_t(order[position])] = int(position);
+        for (std::size_t position = 0; position < order.size(); ++position)
+            rank[std::size_t(order[position])] = int(position);
         result.push_back(std::move(rank));
     };
     rankBy([](const Record &a, const Record &b) { return a.name.localeAwareCompare(b.name) < 0; });
-    rankBy([](const Record &a, const Record &b) { return a.department.localeAwareCompare(b.department) < 0; });
+    rankBy(
+        [](const Record &a, const Record &b) { return a.department.localeAwareCompare(b.department) < 0; });
     rankBy([](const Record &a, const Record &b) { return a.incoming < b.incoming; });
     rankBy([](const Record &a, const Record &b) { return a.outgoing < b.outgoing; });
     rankBy([](const Record &a, const Record &b) { return a.missed < b.missed; });
@@ -153,18 +186,20 @@ struct Page {
     explicit Page(int count) : rows(records(count)) {
         order.resize(rows.size());
         std::iota(order.begin(), order.end(), 0);
-        table = new VexoDataTable({.columns = columns(),
-                                   .rowCount = int(rows.size()),
-                                   .rowBuilder = [this](int index) {
-                                       const int id = order[std::size_t(index)];
-                                       return rowOf(rows[std::size_t(id)], id);
-                                   },
-                                   .rowHeight = rowHeight,
-                                   .headerHeight = 28,
-                                   .onSort = [this](const QString &key,
-                                                    VexoDataTableSortDirection direction) { sort(key, direction); },
-                                   .verticalController = &vertical,
-                                   .horizontalController = &horizontal});
+        table = new VexoDataTable(
+            {.columns = columns(),
+             .rowCount = int(rows.size()),
+             .rowBuilder =
+                 [this](int index) {
+                     const int id = order[std::size_t(index)];
+                     return rowOf(rows[std::size_t(id)], id);
+                 },
+             .rowHeight = rowHeight,
+             .headerHeight = 28,
+             .onSort = [this](const QString &key,
+                              VexoDataTableSortDirection direction) { sort(key, direction); },
+             .verticalController = &vertical,
+             .horizontalController = &horizontal});
         scope = std::make_unique<VexoThemeScope>(VexoThemeData::defaultLight(), table);
         scope->resize(1280, 720);
         scope->show();
@@ -173,9 +208,7 @@ struct Page {
         QApplication::processEvents();
         scope->repaint();
     }
-    ~Page() {
-        scope.reset();
-    }
+    ~Page() { scope.reset(); }
 
     void sort(const QString &key, VexoDataTableSortDirection direction) {
         const double started = threadMs();
@@ -187,7 +220,8 @@ struct Page {
         const int last = int(rank.size()) - 1;
         for (int id = 0; id <= last; ++id) {
             const int position = rank[std::size_t(id)];
-            order[std::size_t(direction == VexoDataTableSortDirection::ascending ? position : last - position)] = id;
+            order[std::size_t(direction == VexoDataTableSortDirection::ascending ? position
+                                                                                 : last - position)] = id;
         }
         orderMs.push_back(threadMs() - started);
         VexoDataTable::Props props = table->props();
@@ -218,7 +252,8 @@ struct FrameTimes {
         std::sort(sorted.begin(), sorted.end());
         const double mean = std::accumulate(sorted.begin(), sorted.end(), 0.0) / double(sorted.size());
         state.counters["mean_ms"] = mean;
-        state.counters["p99_ms"] = sorted[std::min(sorted.size() - 1, std::size_t(double(sorted.size()) * 0.99))];
+        state.counters["p99_ms"] =
+            sorted[std::min(sorted.size() - 1, std::size_t(double(sorted.size()) * 0.99))];
         state.counters["max_ms"] = sorted.back();
         std::vector<double> wall = wallMs;
         std::sort(wall.begin(), wall.end());
@@ -250,7 +285,12 @@ void BM_DataTableScrollFrame(benchmark::State &state) {
     }
     times.report(state);
 }
-BENCHMARK(BM_DataTableScrollFrame)->Args({100'000, 1})->Args({100'000, 50})->Iterations(frames)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataTableScrollFrame)
+    ->Args({100'000, 1})
+    ->Args({100'000, 50})
+    ->Iterations(frames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A header click: the owner sorts its order by the precomputed ranks and sets the props with the new
 // sort key, and the table paints its first frame. Columns and directions change with every click.
@@ -282,7 +322,11 @@ void BM_DataTableSortAndFirstFrame(benchmark::State &state) {
     state.counters["order_mean_ms"] =
         std::accumulate(page.orderMs.begin(), page.orderMs.end(), 0.0) / double(page.orderMs.size());
 }
-BENCHMARK(BM_DataTableSortAndFirstFrame)->Arg(100'000)->Iterations(64)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataTableSortAndFirstFrame)
+    ->Arg(100'000)
+    ->Iterations(64)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The floor: Qt's own table view over the same rows, ten text columns, the same steps and frame.
 class RecordModel : public QAbstractTableModel {
@@ -294,15 +338,24 @@ public:
         if (role != Qt::DisplayRole) return {};
         const Record &r = rows_[std::size_t(index.row())];
         switch (index.column()) {
-            case 0: return r.name;
-            case 1: return r.department;
-            case 2: return r.incoming;
-            case 3: return r.outgoing;
-            case 4: return r.missed;
-            case 5: return duration(r.talkSeconds);
-            case 6: return duration(r.pauseSeconds);
-            case 7: return r.status;
-            default: return QString();
+            case 0:
+                return r.name;
+            case 1:
+                return r.department;
+            case 2:
+                return r.incoming;
+            case 3:
+                return r.outgoing;
+            case 4:
+                return r.missed;
+            case 5:
+                return duration(r.talkSeconds);
+            case 6:
+                return duration(r.pauseSeconds);
+            case 7:
+                return r.status;
+            default:
+                return QString();
         }
     }
 
@@ -346,7 +399,12 @@ void BM_QTableViewScrollFrame(benchmark::State &state) {
     }
     times.report(state);
 }
-BENCHMARK(BM_QTableViewScrollFrame)->Args({100'000, 1})->Args({100'000, 50})->Iterations(frames)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QTableViewScrollFrame)
+    ->Args({100'000, 1})
+    ->Args({100'000, 50})
+    ->Iterations(frames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
