@@ -33,6 +33,16 @@ QString duration(int seconds) {
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// The sample's figures of one row, by column key; the operator's name sorts by its place in names().
+int figure(const QString &key, int index) {
+    if (key == QLatin1String("in")) return 12 + index * 7 % 31;
+    if (key == QLatin1String("out")) return 3 + index * 5 % 17;
+    if (key == QLatin1String("missed")) return 80 + index % 21;
+    if (key == QLatin1String("talk")) return 1800 + index * 997 % 9000;
+    if (key == QLatin1String("pause")) return index * 311 % 2400;
+    return int(index % names().size());
+}
+
 // A table and the controllers it scrolls by, which must outlive it.
 class TableHolder : public QWidget {
 public:
@@ -115,14 +125,16 @@ VexoDataTableRow operatorRow(int index) {
         .key = QStringLiteral("operator-%1").arg(index), .onPressed = [] {}, .semanticLabel = name};
     row.cells.insert(QStringLiteral("name"), VexoDataTableTextCell::Props{.text = name, .tooltip = name});
     row.cells.insert(QStringLiteral("in"),
-                     VexoDataTableNumericCell{.text = QString::number(12 + index * 7 % 31)});
+                     VexoDataTableNumericCell{.text = QString::number(figure(QStringLiteral("in"), index))});
     row.cells.insert(QStringLiteral("out"),
-                     VexoDataTableNumericCell{.text = QString::number(3 + index * 5 % 17)});
-    row.cells.insert(QStringLiteral("missed"),
-                     VexoDataTableNumericCell{.text = QString::number(80 + index % 21)});
+                     VexoDataTableNumericCell{.text = QString::number(figure(QStringLiteral("out"), index))});
+    row.cells.insert(
+        QStringLiteral("missed"),
+        VexoDataTableNumericCell{.text = QString::number(figure(QStringLiteral("missed"), index))});
     row.cells.insert(QStringLiteral("talk"),
-                     VexoDataTableNumericCell{.text = duration(1800 + index * 997 % 9000)});
-    row.cells.insert(QStringLiteral("pause"), VexoDataTableNumericCell{.text = duration(index * 311 % 2400)});
+                     VexoDataTableNumericCell{.text = duration(figure(QStringLiteral("talk"), index))});
+    row.cells.insert(QStringLiteral("pause"),
+                     VexoDataTableNumericCell{.text = duration(figure(QStringLiteral("pause"), index))});
     row.cells.insert(QStringLiteral("action"), VexoDataTableWidgetCell{[name] {
                          return new VexoIconButton({.glyph = VexoIcon::copy,
                                                     .iconSize = 14,
@@ -286,7 +298,7 @@ GallerySpecimen numericCells(const VexoThemeData &theme) {
 // Not in the goldens: for scrolling by hand, with a header that sorts the rows it is given.
 class LargeTable : public TableHolder {
 public:
-    LargeTable() : TableHolder(operatorTable(100'000), {900, 560}) {
+    LargeTable() : TableHolder(operatorTable(100'000), {780, 500}) {
         order_.resize(100'000);
         std::iota(order_.begin(), order_.end(), 0);
         apply();
@@ -302,11 +314,8 @@ private:
             key_ = key;
             direction_ = direction;
             std::iota(order_.begin(), order_.end(), 0);
-            // The sample's figures are a function of the index; a key per row stands for a page's ranks.
             std::vector<int> rank(order_.size());
-            for (std::size_t i = 0; i < rank.size(); ++i) {
-                rank[i] = key == QLatin1String("name") ? int(i % names().size()) : int(i * 7 % 31);
-            }
+            for (std::size_t i = 0; i < rank.size(); ++i) rank[i] = figure(key, int(i));
             std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
                 return direction == VexoDataTableSortDirection::ascending ? rank[a] < rank[b]
                                                                           : rank[a] > rank[b];
