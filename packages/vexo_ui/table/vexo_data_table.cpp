@@ -183,6 +183,8 @@ int VexoDataTable::headerBottom() const {
 }
 
 QSize VexoDataTable::sizeHint() const {
+    // Without columns the table is its placeholder, or an empty box.
+    if (props_.columns.empty()) return placeholder_ != nullptr ? placeholder_->sizeHint() : QSize(0, 0);
     const int width =
         layoutVexoDataTable(props_.columns, vexoDataTableInputWidth(std::nullopt, props_.minWidth))
             .tableWidth;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
@@ -334,6 +335,27 @@ TEST(VexoDataTableEmpty, ThePlaceholderFillsTheBodyUnderTheHeader) {
     Stage bare(simpleProps(0));
     EXPECT_TRUE(bare.find(QStringLiteral("vexo-data-table-header"))->isVisible());
     EXPECT_TRUE(bare.table->findChildren<detail::VexoDataTableBodyRow *>().empty());
+}
+
+TEST(VexoDataTableRows, AControllerThatGoesFirstIsLetGo) {
+    auto vertical = std::make_unique<VexoScrollController>();
+    VexoScrollController horizontal;
+    VexoDataTable::Props props = simpleProps(100);
+    props.verticalController = vertical.get();
+    props.horizontalController = &horizontal;
+    auto *table = new VexoDataTable(std::move(props));
+    VexoThemeScope scope(VexoThemeData::defaultLight(), table);
+    scope.resize(400, 300);
+    scope.show();
+    vertical.reset();
+    EXPECT_EQ(table->props().verticalController, nullptr);
+    scope.resize(400, 500);
+    QApplication::sendPostedEvents();
+    EXPECT_NE(table->findChild<QWidget *>(QStringLiteral("vexo-data-table-row-0")), nullptr);
+}
+
+TEST(VexoDataTableEmpty, WithoutColumnsTheTableIsItsPlaceholderOrNothing) {
+    EXPECT_EQ(VexoDataTable({}).sizeHint(), QSize(0, 0));
 }
 
 }  // namespace
