@@ -39,6 +39,15 @@ QAccessibleInterface *accessibleNodeFactory(const QString &, QObject *object) {
     return new AccessibleNode(widget);
 }
 
+// A widget cell that its row no longer shows. Its destruction waits for the event loop, out of the
+// frame that rebinds the rows (a 50-row jump lets go of two widgets per row), and after the handler
+// of a control whose own click made the owner rebind.
+void retire(QWidget *widget) {
+    widget->hide();
+    widget->setObjectName(QString());
+    widget->deleteLater();
+}
+
 void setRole(QWidget *widget, QAccessible::Role role) {
     widget->setProperty(accessibleRoleProperty, static_cast<int>(role));
 }
@@ -397,7 +406,7 @@ void VexoDataTableBodyRow::bind(int index, VexoDataTableRow row,
     if (slots_.size() != columns.size()) {
         for (Slot &slot : slots_) {
             delete slot.text;
-            delete slot.widget;
+            if (slot.widget != nullptr) retire(slot.widget);
         }
         slots_.assign(columns.size(), {});
     }
@@ -409,7 +418,7 @@ void VexoDataTableBodyRow::bind(int index, VexoDataTableRow row,
         const auto found = row.cells.constFind(columns[c].key);
         // A widget cell is the page's own control: it is built anew for each binding.
         if (slot.widget != nullptr) {
-            delete slot.widget;
+            retire(slot.widget);
             slot.widget = nullptr;
         }
         if (found == row.cells.constEnd()) {

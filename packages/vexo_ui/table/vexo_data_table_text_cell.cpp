@@ -1,8 +1,10 @@
 #include "vexo_ui/table/vexo_data_table_text_cell.h"
 
+#include <QCache>
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
+#include <memory>
 
 #include "vexo_ui/foundation/vexo_toolkit_theme.h"
 
@@ -70,14 +72,34 @@ VexoTextStyle VexoDataTableTextCell::textStyle() const {
     return props_.monospace ? vexoMonospaceTextStyle(style) : style;
 }
 
+namespace {
+
+// Tables repeat their texts (statuses, departments, small counts) across many rows, so a text is
+// shaped once per font and kept for the cells that show it again.
+QStaticText shaped(const QString &fontKey, const QString &text, const QFont &font) {
+    static QCache<QString, QStaticText> cache(4096);
+    const QString key = fontKey + QChar(0x1F) + text;
+    if (const QStaticText *hit = cache.object(key)) return *hit;
+    auto made = std::make_unique<QStaticText>(text);
+    made->setTextFormat(Qt::PlainText);
+    made->setPerformanceHint(QStaticText::AggressiveCaching);
+    made->prepare(QTransform(), font);
+    QStaticText result = *made;
+    cache.insert(key, made.release());
+    return result;
+}
+
+}  // namespace
+
 void VexoDataTableTextCell::relayout() {
     const VexoTextStyle style = textStyle();
-    font_ = style.font();
+    if (!(style == fontStyle_) || fontKey_.isEmpty()) {
+        fontStyle_ = style;
+        font_ = style.font();
+        fontKey_ = font_.key();
+    }
     color_ = style.color;
-    single_ = QStaticText(props_.text);
-    single_.setTextFormat(Qt::PlainText);
-    single_.setPerformanceHint(QStaticText::AggressiveCaching);
-    single_.prepare(QTransform(), font_);
+    single_ = shaped(fontKey_, props_.text, font_);
     naturalWidth_ = static_cast<int>(std::ceil(single_.size().width()));
     linesWidth_ = -1;
     linesHeight_ = -1;

@@ -61,7 +61,9 @@ private:
 
     Props props_;
     VexoThemeCache theme_{this};
+    VexoTextStyle fontStyle_;
     QFont font_;
+    QString fontKey_;
     QColor color_;
     // The lines as painted, worked out once per text and width: a scrolling table repaints its
     // cells far more often than their text or width changes.

@@ -9,6 +9,7 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <numeric>
 #include <set>
@@ -352,6 +353,36 @@ TEST(VexoDataTableRows, AControllerThatGoesFirstIsLetGo) {
     scope.resize(400, 500);
     QApplication::sendPostedEvents();
     EXPECT_NE(table->findChild<QWidget *>(QStringLiteral("vexo-data-table-row-0")), nullptr);
+}
+
+TEST(VexoDataTableRows, AWidgetCellMayRebindTheRowsFromItsOwnClick) {
+    // A row action that makes the owner set new props (a removal, a re-sort) rebinds the row that
+    // holds the very button being clicked; the row shows a new button in its place.
+    int clicks = 0;
+    VexoDataTable *table = nullptr;
+    VexoDataTable::Props props = simpleProps(3);
+    props.rowBuilder = [&](int i) {
+        VexoDataTableRow row = textRow(i);
+        row.cells.insert(QStringLiteral("b"), VexoDataTableWidgetCell{[&] {
+                             auto *button = new QPushButton(QStringLiteral("x"));
+                             QObject::connect(button, &QPushButton::clicked, [&] {
+                                 ++clicks;
+                                 table->setProps(table->props());
+                             });
+                             return button;
+                         }});
+        return row;
+    };
+    Stage stage(std::move(props));
+    table = stage.table;
+    auto *button = stage.find(QStringLiteral("vexo-data-table-cell-1-b"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_EQ(clicks, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *rebuilt = stage.find(QStringLiteral("vexo-data-table-cell-1-b"));
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_TRUE(rebuilt->isVisible());
 }
 
 TEST(VexoDataTableEmpty, WithoutColumnsTheTableIsItsPlaceholderOrNothing) {
