@@ -282,6 +282,8 @@ void BM_DataTableScrollFrame(benchmark::State &state) {
         const double ms = threadMs() - cpu;
         times.add(ms, double(timer.nsecsElapsed()) / 1e6);
         state.SetIterationTime(ms / 1e3);
+        // Between frames, what an event loop would do when idle: the widget cells a rebinding let go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     times.report(state);
 }
@@ -317,6 +319,8 @@ void BM_DataTableSortAndFirstFrame(benchmark::State &state) {
         const double ms = threadMs() - cpu;
         times.add(ms, double(timer.nsecsElapsed()) / 1e6);
         state.SetIterationTime(ms / 1e3);
+        // Between frames, what an event loop would do when idle: the widget cells a rebinding let go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     times.report(state);
     state.counters["order_mean_ms"] =
@@ -396,6 +400,8 @@ void BM_QTableViewScrollFrame(benchmark::State &state) {
         const double ms = threadMs() - cpu;
         times.add(ms, double(timer.nsecsElapsed()) / 1e6);
         state.SetIterationTime(ms / 1e3);
+        // Between frames, what an event loop would do when idle: the widget cells a rebinding let go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     times.report(state);
 }
