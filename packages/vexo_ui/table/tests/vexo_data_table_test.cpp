@@ -99,6 +99,22 @@ struct SortCall {
     friend bool operator==(const SortCall &, const SortCall &) = default;
 };
 
+TEST(VexoDataTableKeys, EveryPartCarriesItsKey) {
+    VexoDataTable::Props props = simpleProps(2);
+    props.columns = {column("a", QStringLiteral("Вызовы")), column("b")};
+    Stage stage(std::move(props));
+    for (const char *key :
+         {"vexo-data-table-surface", "vexo-data-table-header", "vexo-data-table-header-a",
+          "vexo-data-table-header-b", "vexo-data-table-group-0", "vexo-data-table-rows",
+          "vexo-data-table-rows-scroll-configuration", "vexo-data-table-horizontal-scroll",
+          "vexo-data-table-horizontal-scrollbar", "vexo-data-table-vertical-scrollbar",
+          "vexo-data-table-row-1", "vexo-data-table-row-surface-1", "vexo-data-table-cell-1-a"}) {
+        EXPECT_NE(stage.find(QLatin1String(key)), nullptr) << key;
+    }
+    // Row 1 has no entry for column "b": an empty cell, nothing to find.
+    EXPECT_EQ(stage.find(QStringLiteral("vexo-data-table-cell-1-b")), nullptr);
+}
+
 TEST(VexoDataTableSort, HeaderActivationStepsThroughTheCycle) {
     using enum VexoDataTableSortDirection;
     struct Case {
