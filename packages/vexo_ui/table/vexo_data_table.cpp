@@ -1,5 +1,6 @@
 #include "vexo_ui/table/vexo_data_table.h"
 
+#include <QCursor>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
@@ -369,6 +370,17 @@ void VexoDataTable::placeRows() {
 
 void VexoDataTable::onVerticalScroll() {
     syncRows(false);
+    // The rows moved under a pointer that did not: the one now beneath it is the hovered one, as on
+    // the next move of the pointer, and not the row that scrolled away with the mark.
+    if (!underMouse()) return;
+    const QPoint at = rows_->mapFromGlobal(QCursor::pos());
+    if (!rows_->rect().contains(at)) return;
+    for (const auto &[index, row] : bound_) {
+        if (row->geometry().contains(at)) {
+            setHovered(row->rowKey(), true);
+            return;
+        }
+    }
 }
 
 void VexoDataTable::onHorizontalScroll() {

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -294,6 +295,17 @@ TEST(VexoDataTableRows, TheHoverMarkFollowsTheRowKey) {
     stage.table->setProps(stage.table->props());
     EXPECT_EQ(stage.fillOfRow(3), light().surfaceHover);
     EXPECT_EQ(stage.fillOfRow(1), light().surface);
+}
+
+TEST(VexoDataTableRows, ScrollingUnderAStillPointerHoversTheRowNowBeneathIt) {
+    Stage stage(simpleProps(100));
+    hover(stage.row(5));
+    QCursor::setPos(stage.row(5)->mapToGlobal(QPoint(20, 17)));
+    stage.table->setAttribute(Qt::WA_UnderMouse);
+    stage.vertical.scrollBy(34);
+    EXPECT_EQ(stage.table->hoveredRowKey(), QStringLiteral("k6"));
+    EXPECT_EQ(stage.fillOfRow(6), light().surfaceHover);
+    EXPECT_EQ(stage.fillOfRow(5), light().surface);
 }
 
 TEST(VexoDataTableRows, OnlyTheVisibleRowsAndTwoOnEachSideAreBuilt) {
