@@ -10,6 +10,7 @@ std::vector<RenderedSpecimen> renderPage(const GalleryPage &page) {
     std::vector<RenderedSpecimen> rendered;
     for (const QString &preset : page.presets) {
         for (GallerySpecimen &specimen : page.build(galleryPreset(preset))) {
+            if (!specimen.golden) continue;
             rendered.push_back({specimen.name + QLatin1Char('.') + preset + QStringLiteral(".png"),
                                 testing::renderWidget(specimen.widget.get())});
         }

@@ -67,6 +67,10 @@ const std::vector<GalleryPage> &galleryPages() {
          QStringLiteral("Notification toasts, panel and bell"),
          {QStringLiteral("light"), QStringLiteral("dark")},
          notificationSpecimens},
+        {QStringLiteral("tables"),
+         QStringLiteral("Data table"),
+         {QStringLiteral("light"), QStringLiteral("dark")},
+         tableSpecimens},
     };
     return pages;
 }

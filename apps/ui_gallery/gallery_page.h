@@ -23,6 +23,7 @@ namespace vexo::gallery {
 struct GallerySpecimen {
     QString name;
     std::unique_ptr<QWidget> widget;  // already inside a theme scope of the page's preset
+    bool golden = true;               // false: shown in the window only, never written or compared
 };
 
 struct GalleryPage {
@@ -48,5 +49,6 @@ std::vector<GallerySpecimen> glyphSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> inputSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> frameSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> notificationSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> tableSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery
