@@ -195,7 +195,7 @@ function redacted(entry) {
     return Object.fromEntries(Object.entries(value)
       .map(([k, v]) => [k, /password|token|secret/i.test(k) ? '<redacted>' : scrub(v)]));
   };
-  return { ...entry, headers, request: scrub(entry.request) };
+  return { ...entry, headers, request: scrub(entry.request), fields: scrub(entry.fields) };
 }
 
 function print(event, fields) {

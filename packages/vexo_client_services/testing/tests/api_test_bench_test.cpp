@@ -5,8 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "vexo_api/connect/connect_exception.h"
 #include "vexo_api/connect/connect_services.h"
-#include "vexo_api/connect/connect_signals.h"
 
 namespace vexo::testing {
 namespace {
@@ -49,15 +49,16 @@ TEST_P(ApiTestBenchTest, ACallTheClientGivesUpIsLoggedAsAborted) {
     ApiTestBench bench({.tls = GetParam()});
     bench.setSteps(getInfo, Json::array({{{"hold", true}}}));
     api::OperatorServiceClient operators(bench.transport());
-    auto held = bench.wait(operators.getInfo(
-        {},
-        {.signal = api::connectDeadlineSignal(bench.scheduler(), 200ms, nullptr, QStringLiteral("Late."))}));
+    async::CancellationSignal signal;
+    auto held = operators.getInfo({}, {.signal = signal});
+    // Given up only once the server has the call, so the abort is what it logs.
+    ASSERT_TRUE(bench.runUntil([&bench] { return bench.requests(getInfo).size() == 1; }));
+    EXPECT_EQ(bench.requests(getInfo)[0]["aborted"], false);
+    signal.cancel(api::ConnectException(api::ConnectCode::canceled, QStringLiteral("Given up.")));
+    held = bench.wait(std::move(held));
     ASSERT_TRUE(held.hasError());
-    EXPECT_EQ(async::errorText(held.error().exception), "[deadline_exceeded] Late.");
-    ASSERT_TRUE(bench.runUntil([&bench] {
-        const Json logged = bench.requests(getInfo);
-        return logged.size() == 1 && logged[0]["aborted"] == true;
-    }));
+    EXPECT_EQ(async::errorText(held.error().exception), "[canceled] Given up.");
+    ASSERT_TRUE(bench.runUntil([&bench] { return bench.requests(getInfo)[0]["aborted"] == true; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ApiTestBenchTest, ::testing::Values(false, true),
