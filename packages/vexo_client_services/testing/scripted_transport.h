@@ -10,6 +10,9 @@
 //     on a fired signal fails at once. A stream whose subscription is cancelled ends quietly.
 //   - respond(path, handler) runs the handler on each later call of that path as it is made: the
 //     handler may answer at once or leave the call waiting.
+//   - A test settles what it started (answers, fails, or closes the repository, whose signal
+//     fails the rest): a call still waiting when the test ends keeps its caller's coroutine
+//     suspended for good, which the sanitizer tree's leak check reports.
 //
 //     async::FakeScheduler scheduler;
 //     auto transport = std::make_shared<ScriptedTransport>(scheduler);

@@ -148,6 +148,9 @@ TEST_F(OperatorRepositories, TheStatusWriteSendsTheWireStatusTheTrimmedCommentAn
     const auto both = calls[3]->requestAs<OperatorServiceSetStatusRequest>();
     EXPECT_EQ(both.meta().size(), 2u);
     EXPECT_EQ(both.meta().at("postProcessingCallId"), "c1");
+    // Answered, so no request is left waiting when the test ends.
+    for (ScriptedTransport::Call *call : calls) call->answer(OperatorServiceSetStatusResponse());
+    scheduler.flushMicrotasks();
 }
 
 TEST_F(OperatorRepositories, TheStatusWriteMapsFailuresWithTheCaughtErrorsType) {
