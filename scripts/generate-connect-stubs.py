@@ -58,7 +58,7 @@ for package, name, _, rpcs in services:
     lines.append(f"// {package}.{name}")
     lines.append(f"class {client} {{")
     lines.append("public:")
-    lines.append(f"    explicit {client}(std::shared_ptr<ConnectTransport> transport) : transport_(std::move(transport)) {{}}")
+    lines.append(f"    explicit {client}(std::shared_ptr<ConnectCallTransport> transport) : transport_(std::move(transport)) {{}}")
     for method, request, streaming, response in rpcs:
         call = method[0].lower() + method[1:]
         req, resp = cpp_type(package, request), cpp_type(package, response)
@@ -72,7 +72,7 @@ for package, name, _, rpcs in services:
         lines.append("    }")
     lines.append("")
     lines.append("private:")
-    lines.append("    std::shared_ptr<ConnectTransport> transport_;")
+    lines.append("    std::shared_ptr<ConnectCallTransport> transport_;")
     lines.append("};")
     lines.append("")
 lines += ["}  // namespace vexo::api", ""]

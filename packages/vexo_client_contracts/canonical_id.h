@@ -8,11 +8,13 @@
 //     canonicalId("ОПЕРАТОР");             // "оператор"
 //     requireUniqueCanonicalIds(users, [](const User &u) { return u.userId(); },
 //                               "users", "Duplicate user id.");   // ArgumentError (users) on " A"/"a"
+//     canonicalIdList({" B ", "a", "b", ""});                         // {"a", "B"}
 //
 // Pure functions, safe from any thread.
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include "platform/errors/errors.h"
 
@@ -22,6 +24,11 @@ QString canonicalId(const QString &id);
 inline bool canonicalIdsEqual(const QString &left, const QString &right) {
     return canonicalId(left) == canonicalId(right);
 }
+
+// A selection of ids as the server is asked for it: each id trimmed, empty ones dropped, of ids
+// equal in canonical form the first spelling kept, sorted by canonical form in code-unit order
+// (ties cannot occur: the canonical forms left are distinct).
+QStringList canonicalIdList(const QStringList &ids);
 
 // Throws ArgumentError(message, field) at the first item whose id, in canonical form, was already
 // met.

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/errors/errors.h"
+#include "vexo_client_services/operator/operator_repository_factories.h"
 #include "vexo_client_services/vexo_client_interceptors.h"
 
 namespace vexo {
@@ -69,7 +70,14 @@ async::Duration VexoClientServicesSession::timeoutOf(VexoClientServicesSlot slot
 
 VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories() {
     // Each repository brings its default factory with it; a slot without one has nothing to build.
-    return {};
+    Factories factories;
+    const auto set = [&factories](VexoClientServicesSlot slot, VexoClientResourceFactory factory) {
+        factories[static_cast<std::size_t>(slot)] = std::move(factory);
+    };
+    set(VexoClientServicesSlot::operatorProfileRepository, operatorProfileRepositoryFactory());
+    set(VexoClientServicesSlot::operatorStatusRepository, operatorStatusRepositoryFactory());
+    set(VexoClientServicesSlot::operatorQueuesRepository, operatorQueuesRepositoryFactory());
+    return factories;
 }
 
 async::Future<std::shared_ptr<VexoClientServicesSession>> VexoClientServicesSession::open(

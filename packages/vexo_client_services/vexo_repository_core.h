@@ -10,7 +10,8 @@
 //   6. a response that arrives after close is dropped and the closed failure answered (unless
 //      `recheckClosedAfterResponse` is off);
 //   7-8. the response mapped into the model (a void model answers the success without value);
-//   9. any error of 3-7 mapped by the retry class (repository_error_mapping.h). With `closedFirst`
+//   9. any error of 3-7 mapped by the retry class (repository_error_mapping.h), or by the
+//      operation's own `mapError` where the class alone does not decide. With `closedFirst`
 //      a repository closed meanwhile answers its closed failure instead, so a call cancelled by
 //      close never surfaces as "<prefix>canceled".
 // The future never fails. close() runs once: it marks the core closed, cancels the root signal
@@ -51,7 +52,7 @@
 namespace vexo {
 
 struct VexoRepositoryConfig {
-    std::shared_ptr<api::ConnectTransport> transport;
+    std::shared_ptr<api::ConnectCallTransport> transport;
     async::Duration requestTimeout;
     // The message of a request's deadline_exceeded error: "<Area> request timed out."
     QString timeoutReason;
@@ -78,6 +79,9 @@ struct VexoRepositoryOperation {
     value::ValueMap details = {};
     // The operation's argument check; a failure stops the request before any call.
     std::function<std::optional<VexoClientFailure>()> validate = {};
+    // Step 9 for an operation whose failures the retry class alone does not decide; given, it
+    // replaces the class's mapping (and `mutation` and `details` are its own business).
+    std::function<VexoClientFailure(const std::exception_ptr &error)> mapError = {};
 };
 
 class VexoRepositoryCore {
@@ -87,7 +91,7 @@ public:
     VexoRepositoryCore &operator=(const VexoRepositoryCore &) = delete;
 
     bool isClosed() const { return state_->closing.isClosed(); }
-    const std::shared_ptr<api::ConnectTransport> &transport() const { return state_->config.transport; }
+    const std::shared_ptr<api::ConnectCallTransport> &transport() const { return state_->config.transport; }
     const async::CancellationSignal &cancellation() const { return state_->cancellation; }
     async::Duration requestTimeout() const { return state_->config.requestTimeout; }
     DateTime now() const { return state_->config.clock(); }
@@ -180,6 +184,7 @@ private:
             error = std::current_exception();
         }
         if (operation.closedFirst && state->isClosed()) co_return state->closedResult();
+        if (operation.mapError) co_return VexoClientFailureResult(operation.mapError(error));
         co_return VexoClientFailureResult(mapRepositoryError(error, operation.operation,
                                                              state->config.retryClass, operation.mutation,
                                                              std::move(operation.details)));

@@ -196,6 +196,12 @@ void ConnectTestServer::addSteps(const QString &path, const Json &steps) {
     impl_->call("POST", "/scenario", scenario.dump());
 }
 
+void ConnectTestServer::replaceSteps(const QString &path, const Json &steps) {
+    Json scenario = Json::object();
+    scenario[path.toStdString()] = steps;
+    impl_->call("PATCH", "/scenario", scenario.dump());
+}
+
 ConnectTestServer::Json ConnectTestServer::scenarioLeft() const {
     return impl_->call("GET", "/scenario");
 }

@@ -61,10 +61,12 @@ public:
     // The scenario: {"<procedure path>": [step, ...], ...}. Replaces it whole, or appends steps.
     void setScenario(const Json &scenario);
     void addSteps(const QString &path, const Json &steps);
+    // Replaces the steps of one path, leaving the others' as they are.
+    void replaceSteps(const QString &path, const Json &steps);
     // Steps left per path.
     Json scenarioLeft() const;
     // Every request since the start or the last take: {"seq", "procedure", "headers", "request",
-    // "aborted", "time"}, in arrival order.
+    // "fields", "aborted", "time"}, in arrival order ("fields" holds zero values and enum numbers).
     Json requestLog() const;
     Json takeRequestLog();
     // What the server has printed so far.

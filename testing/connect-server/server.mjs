@@ -25,7 +25,11 @@
 // as soon as the call arrives, unless the step asks for "lazyHeaders".
 //
 // Control port: GET /log (the requests so far, whole), DELETE /log (clears and answers them),
-// PUT /scenario (replaces it), POST /scenario (appends steps), GET /scenario (steps left per path).
+// PUT /scenario (replaces it), POST /scenario (appends steps), PATCH /scenario (replaces the steps
+// of the paths it names), GET /scenario (steps left per path).
+//
+// Each logged request carries "request" (protobuf JSON as sent: zero values left out) and
+// "fields" (every field, zero values too, enums as numbers), so a test can tell "" from absent.
 import fs from 'node:fs';
 import http from 'node:http';
 import http2 from 'node:http2';
@@ -191,7 +195,7 @@ function redacted(entry) {
     return Object.fromEntries(Object.entries(value)
       .map(([k, v]) => [k, /password|token|secret/i.test(k) ? '<redacted>' : scrub(v)]));
   };
-  return { ...entry, headers, request: scrub(entry.request) };
+  return { ...entry, headers, request: scrub(entry.request), fields: scrub(entry.fields) };
 }
 
 function print(event, fields) {
@@ -206,6 +210,7 @@ function startEntry(procedure, req, ctx) {
     procedure: procedure.path,
     headers,
     request: toJson(procedure.method.input, req),
+    fields: toJson(procedure.method.input, req, { alwaysEmitImplicit: true, enumAsInteger: true }),
     aborted: false,
     time: new Date().toISOString(),
   };
@@ -338,9 +343,10 @@ const control = http.createServer(async (req, res) => {
     const url = (req.url ?? '').split('?', 2)[0];
     if (url === '/log' && req.method === 'GET') return answer(res, 200, { requests: requestLog });
     if (url === '/log' && req.method === 'DELETE') return answer(res, 200, { requests: requestLog.splice(0) });
-    if (url === '/scenario' && (req.method === 'PUT' || req.method === 'POST')) {
+    if (url === '/scenario' && (req.method === 'PUT' || req.method === 'POST' || req.method === 'PATCH')) {
       const compiled = compileScenario(JSON.parse((await readBody(req)) || '{}'));
       if (req.method === 'PUT') scenario = compiled;
+      else if (req.method === 'PATCH') for (const [p, steps] of compiled) scenario.set(p, steps);
       else for (const [p, steps] of compiled) scenario.set(p, [...(scenario.get(p) ?? []), ...steps]);
       return answer(res, 200, { ok: true });
     }

@@ -57,14 +57,14 @@ struct ParsedStream {
 }  // namespace detail
 
 template <class Response>
-async::Future<Response> connectUnary(ConnectTransport &transport, QString path,
+async::Future<Response> connectUnary(ConnectCallTransport &transport, QString path,
                                      const google::protobuf::Message &request, ConnectCallOptions options) {
     return detail::parseUnary<Response>(
         transport.unary(std::move(path), encodeRequestBytes(request), std::move(options)));
 }
 
 template <class Response>
-async::Stream<Response> connectServerStream(ConnectTransport &transport, QString path,
+async::Stream<Response> connectServerStream(ConnectCallTransport &transport, QString path,
                                             const google::protobuf::Message &request,
                                             ConnectCallOptions options) {
     auto bytes = transport.serverStream(std::move(path), encodeRequestBytes(request), std::move(options));

@@ -27,7 +27,7 @@ namespace vexo::api {
 // vexo.report.v1beta2.ReportService
 class ReportServiceClient {
 public:
-    explicit ReportServiceClient(std::shared_ptr<ConnectTransport> transport)
+    explicit ReportServiceClient(std::shared_ptr<ConnectCallTransport> transport)
         : transport_(std::move(transport)) {}
     async::Stream<::vexo::report::v1beta2::LogCalls2Response> logCalls2(
         const ::vexo::report::v1beta2::LogCalls2Request &request, ConnectCallOptions options = {}) const {
@@ -43,13 +43,13 @@ public:
     }
 
 private:
-    std::shared_ptr<ConnectTransport> transport_;
+    std::shared_ptr<ConnectCallTransport> transport_;
 };
 
 // vexo.v1alpha6.AudioService
 class AudioServiceClient {
 public:
-    explicit AudioServiceClient(std::shared_ptr<ConnectTransport> transport)
+    explicit AudioServiceClient(std::shared_ptr<ConnectCallTransport> transport)
         : transport_(std::move(transport)) {}
     async::Future<::vexo::v1alpha6::AudioServiceGenerateTokenResponse> generateToken(
         const ::vexo::v1alpha6::AudioServiceGenerateTokenRequest &request,
@@ -60,13 +60,13 @@ public:
     }
 
 private:
-    std::shared_ptr<ConnectTransport> transport_;
+    std::shared_ptr<ConnectCallTransport> transport_;
 };
 
 // vexo.v1alpha6.DirectoryService
 class DirectoryServiceClient {
 public:
-    explicit DirectoryServiceClient(std::shared_ptr<ConnectTransport> transport)
+    explicit DirectoryServiceClient(std::shared_ptr<ConnectCallTransport> transport)
         : transport_(std::move(transport)) {}
     async::Future<::vexo::v1alpha6::DirectoryServiceListUsersResponse> listUsers(
         const ::vexo::v1alpha6::DirectoryServiceListUsersRequest &request,
@@ -105,13 +105,13 @@ public:
     }
 
 private:
-    std::shared_ptr<ConnectTransport> transport_;
+    std::shared_ptr<ConnectCallTransport> transport_;
 };
 
 // vexo.v1alpha6.GroupService
 class GroupServiceClient {
 public:
-    explicit GroupServiceClient(std::shared_ptr<ConnectTransport> transport)
+    explicit GroupServiceClient(std::shared_ptr<ConnectCallTransport> transport)
         : transport_(std::move(transport)) {}
     async::Future<::vexo::v1alpha6::GroupServiceListGroupsResponse> listGroups(
         const ::vexo::v1alpha6::GroupServiceListGroupsRequest &request,
@@ -143,13 +143,13 @@ public:
     }
 
 private:
-    std::shared_ptr<ConnectTransport> transport_;
+    std::shared_ptr<ConnectCallTransport> transport_;
 };
 
 // vexo.v1alpha6.InboundService
 class InboundServiceClient {
 public:
-    explicit InboundServiceClient(std::shared_ptr<ConnectTransport> transport)
+    explicit InboundServiceClient(std::shared_ptr<ConnectCallTransport> transport)
         : transport_(std::move(transport)) {}
     async::Future<::vexo::v1alpha6::InboundServiceListCampaignsResponse> listCampaigns(
         const ::vexo::v1alpha6::InboundServiceListCampaignsRequest &request,
@@ -181,13 +181,13 @@ public:
     }
 
 private:
-    std::shared_ptr<ConnectTransport> transport_;
+    std::shared_ptr<ConnectCallTransport> transport_;
 };
 
 // vexo.v1alpha6.MonitorService
 class MonitorServiceClient {
 public:
-    explicit MonitorServiceClient(std::shared_ptr<ConnectTransport> transport)
+    explicit MonitorServiceClient(std::shared_ptr<ConnectCallTransport> transport)
         : transport_(std::move(transport)) {}
     async::Stream<::vexo::v1alpha6::MonitorServiceWatchPresencesResponse> watchPresences(
         const ::vexo::v1alpha6::MonitorServiceWatchPresencesRequest &request,
@@ -226,13 +226,13 @@ public:
     }
 
 private:
-    std::shared_ptr<ConnectTransport> transport_;
+    std::shared_ptr<ConnectCallTransport> transport_;
 };
 
 // vexo.v1alpha6.OperatorService
 class OperatorServiceClient {
 public:
-    explicit OperatorServiceClient(std::shared_ptr<ConnectTransport> transport)
+    explicit OperatorServiceClient(std::shared_ptr<ConnectCallTransport> transport)
         : transport_(std::move(transport)) {}
     async::Future<::vexo::v1alpha6::OperatorServiceGetInfoResponse> getInfo(
         const ::vexo::v1alpha6::OperatorServiceGetInfoRequest &request,
@@ -306,13 +306,13 @@ public:
     }
 
 private:
-    std::shared_ptr<ConnectTransport> transport_;
+    std::shared_ptr<ConnectCallTransport> transport_;
 };
 
 // vexo.v1alpha6.OutboundService
 class OutboundServiceClient {
 public:
-    explicit OutboundServiceClient(std::shared_ptr<ConnectTransport> transport)
+    explicit OutboundServiceClient(std::shared_ptr<ConnectCallTransport> transport)
         : transport_(std::move(transport)) {}
     async::Future<::vexo::v1alpha6::OutboundServiceListCampaignsResponse> listCampaigns(
         const ::vexo::v1alpha6::OutboundServiceListCampaignsRequest &request,
@@ -393,13 +393,13 @@ public:
     }
 
 private:
-    std::shared_ptr<ConnectTransport> transport_;
+    std::shared_ptr<ConnectCallTransport> transport_;
 };
 
 // vexo.v1alpha6.QueueService
 class QueueServiceClient {
 public:
-    explicit QueueServiceClient(std::shared_ptr<ConnectTransport> transport)
+    explicit QueueServiceClient(std::shared_ptr<ConnectCallTransport> transport)
         : transport_(std::move(transport)) {}
     async::Future<::vexo::v1alpha6::QueueServiceListQueuesResponse> listQueues(
         const ::vexo::v1alpha6::QueueServiceListQueuesRequest &request,
@@ -452,13 +452,13 @@ public:
     }
 
 private:
-    std::shared_ptr<ConnectTransport> transport_;
+    std::shared_ptr<ConnectCallTransport> transport_;
 };
 
 // vexo.v1alpha6.SupervisorService
 class SupervisorServiceClient {
 public:
-    explicit SupervisorServiceClient(std::shared_ptr<ConnectTransport> transport)
+    explicit SupervisorServiceClient(std::shared_ptr<ConnectCallTransport> transport)
         : transport_(std::move(transport)) {}
     async::Future<::vexo::v1alpha6::SupervisorServiceSetUserStatusResponse> setUserStatus(
         const ::vexo::v1alpha6::SupervisorServiceSetUserStatusRequest &request,
@@ -469,7 +469,7 @@ public:
     }
 
 private:
-    std::shared_ptr<ConnectTransport> transport_;
+    std::shared_ptr<ConnectCallTransport> transport_;
 };
 
 }  // namespace vexo::api

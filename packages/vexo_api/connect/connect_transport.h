@@ -82,14 +82,28 @@ struct ConnectTransportOptions {
     KeepAliveHttp2Options http2{};
 };
 
-class ConnectTransport : public std::enable_shared_from_this<ConnectTransport> {
+// The two kinds of call the procedure stubs make, as the transport below gives them (the contract
+// at the top of this file). The program's one implementation is that HTTP/2 transport; tests put
+// a scripted one in its place, so the stubs and the repositories over them run unchanged.
+class ConnectCallTransport {
+public:
+    virtual ~ConnectCallTransport() = default;
+
+    virtual async::Future<QByteArray> unary(QString procedure, QByteArray message,
+                                            ConnectCallOptions options = {}) = 0;
+    virtual async::Stream<QByteArray> serverStream(QString procedure, QByteArray message,
+                                                   ConnectCallOptions options = {}) = 0;
+};
+
+class ConnectTransport : public ConnectCallTransport, public std::enable_shared_from_this<ConnectTransport> {
 public:
     ConnectTransport(async::Scheduler &scheduler, QUrl baseUrl, std::vector<ConnectInterceptor> interceptors,
                      ConnectTransportOptions options);
 
-    async::Future<QByteArray> unary(QString procedure, QByteArray message, ConnectCallOptions options = {});
+    async::Future<QByteArray> unary(QString procedure, QByteArray message,
+                                    ConnectCallOptions options = {}) override;
     async::Stream<QByteArray> serverStream(QString procedure, QByteArray message,
-                                           ConnectCallOptions options = {});
+                                           ConnectCallOptions options = {}) override;
 
     // The base URL with one trailing "/" removed.
     const QString &baseUrl() const { return base_; }

@@ -52,5 +52,22 @@ TEST(CanonicalId, AListWithTwoIdsEqualInCanonicalFormIsRefusedWithTheModelsText)
     requireUniqueCanonicalIds(std::vector<User>{}, idOf, "users", "Duplicate user id.");
 }
 
+TEST(CanonicalId, AnIdListIsTrimmedDeduplicatedOnTheFirstSpellingAndSortedByCanonicalForm) {
+    struct Case {
+        const char *name;
+        QStringList ids;
+        QStringList list;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {"first spelling kept", {" B ", "a", "b", ""}, {"a", "B"}},
+             {"code-unit order of the lower case", {"b", "_", "A"}, {"_", "A", "b"}},
+             {"blanks only", {" ", "\t", ""}, {}},
+             {"Cyrillic folds too", {"Ёж", "ёж", "Ад"}, {"Ад", "Ёж"}},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(canonicalIdList(c.ids), c.list);
+    }
+}
+
 }  // namespace
 }  // namespace vexo

@@ -10,7 +10,7 @@
 #include "platform/async/testing/future_matchers.h"
 #include "vexo_api/http2/http2_stream.h"
 #include "vexo_client_contracts/canonical_id.h"
-#include "vexo_client_services/tests/scripted_call.h"
+#include "vexo_client_services/testing/scripted_call.h"
 
 namespace vexo {
 namespace {
