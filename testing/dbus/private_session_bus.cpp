@@ -35,10 +35,12 @@ void writeFile(const QString &path, const QByteArray &content) {
 
 }  // namespace
 
-PrivateSessionBus::PrivateSessionBus() : probeName_(uniqueConnectionName(QStringLiteral("vexo-test-bus-probe-"))) {
+PrivateSessionBus::PrivateSessionBus()
+    : probeName_(uniqueConnectionName(QStringLiteral("vexo-test-bus-probe-"))) {
     if (!folder_.isValid()) throw std::runtime_error("Cannot make a temporary folder for the bus.");
     const QString config = folder_.filePath(QStringLiteral("session.conf"));
-    writeFile(config, QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+    writeFile(config, QStringLiteral(
+                          R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
@@ -57,9 +59,11 @@ PrivateSessionBus::PrivateSessionBus() : probeName_(uniqueConnectionName(QString
     ChildProcess::Options options;
     options.logFile = folder_.filePath(QStringLiteral("dbus-daemon.log"));
     daemon_.start(findProgram(QStringLiteral("dbus-daemon")),
-                  {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address")},
+                  {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                   QStringLiteral("--print-address")},
                   options);
-    static const QRegularExpression addressLine(QStringLiteral("^(unix:\\S+)$"), QRegularExpression::MultilineOption);
+    static const QRegularExpression addressLine(QStringLiteral("^(unix:\\S+)$"),
+                                                QRegularExpression::MultilineOption);
     const auto ready = daemon_.waitUntil(
         [&] {
             const auto match = addressLine.match(daemon_.log());
@@ -81,7 +85,9 @@ QDBusConnection PrivateSessionBus::connect(const QString &name) const {
     return QDBusConnection::connectToBus(address_, name);
 }
 
-void PrivateSessionBus::disconnect(const QString &name) const { QDBusConnection::disconnectFromBus(name); }
+void PrivateSessionBus::disconnect(const QString &name) const {
+    QDBusConnection::disconnectFromBus(name);
+}
 
 bool PrivateSessionBus::hasOwner(const QString &name) const {
     QDBusConnection probe = connect(probeName_);
@@ -114,7 +120,8 @@ void StandInNotificationServer::start() {
                     capabilities_.join(QLatin1Char(','))});
     if (process_.waitUntil([&] { return bus_.hasOwner(notificationsService); }, 15s) !=
         ChildProcess::Readiness::ready) {
-        throw std::runtime_error(("The notification server did not start:\n" + process_.log().right(4000)).toStdString());
+        throw std::runtime_error(
+            ("The notification server did not start:\n" + process_.log().right(4000)).toStdString());
     }
 }
 
@@ -132,8 +139,8 @@ QDBusMessage StandInNotificationServer::control(const QString &method, const QVa
     call.setArguments(arguments);
     const QDBusMessage reply = connection.call(call, QDBus::Block, 15000);
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        throw std::runtime_error(("The notification server did not answer " + method + ": " + reply.errorMessage())
-                                     .toStdString());
+        throw std::runtime_error(
+            ("The notification server did not answer " + method + ": " + reply.errorMessage()).toStdString());
     }
     return reply;
 }
@@ -168,11 +175,13 @@ DunstNotificationServer::DunstNotificationServer(const PrivateSessionBus &bus) :
     // Xvfb picks a free display and writes its number to the descriptor given, here its log.
     ChildProcess::Options displayOptions;
     displayOptions.logFile = folder_.filePath(QStringLiteral("xvfb.log"));
-    display_.start(findProgram(QStringLiteral("sh")),
-                   {QStringLiteral("-c"), QStringLiteral("exec \"$0\" -displayfd 1 -nolisten tcp -screen 0 800x600x24"),
-                    findProgram(QStringLiteral("Xvfb"))},
-                   displayOptions);
-    static const QRegularExpression displayLine(QStringLiteral("^(\\d+)$"), QRegularExpression::MultilineOption);
+    display_.start(
+        findProgram(QStringLiteral("sh")),
+        {QStringLiteral("-c"), QStringLiteral("exec \"$0\" -displayfd 1 -nolisten tcp -screen 0 800x600x24"),
+         findProgram(QStringLiteral("Xvfb"))},
+        displayOptions);
+    static const QRegularExpression displayLine(QStringLiteral("^(\\d+)$"),
+                                                QRegularExpression::MultilineOption);
     const auto displayReady = display_.waitUntil(
         [&] {
             const auto match = displayLine.match(display_.log());
@@ -194,8 +203,8 @@ DunstNotificationServer::DunstNotificationServer(const PrivateSessionBus &bus) :
     options.environment.insert(QStringLiteral("HOME"), folder_.path());
     options.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_.path());
     dunst_.start(findProgram(QStringLiteral("dunst")), {QStringLiteral("-config"), config}, options);
-    if (dunst_.waitUntil([&] { return bus_.hasOwner(QStringLiteral("org.freedesktop.Notifications")); }, 15s) !=
-        ChildProcess::Readiness::ready) {
+    if (dunst_.waitUntil([&] { return bus_.hasOwner(QStringLiteral("org.freedesktop.Notifications")); },
+                         15s) != ChildProcess::Readiness::ready) {
         throw std::runtime_error(("dunst did not start:\n" + dunst_.log().right(4000)).toStdString());
     }
 }
@@ -209,9 +218,10 @@ QString DunstNotificationServer::dunstctl(const QStringList &arguments) const {
     QProcess process;
     process.setProcessEnvironment(bus_.environment());
     process.start(findProgram(QStringLiteral("dunstctl")), arguments);
-    if (!process.waitForFinished(15000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        throw std::runtime_error(("dunstctl " + arguments.join(' ') + " failed: " +
-                                  QString::fromUtf8(process.readAllStandardError()))
+    if (!process.waitForFinished(15000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        throw std::runtime_error(("dunstctl " + arguments.join(' ') +
+                                  " failed: " + QString::fromUtf8(process.readAllStandardError()))
                                      .toStdString());
     }
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();

@@ -39,18 +39,23 @@ const QString controlPath = QStringLiteral("/control");
 const QString controlInterface = QStringLiteral("vexo.testing.NotificationServer");
 
 QJsonValue jsonOf(const QVariant &value) {
-    if (value.metaType() == QMetaType::fromType<QDBusVariant>()) return jsonOf(value.value<QDBusVariant>().variant());
+    if (value.metaType() == QMetaType::fromType<QDBusVariant>())
+        return jsonOf(value.value<QDBusVariant>().variant());
     switch (value.metaType().id()) {
-    case QMetaType::Bool: return value.toBool();
-    case QMetaType::UChar:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: return value.toLongLong();
-    case QMetaType::Double: return value.toDouble();
-    default: return value.toString();
+        case QMetaType::Bool:
+            return value.toBool();
+        case QMetaType::UChar:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return value.toLongLong();
+        case QMetaType::Double:
+            return value.toDouble();
+        default:
+            return value.toString();
     }
 }
 
@@ -88,7 +93,8 @@ public:
             open_[id] = message.service();
             QJsonObject hints;
             const QVariantMap hintMap = qdbus_cast<QVariantMap>(args[6]);
-            for (auto hint = hintMap.begin(); hint != hintMap.end(); ++hint) hints[hint.key()] = jsonOf(hint.value());
+            for (auto hint = hintMap.begin(); hint != hintMap.end(); ++hint)
+                hints[hint.key()] = jsonOf(hint.value());
             call["app_name"] = args[0].toString();
             call["replaces_id"] = qint64(replaces);
             call["app_icon"] = args[2].toString();
@@ -116,12 +122,14 @@ public:
         const QString member = message.member();
         const QVariantList args = message.arguments();
         if (member == QLatin1String("Calls")) {
-            return message.createReply(QString::fromUtf8(QJsonDocument(calls_).toJson(QJsonDocument::Compact)));
+            return message.createReply(
+                QString::fromUtf8(QJsonDocument(calls_).toJson(QJsonDocument::Compact)));
         }
         if (member == QLatin1String("InvokeAction") && args.size() == 2) {
             const quint32 id = args[0].toUInt();
             if (auto creator = open_.find(id); creator != open_.end()) {
-                send(creator->second, QStringLiteral("ActionInvoked"), {QVariant::fromValue(id), args[1].toString()});
+                send(creator->second, QStringLiteral("ActionInvoked"),
+                     {QVariant::fromValue(id), args[1].toString()});
             }
             return message.createReply();
         }
@@ -147,11 +155,13 @@ private:
         if (creator == open_.end()) return;
         const QString destination = creator->second;
         open_.erase(creator);
-        send(destination, QStringLiteral("NotificationClosed"), {QVariant::fromValue(id), QVariant::fromValue(reason)});
+        send(destination, QStringLiteral("NotificationClosed"),
+             {QVariant::fromValue(id), QVariant::fromValue(reason)});
     }
 
     void send(const QString &destination, const QString &name, const QVariantList &arguments) {
-        auto signal = QDBusMessage::createTargetedSignal(destination, notificationsPath, notificationsInterface, name);
+        auto signal =
+            QDBusMessage::createTargetedSignal(destination, notificationsPath, notificationsInterface, name);
         signal.setArguments(arguments);
         connection_.send(signal);
     }
@@ -172,7 +182,8 @@ public:
         if (message.type() != QDBusMessage::MethodCallMessage) return false;
         const QString expected = control_ ? controlInterface : notificationsInterface;
         if (!message.interface().isEmpty() && message.interface() != expected) return false;
-        QDBusConnection(connection).send(control_ ? server_.control(message) : server_.notifications(message));
+        QDBusConnection(connection)
+            .send(control_ ? server_.control(message) : server_.notifications(message));
         return true;
     }
 
@@ -186,7 +197,8 @@ private:
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("address"), QStringLiteral("The bus to serve on."), QStringLiteral("address")});
+    parser.addOption(
+        {QStringLiteral("address"), QStringLiteral("The bus to serve on."), QStringLiteral("address")});
     parser.addOption({QStringLiteral("capabilities"), QStringLiteral("Comma-separated capabilities."),
                       QStringLiteral("list"), QStringLiteral("body")});
     parser.process(app);
@@ -200,7 +212,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot connect: %s\n", qPrintable(connection.lastError().message()));
         return 1;
     }
-    Server server(connection, parser.value(QStringLiteral("capabilities")).split(QLatin1Char(','), Qt::SkipEmptyParts));
+    Server server(connection,
+                  parser.value(QStringLiteral("capabilities")).split(QLatin1Char(','), Qt::SkipEmptyParts));
     Object notifications(server, false);
     Object control(server, true);
     if (!connection.registerVirtualObject(notificationsPath, &notifications) ||

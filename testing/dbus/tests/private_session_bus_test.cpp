@@ -9,10 +9,11 @@ namespace vexo::testing {
 namespace {
 
 quint32 notify(QDBusConnection &connection, quint32 replaces) {
-    auto call = QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                               "org.freedesktop.Notifications", "Notify");
-    call.setArguments({QString("test"), QVariant::fromValue(replaces), QString(), QString("Title"), QString("Body"),
-                       QStringList(), QVariantMap(), -1});
+    auto call =
+        QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                       "org.freedesktop.Notifications", "Notify");
+    call.setArguments({QString("test"), QVariant::fromValue(replaces), QString(), QString("Title"),
+                       QString("Body"), QStringList(), QVariantMap(), -1});
     const QDBusMessage reply = connection.call(call, QDBus::Block, 15000);
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     return reply.arguments().value(0).toUInt();
