@@ -312,5 +312,34 @@ TEST_F(FreedesktopToasts, AFailedNotifyFailsTheShowWithTheDBusError) {
     }
 }
 
+// dunst is a server nobody here wrote: what it does with our toasts checks our reading of the protocol.
+// It keeps a toast on screen after its action, so the same toast is then closed.
+TEST(FreedesktopToastsOnDunst, ShowsTheToastAndReportsTheClickAndTheDismissal) {
+    async::QtScheduler scheduler;
+    vexo::testing::PrivateSessionBus bus;
+    vexo::testing::DunstNotificationServer dunst(bus);
+    std::vector<QString> responses;
+    {
+        FreedesktopToastService service(bus.connect("dunst-client"));
+        ASSERT_THAT(settled(service.initialize(
+                        identity, [&](const DesktopToastResponse &r) { responses.push_back(r.toString()); })),
+                    async::testing::CompletesWith(true));
+        EXPECT_TRUE(service.capabilities().contains("actions"));
+        DesktopToast shown = toast(1, "Входящий вызов", "call-1");
+        shown.duration = DesktopToastDuration::long_;
+        shown.buttons = {{"answer", "Ответить"}};
+        ASSERT_EQ(outcomeText(settled(service.show(shown))), "<value>");
+        EXPECT_TRUE(runUntil([&] { return dunst.dunstctl({"count", "displayed"}) == "1"; }));
+        dunst.dunstctl({"action", "0"});
+        ASSERT_TRUE(runUntil([&] { return !responses.empty(); }));
+        dunst.dunstctl({"close"});
+        ASSERT_TRUE(runUntil([&] { return responses.size() >= 2; }));
+        EXPECT_TRUE(runUntil([&] { return dunst.dunstctl({"count", "displayed"}) == "0"; }));
+        service.release().ignore();
+    }
+    bus.disconnect("dunst-client");
+    EXPECT_THAT(responses, ElementsAre("activated {call-1}", "dismissed {call-1}"));
+}
+
 }  // namespace
 }  // namespace vexo::os
