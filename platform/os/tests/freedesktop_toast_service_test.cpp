@@ -297,6 +297,21 @@ TEST_F(FreedesktopToasts, ForgetsTheOldServersToastsWhenItRestarts) {
     const QJsonArray notify = server_->calls("Notify");
     ASSERT_EQ(notify.size(), 1);
     EXPECT_EQ(notify[0].toObject()["replaces_id"].toInteger(), 0);
+    server_->invokeAction(serverIdOf(0), "default");  // the new server's signals reach us too
+    ASSERT_TRUE(runUntil([&] { return !responses_.empty(); }));
+    EXPECT_THAT(responses_, ElementsAre("activated {}"));
+}
+
+TEST_F(FreedesktopToasts, ReleaseEndsTheResponsesAndLeavesTheToastsOnScreen) {
+    start({"body"});
+    ASSERT_EQ(outcomeText(settled(service_.show(toast(1, "One", "p1")))), "<value>");
+    ASSERT_EQ(outcomeText(settled(service_.show(toast(2, "Two", "p2")))), "<value>");
+    ASSERT_EQ(outcomeText(settled(service_.release())), "<value>");
+    server_->invokeAction(serverIdOf(0), "default");
+    server_->close(serverIdOf(1), 2);
+    runUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(responses_.empty());
+    EXPECT_EQ(server_->calls("CloseNotification").size(), 0);
 }
 
 TEST_F(FreedesktopToasts, AFailedNotifyFailsTheShowWithTheDBusError) {
