@@ -22,6 +22,8 @@ packages=(
   kamailio kamailio-websocket-modules kamailio-tls-modules sip-tester
   # a private PulseAudio with a null sink that the playback tests play into and record from (parec)
   pulseaudio pulseaudio-utils
+  # desktop toasts: a private D-Bus session bus, and dunst under Xvfb as a real notification server
+  dbus-daemon dunst xvfb xauth
   # the WebRTC engine core: webrtcbin with libnice ICE, DTLS-SRTP and Opus, over GLib/GStreamer
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice libnice-dev
