@@ -47,5 +47,6 @@ std::vector<GallerySpecimen> buttonSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> glyphSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> inputSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> frameSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> navigationSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery
