@@ -48,5 +48,6 @@ std::vector<GallerySpecimen> glyphSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> inputSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> frameSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> navigationSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> indicatorSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery

@@ -21,7 +21,8 @@ QWidget *sectionBody(const VexoThemeData &theme) {
     column->setSpacing(theme.spacing().xs);
     column->addWidget(new TextLine(QStringLiteral("Вызовы"), text.subtitle));
     column->addWidget(new TextLine(QStringLiteral("Пропущенные и принятые вызовы за сегодня"), text.body));
-    column->addWidget(new TextLine(QStringLiteral("+7 (495) 123-45-67 · 00:42"), vexoMonospaceTextStyle(text.caption)));
+    column->addWidget(
+        new TextLine(QStringLiteral("+7 (495) 123-45-67 · 00:42"), vexoMonospaceTextStyle(text.caption)));
     column->addStretch();
     return content;
 }

@@ -29,7 +29,8 @@ QString keyed(const QString &suffix, const QString &id) {
 // The dimming barrier under the floating pane; a press on it closes the pane.
 class Barrier : public QWidget {
 public:
-    Barrier(std::function<void()> onPressed, QWidget *parent) : QWidget(parent), onPressed_(std::move(onPressed)) {
+    Barrier(std::function<void()> onPressed, QWidget *parent)
+        : QWidget(parent), onPressed_(std::move(onPressed)) {
         setObjectName(QStringLiteral("vexo-adaptive-navigation-overlay-barrier"));
     }
 
@@ -72,8 +73,9 @@ public:
         from_ = height_;
         to_ = target;
         if (!animation_) {
-            animation_ = std::make_unique<VexoAnimation>(async::Scheduler::current(), style_.selectionDuration,
-                                                         VexoCurve::easeOutCubic, [this] { tick(); });
+            animation_ =
+                std::make_unique<VexoAnimation>(async::Scheduler::current(), style_.selectionDuration,
+                                                VexoCurve::easeOutCubic, [this] { tick(); });
         }
         animation_->start();
     }
@@ -286,8 +288,8 @@ protected:
         if (showLabel_) {
             const int box = style_.toggleSize;
             painter.setPen(foreground());
-            vexoDrawTextLines(painter, QRect(box, 0, std::max(0, width() - box), height()), label_, labelFont(),
-                              style_.labelMaxLines);
+            vexoDrawTextLines(painter, QRect(box, 0, std::max(0, width() - box), height()), label_,
+                              labelFont(), style_.labelMaxLines);
         }
     }
 
@@ -479,8 +481,8 @@ public:
         };
         for (std::size_t index = 0; index < actions_.size(); ++index) {
             actions_[index]->setShowLabel(labels);
-            actions_[index]->setGeometry(entryRect(actionsTop_ + style.dividerWidth + style.itemGap +
-                                                   static_cast<int>(index) * step));
+            actions_[index]->setGeometry(
+                entryRect(actionsTop_ + style.dividerWidth + style.itemGap + static_cast<int>(index) * step));
         }
 
         list_->setGeometry(0, top, paneWidth, std::max(0, actionsTop_ - top));
@@ -488,7 +490,8 @@ public:
             {paneWidth, style.listTop + static_cast<int>(items_.size()) * step + style.listBottom});
         for (std::size_t index = 0; index < items_.size(); ++index) {
             items_[index]->setShowLabel(labels);
-            items_[index]->setGeometry(entryRect(style.listTop + style.itemGap + static_cast<int>(index) * step));
+            items_[index]->setGeometry(
+                entryRect(style.listTop + style.itemGap + static_cast<int>(index) * step));
         }
         update();
     }
@@ -518,8 +521,9 @@ private:
     }
 
     static NavigationItem *take(std::vector<NavigationItem *> &items, const QString &key) {
-        const auto found = std::find_if(items.begin(), items.end(),
-                                        [&](const NavigationItem *item) { return item->objectName() == key; });
+        const auto found = std::find_if(items.begin(), items.end(), [&](const NavigationItem *item) {
+            return item->objectName() == key;
+        });
         if (found == items.end()) return nullptr;
         NavigationItem *item = *found;
         items.erase(found);

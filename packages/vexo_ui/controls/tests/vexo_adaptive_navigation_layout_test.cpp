@@ -93,7 +93,8 @@ TEST(VexoAdaptiveNavigationLayoutTest, ThePaneFollowsTheWidthAndTheToggle) {
         EXPECT_EQ(stage.layout->showsLabels(), row.labels);
         EXPECT_EQ(stage.shows(stage.toggle()), row.toggle);
         EXPECT_EQ(stage.shows(stage.barrier()), row.barrier);
-        EXPECT_EQ(stage.layout->content()->geometry(), QRect(row.contentLeft, 4, row.width - row.contentLeft, 596));
+        EXPECT_EQ(stage.layout->content()->geometry(),
+                  QRect(row.contentLeft, 4, row.width - row.contentLeft, 596));
         EXPECT_EQ(stage.find(QStringLiteral("vexo-adaptive-navigation"))->width(),
                   static_cast<int>(row.pane) + (row.width < 640 ? 1 : 0));
         const QWidget *calls = stage.find(QStringLiteral("vexo-adaptive-navigation-calls"));
@@ -178,7 +179,8 @@ TEST(VexoAdaptiveNavigationLayoutTest, TheBadgeFollowsTheCountWhileShown) {
         int count;
         QString text;  // empty: no badge
     };
-    const Row rows[] = {{0, {}}, {7, QStringLiteral("7")}, {99, QStringLiteral("99")}, {120, QStringLiteral("99+")}};
+    const Row rows[] = {
+        {0, {}}, {7, QStringLiteral("7")}, {99, QStringLiteral("99")}, {120, QStringLiteral("99+")}};
     const QString key = QStringLiteral("vexo-adaptive-navigation-badge-calls");
     for (const Row &row : rows) {
         SCOPED_TRACE(row.count);
@@ -215,7 +217,8 @@ TEST(VexoAdaptiveNavigationLayoutTest, TheBadgeFollowsTheCountWhileShown) {
 TEST(VexoAdaptiveNavigationLayoutTest, SelectingAnotherDestinationMovesTheBar) {
     Stage stage(1000, 2);
     const auto bar = [&](const char *id) {
-        return stage.find(QStringLiteral("vexo-adaptive-navigation-indicator-") + QLatin1String(id))->height();
+        return stage.find(QStringLiteral("vexo-adaptive-navigation-indicator-") + QLatin1String(id))
+            ->height();
     };
     EXPECT_EQ(bar("calls"), 17);  // 16.8 px, painted smooth
     EXPECT_EQ(bar("queue"), 0);
