@@ -36,9 +36,10 @@ QWidget *bars(const VexoThemeData &theme) {
     const VexoColorScheme &colors = theme.colorScheme();
     const VexoTextTheme &text = theme.toolkitTheme().typography();
     const auto agents = [&](std::vector<int> values) {
-        return std::vector<VexoSegmentedIndicatorSegment>{{QStringLiteral("Готов"), values[0], colors.statusAvailable},
-                                                          {QStringLiteral("Перерыв"), values[1], colors.statusBreak},
-                                                          {QStringLiteral("Вызов"), values[2], colors.statusOnCall}};
+        return std::vector<VexoSegmentedIndicatorSegment>{
+            {QStringLiteral("Готов"), values[0], colors.statusAvailable},
+            {QStringLiteral("Перерыв"), values[1], colors.statusBreak},
+            {QStringLiteral("Вызов"), values[2], colors.statusOnCall}};
     };
     struct Case {
         QString caption;
@@ -78,7 +79,8 @@ QWidget *tooltip(const VexoThemeData &theme) {
                                                      {QStringLiteral("Пропущены"), 4, colors.danger},
                                                      {QStringLiteral("В очереди"), -1, colors.warning}},
           std::vector<VexoSegmentedIndicatorSegment>{{QStringLiteral("Отвечены"), 0, colors.success}}}) {
-        auto *indicator = new VexoSegmentedIndicator({.title = QStringLiteral("Вызовы"), .segments = segments});
+        auto *indicator =
+            new VexoSegmentedIndicator({.title = QStringLiteral("Вызовы"), .segments = segments});
         auto *label = new QLabel(indicator->tooltipText());
         label->setTextFormat(Qt::RichText);
         column->addWidget(label);
@@ -93,8 +95,10 @@ QWidget *tooltip(const VexoThemeData &theme) {
 std::vector<GallerySpecimen> indicatorSpecimens(const VexoThemeData &theme) {
     std::vector<GallerySpecimen> specimens;
     const int pad = theme.spacing().md;
-    specimens.push_back({QStringLiteral("segmented_bars"), specimenFrame(theme, bars(theme), QMargins(pad, pad, pad, pad))});
-    specimens.push_back({QStringLiteral("segmented_tooltip"), specimenFrame(theme, tooltip(theme), QMargins(pad, pad, pad, pad))});
+    specimens.push_back(
+        {QStringLiteral("segmented_bars"), specimenFrame(theme, bars(theme), QMargins(pad, pad, pad, pad))});
+    specimens.push_back({QStringLiteral("segmented_tooltip"),
+                         specimenFrame(theme, tooltip(theme), QMargins(pad, pad, pad, pad))});
     return specimens;
 }
 

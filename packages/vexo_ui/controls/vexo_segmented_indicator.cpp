@@ -86,7 +86,8 @@ protected:
         painter.fillRect(rect(), theme_.data().colorScheme().border);
         for (const QWidget *block : blocks_) {
             const int index = block->property("segment").toInt();
-            painter.fillRect(block->geometry(), owner_->props_.segments[static_cast<std::size_t>(index)].color);
+            painter.fillRect(block->geometry(),
+                             owner_->props_.segments[static_cast<std::size_t>(index)].color);
         }
     }
 
@@ -147,7 +148,10 @@ QString VexoSegmentedIndicator::accessibleText() const {
     QString text = props_.title;
     if (props_.segments.empty() || sum == 0) text += QStringLiteral(". ") + props_.emptyText;
     for (const VexoSegmentedIndicatorSegment &segment : props_.segments) {
-        text += QStringLiteral(". %1: %2 (%3)").arg(segment.label).arg(segment.value).arg(percentage(segment.value, sum));
+        text += QStringLiteral(". %1: %2 (%3)")
+                    .arg(segment.label)
+                    .arg(segment.value)
+                    .arg(percentage(segment.value, sum));
     }
     return text + QStringLiteral(". Итого: %1").arg(sum);
 }
@@ -156,10 +160,12 @@ QString VexoSegmentedIndicator::tooltipText() const {
     const VexoThemeData &theme = theme_.data();
     const VexoColorScheme &colors = theme.colorScheme();
     const qint64 sum = total();
-    QString html = QStringLiteral("<div style=\"font-size:%1px; color:%2\"><span style=\"font-weight:600\">%3</span>")
-                       .arg(style_.tooltipSize)
-                       .arg(colors.textPrimary.name(QColor::HexRgb), props_.title.toHtmlEscaped());
-    if (props_.segments.empty() || sum == 0) html += QStringLiteral("<br>") + colored(colors.textMuted, props_.emptyText.toHtmlEscaped());
+    QString html =
+        QStringLiteral("<div style=\"font-size:%1px; color:%2\"><span style=\"font-weight:600\">%3</span>")
+            .arg(style_.tooltipSize)
+            .arg(colors.textPrimary.name(QColor::HexRgb), props_.title.toHtmlEscaped());
+    if (props_.segments.empty() || sum == 0)
+        html += QStringLiteral("<br>") + colored(colors.textMuted, props_.emptyText.toHtmlEscaped());
     for (const VexoSegmentedIndicatorSegment &segment : props_.segments) {
         html += QStringLiteral("<br>") + colored(segment.color, QStringLiteral("■&nbsp;&nbsp;")) +
                 segment.label.toHtmlEscaped() + QStringLiteral(": ") +

@@ -27,7 +27,8 @@ struct VexoSegmentedIndicatorSegment {
     QString label;
     int value = 0;
     QColor color;
-    friend bool operator==(const VexoSegmentedIndicatorSegment &, const VexoSegmentedIndicatorSegment &) = default;
+    friend bool operator==(const VexoSegmentedIndicatorSegment &,
+                           const VexoSegmentedIndicatorSegment &) = default;
 };
 
 class VexoSegmentedIndicator : public QWidget {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QWheelEvent>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -12,6 +14,7 @@
 
 #include "platform/async/fake_scheduler.h"
 #include "vexo_ui/foundation/vexo_theme.h"
+#include "vexo_ui/testing/render.h"
 
 namespace vexo {
 namespace {
@@ -83,7 +86,7 @@ TEST(VexoAdaptiveNavigationLayoutTest, ThePaneFollowsTheWidthAndTheToggle) {
         {500, true, 220, true, true, true, 45},  // over the content, which keeps its width
     };
     for (const Row &row : rows) {
-        SCOPED_TRACE(testing::Message() << row.width << (row.toggled ? " toggled" : ""));
+        SCOPED_TRACE(::testing::Message() << row.width << (row.toggled ? " toggled" : ""));
         Stage stage(row.width);
         if (row.toggled) {
             QTest::mouseClick(stage.toggle(), Qt::LeftButton);
@@ -106,8 +109,21 @@ TEST(VexoAdaptiveNavigationLayoutTest, ThePaneFollowsTheWidthAndTheToggle) {
 TEST(VexoAdaptiveNavigationLayoutTest, APressOnTheBarrierClosesTheFloatingPane) {
     Stage stage(500);
     QTest::mouseClick(stage.toggle(), Qt::LeftButton);
+    stage.scheduler.advance(96ms);
+    EXPECT_EQ(stage.layout->content()->geometry().width(), 455);  // mid-run too
     stage.scheduler.advance(300ms);
     ASSERT_TRUE(stage.shows(stage.barrier()));
+    // What the user sees: the pane's surface at the left, the content dimmed by the scrim.
+    const QImage image = testing::renderWidget(stage.layout);
+    const VexoColorScheme &colors = VexoThemeData::defaultLight().colorScheme();
+    EXPECT_EQ(testing::pixelAt(image, QPoint(210, 580)), colors.surface);
+    EXPECT_EQ(testing::pixelAt(image, QPoint(220, 580)), colors.divider);
+    const QColor dimmed = testing::pixelAt(image, QPoint(480, 580));
+    const double a = colors.scrim.alphaF();
+    const auto over = [&](double under, double top) { return under * (1 - a) + top * a; };
+    EXPECT_NEAR(dimmed.redF(), over(colors.background.redF(), colors.scrim.redF()), 0.01);
+    EXPECT_NEAR(dimmed.greenF(), over(colors.background.greenF(), colors.scrim.greenF()), 0.01);
+    EXPECT_NEAR(dimmed.blueF(), over(colors.background.blueF(), colors.scrim.blueF()), 0.01);
     QTest::mouseClick(stage.barrier(), Qt::LeftButton, {}, QPoint(400, 300));
     EXPECT_FALSE(stage.layout->isExpanded());
     EXPECT_FALSE(stage.shows(stage.barrier()));
@@ -154,6 +170,36 @@ TEST(VexoAdaptiveNavigationLayoutTest, AToggleMidRunTurnsBackFromTheCurrentWidth
     EXPECT_GT(stage.layout->paneWidth(), midway - 5);  // no jump to either end
     stage.scheduler.advance(300ms);
     EXPECT_DOUBLE_EQ(stage.layout->paneWidth(), 44);
+}
+
+TEST(VexoAdaptiveNavigationLayoutTest, ALongListScrollsUnderTheWheelAndTheActionsStay) {
+    async::FakeScheduler scheduler;
+    VexoAdaptiveNavigationLayout::Props props;
+    for (int i = 0; i < 20; ++i) {
+        props.destinations.push_back(
+            {.id = QString::number(i), .label = QStringLiteral("Раздел %1").arg(i), .icon = VexoIcon::call});
+    }
+    props.actions = {
+        {.id = QStringLiteral("exit"), .label = QStringLiteral("Выйти"), .icon = VexoIcon::signOut}};
+    auto *layout = new VexoAdaptiveNavigationLayout(std::move(props));
+    VexoThemeScope scope(VexoThemeData::defaultLight(), layout);
+    scope.resize(1000, 300);
+    scope.show();
+    const auto top = [&](const QString &key) {
+        const QWidget *widget = layout->findChild<QWidget *>(key);
+        return widget->mapTo(layout, QPoint(0, 0)).y();
+    };
+    const QString last = QStringLiteral("vexo-adaptive-navigation-19");
+    const QString exit = QStringLiteral("vexo-adaptive-navigation-action-exit");
+    const int exitTop = top(exit);
+    ASSERT_GT(top(last), exitTop);  // below the fold
+    QWidget *list =
+        layout->findChild<QWidget *>(QStringLiteral("vexo-adaptive-navigation-0"))->parentWidget();
+    QWheelEvent wheel(QPointF(20, 20), list->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120 * 10),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list->parentWidget(), &wheel);
+    EXPECT_LT(top(last) + 30, exitTop);  // the last entry in sight above the actions
+    EXPECT_EQ(top(exit), exitTop);
 }
 
 TEST(VexoAdaptiveNavigationLayoutTest, TheUsersChoiceSurvivesCrossingTheBreakpoints) {

@@ -20,7 +20,8 @@ std::vector<VexoSegmentedIndicatorSegment> segments(const std::vector<int> &valu
     const QString labels[] = {QStringLiteral("Готов"), QStringLiteral("Перерыв"), QStringLiteral("Вызов")};
     const QColor fills[] = {colors().statusAvailable, colors().statusBreak, colors().statusOnCall};
     std::vector<VexoSegmentedIndicatorSegment> result;
-    for (std::size_t i = 0; i < values.size(); ++i) result.push_back({labels[i % 3], values[i], fills[i % 3]});
+    for (std::size_t i = 0; i < values.size(); ++i)
+        result.push_back({labels[i % 3], values[i], fills[i % 3]});
     return result;
 }
 
@@ -34,7 +35,8 @@ struct Stage {
         scope->show();
     }
     QWidget *block(int index) const {
-        return indicator->findChild<QWidget *>(QStringLiteral("vexo-segmented-indicator-segment-%1").arg(index));
+        return indicator->findChild<QWidget *>(
+            QStringLiteral("vexo-segmented-indicator-segment-%1").arg(index));
     }
     std::unique_ptr<VexoThemeScope> scope;
     VexoSegmentedIndicator *indicator = nullptr;
@@ -95,7 +97,8 @@ TEST(VexoSegmentedIndicatorTest, TheTooltipMarksEachSegmentInItsColourWithMonosp
     Stage stage({1, 0, 2});
     const QString tooltip = stage.indicator->track()->toolTip();
     EXPECT_TRUE(Qt::mightBeRichText(tooltip));
-    EXPECT_TRUE(tooltip.contains(QStringLiteral("<span style=\"color:%1\">■").arg(colors().statusOnCall.name())));
+    EXPECT_TRUE(
+        tooltip.contains(QStringLiteral("<span style=\"color:%1\">■").arg(colors().statusOnCall.name())));
     EXPECT_TRUE(tooltip.contains(vexoMonospaceFamily()));
     EXPECT_TRUE(tooltip.contains(QStringLiteral("2&nbsp;&nbsp;(66,7 %)")));
     EXPECT_TRUE(tooltip.contains(QStringLiteral("Итого: ")));
