@@ -246,17 +246,21 @@ TEST(VexoAdaptiveNavigationLayoutTest, TheBadgeFollowsTheCountWhileShown) {
     }
 
     Stage stage(1000, 7);
-    stage.badge->setValue(8);
+    // Each change is followed by the microtasks the event loop would run before the next paint.
+    const auto set = [&](int count) {
+        stage.badge->setValue(count);
+        stage.scheduler.runUntilIdle();
+    };
+    set(8);
     EXPECT_EQ(stage.find<QLabel>(key)->text(), QStringLiteral("8"));
-    stage.badge->setValue(0);
+    set(0);
     EXPECT_EQ(stage.find<QLabel>(key), nullptr);
     stage.scope->hide();
-    stage.badge->setValue(3);  // not listened to while hidden
+    set(3);  // not listened to while hidden
     stage.scope->show();
     ASSERT_NE(stage.find<QLabel>(key), nullptr);
     EXPECT_EQ(stage.find<QLabel>(key)->text(), QStringLiteral("3"));
-    stage.scheduler.runUntilIdle();
-    stage.badge->setValue(150);
+    set(150);
     EXPECT_EQ(stage.find<QLabel>(key)->text(), QStringLiteral("99+"));
 }
 
