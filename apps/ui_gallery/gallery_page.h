@@ -50,5 +50,7 @@ std::vector<GallerySpecimen> inputSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> frameSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> notificationSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> tableSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> navigationSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> indicatorSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery
