@@ -199,6 +199,11 @@ TEST_F(ShippedLibrary, TwoEnginesCallHoldResumeMuteAndCloseWithoutSipBetweenThem
 // it mid-call, as it does for a device that went away. Each engine's capture fails, and each media
 // engine fails the call that microphone fed, with the engine's reason.
 TEST_F(ShippedLibrary, AMicrophoneThatDiesMidCallFailsTheCallItFeedsWithTheEnginesReason) {
+#if defined(__SANITIZE_THREAD__)
+    // The PulseAudio fixture's tools are child processes started while the engines' threads run,
+    // and the thread sanitizer does not follow a fork of a program with threads.
+    GTEST_SKIP() << "the thread sanitizer does not support fork in a program with threads";
+#endif
     vexo::testing::PulseAudioServer &pulse = vexo::testing::sharedPulseAudio();
     const vexo::testing::AudioClientDevices devices = pulse.addClient("alice");
     pulse.useInThisProcess(devices);
