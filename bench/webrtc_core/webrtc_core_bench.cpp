@@ -204,24 +204,31 @@ void TenSimultaneousCalls(benchmark::State &state) {
 }
 BENCHMARK(TenSimultaneousCalls)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Two hundred calls set up until both sides hear each other, then torn down: the resident memory
-// after the first, the tenth, the fiftieth, the hundredth and the two hundredth.
+// Four hundred calls set up until both sides hear each other, then torn down: the resident memory
+// after the first, the tenth, the fiftieth, the hundredth, the two hundredth and the four hundredth
+// (growth that levels off is the allocator's arenas and fragmentation; what a call leaves behind
+// grows the same from 200 to 400 as from 100 to 200).
+constexpr int kCycles = 400;
 void SetUpAndTearDownCycles(benchmark::State &state) {
     const auto root = benchRoot();
     Engine a(1000, root, "a"), b(600, root, "b");
     const long start = statusKilobytes("VmRSS:");
     std::map<int, long> rss;
     std::map<int, double> heap;  // bytes in use by malloc: a leak, where RSS also shows fragmentation
+    std::map<int, long> threads;
+    std::map<int, double> mapped;  // malloc's own mappings (large blocks), outside the heap figure
     for (auto _ : state) {
-        for (int i = 1; i <= 200; ++i) {
+        for (int i = 1; i <= kCycles; ++i) {
             clearPlayout(a);
             clearPlayout(b);
             const Pair pair = connect(a, b, true);
             (void)a.playout.waitForTone(0, 600);
             (void)b.playout.waitForTone(0, 1000);
             hangUp(a, b, pair);
-            if (i == 1 || i == 10 || i == 50 || i == 100 || i == 200) {
+            if (i == 1 || i == 10 || i == 50 || i == 100 || i == 200 || i == kCycles) {
                 rss[i] = statusKilobytes("VmRSS:");
+                threads[i] = statusKilobytes("Threads:");
+                mapped[i] = static_cast<double>(mallinfo2().hblkhd) / 1024.0;
                 // Less what the harness keeps of every completion: the engines' growth alone.
                 const std::size_t harness = a.completions.retainedBytes() + b.completions.retainedBytes();
                 heap[i] = static_cast<double>(mallinfo2().uordblks - harness) / 1024.0;
@@ -230,10 +237,19 @@ void SetUpAndTearDownCycles(benchmark::State &state) {
     }
     for (const auto &[cycle, kb] : rss)
         state.counters["rss_kb_growth_after_" + std::to_string(cycle)] = static_cast<double>(kb - start);
+    state.counters["threads_after_100"] = static_cast<double>(threads[100]);
+    state.counters["threads_after_400"] = static_cast<double>(threads[kCycles]);
+    state.counters["malloc_mapped_kb_100_to_400"] = mapped[kCycles] - mapped[100];
+    // What of the growth is memory malloc holds free (its arenas, fragments), given back at the end.
+    malloc_trim(0);
+    state.counters["rss_kb_growth_after_trim"] = static_cast<double>(statusKilobytes("VmRSS:") - start);
     state.counters["kb_per_cycle_50_to_100"] = static_cast<double>(rss[100] - rss[50]) / 50;
     state.counters["kb_per_cycle_100_to_200"] = static_cast<double>(rss[200] - rss[100]) / 100;
+    state.counters["kb_per_cycle_200_to_400"] =
+        static_cast<double>(rss[kCycles] - rss[200]) / (kCycles - 200);
     state.counters["heap_kb_per_cycle_50_to_100"] = (heap[100] - heap[50]) / 50;
     state.counters["heap_kb_per_cycle_100_to_200"] = (heap[200] - heap[100]) / 100;
+    state.counters["heap_kb_per_cycle_200_to_400"] = (heap[kCycles] - heap[200]) / (kCycles - 200);
     std::filesystem::remove_all(root);
 }
 BENCHMARK(SetUpAndTearDownCycles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -349,15 +365,16 @@ void plainCall(PlainPeer &a, PlainPeer &b) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-// The same two hundred cycles on two plain webrtcbin peers, for the growth a call leaves in
+// The same four hundred cycles on two plain webrtcbin peers, for the growth a call leaves in
 // GStreamer itself.
 void PlainWebrtcbinPairCycles(benchmark::State &state) {
     gst_init(nullptr, nullptr);
+    const long start = statusKilobytes("VmRSS:");
     std::map<int, double> heap;
     std::map<int, long> rss;
     int heard = 0;
     for (auto _ : state) {
-        for (int i = 1; i <= 200; ++i) {
+        for (int i = 1; i <= kCycles; ++i) {
             PlainPeer a, b;
             makePlainPeer(a, 1000);
             makePlainPeer(b, 600);
@@ -365,16 +382,23 @@ void PlainWebrtcbinPairCycles(benchmark::State &state) {
             heard += a.received >= 5 && b.received >= 5 ? 1 : 0;
             dropPlainPeer(a);
             dropPlainPeer(b);
-            if (i == 1 || i == 10 || i == 50 || i == 100 || i == 200) {
+            if (i == 1 || i == 10 || i == 50 || i == 100 || i == 200 || i == kCycles) {
                 rss[i] = statusKilobytes("VmRSS:");
                 heap[i] = static_cast<double>(mallinfo2().uordblks) / 1024.0;
             }
         }
     }
     state.counters["cycles_with_audio_both_ways"] = heard;
+    state.counters["rss_kb_growth_after_" + std::to_string(kCycles)] =
+        static_cast<double>(rss[kCycles] - start);
+    malloc_trim(0);
+    state.counters["rss_kb_growth_after_trim"] = static_cast<double>(statusKilobytes("VmRSS:") - start);
     state.counters["kb_per_cycle_100_to_200"] = static_cast<double>(rss[200] - rss[100]) / 100;
+    state.counters["kb_per_cycle_200_to_400"] =
+        static_cast<double>(rss[kCycles] - rss[200]) / (kCycles - 200);
     state.counters["heap_kb_per_cycle_50_to_100"] = (heap[100] - heap[50]) / 50;
     state.counters["heap_kb_per_cycle_100_to_200"] = (heap[200] - heap[100]) / 100;
+    state.counters["heap_kb_per_cycle_200_to_400"] = (heap[kCycles] - heap[200]) / (kCycles - 200);
 }
 BENCHMARK(PlainWebrtcbinPairCycles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -698,18 +698,28 @@ void Instance::readState(Bytes r) {
 
 // ---- Handles: numbers, never addresses, so a destroyed handle is recognised and never reused ----
 
-std::mutex registryMutex;
-std::unordered_map<std::uint64_t, std::shared_ptr<Instance>> registry;  // null once destroyed
-std::uint64_t nextHandle = 1;
+// Made on first use, under the guard of a local static: the library's initialisers run on the thread
+// that loaded it, and a second loader's thread would otherwise meet the table ordered only by the
+// dynamic loader's own lock.
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<std::uint64_t, std::shared_ptr<Instance>> instances;  // null once destroyed
+    std::uint64_t nextHandle = 1;
+};
+Registry &registry() {
+    static Registry table;
+    return table;
+}
 
 std::uint64_t handleNumber(EngineHandle handle) {
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
 }
 
 std::shared_ptr<Instance> find(EngineHandle handle) {
-    std::lock_guard lock(registryMutex);
-    const auto it = registry.find(handleNumber(handle));
-    return it == registry.end() ? nullptr : it->second;
+    Registry &table = registry();
+    std::lock_guard lock(table.mutex);
+    const auto it = table.instances.find(handleNumber(handle));
+    return it == table.instances.end() ? nullptr : it->second;
 }
 
 // ---- Core functions ----
@@ -739,9 +749,10 @@ std::uint32_t createEngine(const void *parameters, EngineHandle *engine) {
         return kStatusMalformedInput;
     try {
         auto instance = std::make_shared<Instance>();
-        std::lock_guard lock(registryMutex);
-        const std::uint64_t number = nextHandle++;
-        registry.emplace(number, std::move(instance));
+        Registry &table = registry();
+        std::lock_guard lock(table.mutex);
+        const std::uint64_t number = table.nextHandle++;
+        table.instances.emplace(number, std::move(instance));
         *engine = reinterpret_cast<EngineHandle>(static_cast<std::uintptr_t>(number));
         return kStatusOk;
     } catch (...) {
@@ -772,9 +783,10 @@ std::uint32_t checkEngine(EngineHandle engine) {
 std::uint32_t destroyEngine(EngineHandle engine) {
     std::shared_ptr<Instance> instance;
     {
-        std::lock_guard lock(registryMutex);
-        const auto it = registry.find(handleNumber(engine));
-        if (it == registry.end()) return kStatusNoSuchInstance;
+        Registry &table = registry();
+        std::lock_guard lock(table.mutex);
+        const auto it = table.instances.find(handleNumber(engine));
+        if (it == table.instances.end()) return kStatusNoSuchInstance;
         if (!it->second) return kStatusAlreadyDestroyed;
         // Refused rather than deadlocked: the instance stays whole and usable, and is destroyed
         // from any thread that is not running one of its callbacks.

@@ -1,5 +1,10 @@
 #include "testing/pulseaudio/pulse_audio_server.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +16,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -50,6 +56,8 @@ struct PulseAudioServer::Impl {
     ChildProcess keepAlive;
     std::map<QString, std::pair<AudioClientDevices, std::vector<std::unique_ptr<ChildProcess>>>> clients;
 
+    bool commandLine = false;  // the daemon's command line socket is loaded
+
     QString path(const QString &name) const { return folder.filePath(name); }
 };
 
@@ -69,7 +77,8 @@ void keepRunning(ChildProcess &process, const PulseAudioServer &server, const QS
                   options);
 }
 
-void pactl(const PulseAudioServer &server, const QStringList &arguments) {
+// What pactl printed; std::runtime_error when it failed.
+QString pactl(const PulseAudioServer &server, const QStringList &arguments) {
     QProcess process;
     process.setProcessEnvironment(server.clientEnvironment());
     process.start(findProgram("pactl"), arguments);
@@ -79,6 +88,47 @@ void pactl(const PulseAudioServer &server, const QStringList &arguments) {
             ("pactl " + arguments.join(' ') + " failed: " + QString::fromUtf8(process.readAllStandardError()))
                 .toStdString());
     }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Sends one command to the daemon's command line socket and returns what it answered before it
+// fell quiet (a command that succeeds answers nothing but the prompt).
+QByteArray commandLine(const QString &socketPath, const QByteArray &command) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error("No socket for the daemon's command line.");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = socketPath.toLocal8Bit();
+    if (static_cast<std::size_t>(path.size()) >= sizeof address.sun_path) {
+        ::close(fd);
+        throw std::runtime_error("The daemon's command line socket path is too long.");
+    }
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        ::write(fd, command.constData(), static_cast<std::size_t>(command.size())) != command.size()) {
+        ::close(fd);
+        throw std::runtime_error("The daemon's command line did not take the command.");
+    }
+    QByteArray answer;
+    pollfd ready{fd, POLLIN, 0};
+    char buffer[512];
+    while (::poll(&ready, 1, 500) > 0) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<qsizetype>(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
+// The first column of each line of a short listing whose second column is `second`.
+QStringList indicesWhere(const QString &listing, const QString &second) {
+    QStringList out;
+    for (const QString &line : listing.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList columns = line.split('\t');
+        if (columns.size() >= 2 && columns.at(1) == second) out << columns.at(0);
+    }
+    return out;
 }
 
 }  // namespace
@@ -204,6 +254,26 @@ AudioClientDevices PulseAudioServer::addClient(const QString &name) {
     }
     d.clients.emplace(name, std::make_pair(devices, std::move(streams)));
     return devices;
+}
+
+int PulseAudioServer::endRecordingsOf(const QString &source) {
+    Impl &d = *impl_;
+    const QStringList sources = indicesWhere(pactl(*this, {"list", "short", "sources"}), source);
+    if (sources.isEmpty()) throw std::runtime_error(("No such source: " + source).toStdString());
+    const QStringList recordings =
+        indicesWhere(pactl(*this, {"list", "short", "source-outputs"}), sources.first());
+    if (recordings.isEmpty()) return 0;
+    // pactl cannot end a stream; the daemon's command line can, on a socket of its own.
+    if (!d.commandLine) {
+        pactl(*this, {"load-module", "module-cli-protocol-unix", "socket=" + d.path("cli")});
+        d.commandLine = true;
+    }
+    for (const QString &index : recordings) {
+        const QByteArray said = commandLine(d.path("cli"), "kill-source-output " + index.toUtf8() + "\n");
+        if (said.contains("failed") || said.contains("No "))
+            throw std::runtime_error(("kill-source-output " + index + " failed: " + said).toStdString());
+    }
+    return static_cast<int>(recordings.size());
 }
 
 void PulseAudioServer::stop() {

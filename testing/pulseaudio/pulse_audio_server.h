@@ -83,6 +83,10 @@ public:
     // "<name>_mic_in" and "<name>_speaker", both sinks mono 48 kHz and kept running like the default
     // one. A second call with the same name answers the same devices. std::runtime_error on failure.
     AudioClientDevices addClient(const QString &name);
+    // Ends, as the server would for a device that went away, every stream recording from `source`
+    // (a source's name): its clients see the stream fail. How many there were; std::runtime_error
+    // when there is no such source or pactl fails.
+    int endRecordingsOf(const QString &source);
     // Ends the keep-alive stream and the daemon.
     void stop();
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "native/vexo_webrtc_native/core/hand_over.h"
 #include "native/vexo_webrtc_native/core/os_support.h"
 
 namespace vexo_webrtc_native::core {
@@ -104,6 +105,9 @@ bool CaptureSource::start(std::uint64_t generation, std::string &error) {
         sequence_ = 0;
     }
     pipeline_ = pipeline;
+    // The source is the streaming thread's from its first block (onSamples), once GStreamer has
+    // started that thread.
+    handOverRelease(this);
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         error = "The capture device could not be started.";
         stop();
@@ -149,7 +153,12 @@ CaptureCounters CaptureSource::counters() const {
     return counters_;
 }
 
+// On the streaming thread, under the lock from first to last: stop() takes it once the pipeline is
+// NULL, so everything a block did (the feeds it pushed to, the handler it called) is over before the
+// source is restarted or destroyed.
 void CaptureSource::onSamples(GstElement *sink) {
+    handOverAcquire(this);
+    std::lock_guard lock(mutex_);
     GstSample *sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
     if (sample == nullptr) return;
     GstBuffer *buffer = gst_sample_get_buffer(sample);
@@ -162,25 +171,21 @@ void CaptureSource::onSamples(GstElement *sink) {
         gst_buffer_unmap(buffer, &map);
     }
     block.sampleMicros = g_get_monotonic_time();
-    {
-        std::lock_guard lock(mutex_);
-        block.sequence = ++sequence_;
-        // The level is of this block alone, so its samples began one block's length earlier: a
-        // listener that refuses levels measured before a command completed can tell them apart.
-        block.startMicros =
-            block.sampleMicros -
-            static_cast<std::int64_t>(frames * 1'000'000 / (kCaptureRateHz * kCaptureChannels));
-        block.generation = counters_.generation;
-        counters_.frames += frames;
-        counters_.lastProgressMicros = block.sampleMicros;
-        // Each call's pipeline has its own base time: the buffer loses its timestamps and the
-        // call's appsrc stamps it on arrival.
-        for (GstElement *feed : feeds_) {
-            GstBuffer *copy = gst_buffer_copy(buffer);
-            GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
-            GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
-            gst_app_src_push_buffer(GST_APP_SRC(feed), copy);
-        }
+    block.sequence = ++sequence_;
+    // The level is of this block alone, so its samples began one block's length earlier: a
+    // listener that refuses levels measured before a command completed can tell them apart.
+    block.startMicros = block.sampleMicros -
+                        static_cast<std::int64_t>(frames * 1'000'000 / (kCaptureRateHz * kCaptureChannels));
+    block.generation = counters_.generation;
+    counters_.frames += frames;
+    counters_.lastProgressMicros = block.sampleMicros;
+    // Each call's pipeline has its own base time: the buffer loses its timestamps and the
+    // call's appsrc stamps it on arrival.
+    for (GstElement *feed : feeds_) {
+        GstBuffer *copy = gst_buffer_copy(buffer);
+        GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
+        GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
+        gst_app_src_push_buffer(GST_APP_SRC(feed), copy);
     }
     gst_sample_unref(sample);
     if (onBlock_) onBlock_(block);

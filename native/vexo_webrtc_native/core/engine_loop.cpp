@@ -5,15 +5,19 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "native/vexo_webrtc_native/core/hand_over.h"
+
 namespace vexo_webrtc_native::core {
 namespace {
 
 gboolean runOnce(gpointer data) {
+    handOverAcquire(data);
     (*static_cast<std::function<void()> *>(data))();
     return G_SOURCE_REMOVE;
 }
 
 gboolean runRepeatedly(gpointer data) {
+    handOverAcquire(data);
     return (*static_cast<std::function<bool()> *>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
@@ -39,8 +43,11 @@ void EngineLoop::post(std::function<void()> task) {
     // caller is the engine thread itself.
     GSource *source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, runOnce, new std::function<void()>(std::move(task)),
+    auto *queued = new std::function<void()>(std::move(task));
+    g_source_set_callback(source, runOnce, queued,
                           [](gpointer data) { delete static_cast<std::function<void()> *>(data); });
+    // The task and everything this thread did before it are the engine thread's once it runs.
+    handOverRelease(queued);
     g_source_attach(source, context_);
     g_source_unref(source);
 }
@@ -65,8 +72,10 @@ void EngineLoop::invoke(const std::function<void()> &task) {
 
 void EngineLoop::every(unsigned millis, std::function<bool()> task) {
     GSource *source = g_timeout_source_new(millis);
-    g_source_set_callback(source, runRepeatedly, new std::function<bool()>(std::move(task)),
+    auto *queued = new std::function<bool()>(std::move(task));
+    g_source_set_callback(source, runRepeatedly, queued,
                           [](gpointer data) { delete static_cast<std::function<bool()> *>(data); });
+    handOverRelease(queued);
     g_source_attach(source, context_);
     g_source_unref(source);
 }

@@ -17,12 +17,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "native/vexo_webrtc_native/call_negotiation.h"
 #include "native/vexo_webrtc_native/core/capture_source.h"
 #include "native/vexo_webrtc_native/core/engine_loop.h"
 #include "native/vexo_webrtc_native/core/engine_settings.h"
+#include "native/vexo_webrtc_native/core/hand_over.h"
 #include "native/vexo_webrtc_native/engine_core.h"
 
 namespace vexo_webrtc_native::core {
@@ -116,6 +118,23 @@ struct GstCall {
     std::atomic<bool> peerVerified{false};
     bool playoutCounted = false;  // the engine's count of playing calls includes this one
     std::weak_ptr<GstCall> self;
+
+    // webrtcbin's signals run on its streaming threads, which GStreamer starts and (when the pipeline
+    // goes to NULL) stops on orderings of its own. The call is handed to them once it is ready for
+    // its handlers (publish, before the pipeline plays; each handler begins with streamingEntered);
+    // a handler runs holding `streaming`, which the engine thread takes once the stop has returned
+    // (streamingStopped), so that what a handler read or did is over before the engine changes or
+    // frees it.
+    std::mutex streaming;
+    void publish() const { handOverRelease(this); }
+    void streamingEntered() const { handOverAcquire(this); }
+    void streamingStopped() { std::lock_guard lock(streaming); }
+    // On a streaming thread: the call as its handlers may keep it.
+    std::weak_ptr<GstCall> streamingSelf() {
+        streamingEntered();
+        std::lock_guard lock(streaming);
+        return self;
+    }
 };
 
 }  // namespace vexo_webrtc_native::core

@@ -23,6 +23,7 @@
 #include "native/vexo_webrtc_native/core/engine_loop.h"
 #include "native/vexo_webrtc_native/core/engine_settings.h"
 #include "native/vexo_webrtc_native/core/gst_call.h"
+#include "native/vexo_webrtc_native/core/hand_over.h"
 #include "native/vexo_webrtc_native/core/microphone_session.h"
 #include "native/vexo_webrtc_native/core/os_support.h"
 #include "native/vexo_webrtc_native/core/sdp_text.h"
@@ -64,9 +65,6 @@ constexpr const char *kRequiredElements[] = {"webrtcbin",    "nicesrc",      "ni
                                              "rtpopusdepay", "appsrc",       "appsink",       "volume",
                                              "valve",        "audioconvert", "audioresample", "queue"};
 
-std::once_flag gstInitOnce;
-std::string gstInitError;
-
 // The core's own reasons go to the engine's log (standard error): the completion record has no room
 // for them, and the application sees only the failure.
 void logReason(const std::string &what) {
@@ -74,6 +72,10 @@ void logReason(const std::string &what) {
 }
 
 void initGStreamer() {
+    // Both made on first use, under the guard of a local static: the library may be loaded on one
+    // thread and its first engine made on another.
+    static std::once_flag gstInitOnce;
+    static std::string gstInitError;
     std::call_once(gstInitOnce, [] {
         GError *error = nullptr;
         if (!gst_init_check(nullptr, nullptr, &error)) {
@@ -154,9 +156,16 @@ struct SenderCounters {
 // which drops it (closing the file) once its streaming thread is gone.
 struct PlayoutFile {
     std::FILE *file = nullptr;
+    // Held by each write on the streaming thread and by the close: the appsink's thread is stopped
+    // inside GStreamer, whose own ordering of the last write before the close is not ours to see.
+    std::mutex mutex;
     static void drop(gpointer data) {
         auto *self = static_cast<PlayoutFile *>(data);
-        if (self->file != nullptr) std::fclose(self->file);
+        {
+            std::lock_guard lock(self->mutex);
+            if (self->file != nullptr) std::fclose(self->file);
+            self->file = nullptr;
+        }
         delete self;
     }
 };
@@ -521,8 +530,13 @@ GstPromise *GstEngineCore::promise(std::function<void(GstPromise *)> reply) {
         GstEngineCore *core;
         std::function<void(GstPromise *)> reply;
     };
+    auto *hop = new Hop{this, std::move(reply)};
+    // webrtcbin answers on a thread of its own, after its queue (which the sanitizer cannot see)
+    // has taken the promise from ours.
+    handOverRelease(hop);
     return gst_promise_new_with_change_func(
         [](GstPromise *answered, gpointer data) {
+            handOverAcquire(data);
             auto *hop = static_cast<Hop *>(data);
             std::shared_ptr<GstPromise> held(gst_promise_ref(answered), gst_promise_unref);
             auto reply = hop->reply;
@@ -531,7 +545,7 @@ GstPromise *GstEngineCore::promise(std::function<void(GstPromise *)> reply) {
                 if (!core->stopped_) reply(held.get());
             });
         },
-        new Hop{this, std::move(reply)}, [](gpointer data) { delete static_cast<Hop *>(data); });
+        hop, [](gpointer data) { delete static_cast<Hop *>(data); });
 }
 
 CallPtr GstEngineCore::buildCall(CommandToken token, bool shared, int opusPt, std::string &error) {
@@ -544,6 +558,7 @@ CallPtr GstEngineCore::buildCall(CommandToken token, bool shared, int opusPt, st
     connectSignals(*call);
     if (!acquireSource(*call, error)) {
         gst_element_set_state(call->pipeline->pipeline(), GST_STATE_NULL);
+        call->streamingStopped();
         call->pipeline.reset();
         return nullptr;
     }
@@ -575,6 +590,7 @@ CallPtr GstEngineCore::buildCall(CommandToken token, bool shared, int opusPt, st
         ++liveCalls_;
         sender_.ref = call->handle;
     }
+    call->publish();
     if (gst_element_set_state(call->pipeline->pipeline(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         error = "The call pipeline could not be started.";
         closeCall(call);
@@ -592,7 +608,10 @@ void GstEngineCore::connectSignals(GstCall &call) {
                          if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
                          auto *core =
                              static_cast<GstEngineCore *>(g_object_get_data(G_OBJECT(webrtc), "core"));
-                         core->onPadAdded(*static_cast<GstCall *>(data), pad);
+                         auto *call = static_cast<GstCall *>(data);
+                         call->streamingEntered();
+                         std::lock_guard lock(call->streaming);
+                         core->onPadAdded(*call, pad);
                      }),
                      &call);
     g_signal_connect(webrtc, "on-ice-candidate",
@@ -600,7 +619,7 @@ void GstEngineCore::connectSignals(GstCall &call) {
                          if (candidate == nullptr || candidate[0] == '\0') return;
                          auto *core =
                              static_cast<GstEngineCore *>(g_object_get_data(G_OBJECT(webrtc), "core"));
-                         std::weak_ptr<GstCall> weak = static_cast<GstCall *>(data)->self;
+                         std::weak_ptr<GstCall> weak = static_cast<GstCall *>(data)->streamingSelf();
                          const std::string line = std::string("a=") + candidate + "\r\n";
                          core->loop_.post([weak, line] {
                              if (auto call = weak.lock()) {
@@ -616,7 +635,7 @@ void GstEngineCore::connectSignals(GstCall &call) {
                          if (state != GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE) return;
                          auto *core =
                              static_cast<GstEngineCore *>(g_object_get_data(G_OBJECT(webrtc), "core"));
-                         std::weak_ptr<GstCall> weak = static_cast<GstCall *>(data)->self;
+                         std::weak_ptr<GstCall> weak = static_cast<GstCall *>(data)->streamingSelf();
                          core->loop_.post([weak] {
                              auto call = weak.lock();
                              if (!call || call->gathered) return;
@@ -633,7 +652,7 @@ void GstEngineCore::connectSignals(GstCall &call) {
             GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
             g_object_get(webrtc, "connection-state", &state, nullptr);
             auto *core = static_cast<GstEngineCore *>(g_object_get_data(G_OBJECT(webrtc), "core"));
-            std::weak_ptr<GstCall> weak = static_cast<GstCall *>(data)->self;
+            std::weak_ptr<GstCall> weak = static_cast<GstCall *>(data)->streamingSelf();
             const auto code = static_cast<std::uint32_t>(state) + 1;
             core->loop_.post([core, weak, code] {
                 if (auto call = weak.lock()) core->onPeerState(*call, code);
@@ -686,7 +705,7 @@ void GstEngineCore::watchDtls(GstCall &call) {
                              g_object_get(dtls, "state", &state, nullptr);
                              if (state != GST_WEBRTC_DTLS_TRANSPORT_STATE_CONNECTED) return;
                              auto *core = static_cast<GstEngineCore *>(g_object_get_data(dtls, "core"));
-                             std::weak_ptr<GstCall> weak = static_cast<GstCall *>(data)->self;
+                             std::weak_ptr<GstCall> weak = static_cast<GstCall *>(data)->streamingSelf();
                              core->loop_.post([core, weak] {
                                  if (auto call = weak.lock()) core->provePeer(*call);
                              });
@@ -718,6 +737,7 @@ void GstEngineCore::teardown(GstCall &call) {
     // would leave a pad-added on one of them reading an empty pointer until the state change to NULL
     // has joined them.
     gst_element_set_state(call.pipeline->pipeline(), GST_STATE_NULL);
+    call.streamingStopped();
     call.pipeline.reset();
     std::lock_guard lock(stateMutex_);
     if (liveCalls_ > 0) --liveCalls_;
@@ -841,12 +861,17 @@ void GstEngineCore::onPadAdded(GstCall &call, GstPad *pad) {
         if (measured) {
             const std::string path =
                 settings_.testPlayoutDirectory + "/call-" + std::to_string(call.handle) + ".s16";
-            auto *file = new PlayoutFile{std::fopen(path.c_str(), "ab")};
+            auto *file = new PlayoutFile;
+            file->file = std::fopen(path.c_str(), "ab");
+            // The appsink's own streaming thread writes it, after GStreamer has started that thread.
+            handOverRelease(file);
             GstAppSinkCallbacks callbacks{};
             callbacks.new_sample = [](GstAppSink *appsink, gpointer data) -> GstFlowReturn {
+                handOverAcquire(data);
                 auto *out = static_cast<PlayoutFile *>(data);
                 GstSample *sample = gst_app_sink_pull_sample(appsink);
                 if (sample == nullptr) return GST_FLOW_OK;
+                std::lock_guard lock(out->mutex);
                 GstMapInfo map;
                 GstBuffer *buffer = gst_sample_get_buffer(sample);
                 if (out->file != nullptr && buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_READ)) {

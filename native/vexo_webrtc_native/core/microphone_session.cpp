@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "native/vexo_webrtc_native/abi/engine_abi.h"
+#include "native/vexo_webrtc_native/core/hand_over.h"
 #include "native/vexo_webrtc_native/core/os_support.h"
 
 namespace vexo_webrtc_native::core {
@@ -95,6 +96,8 @@ std::unique_ptr<MicrophoneSession> MicrophoneSession::start(const EngineSettings
             return G_SOURCE_CONTINUE;
         },
         session.get());
+    // The probes run on the streaming thread GStreamer starts.
+    handOverRelease(session.get());
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         error = "The capture device could not be started.";
         return nullptr;
@@ -109,6 +112,10 @@ MicrophoneSession::~MicrophoneSession() {
 void MicrophoneSession::release() {
     if (pipeline_ == nullptr) return;
     gst_element_set_state(pipeline_, GST_STATE_NULL);
+    {
+        // The probes run under the lock: the last of them is over before the session goes.
+        std::lock_guard lock(mutex_);
+    }
     if (bus_ != nullptr) {
         gst_bus_remove_watch(bus_);
         gst_object_unref(bus_);
@@ -119,6 +126,7 @@ void MicrophoneSession::release() {
 }
 
 void MicrophoneSession::onInput(const std::int16_t *samples, std::size_t count) {
+    handOverAcquire(this);
     const double level = rmsLevel(samples, count);
     bool full = false;
     {
@@ -130,11 +138,12 @@ void MicrophoneSession::onInput(const std::int16_t *samples, std::size_t count) 
             samples_.insert(samples_.end(), samples, samples + std::min(room, count));
             full = samples_.size() >= kRecordedFrames;
         }
+        if (full && onFull_) onFull_();
     }
-    if (full && onFull_) onFull_();
 }
 
 void MicrophoneSession::onProcessed(double level) {
+    handOverAcquire(this);
     std::lock_guard lock(mutex_);
     processedLevel_ = level;
     sawProcessed_ = true;

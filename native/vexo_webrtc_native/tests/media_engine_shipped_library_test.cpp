@@ -14,6 +14,7 @@
 
 #include "platform/async/fake_scheduler.h"
 #include "platform/engine/engine.h"
+#include "testing/pulseaudio/pulse_audio_server.h"
 #include "vexo_calling/media/sdp/sdp_direction.h"
 #include "vexo_calling_vexo_webrtc/vexo_rtc_media_engine.h"
 
@@ -35,6 +36,7 @@ vexo::DateTime wallClockNow() {
 struct Seen {
     QStringList log;
     std::vector<vexo::RtcMicrophoneLevelChangedEvent> levels;
+    std::vector<vexo::RtcMediaFailureEvent> failures;
     vexo::async::StreamSubscription events;
     vexo::async::StreamSubscription transitions;
 
@@ -42,8 +44,10 @@ struct Seen {
         events = media.events().listen([this](const RtcMediaEvent &event) {
             if (const auto *state = std::get_if<vexo::RtcMediaStateChangedEvent>(&event))
                 log.push_back("state " + vexo::wireName(state->state));
-            if (const auto *failure = std::get_if<vexo::RtcMediaFailureEvent>(&event))
+            if (const auto *failure = std::get_if<vexo::RtcMediaFailureEvent>(&event)) {
                 log.push_back("failure " + failure->failure.code());
+                failures.push_back(*failure);
+            }
             if (const auto *level = std::get_if<vexo::RtcMicrophoneLevelChangedEvent>(&event))
                 levels.push_back(*level);
             if (const auto *diagnostic = std::get_if<vexo::RtcMediaDiagnosticEvent>(&event)) {
@@ -188,6 +192,70 @@ TEST_F(ShippedLibrary, TwoEnginesCallHoldResumeMuteAndCloseWithoutSipBetweenThem
         settle(b.dispose());
         EXPECT_FALSE(seenB.saw("failure media.vexo_peer_failed"));
     }
+    EXPECT_TRUE(scheduler.uncaughtErrors().empty());
+}
+
+// Two engines on the microphone of a private PulseAudio; the server ends the streams recording from
+// it mid-call, as it does for a device that went away. Each engine's capture fails, and each media
+// engine fails the call that microphone fed, with the engine's reason.
+TEST_F(ShippedLibrary, AMicrophoneThatDiesMidCallFailsTheCallItFeedsWithTheEnginesReason) {
+#if defined(__SANITIZE_THREAD__)
+    // The PulseAudio fixture's tools are child processes started while the engines' threads run,
+    // and the thread sanitizer does not follow a fork of a program with threads.
+    GTEST_SKIP() << "the thread sanitizer does not support fork in a program with threads";
+#endif
+    vexo::testing::PulseAudioServer &pulse = vexo::testing::sharedPulseAudio();
+    const vexo::testing::AudioClientDevices devices = pulse.addClient("alice");
+    pulse.useInThisProcess(devices);
+    ::unsetenv("VEXO_WEBRTC_TEST_AUDIO");
+    ::unsetenv("VEXO_WEBRTC_TEST_PLAYOUT_DIR");
+    ::setenv("VEXO_WEBRTC_CAPTURE_DEVICE", devices.microphone.toUtf8().constData(), 1);
+    ::setenv("VEXO_WEBRTC_PLAYOUT_DEVICE", devices.speaker.toUtf8().constData(), 1);
+    vexo::testing::TonePlayer voice(pulse, devices.microphoneSink, 1000.0);
+
+    auto hostA = std::make_unique<vexo::engine::Engine>(scheduler);
+    auto hostB = std::make_unique<vexo::engine::Engine>(scheduler);
+    VexoWebRtcPluginCApiRegisterWithRegistrar(&hostA->registrar());
+    VexoWebRtcPluginCApiRegisterWithRegistrar(&hostB->registrar());
+    {
+        VexoRtcMediaEngine a(hostA->messenger());
+        VexoRtcMediaEngine b(hostB->messenger());
+        Seen seenA(a), seenB(b);
+        a.setSharedAudioCapture(true);
+        b.setSharedAudioCapture(true);
+        const CallId callA("a-to-b");
+        const CallId callB("b-from-a");
+        settle(a.applyRemoteDescription(callA, settle(b.createAnswer(callB, settle(a.createOffer(callA))))));
+        const auto measured = [](const Seen &seen) {
+            return std::any_of(seen.levels.begin(), seen.levels.end(), [](const auto &level) {
+                return level.quality == vexo::MicrophoneLevelQuality::measured && level.level > 0;
+            });
+        };
+        // Both captures hear the room before the microphone goes.
+        ASSERT_TRUE(runUntil([&] { return seenA.saw("state active") && measured(seenA) && measured(seenB); }))
+            << seenA.log.join("\n").toStdString();
+        EXPECT_TRUE(seenA.failures.empty() && seenB.failures.empty());
+
+        EXPECT_EQ(pulse.endRecordingsOf(devices.microphone), 2);
+        const auto failedWithReason = [](const Seen &seen, const CallId &call) {
+            return std::any_of(
+                seen.failures.begin(), seen.failures.end(), [&](const vexo::RtcMediaFailureEvent &f) {
+                    return f.callId == call && f.failure.code() == "media.vexo_capture_failed" &&
+                           f.failure.details().value("unavailableReason") == "nativeFailure";
+                });
+        };
+        EXPECT_TRUE(runUntil([&] {
+            return failedWithReason(seenA, callA) && failedWithReason(seenB, callB);
+        })) << "A: "
+            << seenA.log.join("\n").toStdString() << "\nB: " << seenB.log.join("\n").toStdString();
+
+        settle(a.close(callA));
+        settle(b.close(callB));
+        settle(a.dispose());
+        settle(b.dispose());
+    }
+    ::unsetenv("VEXO_WEBRTC_CAPTURE_DEVICE");
+    ::unsetenv("VEXO_WEBRTC_PLAYOUT_DEVICE");
     EXPECT_TRUE(scheduler.uncaughtErrors().empty());
 }
 

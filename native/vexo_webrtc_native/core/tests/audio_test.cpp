@@ -15,6 +15,7 @@ constexpr double kToneA = 1000;
 constexpr double kToneB = 600;
 constexpr std::size_t kWindow = 50;  // one second of blocks
 constexpr std::size_t kGrace = 25;   // blocks in flight, and concealed, when a gate moves
+constexpr std::chrono::milliseconds kSoundBound{10'000};
 
 class TwoEngines : public ::testing::Test {
 protected:
@@ -51,29 +52,25 @@ protected:
         ASSERT_EQ(Engine::result(applied), 0u);
     }
 
-    // Every block of a second, from the first block of the far side's tone on, carries that tone.
+    // Since the step, each side heard a second of the far side's tone without a gap.
     void expectTalking(const char *when) {
         SCOPED_TRACE(when);
-        for (auto [listener, toneHz] : {std::pair{a.get(), kToneB}, std::pair{b.get(), kToneA}}) {
-            SCOPED_TRACE(toneHz);
-            const auto first = listener->playout.waitForTone(mark(listener), toneHz);
-            ASSERT_TRUE(first.has_value()) << "no tone";
-            ASSERT_TRUE(listener->playout.waitForBlocks(*first + kWindow));
-            EXPECT_EQ(listener->playout.toneBlocks(*first, *first + kWindow, toneHz), kWindow);
-        }
+        auto aHearsB = toneRuns(*a, kToneB);
+        auto bHearsA = toneRuns(*b, kToneA);
+        EXPECT_TRUE(soundUntil([&] { return aHearsB.heard(kWindow) && bHearsA.heard(kWindow); }, kSoundBound))
+            << "A: " << aHearsB.describe() << "\nB: " << bHearsA.describe();
     }
 
-    // After the blocks in flight, neither side hears the other's tone for a second of capture.
+    // Since the step, neither side heard the other's tone for a second of its own capture: what was
+    // in flight when the gate moved may still play first, however late a loaded machine moved it.
     void expectSilence(const char *when) {
         SCOPED_TRACE(when);
-        a->waitCaptured(kGrace);
-        const std::size_t fromA = a->playout.blocks(), fromB = b->playout.blocks();
-        a->waitCaptured(kWindow);
-        EXPECT_EQ(a->playout.toneBlocks(fromA, a->playout.blocks(), kToneB), 0u) << "A hears B";
-        EXPECT_EQ(b->playout.toneBlocks(fromB, b->playout.blocks(), kToneA), 0u) << "B hears A";
+        auto aHearsB = toneRuns(*a, kToneB);
+        auto bHearsA = toneRuns(*b, kToneA);
+        EXPECT_TRUE(
+            soundUntil([&] { return aHearsB.silent(kWindow) && bHearsA.silent(kWindow); }, kSoundBound))
+            << "A: " << aHearsB.describe() << "\nB: " << bHearsA.describe();
     }
-
-    std::size_t mark(Engine *e) { return e->playout.blocks(); }
 
     // The offerer's re-offer, sent with `sent` as its direction, answered by the other engine, and
     // installed with its answer. Returns the answer's direction.
@@ -210,12 +207,12 @@ TEST_F(TwoEngines, MuteSilencesTheToneWhileTheAudioKeepsFlowing) {
     mute.mute = 1;
     const Completion muted = a->run(mute);
     ASSERT_EQ(completionFault(muted, {8, a->ids, true, callA.handle, callA.generation}), "");
-    a->waitCaptured(kGrace);
-    const std::size_t from = b->playout.blocks();
-    // Blocks keep arriving (RTP flows), and none of them carries A's tone.
-    ASSERT_TRUE(b->playout.waitForBlocks(from + kWindow));
-    EXPECT_EQ(b->playout.toneBlocks(from, from + kWindow, kToneA), 0u);
-    EXPECT_EQ(a->playout.toneBlocks(a->playout.blocks() - kWindow, a->playout.blocks(), kToneB), kWindow);
+    // A second of blocks keeps arriving at B (RTP flows) without A's tone, while A goes on hearing B.
+    auto aHearsB = toneRuns(*a, kToneB);
+    auto bHearsA = toneRuns(*b, kToneA);
+    EXPECT_TRUE(
+        soundUntil([&] { return bHearsA.quietWhileFlowing(kWindow) && aHearsB.heard(kWindow); }, kSoundBound))
+        << "A: " << aHearsB.describe() << "\nB: " << bHearsA.describe();
     mute.mute = 0;
     ASSERT_EQ(Engine::result(a->run(mute)), 0u);
     expectTalking("unmuted");

@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "native/vexo_webrtc_native/abi_layer.h"
@@ -118,6 +123,37 @@ public:
     Completions completions;
     std::uint64_t ids = 0;
 };
+
+// The bound of a wait for sound to come or go: the sanitizers' trees run the engines about three
+// times slower, and VEXO_TEST_TIME_SCALE stretches it again on a machine known to be busy.
+inline std::chrono::milliseconds soundBound(std::chrono::milliseconds bound) {
+    double scale = 1.0;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    scale = 3.0;
+#endif
+    if (const char *text = std::getenv("VEXO_TEST_TIME_SCALE")) {
+        const double extra = std::atof(text);
+        if (extra > 0) scale *= extra;
+    }
+    return std::chrono::milliseconds(static_cast<std::int64_t>(static_cast<double>(bound.count()) * scale));
+}
+
+// Polls `done` until it holds or `bound` has passed; whether it held.
+inline bool soundUntil(const std::function<bool()> &done, std::chrono::milliseconds bound) {
+    const auto until = std::chrono::steady_clock::now() + soundBound(bound);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// What `listener` heard of `hz` since now, with its own capture as the clock of silence.
+inline ToneRuns toneRuns(Engine &listener, double hz) {
+    return ToneRuns(listener.playout, hz, [&listener] {
+        return static_cast<std::size_t>(listener.capturedFrames() / kBlockSamples);
+    });
+}
 
 inline CommandSpec kind(std::uint32_t k, CallRef call = {}) {
     CommandSpec s;

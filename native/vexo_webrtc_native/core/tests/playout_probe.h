@@ -4,13 +4,18 @@
 // audio (16-bit mono 48 kHz) to a file in the engine's folder, and a small Goertzel detector tells
 // which 20 ms blocks carry a tone.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace playout_probe {
@@ -91,6 +96,78 @@ public:
 
 private:
     std::filesystem::path folder_;
+};
+
+// What one side heard since a step began, read forward run by run: heard when a run of consecutive
+// blocks of the tone at least that long came, silent when the listening side's own capture took that many
+// blocks since the last block of the tone (a held call's playout gets no blocks at all, a muted
+// one gets blocks without the tone), and quietWhileFlowing when a run of decoded blocks without the
+// tone came. A run that passed is found however late the test looks: a machine under load delays a
+// gate's change and a block here and there, where a share of a fixed window after a fixed grace
+// would count the late blocks against the call.
+class ToneRuns {
+public:
+    // `clock` counts the blocks the listening side has captured; without one, silence is not asked.
+    ToneRuns(const Playout &playout, double hz, std::function<std::size_t()> clock = {})
+        : playout_(playout), hz_(hz), clock_(std::move(clock)), next_(playout.blocks()), lastTone_(now()) {}
+
+    void update() {
+        const std::size_t have = playout_.blocks();
+        const auto x = playout_.samples(next_, have);
+        const std::size_t read = x.size() / kBlockSamples;
+        for (std::size_t i = 0; i < read; ++i) {
+            const bool tone = carriesTone(x.data() + i * kBlockSamples, kBlockSamples, hz_);
+            const char letter = tone ? 't' : 'q';
+            if (runs_.empty() || runs_.back().first != letter) runs_.push_back({letter, 0});
+            ++runs_.back().second;
+            if (tone) {
+                without_ = 0;
+                longestTone_ = std::max(longestTone_, ++tone_);
+                lastTone_ = now();
+            } else {
+                tone_ = 0;
+                longestWithout_ = std::max(longestWithout_, ++without_);
+            }
+        }
+        next_ += read;
+        longestQuiet_ = std::max(longestQuiet_, now() - lastTone_);
+    }
+    bool heard(std::size_t blocks) {
+        update();
+        return longestTone_ >= blocks;
+    }
+    bool silent(std::size_t blocks) {
+        update();
+        return longestQuiet_ >= blocks;
+    }
+    bool quietWhileFlowing(std::size_t blocks) {
+        update();
+        return longestWithout_ >= blocks;
+    }
+    // What was heard, run by run ("tone 0.30 s, other 0.04 s, …"), for a failure.
+    std::string describe() const {
+        std::ostringstream out;
+        out << hz_ << " Hz: longest tone run " << longestTone_ * 0.02 << " s, longest decoded run without "
+            << longestWithout_ * 0.02 << " s, longest quiet " << longestQuiet_ * 0.02 << " s of capture:";
+        constexpr std::size_t kShown = 24;
+        const std::size_t first = runs_.size() > kShown ? runs_.size() - kShown : 0;
+        if (first > 0) out << " … " << first << " runs,";
+        for (std::size_t i = first; i < runs_.size(); ++i)
+            out << (runs_[i].first == 't' ? " tone " : " other ") << runs_[i].second * 0.02 << " s";
+        if (runs_.empty()) out << " nothing decoded";
+        return out.str();
+    }
+
+private:
+    std::size_t now() const { return clock_ ? clock_() : 0; }
+
+    const Playout &playout_;
+    double hz_;
+    std::function<std::size_t()> clock_;
+    std::size_t next_;
+    std::size_t lastTone_;
+    std::size_t tone_ = 0, without_ = 0, longestTone_ = 0, longestWithout_ = 0, longestQuiet_ = 0;
+    std::vector<std::pair<char, std::size_t>> runs_;
 };
 
 }  // namespace playout_probe

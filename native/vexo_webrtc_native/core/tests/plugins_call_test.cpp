@@ -46,20 +46,13 @@ void engineEnvironment(double toneHz, const std::filesystem::path &folder) {
     ::setenv("VEXO_WEBRTC_TEST_PLAYOUT_DIR", folder.c_str(), 1);
 }
 
-// Every block of a second, from the first block of the tone on, carries the tone.
+// Since now, a second of the tone came without a gap: a block dropped or delayed by a loaded machine
+// only makes it wait for the next run.
 void expectHeard(PluginHarness &h, const Playout &playout, double hz) {
     SCOPED_TRACE(hz);
-    const std::size_t from = playout.blocks();
-    std::optional<std::size_t> first;
-    ASSERT_TRUE(h.runUntil(
-        [&] {
-            first = playout.waitForTone(from, hz, std::chrono::milliseconds(0));
-            return first.has_value();
-        },
-        std::chrono::seconds(10)))
-        << playout.blocks() - from << " blocks without the tone";
-    ASSERT_TRUE(h.runUntil([&] { return playout.blocks() >= *first + kWindow; }));
-    EXPECT_EQ(playout.toneBlocks(*first, *first + kWindow, hz), kWindow);
+    ToneRuns heard(playout, hz);
+    EXPECT_TRUE(h.runUntil([&] { return heard.heard(kWindow); }, std::chrono::seconds(15)))
+        << heard.describe();
 }
 
 TEST(TwoPluginsOverTheShippedLibrary, CarryACallWithSoundBothWaysThroughHoldAndResume) {

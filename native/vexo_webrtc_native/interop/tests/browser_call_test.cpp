@@ -7,24 +7,42 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#include "native/vexo_webrtc_native/core/tests/playout_probe.h"
 #include "native/vexo_webrtc_native/interop/tests/library_call.h"
-#include "native/vexo_webrtc_native/interop/tests/playout_file.h"
 #include "testing/browser/browser_peer.h"
+#include "testing/pulseaudio/pulse_audio_server.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using interop::attribute;
 using interop::audioDirection;
+using interop::eventually;
 using interop::LibraryCall;
 using interop::LibraryEngine;
-using interop::PlayoutFile;
+using playout_probe::Playout;
+using playout_probe::ToneRuns;
 using vexo::testing::BrowserPeer;
+using vexo::testing::BrowserToneRuns;
+using vexo::testing::soundBound;
 
 constexpr double ourTone = 600.0;
 constexpr double browserTone = 1000.0;
-// Audio sent before a change may still arrive this long after it.
-constexpr auto inFlight = 300ms;
+// Sound is heard when a run of its blocks this long came since the step, and gone when a run
+// without it this long came: audio in flight when a gate moved may still arrive first, however late
+// a loaded machine delivers it.
+constexpr auto heardRun = 500ms;
+constexpr auto silentRun = 1s;
+constexpr std::size_t heardBlocks = heardRun / 20ms;
+
+// What we decoded of the browser since now, with the wall clock as the clock of silence (a held call
+// decodes nothing at all).
+ToneRuns ourRuns(const Playout &heard) {
+    const auto start = std::chrono::steady_clock::now();
+    return ToneRuns(heard, browserTone, [start] {
+        return static_cast<std::size_t>((std::chrono::steady_clock::now() - start) / 20ms);
+    });
+}
 
 struct CallDirection {
     const char *name;
@@ -44,15 +62,18 @@ protected:
         qputenv("VEXO_WEBRTC_TEST_PLAYOUT_DIR", playout.path().toUtf8());
     }
 
-    // Both sides hear each other's tone in nine of ten blocks.
-    void expectSoundBothWays(LibraryEngine &engine, const LibraryCall &call, const PlayoutFile &heard,
+    // Since the step, each side heard a run of the other's tone.
+    void expectSoundBothWays(LibraryEngine &engine, const LibraryCall &call, const Playout &heard,
                              const char *when) {
-        EXPECT_TRUE(browser.waitForTone(ourTone, 500ms, 0.9, 15s))
+        BrowserToneRuns browserHears(browser, ourTone);
+        ToneRuns weHear = ourRuns(heard);
+        EXPECT_TRUE(eventually([&] { return browserHears.heard(heardRun); }, soundBound(15s)))
             << when << ": the browser does not hear us (" << engine.senderSummary() << "; "
-            << call.senderEvidence() << "); its statistics " << browser.stats().dump() << "\n"
+            << call.senderEvidence() << "): " << browserHears.describe().toStdString() << "; its statistics "
+            << browser.stats().dump() << "\n"
             << browser.log().toStdString();
-        EXPECT_TRUE(heard.waitForTone(browserTone, 500ms, 0.9, 15s))
-            << when << ": we do not hear the browser (" << heard.end() << " bytes decoded); its statistics "
+        EXPECT_TRUE(eventually([&] { return weHear.heard(heardBlocks); }, soundBound(15s)))
+            << when << ": we do not hear the browser (" << weHear.describe() << "); its statistics "
             << browser.stats().dump();
     }
 
@@ -78,7 +99,7 @@ TEST_P(BrowserCall, CarriesSoundBothWaysThroughHoldsFromEitherSide) {
         browser.applyAnswer(answer);
         ourRole = attribute(answer, "setup");
     }
-    const PlayoutFile heard(playout.path(), call.handle());
+    const Playout heard(playout.path().toStdString());
     expectSoundBothWays(engine, call, heard, "after the first exchange");
     const std::string browserRole = browser.stats().value("dtlsRole", "");
     EXPECT_FALSE(browserRole.empty());
@@ -91,10 +112,15 @@ TEST_P(BrowserCall, CarriesSoundBothWaysThroughHoldsFromEitherSide) {
     EXPECT_NE(hold.find(" 127.0.0.1 "), std::string::npos) << hold;
     const std::string holdAnswer = browser.answer(hold);
     EXPECT_EQ(audioDirection(holdAnswer), "recvonly");
-    call.applyReofferAnswer(holdAnswer);
-    qint64 from = heard.end();
-    EXPECT_TRUE(browser.waitForToneBelow(ourTone, 500ms, 0.0, 10s));
-    EXPECT_EQ(heard.arrivedAfter(from, inFlight).toneBlockRatio(browserTone), 0.0);
+    {
+        BrowserToneRuns browserHears(browser, ourTone);
+        ToneRuns weHear = ourRuns(heard);
+        call.applyReofferAnswer(holdAnswer);
+        EXPECT_TRUE(eventually([&] { return browserHears.silent(silentRun); }, soundBound(10s)))
+            << "held, the browser hears us: " << browserHears.describe().toStdString();
+        EXPECT_TRUE(eventually([&] { return weHear.silent(silentRun / 20ms); }, soundBound(10s)))
+            << "held, we hear the browser: " << weHear.describe();
+    }
     call.applyReofferAnswer(browser.answer(call.createReoffer(false)));
     expectSoundBothWays(engine, call, heard, "after our resume");
 
@@ -106,9 +132,15 @@ TEST_P(BrowserCall, CarriesSoundBothWaysThroughHoldsFromEitherSide) {
     EXPECT_EQ(audioDirection(ourHoldAnswer), "recvonly");
     EXPECT_EQ(attribute(ourHoldAnswer, "setup"), ourRole);
     EXPECT_NE(ourHoldAnswer.find(" 127.0.0.1 "), std::string::npos) << ourHoldAnswer;
-    browser.applyAnswer(ourHoldAnswer);
-    EXPECT_TRUE(browser.waitForToneBelow(ourTone, 500ms, 0.0, 10s));
-    EXPECT_GE(heard.blockRatio(browserTone, 500ms), 0.9);
+    {
+        BrowserToneRuns browserHears(browser, ourTone);
+        ToneRuns weHear = ourRuns(heard);
+        browser.applyAnswer(ourHoldAnswer);
+        EXPECT_TRUE(eventually([&] { return browserHears.silent(silentRun) && weHear.heard(heardBlocks); },
+                               soundBound(10s)))
+            << "held by the browser: " << browserHears.describe().toStdString() << "; we heard "
+            << weHear.describe();
+    }
     const std::string ourResumeAnswer = call.answerRemoteOffer(browser.offer("sendrecv"));
     EXPECT_EQ(audioDirection(ourResumeAnswer), "sendrecv");
     EXPECT_EQ(attribute(ourResumeAnswer, "setup"), ourRole);

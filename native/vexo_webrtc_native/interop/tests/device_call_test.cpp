@@ -15,8 +15,10 @@ using interop::LibraryCall;
 using interop::LibraryEngine;
 using vexo::testing::AudioClientDevices;
 using vexo::testing::PulseAudioServer;
+using vexo::testing::soundBound;
 using vexo::testing::ToneDetector;
 using vexo::testing::TonePlayer;
+using vexo::testing::ToneRuns;
 
 // An engine on the client's devices. The engine reads the environment once, at create; its devices
 // are named, since both engines share this process's PULSE_SOURCE and PULSE_SINK.
@@ -39,15 +41,22 @@ TEST(EngineDevices, AToneInAlicesMicrophoneComesOutOfBobsSpeakerAndBack) {
     ToneDetector aliceSpeaker(pulse, alice.speakerMonitor);
     ToneDetector bobSpeaker(pulse, bob.speakerMonitor);
 
+    // Each hears a run of the other (a block late or lost on a loaded machine only delays it), and
+    // never itself.
+    ToneRuns bobHearsAlice(bobSpeaker, 1000.0), aliceHearsBob(aliceSpeaker, 600.0);
+    ToneRuns bobHearsHimself(bobSpeaker, 600.0), aliceHearsHerself(aliceSpeaker, 1000.0);
     LibraryCall aliceCall(*aliceEngine);
     LibraryCall bobCall(*bobEngine);
     aliceCall.applyRemoteDescription(bobCall.createAnswer(aliceCall.createOffer()));
 
-    EXPECT_TRUE(bobSpeaker.waitForTone(1000.0, 500ms, 0.9, 15s));
-    EXPECT_TRUE(aliceSpeaker.waitForTone(600.0, 500ms, 0.9, 15s));
-    // Each hears the other, not itself.
-    EXPECT_EQ(bobSpeaker.blockRatio(600.0, 500ms), 0.0);
-    EXPECT_EQ(aliceSpeaker.blockRatio(1000.0, 500ms), 0.0);
+    EXPECT_TRUE(interop::eventually([&] { return bobHearsAlice.heard(500ms) && aliceHearsBob.heard(500ms); },
+                                    soundBound(15s)))
+        << "bob: " << bobHearsAlice.describe().toStdString()
+        << "\nalice: " << aliceHearsBob.describe().toStdString();
+    bobHearsHimself.update();
+    aliceHearsHerself.update();
+    EXPECT_EQ(bobHearsHimself.longestTone(), 0ms) << bobHearsHimself.describe().toStdString();
+    EXPECT_EQ(aliceHearsHerself.longestTone(), 0ms) << aliceHearsHerself.describe().toStdString();
 
     aliceCall.close();
     bobCall.close();
