@@ -220,5 +220,81 @@ TEST(VexoLocalNotificationCoordinator,
     EXPECT_THAT(visibility, FailsWith<StateError>(text));
 }
 
+// A gateway with chosen capabilities, for the outcomes the desktop gateway never gives.
+class ScriptedGateway final : public VexoLocalNotificationGateway {
+public:
+    explicit ScriptedGateway(VexoLocalNotificationCapabilities capabilities) : capabilities_(capabilities) {}
+
+    QStringList calls;
+
+    async::Future<VexoLocalNotificationCapabilities> capabilities() override {
+        return async::Future<VexoLocalNotificationCapabilities>::completed(capabilities_);
+    }
+    async::Future<VexoLocalNotificationPermissionStatus> requestPermission() override {
+        return async::Future<VexoLocalNotificationPermissionStatus>::completed(capabilities_.permission);
+    }
+    async::Future<VexoLocalNotificationDelivery> show(VexoLocalNotificationRequest request) override {
+        calls.append(QStringLiteral("show ") + request.id());
+        return async::Future<VexoLocalNotificationDelivery>::completed(VexoLocalNotificationDelivery{});
+    }
+    async::Future<void> cancel(QString requestId) override {
+        calls.append(QStringLiteral("cancel ") + requestId);
+        return async::Future<void>::completed();
+    }
+    async::Stream<VexoLocalNotificationEvent> events() const override { return events_.stream(); }
+    async::Future<void> dispose() override { return async::Future<void>::completed(); }
+
+private:
+    VexoLocalNotificationCapabilities capabilities_;
+    async::StreamController<VexoLocalNotificationEvent> events_{async::Delivery::synchronous};
+};
+
+TEST(VexoLocalNotificationCoordinator, RaisesNothingAndReportsNothingWithoutSupportOrPermission) {
+    using Permission = VexoLocalNotificationPermissionStatus;
+    struct Case {
+        const char *description;
+        VexoLocalNotificationCapabilities capabilities;
+        VexoLocalNotificationDelivery delivery;
+    };
+    const VexoLocalNotificationDelivery refused{
+        Status::permissionDenied, QStringLiteral("Local notification permission is not granted.")};
+    for (const Case &c : std::initializer_list<Case>{
+             {"unsupported",
+              {false, Permission::granted},
+              {Status::unsupported,
+               QStringLiteral("Local notifications are not supported on this platform.")}},
+             {"denied", {true, Permission::denied}, refused},
+             {"not determined", {true, Permission::notDetermined}, refused},
+             {"granted", {true, Permission::granted}, {Status::delivered, {}}},
+         }) {
+        SCOPED_TRACE(c.description);
+        async::FakeScheduler scheduler;
+        engine::Engine engine(scheduler);
+        testing::WindowHost window(engine);
+        VexoNotificationCenter centre(scheduler);
+        ScriptedGateway gateway(c.capabilities);
+        VexoLocalNotificationCoordinator coordinator(centre, gateway,
+                                                     VexoAppWindowChannel(engine.messenger()));
+        auto delivered = coordinator.deliver(request(QStringLiteral("r1")));
+        scheduler.runUntilIdle();
+        EXPECT_THAT(delivered, CompletesWith(c.delivery));
+        EXPECT_EQ(gateway.calls.size(), c.delivery.status == Status::delivered ? 1 : 0);
+        EXPECT_TRUE(centre.snapshot().notifications().empty());
+    }
+}
+
+TEST(VexoLocalNotificationCoordinator, WithdrawsNothingThroughAGatewayWithoutSupport) {
+    async::FakeScheduler scheduler;
+    engine::Engine engine(scheduler);
+    testing::WindowHost window(engine);
+    VexoNotificationCenter centre(scheduler);
+    ScriptedGateway gateway({false, VexoLocalNotificationPermissionStatus::unsupported});
+    VexoLocalNotificationCoordinator coordinator(centre, gateway, VexoAppWindowChannel(engine.messenger()));
+    auto cancelled = coordinator.cancel(QStringLiteral("r1"));
+    scheduler.runUntilIdle();
+    EXPECT_THAT(cancelled, Completes());
+    EXPECT_TRUE(gateway.calls.isEmpty());
+}
+
 }  // namespace
 }  // namespace vexo
