@@ -97,6 +97,15 @@ async::Future<VexoLocalNotificationDelivery> VexoLocalNotificationCoordinator::d
         failure = std::current_exception();
     }
     if (failure) delivery = failedWith(failure);
+    if (delivery.status == Status::delivered && disposed_) {
+        // The toast went up while the session ended: nobody is left to withdraw it later.
+        try {
+            co_await gateway_.cancel(request.id());
+        } catch (...) {
+            // As in dispose(): a toast that cannot be withdrawn leaves by itself.
+        }
+        co_return delivery;
+    }
     if (delivery.status == Status::delivered) deliveredIds_.insert(request.id());
     if (delivery.status == Status::failed) report(request, delivery);
     co_return delivery;

@@ -220,6 +220,23 @@ TEST(VexoLocalNotificationCoordinator,
     EXPECT_THAT(visibility, FailsWith<StateError>(text));
 }
 
+TEST(VexoLocalNotificationCoordinator, WithdrawsAToastThatWentUpWhileItWasDisposed) {
+    Bench bench;
+    bench.toasts.holdInitialize();
+    auto delivered = bench.coordinator.deliver(request(QStringLiteral("r1")));
+    bench.settle();
+    auto disposed = bench.coordinator.dispose();
+    bench.settle();
+    bench.toasts.releaseInitialize();
+    bench.settle();
+    EXPECT_THAT(disposed, Completes());
+    EXPECT_THAT(delivered,
+                CompletesWith(::testing::Field(&VexoLocalNotificationDelivery::status, Status::delivered)));
+    EXPECT_EQ(bench.toasts.calls().filter(QStringLiteral("show")).size(), 1);
+    EXPECT_TRUE(bench.toasts.shown().empty());
+    EXPECT_TRUE(bench.coordinator.deliveredIds().empty());
+}
+
 // A gateway with chosen capabilities, for the outcomes the desktop gateway never gives.
 class ScriptedGateway final : public VexoLocalNotificationGateway {
 public:
