@@ -275,13 +275,16 @@ TEST(DesktopLocalNotificationGateway, ADismissalReportedByKindOrByTheActionIdNev
     EXPECT_EQ(bench.window.activations(), 0);
 }
 
-TEST(DesktopLocalNotificationGateway, AWindowThatCannotBeRaisedStillLetsTheEventThrough) {
+TEST(DesktopLocalNotificationGateway, AWindowThatCannotBeRaisedStillLetsTheEventThroughAndReportsNothing) {
     Bench bench;
-    bench.window.remove();
+    bench.window.failActivate(QStringLiteral("no_window"));
     bench.gateway->capabilities().ignore();
     bench.settle();
     bench.respond({DesktopToastResponseKind::activated, {}, activation(QStringLiteral("r1"))});
-    EXPECT_EQ(bench.events.size(), 1u);
+    bench.window.remove();
+    bench.respond({DesktopToastResponseKind::activated, {}, activation(QStringLiteral("r2"))});
+    EXPECT_EQ(bench.events.size(), 2u);
+    EXPECT_TRUE(bench.scheduler.uncaughtErrors().empty());
 }
 
 TEST(DesktopLocalNotificationGateway,

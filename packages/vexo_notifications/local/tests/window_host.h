@@ -21,6 +21,8 @@ public:
     // What getVisibility answers: a text, or an error reply when `failWith` is set.
     void setVisibility(value::Value answer) { state_->visibility = std::move(answer); }
     void failVisibility(QString code) { state_->visibilityError = std::move(code); }
+    // activate answers with an error reply of this code.
+    void failActivate(QString code) { state_->activateError = std::move(code); }
     const QStringList &calls() const { return state_->calls; }
     int activations() const { return static_cast<int>(state_->calls.count(QStringLiteral("activate"))); }
     void remove() const { channel().setMethodCallHandler(nullptr); }
@@ -29,6 +31,7 @@ private:
     struct State {
         value::Value visibility = QStringLiteral("background");
         QString visibilityError;
+        QString activateError;
         QStringList calls;
     };
 
