@@ -136,10 +136,36 @@ async::Future<void> SipCallRuntimeController::startOutgoingCall(CallId callId, C
         if (address.contains(u'@')) {
             targetUri = QStringLiteral("sip:") + address;
         } else {
+            // A bare address is dialled text ("*12#", "user_spy#42"): what RFC 3261 does not allow in
+            // a user part goes %-escaped as its UTF-8 bytes, so "#" cannot end the URI on the wire.
+            // The target keeps the text as dialled; only the Request-URI carries the escapes.
+            const auto userPart = [](const QString &user) {
+                const auto isHex = [](char c) {
+                    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+                };
+                const QByteArray bytes = user.toUtf8();
+                QString escaped;
+                for (qsizetype i = 0; i < bytes.size(); ++i) {
+                    const char c = bytes[i];
+                    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                      (c >= '0' && c <= '9') ||
+                                      QByteArrayView("-_.!~*'()&=+$,;?/").contains(c);
+                    const bool alreadyEscaped =
+                        c == '%' && i + 2 < bytes.size() && isHex(bytes[i + 1]) && isHex(bytes[i + 2]);
+                    if (kept || alreadyEscaped) {
+                        escaped.append(QLatin1Char(c));
+                    } else {
+                        escaped.append(QStringLiteral("%%1")
+                                           .arg(static_cast<unsigned char>(c), 2, 16, QLatin1Char('0'))
+                                           .toUpper());
+                    }
+                }
+                return escaped;
+            };
             const QString &registrar = identity_.registrarUri();
             const qsizetype colon = registrar.indexOf(u':');
-            targetUri =
-                QStringLiteral("sip:") + address + u'@' + (colon < 0 ? registrar : registrar.mid(colon + 1));
+            targetUri = QStringLiteral("sip:") + userPart(address) + u'@' +
+                        (colon < 0 ? registrar : registrar.mid(colon + 1));
         }
     }
     auto session = std::make_unique<SipOutgoingCallSession>(SipOutgoingCallSession::Arguments{

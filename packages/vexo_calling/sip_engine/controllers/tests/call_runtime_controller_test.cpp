@@ -351,6 +351,29 @@ TEST_F(SipCallRuntimeControllerTest, TargetsBecomeSipUris) {
     }
 }
 
+TEST_F(SipCallRuntimeControllerTest, ABareTargetIsEscapedIntoTheUserPartAndAFullOneIsKept) {
+    const std::vector<std::pair<QString, QString>> rows = {
+        {"user_spy#op_7", "sip:user_spy%23op_7@example.org"},
+        {"*12#", "sip:*12%23@example.org"},
+        {"101", "sip:101@example.org"},
+        {"+7(912)-a.b!~'&=$,;?/", "sip:+7(912)-a.b!~'&=$,;?/@example.org"},
+        {"50%25<>\"", "sip:50%25%3C%3E%22@example.org"},
+        {"100%", "sip:100%25@example.org"},
+        {QStringLiteral("анна"), "sip:%D0%B0%D0%BD%D0%BD%D0%B0@example.org"},
+        {"alice@host", "sip:alice@host"},
+        {"sip:user_spy%2342@host", "sip:user_spy%2342@host"},
+    };
+    int n = 0;
+    for (const auto &[target, requestUri] : rows) {
+        SCOPED_TRACE(target.toStdString());
+        auto started = start(QStringLiteral("escaped-%1").arg(++n), target);
+        ASSERT_EQ(outcomeText(started), "<value>");
+        const std::vector<SipMessage> sent = takeSent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent.front().requestLine()->requestUri(), requestUri);
+    }
+}
+
 TEST_F(SipCallRuntimeControllerTest, StartingRefusesWithoutRegistrationAndForAKeptId) {
     registered_ = false;
     auto refused = start("call-1");
