@@ -56,7 +56,8 @@ VexoOperatorStatusPresentation VexoOperatorStatusCatalog::presentationOf(Operato
 VexoUserStatusOption VexoOperatorStatusCatalog::userStatusOption(OperatorWorkStatus status,
                                                                  const VexoThemeData &theme) {
     const VexoOperatorStatusPresentation presentation = presentationOf(status, theme);
-    const std::string_view name = ClientEnumNames<OperatorWorkStatus>::values.at(static_cast<std::size_t>(status));
+    const std::string_view name =
+        ClientEnumNames<OperatorWorkStatus>::values.at(static_cast<std::size_t>(status));
     return {.name = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())),
             .label = presentation.label,
             .color = presentation.color,

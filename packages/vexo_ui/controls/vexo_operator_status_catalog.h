@@ -44,7 +44,8 @@ public:
     static QString labelOf(OperatorWorkStatus status);
     static QColor colorOf(OperatorWorkStatus status, const VexoThemeData &theme);
     static char16_t iconOf(OperatorWorkStatus status);
-    static VexoOperatorStatusPresentation presentationOf(OperatorWorkStatus status, const VexoThemeData &theme);
+    static VexoOperatorStatusPresentation presentationOf(OperatorWorkStatus status,
+                                                         const VexoThemeData &theme);
     // With an indicatorBuilder that makes a VexoOperatorStatusIndicator of the status, without tooltip.
     static VexoUserStatusOption userStatusOption(OperatorWorkStatus status, const VexoThemeData &theme);
     // The statuses a user may choose: available, onBreak, notDisturb, in that order.

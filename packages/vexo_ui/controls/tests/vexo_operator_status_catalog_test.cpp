@@ -59,12 +59,14 @@ TEST(VexoOperatorStatusCatalogTest, UnknownAndOfflineLookAlikeButReadDifferently
 }
 
 TEST(VexoOperatorStatusCatalogTest, OnlyPostProcessingFollowsTheTheme) {
-    EXPECT_EQ(VexoOperatorStatusCatalog::colorOf(OperatorWorkStatus::postProcessing, VexoThemeData::defaultLight())
-                  .rgba(),
-              0xFF2F6FB3u);
-    EXPECT_EQ(VexoOperatorStatusCatalog::colorOf(OperatorWorkStatus::postProcessing, VexoThemeData::defaultDark())
-                  .rgba(),
-              0xFF5C9FE0u);
+    EXPECT_EQ(
+        VexoOperatorStatusCatalog::colorOf(OperatorWorkStatus::postProcessing, VexoThemeData::defaultLight())
+            .rgba(),
+        0xFF2F6FB3u);
+    EXPECT_EQ(
+        VexoOperatorStatusCatalog::colorOf(OperatorWorkStatus::postProcessing, VexoThemeData::defaultDark())
+            .rgba(),
+        0xFF5C9FE0u);
     EXPECT_EQ(VexoOperatorStatusCatalog::colorOf(OperatorWorkStatus::postProcessing,
                                                  VexoThemeData::defaultSoftphoneDark())
                   .rgba(),

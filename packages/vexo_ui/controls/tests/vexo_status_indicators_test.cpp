@@ -52,8 +52,8 @@ TEST(VexoStatusIndicatorsTest, BlockedIsAWhiteDiscWithTheBlockedGlyphInTheStatus
 }
 
 TEST(VexoStatusIndicatorsTest, EveryOtherStatusIsADiscInItsColourThatFollowsTheTheme) {
-    for (const OperatorWorkStatus status : {OperatorWorkStatus::available, OperatorWorkStatus::postProcessing,
-                                            OperatorWorkStatus::offline}) {
+    for (const OperatorWorkStatus status :
+         {OperatorWorkStatus::available, OperatorWorkStatus::postProcessing, OperatorWorkStatus::offline}) {
         for (const VexoThemeData *theme : {&VexoThemeData::defaultLight(), &VexoThemeData::defaultDark()}) {
             SCOPED_TRACE(static_cast<int>(status));
             const Stage stage(status, *theme);
@@ -69,13 +69,14 @@ TEST(VexoStatusIndicatorsTest, TheLayeredMarkShowsItsOuterColourAroundItsInnerOn
     const VexoColorScheme &colors = VexoThemeData::defaultDark().colorScheme();
     VexoLayeredStatusIndicator mark({.outerColor = colors.statusAvailable, .innerColor = colors.statusBreak});
     ASSERT_EQ(mark.size(), QSize(16, 16));
-    const QWidget *inner = mark.findChild<QWidget *>(QStringLiteral("vexo-user-status-layered-indicator-inner"));
+    const QWidget *inner =
+        mark.findChild<QWidget *>(QStringLiteral("vexo-user-status-layered-indicator-inner"));
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(mark.objectName(), QStringLiteral("vexo-user-status-layered-indicator"));
     EXPECT_EQ(inner->geometry(), QRect(3, 3, 10, 10));
     QImage image = testing::renderWidget(&mark);
-    EXPECT_EQ(testing::pixelAt(image, QPoint(8, 8)), colors.statusBreak);   // the centre
-    EXPECT_EQ(testing::pixelAt(image, QPoint(8, 4)), colors.statusBreak);   // inside the 5 px radius
+    EXPECT_EQ(testing::pixelAt(image, QPoint(8, 8)), colors.statusBreak);      // the centre
+    EXPECT_EQ(testing::pixelAt(image, QPoint(8, 4)), colors.statusBreak);      // inside the 5 px radius
     EXPECT_EQ(testing::pixelAt(image, QPoint(8, 2)), colors.statusAvailable);  // between 5 and 8
     EXPECT_EQ(testing::pixelAt(image, QPoint(14, 8)), colors.statusAvailable);
     EXPECT_NE(testing::pixelAt(image, QPoint(0, 0)), colors.statusAvailable);
