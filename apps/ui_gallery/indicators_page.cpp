@@ -1,10 +1,14 @@
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "apps/ui_gallery/gallery_page.h"
 #include "apps/ui_gallery/gallery_widgets.h"
+#include "vexo_ui/controls/vexo_operator_status_catalog.h"
 #include "vexo_ui/controls/vexo_segmented_indicator.h"
+#include "vexo_ui/controls/vexo_status_indicators.h"
 #include "vexo_ui/foundation/vexo_icon.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 
@@ -90,6 +94,67 @@ QWidget *tooltip(const VexoThemeData &theme) {
     return content;
 }
 
+// Every work status, with its label, at the two sizes the lists and menus use.
+QWidget *statusIndicators(const VexoThemeData &theme) {
+    const VexoTextTheme &text = theme.toolkitTheme().typography();
+    const OperatorWorkStatus statuses[] = {OperatorWorkStatus::unknown,        OperatorWorkStatus::available,
+                                           OperatorWorkStatus::postProcessing, OperatorWorkStatus::onBreak,
+                                           OperatorWorkStatus::notDisturb,     OperatorWorkStatus::blocked,
+                                           OperatorWorkStatus::offline,        OperatorWorkStatus::onCall};
+    const int sizes[] = {12, 16};
+    auto *content = new QWidget;
+    auto *grid = new QGridLayout(content);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(theme.spacing().md);
+    grid->setVerticalSpacing(theme.spacing().xs);
+    for (int column = 0; column < 2; ++column) {
+        grid->addWidget(new TextLine(QStringLiteral("%1 px").arg(sizes[column]), text.caption), 0, column + 1,
+                        Qt::AlignCenter);
+    }
+    int row = 1;
+    for (const OperatorWorkStatus status : statuses) {
+        grid->addWidget(new TextLine(VexoOperatorStatusCatalog::labelOf(status), text.body), row, 0,
+                        Qt::AlignVCenter);
+        for (int column = 0; column < 2; ++column) {
+            grid->addWidget(new VexoOperatorStatusIndicator({.status = status, .size = qreal(sizes[column])}),
+                            row, column + 1, Qt::AlignCenter);
+        }
+        ++row;
+    }
+    return content;
+}
+
+// The user status button's two-colour mark and the presence dot, each beside what it shows.
+QWidget *statusMarks(const VexoThemeData &theme) {
+    const VexoColorScheme &colors = theme.colorScheme();
+    const VexoTextTheme &text = theme.toolkitTheme().typography();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(theme.spacing().xs);
+    const auto line = [&](QWidget *mark, const QString &caption) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(theme.spacing().xs);
+        row->addWidget(mark, 0, Qt::AlignVCenter);
+        row->addWidget(new TextLine(caption, text.caption), 1, Qt::AlignVCenter);
+        column->addLayout(row);
+    };
+    line(new VexoLayeredStatusIndicator(
+             {.outerColor = colors.statusAvailable, .innerColor = colors.statusAvailable}),
+         QStringLiteral("Готов"));
+    line(new VexoLayeredStatusIndicator(
+             {.outerColor = colors.statusOnCall, .innerColor = colors.statusAvailable}),
+         QStringLiteral("Готов, вызов"));
+    line(new VexoLayeredStatusIndicator(
+             {.outerColor = colors.statusPostProcessing, .innerColor = colors.statusBreak}),
+         QStringLiteral("Перерыв, обработка"));
+    line(new VexoStatusDot({.color = colors.statusAvailable, .tooltip = QStringLiteral("В сети")}),
+         QStringLiteral("В сети"));
+    line(new VexoStatusDot({.color = colors.statusOffline}), QStringLiteral("Не в сети"));
+    line(new VexoStatusDot({}), QStringLiteral("Без цвета"));
+    return content;
+}
+
 }  // namespace
 
 std::vector<GallerySpecimen> indicatorSpecimens(const VexoThemeData &theme) {
@@ -99,6 +164,10 @@ std::vector<GallerySpecimen> indicatorSpecimens(const VexoThemeData &theme) {
         {QStringLiteral("segmented_bars"), specimenFrame(theme, bars(theme), QMargins(pad, pad, pad, pad))});
     specimens.push_back({QStringLiteral("segmented_tooltip"),
                          specimenFrame(theme, tooltip(theme), QMargins(pad, pad, pad, pad))});
+    specimens.push_back({QStringLiteral("status_indicators"),
+                         specimenFrame(theme, statusIndicators(theme), QMargins(pad, pad, pad, pad))});
+    specimens.push_back({QStringLiteral("status_marks"),
+                         specimenFrame(theme, statusMarks(theme), QMargins(pad, pad, pad, pad))});
     return specimens;
 }
 
