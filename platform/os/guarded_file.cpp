@@ -29,7 +29,9 @@ std::filesystem::path fsPath(const QString &path) {
     throw FileSystemError(QString::fromUtf8(message), path, error.value());
 }
 
-QString folderOf(const QString &path) { return QFileInfo(path).absolutePath(); }
+QString folderOf(const QString &path) {
+    return QFileInfo(path).absolutePath();
+}
 
 // Removes a companion file on the way out of a failed write; the write's own error is the one
 // worth reporting, so a failure here is dropped.

@@ -136,7 +136,8 @@ TEST(FileSystemError, NamesThePathAndTheSystemError) {
     EXPECT_EQ(FileSystemError("Cannot rename file", "/x/a.tmp", ENOENT).toString(),
               "FileSystemException: Cannot rename file, path = '/x/a.tmp' (OS Error: No such file or "
               "directory, errno = 2)");
-    EXPECT_EQ(FileSystemError("Cannot open", "/x/a").toString(), "FileSystemException: Cannot open, path = '/x/a'");
+    EXPECT_EQ(FileSystemError("Cannot open", "/x/a").toString(),
+              "FileSystemException: Cannot open, path = '/x/a'");
 }
 
 }  // namespace
