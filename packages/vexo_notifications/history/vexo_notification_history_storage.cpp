@@ -63,12 +63,14 @@ async::Future<std::shared_ptr<VexoNotificationHistoryStorage>> createVexoNotific
     using Result = std::shared_ptr<VexoNotificationHistoryStorage>;
     const QString trimmed = settingsPath ? settingsPath->trimmed() : QString();
     if (trimmed.isEmpty()) {
-        return async::Future<Result>::completed(Result(std::make_shared<MemoryVexoNotificationHistoryStorage>()));
+        return async::Future<Result>::completed(
+            Result(std::make_shared<MemoryVexoNotificationHistoryStorage>()));
     }
     // Joined with the platform's separator: a fixed backslash would, on Linux, name a file in the
     // parent folder whose name begins with the settings folder's.
     const QString path = QDir(QFileInfo(trimmed).path()).filePath(notificationHistoryFileName(agentId));
-    return async::Future<Result>::completed(Result(std::make_shared<FileVexoNotificationHistoryStorage>(path)));
+    return async::Future<Result>::completed(
+        Result(std::make_shared<FileVexoNotificationHistoryStorage>(path)));
 }
 
 }  // namespace vexo

@@ -16,7 +16,8 @@ namespace {
 using async::testing::Completes;
 using async::testing::CompletesWith;
 
-std::shared_ptr<VexoNotificationHistoryStorage> create(async::FakeScheduler &scheduler, const QString &agentId,
+std::shared_ptr<VexoNotificationHistoryStorage> create(async::FakeScheduler &scheduler,
+                                                       const QString &agentId,
                                                        std::optional<QString> settingsPath) {
     auto future = createVexoNotificationHistoryStorage(agentId, std::move(settingsPath));
     scheduler.runUntilIdle();
@@ -26,8 +27,8 @@ std::shared_ptr<VexoNotificationHistoryStorage> create(async::FakeScheduler &sch
 
 TEST(VexoNotificationHistoryStorage, ABlankOrMissingSettingsPathGivesTheMemoryStorage) {
     async::FakeScheduler scheduler;
-    for (const std::optional<QString> &path : {std::optional<QString>(), std::optional<QString>(""),
-                                               std::optional<QString>(" \t ")}) {
+    for (const std::optional<QString> &path :
+         {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>(" \t ")}) {
         SCOPED_TRACE(path.value_or("<none>").toStdString());
         auto storage = create(scheduler, "agent", path);
         EXPECT_NE(dynamic_cast<MemoryVexoNotificationHistoryStorage *>(storage.get()), nullptr);
@@ -53,11 +54,10 @@ TEST(VexoNotificationHistoryStorage, TheFileNameKeepsOnlyPlainCharactersOfTheTri
         const char *agentId;
         const char *fileName;
     };
-    for (const Case &c : std::initializer_list<Case>{
-             {"Agent #7/x", "client_notifications.Agent__7_x.json"},
-             {"  a.b_c-D9  ", "client_notifications.a.b_c-D9.json"},
-             {"..\\..\\etc", "client_notifications..._.._etc.json"},
-             {"агент", "client_notifications._____.json"}}) {
+    for (const Case &c : std::initializer_list<Case>{{"Agent #7/x", "client_notifications.Agent__7_x.json"},
+                                                     {"  a.b_c-D9  ", "client_notifications.a.b_c-D9.json"},
+                                                     {"..\\..\\etc", "client_notifications..._.._etc.json"},
+                                                     {"агент", "client_notifications._____.json"}}) {
         SCOPED_TRACE(c.agentId);
         EXPECT_EQ(notificationHistoryFileName(QString::fromUtf8(c.agentId)), QString::fromUtf8(c.fileName));
     }
@@ -67,7 +67,8 @@ TEST(VexoNotificationHistoryStorage, TheFileLiesInTheSettingsFilesOwnFolder) {
     async::FakeScheduler scheduler;
     QTemporaryDir root;
     const QString folder = QDir(root.path()).filePath("settings");
-    auto storage = create(scheduler, "Agent #7/x", "  " + QDir(folder).filePath("client_settings.json") + " ");
+    auto storage =
+        create(scheduler, "Agent #7/x", "  " + QDir(folder).filePath("client_settings.json") + " ");
     auto written = storage->write(QStringLiteral("{\"текст\": 1}"));
     scheduler.runUntilIdle();
     ASSERT_THAT(written, Completes());
