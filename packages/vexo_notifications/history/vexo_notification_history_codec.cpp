@@ -17,19 +17,33 @@ void appendString(QString &out, const QString &value) {
     out += u'"';
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case u'"': out += QStringLiteral("\\\""); break;
-        case u'\\': out += QStringLiteral("\\\\"); break;
-        case u'\b': out += QStringLiteral("\\b"); break;
-        case u'\f': out += QStringLiteral("\\f"); break;
-        case u'\n': out += QStringLiteral("\\n"); break;
-        case u'\r': out += QStringLiteral("\\r"); break;
-        case u'\t': out += QStringLiteral("\\t"); break;
-        default:
-            if (c.unicode() < 0x20) {
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
-            } else {
-                out += c;
-            }
+            case u'"':
+                out += QStringLiteral("\\\"");
+                break;
+            case u'\\':
+                out += QStringLiteral("\\\\");
+                break;
+            case u'\b':
+                out += QStringLiteral("\\b");
+                break;
+            case u'\f':
+                out += QStringLiteral("\\f");
+                break;
+            case u'\n':
+                out += QStringLiteral("\\n");
+                break;
+            case u'\r':
+                out += QStringLiteral("\\r");
+                break;
+            case u'\t':
+                out += QStringLiteral("\\t");
+                break;
+            default:
+                if (c.unicode() < 0x20) {
+                    out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
+                } else {
+                    out += c;
+                }
         }
     }
     out += u'"';
@@ -88,9 +102,11 @@ void appendNotification(QString &out, const VexoNotification &notification, int 
     object.optionalString(QStringLiteral("aggregationKey"), notification.aggregationKey());
     object.optionalString(QStringLiteral("stackTrace"), notification.stackTrace());
     object.string(QStringLiteral("occurredAt"), notification.occurredAt().toLocal().toIso8601String());
-    object.string(QStringLiteral("lastOccurredAt"), notification.lastOccurredAt().toLocal().toIso8601String());
+    object.string(QStringLiteral("lastOccurredAt"),
+                  notification.lastOccurredAt().toLocal().toIso8601String());
     object.raw(QStringLiteral("occurrenceCount"), QString::number(notification.occurrenceCount()));
-    object.raw(QStringLiteral("isRead"), notification.isRead() ? QStringLiteral("true") : QStringLiteral("false"));
+    object.raw(QStringLiteral("isRead"),
+               notification.isRead() ? QStringLiteral("true") : QStringLiteral("false"));
     object.key(QStringLiteral("messageAccent"));
     if (const auto &accent = notification.messageAccent()) {
         ObjectWriter inner(out, level + 1);
@@ -101,7 +117,8 @@ void appendNotification(QString &out, const VexoNotification &notification, int 
         out += QStringLiteral("null");
     }
     const auto &marker = notification.messageMarkerColor();
-    object.raw(QStringLiteral("messageMarkerColor"), marker ? QString::number(*marker) : QStringLiteral("null"));
+    object.raw(QStringLiteral("messageMarkerColor"),
+               marker ? QString::number(*marker) : QStringLiteral("null"));
     object.key(QStringLiteral("details"));
     ObjectWriter details(out, level + 1);
     for (const auto &[name, value] : notification.details()) details.string(name, value);
@@ -306,21 +323,39 @@ private:
             const char16_t e = peek();
             ++at_;
             switch (e) {
-            case u'"': out += u'"'; break;
-            case u'\\': out += u'\\'; break;
-            case u'/': out += u'/'; break;
-            case u'b': out += u'\b'; break;
-            case u'f': out += u'\f'; break;
-            case u'n': out += u'\n'; break;
-            case u'r': out += u'\r'; break;
-            case u't': out += u'\t'; break;
-            case u'u': {
-                int code = 0;
-                for (int i = 0; i < 4; ++i) code = code * 16 + hexDigit();
-                out += QChar(static_cast<char16_t>(code));
-                break;
-            }
-            default: --at_; fail("Invalid escape");
+                case u'"':
+                    out += u'"';
+                    break;
+                case u'\\':
+                    out += u'\\';
+                    break;
+                case u'/':
+                    out += u'/';
+                    break;
+                case u'b':
+                    out += u'\b';
+                    break;
+                case u'f':
+                    out += u'\f';
+                    break;
+                case u'n':
+                    out += u'\n';
+                    break;
+                case u'r':
+                    out += u'\r';
+                    break;
+                case u't':
+                    out += u'\t';
+                    break;
+                case u'u': {
+                    int code = 0;
+                    for (int i = 0; i < 4; ++i) code = code * 16 + hexDigit();
+                    out += QChar(static_cast<char16_t>(code));
+                    break;
+                }
+                default:
+                    --at_;
+                    fail("Invalid escape");
             }
         }
     }
@@ -329,7 +364,9 @@ private:
     qsizetype at_ = 0;
 };
 
-[[noreturn]] void formatError(const QString &message) { throw FormatError(message); }
+[[noreturn]] void formatError(const QString &message) {
+    throw FormatError(message);
+}
 
 const Json &member(const Json &object, const QString &key) {
     static const Json absent;
@@ -338,7 +375,8 @@ const Json &member(const Json &object, const QString &key) {
 }
 
 std::optional<quint32> colourOf(const Json &value) {
-    if (value.kind != Json::Kind::integer || value.integer < 0 || value.integer > 0xFFFFFFFFLL) return std::nullopt;
+    if (value.kind != Json::Kind::integer || value.integer < 0 || value.integer > 0xFFFFFFFFLL)
+        return std::nullopt;
     return static_cast<quint32>(value.integer);
 }
 
@@ -384,18 +422,21 @@ VexoNotification decodeNotification(const Json &object) {
     fields.lastOccurredAt = requiredTimestamp(object, QStringLiteral("lastOccurredAt"));
 
     const Json &count = member(object, QStringLiteral("occurrenceCount"));
-    if (count.kind != Json::Kind::integer || count.integer < 1 || count.integer > std::numeric_limits<int>::max()) {
+    if (count.kind != Json::Kind::integer || count.integer < 1 ||
+        count.integer > std::numeric_limits<int>::max()) {
         formatError(QStringLiteral("Invalid notification field: occurrenceCount."));
     }
     fields.occurrenceCount = static_cast<int>(count.integer);
 
     const Json &isRead = member(object, QStringLiteral("isRead"));
-    if (isRead.kind != Json::Kind::boolean) formatError(QStringLiteral("Invalid notification field: isRead."));
+    if (isRead.kind != Json::Kind::boolean)
+        formatError(QStringLiteral("Invalid notification field: isRead."));
     fields.isRead = isRead.boolean;
 
     const Json &accent = member(object, QStringLiteral("messageAccent"));
     if (!accent.isNull()) {
-        if (accent.kind != Json::Kind::object) formatError(QStringLiteral("Invalid notification message accent."));
+        if (accent.kind != Json::Kind::object)
+            formatError(QStringLiteral("Invalid notification message accent."));
         const QString text = requiredString(accent, QStringLiteral("text"));
         const auto colour = colourOf(member(accent, QStringLiteral("color")));
         if (!colour) formatError(QStringLiteral("Invalid notification field: color."));
@@ -448,7 +489,8 @@ VexoNotificationHistoryDocument VexoNotificationHistoryCodec::decode(const QStri
     // A syntax error names its offset only: an old file may still hold what it should not, so its
     // text stays out of the error.
     const Json root = JsonParser(text).parseDocument();
-    if (root.kind != Json::Kind::object) formatError(QStringLiteral("Notification history must be an object."));
+    if (root.kind != Json::Kind::object)
+        formatError(QStringLiteral("Notification history must be an object."));
     // Any number equal to 1 is the version (1.0 too); only counts and colours must be integers.
     const Json &version = member(root, QStringLiteral("schemaVersion"));
     if (!version.isNumber() || version.toDouble() != 1.0) {

@@ -111,15 +111,16 @@ TEST(VexoNotificationHistoryCodec, ADamagedDocumentFailsWithItsRule) {
             EXPECT_EQ(error.message().toStdString(), c.message);
         }
     }
-    for (const char *broken : {"", "{\"schemaVersion\": 1,", "{\"a\": 1,}", "[1 2]", "tru", "\"\\x\"", "{} x", "01",
-                               "\"a\nb\"", "-", "1.", "1e"}) {
+    for (const char *broken : {"", "{\"schemaVersion\": 1,", "{\"a\": 1,}", "[1 2]", "tru", "\"\\x\"", "{} x",
+                               "01", "\"a\nb\"", "-", "1.", "1e"}) {
         SCOPED_TRACE(broken);
         EXPECT_THROW(VexoNotificationHistoryCodec::decode(QString::fromUtf8(broken)), FormatError);
     }
     EXPECT_THROW(VexoNotificationHistoryCodec::decode(QString(100000, u'[')), FormatError);
-    EXPECT_EQ(VexoNotificationHistoryCodec::decode(R"({"schemaVersion": 1.0, "agentId": "a", "notifications": []})")
-                  .agentId,
-              "a");
+    EXPECT_EQ(
+        VexoNotificationHistoryCodec::decode(R"({"schemaVersion": 1.0, "agentId": "a", "notifications": []})")
+            .agentId,
+        "a");
 }
 
 // One element as raw JSON: the valid fields, with the case's keys replaced (a null QString drops one).
@@ -146,7 +147,8 @@ QString element(const std::map<QString, QString> &changes) {
         if (!raw.isNull()) members << QStringLiteral("\"%1\": %2").arg(key, raw);
     }
     for (const auto &[key, raw] : changes) {
-        const bool known = std::any_of(valid.begin(), valid.end(), [&](const auto &field) { return field.first == key; });
+        const bool known =
+            std::any_of(valid.begin(), valid.end(), [&](const auto &field) { return field.first == key; });
         if (!known && !raw.isNull()) members << QStringLiteral("\"%1\": %2").arg(key, raw);
     }
     return u'{' + members.join(u", ") + u'}';
@@ -172,30 +174,31 @@ TEST(VexoNotificationHistoryCodec, AnElementThatBreaksARuleIsSkippedAndTheOthers
         const char *key;
         const char *raw;  // nullptr: the key is missing
     };
-    for (const Case &c : std::initializer_list<Case>{{"id", nullptr},
-                                                     {"id", R"("  ")"},
-                                                     {"code", "7"},
-                                                     {"title", R"("")"},
-                                                     {"message", nullptr},
-                                                     {"severity", R"("Error")"},
-                                                     {"source", R"("SIP")"},
-                                                     {"occurredAt", R"("yesterday")"},
-                                                     {"lastOccurredAt", nullptr},
-                                                     {"occurrenceCount", "0"},
-                                                     {"occurrenceCount", "1.0"},
-                                                     {"occurrenceCount", "1e0"},
-                                                     {"occurrenceCount", R"("1")"},
-                                                     {"occurrenceCount", nullptr},
-                                                     {"isRead", R"("false")"},
-                                                     {"messageAccent", R"("x")"},
-                                                     {"messageAccent", R"({"text": " ", "color": 1})"},
-                                                     {"messageAccent", R"({"color": 1})"},
-                                                     {"messageAccent", R"({"text": "x", "color": -1})"},
-                                                     {"messageAccent", R"({"text": "x", "color": 4294967296})"},
-                                                     {"messageAccent", R"({"text": "x", "color": 1.5})"},
-                                                     {"messageMarkerColor", "-1"},
-                                                     {"messageMarkerColor", R"("red")"},
-                                                     {"details", "[]"}}) {
+    for (const Case &c :
+         std::initializer_list<Case>{{"id", nullptr},
+                                     {"id", R"("  ")"},
+                                     {"code", "7"},
+                                     {"title", R"("")"},
+                                     {"message", nullptr},
+                                     {"severity", R"("Error")"},
+                                     {"source", R"("SIP")"},
+                                     {"occurredAt", R"("yesterday")"},
+                                     {"lastOccurredAt", nullptr},
+                                     {"occurrenceCount", "0"},
+                                     {"occurrenceCount", "1.0"},
+                                     {"occurrenceCount", "1e0"},
+                                     {"occurrenceCount", R"("1")"},
+                                     {"occurrenceCount", nullptr},
+                                     {"isRead", R"("false")"},
+                                     {"messageAccent", R"("x")"},
+                                     {"messageAccent", R"({"text": " ", "color": 1})"},
+                                     {"messageAccent", R"({"color": 1})"},
+                                     {"messageAccent", R"({"text": "x", "color": -1})"},
+                                     {"messageAccent", R"({"text": "x", "color": 4294967296})"},
+                                     {"messageAccent", R"({"text": "x", "color": 1.5})"},
+                                     {"messageMarkerColor", "-1"},
+                                     {"messageMarkerColor", R"("red")"},
+                                     {"details", "[]"}}) {
         SCOPED_TRACE(std::string(c.key) + " = " + (c.raw ? c.raw : "<missing>"));
         const auto loaded = decodeList({element({{c.key, c.raw ? QString::fromUtf8(c.raw) : QString()}}), "7",
                                         element({{"id", R"("kept")"}})});
@@ -205,14 +208,15 @@ TEST(VexoNotificationHistoryCodec, AnElementThatBreaksARuleIsSkippedAndTheOthers
 }
 
 TEST(VexoNotificationHistoryCodec, OptionalFieldsAndDetailsReadLeniently) {
-    const auto loaded = decodeList({element({{"operation", R"("")"},
-                                             {"correlationId", "5"},
-                                             {"stackTrace", R"(" trace ")"},
-                                             {"messageAccent", "null"},
-                                             {"messageMarkerColor", "null"},
-                                             {"details", R"({"n": 1, "s": "v", "z": null, "o": {}, "a": "w"})"}}),
-                                    element({{"id", R"("no-details")"}, {"details", QString()}}),
-                                    element({{"id", R"("null-details")"}, {"details", "null"}})});
+    const auto loaded =
+        decodeList({element({{"operation", R"("")"},
+                             {"correlationId", "5"},
+                             {"stackTrace", R"(" trace ")"},
+                             {"messageAccent", "null"},
+                             {"messageMarkerColor", "null"},
+                             {"details", R"({"n": 1, "s": "v", "z": null, "o": {}, "a": "w"})"}}),
+                    element({{"id", R"("no-details")"}, {"details", QString()}}),
+                    element({{"id", R"("null-details")"}, {"details", "null"}})});
     ASSERT_EQ(loaded.size(), 3u);
     EXPECT_EQ(loaded[0].operation(), std::nullopt);
     EXPECT_EQ(loaded[0].correlationId(), std::nullopt);
