@@ -147,6 +147,9 @@ void GuardedFile::write(const QByteArray &bytes) const {
     const QString backup = path_ + QStringLiteral(".bak");
     const QString folder = folderOf(path_);
     ops_->createDirectories(folder);
+    // A P.tmp left by a write that was cut off goes first: over an existing file, QSaveFile writes
+    // through a named temporary of its own, which a kill at the wrong moment would leave behind.
+    if (ops_->exists(temporary)) ops_->remove(temporary);
     ops_->writeWhole(temporary, bytes);
     try {
         try {

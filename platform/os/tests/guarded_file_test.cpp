@@ -126,10 +126,23 @@ TEST_F(GuardedFileTest, AReadOfNothingGivesNone) {
 }
 
 TEST_F(GuardedFileTest, AWriteThatCannotMakeItsTemporaryLeavesTheFileAsItWas) {
+    struct FailingWrite : FileOps {
+        void writeWhole(const QString &path, const QByteArray &) override {
+            throw FileSystemError(QStringLiteral("No space left"), path, ENOSPC);
+        }
+    } ops;
     put("history.json", "old");
-    QDir(QDir(folder_.path()).filePath(QStringLiteral("data"))).mkdir(QStringLiteral("history.json.tmp"));
-    EXPECT_THROW(GuardedFile(path()).write("new"), FileSystemError);
+    EXPECT_THROW(GuardedFile(path(), &ops).write("new"), FileSystemError);
     EXPECT_EQ(content("history.json"), "old");
+    EXPECT_EQ(entries(), QStringList{"history.json"});
+}
+
+TEST_F(GuardedFileTest, ATemporaryLeftByAnEarlierWriteIsReplacedAndGone) {
+    put("history.json", "old");
+    put("history.json.tmp", "half a wri");
+    GuardedFile(path()).write("new");
+    EXPECT_EQ(content("history.json"), "new");
+    EXPECT_EQ(entries(), QStringList{"history.json"});
 }
 
 TEST(FileSystemError, NamesThePathAndTheSystemError) {
