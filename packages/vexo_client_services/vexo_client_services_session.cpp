@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/errors/errors.h"
+#include "vexo_client_services/monitoring/presence_monitor_factory.h"
 #include "vexo_client_services/operator/operator_repository_factories.h"
 #include "vexo_client_services/vexo_client_interceptors.h"
 
@@ -77,6 +78,7 @@ VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories
     set(VexoClientServicesSlot::operatorProfileRepository, operatorProfileRepositoryFactory());
     set(VexoClientServicesSlot::operatorStatusRepository, operatorStatusRepositoryFactory());
     set(VexoClientServicesSlot::operatorQueuesRepository, operatorQueuesRepositoryFactory());
+    set(VexoClientServicesSlot::presenceMonitor, presenceMonitorFactory());
     return factories;
 }
 
