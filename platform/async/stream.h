@@ -112,6 +112,13 @@ public:
         pending_.push_back(std::move(event));
         scheduleDrain();
     }
+    // Built straight into the queue: moved there from a temporary event, GCC 12 at -O3 reports a
+    // false -Wmaybe-uninitialized on the alternative the event does not hold.
+    template <std::size_t alternative, class... Args>
+    void enqueueInPlace(Args &&...args) {
+        pending_.emplace_back(std::in_place_index<alternative>, std::forward<Args>(args)...);
+        scheduleDrain();
+    }
     void deliver(const StreamEvent<T> &event);
 
 private:
@@ -191,12 +198,10 @@ public:
             kept_.clear();
             if (!closed_) subscriptions_.push_back(subscription);
         } else if (closed_) {
-            subscription->enqueue(Done{});
+            subscription->template enqueueInPlace<2>();
             return subscription;
         } else {
-            // Built in place: from the converting constructor, GCC 12 at -O3 reports a false
-            // -Wmaybe-uninitialized when T is itself a variant.
-            if (latest_) subscription->enqueue(StreamEvent<T>(std::in_place_index<0>, *latest_));
+            if (latest_) subscription->template enqueueInPlace<0>(*latest_);
             subscriptions_.push_back(subscription);
         }
         if (subscriptions_.size() == 1 || kind_ == StreamKind::singleSubscription) {

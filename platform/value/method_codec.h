@@ -50,14 +50,12 @@ class MethodReply {
 public:
     enum class Kind { success, error, notImplemented };
 
-    static MethodReply success(Value result = {}) {
-        return MethodReply(Kind::success, std::move(result), {});
-    }
-    static MethodReply failure(MethodError error) { return MethodReply(Kind::error, {}, std::move(error)); }
+    static MethodReply success(Value result = {}) { return MethodReply(std::move(result)); }
+    static MethodReply failure(MethodError error) { return MethodReply(std::move(error)); }
     static MethodReply failure(QString code, std::optional<QString> message = {}, Value details = {}) {
         return failure(MethodError{std::move(code), std::move(message), std::move(details)});
     }
-    static MethodReply notImplemented() { return MethodReply(Kind::notImplemented, {}, {}); }
+    static MethodReply notImplemented() { return MethodReply(Kind::notImplemented); }
 
     Kind kind() const { return kind_; }
     const Value &result() const { return result_; }      // null unless a success
@@ -66,8 +64,11 @@ public:
     friend bool operator==(const MethodReply &, const MethodReply &) = default;
 
 private:
-    MethodReply(Kind kind, Value result, MethodError error)
-        : kind_(kind), result_(std::move(result)), error_(std::move(error)) {}
+    // The parts a reply does not carry are built in place, never moved from an empty temporary:
+    // with the sanitizers at -O2, GCC 12 reports a maybe-uninitialised read of such a move.
+    explicit MethodReply(Kind kind) : kind_(kind) {}
+    explicit MethodReply(Value result) : kind_(Kind::success), result_(std::move(result)) {}
+    explicit MethodReply(MethodError error) : kind_(Kind::error), error_(std::move(error)) {}
 
     Kind kind_;
     Value result_;
@@ -78,14 +79,12 @@ class EventEnvelope {
 public:
     enum class Kind { event, error, endOfStream };
 
-    static EventEnvelope event(Value value) { return EventEnvelope(Kind::event, std::move(value), {}); }
-    static EventEnvelope failure(MethodError error) {
-        return EventEnvelope(Kind::error, {}, std::move(error));
-    }
+    static EventEnvelope event(Value value) { return EventEnvelope(std::move(value)); }
+    static EventEnvelope failure(MethodError error) { return EventEnvelope(std::move(error)); }
     static EventEnvelope failure(QString code, std::optional<QString> message = {}, Value details = {}) {
         return failure(MethodError{std::move(code), std::move(message), std::move(details)});
     }
-    static EventEnvelope endOfStream() { return EventEnvelope(Kind::endOfStream, {}, {}); }
+    static EventEnvelope endOfStream() { return EventEnvelope(Kind::endOfStream); }
 
     Kind kind() const { return kind_; }
     const Value &value() const { return value_; }        // null unless an event
@@ -94,8 +93,10 @@ public:
     friend bool operator==(const EventEnvelope &, const EventEnvelope &) = default;
 
 private:
-    EventEnvelope(Kind kind, Value value, MethodError error)
-        : kind_(kind), value_(std::move(value)), error_(std::move(error)) {}
+    // Built in place, as a reply's parts are.
+    explicit EventEnvelope(Kind kind) : kind_(kind) {}
+    explicit EventEnvelope(Value value) : kind_(Kind::event), value_(std::move(value)) {}
+    explicit EventEnvelope(MethodError error) : kind_(Kind::error), error_(std::move(error)) {}
 
     Kind kind_;
     Value value_;

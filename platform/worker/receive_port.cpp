@@ -156,8 +156,14 @@ std::optional<value::Value> rebind(const value::Value &message,
             std::shared_ptr<value::PortEndpoint> target = message.asPort().endpoint();
             auto *forwarding = dynamic_cast<ForwardingEndpoint *>(target.get());
             if (forwarding) target = forwarding->target();
-            if (!receiver) return forwarding ? std::optional<Value>(value::PortHandle(target)) : std::nullopt;
-            return Value(value::PortHandle(std::make_shared<ForwardingEndpoint>(target, receiver)));
+            // The value is built inside the optional: moved in from a temporary, GCC 12 with the
+            // sanitizers at -O2 reports a maybe-uninitialised read of the variant it holds.
+            if (!receiver) {
+                if (!forwarding) return std::nullopt;
+                return std::optional<Value>(std::in_place, value::PortHandle(target));
+            }
+            return std::optional<Value>(
+                std::in_place, value::PortHandle(std::make_shared<ForwardingEndpoint>(target, receiver)));
         }
         case Value::Kind::list: {
             const auto &elements = message.asList();

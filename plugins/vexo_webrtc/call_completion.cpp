@@ -222,6 +222,12 @@ bool unmuteDeferred(const CallCompletion &done) {
            u32(delivered(done), completion::kUnmuteDeferred) == completion::kTriTrue;
 }
 
+// Growing these vectors entry by entry, GCC 12 at -O3 reports a write out of the bounds of the
+// empty vector's storage on the second entry, which it never reaches (its own false positive).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
 vexo::value::Value callReceipt(const CallCompletion &done, const CallCompletionTarget &target,
                                const char *outcome) {
     using vexo::value::Value;
@@ -294,6 +300,9 @@ vexo::value::Value callReceipt(const CallCompletion &done, const CallCompletionT
     }
     return Value::map(std::move(receipt));
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 QString callFailureCode(std::uint32_t status, std::uint32_t resultCode) {
     if (status == abi::kStatusNoEngine) return QStringLiteral("backend_unavailable");

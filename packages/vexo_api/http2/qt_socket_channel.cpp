@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 #include "vexo_api/http2/http2_byte_channel.h"
 
@@ -17,6 +18,8 @@ QByteArray Http2Origin::authority() const {
 }
 
 namespace {
+
+constexpr qint64 readChunkBytes = 256 * 1024;
 
 // A socket that is still closing when the event loop stops for good would never be deleted; as a
 // child of the application it goes with it at the latest.
@@ -117,18 +120,7 @@ public:
 
 private:
     void wire() {
-        QObject::connect(socket_, &QIODevice::readyRead, socket_, [this] {
-            // Read in buffers of what is there: readAll() would grow its buffer by regrowth.
-            while (!ended_ && socket_) {
-                const qint64 available = socket_->bytesAvailable();
-                if (available <= 0) break;
-                QByteArray bytes(available, Qt::Uninitialized);
-                const qint64 got = socket_->read(bytes.data(), available);
-                if (got <= 0) break;
-                bytes.truncate(got);
-                if (events_.received) events_.received(std::move(bytes));
-            }
-        });
+        QObject::connect(socket_, &QIODevice::readyRead, socket_, [this] { readSome(); });
         QObject::connect(socket_, &QIODevice::bytesWritten, socket_, [this] { drained(); });
         QObject::connect(
             socket_, &QAbstractSocket::errorOccurred, socket_,
@@ -139,6 +131,36 @@ private:
         QObject::connect(
             socket_, &QAbstractSocket::disconnected, socket_,
             [this] { fail(QStringLiteral("the server closed the connection")); }, Qt::QueuedConnection);
+    }
+
+    // One buffer's worth per turn of the event loop: a server that sends without pause would
+    // otherwise keep us reading, and the continuations of the calls that just ended (their next
+    // requests) and the UI would wait until it stopped. The buffer is kept and read into again once
+    // the connection has let go of it, so a large answer does not fault in fresh pages for every
+    // read.
+    void readSome() {
+        readPosted_ = false;
+        if (ended_ || !socket_) return;
+        const qint64 available = socket_->bytesAvailable();
+        if (available <= 0) return;
+        const qint64 want = std::min(available, readChunkBytes);
+        readBuffer_.resize(want);
+        const qint64 got = socket_->read(readBuffer_.data(), want);
+        if (got <= 0) return;
+        readBuffer_.resize(got);
+        if (events_.received) events_.received(readBuffer_);
+        // The TCP socket is unbuffered: its notifier says readyRead again while the kernel holds
+        // more (and must find a read then, or it stays silent). The TLS socket says it only for
+        // newly decrypted bytes, so what is left in its buffer is asked for here.
+        if (!ended_ && qobject_cast<QSslSocket *>(socket_) && socket_->bytesAvailable() > 0 && !readPosted_) {
+            readPosted_ = true;
+            QMetaObject::invokeMethod(
+                socket_,
+                [this, alive = std::weak_ptr<char>(alive_)] {
+                    if (!alive.expired()) readSome();
+                },
+                Qt::QueuedConnection);
+        }
     }
 
     void up() {
@@ -166,6 +188,10 @@ private:
     std::chrono::milliseconds closeBound_;
     QAbstractSocket *socket_ = nullptr;
     Events events_;
+    QByteArray readBuffer_;
+    // A read posted for later finds the channel gone when this has.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
+    bool readPosted_ = false;
     bool isUp_ = false;
     bool ended_ = false;
 };

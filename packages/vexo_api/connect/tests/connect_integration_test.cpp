@@ -282,20 +282,32 @@ TEST_F(ConnectIntegration, ACancelInsideTheSecondMessageStopsTheStreamAndTheServ
 }
 
 TEST_F(ConnectIntegration, ADeadlineBeforeTheAnswerFailsWithItsTextAndTheServerSeesTheAbort) {
-    server_->addSteps("/vexo.v1alpha6.DirectoryService/ListUsers",
-                      Json::array({{{"response", Json::object()}, {"delayMs", 1000}}}));
+    // The server never answers, so the deadline alone ends the call, however slow the machine.
+    server_->addSteps("/vexo.v1alpha6.DirectoryService/ListUsers", Json::array({{{"hold", true}}}));
+    auto t = transport();
+    // The connection is up first: the deadline is the call's, not the connection's, and on a busy
+    // machine setting one up can outlast it, so that the server would never see the request.
+    auto warm = t->unary("/vexo.v1alpha6.OperatorService/GetInfo", {});
+    ASSERT_TRUE(runUntil([&] { return warm.isCompleted(); }));
+    ASSERT_TRUE(warm.hasValue());
     auto signal =
         connectDeadlineSignal(scheduler_, 200ms, nullptr, QStringLiteral("Directory request timed out."));
-    auto call = transport()->unary("/vexo.v1alpha6.DirectoryService/ListUsers", {}, {.signal = signal});
+    auto call = t->unary("/vexo.v1alpha6.DirectoryService/ListUsers", {}, {.signal = signal});
     ASSERT_TRUE(runUntil([&] { return call.isCompleted(); }));
     const auto error = connectErrorOf(call);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), ConnectCode::deadlineExceeded);
     EXPECT_EQ(error->message(), QStringLiteral("Directory request timed out."));
-    EXPECT_TRUE(runUntil([&] {
-        const Json log = server_->requestLog();
-        return !log.empty() && log.back().value("aborted", false);
-    }));
+    Json log;
+    const auto seen = [&] {
+        log = server_->requestLog();
+        for (const Json &entry : log) {
+            if (entry.value("procedure", "") == "/vexo.v1alpha6.DirectoryService/ListUsers")
+                return entry.value("aborted", false);
+        }
+        return false;
+    };
+    EXPECT_TRUE(runUntil(seen)) << log.dump();
 }
 
 TEST_F(ConnectIntegration, EveryProcedureLandsUnderItsPath) {

@@ -30,9 +30,7 @@ public:
           raw_(std::move(raw)),
           protocol_(std::move(protocol)),
           params_(std::move(params)) {}
-    static SipReasonHeaderValue malformed(QString raw) {
-        return SipReasonHeaderValue(true, std::move(raw), {}, {});
-    }
+    static SipReasonHeaderValue malformed(QString raw) { return SipReasonHeaderValue(std::move(raw)); }
 
     bool isMalformed() const { return isMalformed_; }
     const QString &raw() const { return raw_; }
@@ -44,6 +42,10 @@ public:
     friend bool operator==(const SipReasonHeaderValue &, const SipReasonHeaderValue &) = default;
 
 private:
+    // No protocol and no parameters, built in place: moved from empty temporaries, GCC 12 with the
+    // sanitizers at -O2 reports a maybe-uninitialised read.
+    explicit SipReasonHeaderValue(QString raw) : isMalformed_(true), raw_(std::move(raw)) {}
+
     bool isMalformed_;
     QString raw_;
     std::optional<QString> protocol_;
