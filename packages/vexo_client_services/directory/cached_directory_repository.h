@@ -45,6 +45,7 @@ public:
         async::Scheduler &scheduler, DirectoryCachePolicy policy, async::Duration requestTimeout,
         std::shared_ptr<api::ConnectCallTransport> transport);
 
+    const DirectoryCachePolicy &policy() const { return state_->policy; }
     DirectorySnapshot snapshot() const override { return state_->current; }
     async::Stream<DirectorySnapshot> snapshots() const override { return state_->snapshots.stream(); }
     async::Future<VexoClientResult<DirectorySnapshot>> load(DirectoryLoadRequest request) override;

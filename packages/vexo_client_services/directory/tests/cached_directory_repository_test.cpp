@@ -8,6 +8,7 @@
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_api/connect/connect_exception.h"
+#include "vexo_client_services/directory/directory_repository_factory.h"
 #include "vexo_client_services/directory/vexo_api_directory_gateway.h"
 #include "vexo_client_services/testing/scripted_transport.h"
 
@@ -262,6 +263,18 @@ TEST_F(CachedDirectoryRepositoryTest, AUniformLifetimeMakesEveryResourceStaleAft
     scheduler.advance(60s);
     load(DirectoryLoadRequest()).ignore();
     EXPECT_EQ(transport->count(), 10);
+}
+
+TEST(DirectoryRepositoryFactory, BuildsTheCachedDirectoryWithTheDefaultLifetimes) {
+    async::FakeScheduler scheduler;
+    const VexoClientResourceFactory factory = directoryRepositoryFactory();
+    const auto resource =
+        factory({.scheduler = scheduler, .transport = nullptr, .endpoint = QUrl(), .timeout = 15s});
+    auto directory = std::dynamic_pointer_cast<CachedDirectoryRepository>(resource);
+    ASSERT_NE(directory, nullptr);
+    EXPECT_EQ(directory->policy(), DirectoryCachePolicy());
+    directory->close().ignore();
+    scheduler.flushMicrotasks();
 }
 
 }  // namespace
