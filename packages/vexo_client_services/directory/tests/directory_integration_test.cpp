@@ -7,6 +7,8 @@
 #include "vexo_client_services/directory/cached_directory_repository.h"
 #include "vexo_client_services/directory/vexo_api_directory_gateway.h"
 #include "vexo_client_services/testing/api_test_bench.h"
+#include "vexo_client_services/tests/test_token_source.h"
+#include "vexo_client_services/vexo_client_services_session.h"
 
 namespace vexo {
 namespace {
@@ -155,6 +157,38 @@ TEST_F(DirectoryIntegration, LookUpsFindTheExactIdFirstThenTheCanonicalOneAndPho
     EXPECT_FALSE(repository.findUser(DirectoryLookup::phone("cd")));
     EXPECT_FALSE(repository.findQueue(DirectoryLookup::id("ab")));
     EXPECT_FALSE(repository.findCustomer(DirectoryCustomerKey::of("c1", "o1")));
+}
+
+TEST_F(DirectoryIntegration, ASessionHandsOutTheCachedDirectoryUnlessOpenIsGivenAnotherFactory) {
+    const auto open = [&](VexoClientServicesOpenOptions factories) {
+        auto opened = bench.wait(VexoClientServicesSession::open(
+            bench.scheduler(), std::make_shared<testing::TestTokenSource>(),
+            VexoApiSessionOptions(QUrl(bench.baseUrl()), VexoSessionGeneration(1)),
+            [](std::shared_ptr<VexoClientServicesSession>) { return async::Future<void>::completed(); },
+            std::move(factories)));
+        EXPECT_TRUE(opened.hasValue());
+        return opened.value();
+    };
+    const auto session = open({});
+    const auto directory =
+        session->resourceAs<CachedDirectoryRepository>(VexoClientServicesSlot::directoryRepository);
+    ASSERT_NE(directory, nullptr);
+    bench.setSteps(listQueues, response({{"queues", {{{"key", "q1"}, {"value", {{"title", "Help"}}}}}}}));
+    const auto loaded = settled(directory->load(DirectoryLoadRequest({.resources = QList{R::queues}})));
+    ASSERT_TRUE(loaded.isSuccess()) << loaded.failure().toString().toStdString();
+    EXPECT_EQ(loaded.value().queues().find("q1")->title, "Help");
+    EXPECT_TRUE(bench.wait(session->close()).hasValue());
+
+    std::shared_ptr<CachedDirectoryRepository> replacement;
+    const auto replaced = open({.directoryFactory = [&](const VexoClientResourceArguments &arguments) {
+        replacement = CachedDirectoryRepository::forTransport(
+            arguments.scheduler, DirectoryCachePolicy::uniform(1s), arguments.timeout, arguments.transport);
+        return replacement;
+    }});
+    EXPECT_EQ(replaced->resourceAs<CachedDirectoryRepository>(VexoClientServicesSlot::directoryRepository),
+              replacement);
+    EXPECT_EQ(replacement->policy(), DirectoryCachePolicy::uniform(1s));
+    EXPECT_TRUE(bench.wait(replaced->close()).hasValue());
 }
 
 }  // namespace
