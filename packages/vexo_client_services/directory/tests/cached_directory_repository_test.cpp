@@ -63,6 +63,11 @@ DirectoryLoadRequest request(QList<R> resources, std::map<R, QStringList> ids = 
 
 class CachedDirectoryRepositoryTest : public ::testing::Test {
 protected:
+    // Closing ends the calls a test leaves waiting, so no load stays suspended.
+    void TearDown() override {
+        repository->close().ignore();
+        scheduler.flushMicrotasks();
+    }
     async::Future<Result> load(DirectoryLoadRequest loadRequest) {
         auto future = repository->load(std::move(loadRequest));
         scheduler.flushMicrotasks();
