@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/errors/errors.h"
+#include "vexo_client_services/directory/directory_repository_factory.h"
 #include "vexo_client_services/monitoring/presence_monitor_factory.h"
 #include "vexo_client_services/operator/operator_repository_factories.h"
 #include "vexo_client_services/vexo_client_interceptors.h"
@@ -75,6 +76,7 @@ VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories
     const auto set = [&factories](VexoClientServicesSlot slot, VexoClientResourceFactory factory) {
         factories[static_cast<std::size_t>(slot)] = std::move(factory);
     };
+    set(VexoClientServicesSlot::directoryRepository, directoryRepositoryFactory());
     set(VexoClientServicesSlot::operatorProfileRepository, operatorProfileRepositoryFactory());
     set(VexoClientServicesSlot::operatorStatusRepository, operatorStatusRepositoryFactory());
     set(VexoClientServicesSlot::operatorQueuesRepository, operatorQueuesRepositoryFactory());
