@@ -11,14 +11,16 @@ DateTime midnightOf(const DateTime &moment, int dayOffset) {
     const int year = moment.year();
     const int month = moment.month();
     const int day = moment.day() + dayOffset;
-    const DateTime midnight = moment.isUtc() ? DateTime::utc(year, month, day) : DateTime::local(year, month, day);
+    const DateTime midnight =
+        moment.isUtc() ? DateTime::utc(year, month, day) : DateTime::local(year, month, day);
     return midnight.toUtc();
 }
 
 }  // namespace
 
-CallHistoryV2AgentContext::CallHistoryV2AgentContext(const DateTime &now, CallHistoryV2Origin origin, QString sourceId,
-                                                     QString sourceTitle, QString agentUserId, QString agentName)
+CallHistoryV2AgentContext::CallHistoryV2AgentContext(const DateTime &now, CallHistoryV2Origin origin,
+                                                     QString sourceId, QString sourceTitle,
+                                                     QString agentUserId, QString agentName)
     : origin_(origin),
       sourceId_(std::move(sourceId)),
       agentUserId_(std::move(agentUserId)),

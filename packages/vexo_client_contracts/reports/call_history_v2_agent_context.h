@@ -24,8 +24,8 @@ namespace vexo {
 
 class CallHistoryV2AgentContext {
 public:
-    CallHistoryV2AgentContext(const DateTime &now, CallHistoryV2Origin origin, QString sourceId, QString sourceTitle,
-                              QString agentUserId, QString agentName);
+    CallHistoryV2AgentContext(const DateTime &now, CallHistoryV2Origin origin, QString sourceId,
+                              QString sourceTitle, QString agentUserId, QString agentName);
     CallHistoryV2AgentContext(const CallHistoryV2AgentContext &) = delete;
     CallHistoryV2AgentContext &operator=(const CallHistoryV2AgentContext &) = delete;
 

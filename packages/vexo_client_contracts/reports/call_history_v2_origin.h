@@ -17,8 +17,8 @@ enum class CallHistoryV2Origin { groupNumber, inboundCampaign, outboundCampaign,
 template <>
 struct ClientEnumNames<CallHistoryV2Origin> {
     static constexpr std::string_view type = "CallHistoryV2Origin";
-    static constexpr std::array<std::string_view, 4> values{"groupNumber", "inboundCampaign", "outboundCampaign",
-                                                            "task"};
+    static constexpr std::array<std::string_view, 4> values{"groupNumber", "inboundCampaign",
+                                                            "outboundCampaign", "task"};
 };
 
 }  // namespace vexo

@@ -1,5 +1,7 @@
 // The agent call-history context: the calendar day of the moment it was made, in that moment's
 // zone, held in UTC, with the page's values kept as given.
+#include "vexo_client_contracts/reports/call_history_v2_agent_context.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include <type_traits>
 
 #include "testing/support/qt_printers.h"
-#include "vexo_client_contracts/reports/call_history_v2_agent_context.h"
 
 namespace vexo {
 namespace {
@@ -45,8 +46,9 @@ CallHistoryV2AgentContext contextAt(const DateTime &now) {
 }
 
 TEST(CallHistoryV2AgentContext, KeepsThePagesValuesInOrder) {
-    const CallHistoryV2AgentContext context(DateTime::utc(2024, 5, 6, 7), CallHistoryV2Origin::outboundCampaign,
-                                            " c1 ", "Обзвон", "U1", "Анна Петрова");
+    const CallHistoryV2AgentContext context(DateTime::utc(2024, 5, 6, 7),
+                                            CallHistoryV2Origin::outboundCampaign, " c1 ", "Обзвон", "U1",
+                                            "Анна Петрова");
     EXPECT_EQ(context.origin(), CallHistoryV2Origin::outboundCampaign);
     EXPECT_EQ(context.sourceId(), " c1 ");
     EXPECT_EQ(context.sourceTitle(), "Обзвон");
@@ -82,8 +84,8 @@ TEST(CallHistoryV2AgentContext, BoundsTheLocalCalendarDayOfTheMomentInUtc) {
               "2024-03-30T23:00:00.000Z", "2024-03-31T22:00:00.000Z", 23h},
              {"the day the clock moves back lasts 25 hours", DateTime::local(2024, 10, 27, 12),
               "2024-10-26T22:00:00.000Z", "2024-10-27T23:00:00.000Z", 25h},
-             {"a UTC moment bounds its UTC day", DateTime::utc(2024, 5, 6, 23, 30), "2024-05-06T00:00:00.000Z",
-              "2024-05-07T00:00:00.000Z", 24h},
+             {"a UTC moment bounds its UTC day", DateTime::utc(2024, 5, 6, 23, 30),
+              "2024-05-06T00:00:00.000Z", "2024-05-07T00:00:00.000Z", 24h},
          }) {
         SCOPED_TRACE(c.name);
         const auto context = contextAt(c.now);
