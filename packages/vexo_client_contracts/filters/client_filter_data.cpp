@@ -36,7 +36,8 @@ bool ClientFilterData::hasValue(const QString &fieldId) const {
     return value != nullptr && !value->isEmpty();
 }
 
-ClientFilterData ClientFilterData::withValue(const QString &fieldId, std::optional<ClientFilterValue> value) const {
+ClientFilterData ClientFilterData::withValue(const QString &fieldId,
+                                             std::optional<ClientFilterValue> value) const {
     ClientFilterData copy = *this;
     const auto held = std::find_if(copy.values_.begin(), copy.values_.end(),
                                    [&](const Entry &entry) { return entry.fieldId == fieldId; });

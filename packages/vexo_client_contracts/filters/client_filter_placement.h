@@ -5,7 +5,8 @@
 // forms "ClientFilterPlacement.<value>" and "ClientFilterOptionSource.<value>" (clientEnumText).
 //
 //     clientEnumText(ClientFilterPlacement::primary);              // "ClientFilterPlacement.primary"
-//     clientEnumText(ClientFilterOptionSource::operatorStatuses);  // "ClientFilterOptionSource.operatorStatuses"
+//     clientEnumText(ClientFilterOptionSource::operatorStatuses);  //
+//     "ClientFilterOptionSource.operatorStatuses"
 
 #include <array>
 #include <string_view>
@@ -16,7 +17,14 @@ namespace vexo {
 
 enum class ClientFilterPlacement { primary, advanced, internal };
 
-enum class ClientFilterOptionSource { staticValues, users, queues, inboundCampaigns, outboundCampaigns, operatorStatuses };
+enum class ClientFilterOptionSource {
+    staticValues,
+    users,
+    queues,
+    inboundCampaigns,
+    outboundCampaigns,
+    operatorStatuses
+};
 
 template <>
 struct ClientEnumNames<ClientFilterPlacement> {
@@ -27,9 +35,8 @@ struct ClientEnumNames<ClientFilterPlacement> {
 template <>
 struct ClientEnumNames<ClientFilterOptionSource> {
     static constexpr std::string_view type = "ClientFilterOptionSource";
-    static constexpr std::array<std::string_view, 6> values{"staticValues",     "users",
-                                                            "queues",           "inboundCampaigns",
-                                                            "outboundCampaigns", "operatorStatuses"};
+    static constexpr std::array<std::string_view, 6> values{
+        "staticValues", "users", "queues", "inboundCampaigns", "outboundCampaigns", "operatorStatuses"};
 };
 
 }  // namespace vexo

@@ -16,7 +16,8 @@ std::optional<DateTime> localMidnightOf(const std::optional<DateTime> &moment) {
 }  // namespace
 
 ClientTimeOfDayValue::ClientTimeOfDayValue(int minutes) : minutes_(minutes) {
-    if (minutes < 0 || minutes > endOfDay) throw RangeError::range(minutes, 0, endOfDay, QStringLiteral("minutes"));
+    if (minutes < 0 || minutes > endOfDay)
+        throw RangeError::range(minutes, 0, endOfDay, QStringLiteral("minutes"));
 }
 
 bool ClientTextFilterValue::isEmpty() const {
@@ -43,7 +44,8 @@ bool operator==(const ClientMultipleChoiceFilterValue &left, const ClientMultipl
            QSet<QString>(right.values_.begin(), right.values_.end());
 }
 
-ClientDateRangeFilterValue::ClientDateRangeFilterValue(std::optional<DateTime> start, std::optional<DateTime> end)
+ClientDateRangeFilterValue::ClientDateRangeFilterValue(std::optional<DateTime> start,
+                                                       std::optional<DateTime> end)
     : start_(localMidnightOf(start)), end_(localMidnightOf(end)) {}
 
 bool ClientFilterValue::isEmpty() const {

@@ -6,7 +6,8 @@
 //
 //     ClientMultipleChoiceFilterValue({" a ", "", "a"}).values();   // {"a"}
 //     ClientFilterValue value = ClientTextFilterValue("  ");          // value.isEmpty() is true
-//     value.as<ClientTextFilterValue>();                              // the text value; as<...> of another kind is null
+//     value.as<ClientTextFilterValue>();                              // the text value; as<...> of another
+//     kind is null
 //
 // A date range's bounds are reduced to the local midnight of their calendar day (their day as the
 // given moment is read, in UTC or local time), through DateTime::local. Immutable values, safe
@@ -61,7 +62,8 @@ public:
     explicit ClientSingleChoiceFilterValue(QString value) : value_(std::move(value)) {}
     const QString &value() const { return value_; }
     bool isEmpty() const { return value_.isEmpty(); }
-    friend bool operator==(const ClientSingleChoiceFilterValue &, const ClientSingleChoiceFilterValue &) = default;
+    friend bool operator==(const ClientSingleChoiceFilterValue &,
+                           const ClientSingleChoiceFilterValue &) = default;
 
 private:
     QString value_;
@@ -78,7 +80,8 @@ public:
     bool contains(const QString &value) const { return values_.contains(value); }
     qsizetype size() const { return values_.size(); }
     bool isEmpty() const { return values_.isEmpty(); }
-    friend bool operator==(const ClientMultipleChoiceFilterValue &left, const ClientMultipleChoiceFilterValue &right);
+    friend bool operator==(const ClientMultipleChoiceFilterValue &left,
+                           const ClientMultipleChoiceFilterValue &right);
 
 private:
     QStringList values_;
@@ -110,7 +113,8 @@ public:
     const std::optional<ClientTimeOfDayValue> &from() const { return from_; }
     const std::optional<ClientTimeOfDayValue> &to() const { return to_; }
     bool isEmpty() const { return !from_ && !to_; }
-    friend bool operator==(const ClientDayTimeRangeFilterValue &, const ClientDayTimeRangeFilterValue &) = default;
+    friend bool operator==(const ClientDayTimeRangeFilterValue &,
+                           const ClientDayTimeRangeFilterValue &) = default;
 
 private:
     std::optional<ClientTimeOfDayValue> from_;
@@ -120,13 +124,14 @@ private:
 // One value of any kind, as a form's data holds it.
 class ClientFilterValue {
 public:
-    using Kind = std::variant<ClientTextFilterValue, ClientSingleChoiceFilterValue, ClientMultipleChoiceFilterValue,
-                              ClientDateRangeFilterValue, ClientDayTimeRangeFilterValue>;
+    using Kind =
+        std::variant<ClientTextFilterValue, ClientSingleChoiceFilterValue, ClientMultipleChoiceFilterValue,
+                     ClientDateRangeFilterValue, ClientDayTimeRangeFilterValue>;
 
     // Implicit, so that any kind stands where a value is expected.
     template <class T>
-        requires std::is_constructible_v<Kind, T &&>
-    ClientFilterValue(T &&value) : kind_(std::forward<T>(value)) {}  // NOLINT(google-explicit-constructor)
+    requires std::is_constructible_v<Kind, T &&> ClientFilterValue(T &&value)
+        : kind_(std::forward<T>(value)) {}  // NOLINT(google-explicit-constructor)
 
     const Kind &kind() const { return kind_; }
     // The value as kind T, or null when it is of another kind.

@@ -1,5 +1,7 @@
 // The values a filter form holds: what counts as empty, how selections and dates are reduced, and
 // the data's typed reads and copies.
+#include "vexo_client_contracts/filters/client_filter_value.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +13,6 @@
 #include "testing/support/qt_printers.h"
 #include "vexo_client_contracts/filters/client_filter_data.h"
 #include "vexo_client_contracts/filters/client_filter_placement.h"
-#include "vexo_client_contracts/filters/client_filter_value.h"
 
 namespace vexo {
 namespace {
@@ -56,8 +57,8 @@ TEST(ClientFilterValue, EachKindIsEmptyOnlyWithoutAnything) {
              {"selection of blanks", ClientMultipleChoiceFilterValue({" ", "", "\t"}), true},
              {"selection", ClientMultipleChoiceFilterValue({" a ", "", "a"}), false},
              {"date range without bounds", ClientDateRangeFilterValue(), true},
-             {"date range with only an end", ClientDateRangeFilterValue(std::nullopt, DateTime::utc(2024, 3, 5)),
-              false},
+             {"date range with only an end",
+              ClientDateRangeFilterValue(std::nullopt, DateTime::utc(2024, 3, 5)), false},
              {"time range without bounds", ClientDayTimeRangeFilterValue(), true},
              {"time range with only a start", ClientDayTimeRangeFilterValue(at(9)), false},
          }) {
@@ -100,7 +101,8 @@ TEST(ClientTimeOfDayValue, RunsFromMidnightTo2400) {
             ClientTimeOfDayValue value(minutes);
             ADD_FAILURE() << "accepted " << value.minutes();
         } catch (const RangeError &error) {
-            EXPECT_EQ(error.toString(), RangeError::range(minutes, 0, 1440, QStringLiteral("minutes")).toString());
+            EXPECT_EQ(error.toString(),
+                      RangeError::range(minutes, 0, 1440, QStringLiteral("minutes")).toString());
         }
     }
 }
@@ -136,7 +138,8 @@ TEST(ClientFilterData, WithValueCopiesAndLeavesTheOriginalUnchanged) {
 TEST(ClientFilterEnums, HaveTheirTextForms) {
     EXPECT_EQ(clientEnumText(ClientFilterPlacement::primary), "ClientFilterPlacement.primary");
     EXPECT_EQ(clientEnumText(ClientFilterPlacement::internal), "ClientFilterPlacement.internal");
-    EXPECT_EQ(clientEnumText(ClientFilterOptionSource::staticValues), "ClientFilterOptionSource.staticValues");
+    EXPECT_EQ(clientEnumText(ClientFilterOptionSource::staticValues),
+              "ClientFilterOptionSource.staticValues");
     EXPECT_EQ(clientEnumText(ClientFilterOptionSource::operatorStatuses),
               "ClientFilterOptionSource.operatorStatuses");
 }
