@@ -4,7 +4,8 @@
 
 namespace vexo {
 
-ClientTextFilterField::ClientTextFilterField(QString id, QString label, int maximumLength, const Settings &settings)
+ClientTextFilterField::ClientTextFilterField(QString id, QString label, int maximumLength,
+                                             const Settings &settings)
     : ClientFilterFieldBase(std::move(id), std::move(label), settings.required, settings.placement),
       maximumLength_(maximumLength),
       pattern_(settings.pattern),
@@ -25,7 +26,8 @@ bool ClientTextFilterField::matchesPattern(const QString &trimmedText) const {
 }
 
 ClientFilterChoiceField::ClientFilterChoiceField(QString id, QString label, bool multiple,
-                                                 ClientFilterOptionSource optionSource, const Settings &settings)
+                                                 ClientFilterOptionSource optionSource,
+                                                 const Settings &settings)
     : ClientFilterFieldBase(std::move(id), std::move(label), settings.required, settings.placement),
       multiple_(multiple),
       optionSource_(optionSource),
@@ -38,7 +40,8 @@ ClientFilterChoiceField::ClientFilterChoiceField(QString id, QString label, bool
         throw ArgumentError(QStringLiteral("Invalid selection cardinality for field %1.").arg(this->id()));
     }
     if (!multiple_ && minimumSelections_ && *minimumSelections_ > 1) {
-        throw ArgumentError(QStringLiteral("Single choice field %1 accepts at most one value.").arg(this->id()));
+        throw ArgumentError(
+            QStringLiteral("Single choice field %1 accepts at most one value.").arg(this->id()));
     }
 }
 

@@ -154,13 +154,15 @@ class ClientDayTimeRangeFilterField : public ClientFilterFieldBase {
 public:
     using Settings = ClientDayTimeRangeFilterFieldSettings;
 
-    ClientDayTimeRangeFilterField(QString id, QString label, bool allowEndOfDay, const Settings &settings = {});
+    ClientDayTimeRangeFilterField(QString id, QString label, bool allowEndOfDay,
+                                  const Settings &settings = {});
 
     bool startRequired() const { return startRequired_; }
     bool endRequired() const { return endRequired_; }
     // Whether 24:00 is accepted as the end of the window.
     bool allowEndOfDay() const { return allowEndOfDay_; }
-    friend bool operator==(const ClientDayTimeRangeFilterField &, const ClientDayTimeRangeFilterField &) = default;
+    friend bool operator==(const ClientDayTimeRangeFilterField &,
+                           const ClientDayTimeRangeFilterField &) = default;
 
 private:
     bool startRequired_;
@@ -176,8 +178,8 @@ public:
 
     // Implicit, so that any kind stands where a field is expected.
     template <class T>
-        requires std::is_constructible_v<Kind, T &&>
-    ClientFilterField(T &&field) : kind_(std::forward<T>(field)) {}  // NOLINT(google-explicit-constructor)
+    requires std::is_constructible_v<Kind, T &&> ClientFilterField(T &&field)
+        : kind_(std::forward<T>(field)) {}  // NOLINT(google-explicit-constructor)
 
     const Kind &kind() const { return kind_; }
     template <class T>
@@ -194,8 +196,8 @@ public:
 
 private:
     const ClientFilterFieldBase &base() const {
-        return std::visit([](const ClientFilterFieldBase &field) -> const ClientFilterFieldBase & { return field; },
-                          kind_);
+        return std::visit(
+            [](const ClientFilterFieldBase &field) -> const ClientFilterFieldBase & { return field; }, kind_);
     }
 
     Kind kind_;

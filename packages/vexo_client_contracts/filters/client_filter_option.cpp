@@ -8,7 +8,8 @@ namespace {
 
 QString nonBlank(const QString &text, const char *name) {
     QString trimmed = text::trim(text);
-    if (trimmed.isEmpty()) throw ArgumentError(QStringLiteral("Must not be empty."), QString::fromLatin1(name));
+    if (trimmed.isEmpty())
+        throw ArgumentError(QStringLiteral("Must not be empty."), QString::fromLatin1(name));
     return trimmed;
 }
 

@@ -4,7 +4,7 @@
 // shows the value (or the group's id) instead, and a blank group label or search text is absent.
 //
 //     ClientFilterOption("", " q1 ", {.groupLabel = "Очереди"});   // value and label "q1"
-//     ClientFilterOption("Анна", " ");                             // ArgumentError (value): "Must not be empty."
+//     ClientFilterOption("Анна", " ");    // ArgumentError (value): "Must not be empty."
 //
 // Immutable values, safe from any thread.
 

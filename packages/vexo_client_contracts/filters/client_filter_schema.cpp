@@ -26,7 +26,8 @@ void checkChoice(const ClientFilterChoiceField &field, const ClientFilterValue &
     QStringList selected;
     if (const auto *many = value.as<ClientMultipleChoiceFilterValue>(); many != nullptr && field.multiple()) {
         selected = many->values();
-    } else if (const auto *one = value.as<ClientSingleChoiceFilterValue>(); one != nullptr && !field.multiple()) {
+    } else if (const auto *one = value.as<ClientSingleChoiceFilterValue>();
+               one != nullptr && !field.multiple()) {
         selected = {one->value()};
     } else {
         return add(issues, "value.type", "Value type does not match the field.", field.id());
@@ -45,21 +46,25 @@ void checkChoice(const ClientFilterChoiceField &field, const ClientFilterValue &
 
 void checkDateRange(const ClientDateRangeFilterField &field, const ClientFilterValue &value, Issues &issues) {
     const auto *range = value.as<ClientDateRangeFilterValue>();
-    if (range == nullptr) return add(issues, "value.type", "Value type does not match the field.", field.id());
+    if (range == nullptr)
+        return add(issues, "value.type", "Value type does not match the field.", field.id());
     const auto &start = range->start();
     const auto &end = range->end();
     if (!start) add(issues, "date_range.start_required", "Start is required.", field.id());
     if (!end) add(issues, "date_range.end_required", "End is required.", field.id());
-    if (start && end && *end < *start) add(issues, "date_range.order", "End must not precede start.", field.id());
+    if (start && end && *end < *start)
+        add(issues, "date_range.order", "End must not precede start.", field.id());
     const DateTime latest = field.latestMidnight();
     for (const auto &bound : {start, end}) {
         if (bound && *bound > latest) add(issues, "date_range.maximum", "Date is too late.", field.id());
     }
 }
 
-void checkDayTimeRange(const ClientDayTimeRangeFilterField &field, const ClientFilterValue &value, Issues &issues) {
+void checkDayTimeRange(const ClientDayTimeRangeFilterField &field, const ClientFilterValue &value,
+                       Issues &issues) {
     const auto *range = value.as<ClientDayTimeRangeFilterValue>();
-    if (range == nullptr) return add(issues, "value.type", "Value type does not match the field.", field.id());
+    if (range == nullptr)
+        return add(issues, "value.type", "Value type does not match the field.", field.id());
     const auto &from = range->from();
     const auto &to = range->to();
     if (!from) add(issues, "time.start_required", "Start is required.", field.id());
@@ -76,7 +81,9 @@ struct KindCheck {
     void operator()(const ClientTextFilterField &field) const { checkText(field, value, issues); }
     void operator()(const ClientFilterChoiceField &field) const { checkChoice(field, value, issues); }
     void operator()(const ClientDateRangeFilterField &field) const { checkDateRange(field, value, issues); }
-    void operator()(const ClientDayTimeRangeFilterField &field) const { checkDayTimeRange(field, value, issues); }
+    void operator()(const ClientDayTimeRangeFilterField &field) const {
+        checkDayTimeRange(field, value, issues);
+    }
 };
 
 }  // namespace
@@ -116,8 +123,8 @@ QList<ClientFilterValidationIssue> ClientFilterSchema::validate(const ClientFilt
     }
     for (const ClientFilterData::Entry &entry : data.values()) {
         if (fieldsById_.contains(entry.fieldId)) continue;
-        issues.append({QStringLiteral("field.unknown"), QStringLiteral("Unknown filter field %1.").arg(entry.fieldId),
-                       entry.fieldId});
+        issues.append({QStringLiteral("field.unknown"),
+                       QStringLiteral("Unknown filter field %1.").arg(entry.fieldId), entry.fieldId});
     }
     return issues;
 }

@@ -35,7 +35,8 @@ struct ClientFilterGroupRule {
 
 class ClientFilterSchema {
 public:
-    ClientFilterSchema(QString id, QList<ClientFilterField> fields, QList<ClientFilterGroupRule> groupRules = {});
+    ClientFilterSchema(QString id, QList<ClientFilterField> fields,
+                       QList<ClientFilterGroupRule> groupRules = {});
 
     const QString &id() const { return id_; }
     const QList<ClientFilterField> &fields() const { return fields_; }
@@ -49,7 +50,8 @@ public:
                                                 std::optional<DateTime> now = std::nullopt) const;
 
     friend bool operator==(const ClientFilterSchema &left, const ClientFilterSchema &right) {
-        return left.id_ == right.id_ && left.fields_ == right.fields_ && left.groupRules_ == right.groupRules_;
+        return left.id_ == right.id_ && left.fields_ == right.fields_ &&
+               left.groupRules_ == right.groupRules_;
     }
 
 private:

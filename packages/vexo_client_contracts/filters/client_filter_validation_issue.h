@@ -15,7 +15,8 @@ struct ClientFilterValidationIssue {
     QString code = {};
     QString message = {};
     QString fieldId = {};
-    friend bool operator==(const ClientFilterValidationIssue &, const ClientFilterValidationIssue &) = default;
+    friend bool operator==(const ClientFilterValidationIssue &,
+                           const ClientFilterValidationIssue &) = default;
 };
 
 }  // namespace vexo

@@ -1,12 +1,13 @@
 // Building schemas, fields and options: every refusal with its text, the first refusal when two
 // rules break at once, and the trimming and fallbacks of options.
+#include "vexo_client_contracts/filters/client_filter_schema.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "platform/errors/errors.h"
 #include "testing/support/qt_printers.h"
-#include "vexo_client_contracts/filters/client_filter_schema.h"
 
 namespace vexo {
 namespace {
@@ -41,25 +42,41 @@ TEST(ClientFilterSchema, RefusesWhatCannotBeAForm) {
     const std::initializer_list<Case> cases{
         {"blank schema id", [] { ClientFilterSchema(" ", {text("phone")}); },
          argumentError("Schema id must not be empty.")},
-        {"two fields of one id", [] { ClientFilterSchema("calls", {text("phone"), text("phone")}); },
+        {"two fields of one id",
+         [] {
+             ClientFilterSchema("calls", {text("phone"), text("phone")});
+         },
          argumentError("Schema calls contains duplicate field ids.")},
-        {"blank field id", [] { ClientFilterSchema("calls", {text("phone"), text(" \t")}); },
+        {"blank field id",
+         [] {
+             ClientFilterSchema("calls", {text("phone"), text(" \t")});
+         },
          argumentError("Schema calls contains an empty field id.")},
-        {"a blank schema id comes before duplicates", [] { ClientFilterSchema("", {text("a"), text("a")}); },
+        {"a blank schema id comes before duplicates",
+         [] {
+             ClientFilterSchema("", {text("a"), text("a")});
+         },
          argumentError("Schema id must not be empty.")},
-        {"duplicates come before a blank field id", [] { ClientFilterSchema("calls", {text(" "), text(" ")}); },
+        {"duplicates come before a blank field id",
+         [] {
+             ClientFilterSchema("calls", {text(" "), text(" ")});
+         },
          argumentError("Schema calls contains duplicate field ids.")},
         {"static choice without options",
          [] { ClientFilterChoiceField("kind", "Тип", false, Source::staticValues); },
          argumentError("Static choice field kind requires options.")},
         {"negative minimum",
-         [] { ClientFilterChoiceField("users", "Сотрудники", true, Source::users, {.minimumSelections = -1}); },
+         [] {
+             ClientFilterChoiceField("users", "Сотрудники", true, Source::users, {.minimumSelections = -1});
+         },
          argumentError("Invalid selection cardinality for field users.")},
         {"single choice with a minimum of 2",
          [] { ClientFilterChoiceField("queue", "Очередь", false, Source::queues, {.minimumSelections = 2}); },
          argumentError("Single choice field queue accepts at most one value.")},
         {"missing options come before a bad minimum",
-         [] { ClientFilterChoiceField("kind", "Тип", false, Source::staticValues, {.minimumSelections = -1}); },
+         [] {
+             ClientFilterChoiceField("kind", "Тип", false, Source::staticValues, {.minimumSelections = -1});
+         },
          argumentError("Static choice field kind requires options.")},
         {"a negative minimum comes before the single-choice limit",
          [] { ClientFilterChoiceField("kind", "Тип", false, Source::queues, {.minimumSelections = -3}); },
@@ -76,21 +93,23 @@ TEST(ClientFilterSchema, RefusesWhatCannotBeAForm) {
 }
 
 TEST(ClientFilterSchema, AcceptsWhatTheRulesAllow) {
-    EXPECT_EQ(refusalOf([] {
-                  ClientFilterChoiceField("queue", "Очередь", false, Source::queues, {.minimumSelections = 1});
-                  ClientFilterChoiceField("users", "Сотрудники", true, Source::users, {.minimumSelections = 5});
-                  ClientFilterChoiceField("kind", "Тип", false, Source::staticValues, {.options = {option}});
-                  // Ids are compared exactly: these two differ.
-                  ClientFilterSchema("calls", {text("phone"), text("phone ")});
-              }),
-              "<nothing thrown>");
+    EXPECT_EQ(
+        refusalOf([] {
+            ClientFilterChoiceField("queue", "Очередь", false, Source::queues, {.minimumSelections = 1});
+            ClientFilterChoiceField("users", "Сотрудники", true, Source::users, {.minimumSelections = 5});
+            ClientFilterChoiceField("kind", "Тип", false, Source::staticValues, {.options = {option}});
+            // Ids are compared exactly: these two differ.
+            ClientFilterSchema("calls", {text("phone"), text("phone ")});
+        }),
+        "<nothing thrown>");
 }
 
 TEST(ClientFilterSchema, KeepsTheFieldsInOrderAndFindsThemById) {
     const ClientFilterSchema schema(
-        "calls", {text("phone"), ClientDayTimeRangeFilterField("window", "Время", true),
-                  ClientFilterChoiceField("kind", "Тип", false, Source::staticValues,
-                                          {.options = {option}, .placement = ClientFilterPlacement::primary})});
+        "calls",
+        {text("phone"), ClientDayTimeRangeFilterField("window", "Время", true),
+         ClientFilterChoiceField("kind", "Тип", false, Source::staticValues,
+                                 {.options = {option}, .placement = ClientFilterPlacement::primary})});
     ASSERT_EQ(schema.fields().size(), 3);
     EXPECT_EQ(schema.fields()[1].id(), "window");
     EXPECT_EQ(schema.fieldsById().size(), 3);
@@ -111,7 +130,8 @@ TEST(ClientFilterOption, TrimsItsTextsAndFallsBackToTheValue) {
     EXPECT_FALSE(plain.searchText());
     const ClientFilterOption grouped(
         " Анна ", "u1",
-        {.groupLabel = " Продажи ", .groupPath = {ClientFilterOptionGroup(" d1 ", " "), ClientFilterOptionGroup("d2", " Юг ")},
+        {.groupLabel = " Продажи ",
+         .groupPath = {ClientFilterOptionGroup(" d1 ", " "), ClientFilterOptionGroup("d2", " Юг ")},
          .searchText = "  "});
     EXPECT_EQ(grouped.label(), "Анна");
     EXPECT_EQ(grouped.groupLabel(), QStringLiteral("Продажи"));
@@ -123,8 +143,9 @@ TEST(ClientFilterOption, TrimsItsTextsAndFallsBackToTheValue) {
 }
 
 TEST(ClientTextFilterField, RefusesAPatternThatDoesNotCompile) {
-    EXPECT_TRUE(refusalOf([] { ClientTextFilterField("phone", "Телефон", 14, {.pattern = "(\\d"}); })
-                    .startsWith("Invalid argument(s) (pattern): Invalid regular expression: "));
+    EXPECT_TRUE(refusalOf([] {
+                    ClientTextFilterField("phone", "Телефон", 14, {.pattern = "(\\d"});
+                }).startsWith("Invalid argument(s) (pattern): Invalid regular expression: "));
 }
 
 }  // namespace
