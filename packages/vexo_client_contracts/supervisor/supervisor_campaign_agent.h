@@ -33,7 +33,8 @@ struct SupervisorCampaignAgentFields {
     std::optional<Duration> durationP90 = {};
     std::optional<Duration> waitingMedian = {};
 
-    friend bool operator==(const SupervisorCampaignAgentFields &, const SupervisorCampaignAgentFields &) = default;
+    friend bool operator==(const SupervisorCampaignAgentFields &,
+                           const SupervisorCampaignAgentFields &) = default;
 };
 
 class SupervisorCampaignAgent {

@@ -33,7 +33,8 @@ TEST(SupervisorAgentStatus, AgentWireNumbersReadByTheTableAndEveryOtherNumberIsU
 }
 
 TEST(SupervisorAgentStatus, NotInTaskIsDeclaredBeforeOffline) {
-    EXPECT_LT(static_cast<int>(SupervisorAgentStatus::notInTask), static_cast<int>(SupervisorAgentStatus::offline));
+    EXPECT_LT(static_cast<int>(SupervisorAgentStatus::notInTask),
+              static_cast<int>(SupervisorAgentStatus::offline));
     EXPECT_EQ(static_cast<int>(SupervisorAgentStatus::unspecified), 0);
 }
 

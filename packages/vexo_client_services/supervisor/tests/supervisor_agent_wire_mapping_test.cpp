@@ -1,11 +1,12 @@
 // The campaign agent read from AgentStatistics: key trimmed, counters as sent, durations only when
 // sent and truncated to microseconds.
+#include "vexo_client_services/supervisor/supervisor_agent_wire_mapping.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/errors/errors.h"
 #include "testing/support/qt_printers.h"
-#include "vexo_client_services/supervisor/supervisor_agent_wire_mapping.h"
 
 namespace vexo {
 namespace {
