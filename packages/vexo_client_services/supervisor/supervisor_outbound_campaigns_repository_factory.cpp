@@ -6,8 +6,8 @@ namespace vexo {
 
 VexoClientResourceFactory supervisorOutboundCampaignsRepositoryFactory() {
     return [](const VexoClientResourceArguments &arguments) -> std::shared_ptr<ClosableResource> {
-        return std::make_shared<VexoApiSupervisorOutboundCampaignsRepository>(arguments.scheduler, arguments.transport,
-                                                                              arguments.timeout);
+        return std::make_shared<VexoApiSupervisorOutboundCampaignsRepository>(
+            arguments.scheduler, arguments.transport, arguments.timeout);
     };
 }
 

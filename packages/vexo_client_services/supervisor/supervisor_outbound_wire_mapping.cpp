@@ -11,7 +11,9 @@ namespace {
 
 namespace wire = ::vexo::v1alpha6;
 
-QString textOf(const std::string &value) { return QString::fromStdString(value); }
+QString textOf(const std::string &value) {
+    return QString::fromStdString(value);
+}
 
 QStringList textsOf(const google::protobuf::RepeatedPtrField<std::string> &values) {
     QStringList out;
@@ -68,7 +70,8 @@ QList<SupervisorOutboundCampaignSummary> supervisorOutboundCampaignsFromWire(
     return campaigns;
 }
 
-QList<SupervisorCampaignAgent> supervisorOutboundAgentsFromWire(const wire::OutboundServiceListAgentsResponse &response) {
+QList<SupervisorCampaignAgent> supervisorOutboundAgentsFromWire(
+    const wire::OutboundServiceListAgentsResponse &response) {
     QList<SupervisorCampaignAgent> agents;
     agents.reserve(response.agents_size());
     for (const auto &[key, statistics] : api::readEntries(response.agents())) {
@@ -164,22 +167,23 @@ SupervisorOutboundScheduler supervisorOutboundSchedulerFromWire(const wire::Outb
     QList<SupervisorOutboundScheduleInterval> intervals;
     intervals.reserve(scheduler.tasks_size());
     for (const wire::Task &task : scheduler.tasks()) {
-        if (!task.has_days() || !task.has_range()) throw FormatError(QStringLiteral("Outbound schedule task is incomplete."));
+        if (!task.has_days() || !task.has_range())
+            throw FormatError(QStringLiteral("Outbound schedule task is incomplete."));
         const wire::TimeRange &range = task.range();
         if (!range.has_start_time() || !range.has_end_time()) {
             throw FormatError(QStringLiteral("Outbound schedule range is incomplete."));
         }
         const wire::WeekDays &days = task.days();
-        intervals.append(SupervisorOutboundScheduleInterval(
-            timeFromWire(range.start_time()), timeFromWire(range.end_time()),
-            {.monday = days.mon(),
-             .tuesday = days.tue(),
-             .wednesday = days.wed(),
-             .thursday = days.thu(),
-             .friday = days.fri(),
-             .saturday = days.sat(),
-             .sunday = days.sun(),
-             .holiday = days.holiday()}));
+        intervals.append(SupervisorOutboundScheduleInterval(timeFromWire(range.start_time()),
+                                                            timeFromWire(range.end_time()),
+                                                            {.monday = days.mon(),
+                                                             .tuesday = days.tue(),
+                                                             .wednesday = days.wed(),
+                                                             .thursday = days.thu(),
+                                                             .friday = days.fri(),
+                                                             .saturday = days.sat(),
+                                                             .sunday = days.sun(),
+                                                             .holiday = days.holiday()}));
     }
     return SupervisorOutboundScheduler(dateFromWire(scheduler.has_start_date(), scheduler.start_date()),
                                        dateFromWire(scheduler.has_end_date(), scheduler.end_date()),

@@ -40,10 +40,14 @@ QList<SupervisorOutboundCustomer> supervisorOutboundCustomersFromWire(
 ::vexo::v1alpha6::OutboundServiceAddCustomersRequest supervisorOutboundAddCustomersToWire(
     const SupervisorOutboundAddCustomersRequest &request);
 
-SupervisorOutboundSettings supervisorOutboundSettingsFromWire(const ::vexo::v1alpha6::OutboundSettings &settings);
-::vexo::v1alpha6::OutboundSettings supervisorOutboundSettingsToWire(const SupervisorOutboundSettings &settings);
+SupervisorOutboundSettings supervisorOutboundSettingsFromWire(
+    const ::vexo::v1alpha6::OutboundSettings &settings);
+::vexo::v1alpha6::OutboundSettings supervisorOutboundSettingsToWire(
+    const SupervisorOutboundSettings &settings);
 
-SupervisorOutboundScheduler supervisorOutboundSchedulerFromWire(const ::vexo::v1alpha6::OutboundScheduler &scheduler);
-::vexo::v1alpha6::OutboundScheduler supervisorOutboundSchedulerToWire(const SupervisorOutboundScheduler &scheduler);
+SupervisorOutboundScheduler supervisorOutboundSchedulerFromWire(
+    const ::vexo::v1alpha6::OutboundScheduler &scheduler);
+::vexo::v1alpha6::OutboundScheduler supervisorOutboundSchedulerToWire(
+    const SupervisorOutboundScheduler &scheduler);
 
 }  // namespace vexo

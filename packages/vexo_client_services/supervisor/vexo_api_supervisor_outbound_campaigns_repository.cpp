@@ -51,7 +51,8 @@ VexoApiSupervisorOutboundCampaignsRepository::loadCampaigns() {
             return outbound.listCampaigns({}, std::move(options));
         },
         [clock = clock_](const wire::OutboundServiceListCampaignsResponse &response) {
-            return SupervisorOutboundCampaignsSnapshot(supervisorOutboundCampaignsFromWire(response), clock());
+            return SupervisorOutboundCampaignsSnapshot(supervisorOutboundCampaignsFromWire(response),
+                                                       clock());
         });
 }
 
@@ -67,8 +68,8 @@ VexoApiSupervisorOutboundCampaignsRepository::loadAgents(QString outboundId) {
         },
         [clock = clock_, id](const wire::OutboundServiceListAgentsResponse &response) {
             return SupervisorOutboundAgentsSnapshot(id, QString::fromStdString(response.queue_id()),
-                                                    supervisorOutboundAgentsFromWire(response), response.active(),
-                                                    clock());
+                                                    supervisorOutboundAgentsFromWire(response),
+                                                    response.active(), clock());
         });
 }
 
@@ -83,23 +84,25 @@ VexoApiSupervisorOutboundCampaignsRepository::loadCustomers(QString outboundId) 
             return outbound.listCustomers(request, std::move(options));
         },
         [clock = clock_, id](const wire::OutboundServiceListCustomersResponse &response) {
-            return SupervisorOutboundCustomersSnapshot(id, supervisorOutboundCustomersFromWire(response), clock());
+            return SupervisorOutboundCustomersSnapshot(id, supervisorOutboundCustomersFromWire(response),
+                                                       clock());
         });
 }
 
 async::Future<VexoClientResult<void>> VexoApiSupervisorOutboundCampaignsRepository::addCustomers(
     SupervisorOutboundAddCustomersRequest request) {
     if (core_.isClosed()) {
-        return async::Future<VexoClientResult<void>>::completed(VexoClientFailureResult(core_.closedFailure()));
+        return async::Future<VexoClientResult<void>>::completed(
+            VexoClientFailureResult(core_.closedFailure()));
     }
     if (request.customers().isEmpty()) {
-        return async::Future<VexoClientResult<void>>::completed(VexoClientResult<void>(vexoClientSuccessWithoutValue));
+        return async::Future<VexoClientResult<void>>::completed(
+            VexoClientResult<void>(vexoClientSuccessWithoutValue));
     }
     return core_.run(
         operationNamed("supervisor.outbound.add_customers"),
-        [outbound = outbound_, message = supervisorOutboundAddCustomersToWire(request)](api::ConnectCallOptions options) {
-            return outbound.addCustomers(message, std::move(options));
-        },
+        [outbound = outbound_, message = supervisorOutboundAddCustomersToWire(request)](
+            api::ConnectCallOptions options) { return outbound.addCustomers(message, std::move(options)); },
         [](const wire::OutboundServiceAddCustomersResponse &) {});
 }
 
@@ -116,8 +119,8 @@ async::Future<VexoClientResult<void>> VexoApiSupervisorOutboundCampaignsReposito
         [](const wire::OutboundServiceRemoveCustomersResponse &) {});
 }
 
-async::Future<VexoClientResult<SupervisorOutboundActivity>> VexoApiSupervisorOutboundCampaignsRepository::setActivity(
-    SupervisorOutboundSetActivityRequest request) {
+async::Future<VexoClientResult<SupervisorOutboundActivity>>
+VexoApiSupervisorOutboundCampaignsRepository::setActivity(SupervisorOutboundSetActivityRequest request) {
     wire::OutboundServiceSetActivityRequest message;
     message.set_outbound_id(request.outboundId().toStdString());
     message.set_active(request.active());
@@ -173,7 +176,8 @@ VexoApiSupervisorOutboundCampaignsRepository::loadScheduler(QString outboundId) 
         },
         [id](const wire::OutboundServiceGetSchedulerResponse &response) {
             std::optional<SupervisorOutboundScheduler> scheduler;
-            if (response.has_scheduler()) scheduler = supervisorOutboundSchedulerFromWire(response.scheduler());
+            if (response.has_scheduler())
+                scheduler = supervisorOutboundSchedulerFromWire(response.scheduler());
             return SupervisorOutboundSchedulerSnapshot(id, std::move(scheduler));
         });
 }
@@ -191,7 +195,8 @@ async::Future<VexoClientResult<void>> VexoApiSupervisorOutboundCampaignsReposito
         [](const wire::OutboundServiceSaveSchedulerResponse &) {});
 }
 
-async::Future<VexoClientResult<void>> VexoApiSupervisorOutboundCampaignsRepository::archive(QString outboundId) {
+async::Future<VexoClientResult<void>> VexoApiSupervisorOutboundCampaignsRepository::archive(
+    QString outboundId) {
     const QString id = text::trim(outboundId);
     wire::OutboundServiceArchiveRequest request;
     request.set_outbound_id(id.toStdString());

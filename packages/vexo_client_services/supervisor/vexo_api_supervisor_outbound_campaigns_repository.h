@@ -35,15 +35,22 @@ public:
 
     async::Future<VexoClientResult<SupervisorOutboundCampaignsSnapshot>> loadCampaigns() override;
     async::Future<VexoClientResult<SupervisorOutboundAgentsSnapshot>> loadAgents(QString outboundId) override;
-    async::Future<VexoClientResult<SupervisorOutboundCustomersSnapshot>> loadCustomers(QString outboundId) override;
-    async::Future<VexoClientResult<void>> addCustomers(SupervisorOutboundAddCustomersRequest request) override;
-    async::Future<VexoClientResult<void>> removeCustomers(SupervisorOutboundRemoveCustomersRequest request) override;
+    async::Future<VexoClientResult<SupervisorOutboundCustomersSnapshot>> loadCustomers(
+        QString outboundId) override;
+    async::Future<VexoClientResult<void>> addCustomers(
+        SupervisorOutboundAddCustomersRequest request) override;
+    async::Future<VexoClientResult<void>> removeCustomers(
+        SupervisorOutboundRemoveCustomersRequest request) override;
     async::Future<VexoClientResult<SupervisorOutboundActivity>> setActivity(
         SupervisorOutboundSetActivityRequest request) override;
-    async::Future<VexoClientResult<SupervisorOutboundSettingsSnapshot>> loadSettings(QString outboundId) override;
-    async::Future<VexoClientResult<void>> saveSettings(SupervisorOutboundSaveSettingsRequest request) override;
-    async::Future<VexoClientResult<SupervisorOutboundSchedulerSnapshot>> loadScheduler(QString outboundId) override;
-    async::Future<VexoClientResult<void>> saveScheduler(SupervisorOutboundSaveSchedulerRequest request) override;
+    async::Future<VexoClientResult<SupervisorOutboundSettingsSnapshot>> loadSettings(
+        QString outboundId) override;
+    async::Future<VexoClientResult<void>> saveSettings(
+        SupervisorOutboundSaveSettingsRequest request) override;
+    async::Future<VexoClientResult<SupervisorOutboundSchedulerSnapshot>> loadScheduler(
+        QString outboundId) override;
+    async::Future<VexoClientResult<void>> saveScheduler(
+        SupervisorOutboundSaveSchedulerRequest request) override;
     async::Future<VexoClientResult<void>> archive(QString outboundId) override;
 
     async::Future<void> close() override { return core_.close(); }

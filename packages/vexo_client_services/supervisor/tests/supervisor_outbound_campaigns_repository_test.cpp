@@ -82,7 +82,8 @@ TEST_F(OutboundRepository, ACallInFlightWhenClosedEndsCanceledWithTheCloseReason
 }
 
 TEST_F(OutboundRepository, AnEmptyCustomerListSucceedsWithoutACallUnlessClosed) {
-    const SupervisorOutboundAddCustomersRequest empty("c1", {}, SupervisorOutboundCustomerConflictPolicy::clear);
+    const SupervisorOutboundAddCustomersRequest empty("c1", {},
+                                                      SupervisorOutboundCustomerConflictPolicy::clear);
     auto added = repository.addCustomers(empty);
     EXPECT_TRUE(settled(added).isSuccess());
     EXPECT_EQ(transport->count(), 0);
@@ -107,9 +108,10 @@ TEST_F(OutboundRepository, ABlankCampaignIdIsRefusedWithoutACallByEveryOperation
     collect(repository.archive("   "));
     ASSERT_EQ(failures.size(), 5u);
     for (const VexoClientFailure &failure : failures) {
-        EXPECT_EQ(failure.toString(), "VexoClientFailure(supervisor_outbound_campaigns, supervisor.outbound.validate, "
-                                      "supervisor.outbound.invalid_outbound_id): The outbound campaign id must not be "
-                                      "empty.");
+        EXPECT_EQ(failure.toString(),
+                  "VexoClientFailure(supervisor_outbound_campaigns, supervisor.outbound.validate, "
+                  "supervisor.outbound.invalid_outbound_id): The outbound campaign id must not be "
+                  "empty.");
         EXPECT_EQ(failure.retryability(), Retry::never);
     }
     EXPECT_EQ(transport->count(), 0);
@@ -118,8 +120,9 @@ TEST_F(OutboundRepository, ABlankCampaignIdIsRefusedWithoutACallByEveryOperation
 TEST_F(OutboundRepository, AChangeOnARefusedStreamIsSentOnceMoreAndUnavailableIsSafe) {
     auto saved = repository.saveSettings(someSettings());
     scheduler.flushMicrotasks();
-    transport->last(saveSettings).fail(
-        ConnectException(ConnectCode::unknown, "This stream was not processed and can therefore be retried"));
+    transport->last(saveSettings)
+        .fail(ConnectException(ConnectCode::unknown,
+                               "This stream was not processed and can therefore be retried"));
     scheduler.advance(0ms);
     ASSERT_EQ(transport->count(saveSettings), 2);
     transport->last(saveSettings).fail(ConnectException(ConnectCode::unavailable, "Server restarting."));
@@ -134,7 +137,8 @@ TEST_F(OutboundRepository, AChangeOnARefusedStreamIsSentOnceMoreAndUnavailableIs
 TEST_F(OutboundRepository, ACallWithoutAnAnswerEndsAtTheRequestTimeout) {
     auto activity = repository.setActivity(SupervisorOutboundSetActivityRequest(" c1 ", false));
     scheduler.flushMicrotasks();
-    EXPECT_EQ(transport->last(setActivity).requestAs<wire::OutboundServiceSetActivityRequest>().outbound_id(), "c1");
+    EXPECT_EQ(transport->last(setActivity).requestAs<wire::OutboundServiceSetActivityRequest>().outbound_id(),
+              "c1");
     scheduler.advance(15s - 1us);
     EXPECT_FALSE(activity.isCompleted());
     scheduler.advance(1us);
@@ -167,7 +171,8 @@ TEST_F(OutboundRepository, CampaignsAreStampedWithTheSchedulersTimeInUtcAndADupl
     ASSERT_TRUE(refused.isFailure());
     EXPECT_EQ(refused.failure().code(), "supervisor.outbound.unexpected");
     EXPECT_EQ(refused.failure().operation(), "supervisor.outbound.list_campaigns");
-    EXPECT_THAT(refused.failure().message().toStdString(), ::testing::HasSubstr("Duplicate outbound campaign id."));
+    EXPECT_THAT(refused.failure().message().toStdString(),
+                ::testing::HasSubstr("Duplicate outbound campaign id."));
     EXPECT_EQ(refused.failure().retryability(), Retry::never);
 }
 

@@ -1,11 +1,12 @@
 // The outbound messages read into the models and written from them: entry order, optional times
 // and durations, the conflict policy's number, and incomplete schedule tasks.
+#include "vexo_client_services/supervisor/supervisor_outbound_wire_mapping.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/errors/errors.h"
 #include "testing/support/qt_printers.h"
-#include "vexo_client_services/supervisor/supervisor_outbound_wire_mapping.h"
 
 namespace vexo {
 namespace {
@@ -55,8 +56,10 @@ TEST(SupervisorOutboundAddCustomersToWire, SendsEveryCustomerInOrderWithTheTimes
     const DateTime created = DateTime::fromMicrosecondsSinceEpoch(1'700'000'000'250'000, false);
     const SupervisorOutboundAddCustomersRequest request(
         "c1",
-        {SupervisorOutboundCustomerAdd({.customerId = "k2", .phone = "2", .createdAt = created, .otherPhones = {"3"}}),
-         SupervisorOutboundCustomerAdd({.customerId = "k1", .phone = "1", .name = " N ", .startedAt = created})},
+        {SupervisorOutboundCustomerAdd(
+             {.customerId = "k2", .phone = "2", .createdAt = created, .otherPhones = {"3"}}),
+         SupervisorOutboundCustomerAdd(
+             {.customerId = "k1", .phone = "1", .name = " N ", .startedAt = created})},
         SupervisorOutboundCustomerConflictPolicy::ignore);
     const wire::OutboundServiceAddCustomersRequest message = supervisorOutboundAddCustomersToWire(request);
     EXPECT_EQ(message.outbound_id(), "c1");
@@ -84,10 +87,12 @@ SupervisorOutboundSettings settingsWith(std::optional<Duration> delay, std::opti
 }
 
 TEST(SupervisorOutboundSettingsToWire, WritesDurationsAsWholeSecondsAndRemainingMicrosecondsOnlyWhenGiven) {
-    const wire::OutboundSettings none = supervisorOutboundSettingsToWire(settingsWith(std::nullopt, std::nullopt));
+    const wire::OutboundSettings none =
+        supervisorOutboundSettingsToWire(settingsWith(std::nullopt, std::nullopt));
     EXPECT_FALSE(none.has_delay());
     EXPECT_FALSE(none.has_talk_min());
-    const wire::OutboundSettings both = supervisorOutboundSettingsToWire(settingsWith(61'500'001us, 1'500'000us));
+    const wire::OutboundSettings both =
+        supervisorOutboundSettingsToWire(settingsWith(61'500'001us, 1'500'000us));
     EXPECT_EQ(both.delay().seconds(), 61);
     EXPECT_EQ(both.delay().nanos(), 500'001'000);
     EXPECT_EQ(both.talk_min().seconds(), 1);
@@ -98,9 +103,11 @@ TEST(SupervisorOutboundSettingsToWire, WritesDurationsAsWholeSecondsAndRemaining
 }
 
 TEST(SupervisorOutboundSettingsFromWire, TruncatesNanosecondsToMicrosecondsAndRefusesADelayUnderAMinute) {
-    wire::OutboundSettings settings = supervisorOutboundSettingsToWire(settingsWith(std::nullopt, std::nullopt));
+    wire::OutboundSettings settings =
+        supervisorOutboundSettingsToWire(settingsWith(std::nullopt, std::nullopt));
     settings.mutable_talk_min()->set_nanos(1'999);
-    EXPECT_EQ(supervisorOutboundSettingsFromWire(settings).minimumTalkDuration(), std::optional<Duration>(1us));
+    EXPECT_EQ(supervisorOutboundSettingsFromWire(settings).minimumTalkDuration(),
+              std::optional<Duration>(1us));
     settings.mutable_delay()->set_seconds(30);
     EXPECT_THROW(supervisorOutboundSettingsFromWire(settings), ArgumentError);
     settings.mutable_delay()->set_seconds(60);
@@ -154,7 +161,8 @@ TEST(SupervisorOutboundSchedulerWire, AScheduleWrittenAndReadBackIsTheSameSchedu
     EXPECT_EQ(supervisorOutboundSchedulerFromWire(written), schedule);
 
     wire::OutboundScheduler empty;
-    EXPECT_EQ(supervisorOutboundSchedulerFromWire(empty), SupervisorOutboundScheduler(std::nullopt, std::nullopt, {}));
+    EXPECT_EQ(supervisorOutboundSchedulerFromWire(empty),
+              SupervisorOutboundScheduler(std::nullopt, std::nullopt, {}));
     empty.mutable_end_date()->set_year(2024);  // month and day 0: no such date
     EXPECT_THROW(supervisorOutboundSchedulerFromWire(empty), ArgumentError);
 }
