@@ -4,6 +4,7 @@
 
 #include "platform/errors/errors.h"
 #include "vexo_client_services/directory/directory_repository_factory.h"
+#include "vexo_client_services/monitoring/client_calls_factories.h"
 #include "vexo_client_services/monitoring/presence_monitor_factory.h"
 #include "vexo_client_services/operator/operator_repository_factories.h"
 #include "vexo_client_services/supervisor/supervisor_outbound_campaigns_repository_factory.h"
@@ -81,6 +82,8 @@ VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories
     set(VexoClientServicesSlot::operatorProfileRepository, operatorProfileRepositoryFactory());
     set(VexoClientServicesSlot::operatorStatusRepository, operatorStatusRepositoryFactory());
     set(VexoClientServicesSlot::operatorQueuesRepository, operatorQueuesRepositoryFactory());
+    set(VexoClientServicesSlot::monitorCallsRepository, monitorCallsRepositoryFactory());
+    set(VexoClientServicesSlot::clientCallsMonitor, clientCallsMonitorFactory());
     set(VexoClientServicesSlot::presenceMonitor, presenceMonitorFactory());
     set(VexoClientServicesSlot::supervisorOutboundCampaignsRepository,
         supervisorOutboundCampaignsRepositoryFactory());
