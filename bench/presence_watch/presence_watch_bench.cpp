@@ -8,7 +8,8 @@
 // sent ("applied_per_s", "sent_per_s"); and the lag of an update behind its due time (its index
 // over the rate after the first), the most in the first and in the last tenth ("lag_*_ms"): a lag
 // that grows means the client does not keep up. A snapshot that copied its maps would cost ten
-// times as much per update on 10,000 users as on 1,000.
+// times as much per update on 10,000 users as on 1,000. Beside them, the lease's own part of an
+// update on an in-process stream, on 10,000 and on 1,000 users.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QTimer>
 #include <algorithm>
+#include <map>
 
 #include "vexo_api/connect/connect_services.h"
 #include "vexo_client_services/monitoring/vexo_api_presence_gateway.h"
@@ -143,13 +145,14 @@ bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds 
 
 // One stream step: the whole flood over `users` users, each update another user's.
 void setFlood(int users, int updates) {
-    bench->setSteps(watchPresences,
-                    Json::array({{{"stream", Json::array({{{"generate",
-                                                            {{"message", {{"userId", "user-{i}"}, {"presence", 2}}},
-                                                             {"range", users},
-                                                             {"count", updates},
-                                                             {"perSecond", perSecond}}}}})},
-                                  {"end", "hold"}}}));
+    bench->setSteps(
+        watchPresences,
+        Json::array({{{"stream", Json::array({{{"generate",
+                                                {{"message", {{"userId", "user-{i}"}, {"presence", 2}}},
+                                                 {"range", users},
+                                                 {"count", updates},
+                                                 {"perSecond", perSecond}}}}})},
+                      {"end", "hold"}}}));
 }
 
 std::chrono::milliseconds floodBound(int updates) {
@@ -169,11 +172,12 @@ void BM_FloorStubDecodingOnly(benchmark::State &state) {
         std::size_t seen = 0;
         auto stream = api::MonitorServiceClient(bench->transport())
                           .watchPresences(request, {.signal = cancel})
-                          .listen([&](const ::vexo::v1alpha6::MonitorServiceWatchPresencesResponse &response) {
-                              seen += response.user_id().size();
-                              meter.arrived();
-                          },
-                                  [](const async::AsyncError &) {});
+                          .listen(
+                              [&](const ::vexo::v1alpha6::MonitorServiceWatchPresencesResponse &response) {
+                                  seen += response.user_id().size();
+                                  meter.arrived();
+                              },
+                              [](const async::AsyncError &) {});
         runUntil([&] { return meter.done(); }, floodBound(updates));
         meter.report(state);
         benchmark::DoNotOptimize(seen);
@@ -216,6 +220,62 @@ BENCHMARK(BM_LeaseReadingEachChangedEntry)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// The lease's own part of an update, without the network: an in-process stream hands it each
+// update, and the listener reads the changed entry as above.
+class InProcessGateway : public VexoPresenceGateway {
+public:
+    async::Stream<VexoPresenceUpdate> watch(const PresenceWatchSelection &, std::function<void()> onHeaders,
+                                            async::CancellationSignal) override {
+        onHeaders_ = std::move(onHeaders);
+        return updates.stream();
+    }
+    async::Future<void> close() override { return async::Future<void>::completed(); }
+    void headers() const {
+        if (onHeaders_) onHeaders_();
+    }
+    async::StreamController<VexoPresenceUpdate> updates{async::Delivery::synchronous};
+
+private:
+    std::function<void()> onHeaders_;
+};
+
+// One update through the lease to its listener; apart, so that callgrind can count it alone
+// (valgrind --tool=callgrind --toggle-collect='*applyOneUpdate*').
+[[gnu::noinline]] void applyOneUpdate(InProcessGateway &gateway, const QString &id) {
+    gateway.updates.add({.isQueue = false, .id = id, .presence = VexoPresenceValue::available});
+}
+
+void BM_LeaseUpdateInProcess(benchmark::State &state) {
+    const int users = int(state.range(0));
+    QStringList ids;
+    for (int i = 0; i < users; ++i) ids.append(userId(i));
+    auto gateway = std::make_shared<InProcessGateway>();
+    VexoManagedPresenceMonitor monitor(gateway, bench->scheduler());
+    auto lease = monitor.openLease();
+    int available = 0;
+    auto snapshots = lease->snapshots().listen([&](const PresenceSnapshot &snapshot) {
+        if (snapshot.changedUserId() &&
+            snapshot.userPresence(*snapshot.changedUserId()) == VexoPresenceValue::available)
+            ++available;
+    });
+    auto selected = lease->updateSelection(PresenceWatchSelection({.userIds = ids}));
+    runUntil([&] { return selected.isCompleted(); }, 10s);
+    gateway->headers();
+    int next = 0;
+    for (auto _ : state) {
+        applyOneUpdate(*gateway, ids[next]);
+        if (++next == users) next = 0;
+    }
+    // Over every run of this case so far, as callgrind counts over all of them.
+    static std::map<int, double> appliedSoFar;
+    appliedSoFar[users] += static_cast<double>(state.iterations());
+    state.counters["applied_so_far"] = appliedSoFar[users];
+    if (available != int(state.iterations())) state.SkipWithError("an update was not applied");
+    bench->wait(monitor.close()).ignore();
+    state.SetLabel(QStringLiteral("lease on %1 users, in process").arg(users).toStdString());
+}
+BENCHMARK(BM_LeaseUpdateInProcess)->Arg(10000)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
