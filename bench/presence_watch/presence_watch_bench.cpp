@@ -130,7 +130,7 @@ private:
 
 vexo::testing::ApiTestBench *bench = nullptr;
 
-// Sleeps in the event loop between events (the bench's own runUntil polls, which would count as
+// Sleeps in the event loop between events (ApiTestBench::runUntil polls, which would count as
 // the client's CPU); a coarse timer wakes it to look at the condition and the bound.
 bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound) {
     QElapsedTimer clock;
