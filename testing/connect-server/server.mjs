@@ -18,6 +18,11 @@
 //   {"hold": true}                                   answer nothing until the client cancels
 //   {"stream": [{"message": {...}}, {"pauseMs": N}, ...], "end": "ok" | "hold" | {"error": {...}},
 //    "headers": {...}, "lazyHeaders": false}
+// A stream may also hold a generated run, so that a flood needs no scenario of its own size:
+//   {"generate": {"message": {"userId": "u-{i}"}, "range": N, "count": N, "perSecond": N}}
+// sends "count" messages from the template, each with every "{i}" in its text replaced by the
+// message's index (from 0) modulo "range" (default: the count), "perSecond" of them a second,
+// each due at its own time from the run's start, so a late one is caught up, not dropped.
 // A step with "repeat": true stays at the head of its queue.
 //
 // Stream headers: connect-node writes a response's head only with its first message, so a quiet
@@ -119,6 +124,21 @@ function message(schema, json, where) {
   }
 }
 
+function compileGenerate(schema, spec, where) {
+  if (!spec || typeof spec !== 'object' || Array.isArray(spec)) throw new ScenarioError(`${where}: an object`);
+  const count = Number(spec.count);
+  const range = Number(spec.range ?? spec.count);
+  const perSecond = Number(spec.perSecond);
+  if (!Number.isInteger(count) || count < 0) throw new ScenarioError(`${where}.count: a whole number, 0 or more`);
+  if (!Number.isInteger(range) || range < 1) throw new ScenarioError(`${where}.range: a whole number, 1 or more`);
+  if (!Number.isFinite(perSecond) || perSecond <= 0) throw new ScenarioError(`${where}.perSecond: more than 0`);
+  // "{i}" cannot be JSON syntax, so replacing it in the template's text touches its strings only.
+  const text = JSON.stringify(spec.message ?? {});
+  const at = (index) => message(schema, JSON.parse(text.replaceAll('{i}', String(index % range))), where);
+  at(0);
+  return { count, perSecond, at };
+}
+
 function connectError(spec, where) {
   const code = codes.get(spec.code);
   if (code === undefined) throw new ScenarioError(`${where}: unknown code ${JSON.stringify(spec.code)}`);
@@ -146,7 +166,8 @@ function compileStep(procedure, step, where) {
     out.stream = (step.stream ?? []).map((item, i) => {
       if (item && 'pauseMs' in item) return { pauseMs: Number(item.pauseMs) };
       if (item && 'message' in item) return { message: message(output, item.message, `${where}.stream[${i}]`) };
-      throw new ScenarioError(`${where}.stream[${i}]: "message" or "pauseMs"`);
+      if (item && 'generate' in item) return { generate: compileGenerate(output, item.generate, `${where}.stream[${i}].generate`) };
+      throw new ScenarioError(`${where}.stream[${i}]: "message", "pauseMs" or "generate"`);
     });
     const end = step.end ?? 'ok';
     if (end === 'ok' || end === 'hold') out.end = end;
@@ -269,6 +290,16 @@ function unaryHandler(procedure) {
   };
 }
 
+async function* generated(run, signal) {
+  const start = performance.now();
+  for (let index = 0; index < run.count; ++index) {
+    // Timers are whole milliseconds at best: messages due within one go out together.
+    const wait = start + (index * 1000) / run.perSecond - performance.now();
+    if (wait >= 1) await sleep(wait, signal);
+    yield run.at(index);
+  }
+}
+
 function streamHandler(procedure) {
   return async function* (req, ctx) {
     const finish = startEntry(procedure, req, ctx);
@@ -281,6 +312,7 @@ function streamHandler(procedure) {
       if (step.error) raise(step.error);
       for (const item of step.stream) {
         if (item.pauseMs !== undefined) await sleep(item.pauseMs, ctx.signal);
+        else if (item.generate) yield* generated(item.generate, ctx.signal);
         else yield item.message;
       }
       if (step.hold || step.end === 'hold') await holdUntilCancelled(ctx.signal);

@@ -9,6 +9,8 @@
 
 #include "platform/async/qt_scheduler.h"
 #include "testing/connect-server/connect_test_server.h"
+#include "vexo_client_contracts/monitoring/presence_monitor.h"
+#include "vexo_client_contracts/operator/operator_profile_repository.h"
 #include "vexo_client_services/tests/http2_peer.h"
 #include "vexo_client_services/tests/test_profile_resource.h"
 #include "vexo_client_services/tests/test_token_source.h"
@@ -70,6 +72,13 @@ protected:
             TestProfileResource::factory("profile", journal_);
         factories[static_cast<std::size_t>(Slot::presenceMonitor)] =
             TestProfileResource::factory("presence", journal_);
+        return openWith(std::move(validate), factories, path);
+    }
+
+    // With the session's own repositories and monitors in every slot no factory is given for.
+    async::Future<Session> openWith(VexoClientServicesSession::Validate validate,
+                                    VexoClientServicesSession::Factories factories,
+                                    const char *path = "/api/") {
         api::ConnectTransportOptions transport;
         transport.http2.extraCaCertificates = QSslCertificate::fromPath(server_->caFile());
         return VexoClientServicesSessionTestSeam::open(
@@ -149,6 +158,52 @@ TEST_P(SessionIntegration, AFailingValidationLeavesNothingOpen) {
     EXPECT_EQ(*journal_, (std::vector<std::string>{"close profile", "close presence"}));
     EXPECT_FALSE(seen->isOpen());
     EXPECT_TRUE(seen->resources().empty());
+}
+
+async::Future<void> noteWhenDone(async::Future<VexoClientResult<OperatorProfile>> load,
+                                 std::shared_ptr<std::vector<std::string>> journal) {
+    const VexoClientResult<OperatorProfile> result = co_await std::move(load);
+    journal->push_back(result.isSuccess() ? "profile loaded" : "profile load ended");
+}
+
+async::Future<void> validateWithDefaultProfile(Session session) {
+    auto profiles = session->resourceAs<OperatorProfileRepository>(Slot::operatorProfileRepository);
+    const VexoClientResult<OperatorProfile> profile = co_await profiles->loadProfile();
+    profile.orThrow();
+}
+
+// The defaults' own edge case: the profile (the validation's) was served first and the presence
+// monitor after it, so the monitor closes first: its held stream is aborted and its events end
+// while the profile repository is still open and holding a request of its own.
+TEST_P(SessionIntegration, ADefaultSessionOfTheProfileAndThePresenceMonitorClosesTheMonitorFirst) {
+    const char watchPresences[] = "/vexo.v1alpha6.MonitorService/WatchPresences";
+    server_->addSteps(getInfo, Json::array({{{"response", {{"userId", "u1"}}}}, {{"hold", true}}}));
+    server_->addSteps(watchPresences, Json::array({{{"stream", Json::array()}, {"end", "hold"}}}));
+    auto opened = openWith(validateWithDefaultProfile, {});
+    ASSERT_TRUE(runUntil([&] { return opened.isCompleted(); }));
+    ASSERT_TRUE(opened.hasValue()) << async::errorText(opened.error().exception).toStdString();
+    Session session = opened.value();
+    auto profiles = session->resourceAs<OperatorProfileRepository>(Slot::operatorProfileRepository);
+    auto monitor = session->resourceAs<ObservablePresenceMonitor>(Slot::presenceMonitor);
+    EXPECT_EQ(session->resources().size(), 2u);
+
+    auto events = monitor->recoveryEvents().listen([](const PresenceRecoveryEvent &) {}, nullptr,
+                                                   [this] { journal_->push_back("presence closed"); });
+    auto lease = monitor->openLease();
+    lease->updateSelection(PresenceWatchSelection({.userIds = {"u1"}})).ignore();
+    ASSERT_TRUE(runUntil([&] { return lease->snapshot().live(); }));
+    noteWhenDone(profiles->loadProfile(), journal_).ignore();
+    ASSERT_TRUE(runUntil([&] { return server_->requestLog().size() == 3; }));
+
+    auto closed = session->close();
+    ASSERT_TRUE(runUntil([&] { return closed.isCompleted() && journal_->size() == 2; }));
+    EXPECT_TRUE(closed.hasValue());
+    EXPECT_EQ(*journal_, (std::vector<std::string>{"presence closed", "profile load ended"}));
+    ASSERT_TRUE(runUntil([&] {
+        const Json log = server_->requestLog();
+        return log[1]["aborted"] == true && log[2]["aborted"] == true;
+    }));
+    EXPECT_EQ(server_->requestLog()[1]["procedure"], watchPresences);
 }
 
 INSTANTIATE_TEST_SUITE_P(OverH2cAndTls, SessionIntegration,

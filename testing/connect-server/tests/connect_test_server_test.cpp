@@ -213,6 +213,36 @@ TEST_F(ConnectTestServerTest, AStreamStepSendsItsMessagesWithPausesThenItsEnd) {
     EXPECT_EQ(empty[0].data, "{}");
 }
 
+TEST_F(ConnectTestServerTest, AGeneratedRunFillsItsTemplateWithTheIndexModuloTheRangeAtItsRate) {
+    server().addSteps("/vexo.v1alpha6.MonitorService/WatchPresences", Json::parse(R"([{
+        "stream": [{"message": {"queueId": "q"}},
+                   {"generate": {"message": {"userId": "u-{i}", "presence": 2}, "range": 3, "count": 5,
+                                 "perSecond": 50}}]}])"));
+    const Json answer = probe(server().h2cBaseUrl(), "/vexo.v1alpha6.MonitorService/WatchPresences");
+    const auto got = frames(answer["bodyHex"]);
+    ASSERT_EQ(got.size(), 7u) << answer.dump();
+    EXPECT_EQ(got[0].data, "120171");  // queue_id "q"
+    // user_id "u-N", presence 2.
+    const std::vector<std::string> users{"u-0", "u-1", "u-2", "u-0", "u-1"};
+    for (size_t i = 0; i < users.size(); ++i) {
+        EXPECT_EQ(got[i + 1].data,
+                  "0a03" + QByteArray::fromStdString(users[i]).toHex().toStdString() + "1802");
+    }
+    EXPECT_EQ(got[6].flags, 2);
+    // Five messages 20 ms apart take at least 80 ms from the first to the end.
+    EXPECT_GE(answer["endMs"].get<double>() - answer["firstDataMs"].get<double>(), 75) << answer.dump();
+
+    for (const char *bad : {R"({"message": {"userId": "u"}, "count": 1, "range": 0, "perSecond": 1})",
+                            R"({"message": {"userId": "u"}, "count": 1, "perSecond": 0})",
+                            R"({"message": {"noSuchField": "{i}"}, "count": 1, "perSecond": 1})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(
+            server().addSteps("/vexo.v1alpha6.MonitorService/WatchPresences",
+                              Json::array({{{"stream", Json::array({{{"generate", Json::parse(bad)}}})}}})),
+            std::runtime_error);
+    }
+}
+
 TEST_F(ConnectTestServerTest, AQuietStreamHasItsHeadersAtOnceUnlessTheStepIsLazy) {
     server().addSteps("/vexo.v1alpha6.MonitorService/WatchCalls", Json::parse(R"([
         {"stream": [{"pauseMs": 1000}, {"message": {"userId": "u1", "endedCallId": "c1"}}]},

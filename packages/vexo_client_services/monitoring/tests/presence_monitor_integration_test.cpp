@@ -66,6 +66,56 @@ TEST_F(PresenceMonitorIntegration, AHeldStreamIsLiveAtItsHeadersAppliesUpdatesAn
     EXPECT_EQ(log, (QStringList{"done"}));
 }
 
+TEST_F(PresenceMonitorIntegration, UpdateSelectionAbortsTheOldStreamAndOpensTheNewOne) {
+    const Json held = {{"stream", Json::array()}, {"end", "hold"}, {"repeat", true}};
+    bench.setSteps(watchPresences, Json::array({held}));
+    auto lease = monitor.openLease();
+    lease->updateSelection(PresenceWatchSelection({.userIds = {"u1"}})).ignore();
+    ASSERT_TRUE(bench.runUntil([&] { return lease->snapshot().live(); }));
+
+    EXPECT_TRUE(
+        bench.wait(lease->updateSelection(PresenceWatchSelection({.userIds = {"u2"}, .queueIds = {"q1"}})))
+            .hasValue());
+    ASSERT_TRUE(bench.runUntil([&] {
+        const Json requests = bench.requests(watchPresences);
+        return requests.size() == 2 && requests[0]["aborted"] == true && lease->snapshot().live();
+    }));
+    const Json requests = bench.requests(watchPresences);
+    EXPECT_EQ(requests[0]["request"]["userIds"], Json::array({"u1"}));
+    EXPECT_EQ(requests[1]["request"]["userIds"], Json::array({"u2"}));
+    EXPECT_EQ(requests[1]["request"]["queueIds"], Json::array({"q1"}));
+    EXPECT_EQ(requests[1]["aborted"], false);
+    EXPECT_EQ(lease->snapshot().selection(), PresenceWatchSelection({.userIds = {"u2"}, .queueIds = {"q1"}}));
+    // A replaced selection is no failure: nothing to recover from.
+    EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString();
+    EXPECT_TRUE(bench.wait(monitor.close()).hasValue());
+}
+
+TEST_F(PresenceMonitorIntegration, UnavailableThreeTimesThenAHeldStreamRecoversAtTheFirstUpdate) {
+    const Json unavailable = {{"stream", Json::array()},
+                              {"end", {{"error", {{"code", "unavailable"}, {"message", "Restarting."}}}}}};
+    // Every stream has its headers at once, the refused ones too, and the update comes well after
+    // the held stream's: only the update ends the recovery.
+    const Json held = {
+        {"stream", Json::array({{{"pauseMs", 300}}, {{"message", {{"userId", "u1"}, {"presence", 2}}}}})},
+        {"end", "hold"}};
+    bench.setSteps(watchPresences, Json::array({unavailable, unavailable, unavailable, held}));
+    auto lease = monitor.openLease();
+    auto snapshots = lease->snapshots().listen([this](const PresenceSnapshot &s) {
+        if (s.changedUserId())
+            log.append(QStringLiteral("update ") + *s.changedUserId());
+        else if (s.live())
+            log.append(QStringLiteral("live"));
+    });
+    lease->updateSelection(PresenceWatchSelection({.userIds = {"u1"}})).ignore();
+    ASSERT_TRUE(bench.runUntil([&] { return log.contains(QStringLiteral("update u1")); }));
+    EXPECT_EQ(log, (QStringList{"live", "started 0", "attempt 1", "live", "attempt 2", "live", "attempt 3",
+                                "live", "recovered 3", "update u1"}));
+    EXPECT_EQ(lease->snapshot().userPresence("u1"), VexoPresenceValue::available);
+    EXPECT_EQ(bench.requests(watchPresences).size(), 4u);
+    EXPECT_TRUE(bench.wait(monitor.close()).hasValue());
+}
+
 TEST_F(PresenceMonitorIntegration, UnauthenticatedOnEveryAttemptEndsInExhaustedAfterFiveAttempts) {
     Json refusal = {{"stream", Json::array()},
                     {"end", {{"error", {{"code", "unauthenticated"}, {"message", "No."}}}}},
