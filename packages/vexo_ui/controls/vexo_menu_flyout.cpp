@@ -54,7 +54,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override {
         event->accept();
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && entry_.enabled)
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            entry_.enabled)
             menu_->choose(index_);
     }
     void paintEvent(QPaintEvent *) override {
@@ -153,18 +154,18 @@ void VexoMenuFlyout::paintEvent(QPaintEvent *) {
 
 void VexoMenuFlyout::keyPressEvent(QKeyEvent *event) {
     switch (event->key()) {
-    case Qt::Key_Down:
-        moveCurrent(1);
-        return;
-    case Qt::Key_Up:
-        moveCurrent(-1);
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (current_ >= 0) choose(current_);
-        return;
-    default:
-        QWidget::keyPressEvent(event);  // Escape goes on to the flyout, which dismisses
+        case Qt::Key_Down:
+            moveCurrent(1);
+            return;
+        case Qt::Key_Up:
+            moveCurrent(-1);
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (current_ >= 0) choose(current_);
+            return;
+        default:
+            QWidget::keyPressEvent(event);  // Escape goes on to the flyout, which dismisses
     }
 }
 

@@ -7,7 +7,8 @@
 
 namespace vexo {
 
-VexoToolkitButton::VexoToolkitButton(Props props, QWidget *parent) : QAbstractButton(parent), props_(std::move(props)) {
+VexoToolkitButton::VexoToolkitButton(Props props, QWidget *parent)
+    : QAbstractButton(parent), props_(std::move(props)) {
     setObjectName(props_.key);
     setFocusPolicy(Qt::StrongFocus);
     setEnabled(bool(props_.onPressed));

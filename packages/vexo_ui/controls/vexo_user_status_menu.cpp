@@ -14,7 +14,8 @@
 
 namespace vexo {
 
-VexoUserStatusMenu::VexoUserStatusMenu(Props props, QWidget *parent) : QAbstractButton(parent), props_(std::move(props)) {
+VexoUserStatusMenu::VexoUserStatusMenu(Props props, QWidget *parent)
+    : QAbstractButton(parent), props_(std::move(props)) {
     setObjectName(QStringLiteral("vexo-user-status"));
     setToolTip(QStringLiteral("Статус пользователя"));
     setCursor(Qt::PointingHandCursor);
@@ -93,10 +94,11 @@ QRect VexoUserStatusMenu::markRect() const {
 
 QRect VexoUserStatusMenu::labelRect() const {
     const QRect mark = markRect();
-    const int room = std::max(0, std::min(rowWidth(), width() - 2 * style_.horizontalPadding) - style_.gap -
-                                     style_.markSize);
+    const int room = std::max(
+        0, std::min(rowWidth(), width() - 2 * style_.horizontalPadding) - style_.gap - style_.markSize);
     const int text = std::min(room, labelWidth());
-    return {mark.left() - style_.gap - text, style_.verticalPadding, text, height() - 2 * style_.verticalPadding};
+    return {mark.left() - style_.gap - text, style_.verticalPadding, text,
+            height() - 2 * style_.verticalPadding};
 }
 
 QString VexoUserStatusMenu::shownLabel() const {
@@ -151,10 +153,12 @@ void VexoUserStatusMenu::openMenu() {
         .then(alive_.guard([this, options = props_.options](const std::optional<int> &result) {
             if (!result) return;  // dismissed: nothing to report
             const async::Future<void> route = closingRoute_.value_or(flyout_.closed());
-            route.then(alive_.guard([this, choice = *result, options] {
-                closingRoute_.reset();
-                if (isVisible()) report(choice, options);
-            })).ignore();
+            route
+                .then(alive_.guard([this, choice = *result, options] {
+                    closingRoute_.reset();
+                    if (isVisible()) report(choice, options);
+                }))
+                .ignore();
         }))
         .ignore();
 }
@@ -181,13 +185,16 @@ QWidget *VexoUserStatusMenu::buildMenu() {
     const int logoutSize = style_.logoutGlyphSize;
     items.push_back(VexoMenuEntry{
         .text = QStringLiteral("Выйти"),
-        .leading = [logoutSize]() -> QWidget * { return new VexoGlyph({.glyph = VexoIcon::signOut, .size = logoutSize}); },
+        .leading = [logoutSize]() -> QWidget * {
+            return new VexoGlyph({.glyph = VexoIcon::signOut, .size = logoutSize});
+        },
         .key = QStringLiteral("vexo-user-logout"),
         .onChosen = [this] { choose(logoutResult); },
     });
-    return new VexoMenuFlyout({.items = std::move(items),
-                               .padding = QMargins(style_.menuPaddingHorizontal, style_.menuPaddingVertical,
-                                                   style_.menuPaddingHorizontal, style_.menuPaddingVertical)});
+    return new VexoMenuFlyout(
+        {.items = std::move(items),
+         .padding = QMargins(style_.menuPaddingHorizontal, style_.menuPaddingVertical,
+                             style_.menuPaddingHorizontal, style_.menuPaddingVertical)});
 }
 
 void VexoUserStatusMenu::choose(int result) {
@@ -205,15 +212,16 @@ void VexoUserStatusMenu::report(int result, const std::vector<VexoUserStatusOpti
 
 VexoUserLogoutButton::VexoUserLogoutButton(Props props, QWidget *parent) : QWidget(parent) {
     const VexoUserStatusMenuStyle style;
-    button_ = new VexoButton({.text = QStringLiteral("Выйти"),
-                              .onPressed = std::move(props.onPressed),
-                              .variant = VexoButtonVariant::ghost,
-                              .leading = new VexoGlyph({.glyph = VexoIcon::signOut, .size = style.logoutGlyphSize}),
-                              .expand = false,
-                              .compact = true,
-                              .height = style.logoutButtonHeight,
-                              .key = QStringLiteral("vexo-user-logout-button")},
-                             this);
+    button_ =
+        new VexoButton({.text = QStringLiteral("Выйти"),
+                        .onPressed = std::move(props.onPressed),
+                        .variant = VexoButtonVariant::ghost,
+                        .leading = new VexoGlyph({.glyph = VexoIcon::signOut, .size = style.logoutGlyphSize}),
+                        .expand = false,
+                        .compact = true,
+                        .height = style.logoutButtonHeight,
+                        .key = QStringLiteral("vexo-user-logout-button")},
+                       this);
     button_->setToolTip(QStringLiteral("Выйти из приложения"));
     button_->setGeometry(QRect(QPoint(0, 0), button_->sizeHint()));
     setFixedSize(button_->sizeHint());

@@ -12,10 +12,10 @@
 //
 //     auto *status = new VexoUserStatusMenu({
 //         .effectiveOption = VexoOperatorStatusCatalog::userStatusOption(OperatorWorkStatus::onCall, theme),
-//         .selectedOption = VexoOperatorStatusCatalog::userStatusOption(OperatorWorkStatus::available, theme),
-//         .options = VexoOperatorStatusCatalog::manualStatusOptions(theme),
-//         .onSelected = [this](const VexoUserStatusOption &option) { requestStatus(option.name); },
-//         .onLogout = [this] { signOut(); }});
+//         .selectedOption = VexoOperatorStatusCatalog::userStatusOption(OperatorWorkStatus::available,
+//         theme), .options = VexoOperatorStatusCatalog::manualStatusOptions(theme), .onSelected =
+//         [this](const VexoUserStatusOption &option) { requestStatus(option.name); }, .onLogout = [this] {
+//         signOut(); }});
 
 #include <QAbstractButton>
 #include <functional>

@@ -101,7 +101,8 @@ protected:
         QPainter painter(this);
         int left = 0;
         if (owner_->props_.icon) {
-            VexoIcon::paint(painter, QRectF(0, (height() - style.iconSize) / 2.0, style.iconSize, style.iconSize),
+            VexoIcon::paint(painter,
+                            QRectF(0, (height() - style.iconSize) / 2.0, style.iconSize, style.iconSize),
                             *owner_->props_.icon, style.iconSize, theme.colorScheme().textMuted);
             left = style.iconSize + style.iconGap;
         }

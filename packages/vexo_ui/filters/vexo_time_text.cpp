@@ -80,7 +80,8 @@ VexoTextValue VexoTimeInputFormatter::operator()(const VexoTextValue &oldValue,
         const int hours = QStringView(digits).left(2).toInt();
         if (hours > 23 && !(hours == 24 && allowEndOfDay)) return false;
         if (digits.size() == 2) return true;
-        if (hours == 24) return std::all_of(digits.begin() + 2, digits.end(), [](QChar c) { return c == u'0'; });
+        if (hours == 24)
+            return std::all_of(digits.begin() + 2, digits.end(), [](QChar c) { return c == u'0'; });
         return digits[2] <= u'5';
     };
     if (!valid()) return oldValue;

@@ -50,10 +50,10 @@ private:
 
 }  // namespace
 
-QRect vexoFlyoutGeometry(const QRect &anchor, const QSize &size, const QRect &screen, VexoFlyoutPlacement preferred,
-                         const VexoFlyoutStyle &style) {
-    const QRect inside = screen.adjusted(style.screenMargin, style.screenMargin, -style.screenMargin,
-                                         -style.screenMargin);
+QRect vexoFlyoutGeometry(const QRect &anchor, const QSize &size, const QRect &screen,
+                         VexoFlyoutPlacement preferred, const VexoFlyoutStyle &style) {
+    const QRect inside =
+        screen.adjusted(style.screenMargin, style.screenMargin, -style.screenMargin, -style.screenMargin);
     const int belowTop = anchor.bottom() + 1 + style.anchorGap;
     const int aboveTop = anchor.top() - style.anchorGap - size.height();
     const bool fitsBelow = belowTop + size.height() <= inside.bottom() + 1;
@@ -95,7 +95,9 @@ public:
 
     // The content at its size hint, within its own limits.
     QSize contentSize() const {
-        return content_ ? content_->sizeHint().expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize())
+        return content_ ? content_->sizeHint()
+                              .expandedTo(content_->minimumSize())
+                              .boundedTo(content_->maximumSize())
                         : QSize();
     }
     void fit() {
@@ -135,15 +137,15 @@ public:
             return false;
         }
         switch (event->type()) {
-        case QEvent::Hide:
-            if (watched == controller_->anchor_) controller_->dismiss();
-            break;
-        case QEvent::Move:
-        case QEvent::Resize:
-            controller_->place();
-            break;
-        default:
-            break;
+            case QEvent::Hide:
+                if (watched == controller_->anchor_) controller_->dismiss();
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+                controller_->place();
+                break;
+            default:
+                break;
         }
         return false;
     }
@@ -163,6 +165,7 @@ protected:
         if (scope_->geometry().contains(event->position().toPoint())) return;  // unhandled inside the flyout
         if (controller_ && controller_->options_.barrier) controller_->dismiss();
     }
+
 private:
     VexoFlyoutController *controller_;
     QPointer<QWidget> content_;
@@ -234,12 +237,13 @@ async::Future<std::optional<std::any>> VexoFlyoutController::showAny(QWidget *an
     if (content_->focusPolicy() & Qt::TabFocus) focus = content_;
     focus->setFocus(Qt::PopupFocusReason);
 
-    const async::Duration length = options.transition.value_or(
-        std::chrono::duration_cast<async::Duration>(theme.motion().fast));
+    const async::Duration length =
+        options.transition.value_or(std::chrono::duration_cast<async::Duration>(theme.motion().fast));
     fadeFrom_ = 0;
     fadeTo_ = 1;
-    fade_ = std::make_unique<VexoAnimation>(async::Scheduler::current(), length, VexoCurve::easeOutCubic,
-                                            [this] { setOpacity(fadeFrom_ + (fadeTo_ - fadeFrom_) * fade_->value()); });
+    fade_ = std::make_unique<VexoAnimation>(
+        async::Scheduler::current(), length, VexoCurve::easeOutCubic,
+        [this] { setOpacity(fadeFrom_ + (fadeTo_ - fadeFrom_) * fade_->value()); });
     fade_->start();
     return result;
 }
@@ -303,7 +307,8 @@ void VexoFlyoutController::place() {
     if (barrier_) barrier_->setGeometry(layer->rect());
     const QRect anchorRect(anchor_->mapTo(layer->window(), QPoint(0, 0)) - layer->pos(), anchor_->size());
     const int margin = host_->margin();
-    const QRect where = vexoFlyoutGeometry(anchorRect, host_->contentSize(), layer->rect(), options_.placement, style_);
+    const QRect where =
+        vexoFlyoutGeometry(anchorRect, host_->contentSize(), layer->rect(), options_.placement, style_);
     host_->setGeometry(where.adjusted(-margin, -margin, margin, margin));
 }
 

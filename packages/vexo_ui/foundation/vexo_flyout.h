@@ -41,8 +41,8 @@ enum class VexoFlyoutPlacement {
 };
 
 // Where a flyout of `size` goes for an anchor at `anchor`, both in the coordinates of `screen`.
-QRect vexoFlyoutGeometry(const QRect &anchor, const QSize &size, const QRect &screen, VexoFlyoutPlacement preferred,
-                         const VexoFlyoutStyle &style = {});
+QRect vexoFlyoutGeometry(const QRect &anchor, const QSize &size, const QRect &screen,
+                         VexoFlyoutPlacement preferred, const VexoFlyoutStyle &style = {});
 
 struct VexoFlyoutOptions {
     VexoFlyoutPlacement placement = VexoFlyoutPlacement::bottomLeft;
@@ -86,7 +86,8 @@ private:
     class Host;
     friend class Host;
 
-    async::Future<std::optional<std::any>> showAny(QWidget *anchor, Builder builder, VexoFlyoutOptions options);
+    async::Future<std::optional<std::any>> showAny(QWidget *anchor, Builder builder,
+                                                   VexoFlyoutOptions options);
     void finish(std::optional<std::any> result);
     void remove();
     void place();

@@ -40,7 +40,8 @@ void VexoFlyoutPanel::applyTheme() {
     const VexoThemeData &theme = theme_.data();
     shadow_->setShadow(theme.shadows().medium, style_.radius);
     if (title_) {
-        const VexoTextStyle text = theme.toolkitTheme().typography().bodyStrong.withColor(theme.colorScheme().textPrimary);
+        const VexoTextStyle text =
+            theme.toolkitTheme().typography().bodyStrong.withColor(theme.colorScheme().textPrimary);
         title_->setFont(text.font());
         QPalette palette = title_->palette();
         palette.setColor(QPalette::WindowText, text.color);

@@ -5,8 +5,8 @@
 namespace vexo {
 
 struct VexoFlyoutStyle {
-    int anchorGap = 4;     // between the anchor and the flyout
-    int screenMargin = 12; // the flyout stays this far inside the window
+    int anchorGap = 4;      // between the anchor and the flyout
+    int screenMargin = 12;  // the flyout stays this far inside the window
 };
 
 }  // namespace vexo

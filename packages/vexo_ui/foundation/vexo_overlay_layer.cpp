@@ -8,7 +8,8 @@ namespace vexo {
 
 VexoOverlayLayer &VexoOverlayLayer::of(QWidget *widget) {
     QWidget *window = widget->window();
-    if (auto *layer = window->findChild<VexoOverlayLayer *>(QString(), Qt::FindDirectChildrenOnly)) return *layer;
+    if (auto *layer = window->findChild<VexoOverlayLayer *>(QString(), Qt::FindDirectChildrenOnly))
+        return *layer;
     return *new VexoOverlayLayer(window);
 }
 
@@ -32,8 +33,8 @@ bool VexoOverlayLayer::eventFilter(QObject *watched, QEvent *event) {
         if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
         // A child added to the window later would otherwise lie above the flyouts.
         if (event->type() == QEvent::ChildAdded && isVisible()) raise();
-    } else if (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Move ||
-               event->type() == QEvent::Resize) {
+    } else if (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
+               event->type() == QEvent::Move || event->type() == QEvent::Resize) {
         refresh();
     }
     return QWidget::eventFilter(watched, event);

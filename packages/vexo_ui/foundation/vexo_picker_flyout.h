@@ -21,7 +21,8 @@ namespace vexo {
 template <class T>
 class VexoPickerFlyout {
 public:
-    void open(QWidget *anchor, VexoFlyoutController::Builder builder, std::function<void(const T &)> onResult) {
+    void open(QWidget *anchor, VexoFlyoutController::Builder builder,
+              std::function<void(const T &)> onResult) {
         controller_.show<T>(anchor, std::move(builder), {.placement = VexoFlyoutPlacement::bottomLeft})
             .then(alive_.guard([onResult = std::move(onResult)](const std::optional<T> &result) {
                 if (result && onResult) invokeCallback(onResult, *result);

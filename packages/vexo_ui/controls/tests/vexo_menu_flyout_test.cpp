@@ -23,14 +23,15 @@ struct Stage {
         QApplication::setActiveWindow(&window);
         result = flyout.show<QString>(anchor, [this] {
             const auto entry = [this](const char *key, bool enabled) {
-                return VexoMenuEntry{.text = QString::fromUtf8(key), .enabled = enabled,
+                return VexoMenuEntry{.text = QString::fromUtf8(key),
+                                     .enabled = enabled,
                                      .key = QString::fromUtf8(key),
                                      .onChosen = [this, key] { flyout.close(QString::fromUtf8(key)); }};
             };
-            return menu = new VexoMenuFlyout({.items = {entry("first", true), entry("second", false),
-                                                        entry("third", true), VexoMenuSeparator{},
-                                                        entry("last", true)},
-                                              .padding = {4, 2, 4, 2}});
+            return menu = new VexoMenuFlyout(
+                       {.items = {entry("first", true), entry("second", false), entry("third", true),
+                                  VexoMenuSeparator{}, entry("last", true)},
+                        .padding = {4, 2, 4, 2}});
         });
         scheduler.advance(500ms);
     }

@@ -29,14 +29,15 @@ struct Stage {
     explicit Stage(bool enabled = true, bool pending = false) {
         scope = new VexoThemeScope(light(), nullptr, &window);
         scope->setGeometry(0, 0, 500, 300);
-        menu = new VexoUserStatusMenu({.effectiveOption = option(OperatorWorkStatus::onCall),
-                                       .selectedOption = option(OperatorWorkStatus::available),
-                                       .options = VexoOperatorStatusCatalog::manualStatusOptions(light()),
-                                       .onSelected = [this](const VexoUserStatusOption &o) { selected.push_back(o.name); },
-                                       .onLogout = [this] { ++logouts; },
-                                       .enabled = enabled,
-                                       .pending = pending},
-                                      scope);
+        menu = new VexoUserStatusMenu(
+            {.effectiveOption = option(OperatorWorkStatus::onCall),
+             .selectedOption = option(OperatorWorkStatus::available),
+             .options = VexoOperatorStatusCatalog::manualStatusOptions(light()),
+             .onSelected = [this](const VexoUserStatusOption &o) { selected.push_back(o.name); },
+             .onLogout = [this] { ++logouts; },
+             .enabled = enabled,
+             .pending = pending},
+            scope);
         menu->move(300, 240);
         menu->resize(menu->sizeHint());
         window.resize(500, 300);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 #include "platform/async/fake_scheduler.h"
+#include "vexo_ui/filters/vexo_text_filter_control.h"
 #include "vexo_ui/foundation/vexo_icon.h"
 #include "vexo_ui/testing/render.h"
 
@@ -16,8 +18,10 @@ namespace {
 struct Stage {
     explicit Stage(std::optional<QString> value) {
         scope = new VexoThemeScope(VexoThemeData::defaultLight(), nullptr, &window);
-        picker = new PickerButton({.label = QStringLiteral("Период"), .valueText = std::move(value),
-                                   .onPressed = [this] { ++presses; }, .icon = VexoIcon::calendar},
+        picker = new PickerButton({.label = QStringLiteral("Период"),
+                                   .valueText = std::move(value),
+                                   .onPressed = [this] { ++presses; },
+                                   .icon = VexoIcon::calendar},
                                   scope);
         picker->setGeometry(10, 10, 220, picker->sizeHint().height());
         scope->resize(260, 80);
@@ -25,8 +29,12 @@ struct Stage {
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
-    QWidget *caption() const { return picker->findChild<QWidget *>(QStringLiteral("vexo-filter-field-label-Период")); }
-    QWidget *button() const { return picker->findChild<QWidget *>(QStringLiteral("vexo-filter-field-frame-Период")); }
+    QWidget *caption() const {
+        return picker->findChild<QWidget *>(QStringLiteral("vexo-filter-field-label-Период"));
+    }
+    QWidget *button() const {
+        return picker->findChild<QWidget *>(QStringLiteral("vexo-filter-field-frame-Период"));
+    }
 
     async::FakeScheduler scheduler;
     QWidget window;
@@ -72,6 +80,69 @@ TEST(PickerButtonTest, WithoutAValueItSaysNothingIsChosenAndItsTooltipIsTheLabel
         return darkest;
     };
     EXPECT_LT(darkestIn(chosen.picker) + 40, darkestIn(empty.picker));
+}
+
+// The phone field of a call search, as the owner keeps it: every edit goes back in as the new text.
+struct TextStage {
+    TextStage() {
+        control = new TextFilterControl(
+            {.field = ClientTextFilterField(QStringLiteral("phone"), QStringLiteral("Телефон"), 14),
+             .text = {},
+             .onChanged =
+                 [this](const QString &text) {
+                     changes.push_back(text);
+                     auto props = control->props();
+                     props.text = text;
+                     control->setProps(props);
+                 }},
+            &window);
+        control->setGeometry(10, 10, 220, control->sizeHint().height());
+        window.resize(260, 80);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        editor()->setFocus();
+    }
+    QLineEdit *editor() const {
+        return control->findChild<QWidget *>(QStringLiteral("vexo-filter-field-frame-Телефон"))
+            ->findChild<QLineEdit *>();
+    }
+    void reset(const QString &text) {
+        auto props = control->props();
+        props.text = text;
+        control->setProps(props);
+    }
+
+    async::FakeScheduler scheduler;
+    QWidget window;
+    TextFilterControl *control;
+    std::vector<QString> changes;
+};
+
+TEST(TextFilterControlTest, TakesNoMoreThanTheFieldsMaximumLength) {
+    TextStage stage;
+    ASSERT_NE(stage.control->findChild<QWidget *>(QStringLiteral("vexo-filter-field-label-Телефон")),
+              nullptr);
+    QTest::keyClicks(stage.editor(), QStringLiteral("123456789012345"));
+    EXPECT_EQ(stage.editor()->text(), QStringLiteral("12345678901234"));
+    EXPECT_EQ(stage.changes.back(), QStringLiteral("12345678901234"));
+    EXPECT_EQ(stage.changes.size(), 14u);
+}
+
+TEST(TextFilterControlTest, TheOwnersResetReplacesTheTextQuietlyAndAnEqualTextKeepsTheSelection) {
+    TextStage stage;
+    QTest::keyClicks(stage.editor(), QStringLiteral("4951234567"));
+    stage.editor()->setSelection(2, 3);
+    stage.reset(QStringLiteral("4951234567"));
+    EXPECT_EQ(stage.editor()->selectionStart(), 2);
+    EXPECT_EQ(stage.editor()->selectedText(), QStringLiteral("512"));
+    const std::size_t reported = stage.changes.size();
+    stage.reset({});
+    EXPECT_EQ(stage.editor()->text(), QString());
+    EXPECT_EQ(stage.editor()->cursorPosition(), 0);
+    stage.reset(QStringLiteral("812"));
+    EXPECT_EQ(stage.editor()->text(), QStringLiteral("812"));
+    EXPECT_EQ(stage.editor()->cursorPosition(), 3);
+    EXPECT_EQ(stage.changes.size(), reported);
 }
 
 }  // namespace

@@ -19,8 +19,10 @@ namespace {
 // A shown, active window with the time input and a label beside it, as on a screen.
 struct Window {
     explicit Window(bool allowEndOfDay = false) {
-        input = new VexoTimeInput({.controller = &controller, .placeholder = QStringLiteral("ЧЧ:ММ"),
-                                   .semanticLabel = QStringLiteral("Время начала"), .allowEndOfDay = allowEndOfDay});
+        input = new VexoTimeInput({.controller = &controller,
+                                   .placeholder = QStringLiteral("ЧЧ:ММ"),
+                                   .semanticLabel = QStringLiteral("Время начала"),
+                                   .allowEndOfDay = allowEndOfDay});
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(input);
         label = new QLabel(QStringLiteral("Подпись"));
@@ -52,7 +54,7 @@ struct Window {
 struct TypingCase {
     const char *name;
     bool allowEndOfDay;
-    const char *keys;  // one character a key; '<' is Backspace
+    const char *keys;                 // one character a key; '<' is Backspace
     std::vector<const char *> shown;  // the text after each key
 };
 

@@ -35,7 +35,11 @@ TEST(VexoFlyoutGeometryTest, PrefersItsPlacementFlipsWhenItDoesNotFitAndStaysIns
         {"shifted inside at the right edge", {700, 100, 80, 30}, VexoFlyoutPlacement::bottomLeft, {588, 134}},
         {"shifted inside at the left edge", {0, 100, 40, 30}, VexoFlyoutPlacement::bottomRight, {12, 134}},
         // Room on neither side: the side with more room, shifted up to stay inside.
-        {"too high for either side", {100, 280, 80, 30}, VexoFlyoutPlacement::bottomLeft, {100, 298}, {200, 290}},
+        {"too high for either side",
+         {100, 280, 80, 30},
+         VexoFlyoutPlacement::bottomLeft,
+         {100, 298},
+         {200, 290}},
     };
     for (const Case &c : cases) {
         const QRect where = vexoFlyoutGeometry(c.anchor, c.size, screen, c.placement);
@@ -65,11 +69,16 @@ struct Stage {
     }
     // A panel with a text field, as a picker's flyout.
     async::Future<std::optional<int>> open(VexoFlyoutOptions options = {}) {
-        return flyout.show<int>(anchor, [this] {
-            field = new QLineEdit;
-            return panel = new VexoFlyoutPanel({.title = QStringLiteral("Выбор"), .content = field, .width = 200,
-                                                .key = QStringLiteral("vexo-test-panel")});
-        }, options);
+        return flyout.show<int>(
+            anchor,
+            [this] {
+                field = new QLineEdit;
+                return panel = new VexoFlyoutPanel({.title = QStringLiteral("Выбор"),
+                                                    .content = field,
+                                                    .width = 200,
+                                                    .key = QStringLiteral("vexo-test-panel")});
+            },
+            options);
     }
     void clickAt(QPoint inWindow) { QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, inWindow); }
     QRect panelInWindow() const { return QRect(panel->mapTo(&window, QPoint(0, 0)), panel->size()); }
