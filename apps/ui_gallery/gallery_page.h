@@ -52,5 +52,6 @@ std::vector<GallerySpecimen> notificationSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> tableSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> navigationSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> indicatorSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> filterSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery

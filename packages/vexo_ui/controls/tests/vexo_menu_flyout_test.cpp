@@ -1,0 +1,90 @@
+#include "vexo_ui/controls/vexo_menu_flyout.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "platform/async/fake_scheduler.h"
+#include "vexo_ui/foundation/vexo_flyout.h"
+
+using namespace std::chrono_literals;
+
+namespace vexo {
+namespace {
+
+// A menu of four entries, the second disabled, a separator before the last, opened from a button.
+struct Stage {
+    Stage() {
+        window.resize(400, 300);
+        anchor = new QWidget(&window);
+        anchor->setGeometry(20, 20, 100, 30);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        result = flyout.show<QString>(anchor, [this] {
+            const auto entry = [this](const char *key, bool enabled) {
+                return VexoMenuEntry{.text = QString::fromUtf8(key),
+                                     .enabled = enabled,
+                                     .key = QString::fromUtf8(key),
+                                     .onChosen = [this, key] { flyout.close(QString::fromUtf8(key)); }};
+            };
+            return menu = new VexoMenuFlyout(
+                       {.items = {entry("first", true), entry("second", false), entry("third", true),
+                                  VexoMenuSeparator{}, entry("last", true)},
+                        .padding = {4, 2, 4, 2}});
+        });
+        scheduler.advance(500ms);
+    }
+    void key(Qt::Key key) { QTest::keyClick(menu, key); }
+    std::optional<QString> chosen() {
+        scheduler.flushMicrotasks();
+        EXPECT_TRUE(result.isCompleted());
+        return result.isCompleted() ? result.value() : std::nullopt;
+    }
+
+    async::FakeScheduler scheduler;
+    QWidget window;
+    QWidget *anchor;
+    VexoFlyoutController flyout;
+    VexoMenuFlyout *menu = nullptr;
+    async::Future<std::optional<QString>> result;
+};
+
+TEST(VexoMenuFlyoutTest, UpDownAndEnterMoveBetweenEnabledEntriesOnly) {
+    Stage stage;
+    EXPECT_TRUE(stage.menu->hasFocus());
+    stage.key(Qt::Key_Down);
+    EXPECT_EQ(stage.menu->currentIndex(), 0);
+    stage.key(Qt::Key_Down);  // over the disabled entry
+    EXPECT_EQ(stage.menu->currentIndex(), 2);
+    stage.key(Qt::Key_Down);  // over the separator
+    EXPECT_EQ(stage.menu->currentIndex(), 4);
+    stage.key(Qt::Key_Down);  // round to the first
+    EXPECT_EQ(stage.menu->currentIndex(), 0);
+    stage.key(Qt::Key_Up);
+    stage.key(Qt::Key_Up);
+    EXPECT_EQ(stage.menu->currentIndex(), 2);
+    stage.key(Qt::Key_Return);
+    EXPECT_EQ(stage.chosen(), QStringLiteral("third"));
+}
+
+TEST(VexoMenuFlyoutTest, EscapeGivesNone) {
+    Stage stage;
+    stage.key(Qt::Key_Down);
+    stage.key(Qt::Key_Escape);
+    EXPECT_EQ(stage.chosen(), std::nullopt);
+}
+
+TEST(VexoMenuFlyoutTest, AClickChoosesAnEnabledEntryAndADisabledOneIgnoresIt) {
+    Stage stage;
+    auto *disabled = stage.menu->findChild<QWidget *>(QStringLiteral("second"));
+    ASSERT_NE(disabled, nullptr);
+    QTest::mouseClick(disabled, Qt::LeftButton);
+    stage.scheduler.flushMicrotasks();
+    EXPECT_FALSE(stage.result.isCompleted());
+    QTest::mouseClick(stage.menu->findChild<QWidget *>(QStringLiteral("last")), Qt::LeftButton);
+    EXPECT_EQ(stage.chosen(), QStringLiteral("last"));
+}
+
+}  // namespace
+}  // namespace vexo

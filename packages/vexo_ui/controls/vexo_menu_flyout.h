@@ -1,0 +1,76 @@
+#pragma once
+
+// VexoMenuFlyout: the content of a menu flyout: entries and separators in a raised box (the flyout
+// panel's look). An entry has a text, an optional leading part (an icon), a selected mark (an accent
+// bar at its start), an enabled flag and a key, and is chosen by a click or with the keyboard: Up and
+// Down move between the enabled entries, Enter chooses, Escape dismisses the flyout. The padding
+// between the box and the entries is the caller's.
+//
+//     auto *menu = new VexoMenuFlyout({.items = {
+//         VexoMenuEntry{.text = "Готов", .selected = true, .key = "vexo-user-status-available",
+//                       .onChosen = [this] { choose(0); }},
+//         VexoMenuSeparator{},
+//         VexoMenuEntry{.text = "Выйти", .key = "vexo-user-logout", .onChosen = [this] { logout(); }}},
+//         .padding = {4, 2, 4, 2}});
+
+#include <QMargins>
+#include <QWidget>
+#include <functional>
+#include <variant>
+#include <vector>
+
+#include "vexo_ui/controls/vexo_menu_flyout_style.h"
+#include "vexo_ui/foundation/vexo_theme.h"
+
+namespace vexo {
+
+struct VexoMenuEntry {
+    QString text;
+    std::function<QWidget *()> leading = {};  // makes the leading part; none: no leading part
+    bool selected = false;
+    bool enabled = true;
+    QString key = {};
+    std::function<void()> onChosen = {};
+};
+
+struct VexoMenuSeparator {};
+
+using VexoMenuItem = std::variant<VexoMenuEntry, VexoMenuSeparator>;
+
+class VexoMenuFlyout : public QWidget {
+    Q_OBJECT
+public:
+    struct Props {
+        std::vector<VexoMenuItem> items;
+        QMargins padding = {};
+        QString key = {};
+    };
+
+    explicit VexoMenuFlyout(Props props, QWidget *parent = nullptr);
+    const Props &props() const { return props_; }
+
+    // The entry the keyboard is on, as an index into the items; -1 before the first Up or Down.
+    int currentIndex() const { return current_; }
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    class Entry;
+    friend class Entry;
+
+    void applyTheme();
+    void moveCurrent(int step);
+    void choose(int index);
+
+    Props props_;
+    VexoMenuFlyoutStyle style_;
+    VexoThemeCache theme_{this};
+    std::vector<Entry *> entries_;  // one per item; none for a separator
+    int current_ = -1;
+    class VexoShadowEffect *shadow_ = nullptr;
+};
+
+}  // namespace vexo
