@@ -6,6 +6,8 @@
 #include "vexo_client_services/directory/directory_repository_factory.h"
 #include "vexo_client_services/monitoring/presence_monitor_factory.h"
 #include "vexo_client_services/operator/operator_repository_factories.h"
+#include "vexo_client_services/supervisor/vexo_api_supervisor_call_limits_repository.h"
+#include "vexo_client_services/supervisor/vexo_api_supervisor_departments_repository.h"
 #include "vexo_client_services/vexo_client_interceptors.h"
 
 namespace vexo {
@@ -81,6 +83,8 @@ VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories
     set(VexoClientServicesSlot::operatorStatusRepository, operatorStatusRepositoryFactory());
     set(VexoClientServicesSlot::operatorQueuesRepository, operatorQueuesRepositoryFactory());
     set(VexoClientServicesSlot::presenceMonitor, presenceMonitorFactory());
+    set(VexoClientServicesSlot::supervisorDepartmentsRepository, supervisorDepartmentsRepositoryFactory());
+    set(VexoClientServicesSlot::supervisorCallLimitsRepository, supervisorCallLimitsRepositoryFactory());
     return factories;
 }
 
