@@ -8,6 +8,7 @@
 #include "vexo_client_services/operator/operator_repository_factories.h"
 #include "vexo_client_services/supervisor/vexo_api_supervisor_call_limits_repository.h"
 #include "vexo_client_services/supervisor/vexo_api_supervisor_departments_repository.h"
+#include "vexo_client_services/supervisor/vexo_api_supervisor_group_numbers_repository.h"
 #include "vexo_client_services/vexo_client_interceptors.h"
 
 namespace vexo {
@@ -83,6 +84,7 @@ VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories
     set(VexoClientServicesSlot::operatorStatusRepository, operatorStatusRepositoryFactory());
     set(VexoClientServicesSlot::operatorQueuesRepository, operatorQueuesRepositoryFactory());
     set(VexoClientServicesSlot::presenceMonitor, presenceMonitorFactory());
+    set(VexoClientServicesSlot::supervisorGroupNumbersRepository, supervisorGroupNumbersRepositoryFactory());
     set(VexoClientServicesSlot::supervisorDepartmentsRepository, supervisorDepartmentsRepositoryFactory());
     set(VexoClientServicesSlot::supervisorCallLimitsRepository, supervisorCallLimitsRepositoryFactory());
     return factories;

@@ -30,15 +30,17 @@ SupervisorOutboundCampaignSummary::SupervisorOutboundCampaignSummary(
 SupervisorOutboundCampaignsSnapshot::SupervisorOutboundCampaignsSnapshot(
     QList<SupervisorOutboundCampaignSummary> campaigns, DateTime fetchedAt) {
     auto data = std::make_shared<Data>();
-    std::stable_sort(campaigns.begin(), campaigns.end(),
-                     [](const SupervisorOutboundCampaignSummary &left, const SupervisorOutboundCampaignSummary &right) {
-                         return lowerCasedBefore(left.outboundId(), right.outboundId());
-                     });
+    std::stable_sort(
+        campaigns.begin(), campaigns.end(),
+        [](const SupervisorOutboundCampaignSummary &left, const SupervisorOutboundCampaignSummary &right) {
+            return lowerCasedBefore(left.outboundId(), right.outboundId());
+        });
     data->byId.reserve(campaigns.size());
     for (const SupervisorOutboundCampaignSummary &campaign : campaigns) {
         const QString key = text::toLowerCase(campaign.outboundId());
         if (data->byId.contains(key)) {
-            throw ArgumentError(QStringLiteral("Duplicate outbound campaign id."), QStringLiteral("campaigns"));
+            throw ArgumentError(QStringLiteral("Duplicate outbound campaign id."),
+                                QStringLiteral("campaigns"));
         }
         data->byId.insert(key, campaign);
     }

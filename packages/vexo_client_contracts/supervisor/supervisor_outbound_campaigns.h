@@ -71,7 +71,8 @@ class SupervisorOutboundCampaignsSnapshot {
 public:
     // Sorts by the lower-cased id; ArgumentError("Duplicate outbound campaign id.", "campaigns")
     // for two ids equal when lower-cased. fetchedAt is kept in UTC.
-    SupervisorOutboundCampaignsSnapshot(QList<SupervisorOutboundCampaignSummary> campaigns, DateTime fetchedAt);
+    SupervisorOutboundCampaignsSnapshot(QList<SupervisorOutboundCampaignSummary> campaigns,
+                                        DateTime fetchedAt);
 
     const QList<SupervisorOutboundCampaignSummary> &campaigns() const { return data_->campaigns; }
     // Keyed by the lower-cased campaign id.
@@ -92,8 +93,8 @@ public:
     // Trims the ids ("outboundId", then "queueId": "Must not be empty."), then sorts the agents by
     // the lower-cased user id, refusing two equal ones ("agents", "Duplicate user id."). The
     // activity is the campaign's as the server reports it.
-    SupervisorOutboundAgentsSnapshot(QString outboundId, QString queueId, QList<SupervisorCampaignAgent> agents,
-                                     bool active, DateTime fetchedAt);
+    SupervisorOutboundAgentsSnapshot(QString outboundId, QString queueId,
+                                     QList<SupervisorCampaignAgent> agents, bool active, DateTime fetchedAt);
 
     const QString &outboundId() const { return data_->outboundId; }
     const QString &queueId() const { return data_->queueId; }

@@ -27,21 +27,25 @@ namespace vexo {
 class SupervisorOutboundCampaignsRepository : public ClosableResource {
 public:
     virtual async::Future<VexoClientResult<SupervisorOutboundCampaignsSnapshot>> loadCampaigns() = 0;
-    virtual async::Future<VexoClientResult<SupervisorOutboundAgentsSnapshot>> loadAgents(QString outboundId) = 0;
+    virtual async::Future<VexoClientResult<SupervisorOutboundAgentsSnapshot>> loadAgents(
+        QString outboundId) = 0;
     virtual async::Future<VexoClientResult<SupervisorOutboundCustomersSnapshot>> loadCustomers(
         QString outboundId) = 0;
     // An empty customer list succeeds without a call.
-    virtual async::Future<VexoClientResult<void>> addCustomers(SupervisorOutboundAddCustomersRequest request) = 0;
+    virtual async::Future<VexoClientResult<void>> addCustomers(
+        SupervisorOutboundAddCustomersRequest request) = 0;
     virtual async::Future<VexoClientResult<void>> removeCustomers(
         SupervisorOutboundRemoveCustomersRequest request) = 0;
     virtual async::Future<VexoClientResult<SupervisorOutboundActivity>> setActivity(
         SupervisorOutboundSetActivityRequest request) = 0;
     virtual async::Future<VexoClientResult<SupervisorOutboundSettingsSnapshot>> loadSettings(
         QString outboundId) = 0;
-    virtual async::Future<VexoClientResult<void>> saveSettings(SupervisorOutboundSaveSettingsRequest request) = 0;
+    virtual async::Future<VexoClientResult<void>> saveSettings(
+        SupervisorOutboundSaveSettingsRequest request) = 0;
     virtual async::Future<VexoClientResult<SupervisorOutboundSchedulerSnapshot>> loadScheduler(
         QString outboundId) = 0;
-    virtual async::Future<VexoClientResult<void>> saveScheduler(SupervisorOutboundSaveSchedulerRequest request) = 0;
+    virtual async::Future<VexoClientResult<void>> saveScheduler(
+        SupervisorOutboundSaveSchedulerRequest request) = 0;
     virtual async::Future<VexoClientResult<void>> archive(QString outboundId) = 0;
 };
 

@@ -7,18 +7,23 @@ namespace vexo {
 
 namespace {
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int daysInMonth(int year, int month) {
     static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
 }
 
-QString padded(int value, int width) { return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')); }
+QString padded(int value, int width) {
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
 
 }  // namespace
 
-SupervisorOutboundTimeOfDay::SupervisorOutboundTimeOfDay(int hours, int minutes) : hours_(hours), minutes_(minutes) {
+SupervisorOutboundTimeOfDay::SupervisorOutboundTimeOfDay(int hours, int minutes)
+    : hours_(hours), minutes_(minutes) {
     const auto value = [&] { return QString::number(hours) + u':' + QString::number(minutes); };
     if (hours < 0 || hours > 24 || minutes < 0 || minutes > 59) {
         throw ArgumentError(QStringLiteral("Invalid time."), QStringLiteral("time"), value());
@@ -28,20 +33,25 @@ SupervisorOutboundTimeOfDay::SupervisorOutboundTimeOfDay(int hours, int minutes)
     }
 }
 
-QString SupervisorOutboundTimeOfDay::toString() const { return padded(hours_, 2) + u':' + padded(minutes_, 2); }
+QString SupervisorOutboundTimeOfDay::toString() const {
+    return padded(hours_, 2) + u':' + padded(minutes_, 2);
+}
 
 size_t qHash(const SupervisorOutboundTimeOfDay &time, size_t seed) {
     return qHashMulti(seed, time.hours(), time.minutes());
 }
 
-SupervisorOutboundDate::SupervisorOutboundDate(int year, int month, int day) : year_(year), month_(month), day_(day) {
+SupervisorOutboundDate::SupervisorOutboundDate(int year, int month, int day)
+    : year_(year), month_(month), day_(day) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) {
-        throw ArgumentError(QStringLiteral("Invalid date."), QStringLiteral("date"),
-                            QString::number(year) + u'-' + QString::number(month) + u'-' + QString::number(day));
+        throw ArgumentError(
+            QStringLiteral("Invalid date."), QStringLiteral("date"),
+            QString::number(year) + u'-' + QString::number(month) + u'-' + QString::number(day));
     }
 }
 
-std::optional<SupervisorOutboundDate> SupervisorOutboundDate::fromDateTime(const std::optional<DateTime> &dateTime) {
+std::optional<SupervisorOutboundDate> SupervisorOutboundDate::fromDateTime(
+    const std::optional<DateTime> &dateTime) {
     if (!dateTime) return std::nullopt;
     return SupervisorOutboundDate(dateTime->year(), dateTime->month(), dateTime->day());
 }
@@ -55,8 +65,8 @@ size_t qHash(const SupervisorOutboundDate &date, size_t seed) {
 }
 
 size_t qHash(const SupervisorOutboundWeekdays &days, size_t seed) {
-    return qHashMulti(seed, days.monday, days.tuesday, days.wednesday, days.thursday, days.friday, days.saturday,
-                      days.sunday, days.holiday);
+    return qHashMulti(seed, days.monday, days.tuesday, days.wednesday, days.thursday, days.friday,
+                      days.saturday, days.sunday, days.holiday);
 }
 
 SupervisorOutboundScheduleInterval::SupervisorOutboundScheduleInterval(SupervisorOutboundTimeOfDay start,
@@ -93,10 +103,12 @@ size_t qHash(const SupervisorOutboundScheduler &scheduler, size_t seed) {
 
 SupervisorOutboundSchedulerSnapshot::SupervisorOutboundSchedulerSnapshot(
     QString outboundId, std::optional<SupervisorOutboundScheduler> scheduler)
-    : outboundId_(requireOutboundText(outboundId, QStringLiteral("outboundId"))), scheduler_(std::move(scheduler)) {}
+    : outboundId_(requireOutboundText(outboundId, QStringLiteral("outboundId"))),
+      scheduler_(std::move(scheduler)) {}
 
-SupervisorOutboundSaveSchedulerRequest::SupervisorOutboundSaveSchedulerRequest(QString outboundId,
-                                                                               SupervisorOutboundScheduler scheduler)
-    : outboundId_(requireOutboundText(outboundId, QStringLiteral("outboundId"))), scheduler_(std::move(scheduler)) {}
+SupervisorOutboundSaveSchedulerRequest::SupervisorOutboundSaveSchedulerRequest(
+    QString outboundId, SupervisorOutboundScheduler scheduler)
+    : outboundId_(requireOutboundText(outboundId, QStringLiteral("outboundId"))),
+      scheduler_(std::move(scheduler)) {}
 
 }  // namespace vexo

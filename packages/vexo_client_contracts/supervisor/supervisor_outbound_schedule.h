@@ -43,7 +43,8 @@ public:
     // "07:05"
     QString toString() const;
 
-    friend bool operator==(const SupervisorOutboundTimeOfDay &, const SupervisorOutboundTimeOfDay &) = default;
+    friend bool operator==(const SupervisorOutboundTimeOfDay &,
+                           const SupervisorOutboundTimeOfDay &) = default;
     friend std::strong_ordering operator<=>(const SupervisorOutboundTimeOfDay &left,
                                             const SupervisorOutboundTimeOfDay &right) {
         return left.minutesSinceMidnight() <=> right.minutesSinceMidnight();
@@ -99,7 +100,9 @@ struct SupervisorOutboundWeekdays {
     // Public holidays, whatever day of the week they fall on.
     bool holiday = false;
 
-    bool any() const { return monday || tuesday || wednesday || thursday || friday || saturday || sunday || holiday; }
+    bool any() const {
+        return monday || tuesday || wednesday || thursday || friday || saturday || sunday || holiday;
+    }
 
     friend bool operator==(const SupervisorOutboundWeekdays &, const SupervisorOutboundWeekdays &) = default;
 };
@@ -140,7 +143,8 @@ public:
     const std::optional<SupervisorOutboundDate> &endDate() const { return endDate_; }
     const QList<SupervisorOutboundScheduleInterval> &intervals() const { return intervals_; }
 
-    friend bool operator==(const SupervisorOutboundScheduler &, const SupervisorOutboundScheduler &) = default;
+    friend bool operator==(const SupervisorOutboundScheduler &,
+                           const SupervisorOutboundScheduler &) = default;
 
 private:
     std::optional<SupervisorOutboundDate> startDate_;
@@ -155,7 +159,8 @@ size_t qHash(const SupervisorOutboundScheduler &scheduler, size_t seed = 0);
 class SupervisorOutboundSchedulerSnapshot {
 public:
     // Trims the campaign id ("outboundId", "Must not be empty.").
-    SupervisorOutboundSchedulerSnapshot(QString outboundId, std::optional<SupervisorOutboundScheduler> scheduler);
+    SupervisorOutboundSchedulerSnapshot(QString outboundId,
+                                        std::optional<SupervisorOutboundScheduler> scheduler);
 
     const QString &outboundId() const { return outboundId_; }
     const std::optional<SupervisorOutboundScheduler> &scheduler() const { return scheduler_; }

@@ -14,7 +14,8 @@ SupervisorOutboundSettings::SupervisorOutboundSettings(SupervisorOutboundSetting
     : fields_(std::move(fields)) {
     fields_.title = requireOutboundText(fields_.title, QStringLiteral("title"));
     fields_.queueId = requireOutboundText(fields_.queueId, QStringLiteral("queueId"));
-    if (fields_.maxAttempts < 0) throw ArgumentError(QStringLiteral("Must be >= 0."), QStringLiteral("maxAttempts"));
+    if (fields_.maxAttempts < 0)
+        throw ArgumentError(QStringLiteral("Must be >= 0."), QStringLiteral("maxAttempts"));
     if (fields_.retryDelay && *fields_.retryDelay < 60s) {
         throw ArgumentError(QStringLiteral("Must be at least 60 seconds."), QStringLiteral("retryDelay"));
     }
@@ -22,7 +23,8 @@ SupervisorOutboundSettings::SupervisorOutboundSettings(SupervisorOutboundSetting
         throw ArgumentError(QStringLiteral("Must be between 1 and 20."), QStringLiteral("maxConcurrent"));
     }
     if (!std::isfinite(fields_.concurrentCoefficient) || !(fields_.concurrentCoefficient > 0)) {
-        throw ArgumentError(QStringLiteral("Must be finite and > 0."), QStringLiteral("concurrentCoefficient"));
+        throw ArgumentError(QStringLiteral("Must be finite and > 0."),
+                            QStringLiteral("concurrentCoefficient"));
     }
     if (fields_.minimumTalkDuration && *fields_.minimumTalkDuration < 0us) {
         throw ArgumentError(QStringLiteral("Must not be negative."), QStringLiteral("minimumTalkDuration"));
@@ -48,19 +50,21 @@ size_t qHash(const SupervisorOutboundSettings &settings, size_t seed) {
     for (auto entry = settings.meta().cbegin(); entry != settings.meta().cend(); ++entry) {
         meta += qHashMulti(0, entry.key(), entry.value());
     }
-    return qHashMulti(seed, settings.title(), settings.description(), settings.queueId(), settings.newestFirst(),
-                      settings.maxAttempts(), durationHash(settings.retryDelay()), settings.maxConcurrent(),
-                      settings.concurrentCoefficient(), meta, durationHash(settings.minimumTalkDuration()),
-                      settings.gateway());
+    return qHashMulti(seed, settings.title(), settings.description(), settings.queueId(),
+                      settings.newestFirst(), settings.maxAttempts(), durationHash(settings.retryDelay()),
+                      settings.maxConcurrent(), settings.concurrentCoefficient(), meta,
+                      durationHash(settings.minimumTalkDuration()), settings.gateway());
 }
 
 SupervisorOutboundSettingsSnapshot::SupervisorOutboundSettingsSnapshot(
     QString outboundId, std::optional<SupervisorOutboundSettings> settings)
-    : outboundId_(requireOutboundText(outboundId, QStringLiteral("outboundId"))), settings_(std::move(settings)) {}
+    : outboundId_(requireOutboundText(outboundId, QStringLiteral("outboundId"))),
+      settings_(std::move(settings)) {}
 
-SupervisorOutboundSaveSettingsRequest::SupervisorOutboundSaveSettingsRequest(QString outboundId,
-                                                                             SupervisorOutboundSettings settings)
-    : outboundId_(requireOutboundText(outboundId, QStringLiteral("outboundId"))), settings_(std::move(settings)) {}
+SupervisorOutboundSaveSettingsRequest::SupervisorOutboundSaveSettingsRequest(
+    QString outboundId, SupervisorOutboundSettings settings)
+    : outboundId_(requireOutboundText(outboundId, QStringLiteral("outboundId"))),
+      settings_(std::move(settings)) {}
 
 SupervisorOutboundSetActivityRequest::SupervisorOutboundSetActivityRequest(QString outboundId, bool active)
     : outboundId_(requireOutboundText(outboundId, QStringLiteral("outboundId"))), active_(active) {}

@@ -69,7 +69,8 @@ size_t qHash(const SupervisorOutboundSettings &settings, size_t seed = 0);
 class SupervisorOutboundSettingsSnapshot {
 public:
     // Trims the campaign id ("outboundId", "Must not be empty.").
-    SupervisorOutboundSettingsSnapshot(QString outboundId, std::optional<SupervisorOutboundSettings> settings);
+    SupervisorOutboundSettingsSnapshot(QString outboundId,
+                                       std::optional<SupervisorOutboundSettings> settings);
 
     const QString &outboundId() const { return outboundId_; }
     const std::optional<SupervisorOutboundSettings> &settings() const { return settings_; }

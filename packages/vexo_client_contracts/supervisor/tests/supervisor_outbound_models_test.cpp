@@ -50,13 +50,15 @@ TEST(SupervisorOutboundSettings, EachRuleRefusesItsEdgeAndAcceptsItsBound) {
              {"blank queue", [](Fields &f) { f.queueId = "\t"; }, "Must not be empty.", "queueId"},
              {"negative attempts", [](Fields &f) { f.maxAttempts = -1; }, "Must be >= 0.", "maxAttempts"},
              {"no attempts", [](Fields &f) { f.maxAttempts = 0; }, nullptr, ""},
-             {"delay 59.999999 s", [](Fields &f) { f.retryDelay = 59'999'999us; }, "Must be at least 60 seconds.",
-              "retryDelay"},
+             {"delay 59.999999 s", [](Fields &f) { f.retryDelay = 59'999'999us; },
+              "Must be at least 60 seconds.", "retryDelay"},
              {"delay 60 s", [](Fields &f) { f.retryDelay = 60s; }, nullptr, ""},
-             {"0 lines", [](Fields &f) { f.maxConcurrent = 0; }, "Must be between 1 and 20.", "maxConcurrent"},
+             {"0 lines", [](Fields &f) { f.maxConcurrent = 0; }, "Must be between 1 and 20.",
+              "maxConcurrent"},
              {"1 line", [](Fields &f) { f.maxConcurrent = 1; }, nullptr, ""},
              {"20 lines", [](Fields &f) { f.maxConcurrent = 20; }, nullptr, ""},
-             {"21 lines", [](Fields &f) { f.maxConcurrent = 21; }, "Must be between 1 and 20.", "maxConcurrent"},
+             {"21 lines", [](Fields &f) { f.maxConcurrent = 21; }, "Must be between 1 and 20.",
+              "maxConcurrent"},
              {"coefficient 0", [](Fields &f) { f.concurrentCoefficient = 0; }, "Must be finite and > 0.",
               "concurrentCoefficient"},
              {"coefficient -1", [](Fields &f) { f.concurrentCoefficient = -1; }, "Must be finite and > 0.",
@@ -64,7 +66,8 @@ TEST(SupervisorOutboundSettings, EachRuleRefusesItsEdgeAndAcceptsItsBound) {
              {"coefficient infinite",
               [](Fields &f) { f.concurrentCoefficient = std::numeric_limits<double>::infinity(); },
               "Must be finite and > 0.", "concurrentCoefficient"},
-             {"coefficient NaN", [](Fields &f) { f.concurrentCoefficient = std::numeric_limits<double>::quiet_NaN(); },
+             {"coefficient NaN",
+              [](Fields &f) { f.concurrentCoefficient = std::numeric_limits<double>::quiet_NaN(); },
               "Must be finite and > 0.", "concurrentCoefficient"},
              {"negative talk", [](Fields &f) { f.minimumTalkDuration = -1us; }, "Must not be negative.",
               "minimumTalkDuration"},
@@ -126,14 +129,16 @@ TEST(SupervisorOutboundSettings, SettingsThatDifferOnlyInMetaOrderAreEqualAndHas
 
 TEST(SupervisorOutboundAddCustomersRequest, RefusesTwoCustomersWithTheSameIdAsWrittenBeforeTheCampaignId) {
     const SupervisorOutboundAddCustomersRequest built(
-        " c1 ", {Add({.customerId = "C1", .phone = "1"}), Add({.customerId = " c1", .phone = "2"})}, Policy::ignore);
+        " c1 ", {Add({.customerId = "C1", .phone = "1"}), Add({.customerId = " c1", .phone = "2"})},
+        Policy::ignore);
     EXPECT_EQ(built.outboundId(), "c1");
     EXPECT_EQ(built.customers().size(), 2);
     EXPECT_EQ(built.customers()[1].customerId(), "c1");
 
     EXPECT_EQ(argumentErrorOf([] {
                   SupervisorOutboundAddCustomersRequest(
-                      " ", {Add({.customerId = "c1", .phone = "1"}), Add({.customerId = "c1 ", .phone = "2"})},
+                      " ",
+                      {Add({.customerId = "c1", .phone = "1"}), Add({.customerId = "c1 ", .phone = "2"})},
                       Policy::replace);
               }),
               expected("Duplicate customer id.", QStringLiteral("customers"), "c1"));
@@ -159,9 +164,13 @@ TEST(SupervisorOutboundCustomerAdd, TrimsIdsAndPhonesButNotNameOrComment) {
               expected("Must not be empty.", QStringLiteral("phone")));
     EXPECT_EQ(argumentErrorOf([] { Add({.customerId = "", .phone = ""}); }),
               expected("Must not be empty.", QStringLiteral("customerId")));
-    EXPECT_EQ(argumentErrorOf([] { Add({.customerId = "k", .phone = "1", .otherPhones = {"2", " 2 "}}); }),
+    EXPECT_EQ(argumentErrorOf([] {
+                  Add({.customerId = "k", .phone = "1", .otherPhones = {"2", " 2 "}});
+              }),
               expected("Duplicate phone.", QStringLiteral("otherPhones"), "2"));
-    EXPECT_EQ(argumentErrorOf([] { Add({.customerId = "k", .phone = "1", .otherPhones = {"2", "  "}}); }),
+    EXPECT_EQ(argumentErrorOf([] {
+                  Add({.customerId = "k", .phone = "1", .otherPhones = {"2", "  "}});
+              }),
               expected("Must not be empty.", QStringLiteral("otherPhones"), "  "));
 }
 
@@ -173,15 +182,26 @@ TEST(SupervisorOutboundRemoveCustomersRequest, WalksTheIdsThenTheListThenTheCamp
         QString error;
     };
     for (const Case &c : std::initializer_list<Case>{
-             {"blanks around a repeat", "c1", {" a", "a"},
+             {"blanks around a repeat",
+              "c1",
+              {" a", "a"},
               expected("Duplicate customer id.", QStringLiteral("customerIds"), "a")},
-             {"a blank id, given as written", " ", {"a", " \t"},
+             {"a blank id, given as written",
+              " ",
+              {"a", " \t"},
               expected("Must not be empty.", QStringLiteral("customerIds"), " \t")},
-             {"empty list before the campaign id", " ", {}, expected("Must not be empty.", QStringLiteral("customerIds"))},
-             {"the campaign id last", " ", {"a"}, expected("Must not be empty.", QStringLiteral("outboundId"))},
+             {"empty list before the campaign id",
+              " ",
+              {},
+              expected("Must not be empty.", QStringLiteral("customerIds"))},
+             {"the campaign id last",
+              " ",
+              {"a"},
+              expected("Must not be empty.", QStringLiteral("outboundId"))},
          }) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(argumentErrorOf([&] { SupervisorOutboundRemoveCustomersRequest(c.outboundId, c.ids); }), c.error);
+        EXPECT_EQ(argumentErrorOf([&] { SupervisorOutboundRemoveCustomersRequest(c.outboundId, c.ids); }),
+                  c.error);
     }
     const SupervisorOutboundRemoveCustomersRequest built(" c1", {" b ", "A", "a"});
     EXPECT_EQ(built.outboundId(), "c1");
@@ -201,7 +221,8 @@ TEST(SupervisorOutboundCustomerStatus, WireNumbersOutsideTheTableAreUnspecified)
     EXPECT_EQ(supervisorOutboundCustomerStatusFromWire(3), SupervisorOutboundCustomerStatus::canceled);
     EXPECT_EQ(supervisorOutboundCustomerStatusFromWire(4), SupervisorOutboundCustomerStatus::completed);
     EXPECT_EQ(supervisorOutboundCustomerStatusFromWire(9), SupervisorOutboundCustomerStatus::unspecified);
-    EXPECT_EQ(clientEnumText(SupervisorOutboundCustomerStatus::canceled), "SupervisorOutboundCustomerStatus.canceled");
+    EXPECT_EQ(clientEnumText(SupervisorOutboundCustomerStatus::canceled),
+              "SupervisorOutboundCustomerStatus.canceled");
 }
 
 SupervisorOutboundCampaignSummary summary(const char *id) {
@@ -218,7 +239,9 @@ TEST(SupervisorOutboundCampaignsSnapshot, SortsByLowerCasedIdAndRefusesCaseTwins
     ASSERT_TRUE(snapshot.campaignsById().contains("c"));
     EXPECT_EQ(snapshot.campaignsById().constFind("c")->outboundId(), "C");
     EXPECT_TRUE(snapshot.fetchedAt().isUtc());
-    EXPECT_EQ(argumentErrorOf([] { SupervisorOutboundCampaignsSnapshot({summary("x"), summary("X")}, {}); }),
+    EXPECT_EQ(argumentErrorOf([] {
+                  SupervisorOutboundCampaignsSnapshot({summary("x"), summary("X")}, {});
+              }),
               expected("Duplicate outbound campaign id.", QStringLiteral("campaigns")));
     EXPECT_EQ(argumentErrorOf([] { SupervisorOutboundCampaignSummary({.outboundId = "c", .queueId = " "}); }),
               expected("Must not be empty.", QStringLiteral("queueId")));
@@ -226,8 +249,8 @@ TEST(SupervisorOutboundCampaignsSnapshot, SortsByLowerCasedIdAndRefusesCaseTwins
 
 TEST(SupervisorOutboundAgentsSnapshot, SortsAgentsByLowerCasedUserIdAndNeedsAGroupNumber) {
     const SupervisorOutboundAgentsSnapshot snapshot(
-        " c1 ", " q1 ", {SupervisorCampaignAgent({.userId = "b"}), SupervisorCampaignAgent({.userId = "A"})}, true,
-        {});
+        " c1 ", " q1 ", {SupervisorCampaignAgent({.userId = "b"}), SupervisorCampaignAgent({.userId = "A"})},
+        true, {});
     EXPECT_EQ(snapshot.outboundId(), "c1");
     EXPECT_EQ(snapshot.queueId(), "q1");
     EXPECT_EQ(snapshot.agents()[0].userId(), "A");
@@ -236,7 +259,8 @@ TEST(SupervisorOutboundAgentsSnapshot, SortsAgentsByLowerCasedUserIdAndNeedsAGro
               expected("Must not be empty.", QStringLiteral("queueId")));
     EXPECT_EQ(argumentErrorOf([] {
                   SupervisorOutboundAgentsSnapshot(
-                      "c1", "q1", {SupervisorCampaignAgent({.userId = "u"}), SupervisorCampaignAgent({.userId = "U"})},
+                      "c1", "q1",
+                      {SupervisorCampaignAgent({.userId = "u"}), SupervisorCampaignAgent({.userId = "U"})},
                       false, {});
               }),
               expected("Duplicate user id.", QStringLiteral("agents")));
@@ -244,18 +268,23 @@ TEST(SupervisorOutboundAgentsSnapshot, SortsAgentsByLowerCasedUserIdAndNeedsAGro
 
 TEST(SupervisorOutboundCustomersSnapshot, KeepsTheGivenOrderAndRefusesOnlyExactRepeats) {
     const auto customer = [](const char *id) { return SupervisorOutboundCustomer({.customerId = id}); };
-    const SupervisorOutboundCustomersSnapshot snapshot("c1", {customer("z"), customer("C1"), customer("c1")}, {});
+    const SupervisorOutboundCustomersSnapshot snapshot("c1", {customer("z"), customer("C1"), customer("c1")},
+                                                       {});
     QStringList ids;
     for (const auto &c : snapshot.customers()) ids.append(c.customerId());
     EXPECT_EQ(ids, (QStringList{"z", "C1", "c1"}));
-    EXPECT_EQ(argumentErrorOf([&] { SupervisorOutboundCustomersSnapshot("c1", {customer(" c1"), customer("c1")}, {}); }),
+    EXPECT_EQ(argumentErrorOf([&] {
+                  SupervisorOutboundCustomersSnapshot("c1", {customer(" c1"), customer("c1")}, {});
+              }),
               expected("Duplicate customer id.", QStringLiteral("customers")));
 }
 
 TEST(SupervisorOutboundFailures, CarryTheirCodesSourcesAndDetails) {
-    const VexoClientFailure mismatch = outboundCampaignIdentityMismatchFailure("c2", "c1", "outbound.list_agents");
-    EXPECT_EQ(mismatch.toString(), "VexoClientFailure(supervisor_outbound_campaigns, outbound.list_agents, "
-                                   "outbound_campaign_identity_mismatch): Сервер вернул данные другой исходящей кампании.");
+    const VexoClientFailure mismatch =
+        outboundCampaignIdentityMismatchFailure("c2", "c1", "outbound.list_agents");
+    EXPECT_EQ(mismatch.toString(),
+              "VexoClientFailure(supervisor_outbound_campaigns, outbound.list_agents, "
+              "outbound_campaign_identity_mismatch): Сервер вернул данные другой исходящей кампании.");
     EXPECT_EQ(mismatch.retryability(), VexoClientFailureRetryability::never);
     EXPECT_EQ(mismatch.details().find("expected_outbound_id")->asString(), "c1");
     EXPECT_EQ(mismatch.details().find("actual_outbound_id")->asString(), "c2");

@@ -1,5 +1,7 @@
 // The outbound schedule values: times of day, calendar dates (checked against the standard
 // library's calendar), weekdays, windows and schedules, with their orderings, texts and hashes.
+#include "vexo_client_contracts/supervisor/supervisor_outbound_schedule.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 
 #include "platform/errors/errors.h"
 #include "testing/support/qt_printers.h"
-#include "vexo_client_contracts/supervisor/supervisor_outbound_schedule.h"
 
 namespace vexo {
 namespace {
@@ -84,7 +85,8 @@ TEST(SupervisorOutboundDate, EveryDayOfTheYearsOneToNineThousandNineHundredNinet
                     built = false;
                 }
                 if (built != exists) {
-                    ADD_FAILURE() << year << "-" << month << "-" << day << (exists ? " refused" : " accepted");
+                    ADD_FAILURE() << year << "-" << month << "-" << day
+                                  << (exists ? " refused" : " accepted");
                     return;
                 }
                 accepted += built ? 1 : 0;
@@ -96,12 +98,14 @@ TEST(SupervisorOutboundDate, EveryDayOfTheYearsOneToNineThousandNineHundredNinet
 }
 
 TEST(SupervisorOutboundDate, RefusesTheYearsOutsideOneToNineThousandNineHundredNinetyNineAndBadMonths) {
-    EXPECT_EQ(argumentErrorOf([] { Date(0, 1, 1); }), expected("Invalid date.", QStringLiteral("date"), "0-1-1"));
+    EXPECT_EQ(argumentErrorOf([] { Date(0, 1, 1); }),
+              expected("Invalid date.", QStringLiteral("date"), "0-1-1"));
     EXPECT_EQ(argumentErrorOf([] { Date(10000, 1, 1); }),
               expected("Invalid date.", QStringLiteral("date"), "10000-1-1"));
     EXPECT_EQ(argumentErrorOf([] { Date(2024, 13, 1); }),
               expected("Invalid date.", QStringLiteral("date"), "2024-13-1"));
-    EXPECT_EQ(argumentErrorOf([] { Date(2024, 0, 5); }), expected("Invalid date.", QStringLiteral("date"), "2024-0-5"));
+    EXPECT_EQ(argumentErrorOf([] { Date(2024, 0, 5); }),
+              expected("Invalid date.", QStringLiteral("date"), "2024-0-5"));
     EXPECT_EQ(argumentErrorOf([] { Date(2100, 2, 29); }),
               expected("Invalid date.", QStringLiteral("date"), "2100-2-29"));
     EXPECT_NO_THROW(Date(2000, 2, 29));
@@ -156,7 +160,8 @@ TEST(SupervisorOutboundScheduler, RefusesAnEndDateBeforeTheStartAndComparesWindo
     EXPECT_EQ(qHash(schedule), qHash(same));
     EXPECT_NE(schedule, SupervisorOutboundScheduler(Date(2024, 5, 1), std::nullopt, {evening, morning}));
     EXPECT_NE(schedule, SupervisorOutboundScheduler(std::nullopt, Date(2024, 5, 1), {morning, evening}));
-    EXPECT_NE(qHash(schedule), qHash(SupervisorOutboundScheduler(std::nullopt, Date(2024, 5, 1), {morning, evening})));
+    EXPECT_NE(qHash(schedule),
+              qHash(SupervisorOutboundScheduler(std::nullopt, Date(2024, 5, 1), {morning, evening})));
 }
 
 }  // namespace
