@@ -9,6 +9,7 @@
 #include "vexo_client_services/supervisor/vexo_api_supervisor_call_limits_repository.h"
 #include "vexo_client_services/supervisor/vexo_api_supervisor_departments_repository.h"
 #include "vexo_client_services/supervisor/vexo_api_supervisor_group_numbers_repository.h"
+#include "vexo_client_services/supervisor/vexo_api_supervisor_inbound_campaigns_repository.h"
 #include "vexo_client_services/vexo_client_interceptors.h"
 
 namespace vexo {
@@ -84,6 +85,8 @@ VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories
     set(VexoClientServicesSlot::operatorStatusRepository, operatorStatusRepositoryFactory());
     set(VexoClientServicesSlot::operatorQueuesRepository, operatorQueuesRepositoryFactory());
     set(VexoClientServicesSlot::presenceMonitor, presenceMonitorFactory());
+    set(VexoClientServicesSlot::supervisorInboundCampaignsRepository,
+        supervisorInboundCampaignsRepositoryFactory());
     set(VexoClientServicesSlot::supervisorGroupNumbersRepository, supervisorGroupNumbersRepositoryFactory());
     set(VexoClientServicesSlot::supervisorDepartmentsRepository, supervisorDepartmentsRepositoryFactory());
     set(VexoClientServicesSlot::supervisorCallLimitsRepository, supervisorCallLimitsRepositoryFactory());
