@@ -8,6 +8,10 @@
 #include "vexo_client_services/monitoring/presence_monitor_factory.h"
 #include "vexo_client_services/operator/operator_repository_factories.h"
 #include "vexo_client_services/supervisor/supervisor_outbound_campaigns_repository_factory.h"
+#include "vexo_client_services/supervisor/vexo_api_supervisor_call_limits_repository.h"
+#include "vexo_client_services/supervisor/vexo_api_supervisor_departments_repository.h"
+#include "vexo_client_services/supervisor/vexo_api_supervisor_group_numbers_repository.h"
+#include "vexo_client_services/supervisor/vexo_api_supervisor_inbound_campaigns_repository.h"
 #include "vexo_client_services/vexo_client_interceptors.h"
 
 namespace vexo {
@@ -87,6 +91,11 @@ VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories
     set(VexoClientServicesSlot::presenceMonitor, presenceMonitorFactory());
     set(VexoClientServicesSlot::supervisorOutboundCampaignsRepository,
         supervisorOutboundCampaignsRepositoryFactory());
+    set(VexoClientServicesSlot::supervisorInboundCampaignsRepository,
+        supervisorInboundCampaignsRepositoryFactory());
+    set(VexoClientServicesSlot::supervisorGroupNumbersRepository, supervisorGroupNumbersRepositoryFactory());
+    set(VexoClientServicesSlot::supervisorDepartmentsRepository, supervisorDepartmentsRepositoryFactory());
+    set(VexoClientServicesSlot::supervisorCallLimitsRepository, supervisorCallLimitsRepositoryFactory());
     return factories;
 }
 
