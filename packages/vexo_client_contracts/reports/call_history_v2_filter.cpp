@@ -71,7 +71,8 @@ int callHistoryV2HangupWire(CallHistoryV2Hangup hangup) {
 
 CallHistoryV2Hangup callHistoryV2HangupFromWire(int number) {
     for (std::size_t i = 0; i < callHistoryV2HangupWireNumbers.size(); ++i) {
-        if (callHistoryV2HangupWireNumbers[i] == number && number >= 0) return static_cast<CallHistoryV2Hangup>(i);
+        if (callHistoryV2HangupWireNumbers[i] == number && number >= 0)
+            return static_cast<CallHistoryV2Hangup>(i);
     }
     return CallHistoryV2Hangup::unknown;
 }

@@ -32,7 +32,16 @@ namespace vexo {
 
 enum class CallHistoryV2CallType { all, internal, incoming, outgoing, transferred };
 
-enum class CallHistoryV2Hangup { unspecified, byUser, byOther, transferred, canceled, rejected, system, unknown };
+enum class CallHistoryV2Hangup {
+    unspecified,
+    byUser,
+    byOther,
+    transferred,
+    canceled,
+    rejected,
+    system,
+    unknown
+};
 
 template <>
 struct ClientEnumNames<CallHistoryV2CallType> {
@@ -114,10 +123,11 @@ public:
         return left.fields_.from == right.fields_.from && left.fields_.to == right.fields_.to &&
                left.fields_.inboundIds == right.fields_.inboundIds &&
                left.fields_.outboundIds == right.fields_.outboundIds &&
-               left.fields_.queueIds == right.fields_.queueIds && left.fields_.ivrIds == right.fields_.ivrIds &&
-               left.fields_.phone == right.fields_.phone && left.fields_.timeRange == right.fields_.timeRange &&
-               left.fields_.callType == right.fields_.callType && left.fields_.userIds == right.fields_.userIds &&
-               left.fields_.hangups == right.fields_.hangups;
+               left.fields_.queueIds == right.fields_.queueIds &&
+               left.fields_.ivrIds == right.fields_.ivrIds && left.fields_.phone == right.fields_.phone &&
+               left.fields_.timeRange == right.fields_.timeRange &&
+               left.fields_.callType == right.fields_.callType &&
+               left.fields_.userIds == right.fields_.userIds && left.fields_.hangups == right.fields_.hangups;
     }
 
 private:

@@ -19,8 +19,10 @@ std::optional<QString> canonicalDecimal(const QString &id, bool allowNegative) {
     qsizetype first = start;
     while (first < id.size() - 1 && id[first] == u'0') ++first;
     const QString digits = id.mid(first);
-    const QString bound = negative ? QStringLiteral("9223372036854775808") : QStringLiteral("9223372036854775807");
-    if (digits.size() > bound.size() || (digits.size() == bound.size() && digits > bound)) return std::nullopt;
+    const QString bound =
+        negative ? QStringLiteral("9223372036854775808") : QStringLiteral("9223372036854775807");
+    if (digits.size() > bound.size() || (digits.size() == bound.size() && digits > bound))
+        return std::nullopt;
     if (digits == u"0") return QStringLiteral("0");
     return negative ? u'-' + digits : digits;
 }
@@ -50,7 +52,8 @@ CallHistoryV2Snapshot::CallHistoryV2Snapshot(CallHistoryV2Filter filter, QList<C
       reachedClientLimit_(reachedClientLimit),
       reachedResponseLimit_(reachedResponseLimit) {}
 
-CallHistoryV2Recording::CallHistoryV2Recording(qint64 id, QUrl url) : id_(QString::number(id)), url_(std::move(url)) {
+CallHistoryV2Recording::CallHistoryV2Recording(qint64 id, QUrl url)
+    : id_(QString::number(id)), url_(std::move(url)) {
     if (id < 1) throw ArgumentError(QStringLiteral("Recording ID must be positive."));
 }
 

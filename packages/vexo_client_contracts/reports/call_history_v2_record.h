@@ -42,8 +42,8 @@ struct ClientEnumNames<CallHistoryV2Gateway> {
 template <>
 struct ClientEnumNames<CallHistoryV2QueueStatus> {
     static constexpr std::string_view type = "CallHistoryV2QueueStatus";
-    static constexpr std::array<std::string_view, 7> values{"unspecified", "success", "unsuccessful", "missed",
-                                                            "short",       "canceled", "unknown"};
+    static constexpr std::array<std::string_view, 7> values{
+        "unspecified", "success", "unsuccessful", "missed", "short", "canceled", "unknown"};
 };
 
 template <>
@@ -150,8 +150,8 @@ struct CallHistoryV2Chunk {
 
 class CallHistoryV2Snapshot {
 public:
-    CallHistoryV2Snapshot(CallHistoryV2Filter filter, QList<CallHistoryV2Record> records, const DateTime &completedAt,
-                          bool reachedClientLimit, bool reachedResponseLimit);
+    CallHistoryV2Snapshot(CallHistoryV2Filter filter, QList<CallHistoryV2Record> records,
+                          const DateTime &completedAt, bool reachedClientLimit, bool reachedResponseLimit);
 
     const CallHistoryV2Filter &filter() const { return filter_; }
     // At most 5000, in arrival order.

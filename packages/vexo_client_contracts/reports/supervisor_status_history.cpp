@@ -7,7 +7,8 @@
 
 namespace vexo {
 
-SupervisorStatusHistoryFilter::SupervisorStatusHistoryFilter(const DateTime &startedAt, const DateTime &endedAt,
+SupervisorStatusHistoryFilter::SupervisorStatusHistoryFilter(const DateTime &startedAt,
+                                                             const DateTime &endedAt,
                                                              const QStringList &userIds,
                                                              const QList<OperatorWorkStatus> &statuses)
     : startedAt_(startedAt), endedAt_(endedAt) {
@@ -20,7 +21,8 @@ SupervisorStatusHistoryFilter::SupervisorStatusHistoryFilter(const DateTime &sta
         seen.insert(lowered);
         userIds_.append(id);
     }
-    if (userIds_.isEmpty()) throw ArgumentError(QStringLiteral("Select an operator."), QStringLiteral("userIds"));
+    if (userIds_.isEmpty())
+        throw ArgumentError(QStringLiteral("Select an operator."), QStringLiteral("userIds"));
     if (!(startedAt_ < endedAt_)) {
         throw ArgumentError(QStringLiteral("Must follow startedAt."), QStringLiteral("endedAt"));
     }
@@ -41,7 +43,8 @@ int supervisorStatusHistoryStatusWire(OperatorWorkStatus status) {
 SupervisorStatusHistoryRecord::SupervisorStatusHistoryRecord(SupervisorStatusHistoryRecordFields fields)
     : fields_(std::move(fields)) {
     fields_.userId = text::trim(fields_.userId);
-    if (fields_.userId.isEmpty()) throw ArgumentError(QStringLiteral("Must not be empty."), QStringLiteral("userId"));
+    if (fields_.userId.isEmpty())
+        throw ArgumentError(QStringLiteral("Must not be empty."), QStringLiteral("userId"));
     if (fields_.startedAt) fields_.startedAt = fields_.startedAt->toUtc();
     if (fields_.comment) {
         const QString comment = text::trim(*fields_.comment);

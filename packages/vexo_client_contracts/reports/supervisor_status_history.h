@@ -35,8 +35,8 @@ public:
     static constexpr int recordLimit = 5000;
 
     // An empty status list selects every status.
-    SupervisorStatusHistoryFilter(const DateTime &startedAt, const DateTime &endedAt, const QStringList &userIds,
-                                  const QList<OperatorWorkStatus> &statuses = {});
+    SupervisorStatusHistoryFilter(const DateTime &startedAt, const DateTime &endedAt,
+                                  const QStringList &userIds, const QList<OperatorWorkStatus> &statuses = {});
 
     const DateTime &startedAt() const { return startedAt_; }
     const DateTime &endedAt() const { return endedAt_; }
@@ -90,7 +90,8 @@ public:
 
 class SupervisorStatusHistoryRepository : public ClosableResource {
 public:
-    virtual std::shared_ptr<SupervisorStatusHistoryQuery> open(const SupervisorStatusHistoryFilter &filter) = 0;
+    virtual std::shared_ptr<SupervisorStatusHistoryQuery> open(
+        const SupervisorStatusHistoryFilter &filter) = 0;
 };
 
 }  // namespace vexo

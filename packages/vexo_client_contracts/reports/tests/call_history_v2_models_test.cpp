@@ -30,8 +30,10 @@ struct FilterCase {
 TEST(CallHistoryV2FilterTest, RefusesTheFirstFaultInCheckOrder) {
     const QString bad = QStringLiteral("x");  // one character: no pattern takes it
     const std::vector<FilterCase> cases{
-        {"inbound not a uuid", [&](auto &f) { f.inboundIds = {QStringLiteral("q1")}; }, "Invalid history filter ID."},
-        {"outbound not a uuid", [&](auto &f) { f.outboundIds = {uuid + u'0'}; }, "Invalid history filter ID."},
+        {"inbound not a uuid", [&](auto &f) { f.inboundIds = {QStringLiteral("q1")}; },
+         "Invalid history filter ID."},
+        {"outbound not a uuid", [&](auto &f) { f.outboundIds = {uuid + u'0'}; },
+         "Invalid history filter ID."},
         {"queue", [&](auto &f) { f.queueIds = {bad}; }, "Invalid history filter ID."},
         {"ivr", [&](auto &f) { f.ivrIds = {QStringLiteral("a b")}; }, "Invalid history filter ID."},
         {"user too long", [&](auto &f) { f.userIds = {QString(65, u'u')}; }, "Invalid history filter ID."},
@@ -58,7 +60,10 @@ TEST(CallHistoryV2FilterTest, RefusesTheFirstFaultInCheckOrder) {
          "Phone must contain exactly 10 digits."},
         {"letters in phone", [&](auto &f) { f.phone = QStringLiteral("12345678ab"); },
          "Phone must contain exactly 10 digits."},
-        {"unknown hangup", [&](auto &f) { f.hangups = {CallHistoryV2Hangup::byUser, CallHistoryV2Hangup::unknown}; },
+        {"unknown hangup",
+         [&](auto &f) {
+             f.hangups = {CallHistoryV2Hangup::byUser, CallHistoryV2Hangup::unknown};
+         },
          "Only defined hangup reasons can be selected."},
         {"unspecified hangup", [&](auto &f) { f.hangups = {CallHistoryV2Hangup::unspecified}; },
          "Only defined hangup reasons can be selected."},
@@ -67,7 +72,8 @@ TEST(CallHistoryV2FilterTest, RefusesTheFirstFaultInCheckOrder) {
         SCOPED_TRACE(c.name);
         CallHistoryV2FilterFields fields = validFields();
         c.change(fields);
-        expectArgumentError([&] { CallHistoryV2Filter filter(fields); }, std::nullopt, QString::fromUtf8(c.message));
+        expectArgumentError([&] { CallHistoryV2Filter filter(fields); }, std::nullopt,
+                            QString::fromUtf8(c.message));
     }
 }
 
@@ -75,16 +81,19 @@ TEST(CallHistoryV2FilterTest, KeepsTrimmedIdsInOrderOnceEachWithTheirCase) {
     CallHistoryV2FilterFields fields = validFields();
     fields.from = DateTime::local(2026, 3, 1, 10);
     fields.inboundIds = {u' ' + uuid.toUpper(), uuid};
-    fields.queueIds = {QStringLiteral(" Q2 "), QStringLiteral("q1"), QStringLiteral("Q2"), QStringLiteral("q2")};
+    fields.queueIds = {QStringLiteral(" Q2 "), QStringLiteral("q1"), QStringLiteral("Q2"),
+                       QStringLiteral("q2")};
     fields.phone = QStringLiteral(" 9001234567 ");
-    fields.hangups = {CallHistoryV2Hangup::rejected, CallHistoryV2Hangup::byUser, CallHistoryV2Hangup::rejected};
+    fields.hangups = {CallHistoryV2Hangup::rejected, CallHistoryV2Hangup::byUser,
+                      CallHistoryV2Hangup::rejected};
     const CallHistoryV2Filter filter(fields);
     EXPECT_EQ(filter.queueIds(), (QStringList{"Q2", "q1", "q2"}));
     EXPECT_EQ(filter.inboundIds(), (QStringList{uuid.toUpper(), uuid}));
     EXPECT_EQ(filter.phone(), "9001234567");
     EXPECT_EQ(filter.hangups(), (QList{CallHistoryV2Hangup::rejected, CallHistoryV2Hangup::byUser}));
     EXPECT_TRUE(filter.from().isUtc());
-    EXPECT_EQ(filter.from().microsecondsSinceEpoch(), DateTime::local(2026, 3, 1, 10).microsecondsSinceEpoch());
+    EXPECT_EQ(filter.from().microsecondsSinceEpoch(),
+              DateTime::local(2026, 3, 1, 10).microsecondsSinceEpoch());
     EXPECT_EQ(filter.limit(), 5000);
 }
 
@@ -94,8 +103,8 @@ TEST(CallHistoryV2TimeRangeTest, BoundsOfTheDailyWindow) {
         int end;
         bool valid;
     };
-    const Case cases[]{{0, 1, true},     {0, 1440, true},  {1439, 1440, true}, {-1, 10, false},
-                       {1440, 1441, false}, {600, 600, false}, {600, 599, false}, {0, 1441, false}};
+    const Case cases[]{{0, 1, true},        {0, 1440, true},   {1439, 1440, true}, {-1, 10, false},
+                       {1440, 1441, false}, {600, 600, false}, {600, 599, false},  {0, 1441, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + "-" + std::to_string(c.end));
         if (c.valid) {
@@ -138,7 +147,8 @@ TEST(CallHistoryV2RecordTest, RecordIdsAreCanonicalInt64Decimals) {
                                                        {"-9223372036854775808", "-9223372036854775808"},
                                                        {"9223372036854775807", "9223372036854775807"}};
     for (const auto &[given, canonical] : kept) {
-        EXPECT_EQ(CallHistoryV2Record({.id = QString::fromLatin1(given)}).id(), QString::fromLatin1(canonical));
+        EXPECT_EQ(CallHistoryV2Record({.id = QString::fromLatin1(given)}).id(),
+                  QString::fromLatin1(canonical));
     }
     for (const char *refused : {"abc", "", "-", "9223372036854775808", "-9223372036854775809", "1.0", " 1"}) {
         SCOPED_TRACE(refused);

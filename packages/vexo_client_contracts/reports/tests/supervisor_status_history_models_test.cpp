@@ -23,18 +23,24 @@ TEST(SupervisorStatusHistoryFilterTest, KeepsTheFirstSpellingOfEachOperatorTrimm
 
 TEST(SupervisorStatusHistoryFilterTest, RefusesInItsOrder) {
     // No operator wins over a reversed range and an unknown status.
-    expectArgumentError([] { SupervisorStatusHistoryFilter(end, start, {" ", ""}, {OperatorWorkStatus::unknown}); },
-                        QStringLiteral("userIds"), QStringLiteral("Select an operator."));
-    expectArgumentError([] { SupervisorStatusHistoryFilter(start, start, {"u1"}, {OperatorWorkStatus::unknown}); },
-                        QStringLiteral("endedAt"), QStringLiteral("Must follow startedAt."));
-    expectArgumentError([] { SupervisorStatusHistoryFilter(start, end, {"u1"}, {OperatorWorkStatus::unknown}); },
-                        std::nullopt, QStringLiteral("Unknown status cannot be selected."));
+    expectArgumentError(
+        [] {
+            SupervisorStatusHistoryFilter(end, start, {" ", ""}, {OperatorWorkStatus::unknown});
+        },
+        QStringLiteral("userIds"), QStringLiteral("Select an operator."));
+    expectArgumentError(
+        [] { SupervisorStatusHistoryFilter(start, start, {"u1"}, {OperatorWorkStatus::unknown}); },
+        QStringLiteral("endedAt"), QStringLiteral("Must follow startedAt."));
+    expectArgumentError(
+        [] { SupervisorStatusHistoryFilter(start, end, {"u1"}, {OperatorWorkStatus::unknown}); },
+        std::nullopt, QStringLiteral("Unknown status cannot be selected."));
 }
 
 TEST(SupervisorStatusHistoryFilterTest, StatusesGoToTheirWireNumbers) {
     const std::pair<OperatorWorkStatus, int> numbers[]{
-        {OperatorWorkStatus::available, 1}, {OperatorWorkStatus::postProcessing, 2}, {OperatorWorkStatus::onBreak, 3},
-        {OperatorWorkStatus::notDisturb, 4}, {OperatorWorkStatus::blocked, 5},       {OperatorWorkStatus::offline, 6},
+        {OperatorWorkStatus::available, 1}, {OperatorWorkStatus::postProcessing, 2},
+        {OperatorWorkStatus::onBreak, 3},   {OperatorWorkStatus::notDisturb, 4},
+        {OperatorWorkStatus::blocked, 5},   {OperatorWorkStatus::offline, 6},
         {OperatorWorkStatus::onCall, 7}};
     for (const auto &[status, number] : numbers) EXPECT_EQ(supervisorStatusHistoryStatusWire(status), number);
     expectArgumentError([] { supervisorStatusHistoryStatusWire(OperatorWorkStatus::unknown); }, std::nullopt,
