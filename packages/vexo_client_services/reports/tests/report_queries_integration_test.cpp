@@ -8,9 +8,12 @@
 #include "testing/support/qt_printers.h"
 #include "vexo_client_services/reports/tests/report_test_rig.h"
 #include "vexo_client_services/reports/vexo_api_call_history_v2_repository.h"
+#include "vexo_client_services/reports/vexo_api_supervisor_call_history_repository.h"
 #include "vexo_client_services/reports/vexo_api_supervisor_status_history_repository.h"
 #include "vexo_client_services/reports/vexo_call_history_v2_service.h"
 #include "vexo_client_services/testing/api_test_bench.h"
+#include "vexo_client_services/tests/test_token_source.h"
+#include "vexo_client_services/vexo_client_services_session.h"
 
 namespace vexo {
 namespace {
@@ -226,6 +229,37 @@ TEST_F(ReportQueriesIntegration, TheLogStatusesRequestAndItsFailures) {
     EXPECT_EQ(request["userIds"], Json::array({"u2", "U1"}));
     EXPECT_EQ(request["statuses"], Json::array({4, 1}));
     EXPECT_EQ(request["limit"], 5000);
+}
+
+TEST_F(ReportQueriesIntegration, TheSessionHandsOutTheThreeReportRepositories) {
+    using Slot = VexoClientServicesSlot;
+    auto opened = bench.wait(VexoClientServicesSession::open(
+        bench.scheduler(), std::make_shared<testing::TestTokenSource>(),
+        VexoApiSessionOptions(QUrl(bench.baseUrl()), VexoSessionGeneration(1)),
+        [](std::shared_ptr<VexoClientServicesSession>) { return async::Future<void>::completed(); }));
+    ASSERT_TRUE(opened.hasValue());
+    const auto session = opened.value();
+    const auto history = session->resourceAs<VexoApiCallHistoryV2Repository>(Slot::callHistoryV2Repository);
+    const auto statusHistory = session->resourceAs<VexoApiSupervisorStatusHistoryRepository>(
+        Slot::supervisorStatusHistoryRepository);
+    const auto older =
+        session->resourceAs<VexoApiSupervisorCallHistoryRepository>(Slot::supervisorCallHistoryRepository);
+    EXPECT_EQ(session->callHistoryV2Repository(), history);
+    EXPECT_EQ(history->requestTimeout(), 120s);
+    EXPECT_EQ(history->endpoint(), QUrl(bench.baseUrl()));
+    EXPECT_EQ(statusHistory->requestTimeout(), 120s);
+
+    // A search through the session's transport reaches the server.
+    Log log;
+    auto query = history->open(callFilter());
+    log.listenTo(query->results());
+    ASSERT_TRUE(bench.runUntil([&] { return log.done; }));
+    EXPECT_EQ(bench.requests(logCalls2Path).size(), 1u);
+
+    EXPECT_TRUE(bench.wait(session->close()).hasValue());
+    EXPECT_TRUE(history->isClosed());
+    EXPECT_TRUE(statusHistory->isClosed());
+    EXPECT_TRUE(older->isClosed());
 }
 
 }  // namespace
