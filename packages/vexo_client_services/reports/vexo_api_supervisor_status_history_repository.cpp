@@ -35,10 +35,12 @@ bool isOperatorId(const QString &id) {
     });
 }
 
+using LogStatuses = decltype(VexoApiSupervisorStatusHistoryRepositoryOptions::logStatuses);
+
 class StatusHistoryQuery final : public SupervisorStatusHistoryQuery,
                                  public ReportQuery<SupervisorStatusHistoryChunk> {
 public:
-    StatusHistoryQuery(async::Scheduler &scheduler, std::shared_ptr<api::ConnectCallTransport> transport,
+    StatusHistoryQuery(async::Scheduler &scheduler, LogStatuses logStatuses,
                        SupervisorStatusHistoryFilter filter, async::Duration requestTimeout,
                        std::function<void(ReportQuery *query)> remove,
                        std::optional<VexoClientFailure> pending)
@@ -47,7 +49,7 @@ public:
                        .stopBound = std::nullopt,
                        .closeResultsAfterStop = true},
                       std::move(remove)),
-          transport_(std::move(transport)),
+          logStatuses_(std::move(logStatuses)),
           filter_(std::move(filter)),
           pending_(std::move(pending)) {}
 
@@ -75,8 +77,7 @@ protected:
     async::StreamSubscription startCall() override {
         const wire::LogStatusesRequest request = supervisorStatusHistoryRequest(filter_);
         std::weak_ptr<ReportQuery> weak = weak_from_this();
-        return api::ReportServiceClient(transport_)
-            .logStatuses(request, {.signal = signal()})
+        return logStatuses_(request, {.signal = signal()})
             .listen(
                 [weak](const wire::LogStatusesResponse &response) {
                     auto self = std::static_pointer_cast<StatusHistoryQuery>(weak.lock());
@@ -119,7 +120,7 @@ private:
         }
     }
 
-    std::shared_ptr<api::ConnectCallTransport> transport_;
+    LogStatuses logStatuses_;
     SupervisorStatusHistoryFilter filter_;
     std::optional<VexoClientFailure> pending_;
     QSet<QString> allowed_;
@@ -155,16 +156,22 @@ struct VexoApiSupervisorStatusHistoryRepository::Running {
 
 VexoApiSupervisorStatusHistoryRepository::VexoApiSupervisorStatusHistoryRepository(
     async::Scheduler &scheduler, std::shared_ptr<api::ConnectCallTransport> transport,
-    async::Duration requestTimeout, std::function<DateTime()> clock)
+    async::Duration requestTimeout, VexoApiSupervisorStatusHistoryRepositoryOptions options)
     : scheduler_(scheduler),
       transport_(std::move(transport)),
       requestTimeout_(requestTimeout),
-      clock_(std::move(clock)),
+      options_(std::move(options)),
       running_(std::make_shared<Running>()) {
     if (requestTimeout_ <= async::Duration::zero()) {
         throw ArgumentError(QStringLiteral("Must be positive."), QStringLiteral("requestTimeout"));
     }
-    if (!clock_) clock_ = [&scheduler] { return scheduler.now(); };
+    if (!options_.clock) options_.clock = [&scheduler] { return scheduler.now(); };
+    if (!options_.logStatuses) {
+        options_.logStatuses = [transport = transport_](const wire::LogStatusesRequest &request,
+                                                        api::ConnectCallOptions callOptions) {
+            return api::ReportServiceClient(transport).logStatuses(request, std::move(callOptions));
+        };
+    }
 }
 
 VexoApiSupervisorStatusHistoryRepository::~VexoApiSupervisorStatusHistoryRepository() = default;
@@ -179,7 +186,7 @@ std::shared_ptr<SupervisorStatusHistoryQuery> VexoApiSupervisorStatusHistoryRepo
     if (isClosed()) {
         pending = historyFailure(QStringLiteral("closed"),
                                  QStringLiteral("The status history repository is closed."));
-    } else if (!(filter.startedAt() < clock_())) {
+    } else if (!(filter.startedAt() < options_.clock())) {
         pending = historyFailure(QStringLiteral("invalid_start"),
                                  QStringLiteral("The report start must be in the past."));
     } else if (!std::all_of(filter.userIds().begin(), filter.userIds().end(), isOperatorId)) {
@@ -192,8 +199,8 @@ std::shared_ptr<SupervisorStatusHistoryQuery> VexoApiSupervisorStatusHistoryRepo
             std::erase_if(running->queries, [query](const auto &held) { return held.get() == query; });
         }
     };
-    auto query = std::make_shared<StatusHistoryQuery>(scheduler_, transport_, filter, requestTimeout_,
-                                                      std::move(remove), std::move(pending));
+    auto query = std::make_shared<StatusHistoryQuery>(scheduler_, options_.logStatuses, filter,
+                                                      requestTimeout_, std::move(remove), std::move(pending));
     query->attach();
     if (!isClosed()) running_->queries.push_back(query);
     return query;

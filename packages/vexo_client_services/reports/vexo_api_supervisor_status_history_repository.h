@@ -36,14 +36,22 @@ namespace vexo {
 SupervisorStatusHistoryRecord supervisorStatusHistoryRecordFromWire(
     const ::vexo::report::v1beta2::LogStatus &status);
 
+struct VexoApiSupervisorStatusHistoryRepositoryOptions {
+    // The current time; the scheduler's clock when none is given.
+    std::function<DateTime()> clock = {};
+    // Opens the LogStatuses stream; the report service on the transport when none is given.
+    std::function<async::Stream<::vexo::report::v1beta2::LogStatusesResponse>(
+        const ::vexo::report::v1beta2::LogStatusesRequest &request, api::ConnectCallOptions options)>
+        logStatuses = {};
+};
+
 class VexoApiSupervisorStatusHistoryRepository : public SupervisorStatusHistoryRepository {
 public:
-    // ArgumentError("Must be positive.", "requestTimeout") for a time-out <= 0. The clock is the
-    // scheduler's when none is given.
+    // ArgumentError("Must be positive.", "requestTimeout") for a time-out <= 0.
     VexoApiSupervisorStatusHistoryRepository(async::Scheduler &scheduler,
                                              std::shared_ptr<api::ConnectCallTransport> transport,
                                              async::Duration requestTimeout,
-                                             std::function<DateTime()> clock = {});
+                                             VexoApiSupervisorStatusHistoryRepositoryOptions options = {});
     ~VexoApiSupervisorStatusHistoryRepository() override;
 
     std::shared_ptr<SupervisorStatusHistoryQuery> open(const SupervisorStatusHistoryFilter &filter) override;
@@ -59,7 +67,7 @@ private:
     async::Scheduler &scheduler_;
     std::shared_ptr<api::ConnectCallTransport> transport_;
     async::Duration requestTimeout_;
-    std::function<DateTime()> clock_;
+    VexoApiSupervisorStatusHistoryRepositoryOptions options_;
     std::shared_ptr<Running> running_;
     CloseOnce closing_;
 };

@@ -153,6 +153,58 @@ TEST(SupervisorStatusHistoryQueryTest, ClosingEndsTheStreamWithoutAFailure) {
     for (auto *call : rig.transport->callsTo(logStatusesPath)) EXPECT_TRUE(call->isSettled());
 }
 
+// A LogStatuses stream whose cancellation completes only when the test says so.
+struct HeldCancellation {
+    VexoApiSupervisorStatusHistoryRepositoryOptions options() {
+        return {.logStatuses = [this](const wire::LogStatusesRequest &, api::ConnectCallOptions) {
+            stream = std::make_shared<async::StreamController<wire::LogStatusesResponse>>(
+                async::StreamController<wire::LogStatusesResponse>::singleSubscription());
+            stream->setOnCancel([this] { return cancellation->future(); });
+            return stream->stream();
+        }};
+    }
+    std::shared_ptr<async::StreamController<wire::LogStatusesResponse>> stream;
+    std::optional<async::Completer<void>> cancellation;
+};
+
+TEST(SupervisorStatusHistoryQueryTest, TheStopStepWaitsForTheCancellationBeforeTheStreamEnds) {
+    HeldCancellation held;
+    Rig rig;
+    held.cancellation.emplace();
+    rig.repository = std::make_shared<VexoApiSupervisorStatusHistoryRepository>(rig.scheduler, rig.transport,
+                                                                                120s, held.options());
+    Log log;
+    rig.started(log);
+    ASSERT_TRUE(held.stream);
+    auto closed = rig.repository->close();
+    rig.scheduler.advance(10min);
+    // No time limit: the query stays running and its stream open while the call is held.
+    EXPECT_THAT(closed, IsPending());
+    EXPECT_FALSE(log.done);
+    EXPECT_EQ(rig.repository->runningCount(), 1u);
+    held.cancellation->complete();
+    rig.scheduler.flushMicrotasks();
+    EXPECT_THAT(closed, Completes());
+    EXPECT_EQ(log.events, QStringList{"done"});
+    EXPECT_EQ(rig.repository->runningCount(), 0u);
+}
+
+TEST(SupervisorStatusHistoryQueryTest, AFailedCancellationStillEndsTheStreamAndReachesWhoeverWaits) {
+    HeldCancellation held;
+    Rig rig;
+    held.cancellation.emplace();
+    rig.repository = std::make_shared<VexoApiSupervisorStatusHistoryRepository>(rig.scheduler, rig.transport,
+                                                                                120s, held.options());
+    Log log;
+    auto query = rig.started(log);
+    auto closed = query->close();
+    held.cancellation->completeError(std::make_exception_ptr(StateError(QStringLiteral("stuck"))));
+    rig.scheduler.flushMicrotasks();
+    EXPECT_THAT(closed, async::testing::FailsWith<StateError>("stuck"));
+    EXPECT_EQ(log.events, QStringList{"done"});
+    EXPECT_EQ(rig.repository->runningCount(), 0u);
+}
+
 TEST(SupervisorStatusHistoryQueryTest, CancellingTheSubscriptionClosesTheQueryAndItsCall) {
     Rig rig;
     Log log;
