@@ -12,6 +12,7 @@
 #include "vexo_client_services/supervisor/vexo_api_supervisor_departments_repository.h"
 #include "vexo_client_services/supervisor/vexo_api_supervisor_group_numbers_repository.h"
 #include "vexo_client_services/supervisor/vexo_api_supervisor_inbound_campaigns_repository.h"
+#include "vexo_client_services/reports/report_repository_factories.h"
 #include "vexo_client_services/vexo_client_interceptors.h"
 
 namespace vexo {
@@ -96,6 +97,10 @@ VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories
     set(VexoClientServicesSlot::supervisorGroupNumbersRepository, supervisorGroupNumbersRepositoryFactory());
     set(VexoClientServicesSlot::supervisorDepartmentsRepository, supervisorDepartmentsRepositoryFactory());
     set(VexoClientServicesSlot::supervisorCallLimitsRepository, supervisorCallLimitsRepositoryFactory());
+    set(VexoClientServicesSlot::supervisorCallHistoryRepository, supervisorCallHistoryRepositoryFactory());
+    set(VexoClientServicesSlot::supervisorStatusHistoryRepository,
+        supervisorStatusHistoryRepositoryFactory());
+    set(VexoClientServicesSlot::callHistoryV2Repository, callHistoryV2RepositoryFactory());
     return factories;
 }
 
