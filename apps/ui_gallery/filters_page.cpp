@@ -37,7 +37,9 @@ protected:
         if (theme_.refreshOn(event)) update();
         return QWidget::event(event);
     }
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), theme_.data().colorScheme().surfaceSunken); }
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), theme_.data().colorScheme().surfaceSunken);
+    }
 
 private:
     QVBoxLayout *layout_;
@@ -53,11 +55,11 @@ public:
         grid->setHorizontalSpacing(theme.spacing().md);
         grid->setVerticalSpacing(theme.spacing().xs);
         const VexoTextStyle caption = theme.toolkitTheme().typography().caption;
-        const auto add = [&](int row, const QString &text, VexoTextController &controller, const QString &placeholder,
-                             bool endOfDay) {
+        const auto add = [&](int row, const QString &text, VexoTextController &controller,
+                             const QString &placeholder, bool endOfDay) {
             grid->addWidget(new TextLine(text, caption), row, 0, Qt::AlignVCenter);
-            auto *input = new VexoTimeInput({.controller = &controller, .placeholder = placeholder,
-                                             .allowEndOfDay = endOfDay});
+            auto *input = new VexoTimeInput(
+                {.controller = &controller, .placeholder = placeholder, .allowEndOfDay = endOfDay});
             input->setFixedWidth(96);
             grid->addWidget(input, row, 1);
         };
@@ -82,8 +84,10 @@ QWidget *pickerButtons() {
         panel->column()->addWidget(button);
     };
     add({.label = QStringLiteral("Период"), .onPressed = [] {}, .icon = VexoIcon::calendar});
-    add({.label = QStringLiteral("Период"), .valueText = QStringLiteral("05.03.2025 — 11.03.2025"),
-         .onPressed = [] {}, .icon = VexoIcon::calendar});
+    add({.label = QStringLiteral("Период"),
+         .valueText = QStringLiteral("05.03.2025 — 11.03.2025"),
+         .onPressed = [] {},
+         .icon = VexoIcon::calendar});
     add({.label = QStringLiteral("Очереди"), .valueText = QStringLiteral("Поддержка"), .onPressed = [] {}});
     add({.label = QStringLiteral("Операторы"),
          .valueText = QStringLiteral("Иванова Мария, Петров Сергей, Смирнова Анна, Кузнецов Дмитрий"),
@@ -95,7 +99,8 @@ QWidget *textFilters() {
     auto *panel = new PanelFill;
     for (const QString &text : {QString(), QStringLiteral("4951234567")}) {
         auto *control = new TextFilterControl(
-            {.field = ClientTextFilterField(QStringLiteral("phone"), QStringLiteral("Телефон"), 14), .text = text});
+            {.field = ClientTextFilterField(QStringLiteral("phone"), QStringLiteral("Телефон"), 14),
+             .text = text});
         control->setFixedWidth(220);
         panel->column()->addWidget(control);
     }
@@ -153,7 +158,8 @@ QWidget *statusMenus(const VexoThemeData &theme) {
         grid->addWidget(new VexoUserStatusMenu(std::move(props)), row, 1, Qt::AlignRight | Qt::AlignVCenter);
         ++row;
     };
-    add(QStringLiteral("Готов"), statusProps(theme, OperatorWorkStatus::available, OperatorWorkStatus::available));
+    add(QStringLiteral("Готов"),
+        statusProps(theme, OperatorWorkStatus::available, OperatorWorkStatus::available));
     add(QStringLiteral("Вызов, выбран «Готов»"),
         statusProps(theme, OperatorWorkStatus::onCall, OperatorWorkStatus::available));
     auto pending = statusProps(theme, OperatorWorkStatus::available, OperatorWorkStatus::onBreak);
@@ -171,15 +177,16 @@ QWidget *statusMenus(const VexoThemeData &theme) {
 std::unique_ptr<QWidget> openStatusMenu(const VexoThemeData &theme) {
     auto *content = new QWidget;
     content->setFixedSize(300, 190);
-    auto *status = new VexoUserStatusMenu(statusProps(theme, OperatorWorkStatus::onCall, OperatorWorkStatus::available),
-                                          content);
+    auto *status = new VexoUserStatusMenu(
+        statusProps(theme, OperatorWorkStatus::onCall, OperatorWorkStatus::available), content);
     status->resize(status->sizeHint());
     status->move(content->width() - status->width(), content->height() - status->height());
     auto frame = specimenFrame(theme, content);
     frame->setAttribute(Qt::WA_DontShowOnScreen);
     frame->show();
     status->click();
-    if (auto *flyout = VexoOverlayLayer::of(frame.get()).findChild<QWidget *>(QStringLiteral("vexo-flyout"))) {
+    if (auto *flyout =
+            VexoOverlayLayer::of(frame.get()).findChild<QWidget *>(QStringLiteral("vexo-flyout"))) {
         if (QGraphicsEffect *fade = flyout->graphicsEffect()) fade->setEnabled(false);
     }
     return frame;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSslCertificate>
+#include <QTimer>
 #include <stdexcept>
 
 #include "platform/async/scheduler.h"
@@ -80,10 +81,16 @@ ApiTestBench::Json ApiTestBench::requests(const QString &path) const {
 bool ApiTestBench::runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound) {
     QElapsedTimer timer;
     timer.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                        bound.count() > 0 ? 20 : 0);
-    } while (!condition() && timer.elapsed() < bound.count());
+    if (bound.count() <= 0) {
+        QCoreApplication::processEvents();
+        return condition();
+    }
+    // processEvents() with a time limit drops WaitForMoreEvents and would spin a core while the
+    // peer works; a blocking wait that a 20 ms tick bounds sleeps until something happens.
+    QTimer tick;
+    tick.start(20);
+    while (!condition() && timer.elapsed() < bound.count())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return condition();
 }
 

@@ -16,15 +16,16 @@ TextFilterControl::TextFilterControl(Props props, QWidget *parent)
 void TextFilterControl::build() {
     const VexoFilterFieldStyle style;
     const QString &label = props_.field.label();
-    input_ = new VexoTextInput({.controller = &controller_,
-                                .placeholder = {},
-                                .semanticLabel = label,
-                                .enabled = true,
-                                .maxLength = props_.field.maximumLength(),
-                                .maxLines = 1,
-                                .onChanged = [this](const QString &text) { invokeCallback(props_.onChanged, text); },
-                                .height = style.fieldHeight,
-                                .key = QStringLiteral("vexo-filter-field-frame-") + label});
+    input_ = new VexoTextInput(
+        {.controller = &controller_,
+         .placeholder = {},
+         .semanticLabel = label,
+         .enabled = true,
+         .maxLength = props_.field.maximumLength(),
+         .maxLines = 1,
+         .onChanged = [this](const QString &text) { invokeCallback(props_.onChanged, text); },
+         .height = style.fieldHeight,
+         .key = QStringLiteral("vexo-filter-field-frame-") + label});
     frame_ = new FilterFieldFrame(label, input_, this);
     frame_->setGeometry(rect());
     frame_->show();

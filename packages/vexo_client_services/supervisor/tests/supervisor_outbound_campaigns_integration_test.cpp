@@ -20,7 +20,9 @@ using Retry = VexoClientFailureRetryability;
 using Policy = SupervisorOutboundCustomerConflictPolicy;
 using Time = SupervisorOutboundTimeOfDay;
 
-QString path(const char *procedure) { return QStringLiteral("/vexo.v1alpha6.OutboundService/") + procedure; }
+QString path(const char *procedure) {
+    return QStringLiteral("/vexo.v1alpha6.OutboundService/") + procedure;
+}
 
 const QString listCampaigns = path("ListCampaigns");
 const QString listAgents = path("ListAgents");
@@ -34,9 +36,13 @@ const QString getScheduler = path("GetScheduler");
 const QString saveScheduler = path("SaveScheduler");
 const QString archive = path("Archive");
 
-Json response(Json message) { return Json::array({{{"response", std::move(message)}}}); }
+Json response(Json message) {
+    return Json::array({{{"response", std::move(message)}}});
+}
 
-Json entry(const char *key, Json value) { return {{"key", key}, {"value", std::move(value)}}; }
+Json entry(const char *key, Json value) {
+    return {{"key", key}, {"value", std::move(value)}};
+}
 
 class OutboundIntegration : public ::testing::Test {
 protected:
@@ -70,10 +76,11 @@ protected:
 };
 
 TEST_F(OutboundIntegration, ListCampaignsIsSortedByLowerCasedIdAndAnEmptyGroupNumberIsUnexpected) {
-    bench.setSteps(listCampaigns,
-                   response({{"outbound",
-                              {entry("b", {{"queueId", " q2 "}, {"agentsNoCalls", 4}, {"customersCompleted", 7}}),
-                               entry("A", {{"queueId", "q1"}, {"active", true}, {"callsLost", 9}})}}}));
+    bench.setSteps(
+        listCampaigns,
+        response({{"outbound",
+                   {entry("b", {{"queueId", " q2 "}, {"agentsNoCalls", 4}, {"customersCompleted", 7}}),
+                    entry("A", {{"queueId", "q1"}, {"active", true}, {"callsLost", 9}})}}}));
     const auto campaigns = settled(repository.loadCampaigns());
     ASSERT_TRUE(campaigns.isSuccess()) << campaigns.failure().toString().toStdString();
     const auto &list = campaigns.value().campaigns();
@@ -90,12 +97,11 @@ TEST_F(OutboundIntegration, ListCampaignsIsSortedByLowerCasedIdAndAnEmptyGroupNu
 }
 
 TEST_F(OutboundIntegration, ListAgentsReadsUnknownStatusesAndAbsentDurationsAndNeedsAGroupNumber) {
-    bench.setSteps(listAgents,
-                   response({{"queueId", "q1"},
-                             {"active", true},
-                             {"agents",
-                              {entry("u2", {{"status", 9}, {"callsShort", 3}}),
-                               entry("U1", {{"status", 4}, {"durationTotal", "90.000001s"}})}}}));
+    bench.setSteps(listAgents, response({{"queueId", "q1"},
+                                         {"active", true},
+                                         {"agents",
+                                          {entry("u2", {{"status", 9}, {"callsShort", 3}}),
+                                           entry("U1", {{"status", 4}, {"durationTotal", "90.000001s"}})}}}));
     const auto agents = settled(repository.loadAgents(" c1 "));
     ASSERT_TRUE(agents.isSuccess()) << agents.failure().toString().toStdString();
     EXPECT_EQ(bench.requests(listAgents)[0]["fields"], Json({{"outboundId", "c1"}}));
@@ -119,11 +125,12 @@ TEST_F(OutboundIntegration, ListAgentsReadsUnknownStatusesAndAbsentDurationsAndN
 }
 
 TEST_F(OutboundIntegration, ListCustomersKeepsTheServersOrderAndRefusesIdsEqualOnlyAfterTrimming) {
-    bench.setSteps(listCustomers,
-                   response({{"customers",
-                              {entry("z", {{"phone", "100"}, {"status", 1}, {"created", "2024-05-01T09:00:00Z"}}),
-                               entry("C1", {{"status", 9}, {"phones", {"1", "2"}}}), entry("c1", Json::object()),
-                               entry("a", {{"changed", "2024-05-02T10:00:00.000005Z"}, {"attempts", 3}})}}}));
+    bench.setSteps(
+        listCustomers,
+        response({{"customers",
+                   {entry("z", {{"phone", "100"}, {"status", 1}, {"created", "2024-05-01T09:00:00Z"}}),
+                    entry("C1", {{"status", 9}, {"phones", {"1", "2"}}}), entry("c1", Json::object()),
+                    entry("a", {{"changed", "2024-05-02T10:00:00.000005Z"}, {"attempts", 3}})}}}));
     const auto customers = settled(repository.loadCustomers("c1"));
     ASSERT_TRUE(customers.isSuccess()) << customers.failure().toString().toStdString();
     EXPECT_EQ(customerIds(customers.value()), (QStringList{"z", "C1", "c1", "a"}));
@@ -136,48 +143,51 @@ TEST_F(OutboundIntegration, ListCustomersKeepsTheServersOrderAndRefusesIdsEqualO
     EXPECT_EQ(list[2].createdAt(), std::nullopt);
     EXPECT_EQ(list[3].changedAt(), DateTime::utc(2024, 5, 2, 10, 0, 0, 0, 5));
 
-    bench.setSteps(listCustomers, response({{"customers", {entry(" c1", Json::object()), entry("c1", Json::object())}}}));
+    bench.setSteps(listCustomers,
+                   response({{"customers", {entry(" c1", Json::object()), entry("c1", Json::object())}}}));
     expectUnexpected(settled(repository.loadCustomers("c1")), "supervisor.outbound.list_customers");
 }
 
 TEST_F(OutboundIntegration, AddCustomersSendsTheCustomersInOrderWithTheirPolicyAndOnlyTheTimesGiven) {
-    ASSERT_TRUE(settled(repository.addCustomers(SupervisorOutboundAddCustomersRequest("c1", {}, Policy::replace)))
-                    .isSuccess());
+    ASSERT_TRUE(
+        settled(repository.addCustomers(SupervisorOutboundAddCustomersRequest("c1", {}, Policy::replace)))
+            .isSuccess());
     EXPECT_TRUE(bench.requests(addCustomers).empty());
 
     const DateTime created = DateTime::utc(2024, 5, 1, 9, 0, 0, 250);
     const QList<SupervisorOutboundCustomerAdd> customers{
-        SupervisorOutboundCustomerAdd({.customerId = "k2", .phone = "200", .name = " Анна ", .createdAt = created}),
+        SupervisorOutboundCustomerAdd(
+            {.customerId = "k2", .phone = "200", .name = " Анна ", .createdAt = created}),
         SupervisorOutboundCustomerAdd(
             {.customerId = "k1", .phone = "100", .startedAt = created.toLocal(), .otherPhones = {" 101 "}}),
     };
     for (const Policy policy : {Policy::replace, Policy::ignore, Policy::clear}) {
-        ASSERT_TRUE(settled(repository.addCustomers(SupervisorOutboundAddCustomersRequest("c1", customers, policy)))
-                        .isSuccess());
+        ASSERT_TRUE(
+            settled(repository.addCustomers(SupervisorOutboundAddCustomersRequest("c1", customers, policy)))
+                .isSuccess());
     }
     const Json logged = bench.requests(addCustomers);
     ASSERT_EQ(logged.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(logged[i]["fields"]["onConflict"], int(i) + 1);
     EXPECT_EQ(logged[0]["fields"]["outboundId"], "c1");
-    EXPECT_EQ(logged[0]["fields"]["customers"],
-              Json::array({{{"customerId", "k2"},
-                            {"phone", "200"},
-                            {"name", " Анна "},
-                            {"comment", ""},
-                            {"created", "2024-05-01T09:00:00.250Z"},
-                            {"otherPhones", Json::array()}},
-                           {{"customerId", "k1"},
-                            {"phone", "100"},
-                            {"name", ""},
-                            {"comment", ""},
-                            {"started", "2024-05-01T09:00:00.250Z"},
-                            {"otherPhones", {"101"}}}}));
+    EXPECT_EQ(logged[0]["fields"]["customers"], Json::array({{{"customerId", "k2"},
+                                                              {"phone", "200"},
+                                                              {"name", " Анна "},
+                                                              {"comment", ""},
+                                                              {"created", "2024-05-01T09:00:00.250Z"},
+                                                              {"otherPhones", Json::array()}},
+                                                             {{"customerId", "k1"},
+                                                              {"phone", "100"},
+                                                              {"name", ""},
+                                                              {"comment", ""},
+                                                              {"started", "2024-05-01T09:00:00.250Z"},
+                                                              {"otherPhones", {"101"}}}}));
 }
 
 TEST_F(OutboundIntegration, RemoveCustomersAndArchiveAreSentAsGivenAndABlankArchiveIdMakesNoCall) {
-    ASSERT_TRUE(
-        settled(repository.removeCustomers(SupervisorOutboundRemoveCustomersRequest(" c1 ", {" b", "A", "a"})))
-            .isSuccess());
+    ASSERT_TRUE(settled(repository.removeCustomers(
+                            SupervisorOutboundRemoveCustomersRequest(" c1 ", {" b", "A", "a"})))
+                    .isSuccess());
     EXPECT_EQ(bench.requests(removeCustomers)[0]["fields"],
               Json({{"outboundId", "c1"}, {"customerIds", {"b", "A", "a"}}}));
     ASSERT_TRUE(settled(repository.archive("  c9 ")).isSuccess());
@@ -210,13 +220,13 @@ TEST_F(OutboundIntegration, GetSettingsRefusesADelayUnderAMinuteAndReadsOneOfAMi
     EXPECT_EQ(loaded.value().outboundId(), "c1");
     ASSERT_TRUE(loaded.value().settings());
     EXPECT_EQ(*loaded.value().settings(), SupervisorOutboundSettings({.title = "Опрос",
-                                                                     .queueId = "q1",
-                                                                     .maxAttempts = 3,
-                                                                     .retryDelay = 60s,
-                                                                     .maxConcurrent = 20,
-                                                                     .concurrentCoefficient = 1.25,
-                                                                     .meta = {{"a", "1"}, {"b", "2"}},
-                                                                     .gateway = "gw"}));
+                                                                      .queueId = "q1",
+                                                                      .maxAttempts = 3,
+                                                                      .retryDelay = 60s,
+                                                                      .maxConcurrent = 20,
+                                                                      .concurrentCoefficient = 1.25,
+                                                                      .meta = {{"a", "1"}, {"b", "2"}},
+                                                                      .gateway = "gw"}));
 
     bench.setSteps(getSettings, response(Json::object()));
     const auto none = settled(repository.loadSettings("c1"));
@@ -225,7 +235,8 @@ TEST_F(OutboundIntegration, GetSettingsRefusesADelayUnderAMinuteAndReadsOneOfAMi
 }
 
 TEST_F(OutboundIntegration, SaveSettingsSendsDurationsOnlyWhenGivenAndUnavailableIsSafe) {
-    SupervisorOutboundSettingsFields fields{.title = "T", .queueId = "q", .maxConcurrent = 2, .concurrentCoefficient = 1.5};
+    SupervisorOutboundSettingsFields fields{
+        .title = "T", .queueId = "q", .maxConcurrent = 2, .concurrentCoefficient = 1.5};
     ASSERT_TRUE(settled(repository.saveSettings(
                             SupervisorOutboundSaveSettingsRequest("c1", SupervisorOutboundSettings(fields))))
                     .isSuccess());
@@ -242,7 +253,8 @@ TEST_F(OutboundIntegration, SaveSettingsSendsDurationsOnlyWhenGivenAndUnavailabl
     EXPECT_EQ(logged[1]["fields"]["settings"]["delay"], "61s");
     EXPECT_EQ(logged[1]["fields"]["settings"]["talkMin"], "1.500s");
 
-    bench.setSteps(saveSettings, Json::array({{{"error", {{"code", "unavailable"}, {"message", "Restarting."}}}}}));
+    bench.setSteps(saveSettings,
+                   Json::array({{{"error", {{"code", "unavailable"}, {"message", "Restarting."}}}}}));
     const auto refused = settled(repository.saveSettings(
         SupervisorOutboundSaveSettingsRequest("c1", SupervisorOutboundSettings(fields))));
     ASSERT_TRUE(refused.isFailure());
@@ -252,31 +264,35 @@ TEST_F(OutboundIntegration, SaveSettingsSendsDurationsOnlyWhenGivenAndUnavailabl
     EXPECT_EQ(refused.failure().retryability(), Retry::safe);
 }
 
-Json wireTask(Json days, Json range) { return {{"days", std::move(days)}, {"range", std::move(range)}}; }
+Json wireTask(Json days, Json range) {
+    return {{"days", std::move(days)}, {"range", std::move(range)}};
+}
 
 TEST_F(OutboundIntegration, GetSchedulerMapsAFullScheduleAndRefusesATaskWithoutARangeAsAWhole) {
     const Json range = {{"startTime", {{"hours", 22}}}, {"endTime", {{"hours", 24}}}};
-    bench.setSteps(getScheduler,
-                   response({{"scheduler",
-                              {{"startDate", {{"year", 2024}, {"month", 2}, {"day", 29}}},
-                               {"endDate", {{"year", 2024}, {"month", 3}, {"day", 1}}},
-                               {"tasks",
-                                {wireTask({{"mon", true}, {"holiday", true}}, range),
-                                 wireTask({{"sun", true}},
-                                          {{"startTime", {{"hours", 8}, {"minutes", 30}}},
-                                           {"endTime", {{"hours", 9}, {"minutes", 5}}}})}}}}}));
+    bench.setSteps(
+        getScheduler,
+        response({{"scheduler",
+                   {{"startDate", {{"year", 2024}, {"month", 2}, {"day", 29}}},
+                    {"endDate", {{"year", 2024}, {"month", 3}, {"day", 1}}},
+                    {"tasks",
+                     {wireTask({{"mon", true}, {"holiday", true}}, range),
+                      wireTask({{"sun", true}}, {{"startTime", {{"hours", 8}, {"minutes", 30}}},
+                                                 {"endTime", {{"hours", 9}, {"minutes", 5}}}})}}}}}));
     const auto loaded = settled(repository.loadScheduler("c1"));
     ASSERT_TRUE(loaded.isSuccess()) << loaded.failure().toString().toStdString();
     ASSERT_TRUE(loaded.value().scheduler());
-    EXPECT_EQ(*loaded.value().scheduler(),
-              SupervisorOutboundScheduler(
-                  SupervisorOutboundDate(2024, 2, 29), SupervisorOutboundDate(2024, 3, 1),
-                  {SupervisorOutboundScheduleInterval(Time(22, 0), Time(24, 0), {.monday = true, .holiday = true}),
-                   SupervisorOutboundScheduleInterval(Time(8, 30), Time(9, 5), {.sunday = true})}));
+    EXPECT_EQ(
+        *loaded.value().scheduler(),
+        SupervisorOutboundScheduler(
+            SupervisorOutboundDate(2024, 2, 29), SupervisorOutboundDate(2024, 3, 1),
+            {SupervisorOutboundScheduleInterval(Time(22, 0), Time(24, 0), {.monday = true, .holiday = true}),
+             SupervisorOutboundScheduleInterval(Time(8, 30), Time(9, 5), {.sunday = true})}));
 
-    bench.setSteps(getScheduler,
-                   response({{"scheduler",
-                              {{"tasks", {wireTask({{"mon", true}}, range), {{"days", {{"tue", true}}}}}}}}}));
+    bench.setSteps(
+        getScheduler,
+        response(
+            {{"scheduler", {{"tasks", {wireTask({{"mon", true}}, range), {{"days", {{"tue", true}}}}}}}}}));
     const auto incomplete = settled(repository.loadScheduler("c1"));
     expectUnexpected(incomplete, "supervisor.outbound.get_scheduler");
     EXPECT_THAT(incomplete.failure().message().toStdString(),
@@ -288,7 +304,8 @@ TEST_F(OutboundIntegration, SaveSchedulerSendsTheDatesGivenAndOneTaskPerWindowIn
         std::nullopt, SupervisorOutboundDate(2025, 1, 31),
         {SupervisorOutboundScheduleInterval(Time(9, 0), Time(12, 15), {.friday = true}),
          SupervisorOutboundScheduleInterval(Time(7, 5), Time(8, 0), {.holiday = true})});
-    ASSERT_TRUE(settled(repository.saveScheduler(SupervisorOutboundSaveSchedulerRequest(" c1 ", schedule))).isSuccess());
+    ASSERT_TRUE(settled(repository.saveScheduler(SupervisorOutboundSaveSchedulerRequest(" c1 ", schedule)))
+                    .isSuccess());
     const Json logged = bench.requests(saveScheduler);
     ASSERT_EQ(logged.size(), 1u);
     const Json &sent = logged[0]["request"];
@@ -331,11 +348,12 @@ TEST_F(OutboundIntegration, TheSessionHandsOutTheOutboundRepositoryAndClosesIt) 
         [](std::shared_ptr<VexoClientServicesSession>) { return async::Future<void>::completed(); }));
     ASSERT_TRUE(opened.hasValue());
     const auto session = opened.value();
-    const std::shared_ptr<SupervisorOutboundCampaignsRepository> outbound = session->supervisorOutboundCampaignsRepository();
+    const std::shared_ptr<SupervisorOutboundCampaignsRepository> outbound =
+        session->supervisorOutboundCampaignsRepository();
     ASSERT_NE(outbound, nullptr);
     EXPECT_EQ(outbound, session->supervisorOutboundCampaignsRepository());
-    EXPECT_EQ(VexoClientServicesSession::timeoutOf(VexoClientServicesSlot::supervisorOutboundCampaignsRepository,
-                                                   session->options()),
+    EXPECT_EQ(VexoClientServicesSession::timeoutOf(
+                  VexoClientServicesSlot::supervisorOutboundCampaignsRepository, session->options()),
               15s);
     bench.setSteps(setActivity, response({{"active", true}}));
     const auto activity = settled(outbound->setActivity(SupervisorOutboundSetActivityRequest("c1", true)));
