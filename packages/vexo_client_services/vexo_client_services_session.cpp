@@ -6,6 +6,7 @@
 #include "vexo_client_services/directory/directory_repository_factory.h"
 #include "vexo_client_services/monitoring/presence_monitor_factory.h"
 #include "vexo_client_services/operator/operator_repository_factories.h"
+#include "vexo_client_services/supervisor/supervisor_outbound_campaigns_repository_factory.h"
 #include "vexo_client_services/vexo_client_interceptors.h"
 
 namespace vexo {
@@ -81,6 +82,8 @@ VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories
     set(VexoClientServicesSlot::operatorStatusRepository, operatorStatusRepositoryFactory());
     set(VexoClientServicesSlot::operatorQueuesRepository, operatorQueuesRepositoryFactory());
     set(VexoClientServicesSlot::presenceMonitor, presenceMonitorFactory());
+    set(VexoClientServicesSlot::supervisorOutboundCampaignsRepository,
+        supervisorOutboundCampaignsRepositoryFactory());
     return factories;
 }
 

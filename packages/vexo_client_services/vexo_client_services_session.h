@@ -41,6 +41,7 @@
 #include "vexo_api/connect/connect_transport.h"
 #include "vexo_client_contracts/closable_resource.h"
 #include "vexo_client_contracts/close_once.h"
+#include "vexo_client_contracts/supervisor/supervisor_outbound_campaigns_repository.h"
 #include "vexo_client_services/vexo_access_token.h"
 #include "vexo_client_services/vexo_api_session_options.h"
 #include "vexo_client_services/vexo_client_services_generation_guard.h"
@@ -165,8 +166,9 @@ public:
     std::shared_ptr<ClosableResource> supervisorTasksRepository() {
         return resource(VexoClientServicesSlot::supervisorTasksRepository);
     }
-    std::shared_ptr<ClosableResource> supervisorOutboundCampaignsRepository() {
-        return resource(VexoClientServicesSlot::supervisorOutboundCampaignsRepository);
+    std::shared_ptr<SupervisorOutboundCampaignsRepository> supervisorOutboundCampaignsRepository() {
+        return resourceAs<SupervisorOutboundCampaignsRepository>(
+            VexoClientServicesSlot::supervisorOutboundCampaignsRepository);
     }
     std::shared_ptr<ClosableResource> supervisorInboundCampaignsRepository() {
         return resource(VexoClientServicesSlot::supervisorInboundCampaignsRepository);

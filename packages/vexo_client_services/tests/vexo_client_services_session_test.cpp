@@ -127,8 +127,6 @@ TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
         {&VexoClientServicesSession::callRecordingAccessTokenProvider,
          Slot::callRecordingAccessTokenProvider},
         {&VexoClientServicesSession::supervisorTasksRepository, Slot::supervisorTasksRepository},
-        {&VexoClientServicesSession::supervisorOutboundCampaignsRepository,
-         Slot::supervisorOutboundCampaignsRepository},
         {&VexoClientServicesSession::supervisorInboundCampaignsRepository,
          Slot::supervisorInboundCampaignsRepository},
         {&VexoClientServicesSession::supervisorGroupNumbersRepository,
@@ -140,14 +138,15 @@ TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
          Slot::supervisorStatusHistoryRepository},
         {&VexoClientServicesSession::callHistoryV2Repository, Slot::callHistoryV2Repository},
     };
-    ASSERT_EQ(getters.size(), vexoClientServicesSlotCount);
+    // The typed getters (the outbound campaigns) hand out only their own class: their tests show them.
+    ASSERT_EQ(getters.size() + 1, vexoClientServicesSlotCount);
     std::set<ClosableResource *> distinct;
     for (const auto &[getter, slot] : getters) {
         const auto named = ((*session).*getter)();
         EXPECT_EQ(named, session->resource(slot)) << static_cast<int>(slot);
         distinct.insert(named.get());
     }
-    EXPECT_EQ(distinct.size(), vexoClientServicesSlotCount);
+    EXPECT_EQ(distinct.size(), vexoClientServicesSlotCount - 1);
 }
 
 TEST_F(SessionTest, ResourcesCloseInReverseOrderOfCreationOnceAndCloseTwiceIsOneCompletion) {
