@@ -7,6 +7,7 @@
 #include "vexo_client_services/monitoring/presence_monitor_factory.h"
 #include "vexo_client_services/operator/operator_repository_factories.h"
 #include "vexo_client_services/supervisor/supervisor_outbound_campaigns_repository_factory.h"
+#include "vexo_client_services/supervisor/supervisor_tasks_repository_factory.h"
 #include "vexo_client_services/vexo_client_interceptors.h"
 
 namespace vexo {
@@ -82,6 +83,7 @@ VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories
     set(VexoClientServicesSlot::operatorStatusRepository, operatorStatusRepositoryFactory());
     set(VexoClientServicesSlot::operatorQueuesRepository, operatorQueuesRepositoryFactory());
     set(VexoClientServicesSlot::presenceMonitor, presenceMonitorFactory());
+    set(VexoClientServicesSlot::supervisorTasksRepository, supervisorTasksRepositoryFactory());
     set(VexoClientServicesSlot::supervisorOutboundCampaignsRepository,
         supervisorOutboundCampaignsRepositoryFactory());
     return factories;
