@@ -5,6 +5,7 @@
 #include "platform/errors/errors.h"
 #include "vexo_client_services/directory/directory_repository_factory.h"
 #include "vexo_client_services/monitoring/presence_monitor_factory.h"
+#include "vexo_client_services/monitoring/queue_waits_monitor_factory.h"
 #include "vexo_client_services/operator/operator_repository_factories.h"
 #include "vexo_client_services/supervisor/supervisor_outbound_campaigns_repository_factory.h"
 #include "vexo_client_services/supervisor/supervisor_tasks_repository_factory.h"
@@ -83,6 +84,7 @@ VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories
     set(VexoClientServicesSlot::operatorStatusRepository, operatorStatusRepositoryFactory());
     set(VexoClientServicesSlot::operatorQueuesRepository, operatorQueuesRepositoryFactory());
     set(VexoClientServicesSlot::presenceMonitor, presenceMonitorFactory());
+    set(VexoClientServicesSlot::queueWaitsMonitor, queueWaitsMonitorFactory());
     set(VexoClientServicesSlot::supervisorTasksRepository, supervisorTasksRepositoryFactory());
     set(VexoClientServicesSlot::supervisorOutboundCampaignsRepository,
         supervisorOutboundCampaignsRepositoryFactory());

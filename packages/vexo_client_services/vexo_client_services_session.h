@@ -41,6 +41,7 @@
 #include "vexo_api/connect/connect_transport.h"
 #include "vexo_client_contracts/closable_resource.h"
 #include "vexo_client_contracts/close_once.h"
+#include "vexo_client_contracts/monitoring/queue_waits_monitor.h"
 #include "vexo_client_contracts/supervisor/supervisor_outbound_campaigns_repository.h"
 #include "vexo_client_contracts/supervisor/supervisor_tasks_repository.h"
 #include "vexo_client_services/vexo_access_token.h"
@@ -158,8 +159,8 @@ public:
     std::shared_ptr<ClosableResource> presenceMonitor() {
         return resource(VexoClientServicesSlot::presenceMonitor);
     }
-    std::shared_ptr<ClosableResource> queueWaitsMonitor() {
-        return resource(VexoClientServicesSlot::queueWaitsMonitor);
+    std::shared_ptr<QueueWaitsMonitor> queueWaitsMonitor() {
+        return resourceAs<QueueWaitsMonitor>(VexoClientServicesSlot::queueWaitsMonitor);
     }
     std::shared_ptr<ClosableResource> callRecordingAccessTokenProvider() {
         return resource(VexoClientServicesSlot::callRecordingAccessTokenProvider);

@@ -123,7 +123,6 @@ TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
         {&VexoClientServicesSession::monitorCallsRepository, Slot::monitorCallsRepository},
         {&VexoClientServicesSession::clientCallsMonitor, Slot::clientCallsMonitor},
         {&VexoClientServicesSession::presenceMonitor, Slot::presenceMonitor},
-        {&VexoClientServicesSession::queueWaitsMonitor, Slot::queueWaitsMonitor},
         {&VexoClientServicesSession::callRecordingAccessTokenProvider,
          Slot::callRecordingAccessTokenProvider},
         {&VexoClientServicesSession::supervisorInboundCampaignsRepository,
@@ -137,9 +136,9 @@ TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
          Slot::supervisorStatusHistoryRepository},
         {&VexoClientServicesSession::callHistoryV2Repository, Slot::callHistoryV2Repository},
     };
-    // The typed getters (the outbound campaigns, the tasks) hand out only their own class: their
-    // tests show them.
-    constexpr std::size_t typedGetters = 2;
+    // The typed getters (the outbound campaigns, the tasks, the queue waits) hand out only their
+    // own class: their tests show them.
+    constexpr std::size_t typedGetters = 3;
     ASSERT_EQ(getters.size() + typedGetters, vexoClientServicesSlotCount);
     std::set<ClosableResource *> distinct;
     for (const auto &[getter, slot] : getters) {
