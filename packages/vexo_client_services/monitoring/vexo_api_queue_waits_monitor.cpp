@@ -240,15 +240,14 @@ private:
     }
 
     VexoClientFailure failureOf(const std::optional<async::AsyncError> &error, bool &retryable) const {
-        const value::ValueMap details(
-            {{QStringLiteral("queueCount"), value::Value(selection_.queueIds().size())}});
         if (!error) {
             retryable = true;
-            return VexoClientFailure(
-                QStringLiteral("monitor.queue_waits_stream_ended"),
-                QStringLiteral("Queue-waits stream ended unexpectedly."), operationName, sourceName,
-                {.retryability = VexoClientFailureRetryability::safe, .details = details});
+            return VexoClientFailure(QStringLiteral("monitor.queue_waits_stream_ended"),
+                                     QStringLiteral("Queue-waits stream ended unexpectedly."), operationName,
+                                     sourceName, {.retryability = VexoClientFailureRetryability::safe});
         }
+        const value::ValueMap details(
+            {{QStringLiteral("queueCount"), value::Value(selection_.queueIds().size())}});
         QString code = QStringLiteral("monitor.queue_waits_unexpected");
         QString message = async::errorText(error->exception);
         retryable = false;

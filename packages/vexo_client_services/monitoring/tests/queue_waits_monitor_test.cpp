@@ -155,6 +155,29 @@ TEST(QueueWaitsMonitor, AResponseOrAStableStreamResetsTheAttemptsAndAFailureNoRe
     }
 }
 
+TEST(QueueWaitsMonitor, AStreamThatEndsIsRetriedAndAnErrorSaysHowManyQueuesWereWatched) {
+    Rig rig;
+    rig.select({QStringLiteral("q1"), QStringLiteral("q2")});
+    rig.stream().end();
+    rig.scheduler.flushMicrotasks();
+    EXPECT_EQ(rig.line(rig.last()), "connecting attempt 0");
+    ASSERT_TRUE(rig.last().failure());
+    EXPECT_EQ(rig.last().failure()->code(), "monitor.queue_waits_stream_ended");
+    EXPECT_EQ(rig.last().failure()->message(), "Queue-waits stream ended unexpectedly.");
+    EXPECT_EQ(rig.last().failure()->retryability(), VexoClientFailureRetryability::safe);
+    EXPECT_EQ(rig.last().failure()->operation(), "monitor.queue_waits.watch");
+    EXPECT_EQ(rig.last().failure()->source(), "monitor");
+    EXPECT_TRUE(rig.last().failure()->details().empty());
+    rig.scheduler.advance(1s);
+    ASSERT_EQ(rig.transport->count(watchQueueWaits), 2);
+    rig.stream().fail(StateError(QStringLiteral("broken frame")));
+    rig.scheduler.flushMicrotasks();
+    EXPECT_EQ(rig.line(rig.last()), "idle attempt 0");
+    EXPECT_EQ(rig.last().failure()->code(), "monitor.queue_waits_unexpected");
+    EXPECT_EQ(rig.last().failure()->retryability(), VexoClientFailureRetryability::never);
+    EXPECT_EQ(*rig.last().failure()->details().find(QStringLiteral("queueCount")), value::Value(2));
+}
+
 TEST(QueueWaitsMonitor, CountsDropToZeroOnEveryBreakAndOpenAndOnlySelectedQueuesCount) {
     Rig rig;
     rig.select({QStringLiteral(" Q1 "), QStringLiteral("q2")});
