@@ -6,6 +6,7 @@
 #include "vexo_client_services/directory/directory_repository_factory.h"
 #include "vexo_client_services/monitoring/client_calls_factories.h"
 #include "vexo_client_services/monitoring/presence_monitor_factory.h"
+#include "vexo_client_services/monitoring/queue_waits_monitor_factory.h"
 #include "vexo_client_services/operator/operator_repository_factories.h"
 #include "vexo_client_services/reports/report_repository_factories.h"
 #include "vexo_client_services/supervisor/supervisor_outbound_campaigns_repository_factory.h"
@@ -13,6 +14,7 @@
 #include "vexo_client_services/supervisor/vexo_api_supervisor_departments_repository.h"
 #include "vexo_client_services/supervisor/vexo_api_supervisor_group_numbers_repository.h"
 #include "vexo_client_services/supervisor/vexo_api_supervisor_inbound_campaigns_repository.h"
+#include "vexo_client_services/supervisor/supervisor_tasks_repository_factory.h"
 #include "vexo_client_services/vexo_client_interceptors.h"
 
 namespace vexo {
@@ -90,6 +92,8 @@ VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories
     set(VexoClientServicesSlot::monitorCallsRepository, monitorCallsRepositoryFactory());
     set(VexoClientServicesSlot::clientCallsMonitor, clientCallsMonitorFactory());
     set(VexoClientServicesSlot::presenceMonitor, presenceMonitorFactory());
+    set(VexoClientServicesSlot::queueWaitsMonitor, queueWaitsMonitorFactory());
+    set(VexoClientServicesSlot::supervisorTasksRepository, supervisorTasksRepositoryFactory());
     set(VexoClientServicesSlot::supervisorOutboundCampaignsRepository,
         supervisorOutboundCampaignsRepositoryFactory());
     set(VexoClientServicesSlot::supervisorInboundCampaignsRepository,

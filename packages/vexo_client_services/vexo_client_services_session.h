@@ -41,7 +41,9 @@
 #include "vexo_api/connect/connect_transport.h"
 #include "vexo_client_contracts/closable_resource.h"
 #include "vexo_client_contracts/close_once.h"
+#include "vexo_client_contracts/monitoring/queue_waits_monitor.h"
 #include "vexo_client_contracts/supervisor/supervisor_outbound_campaigns_repository.h"
+#include "vexo_client_contracts/supervisor/supervisor_tasks_repository.h"
 #include "vexo_client_services/vexo_access_token.h"
 #include "vexo_client_services/vexo_api_session_options.h"
 #include "vexo_client_services/vexo_client_services_generation_guard.h"
@@ -157,14 +159,14 @@ public:
     std::shared_ptr<ClosableResource> presenceMonitor() {
         return resource(VexoClientServicesSlot::presenceMonitor);
     }
-    std::shared_ptr<ClosableResource> queueWaitsMonitor() {
-        return resource(VexoClientServicesSlot::queueWaitsMonitor);
+    std::shared_ptr<QueueWaitsMonitor> queueWaitsMonitor() {
+        return resourceAs<QueueWaitsMonitor>(VexoClientServicesSlot::queueWaitsMonitor);
     }
     std::shared_ptr<ClosableResource> callRecordingAccessTokenProvider() {
         return resource(VexoClientServicesSlot::callRecordingAccessTokenProvider);
     }
-    std::shared_ptr<ClosableResource> supervisorTasksRepository() {
-        return resource(VexoClientServicesSlot::supervisorTasksRepository);
+    std::shared_ptr<SupervisorTasksRepository> supervisorTasksRepository() {
+        return resourceAs<SupervisorTasksRepository>(VexoClientServicesSlot::supervisorTasksRepository);
     }
     std::shared_ptr<SupervisorOutboundCampaignsRepository> supervisorOutboundCampaignsRepository() {
         return resourceAs<SupervisorOutboundCampaignsRepository>(

@@ -123,10 +123,8 @@ TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
         {&VexoClientServicesSession::monitorCallsRepository, Slot::monitorCallsRepository},
         {&VexoClientServicesSession::clientCallsMonitor, Slot::clientCallsMonitor},
         {&VexoClientServicesSession::presenceMonitor, Slot::presenceMonitor},
-        {&VexoClientServicesSession::queueWaitsMonitor, Slot::queueWaitsMonitor},
         {&VexoClientServicesSession::callRecordingAccessTokenProvider,
          Slot::callRecordingAccessTokenProvider},
-        {&VexoClientServicesSession::supervisorTasksRepository, Slot::supervisorTasksRepository},
         {&VexoClientServicesSession::supervisorInboundCampaignsRepository,
          Slot::supervisorInboundCampaignsRepository},
         {&VexoClientServicesSession::supervisorGroupNumbersRepository,
@@ -138,15 +136,17 @@ TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
          Slot::supervisorStatusHistoryRepository},
         {&VexoClientServicesSession::callHistoryV2Repository, Slot::callHistoryV2Repository},
     };
-    // The typed getters (the outbound campaigns) hand out only their own class: their tests show them.
-    ASSERT_EQ(getters.size() + 1, vexoClientServicesSlotCount);
+    // The typed getters (the outbound campaigns, the tasks, the queue waits) hand out only their
+    // own class: their tests show them.
+    constexpr std::size_t typedGetters = 3;
+    ASSERT_EQ(getters.size() + typedGetters, vexoClientServicesSlotCount);
     std::set<ClosableResource *> distinct;
     for (const auto &[getter, slot] : getters) {
         const auto named = ((*session).*getter)();
         EXPECT_EQ(named, session->resource(slot)) << static_cast<int>(slot);
         distinct.insert(named.get());
     }
-    EXPECT_EQ(distinct.size(), vexoClientServicesSlotCount - 1);
+    EXPECT_EQ(distinct.size(), vexoClientServicesSlotCount - typedGetters);
 }
 
 TEST_F(SessionTest, ResourcesCloseInReverseOrderOfCreationOnceAndCloseTwiceIsOneCompletion) {
