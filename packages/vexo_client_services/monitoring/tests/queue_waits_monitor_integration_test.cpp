@@ -41,8 +41,10 @@ TEST_F(QueueWaitsMonitorIntegration, TheRequestCarriesTheCanonicalIdsAndCountsAr
                    Json::array({{{"stream", {waits(" Q1 ", 3), waits("q2", 1)}}, {"end", "hold"}}}));
     auto lease = monitor.openLease();
     lease->updateSelection(QueueWaitsSelection({QStringLiteral("q2"), QStringLiteral(" Q1 ")})).ignore();
-    ASSERT_TRUE(bench.runUntil([&] { return lease->waitingCount(QStringLiteral("q1")) == 3; }));
-    EXPECT_EQ(lease->waitingCount(QStringLiteral("Q2")), 1);
+    // Two messages: the second may arrive a turn after the first.
+    ASSERT_TRUE(bench.runUntil([&] {
+        return lease->waitingCount(QStringLiteral("q1")) == 3 && lease->waitingCount(QStringLiteral("Q2")) == 1;
+    }));
     EXPECT_TRUE(lease->snapshot().live());
     const Json logged = bench.requests(watchQueueWaits);
     ASSERT_EQ(logged.size(), 1u);
