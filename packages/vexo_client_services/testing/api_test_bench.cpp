@@ -91,6 +91,8 @@ bool ApiTestBench::runUntil(const std::function<bool()> &condition, std::chrono:
     tick.start(20);
     while (!condition() && timer.elapsed() < bound.count())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    // What already arrived with the awaited event is handled too, as a slice of the loop would.
+    QCoreApplication::processEvents();
     return condition();
 }
 
