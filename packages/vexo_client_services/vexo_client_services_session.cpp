@@ -5,6 +5,7 @@
 #include "platform/errors/errors.h"
 #include "vexo_client_services/directory/directory_repository_factory.h"
 #include "vexo_client_services/monitoring/presence_monitor_factory.h"
+#include "vexo_client_services/operator/operator_account_factories.h"
 #include "vexo_client_services/operator/operator_repository_factories.h"
 #include "vexo_client_services/vexo_client_interceptors.h"
 
@@ -80,6 +81,8 @@ VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories
     set(VexoClientServicesSlot::operatorProfileRepository, operatorProfileRepositoryFactory());
     set(VexoClientServicesSlot::operatorStatusRepository, operatorStatusRepositoryFactory());
     set(VexoClientServicesSlot::operatorQueuesRepository, operatorQueuesRepositoryFactory());
+    set(VexoClientServicesSlot::operatorCallHistoryRepository, operatorCallHistoryRepositoryFactory());
+    set(VexoClientServicesSlot::operatorStatisticsRepository, operatorStatisticsRepositoryFactory());
     set(VexoClientServicesSlot::presenceMonitor, presenceMonitorFactory());
     return factories;
 }

@@ -41,6 +41,8 @@
 #include "vexo_api/connect/connect_transport.h"
 #include "vexo_client_contracts/closable_resource.h"
 #include "vexo_client_contracts/close_once.h"
+#include "vexo_client_contracts/operator/operator_call_history_repository.h"
+#include "vexo_client_contracts/operator/operator_statistics_repository.h"
 #include "vexo_client_services/vexo_access_token.h"
 #include "vexo_client_services/vexo_api_session_options.h"
 #include "vexo_client_services/vexo_client_services_generation_guard.h"
@@ -141,11 +143,12 @@ public:
     std::shared_ptr<ClosableResource> operatorQueuesRepository() {
         return resource(VexoClientServicesSlot::operatorQueuesRepository);
     }
-    std::shared_ptr<ClosableResource> operatorCallHistoryRepository() {
-        return resource(VexoClientServicesSlot::operatorCallHistoryRepository);
+    std::shared_ptr<OperatorCallHistoryRepository> operatorCallHistoryRepository() {
+        return resourceAs<OperatorCallHistoryRepository>(
+            VexoClientServicesSlot::operatorCallHistoryRepository);
     }
-    std::shared_ptr<ClosableResource> operatorStatisticsRepository() {
-        return resource(VexoClientServicesSlot::operatorStatisticsRepository);
+    std::shared_ptr<OperatorStatisticsRepository> operatorStatisticsRepository() {
+        return resourceAs<OperatorStatisticsRepository>(VexoClientServicesSlot::operatorStatisticsRepository);
     }
     std::shared_ptr<ClosableResource> monitorCallsRepository() {
         return resource(VexoClientServicesSlot::monitorCallsRepository);

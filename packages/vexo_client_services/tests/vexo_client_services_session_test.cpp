@@ -118,8 +118,6 @@ TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
         {&VexoClientServicesSession::operatorStatusRepository, Slot::operatorStatusRepository},
         {&VexoClientServicesSession::operatorFavoritesRepository, Slot::operatorFavoritesRepository},
         {&VexoClientServicesSession::operatorQueuesRepository, Slot::operatorQueuesRepository},
-        {&VexoClientServicesSession::operatorCallHistoryRepository, Slot::operatorCallHistoryRepository},
-        {&VexoClientServicesSession::operatorStatisticsRepository, Slot::operatorStatisticsRepository},
         {&VexoClientServicesSession::monitorCallsRepository, Slot::monitorCallsRepository},
         {&VexoClientServicesSession::clientCallsMonitor, Slot::clientCallsMonitor},
         {&VexoClientServicesSession::presenceMonitor, Slot::presenceMonitor},
@@ -140,14 +138,17 @@ TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
          Slot::supervisorStatusHistoryRepository},
         {&VexoClientServicesSession::callHistoryV2Repository, Slot::callHistoryV2Repository},
     };
-    ASSERT_EQ(getters.size(), vexoClientServicesSlotCount);
+    // The typed getters (call history, statistics) check the class their factory built, which these
+    // factories do not build; the operator integration tests take them from a real session.
+    constexpr std::size_t typedGetters = 2;
+    ASSERT_EQ(getters.size() + typedGetters, vexoClientServicesSlotCount);
     std::set<ClosableResource *> distinct;
     for (const auto &[getter, slot] : getters) {
         const auto named = ((*session).*getter)();
         EXPECT_EQ(named, session->resource(slot)) << static_cast<int>(slot);
         distinct.insert(named.get());
     }
-    EXPECT_EQ(distinct.size(), vexoClientServicesSlotCount);
+    EXPECT_EQ(distinct.size(), getters.size());
 }
 
 TEST_F(SessionTest, ResourcesCloseInReverseOrderOfCreationOnceAndCloseTwiceIsOneCompletion) {

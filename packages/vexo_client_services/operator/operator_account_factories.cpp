@@ -1,0 +1,22 @@
+#include "vexo_client_services/operator/operator_account_factories.h"
+
+#include "vexo_client_services/operator/vexo_api_operator_call_history_repository.h"
+#include "vexo_client_services/operator/vexo_api_operator_statistics_repository.h"
+
+namespace vexo {
+
+VexoClientResourceFactory operatorStatisticsRepositoryFactory() {
+    return [](const VexoClientResourceArguments &arguments) -> std::shared_ptr<ClosableResource> {
+        return std::make_shared<VexoApiOperatorStatisticsRepository>(arguments.scheduler, arguments.transport,
+                                                                     arguments.timeout);
+    };
+}
+
+VexoClientResourceFactory operatorCallHistoryRepositoryFactory() {
+    return [](const VexoClientResourceArguments &arguments) -> std::shared_ptr<ClosableResource> {
+        return std::make_shared<VexoApiOperatorCallHistoryRepository>(
+            arguments.scheduler, arguments.transport, arguments.endpoint);
+    };
+}
+
+}  // namespace vexo
