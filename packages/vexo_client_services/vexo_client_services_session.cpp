@@ -80,6 +80,7 @@ VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories
     set(VexoClientServicesSlot::directoryRepository, directoryRepositoryFactory());
     set(VexoClientServicesSlot::operatorProfileRepository, operatorProfileRepositoryFactory());
     set(VexoClientServicesSlot::operatorStatusRepository, operatorStatusRepositoryFactory());
+    set(VexoClientServicesSlot::operatorFavoritesRepository, operatorFavoritesRepositoryFactory());
     set(VexoClientServicesSlot::operatorQueuesRepository, operatorQueuesRepositoryFactory());
     set(VexoClientServicesSlot::operatorCallHistoryRepository, operatorCallHistoryRepositoryFactory());
     set(VexoClientServicesSlot::operatorStatisticsRepository, operatorStatisticsRepositoryFactory());

@@ -42,6 +42,7 @@
 #include "vexo_client_contracts/closable_resource.h"
 #include "vexo_client_contracts/close_once.h"
 #include "vexo_client_contracts/operator/operator_call_history_repository.h"
+#include "vexo_client_contracts/operator/operator_favorites_repository.h"
 #include "vexo_client_contracts/operator/operator_statistics_repository.h"
 #include "vexo_client_services/vexo_access_token.h"
 #include "vexo_client_services/vexo_api_session_options.h"
@@ -137,8 +138,8 @@ public:
     std::shared_ptr<ClosableResource> operatorStatusRepository() {
         return resource(VexoClientServicesSlot::operatorStatusRepository);
     }
-    std::shared_ptr<ClosableResource> operatorFavoritesRepository() {
-        return resource(VexoClientServicesSlot::operatorFavoritesRepository);
+    std::shared_ptr<OperatorFavoritesRepository> operatorFavoritesRepository() {
+        return resourceAs<OperatorFavoritesRepository>(VexoClientServicesSlot::operatorFavoritesRepository);
     }
     std::shared_ptr<ClosableResource> operatorQueuesRepository() {
         return resource(VexoClientServicesSlot::operatorQueuesRepository);

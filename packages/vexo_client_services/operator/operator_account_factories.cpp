@@ -1,6 +1,7 @@
 #include "vexo_client_services/operator/operator_account_factories.h"
 
 #include "vexo_client_services/operator/vexo_api_operator_call_history_repository.h"
+#include "vexo_client_services/operator/vexo_api_operator_favorites_repository.h"
 #include "vexo_client_services/operator/vexo_api_operator_statistics_repository.h"
 
 namespace vexo {
@@ -16,6 +17,13 @@ VexoClientResourceFactory operatorCallHistoryRepositoryFactory() {
     return [](const VexoClientResourceArguments &arguments) -> std::shared_ptr<ClosableResource> {
         return std::make_shared<VexoApiOperatorCallHistoryRepository>(
             arguments.scheduler, arguments.transport, arguments.endpoint);
+    };
+}
+
+VexoClientResourceFactory operatorFavoritesRepositoryFactory() {
+    return [](const VexoClientResourceArguments &arguments) -> std::shared_ptr<ClosableResource> {
+        return std::make_shared<VexoApiOperatorFavoritesRepository>(arguments.scheduler, arguments.transport,
+                                                                    arguments.timeout);
     };
 }
 

@@ -16,5 +16,6 @@ namespace vexo {
 
 VexoClientResourceFactory operatorStatisticsRepositoryFactory();
 VexoClientResourceFactory operatorCallHistoryRepositoryFactory();
+VexoClientResourceFactory operatorFavoritesRepositoryFactory();
 
 }  // namespace vexo

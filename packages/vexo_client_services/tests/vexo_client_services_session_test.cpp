@@ -116,7 +116,6 @@ TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
         {&VexoClientServicesSession::directoryRepository, Slot::directoryRepository},
         {&VexoClientServicesSession::operatorProfileRepository, Slot::operatorProfileRepository},
         {&VexoClientServicesSession::operatorStatusRepository, Slot::operatorStatusRepository},
-        {&VexoClientServicesSession::operatorFavoritesRepository, Slot::operatorFavoritesRepository},
         {&VexoClientServicesSession::operatorQueuesRepository, Slot::operatorQueuesRepository},
         {&VexoClientServicesSession::monitorCallsRepository, Slot::monitorCallsRepository},
         {&VexoClientServicesSession::clientCallsMonitor, Slot::clientCallsMonitor},
@@ -138,9 +137,9 @@ TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
          Slot::supervisorStatusHistoryRepository},
         {&VexoClientServicesSession::callHistoryV2Repository, Slot::callHistoryV2Repository},
     };
-    // The typed getters (call history, statistics) check the class their factory built, which these
-    // factories do not build; the operator integration tests take them from a real session.
-    constexpr std::size_t typedGetters = 2;
+    // The typed getters (favourites, call history, statistics) check the class their factory built,
+    // which these factories do not build; the operator integration tests take them from a real session.
+    constexpr std::size_t typedGetters = 3;
     ASSERT_EQ(getters.size() + typedGetters, vexoClientServicesSlotCount);
     std::set<ClosableResource *> distinct;
     for (const auto &[getter, slot] : getters) {

@@ -5,6 +5,7 @@
 
 #include "testing/support/qt_printers.h"
 #include "vexo_client_services/operator/vexo_api_operator_call_history_repository.h"
+#include "vexo_client_services/operator/vexo_api_operator_favorites_repository.h"
 #include "vexo_client_services/operator/vexo_api_operator_statistics_repository.h"
 #include "vexo_client_services/testing/api_test_bench.h"
 #include "vexo_client_services/tests/test_token_source.h"
@@ -205,6 +206,8 @@ TEST_F(OperatorHistoryIntegration, ASessionHandsOutTheAccountServicesOnceAndClos
     EXPECT_EQ(session->operatorCallHistoryRepository(), calls);
     EXPECT_NE(std::dynamic_pointer_cast<VexoApiOperatorCallHistoryRepository>(calls), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<VexoApiOperatorStatisticsRepository>(stats), nullptr);
+    const auto favorites = session->operatorFavoritesRepository();
+    EXPECT_NE(std::dynamic_pointer_cast<VexoApiOperatorFavoritesRepository>(favorites), nullptr);
     EXPECT_EQ(calls->recordingFor(7).value().url.toString(), bench.baseUrl() + QStringLiteral("/records/7"));
 
     // The call history has no deadline of its own: a held call ends only when the session closes.
@@ -217,6 +220,8 @@ TEST_F(OperatorHistoryIntegration, ASessionHandsOutTheAccountServicesOnceAndClos
                   .failure()
                   .code(),
               "operator.statistics_closed");
+    EXPECT_EQ(result(favorites->load(VexoClientRefreshPolicy::cacheOnly)).failure().code(),
+              "operator.favorites_closed");
 }
 
 }  // namespace
