@@ -77,6 +77,7 @@ VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories
     const auto set = [&factories](VexoClientServicesSlot slot, VexoClientResourceFactory factory) {
         factories[static_cast<std::size_t>(slot)] = std::move(factory);
     };
+    set(VexoClientServicesSlot::passwordRepository, passwordRepositoryFactory());
     set(VexoClientServicesSlot::directoryRepository, directoryRepositoryFactory());
     set(VexoClientServicesSlot::operatorProfileRepository, operatorProfileRepositoryFactory());
     set(VexoClientServicesSlot::operatorStatusRepository, operatorStatusRepositoryFactory());
@@ -85,6 +86,7 @@ VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories
     set(VexoClientServicesSlot::operatorCallHistoryRepository, operatorCallHistoryRepositoryFactory());
     set(VexoClientServicesSlot::operatorStatisticsRepository, operatorStatisticsRepositoryFactory());
     set(VexoClientServicesSlot::presenceMonitor, presenceMonitorFactory());
+    set(VexoClientServicesSlot::callRecordingAccessTokenProvider, callRecordingAccessTokenProviderFactory());
     return factories;
 }
 

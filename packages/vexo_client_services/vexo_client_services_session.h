@@ -41,9 +41,11 @@
 #include "vexo_api/connect/connect_transport.h"
 #include "vexo_client_contracts/closable_resource.h"
 #include "vexo_client_contracts/close_once.h"
+#include "vexo_client_contracts/operator/call_recording_access_token.h"
 #include "vexo_client_contracts/operator/operator_call_history_repository.h"
 #include "vexo_client_contracts/operator/operator_favorites_repository.h"
 #include "vexo_client_contracts/operator/operator_statistics_repository.h"
+#include "vexo_client_contracts/operator/password_repository.h"
 #include "vexo_client_services/vexo_access_token.h"
 #include "vexo_client_services/vexo_api_session_options.h"
 #include "vexo_client_services/vexo_client_services_generation_guard.h"
@@ -53,7 +55,7 @@ namespace vexo {
 
 // The session's getters, in the order of their slots.
 enum class VexoClientServicesSlot {
-    passwordRepository,  // built by the session itself, not by a factory
+    passwordRepository,  // over the transport alone: its time-out is its own
     directoryRepository,
     operatorProfileRepository,
     operatorStatusRepository,
@@ -126,8 +128,8 @@ public:
 
     // The getters, one per slot. Until their repository classes exist they hand out the resource
     // as built; each then becomes resourceAs<its class>.
-    std::shared_ptr<ClosableResource> passwordRepository() {
-        return resource(VexoClientServicesSlot::passwordRepository);
+    std::shared_ptr<PasswordRepository> passwordRepository() {
+        return resourceAs<PasswordRepository>(VexoClientServicesSlot::passwordRepository);
     }
     std::shared_ptr<ClosableResource> directoryRepository() {
         return resource(VexoClientServicesSlot::directoryRepository);
@@ -163,8 +165,9 @@ public:
     std::shared_ptr<ClosableResource> queueWaitsMonitor() {
         return resource(VexoClientServicesSlot::queueWaitsMonitor);
     }
-    std::shared_ptr<ClosableResource> callRecordingAccessTokenProvider() {
-        return resource(VexoClientServicesSlot::callRecordingAccessTokenProvider);
+    std::shared_ptr<CallRecordingAccessTokenProvider> callRecordingAccessTokenProvider() {
+        return resourceAs<CallRecordingAccessTokenProvider>(
+            VexoClientServicesSlot::callRecordingAccessTokenProvider);
     }
     std::shared_ptr<ClosableResource> supervisorTasksRepository() {
         return resource(VexoClientServicesSlot::supervisorTasksRepository);

@@ -17,5 +17,8 @@ namespace vexo {
 VexoClientResourceFactory operatorStatisticsRepositoryFactory();
 VexoClientResourceFactory operatorCallHistoryRepositoryFactory();
 VexoClientResourceFactory operatorFavoritesRepositoryFactory();
+// The password repository keeps its own fixed time-out; the slot's is not passed on.
+VexoClientResourceFactory passwordRepositoryFactory();
+VexoClientResourceFactory callRecordingAccessTokenProviderFactory();
 
 }  // namespace vexo

@@ -112,7 +112,6 @@ TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
     auto session = opened();
     using Getter = std::shared_ptr<ClosableResource> (VexoClientServicesSession::*)();
     const std::vector<std::pair<Getter, Slot>> getters{
-        {&VexoClientServicesSession::passwordRepository, Slot::passwordRepository},
         {&VexoClientServicesSession::directoryRepository, Slot::directoryRepository},
         {&VexoClientServicesSession::operatorProfileRepository, Slot::operatorProfileRepository},
         {&VexoClientServicesSession::operatorStatusRepository, Slot::operatorStatusRepository},
@@ -121,8 +120,6 @@ TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
         {&VexoClientServicesSession::clientCallsMonitor, Slot::clientCallsMonitor},
         {&VexoClientServicesSession::presenceMonitor, Slot::presenceMonitor},
         {&VexoClientServicesSession::queueWaitsMonitor, Slot::queueWaitsMonitor},
-        {&VexoClientServicesSession::callRecordingAccessTokenProvider,
-         Slot::callRecordingAccessTokenProvider},
         {&VexoClientServicesSession::supervisorTasksRepository, Slot::supervisorTasksRepository},
         {&VexoClientServicesSession::supervisorOutboundCampaignsRepository,
          Slot::supervisorOutboundCampaignsRepository},
@@ -137,9 +134,10 @@ TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
          Slot::supervisorStatusHistoryRepository},
         {&VexoClientServicesSession::callHistoryV2Repository, Slot::callHistoryV2Repository},
     };
-    // The typed getters (favourites, call history, statistics) check the class their factory built,
-    // which these factories do not build; the operator integration tests take them from a real session.
-    constexpr std::size_t typedGetters = 3;
+    // The typed getters (password, favourites, call history, statistics, recording tokens) check the
+    // class their factory built, which these factories do not build; the operator integration tests
+    // take them from a real session.
+    constexpr std::size_t typedGetters = 5;
     ASSERT_EQ(getters.size() + typedGetters, vexoClientServicesSlotCount);
     std::set<ClosableResource *> distinct;
     for (const auto &[getter, slot] : getters) {

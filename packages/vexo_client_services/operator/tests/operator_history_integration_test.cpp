@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "testing/support/qt_printers.h"
+#include "vexo_client_services/operator/vexo_api_call_recording_access_token_provider.h"
 #include "vexo_client_services/operator/vexo_api_operator_call_history_repository.h"
 #include "vexo_client_services/operator/vexo_api_operator_favorites_repository.h"
 #include "vexo_client_services/operator/vexo_api_operator_statistics_repository.h"
+#include "vexo_client_services/operator/vexo_api_password_repository.h"
 #include "vexo_client_services/testing/api_test_bench.h"
 #include "vexo_client_services/tests/test_token_source.h"
 #include "vexo_client_services/vexo_client_services_session.h"
@@ -208,6 +210,11 @@ TEST_F(OperatorHistoryIntegration, ASessionHandsOutTheAccountServicesOnceAndClos
     EXPECT_NE(std::dynamic_pointer_cast<VexoApiOperatorStatisticsRepository>(stats), nullptr);
     const auto favorites = session->operatorFavoritesRepository();
     EXPECT_NE(std::dynamic_pointer_cast<VexoApiOperatorFavoritesRepository>(favorites), nullptr);
+    const auto passwords = session->passwordRepository();
+    EXPECT_NE(std::dynamic_pointer_cast<VexoApiPasswordRepository>(passwords), nullptr);
+    EXPECT_EQ(session->passwordRepository(), passwords);
+    const auto tokens = session->callRecordingAccessTokenProvider();
+    EXPECT_NE(std::dynamic_pointer_cast<VexoApiCallRecordingAccessTokenProvider>(tokens), nullptr);
     EXPECT_EQ(calls->recordingFor(7).value().url.toString(), bench.baseUrl() + QStringLiteral("/records/7"));
 
     // The call history has no deadline of its own: a held call ends only when the session closes.
@@ -222,6 +229,12 @@ TEST_F(OperatorHistoryIntegration, ASessionHandsOutTheAccountServicesOnceAndClos
               "operator.statistics_closed");
     EXPECT_EQ(result(favorites->load(VexoClientRefreshPolicy::cacheOnly)).failure().code(),
               "operator.favorites_closed");
+    EXPECT_EQ(
+        result(passwords->changePassword(QStringLiteral("old-password"), QStringLiteral("new-password")))
+            .failure()
+            .code(),
+        "password.closed");
+    EXPECT_EQ(result(tokens->accessToken()).failure().code(), "recordings.token_provider_closed");
 }
 
 }  // namespace
