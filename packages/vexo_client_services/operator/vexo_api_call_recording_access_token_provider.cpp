@@ -110,10 +110,16 @@ async::Future<VexoClientResult<CallRecordingAccessToken>> VexoApiCallRecordingAc
 }
 
 async::Future<void> VexoApiCallRecordingAccessTokenProvider::close() {
-    return state_->core.close([state = state_] {
-        state->cached.reset();
-        return async::Future<void>::completed();
-    });
+    // Forgotten before the cancel, so nothing that runs on it can hand the token out.
+    state_->cached.reset();
+    return state_->core.close([state = state_] { return awaitInFlight(state); });
+}
+
+async::Future<void> VexoApiCallRecordingAccessTokenProvider::awaitInFlight(std::shared_ptr<State> state) {
+    if (!state->inFlight) co_return;
+    // A copy: the request forgets itself as it ends.
+    async::Future<Result> request = *state->inFlight;
+    co_await std::move(request);
 }
 
 }  // namespace vexo

@@ -10,7 +10,8 @@
 //     a missing expiry or a token already expired, and "recordings.token_generation_failed"
 //     (safe, with the error as cause) for any error of the call, whatever its status. A good
 //     token is cached, also when the provider closed meanwhile.
-//   - close() cancels the request in flight and forgets the cached token.
+//   - close() forgets the cached token, cancels the request in flight and completes once that
+//     request has ended.
 //
 //     VexoApiCallRecordingAccessTokenProvider tokens(scheduler, transport, 15s);
 //     auto token = co_await tokens.accessToken();
@@ -54,6 +55,7 @@ private:
     };
 
     static async::Future<Result> fetch(std::shared_ptr<State> state, quint64 request);
+    static async::Future<void> awaitInFlight(std::shared_ptr<State> state);
 
     std::shared_ptr<State> state_;
 };

@@ -90,6 +90,23 @@ TEST_F(AccountServices, ATokenIsReusedOnlyWhileItStaysValidForFifteenSeconds) {
     }
 }
 
+TEST_F(AccountServices, CloseEndsTheTokenRequestInFlightAndCompletesAfterIt) {
+    auto cached = tokens.accessToken();
+    scheduler.flushMicrotasks();
+    transport->last(generateToken).answer(tokenExpiringIn("t1", 60s));
+    ASSERT_TRUE(settled(cached).isSuccess());
+    auto held = tokens.accessToken(true);
+    scheduler.flushMicrotasks();
+    auto closed = tokens.close();
+    scheduler.flushMicrotasks();
+    ASSERT_TRUE(held.hasValue());
+    EXPECT_EQ(held.value().failure().code(), "recordings.token_generation_failed");
+    EXPECT_THAT(closed, async::testing::Completes());
+    auto after = tokens.accessToken();
+    EXPECT_EQ(settled(after).failure().code(), "recordings.token_provider_closed");
+    EXPECT_EQ(transport->count(generateToken), 2);
+}
+
 TEST_F(AccountServices, ASecondPasswordChangeWhileTheFirstRunsIsPendingAndTheFirstCompletes) {
     auto first = passwords.changePassword(QStringLiteral("old-secret-1"), QStringLiteral("new-secret-1"));
     auto second = passwords.changePassword(QStringLiteral("old-secret-1"), QStringLiteral("new-secret-2"));
