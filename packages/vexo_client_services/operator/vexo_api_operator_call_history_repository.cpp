@@ -39,15 +39,27 @@ async::Future<VexoClientResult<OperatorCallHistoryChunk>> VexoApiOperatorCallHis
     if (core->isClosed()) co_return VexoClientFailureResult(core->closedFailure());
     std::exception_ptr error;
     try {
-        // Only the root signal: a load ends by its answer, an error or close. The call is made
-        // outside the await (this compiler mishandles temporaries inside one).
+        // No deadline: a child of the root signal alone, so a load ends by its answer, an error or
+        // close. The call is made outside the await (this compiler mishandles temporaries inside
+        // one).
+        async::CancellationSignal signal = async::CancellationSignal::childOf(core->cancellation());
         api::ConnectCallOptions options;
-        options.signal = core->cancellation();
+        options.signal = signal;
         async::Future<OperatorServiceListCallsResponse> call =
             operators.listCalls(request, std::move(options));
-        const OperatorServiceListCallsResponse response = co_await std::move(call);
+        std::optional<OperatorServiceListCallsResponse> response;
+        std::exception_ptr callError;
+        try {
+            response.emplace(co_await std::move(call));
+        } catch (...) {
+            callError = std::current_exception();
+        }
+        // The call is over: firing its own signal lets go of what the call hung on it, which the
+        // root signal would otherwise keep for the repository's life.
+        signal.cancel();
+        if (callError) std::rethrow_exception(callError);
         if (core->isClosed()) co_return VexoClientFailureResult(core->closedFailure());
-        co_return VexoClientSuccess<OperatorCallHistoryChunk>(operatorCallHistoryFromListCalls(response));
+        co_return VexoClientSuccess<OperatorCallHistoryChunk>(operatorCallHistoryFromListCalls(*response));
     } catch (...) {
         error = std::current_exception();
     }

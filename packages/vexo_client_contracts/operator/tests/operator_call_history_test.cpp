@@ -105,7 +105,8 @@ TEST(OperatorCallHistoryChunk, KeepsTheLaterRecordOfACallAndSortsByCallIdDescend
         for (const auto &[id, hasRecord] : c.records)
             records.append(OperatorCallRecord({.callId = id, .hasRecord = hasRecord}));
         std::vector<std::pair<qint64, bool>> got;
-        for (const OperatorCallRecord &record : OperatorCallHistoryChunk(records).records()) {
+        const OperatorCallHistoryChunk chunk(records);
+        for (const OperatorCallRecord &record : chunk.records()) {
             got.emplace_back(record.callId(), record.hasRecord());
         }
         EXPECT_EQ(got, c.expected);
