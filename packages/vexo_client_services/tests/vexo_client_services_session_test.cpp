@@ -134,9 +134,8 @@ TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
          Slot::supervisorStatusHistoryRepository},
         {&VexoClientServicesSession::callHistoryV2Repository, Slot::callHistoryV2Repository},
     };
-    // The typed getters (password, favourites, call history, statistics, recording tokens) check the
-    // class their factory built, which these factories do not build; the operator integration tests
-    // take them from a real session.
+    // The typed getters (the password, favourites, call history, statistics, recording tokens)
+    // hand out only their own class: their tests show them.
     constexpr std::size_t typedGetters = 5;
     ASSERT_EQ(getters.size() + typedGetters, vexoClientServicesSlotCount);
     std::set<ClosableResource *> distinct;
@@ -145,7 +144,7 @@ TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
         EXPECT_EQ(named, session->resource(slot)) << static_cast<int>(slot);
         distinct.insert(named.get());
     }
-    EXPECT_EQ(distinct.size(), getters.size());
+    EXPECT_EQ(distinct.size(), vexoClientServicesSlotCount - typedGetters);
 }
 
 TEST_F(SessionTest, ResourcesCloseInReverseOrderOfCreationOnceAndCloseTwiceIsOneCompletion) {
