@@ -7,6 +7,7 @@
 #include "vexo_client_services/monitoring/client_calls_factories.h"
 #include "vexo_client_services/monitoring/presence_monitor_factory.h"
 #include "vexo_client_services/monitoring/queue_waits_monitor_factory.h"
+#include "vexo_client_services/operator/operator_account_factories.h"
 #include "vexo_client_services/operator/operator_repository_factories.h"
 #include "vexo_client_services/reports/report_repository_factories.h"
 #include "vexo_client_services/supervisor/supervisor_outbound_campaigns_repository_factory.h"
@@ -85,9 +86,11 @@ VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories
     const auto set = [&factories](VexoClientServicesSlot slot, VexoClientResourceFactory factory) {
         factories[static_cast<std::size_t>(slot)] = std::move(factory);
     };
+    set(VexoClientServicesSlot::passwordRepository, passwordRepositoryFactory());
     set(VexoClientServicesSlot::directoryRepository, directoryRepositoryFactory());
     set(VexoClientServicesSlot::operatorProfileRepository, operatorProfileRepositoryFactory());
     set(VexoClientServicesSlot::operatorStatusRepository, operatorStatusRepositoryFactory());
+    set(VexoClientServicesSlot::operatorFavoritesRepository, operatorFavoritesRepositoryFactory());
     set(VexoClientServicesSlot::operatorQueuesRepository, operatorQueuesRepositoryFactory());
     set(VexoClientServicesSlot::monitorCallsRepository, monitorCallsRepositoryFactory());
     set(VexoClientServicesSlot::clientCallsMonitor, clientCallsMonitorFactory());
@@ -105,6 +108,9 @@ VexoClientServicesSession::Factories VexoClientServicesSession::defaultFactories
     set(VexoClientServicesSlot::supervisorStatusHistoryRepository,
         supervisorStatusHistoryRepositoryFactory());
     set(VexoClientServicesSlot::callHistoryV2Repository, callHistoryV2RepositoryFactory());
+    set(VexoClientServicesSlot::operatorCallHistoryRepository, operatorCallHistoryRepositoryFactory());
+    set(VexoClientServicesSlot::operatorStatisticsRepository, operatorStatisticsRepositoryFactory());
+    set(VexoClientServicesSlot::callRecordingAccessTokenProvider, callRecordingAccessTokenProviderFactory());
     return factories;
 }
 

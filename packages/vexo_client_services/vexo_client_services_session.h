@@ -44,6 +44,11 @@
 #include "vexo_client_contracts/monitoring/queue_waits_monitor.h"
 #include "vexo_client_contracts/supervisor/supervisor_outbound_campaigns_repository.h"
 #include "vexo_client_contracts/supervisor/supervisor_tasks_repository.h"
+#include "vexo_client_contracts/operator/call_recording_access_token.h"
+#include "vexo_client_contracts/operator/operator_call_history_repository.h"
+#include "vexo_client_contracts/operator/operator_favorites_repository.h"
+#include "vexo_client_contracts/operator/operator_statistics_repository.h"
+#include "vexo_client_contracts/operator/password_repository.h"
 #include "vexo_client_services/vexo_access_token.h"
 #include "vexo_client_services/vexo_api_session_options.h"
 #include "vexo_client_services/vexo_client_services_generation_guard.h"
@@ -53,7 +58,7 @@ namespace vexo {
 
 // The session's getters, in the order of their slots.
 enum class VexoClientServicesSlot {
-    passwordRepository,  // built by the session itself, not by a factory
+    passwordRepository,  // over the transport alone: its time-out is its own
     directoryRepository,
     operatorProfileRepository,
     operatorStatusRepository,
@@ -126,8 +131,8 @@ public:
 
     // The getters, one per slot. Until their repository classes exist they hand out the resource
     // as built; each then becomes resourceAs<its class>.
-    std::shared_ptr<ClosableResource> passwordRepository() {
-        return resource(VexoClientServicesSlot::passwordRepository);
+    std::shared_ptr<PasswordRepository> passwordRepository() {
+        return resourceAs<PasswordRepository>(VexoClientServicesSlot::passwordRepository);
     }
     std::shared_ptr<ClosableResource> directoryRepository() {
         return resource(VexoClientServicesSlot::directoryRepository);
@@ -138,17 +143,18 @@ public:
     std::shared_ptr<ClosableResource> operatorStatusRepository() {
         return resource(VexoClientServicesSlot::operatorStatusRepository);
     }
-    std::shared_ptr<ClosableResource> operatorFavoritesRepository() {
-        return resource(VexoClientServicesSlot::operatorFavoritesRepository);
+    std::shared_ptr<OperatorFavoritesRepository> operatorFavoritesRepository() {
+        return resourceAs<OperatorFavoritesRepository>(VexoClientServicesSlot::operatorFavoritesRepository);
     }
     std::shared_ptr<ClosableResource> operatorQueuesRepository() {
         return resource(VexoClientServicesSlot::operatorQueuesRepository);
     }
-    std::shared_ptr<ClosableResource> operatorCallHistoryRepository() {
-        return resource(VexoClientServicesSlot::operatorCallHistoryRepository);
+    std::shared_ptr<OperatorCallHistoryRepository> operatorCallHistoryRepository() {
+        return resourceAs<OperatorCallHistoryRepository>(
+            VexoClientServicesSlot::operatorCallHistoryRepository);
     }
-    std::shared_ptr<ClosableResource> operatorStatisticsRepository() {
-        return resource(VexoClientServicesSlot::operatorStatisticsRepository);
+    std::shared_ptr<OperatorStatisticsRepository> operatorStatisticsRepository() {
+        return resourceAs<OperatorStatisticsRepository>(VexoClientServicesSlot::operatorStatisticsRepository);
     }
     std::shared_ptr<ClosableResource> monitorCallsRepository() {
         return resource(VexoClientServicesSlot::monitorCallsRepository);
@@ -162,8 +168,9 @@ public:
     std::shared_ptr<QueueWaitsMonitor> queueWaitsMonitor() {
         return resourceAs<QueueWaitsMonitor>(VexoClientServicesSlot::queueWaitsMonitor);
     }
-    std::shared_ptr<ClosableResource> callRecordingAccessTokenProvider() {
-        return resource(VexoClientServicesSlot::callRecordingAccessTokenProvider);
+    std::shared_ptr<CallRecordingAccessTokenProvider> callRecordingAccessTokenProvider() {
+        return resourceAs<CallRecordingAccessTokenProvider>(
+            VexoClientServicesSlot::callRecordingAccessTokenProvider);
     }
     std::shared_ptr<SupervisorTasksRepository> supervisorTasksRepository() {
         return resourceAs<SupervisorTasksRepository>(VexoClientServicesSlot::supervisorTasksRepository);

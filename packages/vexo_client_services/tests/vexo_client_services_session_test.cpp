@@ -112,19 +112,13 @@ TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
     auto session = opened();
     using Getter = std::shared_ptr<ClosableResource> (VexoClientServicesSession::*)();
     const std::vector<std::pair<Getter, Slot>> getters{
-        {&VexoClientServicesSession::passwordRepository, Slot::passwordRepository},
         {&VexoClientServicesSession::directoryRepository, Slot::directoryRepository},
         {&VexoClientServicesSession::operatorProfileRepository, Slot::operatorProfileRepository},
         {&VexoClientServicesSession::operatorStatusRepository, Slot::operatorStatusRepository},
-        {&VexoClientServicesSession::operatorFavoritesRepository, Slot::operatorFavoritesRepository},
         {&VexoClientServicesSession::operatorQueuesRepository, Slot::operatorQueuesRepository},
-        {&VexoClientServicesSession::operatorCallHistoryRepository, Slot::operatorCallHistoryRepository},
-        {&VexoClientServicesSession::operatorStatisticsRepository, Slot::operatorStatisticsRepository},
         {&VexoClientServicesSession::monitorCallsRepository, Slot::monitorCallsRepository},
         {&VexoClientServicesSession::clientCallsMonitor, Slot::clientCallsMonitor},
         {&VexoClientServicesSession::presenceMonitor, Slot::presenceMonitor},
-        {&VexoClientServicesSession::callRecordingAccessTokenProvider,
-         Slot::callRecordingAccessTokenProvider},
         {&VexoClientServicesSession::supervisorInboundCampaignsRepository,
          Slot::supervisorInboundCampaignsRepository},
         {&VexoClientServicesSession::supervisorGroupNumbersRepository,
@@ -136,9 +130,9 @@ TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
          Slot::supervisorStatusHistoryRepository},
         {&VexoClientServicesSession::callHistoryV2Repository, Slot::callHistoryV2Repository},
     };
-    // The typed getters (the outbound campaigns, the tasks, the queue waits) hand out only their
-    // own class: their tests show them.
-    constexpr std::size_t typedGetters = 3;
+    // The typed getters (the outbound campaigns, the tasks, the queue waits, the password, favourites,
+    // call history, statistics, recording tokens) hand out only their own class: their tests show them.
+    constexpr std::size_t typedGetters = 8;
     ASSERT_EQ(getters.size() + typedGetters, vexoClientServicesSlotCount);
     std::set<ClosableResource *> distinct;
     for (const auto &[getter, slot] : getters) {
