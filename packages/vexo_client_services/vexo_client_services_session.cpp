@@ -11,11 +11,11 @@
 #include "vexo_client_services/operator/operator_repository_factories.h"
 #include "vexo_client_services/reports/report_repository_factories.h"
 #include "vexo_client_services/supervisor/supervisor_outbound_campaigns_repository_factory.h"
+#include "vexo_client_services/supervisor/supervisor_tasks_repository_factory.h"
 #include "vexo_client_services/supervisor/vexo_api_supervisor_call_limits_repository.h"
 #include "vexo_client_services/supervisor/vexo_api_supervisor_departments_repository.h"
 #include "vexo_client_services/supervisor/vexo_api_supervisor_group_numbers_repository.h"
 #include "vexo_client_services/supervisor/vexo_api_supervisor_inbound_campaigns_repository.h"
-#include "vexo_client_services/supervisor/supervisor_tasks_repository_factory.h"
 #include "vexo_client_services/vexo_client_interceptors.h"
 
 namespace vexo {

@@ -41,14 +41,28 @@
 #include "vexo_api/connect/connect_transport.h"
 #include "vexo_client_contracts/closable_resource.h"
 #include "vexo_client_contracts/close_once.h"
+#include "vexo_client_contracts/directory/directory_repository.h"
+#include "vexo_client_contracts/monitoring/client_calls_monitor.h"
+#include "vexo_client_contracts/monitoring/client_monitor_calls_repository.h"
+#include "vexo_client_contracts/monitoring/presence_monitor.h"
 #include "vexo_client_contracts/monitoring/queue_waits_monitor.h"
-#include "vexo_client_contracts/supervisor/supervisor_outbound_campaigns_repository.h"
-#include "vexo_client_contracts/supervisor/supervisor_tasks_repository.h"
 #include "vexo_client_contracts/operator/call_recording_access_token.h"
 #include "vexo_client_contracts/operator/operator_call_history_repository.h"
 #include "vexo_client_contracts/operator/operator_favorites_repository.h"
+#include "vexo_client_contracts/operator/operator_profile_repository.h"
+#include "vexo_client_contracts/operator/operator_queues_repository.h"
 #include "vexo_client_contracts/operator/operator_statistics_repository.h"
+#include "vexo_client_contracts/operator/operator_status_repository.h"
 #include "vexo_client_contracts/operator/password_repository.h"
+#include "vexo_client_contracts/reports/call_history_v2_repository.h"
+#include "vexo_client_contracts/reports/supervisor_status_history.h"
+#include "vexo_client_contracts/supervisor/supervisor_call_limits_repository.h"
+#include "vexo_client_contracts/supervisor/supervisor_departments_repository.h"
+#include "vexo_client_contracts/supervisor/supervisor_group_numbers_repository.h"
+#include "vexo_client_contracts/supervisor/supervisor_inbound_campaigns_repository.h"
+#include "vexo_client_contracts/supervisor/supervisor_outbound_campaigns_repository.h"
+#include "vexo_client_contracts/supervisor/supervisor_tasks_repository.h"
+#include "vexo_client_services/reports/vexo_api_supervisor_call_history_repository.h"
 #include "vexo_client_services/vexo_access_token.h"
 #include "vexo_client_services/vexo_api_session_options.h"
 #include "vexo_client_services/vexo_client_services_generation_guard.h"
@@ -129,25 +143,25 @@ public:
         return typed;
     }
 
-    // The getters, one per slot. Until their repository classes exist they hand out the resource
-    // as built; each then becomes resourceAs<its class>.
+    // The getters, one per slot, each handing out its slot's resource as the interface it serves
+    // (none when a replaced factory built something else).
     std::shared_ptr<PasswordRepository> passwordRepository() {
         return resourceAs<PasswordRepository>(VexoClientServicesSlot::passwordRepository);
     }
-    std::shared_ptr<ClosableResource> directoryRepository() {
-        return resource(VexoClientServicesSlot::directoryRepository);
+    std::shared_ptr<DirectoryRepository> directoryRepository() {
+        return resourceAs<DirectoryRepository>(VexoClientServicesSlot::directoryRepository);
     }
-    std::shared_ptr<ClosableResource> operatorProfileRepository() {
-        return resource(VexoClientServicesSlot::operatorProfileRepository);
+    std::shared_ptr<OperatorProfileRepository> operatorProfileRepository() {
+        return resourceAs<OperatorProfileRepository>(VexoClientServicesSlot::operatorProfileRepository);
     }
-    std::shared_ptr<ClosableResource> operatorStatusRepository() {
-        return resource(VexoClientServicesSlot::operatorStatusRepository);
+    std::shared_ptr<OperatorStatusRepository> operatorStatusRepository() {
+        return resourceAs<OperatorStatusRepository>(VexoClientServicesSlot::operatorStatusRepository);
     }
     std::shared_ptr<OperatorFavoritesRepository> operatorFavoritesRepository() {
         return resourceAs<OperatorFavoritesRepository>(VexoClientServicesSlot::operatorFavoritesRepository);
     }
-    std::shared_ptr<ClosableResource> operatorQueuesRepository() {
-        return resource(VexoClientServicesSlot::operatorQueuesRepository);
+    std::shared_ptr<OperatorQueuesRepository> operatorQueuesRepository() {
+        return resourceAs<OperatorQueuesRepository>(VexoClientServicesSlot::operatorQueuesRepository);
     }
     std::shared_ptr<OperatorCallHistoryRepository> operatorCallHistoryRepository() {
         return resourceAs<OperatorCallHistoryRepository>(
@@ -156,14 +170,14 @@ public:
     std::shared_ptr<OperatorStatisticsRepository> operatorStatisticsRepository() {
         return resourceAs<OperatorStatisticsRepository>(VexoClientServicesSlot::operatorStatisticsRepository);
     }
-    std::shared_ptr<ClosableResource> monitorCallsRepository() {
-        return resource(VexoClientServicesSlot::monitorCallsRepository);
+    std::shared_ptr<ClientMonitorCallsRepository> monitorCallsRepository() {
+        return resourceAs<ClientMonitorCallsRepository>(VexoClientServicesSlot::monitorCallsRepository);
     }
-    std::shared_ptr<ClosableResource> clientCallsMonitor() {
-        return resource(VexoClientServicesSlot::clientCallsMonitor);
+    std::shared_ptr<ClientCallsMonitor> clientCallsMonitor() {
+        return resourceAs<ClientCallsMonitor>(VexoClientServicesSlot::clientCallsMonitor);
     }
-    std::shared_ptr<ClosableResource> presenceMonitor() {
-        return resource(VexoClientServicesSlot::presenceMonitor);
+    std::shared_ptr<ObservablePresenceMonitor> presenceMonitor() {
+        return resourceAs<ObservablePresenceMonitor>(VexoClientServicesSlot::presenceMonitor);
     }
     std::shared_ptr<QueueWaitsMonitor> queueWaitsMonitor() {
         return resourceAs<QueueWaitsMonitor>(VexoClientServicesSlot::queueWaitsMonitor);
@@ -179,26 +193,32 @@ public:
         return resourceAs<SupervisorOutboundCampaignsRepository>(
             VexoClientServicesSlot::supervisorOutboundCampaignsRepository);
     }
-    std::shared_ptr<ClosableResource> supervisorInboundCampaignsRepository() {
-        return resource(VexoClientServicesSlot::supervisorInboundCampaignsRepository);
+    std::shared_ptr<SupervisorInboundCampaignsRepository> supervisorInboundCampaignsRepository() {
+        return resourceAs<SupervisorInboundCampaignsRepository>(
+            VexoClientServicesSlot::supervisorInboundCampaignsRepository);
     }
-    std::shared_ptr<ClosableResource> supervisorGroupNumbersRepository() {
-        return resource(VexoClientServicesSlot::supervisorGroupNumbersRepository);
+    std::shared_ptr<SupervisorGroupNumbersRepository> supervisorGroupNumbersRepository() {
+        return resourceAs<SupervisorGroupNumbersRepository>(
+            VexoClientServicesSlot::supervisorGroupNumbersRepository);
     }
-    std::shared_ptr<ClosableResource> supervisorDepartmentsRepository() {
-        return resource(VexoClientServicesSlot::supervisorDepartmentsRepository);
+    std::shared_ptr<SupervisorDepartmentsRepository> supervisorDepartmentsRepository() {
+        return resourceAs<SupervisorDepartmentsRepository>(
+            VexoClientServicesSlot::supervisorDepartmentsRepository);
     }
-    std::shared_ptr<ClosableResource> supervisorCallLimitsRepository() {
-        return resource(VexoClientServicesSlot::supervisorCallLimitsRepository);
+    std::shared_ptr<SupervisorCallLimitsRepository> supervisorCallLimitsRepository() {
+        return resourceAs<SupervisorCallLimitsRepository>(
+            VexoClientServicesSlot::supervisorCallLimitsRepository);
     }
-    std::shared_ptr<ClosableResource> supervisorCallHistoryRepository() {
-        return resource(VexoClientServicesSlot::supervisorCallHistoryRepository);
+    std::shared_ptr<VexoApiSupervisorCallHistoryRepository> supervisorCallHistoryRepository() {
+        return resourceAs<VexoApiSupervisorCallHistoryRepository>(
+            VexoClientServicesSlot::supervisorCallHistoryRepository);
     }
-    std::shared_ptr<ClosableResource> supervisorStatusHistoryRepository() {
-        return resource(VexoClientServicesSlot::supervisorStatusHistoryRepository);
+    std::shared_ptr<SupervisorStatusHistoryRepository> supervisorStatusHistoryRepository() {
+        return resourceAs<SupervisorStatusHistoryRepository>(
+            VexoClientServicesSlot::supervisorStatusHistoryRepository);
     }
-    std::shared_ptr<ClosableResource> callHistoryV2Repository() {
-        return resource(VexoClientServicesSlot::callHistoryV2Repository);
+    std::shared_ptr<CallHistoryV2Repository> callHistoryV2Repository() {
+        return resourceAs<CallHistoryV2Repository>(VexoClientServicesSlot::callHistoryV2Repository);
     }
 
     // The resources handed out, in order of creation.

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "platform/async/fake_scheduler.h"
@@ -108,39 +109,54 @@ TEST_F(SessionTest, TheSameGetterAnswersTheSameInstanceAndTheListHoldsItOnce) {
     EXPECT_EQ(journal->events, (std::vector<std::string>{"create profile"}));
 }
 
+// Every getter, with the default factories, hands out its own slot's resource as the interface that
+// resource serves; the objects are compared whole (dynamic_cast<const void *>), whatever the base.
 TEST_F(SessionTest, EachNamedGetterAnswersTheResourceOfItsOwnSlot) {
+    factories = {};
     auto session = opened();
-    using Getter = std::shared_ptr<ClosableResource> (VexoClientServicesSession::*)();
-    const std::vector<std::pair<Getter, Slot>> getters{
-        {&VexoClientServicesSession::directoryRepository, Slot::directoryRepository},
-        {&VexoClientServicesSession::operatorProfileRepository, Slot::operatorProfileRepository},
-        {&VexoClientServicesSession::operatorStatusRepository, Slot::operatorStatusRepository},
-        {&VexoClientServicesSession::operatorQueuesRepository, Slot::operatorQueuesRepository},
-        {&VexoClientServicesSession::monitorCallsRepository, Slot::monitorCallsRepository},
-        {&VexoClientServicesSession::clientCallsMonitor, Slot::clientCallsMonitor},
-        {&VexoClientServicesSession::presenceMonitor, Slot::presenceMonitor},
-        {&VexoClientServicesSession::supervisorInboundCampaignsRepository,
-         Slot::supervisorInboundCampaignsRepository},
-        {&VexoClientServicesSession::supervisorGroupNumbersRepository,
-         Slot::supervisorGroupNumbersRepository},
-        {&VexoClientServicesSession::supervisorDepartmentsRepository, Slot::supervisorDepartmentsRepository},
-        {&VexoClientServicesSession::supervisorCallLimitsRepository, Slot::supervisorCallLimitsRepository},
-        {&VexoClientServicesSession::supervisorCallHistoryRepository, Slot::supervisorCallHistoryRepository},
-        {&VexoClientServicesSession::supervisorStatusHistoryRepository,
-         Slot::supervisorStatusHistoryRepository},
-        {&VexoClientServicesSession::callHistoryV2Repository, Slot::callHistoryV2Repository},
-    };
-    // The typed getters (the outbound campaigns, the tasks, the queue waits, the password, favourites,
-    // call history, statistics, recording tokens) hand out only their own class: their tests show them.
-    constexpr std::size_t typedGetters = 8;
-    ASSERT_EQ(getters.size() + typedGetters, vexoClientServicesSlotCount);
-    std::set<ClosableResource *> distinct;
-    for (const auto &[getter, slot] : getters) {
-        const auto named = ((*session).*getter)();
-        EXPECT_EQ(named, session->resource(slot)) << static_cast<int>(slot);
-        distinct.insert(named.get());
+    using Getter = std::function<const void *(VexoClientServicesSession &)>;
+    const auto whole = [](const auto &pointer) { return dynamic_cast<const void *>(pointer.get()); };
+#define VEXO_GETTER(name)                                                         \
+    {                                                                             \
+        [&](VexoClientServicesSession &s) { return whole(s.name()); }, Slot::name \
     }
-    EXPECT_EQ(distinct.size(), vexoClientServicesSlotCount - typedGetters);
+    const std::vector<std::pair<Getter, Slot>> getters{
+        VEXO_GETTER(passwordRepository),
+        VEXO_GETTER(directoryRepository),
+        VEXO_GETTER(operatorProfileRepository),
+        VEXO_GETTER(operatorStatusRepository),
+        VEXO_GETTER(operatorFavoritesRepository),
+        VEXO_GETTER(operatorQueuesRepository),
+        VEXO_GETTER(operatorCallHistoryRepository),
+        VEXO_GETTER(operatorStatisticsRepository),
+        VEXO_GETTER(monitorCallsRepository),
+        VEXO_GETTER(clientCallsMonitor),
+        VEXO_GETTER(presenceMonitor),
+        VEXO_GETTER(queueWaitsMonitor),
+        VEXO_GETTER(callRecordingAccessTokenProvider),
+        VEXO_GETTER(supervisorTasksRepository),
+        VEXO_GETTER(supervisorOutboundCampaignsRepository),
+        VEXO_GETTER(supervisorInboundCampaignsRepository),
+        VEXO_GETTER(supervisorGroupNumbersRepository),
+        VEXO_GETTER(supervisorDepartmentsRepository),
+        VEXO_GETTER(supervisorCallLimitsRepository),
+        VEXO_GETTER(supervisorCallHistoryRepository),
+        VEXO_GETTER(supervisorStatusHistoryRepository),
+        VEXO_GETTER(callHistoryV2Repository),
+    };
+#undef VEXO_GETTER
+    ASSERT_EQ(getters.size(), vexoClientServicesSlotCount);
+    std::set<const void *> distinct;
+    for (const auto &[getter, slot] : getters) {
+        const void *named = getter(*session);
+        EXPECT_NE(named, nullptr) << static_cast<int>(slot);
+        EXPECT_EQ(named, whole(session->resource(slot))) << static_cast<int>(slot);
+        distinct.insert(named);
+    }
+    EXPECT_EQ(distinct.size(), vexoClientServicesSlotCount);
+    auto closed = session->close();
+    scheduler.flushMicrotasks();
+    EXPECT_THAT(closed, Completes());
 }
 
 TEST_F(SessionTest, ResourcesCloseInReverseOrderOfCreationOnceAndCloseTwiceIsOneCompletion) {

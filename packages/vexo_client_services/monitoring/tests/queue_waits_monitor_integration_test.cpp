@@ -43,7 +43,8 @@ TEST_F(QueueWaitsMonitorIntegration, TheRequestCarriesTheCanonicalIdsAndCountsAr
     lease->updateSelection(QueueWaitsSelection({QStringLiteral("q2"), QStringLiteral(" Q1 ")})).ignore();
     // Two messages: the second may arrive a turn after the first.
     ASSERT_TRUE(bench.runUntil([&] {
-        return lease->waitingCount(QStringLiteral("q1")) == 3 && lease->waitingCount(QStringLiteral("Q2")) == 1;
+        return lease->waitingCount(QStringLiteral("q1")) == 3 &&
+               lease->waitingCount(QStringLiteral("Q2")) == 1;
     }));
     EXPECT_TRUE(lease->snapshot().live());
     const Json logged = bench.requests(watchQueueWaits);
