@@ -29,11 +29,19 @@ VexoCallingViewState VexoCallingViewStateModel::rebuild(const CallingSnapshot &s
                                         .timing = timing,
                                         .selection = selection_,
                                         .microphoneMuted = muted_});
+    liveCalls_.clear();
+    for (const auto &call : snapshot_.calls()) {
+        if (call.isLive()) liveCalls_.insert(call.callId());
+    }
+    std::erase_if(rawLevels_, [this](const auto &entry) { return !liveCalls_.contains(entry.first); });
+    microphoneCall_ = microphoneCallId(snapshot_, selection_);
     updateMicrophoneLevel();
     return state;
 }
 
 void VexoCallingViewStateModel::onMicrophoneLevel(const CallId &callId, double level) {
+    // A level of a call that has ended (or is not known yet) would be dropped at once.
+    if (!liveCalls_.contains(callId)) return;
     rawLevels_.insert_or_assign(callId, level);
     updateMicrophoneLevel();
 }
@@ -41,17 +49,14 @@ void VexoCallingViewStateModel::onMicrophoneLevel(const CallId &callId, double l
 bool VexoCallingViewStateModel::selectCall(const CallId &callId) {
     if (selection_ == callId) return false;
     selection_ = callId;
+    microphoneCall_ = microphoneCallId(snapshot_, selection_);
     return true;
 }
 
 void VexoCallingViewStateModel::updateMicrophoneLevel() {
-    std::erase_if(rawLevels_, [this](const auto &entry) {
-        const auto *call = snapshot_.calls().find(entry.first);
-        return !call || !call->isLive();
-    });
     double next = 0.0;
-    if (const auto callId = microphoneCallId(snapshot_, selection_)) {
-        const auto raw = rawLevels_.find(*callId);
+    if (microphoneCall_) {
+        const auto raw = rawLevels_.find(*microphoneCall_);
         next = microphoneMeterLevel(raw == rawLevels_.end() ? 0.0 : raw->second);
     }
     if (!(std::abs(next - level_) > levelChangeThreshold)) return;

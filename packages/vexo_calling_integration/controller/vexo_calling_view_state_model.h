@@ -12,6 +12,7 @@
 //     if (model.selectCall(callId)) refresh();
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/async/stream.h"
 #include "vexo_calling_integration/controller/vexo_calling_view_state_builder.h"
@@ -45,6 +46,9 @@ private:
     CallingSnapshot snapshot_;
     std::optional<CallId> selection_;
     bool muted_ = false;
+    // Level events come far more often than snapshots: what they need is worked out once per change.
+    std::unordered_set<CallId> liveCalls_;
+    std::optional<CallId> microphoneCall_;
     std::unordered_map<CallId, double> rawLevels_;
     double level_ = 0.0;
     async::StreamController<double> levels_{async::Delivery::synchronous};
