@@ -54,6 +54,20 @@ TEST_F(VexoCallingViewStateModelTest, TheMutedFlagIsKeptWhenNoCallHasALiveMicrop
     EXPECT_FALSE(rebuild(calling({call("b", CallState::ringing)})).actions.microphoneMuted);
 }
 
+TEST_F(VexoCallingViewStateModelTest, TheMutedFlagIsMirroredBeforeTheSelectionMovesOn) {
+    // The snapshot lists calls in the order they appeared, which is not the order of creation.
+    const auto gone = call("gone", CallState::active, testing::at(9, 0, 0));
+    const auto newer = call("newer", CallState::held, testing::at(10, 0, 5)).copyWith({.muted = true});
+    const auto older = call("older", CallState::held, testing::at(10, 0, 0));
+    rebuild(calling({gone, newer, older}));
+    EXPECT_EQ(model.selectedCallId(), CallId("gone"));
+    const auto state = rebuild(calling({gone.copyWith({.state = CallState::terminated}), newer, older}));
+    EXPECT_EQ(state.selectedCallId, CallId("older"));
+    EXPECT_TRUE(state.actions.microphoneMuted);  // from the first call with a live microphone
+    EXPECT_FALSE(rebuild(calling({gone.copyWith({.state = CallState::terminated}), newer, older}))
+                     .actions.microphoneMuted);  // from the selected call, now that it is selected
+}
+
 TEST_F(VexoCallingViewStateModelTest, TheMeterShowsTheSelectedCallsLevelOnASixtyDecibelScale) {
     std::vector<double> told;
     auto subscription = model.microphoneLevels().listen([&](const double &level) { told.push_back(level); });
