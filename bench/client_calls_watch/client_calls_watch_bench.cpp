@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "bench/support/flood_meter.h"
 #include "vexo_api/connect/connect_services.h"
 #include "vexo_client_services/monitoring/vexo_api_client_calls_gateway.h"
 #include "vexo_client_services/monitoring/vexo_managed_client_calls_monitor.h"
@@ -27,8 +28,8 @@ namespace {
 using namespace vexo;
 using namespace std::chrono_literals;
 using Json = vexo::testing::ApiTestBench::Json;
+using namespace vexo::flood;
 
-constexpr double perSecond = 1000;
 constexpr int users = 10000;
 const QString watchCalls = QStringLiteral("/vexo.v1alpha6.MonitorService/WatchCalls");
 
@@ -41,96 +42,7 @@ QString userId(int i) {
     return QStringLiteral("user-%1").arg(i);
 }
 
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double statusMib(const char *field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (!line.startsWith(field)) continue;
-        return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-void resetPeakRss() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
-// What the client saw of one flood, event by event.
-class FloodMeter {
-public:
-    explicit FloodMeter(int expected) : expected_(expected) { arrivals_.reserve(std::size_t(expected)); }
-
-    void arrived() {
-        if (arrivals_.empty()) {
-            clock_.start();
-            cpuAtFirst_ = processCpuSeconds();
-        }
-        arrivals_.push_back(clock_.nsecsElapsed());
-        if (int(arrivals_.size()) == expected_ / 2) rssHalf_ = statusMib("VmRSS:");
-        if (done()) cpuAtLast_ = processCpuSeconds();
-    }
-    bool done() const { return int(arrivals_.size()) >= expected_; }
-
-    void report(benchmark::State &state) const {
-        if (!done()) {
-            state.SkipWithError("the flood did not arrive whole");
-            return;
-        }
-        const double seconds = static_cast<double>(arrivals_.back()) / 1e9;
-        state.SetIterationTime(seconds);
-        // The first event is the start: the cost and the rate are over the ones after it.
-        const double after = double(expected_ - 1);
-        state.counters["cpu_us_per_event"] = (cpuAtLast_ - cpuAtFirst_) * 1e6 / after;
-        state.counters["events_per_s"] = seconds > 0 ? after / seconds : 0;
-        state.counters["sent_per_s"] = perSecond;
-        state.counters["lag_first_tenth_ms"] = mostLag(0, expected_ / 10);
-        state.counters["lag_last_tenth_ms"] = mostLag(expected_ - expected_ / 10, expected_);
-        state.counters["rss_half_mib"] = rssHalf_;
-        state.counters["rss_end_mib"] = statusMib("VmRSS:");
-        state.counters["rss_peak_mib"] = statusMib("VmHWM:");
-        state.counters["events"] = expected_;
-    }
-
-private:
-    double lagOf(int k) const {
-        return static_cast<double>(arrivals_[std::size_t(k)]) / 1e6 - k * 1000.0 / perSecond;
-    }
-    double mostLag(int from, int to) const {
-        double soonest = 0;
-        for (int k = 0; k < expected_; ++k) soonest = std::min(soonest, lagOf(k));
-        double most = 0;
-        for (int k = from; k < to; ++k) most = std::max(most, lagOf(k) - soonest);
-        return most;
-    }
-
-    int expected_;
-    std::vector<qint64> arrivals_;
-    QElapsedTimer clock_;
-    double cpuAtFirst_ = 0;
-    double cpuAtLast_ = 0;
-    double rssHalf_ = 0;
-};
-
 vexo::testing::ApiTestBench *bench = nullptr;
-
-// Sleeps in the event loop between events, so that waiting costs the client no CPU.
-bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound) {
-    QElapsedTimer clock;
-    clock.start();
-    QTimer wake;
-    wake.start(100);
-    while (!condition() && clock.elapsed() < bound.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return condition();
-}
 
 void setFlood(int events) {
     const Json call = {{"callId", "call-{i}"},      {"phone", "+7900{i}"},
@@ -158,7 +70,7 @@ void BM_FloorStubDecodingOnly(benchmark::State &state) {
         for (int i = 0; i < users; ++i) request.add_user_ids(userId(i).toStdString());
         async::CancellationSignal cancel;
         resetPeakRss();
-        FloodMeter meter(events);
+        FloodMeter meter(events, "event");
         std::size_t seen = 0;
         auto stream = api::MonitorServiceClient(bench->transport())
                           .watchCalls(request, {.signal = cancel})
@@ -188,7 +100,7 @@ void BM_LeaseWithOneEventsListener(benchmark::State &state) {
                                               bench->scheduler());
         auto lease = monitor.openLease();
         resetPeakRss();
-        FloodMeter meter(events);
+        FloodMeter meter(events, "event");
         int inbound = 0;
         auto listener = lease->events().listen([&](const ClientCallsMonitorEvent &event) {
             if (const auto *active = std::get_if<ClientCallsMonitorActiveCallEvent>(&event)) {

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <map>
 
+#include "bench/support/flood_meter.h"
 #include "vexo_api/connect/connect_services.h"
 #include "vexo_client_services/monitoring/vexo_api_presence_gateway.h"
 #include "vexo_client_services/monitoring/vexo_managed_presence_monitor.h"
@@ -31,8 +32,8 @@ namespace {
 using namespace vexo;
 using namespace std::chrono_literals;
 using Json = vexo::testing::ApiTestBench::Json;
+using namespace vexo::flood;
 
-constexpr double perSecond = 1000;
 const QString watchPresences = QStringLiteral("/vexo.v1alpha6.MonitorService/WatchPresences");
 
 int floodSize() {
@@ -44,104 +45,7 @@ QString userId(int i) {
     return QStringLiteral("user-%1").arg(i);
 }
 
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double statusMib(const char *field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (!line.startsWith(field)) continue;
-        return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-double rssMib() {
-    return statusMib("VmRSS:");
-}
-double peakRssMib() {
-    return statusMib("VmHWM:");
-}
-// From here on the peak is the case's own.
-void resetPeakRss() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
-// What the client saw of one flood, update by update.
-class FloodMeter {
-public:
-    explicit FloodMeter(int expected) : expected_(expected) { arrivals_.reserve(std::size_t(expected)); }
-
-    void arrived() {
-        if (arrivals_.empty()) {
-            clock_.start();
-            cpuAtFirst_ = processCpuSeconds();
-        }
-        arrivals_.push_back(clock_.nsecsElapsed());
-        if (int(arrivals_.size()) == expected_ / 2) rssHalf_ = rssMib();
-        if (done()) cpuAtLast_ = processCpuSeconds();
-    }
-    bool done() const { return int(arrivals_.size()) >= expected_; }
-
-    void report(benchmark::State &state) const {
-        if (!done()) {
-            state.SkipWithError("the flood did not arrive whole");
-            return;
-        }
-        const double seconds = static_cast<double>(arrivals_.back()) / 1e9;
-        state.SetIterationTime(seconds);
-        // The first update is the start: the cost and the rate are over the ones after it.
-        const double after = double(expected_ - 1);
-        state.counters["cpu_us_per_update"] = (cpuAtLast_ - cpuAtFirst_) * 1e6 / after;
-        state.counters["applied_per_s"] = seconds > 0 ? after / seconds : 0;
-        state.counters["sent_per_s"] = perSecond;
-        state.counters["lag_first_tenth_ms"] = mostLag(0, expected_ / 10);
-        state.counters["lag_last_tenth_ms"] = mostLag(expected_ - expected_ / 10, expected_);
-        state.counters["rss_half_mib"] = rssHalf_;
-        state.counters["rss_end_mib"] = rssMib();
-        state.counters["rss_peak_mib"] = peakRssMib();
-        state.counters["updates"] = expected_;
-    }
-
-private:
-    // Behind the due time, counted from the update that came soonest after its own.
-    double lagOf(int k) const {
-        return static_cast<double>(arrivals_[std::size_t(k)]) / 1e6 - k * 1000.0 / perSecond;
-    }
-    double mostLag(int from, int to) const {
-        double soonest = 0;
-        for (int k = 0; k < expected_; ++k) soonest = std::min(soonest, lagOf(k));
-        double most = 0;
-        for (int k = from; k < to; ++k) most = std::max(most, lagOf(k) - soonest);
-        return most;
-    }
-
-    int expected_;
-    std::vector<qint64> arrivals_;
-    QElapsedTimer clock_;
-    double cpuAtFirst_ = 0;
-    double cpuAtLast_ = 0;
-    double rssHalf_ = 0;
-};
-
 vexo::testing::ApiTestBench *bench = nullptr;
-
-// Sleeps in the event loop between events (ApiTestBench::runUntil polls, which would count as
-// the client's CPU); a coarse timer wakes it to look at the condition and the bound.
-bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound) {
-    QElapsedTimer clock;
-    clock.start();
-    QTimer wake;
-    wake.start(100);
-    while (!condition() && clock.elapsed() < bound.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return condition();
-}
 
 // One stream step: the whole flood over `users` users, each update another user's.
 void setFlood(int users, int updates) {
@@ -168,7 +72,7 @@ void BM_FloorStubDecodingOnly(benchmark::State &state) {
         for (int i = 0; i < users; ++i) request.add_user_ids(userId(i).toStdString());
         async::CancellationSignal cancel;
         resetPeakRss();
-        FloodMeter meter(updates);
+        FloodMeter meter(updates, "update");
         std::size_t seen = 0;
         auto stream = api::MonitorServiceClient(bench->transport())
                           .watchPresences(request, {.signal = cancel})
@@ -199,7 +103,7 @@ void BM_LeaseReadingEachChangedEntry(benchmark::State &state) {
                                            bench->scheduler());
         auto lease = monitor.openLease();
         resetPeakRss();
-        FloodMeter meter(updates);
+        FloodMeter meter(updates, "update");
         int available = 0;
         auto snapshots = lease->snapshots().listen([&](const PresenceSnapshot &snapshot) {
             if (!snapshot.changedUserId()) return;
