@@ -29,15 +29,19 @@ constexpr int kDaysPerWeek = 7;
 
 const std::array<QString, 12> &monthNames() {
     static const std::array<QString, 12> names = {
-        QStringLiteral("январь"),   QStringLiteral("февраль"), QStringLiteral("март"),
-        QStringLiteral("апрель"),   QStringLiteral("май"),     QStringLiteral("июнь"),
-        QStringLiteral("июль"),     QStringLiteral("август"),  QStringLiteral("сентябрь"),
-        QStringLiteral("октябрь"),  QStringLiteral("ноябрь"),  QStringLiteral("декабрь")};
+        QStringLiteral("январь"),  QStringLiteral("февраль"), QStringLiteral("март"),
+        QStringLiteral("апрель"),  QStringLiteral("май"),     QStringLiteral("июнь"),
+        QStringLiteral("июль"),    QStringLiteral("август"),  QStringLiteral("сентябрь"),
+        QStringLiteral("октябрь"), QStringLiteral("ноябрь"),  QStringLiteral("декабрь")};
     return names;
 }
 
-QDate mondayOnOrBefore(const QDate &day) { return day.addDays(1 - day.dayOfWeek()); }
-QDate firstOfMonth(const QDate &day) { return QDate(day.year(), day.month(), 1); }
+QDate mondayOnOrBefore(const QDate &day) {
+    return day.addDays(1 - day.dayOfWeek());
+}
+QDate firstOfMonth(const QDate &day) {
+    return QDate(day.year(), day.month(), 1);
+}
 int weeksBetween(const QDate &from, const QDate &to) {
     return static_cast<int>(std::floor(static_cast<double>(from.daysTo(to)) / kDaysPerWeek));
 }
@@ -63,7 +67,9 @@ QColor withAlpha(QColor color, int alpha) {
 
 }  // namespace
 
-QString vexoDateText(const QDate &date) { return date.toString(QStringLiteral("dd.MM.yyyy")); }
+QString vexoDateText(const QDate &date) {
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
 
 QString vexoMonthTitle(const QDate &date) {
     return monthNames()[static_cast<std::size_t>(date.month() - 1)] + QLatin1Char(' ') +
@@ -172,7 +178,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override {
         event->accept();
-        if (event->button() != Qt::LeftButton || !selectable_ || !rect().contains(event->position().toPoint()))
+        if (event->button() != Qt::LeftButton || !selectable_ ||
+            !rect().contains(event->position().toPoint()))
             return;
         invokeCallback(calendar_->props_.onSelect, day_);
     }
@@ -330,7 +337,9 @@ CompactDateRangeCalendar::CompactDateRangeCalendar(Props props, QWidget *parent)
 
 CompactDateRangeCalendar::~CompactDateRangeCalendar() = default;
 
-QWidget *CompactDateRangeCalendar::grid() const { return grid_; }
+QWidget *CompactDateRangeCalendar::grid() const {
+    return grid_;
+}
 
 void CompactDateRangeCalendar::setProps(Props props) {
     props_ = std::move(props);
@@ -362,7 +371,9 @@ void CompactDateRangeCalendar::applyTheme() {
     update();
 }
 
-QString CompactDateRangeCalendar::title() const { return vexoMonthTitle(month_); }
+QString CompactDateRangeCalendar::title() const {
+    return vexoMonthTitle(month_);
+}
 
 bool CompactDateRangeCalendar::nextEnabled() const {
     return !props_.lastDate || month_ < firstOfMonth(*props_.lastDate);
@@ -378,7 +389,8 @@ double CompactDateRangeCalendar::maxOffset() const {
 
 double CompactDateRangeCalendar::offsetOfMonth(const QDate &month) const {
     const int row = weeksBetween(firstRowDate_, mondayOnOrBefore(firstOfMonth(month)));
-    const int clamped = rowCount_ <= style_.visibleRows ? 0 : std::clamp(row, 0, rowCount_ - style_.visibleRows);
+    const int clamped =
+        rowCount_ <= style_.visibleRows ? 0 : std::clamp(row, 0, rowCount_ - style_.visibleRows);
     return static_cast<double>(clamped) * style_.rowHeight;
 }
 
@@ -399,13 +411,13 @@ void CompactDateRangeCalendar::animateTo(double offset) {
     }
     animation_ = std::make_unique<VexoAnimation>(
         async::Scheduler::current(), std::chrono::milliseconds(style_.monthJumpMs), VexoCurve::easeInOut,
-        [this] {
-            jumpTo(animationFrom_ + (animationTo_ - animationFrom_) * animation_->value());
-        });
+        [this] { jumpTo(animationFrom_ + (animationTo_ - animationFrom_) * animation_->value()); });
     animation_->start();
 }
 
-void CompactDateRangeCalendar::previousMonth() { animateTo(offsetOfMonth(month_.addMonths(-1))); }
+void CompactDateRangeCalendar::previousMonth() {
+    animateTo(offsetOfMonth(month_.addMonths(-1)));
+}
 
 void CompactDateRangeCalendar::nextMonth() {
     if (!nextEnabled()) return;
@@ -430,7 +442,8 @@ void CompactDateRangeCalendar::refreshHeader() {
 void CompactDateRangeCalendar::layoutRows() {
     const int rowHeight = style_.rowHeight;
     const int first = static_cast<int>(std::floor(offset_ / rowHeight));
-    const int last = std::min(rowCount_ - 1, static_cast<int>(std::ceil((offset_ + grid_->height()) / rowHeight)) - 1);
+    const int last =
+        std::min(rowCount_ - 1, static_cast<int>(std::ceil((offset_ + grid_->height()) / rowHeight)) - 1);
     for (auto it = rows_.begin(); it != rows_.end();) {
         if (it->first < first || it->first > last) {
             delete it->second;
@@ -446,12 +459,14 @@ void CompactDateRangeCalendar::layoutRows() {
             ++rowsBuilt_;
             row->show();
         }
-        row->setGeometry(0, static_cast<int>(std::lround(index * rowHeight - offset_)), grid_->width(), rowHeight);
+        row->setGeometry(0, static_cast<int>(std::lround(index * rowHeight - offset_)), grid_->width(),
+                         rowHeight);
     }
 }
 
 QSize CompactDateRangeCalendar::sizeHint() const {
-    return {style_.calendarWidth, style_.headerHeight + style_.weekdayHeight + style_.rowHeight * style_.visibleRows};
+    return {style_.calendarWidth,
+            style_.headerHeight + style_.weekdayHeight + style_.rowHeight * style_.visibleRows};
 }
 
 DateRangeFlyout::DateRangeFlyout(Props props, QWidget *parent) : QWidget(parent), props_(std::move(props)) {
@@ -463,10 +478,11 @@ DateRangeFlyout::DateRangeFlyout(Props props, QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    calendar_ = new CompactDateRangeCalendar(
-        {.start = start_, .end = end_, .lastDate = props_.lastDate,
-         .onSelect = [this](const QDate &day) { selectDate(day); }},
-        this);
+    calendar_ = new CompactDateRangeCalendar({.start = start_,
+                                              .end = end_,
+                                              .lastDate = props_.lastDate,
+                                              .onSelect = [this](const QDate &day) { selectDate(day); }},
+                                             this);
     column->addWidget(calendar_, 0, Qt::AlignHCenter);
     column->addSpacing(style_.gap);
     summary_ = new QLabel(this);
@@ -488,8 +504,9 @@ DateRangeFlyout::DateRangeFlyout(Props props, QWidget *parent) : QWidget(parent)
                              .onPressed =
                                  [this] {
                                      if (!start_ || !end_) return;
-                                     invokeCallback(props_.onApply,
-                                                    ClientDateRangeFilterValue(toDateTime(start_), toDateTime(end_)));
+                                     invokeCallback(
+                                         props_.onApply,
+                                         ClientDateRangeFilterValue(toDateTime(start_), toDateTime(end_)));
                                  },
                              .variant = VexoButtonVariant::primary,
                              .expand = true,
@@ -509,7 +526,8 @@ bool DateRangeFlyout::event(QEvent *event) {
 
 void DateRangeFlyout::applyTheme() {
     const VexoThemeData &theme = theme_.data();
-    const VexoTextStyle text = theme.toolkitTheme().typography().body.withColor(theme.colorScheme().textMuted);
+    const VexoTextStyle text =
+        theme.toolkitTheme().typography().body.withColor(theme.colorScheme().textMuted);
     summary_->setFont(text.font());
     QPalette palette = summary_->palette();
     palette.setColor(QPalette::WindowText, text.color);
@@ -576,13 +594,12 @@ void VexoDateRangePickerField::open() {
     flyoutController_.open(
         picker_->button(),
         [this]() -> QWidget * {
-            auto *content = new DateRangeFlyout({.value = props_.value,
-                                                 .lastDate = toDate(props_.lastDate),
-                                                 .onCancel = [this] { flyoutController_.dismiss(); },
-                                                 .onApply =
-                                                     [this](const ClientDateRangeFilterValue &value) {
-                                                         flyoutController_.close(value);
-                                                     }});
+            auto *content = new DateRangeFlyout(
+                {.value = props_.value,
+                 .lastDate = toDate(props_.lastDate),
+                 .onCancel = [this] { flyoutController_.dismiss(); },
+                 .onApply =
+                     [this](const ClientDateRangeFilterValue &value) { flyoutController_.close(value); }});
             flyout_ = content;
             return new VexoFlyoutPanel({.title = QStringLiteral("Выберите дату или период"),
                                         .content = content,
@@ -592,9 +609,15 @@ void VexoDateRangePickerField::open() {
         [this](const ClientDateRangeFilterValue &value) { invokeCallback(props_.onChanged, value); });
 }
 
-QSize VexoDateRangePickerField::sizeHint() const { return picker_->sizeHint(); }
-QSize VexoDateRangePickerField::minimumSizeHint() const { return picker_->minimumSizeHint(); }
+QSize VexoDateRangePickerField::sizeHint() const {
+    return picker_->sizeHint();
+}
+QSize VexoDateRangePickerField::minimumSizeHint() const {
+    return picker_->minimumSizeHint();
+}
 
-void VexoDateRangePickerField::resizeEvent(QResizeEvent *) { picker_->setGeometry(rect()); }
+void VexoDateRangePickerField::resizeEvent(QResizeEvent *) {
+    picker_->setGeometry(rect());
+}
 
 }  // namespace vexo

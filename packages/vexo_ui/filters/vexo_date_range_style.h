@@ -13,15 +13,15 @@ struct VexoDateRangeStyle {
     int rowHeight = 36;
     int visibleRows = 6;
     int chevronSize = 10;
-    int circle = 32;      // the selection circle
-    int todayRing = 28;   // the ring around today
-    int bandInset = 2;    // the band's distance from the cell's top and bottom
+    int circle = 32;     // the selection circle
+    int todayRing = 28;  // the ring around today
+    int bandInset = 2;   // the band's distance from the cell's top and bottom
     int dayPixelSize = 12;
     int bandAlpha = 44;
     int selectionAlpha = 74;
     int disabledAlpha = 90;
-    int gap = 4;          // above the calendar and above the summary
-    int actionsGap = 8;   // above the buttons, and between them
+    int gap = 4;         // above the calendar and above the summary
+    int actionsGap = 8;  // above the buttons, and between them
     int monthJumpMs = 167;
 };
 

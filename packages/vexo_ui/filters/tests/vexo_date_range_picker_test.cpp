@@ -19,7 +19,9 @@ using namespace std::chrono_literals;
 const QDate kFirstRow(1924, 12, 29);
 constexpr int kRow = 36;
 
-DateTime day(int year, int month, int dayOfMonth) { return DateTime::local(year, month, dayOfMonth); }
+DateTime day(int year, int month, int dayOfMonth) {
+    return DateTime::local(year, month, dayOfMonth);
+}
 
 QString dayKey(const char *prefix, int year, int month, int dayOfMonth) {
     return QStringLiteral("%1%2-%3-%4").arg(QLatin1String(prefix)).arg(year).arg(month).arg(dayOfMonth);
@@ -104,10 +106,19 @@ TEST(DateRangePickerTest, ClicksMakeOrderedPeriods) {
         {"third starts over", std::nullopt, {5, 12, 20}, 20, 20, "20.03.2025 — 20.03.2025", true},
         {"the start again", std::nullopt, {5, 5}, 5, 5, "05.03.2025 — 05.03.2025", true},
         {"a value's first click starts over",
-         ClientDateRangeFilterValue(day(2025, 3, 1), day(2025, 3, 3)), {10}, 10, 10, "10.03.2025 — 10.03.2025",
+         ClientDateRangeFilterValue(day(2025, 3, 1), day(2025, 3, 3)),
+         {10},
+         10,
+         10,
+         "10.03.2025 — 10.03.2025",
          true},
-        {"only a start, no click", ClientDateRangeFilterValue(day(2025, 3, 5)), {}, 5, std::nullopt,
-         "05.03.2025 — Не выбрано", false},
+        {"only a start, no click",
+         ClientDateRangeFilterValue(day(2025, 3, 5)),
+         {},
+         5,
+         std::nullopt,
+         "05.03.2025 — Не выбрано",
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +184,8 @@ TEST(DateRangePickerTest, AOneDayPeriodIsACircleWithoutABandAndReadsAsTheDateAlo
     EXPECT_EQ(stage.find(QStringLiteral("vexo-date-range-band-2025-3-5")), nullptr);
     // No band pixel beside the circle: the cell's edge is as bare as an unselected day's.
     const auto edge = [&stage](const QImage &image, int dayOfMonth) {
-        return testing::pixelAt(image, stage.cell(2025, 3, dayOfMonth)->mapTo(stage.calendar(), QPoint(1, kRow / 2)))
+        return testing::pixelAt(image,
+                                stage.cell(2025, 3, dayOfMonth)->mapTo(stage.calendar(), QPoint(1, kRow / 2)))
             .rgb();
     };
     const QImage image = testing::renderWidget(stage.calendar());
@@ -184,7 +196,7 @@ TEST(DateRangePickerTest, AOneDayPeriodIsACircleWithoutABandAndReadsAsTheDateAlo
     const QImage ranged = testing::renderWidget(stage.calendar());
     EXPECT_NE(edge(ranged, 6), surface);
     EXPECT_NE(edge(ranged, 7), surface);  // the band reaches the end circle's left edge
-    stage.click(2025, 3, 5);  // a third click: one day again
+    stage.click(2025, 3, 5);              // a third click: one day again
     stage.press("vexo-date-range-apply");
     ASSERT_EQ(stage.changes.size(), 1u);
     EXPECT_EQ(stage.changes[0], ClientDateRangeFilterValue(day(2025, 3, 5), day(2025, 3, 5)));
@@ -238,8 +250,8 @@ TEST(DateRangePickerTest, TheTitleFollowsTheThirdRowsThursday) {
 
     // The wheel moves by whole rows.
     const double before = calendar->offset();
-    QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(calendar->grid(), &wheel);
     EXPECT_EQ(calendar->offset(), before + kRow);
 }
