@@ -273,8 +273,12 @@ private:
 CompactDateRangeCalendar::CompactDateRangeCalendar(Props props, QWidget *parent)
     : QWidget(parent), props_(std::move(props)) {
     setObjectName(QStringLiteral("vexo-date-range-calendar"));
-    const DateTime now = async::Scheduler::current().now().toLocal();
-    now_ = QDate(now.year(), now.month(), now.day());
+    if (props_.today) {
+        now_ = *props_.today;
+    } else {
+        const DateTime now = async::Scheduler::current().now().toLocal();
+        now_ = QDate(now.year(), now.month(), now.day());
+    }
     firstRowDate_ = mondayOnOrBefore(QDate(now_.year() - 100, 1, 1));
     const QDate last = props_.lastDate.value_or(QDate(now_.year() + 100, 12, 31));
     const QDate lastMonday = mondayOnOrBefore(firstOfMonth(last));
@@ -328,7 +332,8 @@ CompactDateRangeCalendar::CompactDateRangeCalendar(Props props, QWidget *parent)
     grid_->setFixedHeight(style_.rowHeight * style_.visibleRows);
     column->addWidget(grid_);
 
-    setFixedWidth(style_.calendarWidth);
+    // 304 px asked for; the panel's border leaves a little less, and the columns share what there is.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     applyTheme();
     offset_ = std::clamp(offsetOfMonth(month_), 0.0, maxOffset());
     refreshHeader();
@@ -464,6 +469,10 @@ void CompactDateRangeCalendar::layoutRows() {
     }
 }
 
+QSize CompactDateRangeCalendar::minimumSizeHint() const {
+    return {style_.circle * kDaysPerWeek, sizeHint().height()};
+}
+
 QSize CompactDateRangeCalendar::sizeHint() const {
     return {style_.calendarWidth,
             style_.headerHeight + style_.weekdayHeight + style_.rowHeight * style_.visibleRows};
@@ -481,9 +490,10 @@ DateRangeFlyout::DateRangeFlyout(Props props, QWidget *parent) : QWidget(parent)
     calendar_ = new CompactDateRangeCalendar({.start = start_,
                                               .end = end_,
                                               .lastDate = props_.lastDate,
-                                              .onSelect = [this](const QDate &day) { selectDate(day); }},
+                                              .onSelect = [this](const QDate &day) { selectDate(day); },
+                                              .today = props_.today},
                                              this);
-    column->addWidget(calendar_, 0, Qt::AlignHCenter);
+    column->addWidget(calendar_);
     column->addSpacing(style_.gap);
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("vexo-date-range-summary"));

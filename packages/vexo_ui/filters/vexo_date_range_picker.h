@@ -55,6 +55,7 @@ public:
         std::optional<QDate> end = {};
         std::optional<QDate> lastDate = {};
         std::function<void(const QDate &)> onSelect = {};
+        std::optional<QDate> today = {};  // none: the current scheduler's now, in local time
     };
 
     explicit CompactDateRangeCalendar(Props props, QWidget *parent = nullptr);
@@ -85,6 +86,7 @@ public:
     QWidget *grid() const;
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     bool event(QEvent *event) override;
@@ -130,6 +132,7 @@ public:
         std::optional<QDate> lastDate = {};
         std::function<void()> onCancel = {};
         std::function<void(const ClientDateRangeFilterValue &)> onApply = {};
+        std::optional<QDate> today = {};  // none: the current scheduler's now, in local time
     };
 
     explicit DateRangeFlyout(Props props, QWidget *parent = nullptr);

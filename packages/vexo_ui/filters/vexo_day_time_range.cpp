@@ -23,7 +23,9 @@ const QString kDefaultEnd = QStringLiteral("18:00");
 
 QString vexoTimeOfDayText(const ClientTimeOfDayValue &time) {
     if (time.isEndOfDay()) return QStringLiteral("24:00");
-    return QStringLiteral("%1:%2").arg(time.hour(), 2, 10, QLatin1Char('0')).arg(time.minute(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(time.hour(), 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'));
 }
 
 std::optional<QString> vexoDayTimeRangeText(const std::optional<ClientDayTimeRangeFilterValue> &value) {
@@ -74,19 +76,20 @@ DayTimeFlyout::DayTimeFlyout(Props props, QWidget *parent)
     actions->setSpacing(style_.gap);
     auto *leftText = new QLabel(props_.allowEmpty ? QStringLiteral("Не выбрано") : QStringLiteral("Отмена"));
     leftText->setAlignment(Qt::AlignCenter);
-    auto *left = new VexoToolkitButton(
-        {.content = leftText,
-         .onPressed =
-             [this] {
-                 if (props_.allowEmpty) {
-                     invokeCallback(props_.onApply, ClientDayTimeRangeFilterValue());
-                 } else {
-                     invokeCallback(props_.onCancel);
-                 }
-             },
-         .height = 32,
-         .key = props_.allowEmpty ? QStringLiteral("vexo-day-time-clear") : QStringLiteral("vexo-day-time-cancel")},
-        this);
+    auto *left =
+        new VexoToolkitButton({.content = leftText,
+                               .onPressed =
+                                   [this] {
+                                       if (props_.allowEmpty) {
+                                           invokeCallback(props_.onApply, ClientDayTimeRangeFilterValue());
+                                       } else {
+                                           invokeCallback(props_.onCancel);
+                                       }
+                                   },
+                               .height = 32,
+                               .key = props_.allowEmpty ? QStringLiteral("vexo-day-time-clear")
+                                                        : QStringLiteral("vexo-day-time-cancel")},
+                              this);
     auto *apply = new VexoButton({.text = QStringLiteral("Применить"),
                                   .onPressed = [this] { this->apply(); },
                                   .variant = VexoButtonVariant::primary,
@@ -140,7 +143,8 @@ void DayTimeFlyout::apply() {
                    ClientDayTimeRangeFilterValue(ClientTimeOfDayValue(*from), ClientTimeOfDayValue(*to)));
 }
 
-DayTimeRangeControl::DayTimeRangeControl(Props props, QWidget *parent) : QWidget(parent), props_(std::move(props)) {
+DayTimeRangeControl::DayTimeRangeControl(Props props, QWidget *parent)
+    : QWidget(parent), props_(std::move(props)) {
     picker_ = new PickerButton({.label = props_.label,
                                 .valueText = vexoDayTimeRangeText(props_.value),
                                 .onPressed = [this] { open(); },
@@ -166,14 +170,13 @@ void DayTimeRangeControl::open() {
     flyoutController_.open(
         picker_->button(),
         [this]() -> QWidget * {
-            auto *content = new DayTimeFlyout({.allowEmpty = props_.allowEmpty,
-                                               .allowEndOfDay = props_.allowEndOfDay,
-                                               .value = props_.value,
-                                               .onCancel = [this] { flyoutController_.dismiss(); },
-                                               .onApply =
-                                                   [this](const ClientDayTimeRangeFilterValue &value) {
-                                                       flyoutController_.close(value);
-                                                   }});
+            auto *content = new DayTimeFlyout(
+                {.allowEmpty = props_.allowEmpty,
+                 .allowEndOfDay = props_.allowEndOfDay,
+                 .value = props_.value,
+                 .onCancel = [this] { flyoutController_.dismiss(); },
+                 .onApply =
+                     [this](const ClientDayTimeRangeFilterValue &value) { flyoutController_.close(value); }});
             flyout_ = content;
             return new VexoFlyoutPanel({.title = QStringLiteral("Выберите время"),
                                         .content = content,
@@ -187,9 +190,15 @@ void DayTimeRangeControl::open() {
         });
 }
 
-QSize DayTimeRangeControl::sizeHint() const { return picker_->sizeHint(); }
-QSize DayTimeRangeControl::minimumSizeHint() const { return picker_->minimumSizeHint(); }
+QSize DayTimeRangeControl::sizeHint() const {
+    return picker_->sizeHint();
+}
+QSize DayTimeRangeControl::minimumSizeHint() const {
+    return picker_->minimumSizeHint();
+}
 
-void DayTimeRangeControl::resizeEvent(QResizeEvent *) { picker_->setGeometry(rect()); }
+void DayTimeRangeControl::resizeEvent(QResizeEvent *) {
+    picker_->setGeometry(rect());
+}
 
 }  // namespace vexo

@@ -26,18 +26,19 @@ ClientDayTimeRangeFilterValue window(std::optional<int> from, std::optional<int>
 struct Stage {
     Stage(bool allowEmpty, bool allowEndOfDay, std::optional<ClientDayTimeRangeFilterValue> value = {}) {
         scope = new VexoThemeScope(VexoThemeData::defaultLight(), nullptr, &host);
-        control = new DayTimeRangeControl({.label = QStringLiteral("Время"),
-                                           .allowEmpty = allowEmpty,
-                                           .allowEndOfDay = allowEndOfDay,
-                                           .value = std::move(value),
-                                           .onChanged =
-                                               [this](const std::optional<ClientDayTimeRangeFilterValue> &next) {
-                                                   reports.push_back(next);
-                                                   auto props = control->props();
-                                                   props.value = next;
-                                                   control->setProps(props);
-                                               }},
-                                          scope);
+        control =
+            new DayTimeRangeControl({.label = QStringLiteral("Время"),
+                                     .allowEmpty = allowEmpty,
+                                     .allowEndOfDay = allowEndOfDay,
+                                     .value = std::move(value),
+                                     .onChanged =
+                                         [this](const std::optional<ClientDayTimeRangeFilterValue> &next) {
+                                             reports.push_back(next);
+                                             auto props = control->props();
+                                             props.value = next;
+                                             control->setProps(props);
+                                         }},
+                                    scope);
         control->setGeometry(10, 10, 220, control->sizeHint().height());
         scope->resize(500, 400);
         host.resize(500, 400);
