@@ -14,7 +14,9 @@ namespace {
 // "Today" of the calendar specimens, so that the goldens do not move with the clock.
 const QDate kToday(2025, 3, 15);
 
-DateTime day(int year, int month, int dayOfMonth) { return DateTime::local(year, month, dayOfMonth); }
+DateTime day(int year, int month, int dayOfMonth) {
+    return DateTime::local(year, month, dayOfMonth);
+}
 
 ClientDayTimeRangeFilterValue window(std::optional<int> from, std::optional<int> to) {
     std::optional<ClientTimeOfDayValue> start, end;
@@ -53,7 +55,8 @@ private:
 QWidget *dateRangeFields() {
     auto *column = new FieldColumn;
     const auto add = [column](std::optional<ClientDateRangeFilterValue> value) {
-        column->add(new VexoDateRangePickerField({.label = QStringLiteral("Период"), .value = std::move(value)}));
+        column->add(
+            new VexoDateRangePickerField({.label = QStringLiteral("Период"), .value = std::move(value)}));
     };
     add(std::nullopt);
     add(ClientDateRangeFilterValue(day(2025, 3, 5), day(2025, 3, 5)));
@@ -64,9 +67,10 @@ QWidget *dateRangeFields() {
 
 // The open calendar: a period from March into April, today ringed, the days after 3 April dimmed.
 QWidget *calendar() {
-    auto *content = new DateRangeFlyout({.value = ClientDateRangeFilterValue(day(2025, 3, 28), day(2025, 4, 2)),
-                                         .lastDate = QDate(2025, 4, 3),
-                                         .today = kToday});
+    auto *content =
+        new DateRangeFlyout({.value = ClientDateRangeFilterValue(day(2025, 3, 28), day(2025, 4, 2)),
+                             .lastDate = QDate(2025, 4, 3),
+                             .today = kToday});
     return new VexoFlyoutPanel(
         {.title = QStringLiteral("Выберите дату или период"), .content = content, .width = 320});
 }
@@ -86,8 +90,10 @@ QWidget *dayTimeFields() {
 
 // The day-time flyout as it stands after a press of "Применить" on the given texts.
 QWidget *dayTimeFlyout(bool allowEmpty, const QString &start, const QString &end) {
-    auto *content = new DayTimeFlyout({.allowEmpty = allowEmpty, .allowEndOfDay = false, .onApply = [](auto &) {}});
-    auto *panel = new VexoFlyoutPanel({.title = QStringLiteral("Выберите время"), .content = content, .width = 300});
+    auto *content =
+        new DayTimeFlyout({.allowEmpty = allowEmpty, .allowEndOfDay = false, .onApply = [](auto &) {}});
+    auto *panel =
+        new VexoFlyoutPanel({.title = QStringLiteral("Выберите время"), .content = content, .width = 300});
     if (!start.isNull()) {
         content->start().setText(start);
         content->end().setText(end);
@@ -103,11 +109,14 @@ std::vector<GallerySpecimen> dateRangeSpecimens(const VexoThemeData &theme) {
     specimens.push_back({QStringLiteral("date_range_fields"), specimenFrame(theme, dateRangeFields())});
     specimens.push_back({QStringLiteral("date_range_calendar"), specimenFrame(theme, calendar())});
     specimens.push_back({QStringLiteral("day_time_fields"), specimenFrame(theme, dayTimeFields())});
-    specimens.push_back({QStringLiteral("day_time_flyout"), specimenFrame(theme, dayTimeFlyout(true, {}, {}))});
-    specimens.push_back({QStringLiteral("day_time_flyout_format"),
-                         specimenFrame(theme, dayTimeFlyout(false, QStringLiteral("09:00"), QStringLiteral("24:00")))});
-    specimens.push_back({QStringLiteral("day_time_flyout_order"),
-                         specimenFrame(theme, dayTimeFlyout(false, QStringLiteral("18:00"), QStringLiteral("09:00")))});
+    specimens.push_back(
+        {QStringLiteral("day_time_flyout"), specimenFrame(theme, dayTimeFlyout(true, {}, {}))});
+    specimens.push_back(
+        {QStringLiteral("day_time_flyout_format"),
+         specimenFrame(theme, dayTimeFlyout(false, QStringLiteral("09:00"), QStringLiteral("24:00")))});
+    specimens.push_back(
+        {QStringLiteral("day_time_flyout_order"),
+         specimenFrame(theme, dayTimeFlyout(false, QStringLiteral("18:00"), QStringLiteral("09:00")))});
     return specimens;
 }
 

@@ -122,7 +122,6 @@ void DayTimeFlyout::setError(std::optional<QString> error) {
     errorLabel_->setText(error_.value_or(QString()));
     errorLabel_->setVisible(error_.has_value());
     errorGap_->setVisible(error_.has_value());
-    if (QWidget *panel = parentWidget()) panel->adjustSize();
 }
 
 void DayTimeFlyout::apply() {

@@ -169,6 +169,15 @@ TEST(DayTimeRangeTest, AnErrorStaysWhileTypingAndGoesOnTheNextGoodApply) {
     stage.type("vexo-day-time-end", "0900");
     stage.press("vexo-day-time-apply");
     EXPECT_EQ(stage.shownError(), QStringLiteral("Окончание должно быть позже начала"));
+    // The open flyout grows for the message: it and the buttons below it stay whole on screen.
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QWidget *panel = stage.control->flyout()->parentWidget();
+    for (const char *key : {"vexo-day-time-error", "vexo-day-time-apply", "vexo-day-time-cancel"}) {
+        QWidget *part = stage.host.findChild<QWidget *>(QString::fromLatin1(key));
+        const QRect box(part->mapTo(panel, QPoint(0, 0)), part->size());
+        EXPECT_TRUE(panel->rect().contains(box)) << key;
+        EXPECT_TRUE(part->visibleRegion().boundingRect().size() == part->size()) << key;
+    }
     stage.type("vexo-day-time-end", "1");
     EXPECT_EQ(stage.shownError(), QStringLiteral("Окончание должно быть позже начала"));
     stage.type("vexo-day-time-start", "25");  // refused as it is typed: "2" stays
