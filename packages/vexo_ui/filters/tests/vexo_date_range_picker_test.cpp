@@ -204,6 +204,27 @@ TEST(DateRangePickerTest, AOneDayPeriodIsACircleWithoutABandAndReadsAsTheDateAlo
     EXPECT_EQ(stage.field->flyout(), nullptr);
 }
 
+TEST(DateRangePickerTest, APeriodAcrossAMonthIsPickedWithTheWheelAndTheMonthButtons) {
+    Stage stage(std::nullopt);
+    stage.open();
+    CompactDateRangeCalendar *calendar = stage.calendar();
+    stage.click(2025, 3, 28);
+    QTest::mouseClick(stage.find(QStringLiteral("vexo-date-range-calendar-next")), Qt::LeftButton);
+    stage.scheduler.advance(200ms);
+    EXPECT_EQ(calendar->title(), QStringLiteral("апрель 2025 г."));
+    QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(calendar->grid(), &wheel);
+    stage.click(2025, 4, 30);
+    EXPECT_EQ(stage.field->flyout()->summary(), QStringLiteral("28.03.2025 — 30.04.2025"));
+    if (!qEnvironmentVariableIsEmpty("VEXO_TRIAL_PNG"))
+        testing::renderWidget(&stage.window).save(qEnvironmentVariable("VEXO_TRIAL_PNG"));
+    stage.press("vexo-date-range-apply");
+    ASSERT_EQ(stage.changes.size(), 1u);
+    EXPECT_EQ(stage.changes[0], ClientDateRangeFilterValue(day(2025, 3, 28), day(2025, 4, 30)));
+    EXPECT_EQ(stage.field->picker()->shownText(), QStringLiteral("28.03.2025 — 30.04.2025"));
+}
+
 TEST(DateRangePickerTest, DaysAfterTheLastDateCannotBePicked) {
     Stage stage(std::nullopt, DateTime::local(2025, 3, 10, 17, 45));
     DateRangeFlyout *flyout = stage.open();

@@ -11,13 +11,15 @@ namespace {
 // not ask QLocale, so a typo in our list would show nowhere else.
 TEST(MonthTitleAgainstNode, TheTwelveMonthsOf2025ReadAsIcuWritesThem) {
     QProcess node;
-    node.start(QStringLiteral(VEXO_NODE),
-               {QStringLiteral("-e"),
-                QStringLiteral("const f = new Intl.DateTimeFormat('ru', {month: 'long', year: 'numeric'});"
-                               "for (let m = 0; m < 12; ++m) console.log(f.format(new Date(2025, m, 15)));")});
+    node.start(
+        QStringLiteral(VEXO_NODE),
+        {QStringLiteral("-e"),
+         QStringLiteral("const f = new Intl.DateTimeFormat('ru', {month: 'long', year: 'numeric'});"
+                        "for (let m = 0; m < 12; ++m) console.log(f.format(new Date(2025, m, 15)));")});
     ASSERT_TRUE(node.waitForFinished(30000));
     ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(node.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(node.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 12);
     for (int month = 1; month <= 12; ++month) {
         // ICU separates the year's "г." with a no-break space in some versions.
