@@ -40,7 +40,9 @@ struct Stage {
     VexoDateRangePickerField *field;
 };
 
-async::FakeScheduler &scheduler() { return static_cast<async::FakeScheduler &>(async::Scheduler::current()); }
+async::FakeScheduler &scheduler() {
+    return static_cast<async::FakeScheduler &>(async::Scheduler::current());
+}
 
 void BM_CalendarOpenAndMonthJump(benchmark::State &state) {
     const bool jump = state.range(0) == 1;
@@ -51,12 +53,17 @@ void BM_CalendarOpenAndMonthJump(benchmark::State &state) {
             // The reference: the same flyout opened with an empty panel of the calendar's size.
             VexoFlyoutController flyout;
             timer.start();
-            flyout.show<int>(stage.field->picker()->button(), [] {
-                auto *blank = new QWidget;
-                blank->setFixedSize(302, 380);
-                return new VexoFlyoutPanel({.title = QStringLiteral("Выберите дату или период"), .content = blank,
-                                            .width = 320});
-            }).ignore();
+            flyout
+                .show<int>(
+                    stage.field->picker()->button(),
+                    [] {
+                        auto *blank = new QWidget;
+                        blank->setFixedSize(302, 380);
+                        return new VexoFlyoutPanel({.title = QStringLiteral("Выберите дату или период"),
+                                                    .content = blank,
+                                                    .width = 320});
+                    })
+                .ignore();
             scheduler().advance(200ms);
             stage.window.repaint();
             state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
@@ -92,7 +99,14 @@ void BM_CalendarOpenAndMonthJump(benchmark::State &state) {
         }
     }
 }
-BENCHMARK(BM_CalendarOpenAndMonthJump)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalendarOpenAndMonthJump)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
