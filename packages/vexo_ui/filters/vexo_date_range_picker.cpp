@@ -1,5 +1,6 @@
 #include "vexo_ui/filters/vexo_date_range_picker.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -87,13 +88,13 @@ std::optional<QString> vexoDateRangeText(const std::optional<ClientDateRangeFilt
     return text(start) + QStringLiteral(" — ") + text(end);
 }
 
-// One day: the band, the circle and the number are widgets of their own so that their keys can be
-// found; the cell alone takes the presses.
-class CompactDateRangeCalendar::Cell : public QWidget {
+// One day, announced as a button labelled with its date and enabled when it can be picked (a
+// disabled one swallows presses); it takes no focus. The band and the circle have keyed marker
+// widgets of their own so that they can be found; the cell paints them.
+class CompactDateRangeCalendar::Cell : public QAbstractButton {
 public:
-    Cell(CompactDateRangeCalendar *calendar, QWidget *parent) : QWidget(parent), calendar_(calendar) {
+    Cell(CompactDateRangeCalendar *calendar, QWidget *parent) : QAbstractButton(parent), calendar_(calendar) {
         setFocusPolicy(Qt::NoFocus);
-        setAccessibleDescription(QString());
     }
 
     void setDay(const QDate &day) {
@@ -111,7 +112,7 @@ public:
         const bool single = isStart && isEnd;
         const bool inRange = props.start && props.end && day_ >= *props.start && day_ <= *props.end;
         setCursor(selectable ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        setEnabled(true);
+        setEnabled(selectable);
         selectable_ = selectable;
         isStart_ = isStart;
         isEnd_ = isEnd;

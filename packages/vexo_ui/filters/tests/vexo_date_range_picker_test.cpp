@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 
@@ -231,6 +232,14 @@ TEST(DateRangePickerTest, DaysAfterTheLastDateCannotBePicked) {
     ASSERT_NE(flyout, nullptr);
     EXPECT_EQ(stage.cell(2025, 3, 11)->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(stage.cell(2025, 3, 10)->cursor().shape(), Qt::PointingHandCursor);
+    // Announced as buttons with their dates; the late one is disabled.
+    QAccessibleInterface *late = QAccessible::queryAccessibleInterface(stage.cell(2025, 3, 11));
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->role(), QAccessible::Button);
+    EXPECT_EQ(late->text(QAccessible::Name), QStringLiteral("11.03.2025"));
+    EXPECT_TRUE(late->state().disabled);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(stage.cell(2025, 3, 10))->state().disabled);
+    EXPECT_EQ(stage.cell(2025, 3, 10)->focusPolicy(), Qt::NoFocus);
     // Dimmed: lighter than a selectable day outside the month, which is muted already.
     EXPECT_GT(stage.ink(2025, 3, 11), stage.ink(2025, 2, 28) + 30);
     stage.click(2025, 3, 11);
