@@ -260,6 +260,8 @@ protected:
         const int delta = event->angleDelta().y();
         if (delta == 0) return QWidget::wheelEvent(event);
         event->accept();
+        // The hand on the wheel wins over a month jump still under way.
+        if (calendar_->animation_) calendar_->animation_->stop();
         const int rows = delta > 0 ? -std::max(1, delta / 120) : std::max(1, -delta / 120);
         const int rowHeight = calendar_->style_.rowHeight;
         const double top = std::round(calendar_->offset_ / rowHeight);

@@ -45,20 +45,20 @@ DayTimeFlyout::DayTimeFlyout(Props props, QWidget *parent)
     auto *inputs = new QHBoxLayout();
     inputs->setContentsMargins(0, 0, 0, 0);
     inputs->setSpacing(style_.gap);
-    inputs->addWidget(new VexoTimeInput({.controller = &start_,
-                                         .placeholder = QStringLiteral("С"),
-                                         .semanticLabel = QStringLiteral("Время, начало"),
-                                         .allowEndOfDay = false,
-                                         .key = QStringLiteral("vexo-day-time-start")},
-                                        this),
-                      1);
-    inputs->addWidget(new VexoTimeInput({.controller = &end_,
-                                         .placeholder = QStringLiteral("До"),
-                                         .semanticLabel = QStringLiteral("Время, окончание"),
-                                         .allowEndOfDay = props_.allowEndOfDay,
-                                         .key = QStringLiteral("vexo-day-time-end")},
-                                        this),
-                      1);
+    startInput_ = new VexoTimeInput({.controller = &start_,
+                                     .placeholder = QStringLiteral("С"),
+                                     .semanticLabel = QStringLiteral("Время, начало"),
+                                     .allowEndOfDay = false,
+                                     .key = QStringLiteral("vexo-day-time-start")},
+                                    this);
+    inputs->addWidget(startInput_, 1);
+    endInput_ = new VexoTimeInput({.controller = &end_,
+                                   .placeholder = QStringLiteral("До"),
+                                   .semanticLabel = QStringLiteral("Время, окончание"),
+                                   .allowEndOfDay = props_.allowEndOfDay,
+                                   .key = QStringLiteral("vexo-day-time-end")},
+                                  this);
+    inputs->addWidget(endInput_, 1);
     column->addLayout(inputs);
     errorGap_ = new QWidget(this);
     errorGap_->setFixedHeight(style_.errorGap);
@@ -100,6 +100,12 @@ DayTimeFlyout::DayTimeFlyout(Props props, QWidget *parent)
     actions->addWidget(apply, 1);
     column->addLayout(actions);
     applyTheme();
+}
+
+DayTimeFlyout::~DayTimeFlyout() {
+    // The inputs use the controllers held here: they go first, before the members they point at.
+    delete startInput_;
+    delete endInput_;
 }
 
 bool DayTimeFlyout::event(QEvent *event) {

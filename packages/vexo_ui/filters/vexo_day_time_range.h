@@ -46,6 +46,7 @@ public:
     };
 
     explicit DayTimeFlyout(Props props, QWidget *parent = nullptr);
+    ~DayTimeFlyout() override;
     const Props &props() const { return props_; }
 
     VexoTextController &start() { return start_; }
@@ -67,6 +68,8 @@ private:
     VexoTextController start_;
     VexoTextController end_;
     std::optional<QString> error_;
+    VexoTimeInput *startInput_ = nullptr;
+    VexoTimeInput *endInput_ = nullptr;
     QLabel *errorLabel_ = nullptr;
     QWidget *errorGap_ = nullptr;
 };

@@ -303,6 +303,16 @@ TEST(DateRangePickerTest, TheMonthButtonsAnimateOver167Milliseconds) {
     QTest::mouseClick(stage.find(QStringLiteral("vexo-date-range-calendar-previous")), Qt::LeftButton);
     stage.scheduler.advance(200ms);
     EXPECT_EQ(calendar->offset(), march);
+    // A wheel turn during a jump stops it where the wheel put it.
+    QTest::mouseClick(stage.find(QStringLiteral("vexo-date-range-calendar-next")), Qt::LeftButton);
+    stage.scheduler.advance(16ms);
+    QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(calendar->grid(), &wheel);
+    const double wheeled = calendar->offset();
+    stage.scheduler.advance(300ms);
+    EXPECT_EQ(calendar->offset(), wheeled);
+    EXPECT_EQ(wheeled, march - kRow);
 }
 
 TEST(DateRangePickerTest, ALastDateBeforeTheGridStillGivesSixRowsAndNoPickableDay) {
