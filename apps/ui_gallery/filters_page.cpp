@@ -70,6 +70,9 @@ public:
         add(2, QStringLiteral("До, конец дня"), end_, QStringLiteral("До"), true);
     }
 
+    // The inputs go first: they hold the controllers below.
+    ~TimeInputs() override { qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly)); }
+
 private:
     VexoTextController empty_;
     VexoTextController start_;
