@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vexo_ui/filters/vexo_filter_field.h"
+#include "vexo_ui/filters/vexo_grouped_choice_picker.h"
 #include "vexo_ui/filters/vexo_multiple_choice_flyout.h"
 
 namespace vexo {
@@ -39,6 +40,16 @@ void MultipleChoiceButton::open() {
 QWidget *MultipleChoiceButton::buildFlyout() {
     const QSize available = window() != nullptr ? window()->size() : QSize();
     const auto apply = [this](const QStringList &values) { flyout_.close(values); };
+    if (opensGrouped()) {
+        return VexoGroupedChoicePicker::inPanel({.options = props_.options,
+                                                 .selected = props_.selected,
+                                                 .onApply = apply,
+                                                 .title = props_.label,
+                                                 .groupsLabel = props_.groupsLabel,
+                                                 .optionsLabel = props_.label,
+                                                 .searchHint = props_.searchHint,
+                                                 .available = available});
+    }
     return MultipleChoiceFlyout::inPanel({.label = props_.label,
                                           .allowEmpty = props_.allowEmpty,
                                           .options = props_.options,
