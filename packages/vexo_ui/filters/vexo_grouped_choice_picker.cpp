@@ -119,9 +119,12 @@ VexoGroupedChoicePicker::VexoGroupedChoicePicker(Props props, QWidget *parent)
     input_ = new VexoTextInput({.controller = &search_,
                                 .placeholder = props_.searchHint,
                                 .onChanged = [this](const QString &text) { model_->search(text); },
+                                .height = style.barHeight,
                                 .key = QStringLiteral("vexo-grouped-choice-search")},
                                bar);
     barLayout->addWidget(input_, 1);
+    // Hidden in tree mode, the layout leaves it alone: it keeps its own height meanwhile.
+    input_->resize(input_->sizeHint());
     layout->addWidget(bar);
     layout->addSpacing(style.smallGap);
 
@@ -231,7 +234,7 @@ QWidget *VexoGroupedChoicePicker::inPanel(Props props) {
         height = std::min(height, std::max(0, props.available.height() - style.flyoutMargin));
     }
     auto *picker = new VexoGroupedChoicePicker(std::move(props));
-    picker->setFixedHeight(std::max(0, height - 2 * panel.padding));
+    picker->setFixedHeight(std::max(0, height - 2 * (panel.padding + panel.borderWidth)));
     return new VexoFlyoutPanel({.content = picker,
                                 .width = width,
                                 .maxHeight = height,

@@ -65,7 +65,6 @@ MultipleChoiceFlyout::MultipleChoiceFlyout(Props props, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    int fixedHeight = 0;
     if (showSearch_) {
         auto *input = new VexoTextInput({.controller = &search_,
                                          .placeholder = QStringLiteral("Поиск"),
@@ -81,7 +80,6 @@ MultipleChoiceFlyout::MultipleChoiceFlyout(Props props, QWidget *parent)
         all_->setFixedHeight(style.flatRowHeight - 10);
         layout->addWidget(all_);
         layout->addSpacing(style.smallGap);
-        fixedHeight += input->sizeHint().height() + all_->height() + 2 * style.smallGap;
     }
     list_ = new VexoChoiceList({.rowHeight = style.flatRowHeight,
                                 .buildRow = [this](int index) { return buildRow(index); },
@@ -117,15 +115,7 @@ MultipleChoiceFlyout::MultipleChoiceFlyout(Props props, QWidget *parent)
     buttons->addWidget(clearButton, 1);
     buttons->addWidget(apply, 1);
     layout->addLayout(buttons);
-    fixedHeight += style.sectionGap + apply->sizeHint().height();
 
-    // The list is as high as its rows, but the whole panel keeps within its height.
-    const VexoFlyoutPanelStyle panel;
-    int maxHeight = style.flatMaxHeight;
-    if (props_.available.isValid())
-        maxHeight = std::min(maxHeight, std::max(0, props_.available.height() - style.flyoutMargin));
-    const int titleHeight = QFontMetrics(message->textFont()).height() + panel.titleGap;
-    maxListHeight_ = std::max(0, maxHeight - 2 * panel.padding - titleHeight - fixedHeight);
     filter(QString());
 }
 
@@ -170,8 +160,10 @@ void MultipleChoiceFlyout::refresh() {
     const int rows = static_cast<int>(rows_.size());
     list_->setVisible(rows > 0);
     empty_->setVisible(rows == 0);
-    list_->setFixedHeight(
-        std::min(std::max(rows * style.flatRowHeight, style.flatRowHeight), maxListHeight_));
+    // As high as its rows; the panel's height limit shrinks it, never below one row.
+    list_->setMinimumHeight(std::min(rows, 1) * style.flatRowHeight);
+    list_->setMaximumHeight(std::max(rows * style.flatRowHeight, style.flatRowHeight));
+    list_->updateGeometry();
     list_->reset(rows);
     if (all_ != nullptr) {
         const int total = static_cast<int>(options_.size());

@@ -81,7 +81,6 @@ private:
     VexoCheckBox *all_ = nullptr;
     VexoChoiceList *list_ = nullptr;
     VexoChoiceText *empty_ = nullptr;
-    int maxListHeight_ = 0;
 };
 
 }  // namespace vexo
