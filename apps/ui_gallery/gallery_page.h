@@ -54,5 +54,6 @@ std::vector<GallerySpecimen> navigationSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> indicatorSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> filterSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> dateRangeSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> choicePickerSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery

@@ -1,0 +1,216 @@
+#include "vexo_ui/filters/vexo_grouped_choice_model.h"
+
+#include <utility>
+
+#include "vexo_ui/filters/vexo_search_key.h"
+
+namespace vexo {
+
+VexoChoiceSelection::VexoChoiceSelection(const QStringList &values) {
+    for (const QString &value : values) insert(value);
+}
+
+bool VexoChoiceSelection::insert(const QString &value) {
+    if (index_.contains(value)) return false;
+    index_.insert(value);
+    values_.append(value);
+    return true;
+}
+
+bool VexoChoiceSelection::remove(const QString &value) {
+    if (!index_.remove(value)) return false;
+    values_.removeOne(value);
+    return true;
+}
+
+namespace {
+
+QString pathLabelOf(const ClientFilterOption &option) {
+    if (option.groupLabel()) return *option.groupLabel();
+    QStringList labels;
+    labels.reserve(option.groupPath().size());
+    for (const ClientFilterOptionGroup &entry : option.groupPath()) labels.append(entry.label());
+    return labels.join(QStringLiteral(" / "));
+}
+
+QString searchKeyOf(const ClientFilterOption &option) {
+    return vexoSearchKey(option.label() + u'\n' + option.value() + u'\n' +
+                         option.searchText().value_or(QString()));
+}
+
+}  // namespace
+
+VexoGroupedChoiceModel::VexoGroupedChoiceModel(const QList<ClientFilterOption> &options,
+                                               const QStringList &selected)
+    : selected_(selected) {
+    for (const ClientFilterOption &source : options) {
+        if (optionsByValue_.contains(source.value())) continue;
+        VexoChoiceGroup *parent = nullptr;
+        QSet<QString> met;
+        for (const ClientFilterOptionGroup &entry : source.groupPath()) {
+            if (met.contains(entry.id())) break;
+            met.insert(entry.id());
+            VexoChoiceGroup *group = groupsById_.value(entry.id());
+            if (group == nullptr) group = makeGroup(entry.id(), entry.label(), parent);
+            parent = group;
+        }
+        if (parent == nullptr) {
+            if (ungrouped_ == nullptr)
+                ungrouped_ = makeGroup(QString(), QStringLiteral("Без группы"), nullptr);
+            parent = ungrouped_;
+        }
+        auto option = std::make_unique<VexoChoiceOption>(VexoChoiceOption{.source = source,
+                                                                          .group = parent,
+                                                                          .pathLabel = pathLabelOf(source),
+                                                                          .searchKey = searchKeyOf(source)});
+        optionsByValue_.insert(source.value(), option.get());
+        parent->options.push_back(option.get());
+        ownedOptions_.push_back(std::move(option));
+    }
+    layOut();
+    selected_.removeIf([this](const QString &value) { return !optionsByValue_.contains(value); });
+    std::vector<int> totals(options_.size() + 1, 0);
+    for (std::size_t i = 0; i < options_.size(); ++i)
+        totals[i + 1] = totals[i] + (selected_.contains(options_[i]->value()) ? 1 : 0);
+    selectedCount_ = totals.back();
+    for (VexoChoiceGroup *group : groups_)
+        group->selectedCount = totals[group->optionEnd] - totals[group->optionStart];
+    visible_ = options_;
+}
+
+VexoChoiceGroup *VexoGroupedChoiceModel::makeGroup(const QString &id, const QString &label,
+                                                   VexoChoiceGroup *parent) {
+    auto group = std::make_unique<VexoChoiceGroup>();
+    group->id = id;
+    group->label = label;
+    group->parent = parent;
+    VexoChoiceGroup *made = group.get();
+    // The ungrouped group has no id in the index: groupById answers "" from ungrouped_.
+    if (!id.isEmpty()) groupsById_.insert(id, made);
+    (parent != nullptr ? parent->children : topLevel_).push_back(made);
+    ownedGroups_.push_back(std::move(group));
+    return made;
+}
+
+void VexoGroupedChoiceModel::layOut() {
+    groups_.reserve(ownedGroups_.size());
+    options_.reserve(ownedOptions_.size());
+    std::vector<std::pair<VexoChoiceGroup *, bool>> stack;
+    for (auto it = topLevel_.rbegin(); it != topLevel_.rend(); ++it) stack.emplace_back(*it, false);
+    while (!stack.empty()) {
+        auto [group, leaving] = stack.back();
+        stack.pop_back();
+        if (leaving) {
+            group->optionEnd = static_cast<int>(options_.size());
+            group->groupEnd = static_cast<int>(groups_.size());
+            continue;
+        }
+        group->depth = group->parent != nullptr ? group->parent->depth + 1 : 0;
+        group->optionStart = static_cast<int>(options_.size());
+        group->groupIndex = static_cast<int>(groups_.size());
+        groups_.push_back(group);
+        options_.insert(options_.end(), group->options.begin(), group->options.end());
+        stack.emplace_back(group, true);
+        for (auto it = group->children.rbegin(); it != group->children.rend(); ++it)
+            stack.emplace_back(*it, false);
+    }
+}
+
+void VexoGroupedChoiceModel::search(const QString &text) {
+    const QString query = vexoSearchKey(text);
+    if (query == query_) return;
+    query_ = query;
+    if (query_.isEmpty()) {
+        visible_ = options_;
+    } else {
+        visible_.clear();
+        for (VexoChoiceOption *option : options_)
+            if (option->searchKey.contains(query_)) visible_.push_back(option);
+    }
+    tell();
+}
+
+void VexoGroupedChoiceModel::setSearching(bool on) {
+    if (on == searching_) return;
+    searching_ = on;
+    if (!on) {
+        query_.clear();
+        visible_ = options_;
+    }
+    tell();
+}
+
+void VexoGroupedChoiceModel::setCurrentGroup(VexoChoiceGroup *group) {
+    if (group == current_) return;
+    current_ = group;
+    tell();
+}
+
+VexoChoiceGroup *VexoGroupedChoiceModel::groupById(const QString &id) const {
+    if (id.isEmpty()) return ungrouped_;
+    return groupsById_.value(id);
+}
+
+void VexoGroupedChoiceModel::toggleOption(const QString &value, bool on) {
+    VexoChoiceOption *option = optionsByValue_.value(value);
+    if (option == nullptr) return;
+    if (!(on ? selected_.insert(value) : selected_.remove(value))) return;
+    const int step = on ? 1 : -1;
+    selectedCount_ += step;
+    for (VexoChoiceGroup *group = option->group; group != nullptr; group = group->parent)
+        group->selectedCount += step;
+    tell();
+}
+
+void VexoGroupedChoiceModel::toggleGroup(VexoChoiceGroup &group) {
+    const int before = group.selectedCount;
+    const bool selecting = before == 0;
+    if (selecting) {
+        for (int i = group.optionStart; i < group.optionEnd; ++i) selected_.insert(options_[i]->value());
+    } else {
+        QSet<QString> subtree;
+        subtree.reserve(group.subtreeSize());
+        for (int i = group.optionStart; i < group.optionEnd; ++i) subtree.insert(options_[i]->value());
+        selected_.removeIf([&subtree](const QString &value) { return subtree.contains(value); });
+    }
+    for (int i = group.groupIndex; i < group.groupEnd; ++i)
+        groups_[i]->selectedCount = selecting ? groups_[i]->subtreeSize() : 0;
+    const int delta = group.selectedCount - before;
+    for (VexoChoiceGroup *ancestor = group.parent; ancestor != nullptr; ancestor = ancestor->parent)
+        ancestor->selectedCount += delta;
+    selectedCount_ += delta;
+    // An empty group's box selects nothing: there is nothing to tell then.
+    if (delta != 0) tell();
+}
+
+void VexoGroupedChoiceModel::toggleAll() {
+    if (selectedCount_ > 0) {
+        clear();
+        return;
+    }
+    if (options_.empty()) return;
+    for (VexoChoiceOption *option : options_) selected_.insert(option->value());
+    selectedCount_ = static_cast<int>(options_.size());
+    for (VexoChoiceGroup *group : groups_) group->selectedCount = group->subtreeSize();
+    tell();
+}
+
+void VexoGroupedChoiceModel::clear() {
+    if (selected_.isEmpty() && selectedCount_ == 0) return;
+    selected_.clear();
+    selectedCount_ = 0;
+    for (VexoChoiceGroup *group : groups_) group->selectedCount = 0;
+    tell();
+}
+
+Qt::CheckState VexoGroupedChoiceModel::allState() const {
+    if (selectedCount_ == 0) return Qt::Unchecked;
+    return selectedCount_ == static_cast<int>(options_.size()) ? Qt::Checked : Qt::PartiallyChecked;
+}
+
+Qt::CheckState VexoGroupedChoiceModel::groupState(const VexoChoiceGroup &group) {
+    if (group.selectedCount == 0) return Qt::Unchecked;
+    return group.selectedCount == group.subtreeSize() ? Qt::Checked : Qt::PartiallyChecked;
+}
+
+}  // namespace vexo
