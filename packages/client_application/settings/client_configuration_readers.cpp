@@ -14,7 +14,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString keyText(const char *key) { return QString::fromUtf8(key); }
+QString keyText(const char *key) {
+    return QString::fromUtf8(key);
+}
 
 // The decimal form of a bound written with a fraction: 1.0, 0.2, 600000.0.
 QString boundWithFraction(double bound) {
@@ -57,7 +59,8 @@ std::optional<QString> readConfigurationText(const Json &value) {
 
 QString readRequiredConfigurationText(const Json &object, const char *key) {
     const auto text = readConfigurationText(configurationValue(object, key));
-    if (!text || text->isEmpty()) throw FormatError(u"Missing configuration field: "_s + keyText(key) + u"."_s);
+    if (!text || text->isEmpty())
+        throw FormatError(u"Missing configuration field: "_s + keyText(key) + u"."_s);
     return *text;
 }
 
@@ -89,7 +92,8 @@ std::optional<qint64> parseConfigurationIntegerText(const QString &text) {
     }
     if (digits.isEmpty()) return std::nullopt;
     for (const QChar c : digits) {
-        const bool allowed = base == 10 ? c.isDigit() && c.unicode() < 128 : QStringLiteral("0123456789abcdefABCDEF").contains(c);
+        const bool allowed = base == 10 ? c.isDigit() && c.unicode() < 128
+                                        : QStringLiteral("0123456789abcdefABCDEF").contains(c);
         if (!allowed) return std::nullopt;
     }
     bool ok = false;
@@ -107,7 +111,8 @@ std::optional<qint64> parseConfigurationIntegerText(const QString &text) {
 std::optional<qint64> readConfigurationInteger(const Json &value) {
     if (value.is_number_float()) return truncatedToInteger(value.get<double>());
     if (value.is_number()) return integerOf(value);
-    if (value.is_string()) return parseConfigurationIntegerText(QString::fromStdString(value.get<std::string>()));
+    if (value.is_string())
+        return parseConfigurationIntegerText(QString::fromStdString(value.get<std::string>()));
     return std::nullopt;
 }
 
@@ -133,8 +138,8 @@ qint64 readBoundedConfigurationInteger(const Json &object, const char *key, qint
         integer = parseConfigurationIntegerText(QString::fromStdString(value.get<std::string>()));
     }
     if (!integer || *integer < lower || *integer > upper) {
-        throw FormatError(u"client."_s + keyText(key) + u" must be an integer from "_s + QString::number(lower) +
-                          u" to "_s + QString::number(upper) + u"."_s);
+        throw FormatError(u"client."_s + keyText(key) + u" must be an integer from "_s +
+                          QString::number(lower) + u" to "_s + QString::number(upper) + u"."_s);
     }
     return *integer;
 }
@@ -152,8 +157,8 @@ double readBoundedConfigurationNumber(const Json &object, const char *key, doubl
         if (ok) number = parsed;
     }
     if (!number || !std::isfinite(*number) || *number < lower || *number > upper) {
-        throw FormatError(u"client."_s + keyText(key) + u" must be a number from "_s + boundWithFraction(lower) +
-                          u" to "_s + boundWithFraction(upper) + u"."_s);
+        throw FormatError(u"client."_s + keyText(key) + u" must be a number from "_s +
+                          boundWithFraction(lower) + u" to "_s + boundWithFraction(upper) + u"."_s);
     }
     return *number;
 }

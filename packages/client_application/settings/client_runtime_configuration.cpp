@@ -21,8 +21,8 @@ constexpr std::array workspaceKeys{
     std::pair{ClientUpdateWorkspace::reports, "report"},
 };
 
-constexpr std::array policyKeys{"forceUpdate",         "allowDowngrade",        "releaseNotes",
-                                "blockedVersions",     "minSupportedVersion",   "latestRelevantVersion"};
+constexpr std::array policyKeys{"forceUpdate",     "allowDowngrade",      "releaseNotes",
+                                "blockedVersions", "minSupportedVersion", "latestRelevantVersion"};
 
 const Json &objectOrEmpty(const Json &value) {
     static const Json empty = Json::object();
@@ -35,7 +35,9 @@ std::optional<QString> nonBlankText(const Json &value) {
     return text;
 }
 
-bool hasHost(const QUrl &url) { return !url.host().isEmpty(); }
+bool hasHost(const QUrl &url) {
+    return !url.host().isEmpty();
+}
 
 void checkAddress(const QUrl &url, const QString &name, const QStringList &schemes) {
     if (schemes.contains(url.scheme()) && hasHost(url)) return;
@@ -71,10 +73,10 @@ ClientManagerAgentServerPolicy readManagerAgent(const Json &client) {
     ClientManagerAgentServerPolicy policy;
     policy.enabled = readConfigurationBoolean(configurationValue(agent, "enabled")).value_or(false);
     policy.allowLocalOverride =
-        readConfigurationBoolean(firstPresent(agent, "allowLocalOverride", "allow_local_override")).value_or(false);
-    policy.policyRevision =
-        std::max<qint64>(0, readConfigurationInteger(firstPresent(agent, "policyRevision", "policy_revision"))
-                                .value_or(0));
+        readConfigurationBoolean(firstPresent(agent, "allowLocalOverride", "allow_local_override"))
+            .value_or(false);
+    policy.policyRevision = std::max<qint64>(
+        0, readConfigurationInteger(firstPresent(agent, "policyRevision", "policy_revision")).value_or(0));
     policy.nats = readNats(configurationValue(agent, "nats"));
     return policy;
 }
@@ -86,10 +88,12 @@ ClientRecoveryPolicy readRecovery(const Json &client) {
         static_cast<int>(readBoundedConfigurationInteger(client, "sipRecoveryMaxAttempts", 5, 1, 100));
     policy.presenceRecoveryMaxAttempts =
         static_cast<int>(readBoundedConfigurationInteger(client, "presenceRecoveryMaxAttempts", 5, 1, 100));
-    policy.initialDelay = milliseconds(readBoundedConfigurationInteger(client, "recoveryInitialDelayMs", 1000, 100, 300000));
-    policy.maxDelay = milliseconds(
-        readBoundedConfigurationInteger(client, "recoveryMaxDelayMs", 20000, policy.initialDelay.count(), 600000));
-    policy.backoffMultiplier = readBoundedConfigurationNumber(client, "recoveryBackoffMultiplier", 2.0, 1.0, 10.0);
+    policy.initialDelay =
+        milliseconds(readBoundedConfigurationInteger(client, "recoveryInitialDelayMs", 1000, 100, 300000));
+    policy.maxDelay = milliseconds(readBoundedConfigurationInteger(client, "recoveryMaxDelayMs", 20000,
+                                                                   policy.initialDelay.count(), 600000));
+    policy.backoffMultiplier =
+        readBoundedConfigurationNumber(client, "recoveryBackoffMultiplier", 2.0, 1.0, 10.0);
     policy.jitterRatio = readBoundedConfigurationNumber(client, "recoveryJitterRatio", 0.2, 0.0, 1.0);
     return policy;
 }
@@ -137,7 +141,8 @@ ClientUpdateInformation ClientUpdateInformation::fromJson(const Json &json) {
     ClientUpdateInformation information;
     information.downloadUrl = httpsLink(update, "downloadUrl");
     if (auto installer = httpsLink(update, "windowsAppInstallerUrl")) {
-        const bool plain = !installer->host().isEmpty() && installer->userInfo().isEmpty() && !installer->hasFragment();
+        const bool plain =
+            !installer->host().isEmpty() && installer->userInfo().isEmpty() && !installer->hasFragment();
         if (plain && installer->path().toLower().endsWith(u".appinstaller"_s)) {
             information.windowsAppInstallerUrl = std::move(installer);
         }
@@ -146,7 +151,8 @@ ClientUpdateInformation ClientUpdateInformation::fromJson(const Json &json) {
     return information;
 }
 
-std::optional<ClientWorkspaceUpdatePolicy> ClientUpdateConfiguration::policyFor(ClientUpdateWorkspace workspace) const {
+std::optional<ClientWorkspaceUpdatePolicy> ClientUpdateConfiguration::policyFor(
+    ClientUpdateWorkspace workspace) const {
     if (allWorkspaces) return allWorkspaces;
     const auto found = workspaces.find(workspace);
     if (found == workspaces.end()) return std::nullopt;
@@ -162,7 +168,8 @@ ClientUpdateConfiguration ClientUpdateConfiguration::fromJson(const Json &modesV
         configuration.allWorkspaces = ClientWorkspaceUpdatePolicy::fromJson(modes);
     } else {
         for (const auto &[workspace, key] : workspaceKeys) {
-            if (modes.contains(key)) configuration.workspaces[workspace] = ClientWorkspaceUpdatePolicy::fromJson(modes[key]);
+            if (modes.contains(key))
+                configuration.workspaces[workspace] = ClientWorkspaceUpdatePolicy::fromJson(modes[key]);
         }
     }
     configuration.information = ClientUpdateInformation::fromJson(update);
@@ -172,7 +179,7 @@ ClientUpdateConfiguration ClientUpdateConfiguration::fromJson(const Json &modesV
 ClientDesktopInactivityAction parseClientDesktopInactivityAction(const std::optional<QString> &text) {
     if (!text) return ClientDesktopInactivityAction::closeApp;
     return text->trimmed().toLower().remove(u'_') == u"logout"_s ? ClientDesktopInactivityAction::logout
-                                                                  : ClientDesktopInactivityAction::closeApp;
+                                                                 : ClientDesktopInactivityAction::closeApp;
 }
 
 ClientRuntimeConfiguration::ClientRuntimeConfiguration(Fields fields) : fields_(std::move(fields)) {
@@ -182,7 +189,8 @@ ClientRuntimeConfiguration::ClientRuntimeConfiguration(Fields fields) : fields_(
     if (fields_.windowsSipUri) checkAddress(*fields_.windowsSipUri, u"win_sip"_s, sipSchemes);
     if (fields_.macSipUri) checkAddress(*fields_.macSipUri, u"mac_sip"_s, sipSchemes);
     if (fields_.domain.trimmed().isEmpty()) throw FormatError(u"SIP domain must not be empty."_s);
-    if (fields_.registrationExpires.count() <= 0) throw FormatError(u"SIP registration expiry must be positive."_s);
+    if (fields_.registrationExpires.count() <= 0)
+        throw FormatError(u"SIP registration expiry must be positive."_s);
     if (fields_.directoryCacheTtl.count() <= 0) throw FormatError(u"Directory cache TTL must be positive."_s);
     if (fields_.inactivityLogout < std::chrono::seconds(10)) {
         throw FormatError(u"Inactivity timeout must be at least 10 seconds."_s);
@@ -207,7 +215,8 @@ ClientRuntimeConfiguration ClientRuntimeConfiguration::fromJson(const Json &docu
     const auto positiveOr = [](std::optional<qint64> value, qint64 fallback) {
         return value && *value >= 1 ? *value : fallback;
     };
-    fields.registrationExpires = seconds(positiveOr(readConfigurationInteger(configurationValue(client, "expires")), 600));
+    fields.registrationExpires =
+        seconds(positiveOr(readConfigurationInteger(configurationValue(client, "expires")), 600));
     fields.directoryCacheTtl =
         seconds(positiveOr(readConfigurationInteger(configurationValue(client, "directoryCache")), 300));
 
@@ -215,18 +224,19 @@ ClientRuntimeConfiguration ClientRuntimeConfiguration::fromJson(const Json &docu
     if (!allowBad) allowBad = readConfigurationBoolean(configurationValue(server, "allowBadCertificate"));
     fields.allowBadCertificate = allowBad.value_or(false);
 
-    fields.revision = std::max<qint64>(0, readConfigurationInteger(configurationValue(root, "revision")).value_or(0));
+    fields.revision =
+        std::max<qint64>(0, readConfigurationInteger(configurationValue(root, "revision")).value_or(0));
     fields.managerAgent = readManagerAgent(client);
     fields.recovery = readRecovery(client);
 
     const auto inactivity = readConfigurationInteger(configurationValue(client, "inactivityLogoutSeconds"));
     fields.inactivityLogout = seconds(inactivity && *inactivity >= 10 ? *inactivity : 14400);
-    fields.desktopInactivityAction =
-        parseClientDesktopInactivityAction(readConfigurationText(configurationValue(client, "desktopInactivityAction")));
+    fields.desktopInactivityAction = parseClientDesktopInactivityAction(
+        readConfigurationText(configurationValue(client, "desktopInactivityAction")));
 
     if (!flat) {
-        fields.update =
-            ClientUpdateConfiguration::fromJson(configurationValue(root, "modes"), configurationValue(root, "update"));
+        fields.update = ClientUpdateConfiguration::fromJson(configurationValue(root, "modes"),
+                                                            configurationValue(root, "update"));
     }
     return ClientRuntimeConfiguration(std::move(fields));
 }

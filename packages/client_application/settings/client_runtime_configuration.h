@@ -71,7 +71,8 @@ struct ClientWorkspaceUpdatePolicy {
     // Lenient: a value that is not an object gives the policy with everything off.
     static ClientWorkspaceUpdatePolicy fromJson(const nlohmann::ordered_json &json);
 
-    friend bool operator==(const ClientWorkspaceUpdatePolicy &, const ClientWorkspaceUpdatePolicy &) = default;
+    friend bool operator==(const ClientWorkspaceUpdatePolicy &,
+                           const ClientWorkspaceUpdatePolicy &) = default;
 };
 
 struct ClientUpdateInformation {

@@ -29,14 +29,18 @@ Json document(const Json &client = Json::object(), const Json &root = Json::obje
     return json;
 }
 
-ClientRuntimeConfiguration parse(const Json &json) { return ClientRuntimeConfiguration::fromJson(json); }
+ClientRuntimeConfiguration parse(const Json &json) {
+    return ClientRuntimeConfiguration::fromJson(json);
+}
 
 QString failure(const Json &json) {
     return testing::messageThrownBy<FormatError>([&] { parse(json); });
 }
 
 TEST(ClientRuntimeConfiguration, ReadsTheFlatLayoutWithItsDomainKey) {
-    const Json flat = {{"api", "http://127.0.0.1:8080"}, {"sip", "ws://127.0.0.1:5066"}, {"domen", " local "},
+    const Json flat = {{"api", "http://127.0.0.1:8080"},
+                       {"sip", "ws://127.0.0.1:5066"},
+                       {"domen", " local "},
                        {"expires", 120}};
     const auto configuration = parse(flat);
     EXPECT_EQ(configuration.apiUri(), QUrl(u"http://127.0.0.1:8080"_s));
@@ -51,7 +55,11 @@ TEST(ClientRuntimeConfiguration, ReadsTheFlatLayoutWithItsDomainKey) {
 }
 
 TEST(ClientRuntimeConfiguration, RefusesAddressesOfTheWrongSchemeOrWithoutAHost) {
-    struct Case { const char *key; const char *value; const char *message; };
+    struct Case {
+        const char *key;
+        const char *value;
+        const char *message;
+    };
     for (const Case &c : std::initializer_list<Case>{
              {"api", "ws://api.example.test", "api must use http/https and contain a host."},
              {"api", "https:relative", "api must use http/https and contain a host."},
@@ -82,10 +90,21 @@ TEST(ClientRuntimeConfiguration, TakesABlankOrNonTextPlatformAddressAsNone) {
 }
 
 TEST(ClientRuntimeConfiguration, ReadsSecondsWithTheirDefaults) {
-    struct Case { Json value; std::chrono::seconds expires; };
-    for (const Case &c : std::initializer_list<Case>{
-             {0, 600s}, {"abc", 600s}, {nullptr, 600s}, {-5, 600s}, {"900", 900s}, {" +0x10 ", 16s},
-             {"0X1f", 31s}, {90.9, 90s}, {true, 600s}, {"9 0", 600s}, {"99999999999999999999", 600s}}) {
+    struct Case {
+        Json value;
+        std::chrono::seconds expires;
+    };
+    for (const Case &c : std::initializer_list<Case>{{0, 600s},
+                                                     {"abc", 600s},
+                                                     {nullptr, 600s},
+                                                     {-5, 600s},
+                                                     {"900", 900s},
+                                                     {" +0x10 ", 16s},
+                                                     {"0X1f", 31s},
+                                                     {90.9, 90s},
+                                                     {true, 600s},
+                                                     {"9 0", 600s},
+                                                     {"99999999999999999999", 600s}}) {
         const auto configuration = parse(document({{"expires", c.value}, {"directoryCache", c.value}}));
         EXPECT_EQ(configuration.registrationExpires(), c.expires) << c.value.dump();
         EXPECT_EQ(configuration.directoryCacheTtl(), c.expires == 600s ? 300s : c.expires) << c.value.dump();
@@ -96,7 +115,11 @@ TEST(ClientRuntimeConfiguration, ReadsTheRecoveryPolicyWithinItsBounds) {
     const auto defaults = parse(document()).recovery();
     EXPECT_EQ(defaults, ClientRecoveryPolicy{});
 
-    struct Case { const char *key; Json value; const char *message; };
+    struct Case {
+        const char *key;
+        Json value;
+        const char *message;
+    };
     const auto attempts = "client.sipRecoveryMaxAttempts must be an integer from 1 to 100.";
     for (const Case &c : std::initializer_list<Case>{
              {"sipRecoveryMaxAttempts", 0, attempts},
@@ -104,14 +127,19 @@ TEST(ClientRuntimeConfiguration, ReadsTheRecoveryPolicyWithinItsBounds) {
              {"sipRecoveryMaxAttempts", 101, attempts},
              {"sipRecoveryMaxAttempts", "many", attempts},
              {"sipRecoveryMaxAttempts", true, attempts},
-             {"presenceRecoveryMaxAttempts", -1, "client.presenceRecoveryMaxAttempts must be an integer from 1 to 100."},
-             {"recoveryInitialDelayMs", 99, "client.recoveryInitialDelayMs must be an integer from 100 to 300000."},
-             {"recoveryMaxDelayMs", 600001, "client.recoveryMaxDelayMs must be an integer from 1000 to 600000."},
-             {"recoveryBackoffMultiplier", 0.5, "client.recoveryBackoffMultiplier must be a number from 1.0 to 10.0."},
+             {"presenceRecoveryMaxAttempts", -1,
+              "client.presenceRecoveryMaxAttempts must be an integer from 1 to 100."},
+             {"recoveryInitialDelayMs", 99,
+              "client.recoveryInitialDelayMs must be an integer from 100 to 300000."},
+             {"recoveryMaxDelayMs", 600001,
+              "client.recoveryMaxDelayMs must be an integer from 1000 to 600000."},
+             {"recoveryBackoffMultiplier", 0.5,
+              "client.recoveryBackoffMultiplier must be a number from 1.0 to 10.0."},
              {"recoveryJitterRatio", 1.5, "client.recoveryJitterRatio must be a number from 0.0 to 1.0."},
              {"recoveryJitterRatio", "half", "client.recoveryJitterRatio must be a number from 0.0 to 1.0."},
          }) {
-        EXPECT_EQ(failure(document({{c.key, c.value}})), QString::fromUtf8(c.message)) << c.key << c.value.dump();
+        EXPECT_EQ(failure(document({{c.key, c.value}})), QString::fromUtf8(c.message))
+            << c.key << c.value.dump();
     }
 
     EXPECT_EQ(failure(document({{"recoveryInitialDelayMs", 5000}, {"recoveryMaxDelayMs", 3000}})),
@@ -137,7 +165,10 @@ TEST(ClientRuntimeConfiguration, ReadsInactivityAndItsAction) {
     EXPECT_EQ(parse(document({{"inactivityLogoutSeconds", 10}})).inactivityLogout(), 10s);
     EXPECT_EQ(parse(document()).inactivityLogout(), 14400s);
 
-    struct Case { Json value; ClientDesktopInactivityAction action; };
+    struct Case {
+        Json value;
+        ClientDesktopInactivityAction action;
+    };
     for (const Case &c : std::initializer_list<Case>{
              {" Log_Out ", ClientDesktopInactivityAction::logout},
              {"LOGOUT", ClientDesktopInactivityAction::logout},
@@ -179,21 +210,22 @@ TEST(ClientRuntimeConfiguration, ReadsTheManagerAgentPolicyUnderEitherKey) {
                           {"user", " agent "},
                           {"password", " secret "}}}};
     const auto policy = parse(document({{"manager_agent", agent}})).managerAgent();
-    EXPECT_EQ(policy, (ClientManagerAgentServerPolicy{
-                          .enabled = true,
-                          .allowLocalOverride = true,
-                          .policyRevision = 7,
-                          .nats = {.namespace_ = u"ns"_s,
-                                   .url = QUrl(u"nats://nats.example.test:4222"_s),
-                                   .user = u"agent"_s,
-                                   .password = u" secret "_s}}));
+    EXPECT_EQ(policy,
+              (ClientManagerAgentServerPolicy{.enabled = true,
+                                              .allowLocalOverride = true,
+                                              .policyRevision = 7,
+                                              .nats = {.namespace_ = u"ns"_s,
+                                                       .url = QUrl(u"nats://nats.example.test:4222"_s),
+                                                       .user = u"agent"_s,
+                                                       .password = u" secret "_s}}));
     EXPECT_TRUE(policy.nats.isComplete());
 
     // The camel-case key wins; a null one falls back to the other.
     EXPECT_FALSE(parse(document({{"managerAgent", {{"enabled", false}}}, {"manager_agent", agent}}))
                      .managerAgent()
                      .enabled);
-    EXPECT_TRUE(parse(document({{"managerAgent", nullptr}, {"manager_agent", agent}})).managerAgent().enabled);
+    EXPECT_TRUE(
+        parse(document({{"managerAgent", nullptr}, {"manager_agent", agent}})).managerAgent().enabled);
     EXPECT_EQ(parse(document({{"managerAgent", {{"policyRevision", -2}}}})).managerAgent().policyRevision, 0);
     EXPECT_EQ(parse(document({{"managerAgent", "on"}})).managerAgent(), ClientManagerAgentServerPolicy{});
 
@@ -202,7 +234,8 @@ TEST(ClientRuntimeConfiguration, ReadsTheManagerAgentPolicyUnderEitherKey) {
                   u"Manager Agent NATS URL must use nats:// and contain a host."_s)
             << url;
     }
-    EXPECT_EQ(parse(document({{"managerAgent", {{"nats", {{"url", "  "}}}}}})).managerAgent().nats.url, std::nullopt);
+    EXPECT_EQ(parse(document({{"managerAgent", {{"nats", {{"url", "  "}}}}}})).managerAgent().nats.url,
+              std::nullopt);
 }
 
 TEST(ClientManagerAgentNatsConfiguration, IsCompleteWithAnAddressAUserAndAPassword) {
@@ -227,9 +260,8 @@ TEST(ClientRuntimeConfiguration, ModesWithAPolicyKeyAreOnePolicyForAll) {
                         {"releaseNotes", "  "},
                         {"operator", {{"allowDowngrade", true}}}};
     const auto update = parse(document({}, {{"modes", modes}})).update();
-    const ClientWorkspaceUpdatePolicy expected{.forceUpdate = true,
-                                               .blockedVersions = {u"1.2.0"_s, u"1.3.0"_s},
-                                               .minSupportedVersion = u"1.1.0"_s};
+    const ClientWorkspaceUpdatePolicy expected{
+        .forceUpdate = true, .blockedVersions = {u"1.2.0"_s, u"1.3.0"_s}, .minSupportedVersion = u"1.1.0"_s};
     EXPECT_EQ(update.allWorkspaces, expected);
     EXPECT_TRUE(update.workspaces.empty());
     EXPECT_EQ(update.policyFor(ClientUpdateWorkspace::operator_), expected);
@@ -242,13 +274,17 @@ TEST(ClientRuntimeConfiguration, ModesWithoutAPolicyKeyHoldOnePolicyPerWorkspace
                         {"reports", {{"forceUpdate", true}}}};
     const auto update = parse(document({}, {{"modes", modes}})).update();
     EXPECT_EQ(update.allWorkspaces, std::nullopt);
-    EXPECT_EQ(update.policyFor(ClientUpdateWorkspace::operator_), ClientWorkspaceUpdatePolicy{.allowDowngrade = true});
+    EXPECT_EQ(update.policyFor(ClientUpdateWorkspace::operator_),
+              ClientWorkspaceUpdatePolicy{.allowDowngrade = true});
     EXPECT_EQ(update.policyFor(ClientUpdateWorkspace::reports), ClientWorkspaceUpdatePolicy{});
     EXPECT_EQ(update.policyFor(ClientUpdateWorkspace::supervisor), std::nullopt);
 }
 
 TEST(ClientRuntimeConfiguration, TakesOnlyPlainHttpsUpdateLinks) {
-    struct Case { const char *url; bool taken; };
+    struct Case {
+        const char *url;
+        bool taken;
+    };
     for (const Case &c : std::initializer_list<Case>{
              {"https://updates.example.test/client/Vexo.AppInstaller", true},
              {"https://updates.example.test/client/vexo.appinstaller?channel=beta", true},
@@ -262,11 +298,12 @@ TEST(ClientRuntimeConfiguration, TakesOnlyPlainHttpsUpdateLinks) {
         EXPECT_EQ(information.windowsAppInstallerUrl.has_value(), c.taken) << c.url;
     }
 
-    const auto information = parse(document({}, {{"update",
-                                                  {{"downloadUrl", " https://updates.example.test/setup.exe "},
-                                                   {"releaseNotes", " Fixes. "}}}}))
-                                 .update()
-                                 .information;
+    const auto information =
+        parse(document({}, {{"update",
+                             {{"downloadUrl", " https://updates.example.test/setup.exe "},
+                              {"releaseNotes", " Fixes. "}}}}))
+            .update()
+            .information;
     EXPECT_EQ(information.downloadUrl, QUrl(u"https://updates.example.test/setup.exe"_s));
     EXPECT_EQ(information.releaseNotes, u"Fixes."_s);
     EXPECT_EQ(parse(document({}, {{"update", {{"downloadUrl", "http://updates.example.test/setup.exe"}}}}))
@@ -289,7 +326,10 @@ TEST(ClientRuntimeConfiguration, ChecksItsInvariantsOnConstruction) {
                                                    .sipUri = QUrl(u"wss://sip.example.test"_s),
                                                    .domain = u"example.test"_s};
     EXPECT_NO_THROW(ClientRuntimeConfiguration{valid});
-    struct Case { ClientRuntimeConfiguration::Fields fields; const char *message; };
+    struct Case {
+        ClientRuntimeConfiguration::Fields fields;
+        const char *message;
+    };
     auto with = [&](auto change) {
         auto fields = valid;
         change(fields);
@@ -299,7 +339,8 @@ TEST(ClientRuntimeConfiguration, ChecksItsInvariantsOnConstruction) {
              {with([](auto &f) { f.domain = u" "_s; }), "SIP domain must not be empty."},
              {with([](auto &f) { f.registrationExpires = 0s; }), "SIP registration expiry must be positive."},
              {with([](auto &f) { f.directoryCacheTtl = -1s; }), "Directory cache TTL must be positive."},
-             {with([](auto &f) { f.inactivityLogout = 9s; }), "Inactivity timeout must be at least 10 seconds."},
+             {with([](auto &f) { f.inactivityLogout = 9s; }),
+              "Inactivity timeout must be at least 10 seconds."},
          }) {
         EXPECT_EQ(testing::messageThrownBy<FormatError>([&] { ClientRuntimeConfiguration{c.fields}; }),
                   QString::fromUtf8(c.message));
