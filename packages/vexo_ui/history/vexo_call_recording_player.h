@@ -1,0 +1,89 @@
+#pragma once
+
+// VexoCallRecordingPlayer: the compact player under a call's details. It shows whatever the
+// recording controller publishes (play or pause, stop, a position slider, elapsed and total time,
+// a download button; in the failed phase the error and the download button) and forwards presses
+// to it; without a controller everything is disabled. VexoCallRecordingDownloadButton saves the
+// loaded recording and shows that it is saving until the controller is done.
+//
+//     auto *player = new VexoCallRecordingPlayer({.controller = &recordings});
+//
+// A failed download is the controller's to tell the user about; the button only hands the error
+// to the scheduler's uncaught-error handler, since a press has no caller to give it to.
+
+#include <QLabel>
+#include <QWidget>
+
+#include "platform/async/lifetime.h"
+#include "vexo_ui/controls/vexo_icon_button.h"
+#include "vexo_ui/controls/vexo_progress.h"
+#include "vexo_ui/foundation/vexo_theme.h"
+#include "vexo_ui/history/vexo_call_recording_playback.h"
+#include "vexo_ui/history/vexo_call_recording_player_style.h"
+#include "vexo_ui/history/vexo_slider.h"
+
+namespace vexo {
+
+class VexoCallRecordingDownloadButton : public VexoIconButton {
+    Q_OBJECT
+public:
+    // None: the download is unavailable.
+    explicit VexoCallRecordingDownloadButton(VexoCallRecordingPlaybackController *controller,
+                                             QWidget *parent = nullptr);
+    void setController(VexoCallRecordingPlaybackController *controller);
+    bool isDownloading() const { return downloading_; }
+
+private:
+    void render();
+    void download();
+
+    VexoCallRecordingPlaybackController *controller_;
+    VexoCallRecordingPlayerStyle style_;
+    bool downloading_ = false;
+    async::Alive alive_;
+};
+
+class VexoCallRecordingPlayer : public QWidget {
+    Q_OBJECT
+public:
+    struct Props {
+        VexoCallRecordingPlaybackController *controller = nullptr;
+        friend bool operator==(const Props &, const Props &) = default;
+    };
+
+    explicit VexoCallRecordingPlayer(Props props, QWidget *parent = nullptr);
+    const Props &props() const { return props_; }
+    void setProps(Props props);
+
+    // What the player shows now: the controller's latest state, or ready, zero, zero without one.
+    const VexoCallRecordingPlaybackState &shownState() const { return shown_; }
+    QColor timeColor() const { return timeColor_; }
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void listen();
+    void render();
+
+    Props props_;
+    VexoCallRecordingPlayerStyle style_;
+    VexoThemeCache theme_{this};
+    VexoCallRecordingPlaybackState shown_;
+    QColor timeColor_;
+    QWidget *controls_;
+    VexoIconButton *play_;
+    VexoProgressRing *loading_;
+    VexoIconButton *stop_;
+    VexoSlider *position_;
+    QLabel *time_;
+    QLabel *error_;
+    VexoCallRecordingDownloadButton *download_;
+    async::Lifetime lifetime_;
+    async::Alive alive_;
+};
+
+// "HH:MM:SS", whole hours not capped at 24; fractions dropped.
+QString vexoRecordingTimeText(Duration value);
+
+}  // namespace vexo
