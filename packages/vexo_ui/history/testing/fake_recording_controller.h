@@ -11,7 +11,7 @@
 #include <deque>
 #include <functional>
 
-#include "vexo_ui/history/vexo_call_recording_playback.h"
+#include "vexo_ui/history/presentation/vexo_call_recording_playback.h"
 
 namespace vexo {
 

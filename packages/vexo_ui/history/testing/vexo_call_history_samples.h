@@ -11,7 +11,7 @@
 
 #include "vexo_client_contracts/directory/directory_snapshot.h"
 #include "vexo_client_contracts/reports/call_history_v2_record.h"
-#include "vexo_ui/history/vexo_call_details_data.h"
+#include "vexo_ui/history/presentation/vexo_call_details_data.h"
 
 namespace vexo {
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "platform/time/date_time.h"
-#include "vexo_ui/history/vexo_call_recording_reference.h"
+#include "vexo_ui/history/presentation/vexo_call_recording_reference.h"
 
 namespace vexo {
 

@@ -1,4 +1,4 @@
-#include "vexo_ui/history/vexo_call_history_presentation.h"
+#include "vexo_ui/history/presentation/vexo_call_history_presentation.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "platform/async/future.h"
 #include "platform/async/stream.h"
 #include "platform/time/date_time.h"
-#include "vexo_ui/history/vexo_call_recording_reference.h"
+#include "vexo_ui/history/presentation/vexo_call_recording_reference.h"
 
 namespace vexo {
 
