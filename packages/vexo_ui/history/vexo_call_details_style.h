@@ -2,13 +2,14 @@
 
 // The call-details window's numbers that are not theme tokens.
 
-#include <QRgb>
+#include <QColor>
 
 namespace vexo {
 
 struct VexoCallDetailsStyle {
     // The transfer status colour: the theme has no slot for it.
     static constexpr QRgb transferTone = 0xFF8B5CF6;
+    static QColor transferColor() { return QColor::fromRgba(transferTone); }
     int lineHeight = 25;
     int labelWidth = 112;
     int pixelSize = 12;

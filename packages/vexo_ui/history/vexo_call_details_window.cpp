@@ -26,7 +26,7 @@ QColor toneColor(VexoCallDetailsStatusTone tone, const VexoColorScheme &colors) 
         case VexoCallDetailsStatusTone::warning:
             return colors.warning;
         case VexoCallDetailsStatusTone::transfer:
-            return QColor::fromRgba(VexoCallDetailsStyle::transferTone);
+            return VexoCallDetailsStyle::transferColor();
     }
     return colors.textPrimary;
 }
