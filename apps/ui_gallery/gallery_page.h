@@ -53,5 +53,6 @@ std::vector<GallerySpecimen> tableSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> navigationSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> indicatorSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> filterSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> historySpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery

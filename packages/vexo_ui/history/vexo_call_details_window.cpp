@@ -38,8 +38,8 @@ QString linesHtml(const QList<VexoCallDetailsLine> &lines, const VexoCallDetails
     for (const auto &line : lines) {
         const QColor value = line.tone ? toneColor(*line.tone, colors) : colors.textPrimary;
         html += QStringLiteral(
-                    "<tr><td width=\"%1\" height=\"%2\" style=\"color:%3\">%4</td>"
-                    "<td height=\"%2\" style=\"color:%5;%6\">%7</td></tr>")
+                    "<tr><td width=\"%1\"><p style=\"line-height:%2px; margin:0; color:%3\">%4</p></td>"
+                    "<td><p style=\"line-height:%2px; margin:0; color:%5;%6\">%7</p></td></tr>")
                     .arg(style.labelWidth)
                     .arg(style.lineHeight)
                     .arg(colors.textMuted.name(QColor::HexArgb), line.label.toHtmlEscaped(),
@@ -69,7 +69,6 @@ VexoCallDetailsSelectionScope *VexoCallDetailsSelectionScope::of(const QWidget *
 
 VexoCallDetailsView::VexoCallDetailsView(Props props, QWidget *parent)
     : QWidget(parent), props_(std::move(props)) {
-    const auto &colors = VexoTheme::of(parent != nullptr ? parent : this).colorScheme();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(style_.marginLeft, style_.margin, style_.margin, style_.margin);
     column->setSpacing(style_.playerGap);
@@ -81,10 +80,11 @@ VexoCallDetailsView::VexoCallDetailsView(Props props, QWidget *parent)
     lines_->setFrameShape(QFrame::NoFrame);
     lines_->viewport()->setAutoFillBackground(false);
     lines_->document()->setDocumentMargin(0);
+    lines_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QFont font = lines_->font();
     font.setPixelSize(style_.pixelSize);
     lines_->setFont(font);
-    lines_->setHtml(linesHtml(vexoCallDetailsLines(props_.data), style_, colors));
+    renderLines();
     auto *linesRow = new QHBoxLayout;
     linesRow->setContentsMargins(0, 0, 0, 0);
     linesRow->setSpacing(0);
@@ -114,6 +114,16 @@ VexoCallDetailsView::VexoCallDetailsView(Props props, QWidget *parent)
         else
             controller->close().ignore();
     }
+}
+
+void VexoCallDetailsView::renderLines() {
+    lines_->setHtml(linesHtml(vexoCallDetailsLines(props_.data), style_, theme_.data().colorScheme()));
+}
+
+bool VexoCallDetailsView::event(QEvent *event) {
+    const bool handled = QWidget::event(event);
+    if (theme_.refreshOn(event)) renderLines();
+    return handled;
 }
 
 void VexoCallDetailsView::resizeEvent(QResizeEvent *event) {

@@ -65,11 +65,15 @@ public:
     VexoCallRecordingPlayer *player() const { return player_; }
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void renderLines();
+
     Props props_;
     VexoCallDetailsStyle style_;
+    VexoThemeCache theme_{this};
     QTextEdit *lines_;
     QWidget *copy_;
     VexoCallRecordingPlayer *player_;

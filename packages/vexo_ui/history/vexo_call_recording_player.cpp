@@ -121,33 +121,6 @@ VexoCallRecordingPlayer::VexoCallRecordingPlayer(Props props, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(style_.gap);
 
-    controls_ = new QWidget(this);
-    auto *controls = new QHBoxLayout(controls_);
-    controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(style_.gap);
-    play_ = new VexoIconButton({.key = "vexo-call-details-recording-play"}, controls_);
-    loading_ = new VexoProgressRing(
-        {.stroke = style_.loadingRingStroke, .key = "vexo-call-details-recording-loading"}, controls_);
-    auto *loadingBox = new QWidget(controls_);
-    loadingBox->setFixedSize(style_.buttonSize, style_.buttonSize);
-    auto *loadingLayout = new QHBoxLayout(loadingBox);
-    loadingLayout->setContentsMargins(0, 0, 0, 0);
-    loadingLayout->addWidget(loading_, 0, Qt::AlignCenter);
-    stop_ = new VexoIconButton({.key = "vexo-call-details-recording-stop"}, controls_);
-    position_ = new VexoSlider({.key = "vexo-call-details-recording-position"}, controls_);
-    time_ = new QLabel(controls_);
-    time_->setObjectName("vexo-call-details-recording-time");
-    controls->addWidget(play_);
-    controls->addWidget(loadingBox);
-    controls->addWidget(stop_);
-    controls->addWidget(position_, 1);
-    controls->addWidget(time_);
-    row->addWidget(controls_, 1);
-
-    error_ = new ElidedLines(style_.errorMaxLines, this);
-    error_->setObjectName("vexo-call-details-recording-error");
-    row->addWidget(error_, 1);
-
     download_ = new VexoCallRecordingDownloadButton(nullptr, this);
     row->addWidget(download_);
 
@@ -186,14 +159,16 @@ void VexoCallRecordingPlayer::render() {
     const auto &colors = theme_.data().colorScheme();
     auto *controller = props_.controller;
     const bool failed = controller != nullptr && shown_.phase == Phase::failed;
-    controls_->setVisible(!failed);
-    error_->setVisible(failed);
+    const bool loading = shown_.phase == Phase::loading;
+    rebuildBody(failed ? Body::failed : loading ? Body::loading : Body::controls);
 
     const qint64 durationMs = wholeMilliseconds(shown_.duration);
     const qint64 maximum = std::max<qint64>(durationMs, 1);
     const qint64 shownPosition = std::clamp<qint64>(wholeMilliseconds(shown_.position), 0, maximum);
     const bool available = controller != nullptr && durationMs > 0;
     const bool interactive = available && shown_.phase != Phase::loading;
+    timeColor_ = available ? colors.textMuted : colors.textDisabled;
+    download_->setController(available || failed ? controller : nullptr);
 
     if (failed) {
         QFont font = error_->font();
@@ -204,21 +179,20 @@ void VexoCallRecordingPlayer::render() {
         error_->setPalette(palette);
         error_->setText(
             shown_.errorMessage.value_or(QStringLiteral("Не удалось загрузить запись разговора")));
+        return;
     }
 
     const bool playing = shown_.phase == Phase::playing;
-    const bool loading = shown_.phase == Phase::loading;
-    play_->setVisible(!loading);
-    loading_->parentWidget()->setVisible(loading);
-    play_->setProps({.glyph = playing ? VexoIcon::pause : VexoIcon::play,
-                     .iconSize = style_.iconSize,
-                     .tooltip = playing ? QStringLiteral("Пауза") : QStringLiteral("Воспроизвести"),
-                     .onPressed = interactive
-                                      ? std::function<void()>([controller] { controller->togglePlayback(); })
+    if (play_ != nullptr)
+        play_->setProps(
+            {.glyph = playing ? VexoIcon::pause : VexoIcon::play,
+             .iconSize = style_.iconSize,
+             .tooltip = playing ? QStringLiteral("Пауза") : QStringLiteral("Воспроизвести"),
+             .onPressed = interactive ? std::function<void()>([controller] { controller->togglePlayback(); })
                                       : std::function<void()>(),
-                     .color = colors.accent,
-                     .size = style_.buttonSize,
-                     .key = "vexo-call-details-recording-play"});
+             .color = colors.accent,
+             .size = style_.buttonSize,
+             .key = "vexo-call-details-recording-play"});
     stop_->setProps({.glyph = VexoIcon::stop,
                      .iconSize = style_.iconSize,
                      .tooltip = QStringLiteral("Остановить"),
@@ -235,7 +209,6 @@ void VexoCallRecordingPlayer::render() {
                                                   : std::function<void(int)>(),
                          .key = "vexo-call-details-recording-position"});
 
-    timeColor_ = available ? colors.textMuted : colors.textDisabled;
     const VexoTextStyle timeStyle =
         vexoMonospaceTextStyle({.pixelSize = style_.timePixelSize, .color = timeColor_});
     QFont timeFont = timeStyle.font();
@@ -245,8 +218,54 @@ void VexoCallRecordingPlayer::render() {
     time_->setPalette(timePalette);
     time_->setText(vexoRecordingTimeText(std::chrono::milliseconds(shownPosition)) + u'/' +
                    vexoRecordingTimeText(std::chrono::milliseconds(durationMs)));
+}
 
-    download_->setController(available || failed ? controller : nullptr);
+void VexoCallRecordingPlayer::rebuildBody(Body body) {
+    if (body_ != nullptr && body == shownBody_) return;
+    if (body_ != nullptr) {
+        // Out of the tree at once, deleted later: a press inside it may still be running.
+        body_->hide();
+        body_->setParent(nullptr);
+        body_->deleteLater();
+    }
+    shownBody_ = body;
+    play_ = nullptr;
+    stop_ = nullptr;
+    position_ = nullptr;
+    time_ = nullptr;
+    error_ = nullptr;
+    if (body == Body::failed) {
+        error_ = new ElidedLines(style_.errorMaxLines, this);
+        error_->setObjectName("vexo-call-details-recording-error");
+        body_ = error_;
+    } else {
+        body_ = new QWidget(this);
+        auto *controls = new QHBoxLayout(body_);
+        controls->setContentsMargins(0, 0, 0, 0);
+        controls->setSpacing(style_.gap);
+        if (body == Body::loading) {
+            auto *box = new QWidget(body_);
+            box->setFixedSize(style_.buttonSize, style_.buttonSize);
+            auto *boxLayout = new QHBoxLayout(box);
+            boxLayout->setContentsMargins(0, 0, 0, 0);
+            boxLayout->addWidget(
+                new VexoProgressRing(
+                    {.stroke = style_.loadingRingStroke, .key = "vexo-call-details-recording-loading"}, box),
+                0, Qt::AlignCenter);
+            controls->addWidget(box);
+        } else {
+            play_ = new VexoIconButton({.key = "vexo-call-details-recording-play"}, body_);
+            controls->addWidget(play_);
+        }
+        stop_ = new VexoIconButton({.key = "vexo-call-details-recording-stop"}, body_);
+        position_ = new VexoSlider({.key = "vexo-call-details-recording-position"}, body_);
+        time_ = new QLabel(body_);
+        time_->setObjectName("vexo-call-details-recording-time");
+        controls->addWidget(stop_);
+        controls->addWidget(position_, 1);
+        controls->addWidget(time_);
+    }
+    static_cast<QHBoxLayout *>(layout())->insertWidget(0, body_, 1);
 }
 
 }  // namespace vexo

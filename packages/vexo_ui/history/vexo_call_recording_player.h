@@ -63,21 +63,25 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    enum class Body { controls, loading, failed };
     void listen();
     void render();
+    // The part left of the download button: the controls, the controls with the loading ring in
+    // the play button's place, or the failure text. Made anew when it changes.
+    void rebuildBody(Body body);
 
     Props props_;
     VexoCallRecordingPlayerStyle style_;
     VexoThemeCache theme_{this};
     VexoCallRecordingPlaybackState shown_;
     QColor timeColor_;
-    QWidget *controls_;
-    VexoIconButton *play_;
-    VexoProgressRing *loading_;
-    VexoIconButton *stop_;
-    VexoSlider *position_;
-    QLabel *time_;
-    QLabel *error_;
+    QWidget *body_ = nullptr;
+    Body shownBody_ = Body::controls;
+    VexoIconButton *play_ = nullptr;
+    VexoIconButton *stop_ = nullptr;
+    VexoSlider *position_ = nullptr;
+    QLabel *time_ = nullptr;
+    QLabel *error_ = nullptr;
     VexoCallRecordingDownloadButton *download_;
     async::Lifetime lifetime_;
     async::Alive alive_;

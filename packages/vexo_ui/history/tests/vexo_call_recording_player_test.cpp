@@ -42,24 +42,30 @@ struct Seen {
 };
 
 Seen seen(VexoCallRecordingPlayer &player) {
-    auto *play = child<VexoIconButton>(player, "vexo-call-details-recording-play");
-    auto *slider = child<VexoSlider>(player, "vexo-call-details-recording-position");
+    // The parts a phase does not show are not there at all.
+    const auto find = [&]<class T = QWidget>(const char *key) {
+        return player.findChild<T *>(QString::fromLatin1(key));
+    };
+    auto *play = find.operator()<VexoIconButton>("vexo-call-details-recording-play");
+    auto *stop = find("vexo-call-details-recording-stop");
+    auto *slider = find.operator()<VexoSlider>("vexo-call-details-recording-position");
+    auto *time = find.operator()<QLabel>("vexo-call-details-recording-time");
     auto *download = child<VexoIconButton>(player, "vexo-call-details-recording-download");
-    auto *error = child<QLabel>(player, "vexo-call-details-recording-error");
+    auto *error = find.operator()<QLabel>("vexo-call-details-recording-error");
     const auto &colors = VexoTheme::of(&player).colorScheme();
-    return {.play = play->isEnabled(),
-            .playShown = play->isVisibleTo(&player),
-            .loading = child(player, "vexo-call-details-recording-loading")->isVisibleTo(&player),
-            .stop = child(player, "vexo-call-details-recording-stop")->isEnabled(),
-            .slider = slider->isEnabled(),
-            .sliderValue = slider->value(),
-            .sliderMaximum = slider->maximum(),
-            .time = child<QLabel>(player, "vexo-call-details-recording-time")->text(),
+    return {.play = play != nullptr && play->isEnabled(),
+            .playShown = play != nullptr,
+            .loading = find("vexo-call-details-recording-loading") != nullptr,
+            .stop = stop != nullptr && stop->isEnabled(),
+            .slider = slider != nullptr && slider->isEnabled(),
+            .sliderValue = slider != nullptr ? slider->value() : 0,
+            .sliderMaximum = slider != nullptr ? slider->maximum() : 1,
+            .time = time != nullptr ? time->text() : QString(),
             .timeAvailable = player.timeColor() == colors.textMuted,
             .download = download->isEnabled(),
             .downloadTooltip = download->props().tooltip,
-            .playTooltip = play->props().tooltip,
-            .error = error->isVisibleTo(&player) ? std::optional<QString>(error->text()) : std::nullopt};
+            .playTooltip = play != nullptr ? play->props().tooltip : QString(),
+            .error = error != nullptr ? std::optional<QString>(error->text()) : std::nullopt};
 }
 
 struct StateCase {
@@ -93,10 +99,9 @@ TEST(VexoCallRecordingPlayerTest, ShowsEachStateAsTheControllerPublishesIt) {
          false, 10'000, 10'000, "00:00:10/00:00:10", true, true, "Скачать запись разговора", "Пауза",
          nullptr},
         {"loading with a duration", VexoCallRecordingPlaybackState{.phase = Phase::loading, .duration = 30s},
-         false, true, 0, 30'000, "00:00:00/00:00:30", true, true, "Скачать запись разговора", "Воспроизвести",
-         nullptr},
+         false, true, 0, 30'000, "00:00:00/00:00:30", true, true, "Скачать запись разговора", "", nullptr},
         {"loading without one", VexoCallRecordingPlaybackState{.phase = Phase::loading}, false, true, 0, 1,
-         "00:00:00/00:00:00", false, false, "Скачивание записи недоступно", "Воспроизвести", nullptr},
+         "00:00:00/00:00:00", false, false, "Скачивание записи недоступно", "", nullptr},
         {"failed without a message", VexoCallRecordingPlaybackState{.phase = Phase::failed}, false, false, 0,
          1, "00:00:00/00:00:00", false, true, "Скачать запись разговора", "Воспроизвести",
          "Не удалось загрузить запись разговора"},
