@@ -55,5 +55,6 @@ std::vector<GallerySpecimen> indicatorSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> filterSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> dateRangeSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> choicePickerSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> historySpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery

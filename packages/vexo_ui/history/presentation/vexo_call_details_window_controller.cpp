@@ -1,0 +1,50 @@
+#include "vexo_ui/history/presentation/vexo_call_details_window_controller.h"
+
+#include <algorithm>
+
+namespace vexo {
+
+void VexoCallDetailsWindowController::show(VexoCallDetailsData data, QSizeF size) {
+    VexoCallDetailsWindowSnapshot next{.visible = true,
+                                       .data = std::move(data),
+                                       .offset = snapshot_.visible ? snapshot_.offset : std::nullopt,
+                                       .size = size,
+                                       .showSerial = ++shows_};
+    replace(std::move(next));
+}
+
+void VexoCallDetailsWindowController::moveBy(QPointF delta) {
+    if (!snapshot_.visible) return;
+    auto next = snapshot_;
+    next.offset = snapshot_.offset.value_or(QPointF()) + delta;
+    replace(std::move(next));
+}
+
+void VexoCallDetailsWindowController::close() {
+    if (!snapshot_.visible) return;
+    replace({});
+}
+
+void VexoCallDetailsWindowController::storePlacedOffset(QPointF offset) {
+    if (!snapshot_.visible || snapshot_.offset == offset) return;
+    auto next = snapshot_;
+    next.offset = offset;
+    replace(std::move(next));
+}
+
+void VexoCallDetailsWindowController::replace(VexoCallDetailsWindowSnapshot next) {
+    snapshot_ = std::move(next);
+    changes_.add(snapshot_);
+}
+
+VexoCallDetailsWindowPlacement placeVexoCallDetailsWindow(QSizeF available, QSizeF requested,
+                                                          std::optional<QPointF> offset, double margin) {
+    const QSizeF size(std::max(0.0, std::min(requested.width(), available.width() - 2 * margin)),
+                      std::max(0.0, std::min(requested.height(), available.height() - 2 * margin)));
+    const QPointF wanted = offset.value_or(QPointF(margin, available.height() - size.height() - margin));
+    const double maxX = std::max(margin, available.width() - size.width() - margin);
+    const double maxY = std::max(margin, available.height() - size.height() - margin);
+    return {size, QPointF(std::clamp(wanted.x(), margin, maxX), std::clamp(wanted.y(), margin, maxY))};
+}
+
+}  // namespace vexo

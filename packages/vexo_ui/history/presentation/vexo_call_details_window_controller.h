@@ -1,0 +1,76 @@
+#pragma once
+
+// Whether the floating call-details window is open, what it shows, where it stands and how large it
+// asks to be; and where the host puts it inside its area. Listeners hear every replacement of the
+// snapshot, also one equal to the last: a window shown again for the same call is made anew.
+//
+//     VexoCallDetailsWindowController details;
+//     details.changes().listen(lifetime, [](const VexoCallDetailsWindowSnapshot &s) { ... });
+//     details.show(row.toCallDetailsData(recording));
+//     details.moveBy({40, -10});
+//     details.close();
+
+#include <QPointF>
+#include <QSizeF>
+#include <optional>
+
+#include "platform/async/stream.h"
+#include "vexo_ui/history/presentation/vexo_call_details_data.h"
+
+namespace vexo {
+
+struct VexoCallDetailsWindowSnapshot {
+    static constexpr QSizeF defaultSize{500, 330};
+
+    bool visible = false;
+    std::optional<VexoCallDetailsData> data = {};
+    // Top-left corner inside the host's area; none until the window has been placed.
+    std::optional<QPointF> offset = {};
+    QSizeF size = defaultSize;
+    // Counts the shows: a view made for one show is not reused for the next, whatever its data.
+    quint64 showSerial = 0;
+    friend bool operator==(const VexoCallDetailsWindowSnapshot &,
+                           const VexoCallDetailsWindowSnapshot &) = default;
+};
+
+class VexoCallDetailsWindowController {
+public:
+    VexoCallDetailsWindowController() = default;
+    VexoCallDetailsWindowController(const VexoCallDetailsWindowController &) = delete;
+    VexoCallDetailsWindowController &operator=(const VexoCallDetailsWindowController &) = delete;
+
+    const VexoCallDetailsWindowSnapshot &snapshot() const { return snapshot_; }
+    // Synchronous: listeners run before the operation returns.
+    async::Stream<VexoCallDetailsWindowSnapshot> changes() const { return changes_.stream(); }
+
+    // An open window keeps its offset; a closed one opens at the host's default corner.
+    void show(VexoCallDetailsData data, QSizeF size = VexoCallDetailsWindowSnapshot::defaultSize);
+    // While visible: the offset (zero when none) moves by `delta`.
+    void moveBy(QPointF delta);
+    // While visible: back to the closed snapshot.
+    void close();
+    // The host's corrected offset; while visible and only when it differs.
+    void storePlacedOffset(QPointF offset);
+
+private:
+    void replace(VexoCallDetailsWindowSnapshot next);
+
+    VexoCallDetailsWindowSnapshot snapshot_;
+    quint64 shows_ = 0;
+    async::StreamController<VexoCallDetailsWindowSnapshot> changes_{async::Delivery::synchronous};
+};
+
+struct VexoCallDetailsWindowPlacement {
+    QSizeF size;
+    QPointF offset;
+    friend bool operator==(const VexoCallDetailsWindowPlacement &,
+                           const VexoCallDetailsWindowPlacement &) = default;
+};
+
+// The window's size and top-left corner in an area of `available` size, `margin` kept free at every
+// edge: no larger than the area allows, at `offset` or else the bottom-left corner, and pushed back
+// inside.
+VexoCallDetailsWindowPlacement placeVexoCallDetailsWindow(QSizeF available, QSizeF requested,
+                                                          std::optional<QPointF> offset, double margin);
+
+}  // namespace vexo

@@ -1,0 +1,227 @@
+#include "vexo_ui/history/presentation/vexo_call_history_presentation.h"
+
+#include "platform/text/text.h"
+#include "vexo_client_contracts/canonical_id.h"
+
+namespace vexo {
+
+namespace {
+
+const QString dash = QStringLiteral("—");
+const QString scopeSeparator = QStringLiteral(" · ");
+
+QString twoDigits(qint64 value) {
+    return QString::number(value).rightJustified(2, u'0');
+}
+
+// Trimmed; none when absent or blank.
+std::optional<QString> presentText(const std::optional<QString> &value) {
+    if (!value) return std::nullopt;
+    QString trimmed = text::trim(*value);
+    if (trimmed.isEmpty()) return std::nullopt;
+    return trimmed;
+}
+
+QString scopeLabel(std::initializer_list<std::optional<QString>> candidates) {
+    QStringList parts;
+    for (const auto &candidate : candidates)
+        if (candidate && !candidate->isEmpty()) parts.append(*candidate);
+    return parts.join(scopeSeparator);
+}
+
+bool isAllDigits(const QString &id) {
+    if (id.isEmpty()) return false;
+    for (const QChar c : id)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+QString supervisorPartyLabel(const VexoCallPartyDetails &party) {
+    QString name = text::trim(party.name);
+    if (name.isEmpty()) name = dash;
+    const QString number = party.number ? text::trim(*party.number) : QString();
+    if (!number.isEmpty() && number != name) return name + scopeSeparator + number;
+    return name;
+}
+
+VexoCallHistoryStatusPresentation sideStatus(bool incoming, bool localSide, const QString &label,
+                                             VexoCallHistoryStatusTone tone) {
+    // The local side is A on an outgoing call and B on an incoming one.
+    const bool sideA = localSide != incoming;
+    return {.letter = sideA ? QStringLiteral("А") : QStringLiteral("Б"), .label = label, .tone = tone};
+}
+
+VexoCallHistoryStatusPresentation supervisorStatus(CallHistoryV2Hangup hangup, bool incoming, bool answered) {
+    const auto talked = answered ? VexoCallHistoryStatusTone::success : VexoCallHistoryStatusTone::danger;
+    switch (hangup) {
+        case CallHistoryV2Hangup::byUser:
+            return sideStatus(incoming, true, QStringLiteral("Оператор"), talked);
+        case CallHistoryV2Hangup::byOther:
+            return sideStatus(incoming, false, QStringLiteral("Собеседник"), talked);
+        case CallHistoryV2Hangup::transferred:
+            return {.letter = QStringLiteral("T"),
+                    .label = QStringLiteral("Перевод"),
+                    .tone = VexoCallHistoryStatusTone::transfer};
+        case CallHistoryV2Hangup::canceled:
+            return sideStatus(incoming, true, QStringLiteral("Отмена"), VexoCallHistoryStatusTone::danger);
+        case CallHistoryV2Hangup::rejected:
+            return sideStatus(incoming, false, QStringLiteral("Отказ"), VexoCallHistoryStatusTone::danger);
+        case CallHistoryV2Hangup::system:
+            return {.letter = QStringLiteral("S"),
+                    .label = QStringLiteral("Система"),
+                    .tone = VexoCallHistoryStatusTone::danger};
+        case CallHistoryV2Hangup::unspecified:
+        case CallHistoryV2Hangup::unknown:
+            break;
+    }
+    return {.letter = QStringLiteral("?"),
+            .label = QStringLiteral("Не определено"),
+            .tone = VexoCallHistoryStatusTone::warning};
+}
+
+// Toolkit icon-font glyphs of the stage icons.
+constexpr char16_t consultationGlyph = 0xE717;
+constexpr char16_t afterTransferGlyph = 0xED95;
+constexpr char16_t incomingGlyph = 0xE77E;
+
+}  // namespace
+
+namespace history_text {
+
+QString date(const DateTime &value) {
+    const DateTime local = value.toLocal();
+    return twoDigits(local.day()) + u'.' + twoDigits(local.month()) + u'.' + QString::number(local.year());
+}
+
+QString time(const DateTime &value) {
+    const DateTime local = value.toLocal();
+    return twoDigits(local.hour()) + u':' + twoDigits(local.minute()) + u':' + twoDigits(local.second());
+}
+
+QString duration(Duration value) {
+    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(value).count();
+    return twoDigits(seconds / 3600) + u':' + twoDigits(seconds / 60 % 60) + u':' + twoDigits(seconds % 60);
+}
+
+}  // namespace history_text
+
+QString VexoCallHistoryV2Row::partyALabel() const {
+    return supervisorPartyLabel(fields_.partyA);
+}
+QString VexoCallHistoryV2Row::partyBLabel() const {
+    return supervisorPartyLabel(fields_.partyB);
+}
+
+int compareVexoCallHistoryRecordIds(const QString &a, const QString &b) {
+    const bool numberA = isAllDigits(a);
+    const bool numberB = isAllDigits(b);
+    if (numberA != numberB) return numberA ? -1 : 1;
+    if (numberA && a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return QString::compare(a, b, Qt::CaseSensitive) < 0 ? -1 : (a == b ? 0 : 1);
+}
+
+int compareVexoCallHistoryV2Rows(const VexoCallHistoryV2Row &a, const VexoCallHistoryV2Row &b) {
+    if (a.startMicros() != b.startMicros()) return a.startMicros() < b.startMicros() ? -1 : 1;
+    return compareVexoCallHistoryRecordIds(a.recordId(), b.recordId());
+}
+
+VexoCallHistoryPresenter::VexoCallHistoryPresenter(const DirectorySnapshot &snapshot) {
+    for (const auto &user : snapshot.users().values()) users_.insert(canonicalId(user.id), user);
+    for (const auto &queue : snapshot.queues().values())
+        queueTitles_.insert(canonicalId(queue.id), queue.title);
+    for (const auto &campaign : snapshot.inboundCampaigns().values())
+        inboundCampaignTitles_.insert(canonicalId(campaign.id), campaign.title);
+    for (const auto &campaign : snapshot.outboundCampaigns().values())
+        outboundCampaignTitles_.insert(canonicalId(campaign.id), campaign.title);
+}
+
+const DirectoryUser *VexoCallHistoryPresenter::user(const QString &id) const {
+    const auto found = users_.constFind(canonicalId(id));
+    return found == users_.constEnd() ? nullptr : &*found;
+}
+
+std::optional<QString> VexoCallHistoryPresenter::queueName(const QString &id) const {
+    return queueTitles_.value(canonicalId(id), id);
+}
+
+std::optional<QString> VexoCallHistoryPresenter::campaignName(CallHistoryV2CampaignKind kind,
+                                                              const QString &id) const {
+    const auto &titles =
+        kind == CallHistoryV2CampaignKind::inbound ? inboundCampaignTitles_ : outboundCampaignTitles_;
+    return titles.value(canonicalId(id), id);
+}
+
+VexoCallHistoryV2Row VexoCallHistoryPresenter::presentV2(const CallHistoryV2Record &record) const {
+    const auto partyOf = [this](const std::optional<CallHistoryV2Party> &party) -> VexoCallPartyDetails {
+        if (!party) return VexoCallPartyDetails::unknown();
+        if (party->kind == CallHistoryV2PartyKind::external) return {.name = party->value};
+        const DirectoryUser *found = user(party->value);
+        if (!found) return {.name = party->value};
+        return {.name = presentText(found->name).value_or(party->value),
+                .number = presentText(found->extension)};
+    };
+    VexoCallHistoryV2Row::Fields fields{.record = record};
+    const VexoCallPartyDetails local = partyOf(record.localParty());
+    const VexoCallPartyDetails peer = partyOf(record.peerParty());
+    fields.partyA = record.isInbound() ? peer : local;
+    fields.partyB = record.isInbound() ? local : peer;
+
+    if (record.queue()) fields.queueName = queueName(record.queue()->queueId);
+    if (record.campaign()) fields.campaignName = campaignName(record.campaign()->kind, record.campaign()->id);
+    if (!record.brokerUserId().isEmpty()) {
+        const DirectoryUser *broker = user(record.brokerUserId());
+        fields.transferredBy = broker ? broker->name : record.brokerUserId();
+    }
+
+    const auto &created = record.createdAt();
+    const auto &answered = record.answeredAt();
+    const auto &ended = record.endedAt();
+    if (answered && ended && ended->difference(*answered) >= Duration::zero())
+        fields.talkDuration = ended->difference(*answered);
+    const auto &waitedUntil = answered ? answered : ended;
+    if (waitedUntil && created && waitedUntil->difference(*created) >= Duration::zero())
+        fields.waitingDuration = waitedUntil->difference(*created);
+    fields.dateLabel = created ? history_text::date(*created) : dash;
+    fields.timeLabel = created ? history_text::time(*created) : dash;
+    fields.durationLabel = fields.talkDuration ? history_text::duration(*fields.talkDuration) : dash;
+    fields.waitingLabel = fields.waitingDuration ? history_text::duration(*fields.waitingDuration) : dash;
+    fields.startMicros = created ? created->microsecondsSinceEpoch() : -1;
+    fields.scopeLabel =
+        scopeLabel({fields.campaignName, fields.queueName,
+                    record.ivr() ? std::optional<QString>(record.ivr()->menuId) : std::optional<QString>()});
+
+    const bool afterTransfer = !record.isConsult() && !record.brokerUserId().isEmpty();
+    if (record.isConsult())
+        fields.stageLabel = QStringLiteral("Консультация");
+    else if (afterTransfer)
+        fields.stageLabel = QStringLiteral("После перевода");
+    else
+        fields.stageLabel = record.isInbound() ? QStringLiteral("Входящий") : QStringLiteral("Исходящий");
+
+    const auto isExternal = [](const std::optional<CallHistoryV2Party> &party) {
+        return party && party->kind == CallHistoryV2PartyKind::external;
+    };
+    const bool external = isExternal(record.localParty()) || isExternal(record.peerParty()) ||
+                          record.gateway() == CallHistoryV2Gateway::inbound ||
+                          record.gateway() == CallHistoryV2Gateway::outbound;
+    const QString reach = external ? QStringLiteral("внешний")
+                          : record.gateway() == CallHistoryV2Gateway::internal
+                              ? QStringLiteral("внутренний")
+                              : QStringLiteral("неизвестный");
+    fields.type = {.label = fields.stageLabel + scopeSeparator + reach,
+                   .incoming = record.isInbound(),
+                   .external = external,
+                   .tone = record.isConsult() || afterTransfer ? VexoCallHistoryTypeTone::transfer
+                                                               : VexoCallHistoryTypeTone::accent,
+                   .fixedIconSlots = true};
+    if (record.isConsult())
+        fields.type.icon = consultationGlyph;
+    else if (afterTransfer)
+        fields.type.icon = afterTransferGlyph;
+    else if (record.isInbound())
+        fields.type.icon = incomingGlyph;
+    fields.status = supervisorStatus(record.hangup(), record.isInbound(), answered.has_value());
+    return VexoCallHistoryV2Row(std::move(fields));
+}
+
+}  // namespace vexo

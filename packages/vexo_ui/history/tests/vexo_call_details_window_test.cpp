@@ -1,0 +1,151 @@
+#include "vexo_ui/history/vexo_call_details_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <memory>
+
+#include "platform/async/fake_scheduler.h"
+#include "testing/support/qt_printers.h"
+#include "vexo_ui/controls/vexo_floating_window_shell.h"
+#include "vexo_ui/history/presentation/vexo_call_details_lines.h"
+#include "vexo_ui/history/testing/fake_recording_controller.h"
+#include "vexo_ui/history/testing/vexo_call_history_samples.h"
+#include "vexo_ui/history/vexo_call_recording_player.h"
+
+namespace vexo {
+namespace {
+
+void settle(async::FakeScheduler &scheduler) {
+    scheduler.runUntilIdle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    scheduler.runUntilIdle();
+}
+
+class WindowHostFixture : public ::testing::Test {
+protected:
+    void make(QSize size) {
+        probe = new QWidget;
+        host = std::make_unique<VexoCallDetailsWindowHost>(VexoCallDetailsWindowHost::Props{
+            .child = probe, .controller = &details, .recordingController = &recordings});
+        host->resize(size);
+        host->show();
+        settle(scheduler);
+    }
+    void drag(QPointF delta) {
+        QWidget *strip = host->window()->strip();
+        const QPoint from = strip->rect().center();
+        QTest::mousePress(strip, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from) + delta, strip->mapToGlobal(QPointF(from) + delta),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(strip, &move);
+        QTest::mouseRelease(strip, Qt::LeftButton, {}, (QPointF(from) + delta).toPoint());
+        settle(scheduler);
+    }
+
+    async::FakeScheduler scheduler;
+    VexoCallDetailsWindowController details;
+    FakeRecordingController recordings;
+    QWidget *probe = nullptr;
+    std::unique_ptr<VexoCallDetailsWindowHost> host;
+};
+
+TEST_F(WindowHostFixture, OpensAtTheBottomLeftAndStaysInsideWhenDragged) {
+    make({1000, 600});
+    details.show(vexoSampleCallDetailsData());
+    settle(scheduler);
+    ASSERT_NE(host->window(), nullptr);
+    EXPECT_EQ(host->window()->geometry(), QRect(12, 258, 500, 330));
+    EXPECT_EQ(details.snapshot().offset, QPointF(12, 258));
+    drag({3000, 3000});
+    EXPECT_EQ(host->window()->pos(), QPoint(488, 258));
+    EXPECT_EQ(details.snapshot().offset, QPointF(488, 258));
+}
+
+TEST_F(WindowHostFixture, SmallHostShrinksTheWindowAndShrinkingPushesItBack) {
+    make({400, 300});
+    details.show(vexoSampleCallDetailsData());
+    settle(scheduler);
+    EXPECT_EQ(host->window()->geometry(), QRect(12, 12, 376, 276));
+
+    host->resize(1000, 600);
+    details.moveBy({476, 246});
+    settle(scheduler);
+    EXPECT_EQ(host->window()->geometry(), QRect(488, 258, 500, 330));
+    host->resize(700, 500);
+    settle(scheduler);
+    EXPECT_EQ(host->window()->geometry(), QRect(188, 158, 500, 330));
+    EXPECT_EQ(details.snapshot().offset, QPointF(188, 158));
+}
+
+TEST_F(WindowHostFixture, SelectionScopeCarriesTheShownCallWhileOpen) {
+    make({1000, 600});
+    QList<std::optional<VexoCallHistorySelectionKey>> seen;
+    async::Lifetime lifetime;
+    auto *scope = VexoCallDetailsSelectionScope::of(probe);
+    ASSERT_NE(scope, nullptr);
+    scope->changes().listen(lifetime, [&](const auto &selection) { seen.append(selection); });
+    details.show(vexoSampleCallDetailsData());
+    settle(scheduler);
+    EXPECT_EQ(scope->selection(), (VexoCallHistorySelectionKey{1042, "u1"}));
+    QTest::mouseClick(host->window()->closeButton(), Qt::LeftButton);
+    settle(scheduler);
+    EXPECT_FALSE(details.snapshot().visible);
+    EXPECT_EQ(host->window(), nullptr);
+    EXPECT_FALSE(scope->selection());
+    EXPECT_EQ(seen, (QList<std::optional<VexoCallHistorySelectionKey>>{
+                        std::nullopt, VexoCallHistorySelectionKey{1042, "u1"}, std::nullopt}));
+}
+
+TEST_F(WindowHostFixture, EachCallOpensItsRecordingAndClosingTheWindowClosesIt) {
+    make({1000, 600});
+    details.show(vexoSampleCallDetailsData());
+    settle(scheduler);
+    ASSERT_EQ(recordings.opened.size(), 1);
+    EXPECT_EQ(recordings.opened.front().callId, 1042);
+
+    auto other = vexoSampleCallDetailsData();
+    other.recordId = 7;
+    other.recording.reset();
+    details.moveBy({100, -100});
+    details.show(other);
+    settle(scheduler);
+    EXPECT_EQ(host->window()->pos(), QPoint(112, 158));
+    auto *view = host->window()->findChild<VexoCallDetailsView *>();
+    ASSERT_NE(view, nullptr);
+    // No recording: the player is unbound and the controller was told to close.
+    EXPECT_EQ(view->player()->props().controller, nullptr);
+    EXPECT_GE(recordings.closeCount, 1);
+    const int closes = recordings.closeCount;
+    details.close();
+    settle(scheduler);
+    EXPECT_EQ(recordings.closeCount, closes + 1);
+}
+
+TEST_F(WindowHostFixture, CopyButtonAndSelectAllGiveEveryLine) {
+    make({1000, 600});
+    details.show(vexoSampleCallDetailsData());
+    settle(scheduler);
+    auto *copy = host->window()->findChild<QWidget *>("vexo-call-details-copy");
+    ASSERT_NE(copy, nullptr);
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), vexoCallDetailsCopyText(vexoSampleCallDetailsData()));
+
+    auto *lines = host->window()->findChild<QTextEdit *>("vexo-call-details-lines");
+    ASSERT_NE(lines, nullptr);
+    lines->selectAll();
+    const QString selected = lines->textCursor().selection().toPlainText();
+    for (const auto &line : vexoCallDetailsLines(vexoSampleCallDetailsData())) {
+        EXPECT_TRUE(selected.contains(line.label)) << line.label.toStdString();
+        EXPECT_TRUE(selected.contains(line.value)) << line.value.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace vexo

@@ -1,0 +1,24 @@
+#pragma once
+
+// The call-details window's numbers that are not theme tokens.
+
+#include <QColor>
+
+namespace vexo {
+
+struct VexoCallDetailsStyle {
+    // The transfer status colour: the theme has no slot for it.
+    static constexpr QRgb transferTone = 0xFF8B5CF6;
+    static QColor transferColor() { return QColor::fromRgba(transferTone); }
+    int lineHeight = 25;
+    int labelWidth = 112;
+    int pixelSize = 12;
+    int freeRight = 20;
+    int copyButtonSize = 28;
+    int copyIconSize = 14;
+    int marginLeft = 12;
+    int margin = 8;
+    int playerGap = 4;
+};
+
+}  // namespace vexo

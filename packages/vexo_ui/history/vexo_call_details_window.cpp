@@ -1,0 +1,212 @@
+#include "vexo_ui/history/vexo_call_details_window.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <chrono>
+
+#include "vexo_ui/controls/vexo_floating_window_shell.h"
+#include "vexo_ui/controls/vexo_icon_button.h"
+#include "vexo_ui/foundation/vexo_text_style.h"
+#include "vexo_ui/history/presentation/vexo_call_details_lines.h"
+#include "vexo_ui/history/vexo_call_recording_player.h"
+
+namespace vexo {
+
+namespace {
+
+QColor toneColor(VexoCallDetailsStatusTone tone, const VexoColorScheme &colors) {
+    switch (tone) {
+        case VexoCallDetailsStatusTone::success:
+            return colors.success;
+        case VexoCallDetailsStatusTone::danger:
+            return colors.danger;
+        case VexoCallDetailsStatusTone::warning:
+            return colors.warning;
+        case VexoCallDetailsStatusTone::transfer:
+            return VexoCallDetailsStyle::transferColor();
+    }
+    return colors.textPrimary;
+}
+
+// One table of label and value cells, so that a selection runs across lines and copies as text.
+QString linesHtml(const QList<VexoCallDetailsLine> &lines, const VexoCallDetailsStyle &style,
+                  const VexoColorScheme &colors) {
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" width=\"100%\">");
+    for (const auto &line : lines) {
+        const QColor value = line.tone ? toneColor(*line.tone, colors) : colors.textPrimary;
+        html += QStringLiteral(
+                    "<tr><td width=\"%1\"><p style=\"line-height:%2px; margin:0; color:%3\">%4</p></td>"
+                    "<td><p style=\"line-height:%2px; margin:0; color:%5;%6\">%7</p></td></tr>")
+                    .arg(style.labelWidth)
+                    .arg(style.lineHeight)
+                    .arg(colors.textMuted.name(QColor::HexArgb), line.label.toHtmlEscaped(),
+                         value.name(QColor::HexArgb),
+                         line.monospace ? QStringLiteral("font-family:'%1';").arg(vexoMonospaceFamily())
+                                        : QString(),
+                         line.value.toHtmlEscaped());
+    }
+    return html + QStringLiteral("</table>");
+}
+
+}  // namespace
+
+VexoCallDetailsSelectionScope::VexoCallDetailsSelectionScope(QWidget *child, QWidget *parent)
+    : QWidget(parent) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child != nullptr ? child : new QWidget(this));
+}
+
+VexoCallDetailsSelectionScope *VexoCallDetailsSelectionScope::of(const QWidget *widget) {
+    for (QWidget *at = widget != nullptr ? widget->parentWidget() : nullptr; at != nullptr;
+         at = at->parentWidget())
+        if (auto *scope = qobject_cast<VexoCallDetailsSelectionScope *>(at)) return scope;
+    return nullptr;
+}
+
+VexoCallDetailsView::VexoCallDetailsView(Props props, QWidget *parent)
+    : QWidget(parent), props_(std::move(props)) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(style_.marginLeft, style_.margin, style_.margin, style_.margin);
+    column->setSpacing(style_.playerGap);
+
+    lines_ = new QTextEdit(this);
+    lines_->setObjectName("vexo-call-details-lines");
+    lines_->setReadOnly(true);
+    lines_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    lines_->setFrameShape(QFrame::NoFrame);
+    lines_->viewport()->setAutoFillBackground(false);
+    lines_->document()->setDocumentMargin(0);
+    lines_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QFont font = lines_->font();
+    font.setPixelSize(style_.pixelSize);
+    lines_->setFont(font);
+    renderLines();
+    auto *linesRow = new QHBoxLayout;
+    linesRow->setContentsMargins(0, 0, 0, 0);
+    linesRow->setSpacing(0);
+    linesRow->addWidget(lines_, 1);
+    linesRow->addSpacing(style_.freeRight);
+    column->addLayout(linesRow, 1);
+
+    copy_ = new VexoIconButton(
+        {.glyph = VexoIcon::copy,
+         .iconSize = style_.copyIconSize,
+         .tooltip = "Скопировать информацию",
+         .onPressed =
+             [text = vexoCallDetailsCopyText(props_.data)] { QGuiApplication::clipboard()->setText(text); },
+         .size = style_.copyButtonSize,
+         .key = "vexo-call-details-copy"},
+        this);
+    copy_->raise();
+
+    auto *controller = props_.recordingController;
+    player_ = new VexoCallRecordingPlayer({.controller = props_.data.recording ? controller : nullptr}, this);
+    column->addWidget(player_);
+
+    // A failed load is the controller's to show (its state turns failed); the future adds nothing.
+    if (controller != nullptr) {
+        if (props_.data.recording)
+            controller->open(*props_.data.recording).ignore();
+        else
+            controller->close().ignore();
+    }
+}
+
+void VexoCallDetailsView::renderLines() {
+    lines_->setHtml(linesHtml(vexoCallDetailsLines(props_.data), style_, theme_.data().colorScheme()));
+}
+
+bool VexoCallDetailsView::event(QEvent *event) {
+    const bool handled = QWidget::event(event);
+    if (theme_.refreshOn(event)) renderLines();
+    return handled;
+}
+
+void VexoCallDetailsView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const QRect area = lines_->geometry();
+    copy_->move(area.right() + style_.freeRight - copy_->width() + 1, area.top());
+    copy_->raise();
+}
+
+VexoCallDetailsView::~VexoCallDetailsView() {
+    if (props_.recordingController != nullptr) props_.recordingController->close().ignore();
+}
+
+VexoCallDetailsWindowHost::VexoCallDetailsWindowHost(Props props, QWidget *parent)
+    : QWidget(parent), props_(std::move(props)) {
+    scope_ = new VexoCallDetailsSelectionScope(props_.child, this);
+    props_.controller->changes().listen(
+        lifetime_,
+        alive_.guard([this](const VexoCallDetailsWindowSnapshot &snapshot) { rebuild(snapshot); }));
+    rebuild(props_.controller->snapshot());
+}
+
+void VexoCallDetailsWindowHost::rebuild(const VexoCallDetailsWindowSnapshot &snapshot) {
+    const bool open = snapshot.visible && snapshot.data;
+    scope_->setSelection(
+        open ? std::optional<VexoCallHistorySelectionKey>({snapshot.data->recordId, snapshot.data->ownerId})
+             : std::nullopt);
+    if (shell_ != nullptr && (!open || snapshot.showSerial != shownSerial_)) {
+        // The close button that asked for this may still be inside its own press.
+        shell_->hide();
+        shell_->deleteLater();
+        shell_ = nullptr;
+    }
+    if (!open) return;
+    if (shell_ == nullptr) {
+        shownSerial_ = snapshot.showSerial;
+        auto *view = new VexoCallDetailsView(
+            {.data = *snapshot.data, .recordingController = props_.recordingController});
+        auto *controller = props_.controller;
+        shell_ = new VexoFloatingWindowShell(
+            {.title = "Информация о звонке",
+             .size = placeVexoCallDetailsWindow(QSizeF(size()), snapshot.size, snapshot.offset, props_.margin)
+                         .size.toSize(),
+             .tone = VexoFloatingWindowTone::neutral,
+             .onClose = [controller] { controller->close(); },
+             .onMove = [controller](QPointF delta) { controller->moveBy(delta); },
+             .closeKey = "vexo-call-details-close",
+             .child = view,
+             .key = "vexo-call-details-window"},
+            VexoTheme::of(this), this);
+        shell_->show();
+    }
+    place();
+}
+
+void VexoCallDetailsWindowHost::place() {
+    if (shell_ == nullptr) return;
+    const auto &snapshot = props_.controller->snapshot();
+    const auto placement =
+        placeVexoCallDetailsWindow(QSizeF(size()), snapshot.size, snapshot.offset, props_.margin);
+    const QSize windowSize = placement.size.toSize();
+    if (shell_->props().size != windowSize) {
+        auto next = shell_->props();
+        next.size = windowSize;
+        shell_->setProps(std::move(next));
+    }
+    shell_->move(placement.offset.toPoint());
+    shell_->raise();
+    if (snapshot.offset == placement.offset) return;
+    // Stored after the current frame, so a listener never sees the controller change inside a
+    // layout pass.
+    storeOffset_ = async::Scheduler::current().schedule(std::chrono::milliseconds(0),
+                                                        alive_.guard([this, offset = placement.offset] {
+                                                            const auto &now = props_.controller->snapshot();
+                                                            if (now.visible && now.offset != offset)
+                                                                props_.controller->storePlacedOffset(offset);
+                                                        }));
+}
+
+void VexoCallDetailsWindowHost::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    scope_->setGeometry(rect());
+    place();
+}
+
+}  // namespace vexo
