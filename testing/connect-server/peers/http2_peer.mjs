@@ -3,12 +3,14 @@
 //   node http2_peer.mjs --mode echo|refuse|goaway-second|tls-plain|blackhole-proxy|tls-stall|
 //                              header-flood|early-answer
 //                       [--tls CERT KEY] [--alpn h2|http/1.1] [--max-streams N] [--delay-ms N]
-//                       [--target PORT --after-ms N] [--host 127.0.0.1] [--fields N]
+//                       [--target PORT --after-ms N] [--host 127.0.0.1] [--fields N] [--hold-first]
 //
 //   tls-stall     accepts TCP and never answers the TLS handshake
 //   header-flood  answers with --fields copies of one header: after the first, HPACK sends each
 //                 as a one-byte reference to its table entry
 //   early-answer  opens a 16 KiB window, answers 413 at once and never reads the request body
+//   --hold-first  (echo) holds the answer of the server's first stream until a request for
+//                 /release arrives on any connection, so a test decides when it may end
 //
 // Prints "READY <port>" once listening, then one JSON line per event it saw (session, stream,
 // ping, goaway), so a test can count sessions and read what the client did.
@@ -27,6 +29,7 @@ const host = option('--host', '127.0.0.1');
 const delayMs = Number(option('--delay-ms', '0'));
 const maxStreams = Number(option('--max-streams', '0'));
 const tlsIndex = args.indexOf('--tls');
+const holdFirst = args.includes('--hold-first');
 const log = (event, extra = {}) => console.log(JSON.stringify({ event, t: Date.now(), ...extra }));
 const { NGHTTP2_REFUSED_STREAM, NGHTTP2_NO_ERROR } = http2.constants;
 
@@ -137,6 +140,10 @@ if (mode === 'blackhole-proxy') {
   let sessions = 0;
   let open = 0;
   let peak = 0;
+  let streams = 0;
+  // The first stream's reply while it is held; a release that comes first lets it go at once.
+  let heldFirst = null;
+  let released = false;
   server.on('session', (session) => {
     const id = ++sessions;
     const held = [];
@@ -152,6 +159,7 @@ if (mode === 'blackhole-proxy') {
       log('stream', { session: id, stream: stream.id, path, open, peak });
       stream.on('close', () => { open -= 1; });
       stream.on('error', () => {});
+      const first = ++streams === 1;
       if (mode === 'connect-faults') {
         connectFault(stream, path);
         return;
@@ -204,6 +212,19 @@ if (mode === 'blackhole-proxy') {
           else if (path === '/echo') answer(body);
           else answer(`ok ${body.length}`);
         };
+        if (holdFirst && path === '/release') {
+          released = true;
+          log('released');
+          answer('released');
+          if (heldFirst) heldFirst();
+          heldFirst = null;
+          return;
+        }
+        if (holdFirst && first && !released) {
+          heldFirst = reply;
+          log('holding');
+          return;
+        }
         if (delayMs > 0) setTimeout(reply, delayMs); else reply();
       });
     });

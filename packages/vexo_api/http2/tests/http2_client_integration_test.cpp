@@ -321,7 +321,9 @@ TEST_F(Http2ClientIntegration, AnEarlyCompleteAnswerEndsACallWhoseBodyTheServerN
 }
 
 TEST_F(Http2ClientIntegration, BeyondTheQueueBehindASmallStreamLimitRequestsFailAtOnce) {
-    Peer peer({"--mode", "echo", "--max-streams", "1", "--delay-ms", "300"});
+    // The peer holds the first stream until this test lets it go, so everything behind it waits
+    // for as long as the test looks, however slow the machine.
+    Peer peer({"--mode", "echo", "--max-streams", "1", "--hold-first"});
     auto client = createKeepAliveHttp2Client(scheduler_);
     auto first = send(client, url("http", peer.port(), "/svc/M"));
     ASSERT_TRUE(runUntil([&] { return peer.count(QStringLiteral("stream")) == 1; }));
@@ -330,12 +332,19 @@ TEST_F(Http2ClientIntegration, BeyondTheQueueBehindASmallStreamLimitRequestsFail
     auto refused = send(client, url("http", peer.port(), "/svc/M"));
     ASSERT_TRUE(runUntil([&] { return refused->end.has_value(); }, 2s));
     EXPECT_FALSE(first->end.has_value());
+    EXPECT_TRUE(std::none_of(waiting.begin(), waiting.end(), [](auto &c) { return c->end.has_value(); }));
     EXPECT_EQ(refused->end->kind, Http2StreamEndKind::neverSent);
     EXPECT_THAT(refused->end->text().toStdString(),
                 HasSubstr("wait for the server's limit of 1 concurrent streams"));
-    // The queue itself drains, one stream at a time.
-    ASSERT_TRUE(runUntil([&] { return first->end.has_value(); }));
+    // Released over a connection of its own, the queue itself drains, one stream at a time.
+    auto other = createKeepAliveHttp2Client(scheduler_);
+    auto release = send(other, url("http", peer.port(), "/release"));
+    ASSERT_TRUE(runUntil([&] {
+        return first->end &&
+               std::all_of(waiting.begin(), waiting.end(), [](auto &c) { return c->end.has_value(); });
+    }));
     EXPECT_EQ(first->end->kind, Http2StreamEndKind::completed);
+    for (const auto &call : waiting) EXPECT_EQ(call->end->kind, Http2StreamEndKind::completed);
 }
 
 }  // namespace

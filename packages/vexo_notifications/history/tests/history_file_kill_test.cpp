@@ -1,17 +1,13 @@
-// Kills a writer program with SIGKILL at random moments inside a write of the history file, and
+// Kills a writer process with SIGKILL at random moments inside a write of the history file, and
 // requires that the file is then whole: the document of before the round or the one being written.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <csignal>
 #include <iostream>
 #include <random>
-#include <thread>
 
 #include "platform/async/fake_scheduler.h"
 #include "vexo_notifications/history/tests/history_kill_document.h"
@@ -27,34 +23,32 @@ class HistoryFileKill : public ::testing::Test {
 protected:
     QString settingsPath() const { return QDir(root_.path()).filePath("client_settings.json"); }
 
-    QProcess *startWriter(int variant, bool backup) {
-        auto *writer = new QProcess();
-        QStringList arguments{settingsPath(), QString::number(variant)};
+    void startWriter(bool backup) {
+        QStringList arguments{settingsPath()};
         if (backup) arguments << "backup";
-        writer->start(QStringLiteral(VEXO_HISTORY_FILE_WRITER), arguments);
-        return writer;
+        writer_.start(QStringLiteral(VEXO_HISTORY_FILE_WRITER), arguments);
+        ASSERT_EQ(nextLine(), "ready") << writer_.readAllStandardError().toStdString();
     }
 
-    static bool waitForLine(QProcess &writer, const QByteArray &line) {
-        while (true) {
-            while (writer.canReadLine()) {
-                if (writer.readLine().trimmed() == line) return true;
-            }
-            if (!writer.waitForReadyRead(10000)) return false;
+    // The writer's next answer; empty when it gave none (it died, or hangs).
+    QByteArray nextLine() {
+        while (!writer_.canReadLine()) {
+            if (!writer_.waitForReadyRead(60000)) return {};
         }
+        return writer_.readLine().trimmed();
     }
 
-    // One variant written to the end; gives how long its write took, from "begin" to "end".
-    std::chrono::microseconds writeWhole(int variant, bool backup) {
-        std::unique_ptr<QProcess> writer(startWriter(variant, backup));
-        EXPECT_TRUE(waitForLine(*writer, "begin"));
-        QElapsedTimer timer;
-        timer.start();
-        EXPECT_TRUE(waitForLine(*writer, "end"));
-        const auto took = std::chrono::microseconds(timer.nsecsElapsed() / 1000);
-        writer->waitForFinished(10000);
-        EXPECT_EQ(writer->exitCode(), 0) << writer->readAllStandardError().toStdString();
-        return took;
+    QByteArray ask(int variant, const QByteArray &when) {
+        writer_.write(QByteArray::number(variant) + ' ' + when + '\n');
+        return nextLine();
+    }
+
+    // One variant written to the end; gives how long its write took.
+    std::chrono::microseconds writeWhole(int variant) {
+        const QByteArray answer = ask(variant, "whole");
+        EXPECT_TRUE(answer.startsWith("end "))
+            << answer.toStdString() << writer_.readAllStandardError().toStdString();
+        return std::chrono::microseconds(answer.mid(4).toLongLong());
     }
 
     std::optional<QString> readThroughStorage() {
@@ -81,9 +75,10 @@ protected:
         for (const QString &document : documents) {
             ASSERT_EQ(VexoNotificationHistoryCodec::decode(document).notifications.size(), 2000u);
         }
-        writeWhole(0, backup);
+        ASSERT_NO_FATAL_FAILURE(startWriter(backup));
+        writeWhole(0);
         ASSERT_EQ(readThroughStorage(), documents[0]);
-        const auto duration = writeWhole(1, backup);
+        const auto duration = writeWhole(1);
         ASSERT_EQ(readThroughStorage(), documents[1]);
         std::cout << "one write takes " << duration.count() << " us" << std::endl;
 
@@ -92,15 +87,15 @@ protected:
         int onDisk = 1;
         int keptOld = 0;
         int tookNew = 0;
+        int killed = 0;
         for (int round = 0; round < rounds; ++round) {
             SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
             const int next = 1 - onDisk;
-            std::unique_ptr<QProcess> writer(startWriter(next, backup));
-            ASSERT_TRUE(waitForLine(*writer, "begin")) << writer->readAllStandardError().toStdString();
-            std::this_thread::sleep_for(std::chrono::microseconds(
-                std::uniform_int_distribution<qint64>(0, duration.count())(random)));
-            ::kill(static_cast<pid_t>(writer->processId()), SIGKILL);
-            writer->waitForFinished(10000);
+            const qint64 after = std::uniform_int_distribution<qint64>(0, duration.count())(random);
+            const QByteArray answer = ask(next, QByteArray::number(after));
+            ASSERT_TRUE(answer == "killed" || answer == "ended")
+                << answer.toStdString() << writer_.readAllStandardError().toStdString();
+            if (answer == "killed") ++killed;
 
             const std::optional<QString> found = readThroughStorage();
             ASSERT_TRUE(found.has_value());
@@ -117,11 +112,18 @@ protected:
                 ++keptOld;
             }
         }
-        std::cout << "kept the old document " << keptOld << " times, took the new one " << tookNew << " times"
-                  << std::endl;
+        std::cout << "killed " << killed << " writers; kept the old document " << keptOld
+                  << " times, took the new one " << tookNew << " times" << std::endl;
+    }
+
+    void TearDown() override {
+        writer_.closeWriteChannel();
+        if (!writer_.waitForFinished(10000)) writer_.kill();
+        writer_.waitForFinished();
     }
 
     QTemporaryDir root_;
+    QProcess writer_;
 };
 
 TEST_F(HistoryFileKill, EveryKillMidWriteLeavesTheOldOrTheNewDocument) {
