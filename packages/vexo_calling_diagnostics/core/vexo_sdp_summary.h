@@ -35,7 +35,7 @@ struct EnumNames<VexoSdpDirection> {
 struct VexoSdpSummary {
     VexoSdpKind kind = VexoSdpKind::offer;  // answer when a SIP response carries it
     VexoSdpDirection direction = VexoSdpDirection::unknown;
-    QStringList codecs;               // the rtpmap encodings in SDP order, e.g. "opus/48000/2"
+    QStringList codecs;                // the rtpmap encodings in SDP order, e.g. "opus/48000/2"
     std::optional<QString> audioPort;  // of the first audio media line
     std::optional<QString> setup;      // of the first setup attribute; may be empty
     int candidateCount = 0;

@@ -25,7 +25,8 @@ CallingDiagnostic frameRecord(const QString &direction, const QString &frame) {
 
 QString sdpInvite(const QString &startLine, const QString &body, bool withContentType = true) {
     return startLine + "\r\nVia: SIP/2.0/WSS x;branch=z9hG4bK1\r\n" +
-           (withContentType ? QStringLiteral("Content-Type: application/sdp\r\n") : QString()) + "\r\n" + body;
+           (withContentType ? QStringLiteral("Content-Type: application/sdp\r\n") : QString()) + "\r\n" +
+           body;
 }
 
 const QString audioBody = QStringLiteral(
@@ -37,7 +38,8 @@ const QString audioBody = QStringLiteral(
 TEST(SipFlowEvent, OnlyFramesInTheRuntimesFormGiveEvents) {
     EXPECT_EQ(sipFlowEventFromDiagnostic(sipRecord("Incoming SIP MESSAGE received from sip:7001@pbx.")),
               std::nullopt);
-    EXPECT_EQ(sipFlowEventFromDiagnostic(sipRecord("outgoing REGISTER sip:pbx SIP/2.0\nREGISTER")), std::nullopt);
+    EXPECT_EQ(sipFlowEventFromDiagnostic(sipRecord("outgoing REGISTER sip:pbx SIP/2.0\nREGISTER")),
+              std::nullopt);
     EXPECT_EQ(sipFlowEventFromDiagnostic(sipRecord("OUTGOING")), std::nullopt);
     auto record = frameRecord("OUTGOING", "REGISTER sip:pbx SIP/2.0\r\nCSeq: 1 REGISTER\r\n\r\n");
     record.category = CallingDiagnosticCategory::transport;
@@ -59,15 +61,16 @@ TEST(SipFlowEvent, SplitsTheStartLineFromTheFrame) {
     EXPECT_EQ(blank->startLine, "SIP/2.0 200 OK");
     EXPECT_EQ(blank->rawText, "SIP/2.0 200 OK");
 
-    const auto frame = sipFlowEventFromDiagnostic(
-        sipRecord("INCOMING  SIP/2.0 401 Unauthorized \n SIP/2.0 401 Unauthorized\r\nCSeq: 1 REGISTER\r\n\r\n"));
+    const auto frame = sipFlowEventFromDiagnostic(sipRecord(
+        "INCOMING  SIP/2.0 401 Unauthorized \n SIP/2.0 401 Unauthorized\r\nCSeq: 1 REGISTER\r\n\r\n"));
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->startLine, "SIP/2.0 401 Unauthorized");
     EXPECT_EQ(frame->rawText, "SIP/2.0 401 Unauthorized\r\nCSeq: 1 REGISTER");
 }
 
 TEST(SipFlowEvent, SummarisesTheAudioSdpOfAnOfferAndAnAnswer) {
-    const auto offer = sipFlowEventFromDiagnostic(frameRecord("OUTGOING", sdpInvite("INVITE sip:7001@pbx SIP/2.0", audioBody)));
+    const auto offer = sipFlowEventFromDiagnostic(
+        frameRecord("OUTGOING", sdpInvite("INVITE sip:7001@pbx SIP/2.0", audioBody)));
     ASSERT_TRUE(offer);
     ASSERT_TRUE(offer->sdp);
     EXPECT_EQ(offer->sdp->kind, VexoSdpKind::offer);
@@ -77,7 +80,8 @@ TEST(SipFlowEvent, SummarisesTheAudioSdpOfAnOfferAndAnAnswer) {
     EXPECT_THAT(offer->sdp->setup, Optional(QString("actpass")));
     EXPECT_EQ(offer->sdp->candidateCount, 2);
 
-    const auto answer = sipFlowEventFromDiagnostic(frameRecord("INCOMING", sdpInvite("SIP/2.0 200 OK", audioBody)));
+    const auto answer =
+        sipFlowEventFromDiagnostic(frameRecord("INCOMING", sdpInvite("SIP/2.0 200 OK", audioBody)));
     ASSERT_TRUE(answer);
     ASSERT_TRUE(answer->sdp);
     EXPECT_EQ(answer->sdp->kind, VexoSdpKind::answer);
@@ -110,14 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SdpRow{"noSdp", invite + "\r\nContent-Type: text/plain\r\n\r\nm=audio 9 RTP/AVP 0", std::nullopt},
         // The header test is a plain substring: a second blank or the compact form is no SDP.
-        SdpRow{"twoBlanks", invite + "\r\nContent-Type:  application/sdp\r\n\r\nm=audio 9 RTP/AVP 0", std::nullopt},
+        SdpRow{"twoBlanks", invite + "\r\nContent-Type:  application/sdp\r\n\r\nm=audio 9 RTP/AVP 0",
+               std::nullopt},
         SdpRow{"compactHeader", invite + "\r\nc: application/sdp\r\n\r\nm=audio 9 RTP/AVP 0", std::nullopt},
         SdpRow{"headerCaseIgnored", invite + "\r\nCONTENT-TYPE: Application/SDP\r\n\r\nm=audio 4 RTP/AVP 0",
                summary(VexoSdpDirection::unknown, {}, "4")},
         // Without a body starting "v=0" the whole message is scanned, headers included.
         SdpRow{"scannedWhole",
-               invite + "\r\nContent-Type: application/sdp\r\na=sendonly\r\n\r\ns=-\r\nm=audio 7 RTP/AVP 0\r\n"
-                        "a=rtpmap:0 PCMU/8000",
+               invite +
+                   "\r\nContent-Type: application/sdp\r\na=sendonly\r\n\r\ns=-\r\nm=audio 7 RTP/AVP 0\r\n"
+                   "a=rtpmap:0 PCMU/8000",
                summary(VexoSdpDirection::sendonly, {"PCMU/8000"}, "7")},
         SdpRow{"bodyWithoutContentType", sdpInvite(invite, "v=0\r\nm=audio 5 RTP/AVP 0\r\n", false),
                summary(VexoSdpDirection::unknown, {}, "5")},
@@ -135,8 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                sdpInvite(invite, "v=0\r\nm=audio 9 RTP/AVP 0 8\r\na=rtpmap:0\r\na=rtpmap:8 PCMA/8000\r\n"),
                summary(VexoSdpDirection::unknown, {"PCMA/8000"}, "9")},
         SdpRow{"twoAudioSections",
-               sdpInvite(invite, "v=0\r\nm=audio 9 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=setup:active\r\n"
-                                 "m=audio 11 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\na=setup:passive\r\n"),
+               sdpInvite(invite,
+                         "v=0\r\nm=audio 9 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=setup:active\r\n"
+                         "m=audio 11 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\na=setup:passive\r\n"),
                summary(VexoSdpDirection::unknown, {"PCMU/8000", "PCMA/8000"}, "9", "active")},
         SdpRow{"emptySetupIsPresent", sdpInvite(invite, "v=0\r\nm=audio 9 RTP/AVP 0\r\na=setup:\r\n"),
                summary(VexoSdpDirection::unknown, {}, "9", "")},
