@@ -26,7 +26,9 @@ VexoCallingRuntimeDiagnosticsSnapshot VexoCallingRuntimeDiagnosticsSnapshot::cop
 VexoCallingDiagnosticsController::VexoCallingDiagnosticsController(async::Scheduler &scheduler)
     : scheduler_(scheduler), value_(snapshot()) {}
 
-VexoCallingDiagnosticsController::~VexoCallingDiagnosticsController() { dispose(); }
+VexoCallingDiagnosticsController::~VexoCallingDiagnosticsController() {
+    dispose();
+}
 
 void VexoCallingDiagnosticsController::add(const CallingDiagnostic &diagnostic) {
     if (disposed_) return;
@@ -78,12 +80,11 @@ void VexoCallingDiagnosticsController::publish() {
 }
 
 VexoCallingDiagnosticsSnapshot VexoCallingDiagnosticsController::snapshot() const {
-    return VexoCallingDiagnosticsSnapshot{
-        .diagnostics = {diagnostics_.begin(), diagnostics_.end()},
-        .sipFlow = {sipFlow_.begin(), sipFlow_.end()},
-        .sipFlowHistory = {sipFlowHistory_.begin(), sipFlowHistory_.end()},
-        .runtime = runtime_,
-        .managerAgent = managerAgent_};
+    return VexoCallingDiagnosticsSnapshot{.diagnostics = {diagnostics_.begin(), diagnostics_.end()},
+                                          .sipFlow = {sipFlow_.begin(), sipFlow_.end()},
+                                          .sipFlowHistory = {sipFlowHistory_.begin(), sipFlowHistory_.end()},
+                                          .runtime = runtime_,
+                                          .managerAgent = managerAgent_};
 }
 
 }  // namespace vexo

@@ -65,7 +65,8 @@ struct VexoCallingDiagnosticsSnapshot {
     VexoCallingRuntimeDiagnosticsSnapshot runtime;
     VexoManagerAgentDiagnosticsSnapshot managerAgent;
 
-    friend bool operator==(const VexoCallingDiagnosticsSnapshot &, const VexoCallingDiagnosticsSnapshot &) = default;
+    friend bool operator==(const VexoCallingDiagnosticsSnapshot &,
+                           const VexoCallingDiagnosticsSnapshot &) = default;
 };
 
 class VexoCallingDiagnosticsController {

@@ -133,9 +133,10 @@ TEST_F(CallingDiagnosticsControllerTest, UpdateRuntimeStateKeepsACommandInProgre
     controller.updateRuntimeState(CallingRuntimeState::running, true);
     controller.updateRuntimeState(CallingRuntimeState::failed);
     ASSERT_EQ(published.size(), 2u);
-    EXPECT_EQ(published[1].runtime, (VexoCallingRuntimeDiagnosticsSnapshot{.state = CallingRuntimeState::failed,
-                                                                            .usesDedicatedIsolate = true,
-                                                                            .commandInProgress = true}));
+    EXPECT_EQ(
+        published[1].runtime,
+        (VexoCallingRuntimeDiagnosticsSnapshot{
+            .state = CallingRuntimeState::failed, .usesDedicatedIsolate = true, .commandInProgress = true}));
     controller.updateRuntimeState(CallingRuntimeState::running, false);
     EXPECT_FALSE(controller.value().runtime.commandInProgress);
 }
