@@ -23,15 +23,19 @@ const std::array<Replacement, 4> &replacements() {
     // (*ANYCRLF): a carriage return ends a line too, so "$" stops before the "\r" of a SIP line
     // and the line break survives the replacement.
     static const std::array<Replacement, 4> rules{
-        Replacement{caseless(QStringLiteral(R"((*ANYCRLF)^(authorization|proxy-authorization|cookie|set-cookie)\s*:.*$)"),
-                             QRegularExpression::MultilineOption),
-                    QStringLiteral("\\1: <redacted>")},
-        Replacement{caseless(QStringLiteral(
-                        R"((["']?(?:authorization|proxy-authorization|password|passwd|token|secret|cookie|nats_password)["']?)\s*[:=]\s*(?:"[^"]*"|'[^']*'|(["']?)[^\s,;\}\]]+\2))")),
-                    QStringLiteral("\\1=<redacted>")},
+        Replacement{
+            caseless(
+                QStringLiteral(R"((*ANYCRLF)^(authorization|proxy-authorization|cookie|set-cookie)\s*:.*$)"),
+                QRegularExpression::MultilineOption),
+            QStringLiteral("\\1: <redacted>")},
+        Replacement{
+            caseless(QStringLiteral(
+                R"((["']?(?:authorization|proxy-authorization|password|passwd|token|secret|cookie|nats_password)["']?)\s*[:=]\s*(?:"[^"]*"|'[^']*'|(["']?)[^\s,;\}\]]+\2))")),
+            QStringLiteral("\\1=<redacted>")},
         Replacement{caseless(QStringLiteral(R"((basic|bearer|digest)\s+[^\s,;]+)")),
                     QStringLiteral("<redacted-auth>")},
-        Replacement{caseless(QStringLiteral(R"((nats://[^:/\s]+:)[^@\s]+@)")), QStringLiteral("\\1<redacted>@")},
+        Replacement{caseless(QStringLiteral(R"((nats://[^:/\s]+:)[^@\s]+@)")),
+                    QStringLiteral("\\1<redacted>@")},
     };
     return rules;
 }
@@ -55,8 +59,9 @@ nlohmann::ordered_json toFileRecord(const CallingDiagnostic &diagnostic) {
     record["severity"] = wireName(diagnostic.severity).toStdString();
     record["category"] = wireName(diagnostic.category).toStdString();
     record["message"] = redactCallingDiagnosticText(diagnostic.message).toStdString();
-    record["runtime_state"] =
-        diagnostic.runtimeState ? nlohmann::ordered_json(wireName(*diagnostic.runtimeState).toStdString()) : nullptr;
+    record["runtime_state"] = diagnostic.runtimeState
+                                  ? nlohmann::ordered_json(wireName(*diagnostic.runtimeState).toStdString())
+                                  : nullptr;
     if (diagnostic.ping) {
         const auto &ping = *diagnostic.ping;
         nlohmann::ordered_json heartbeat;

@@ -22,7 +22,8 @@ TEST_P(Redaction, HidesCredentials) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, Redaction,
     ::testing::Values(
-        RedactionRow{"authorizationHeader", "Authorization: Digest username=\"7001\", response=\"abc\"\r\nVia: x\r\n",
+        RedactionRow{"authorizationHeader",
+                     "Authorization: Digest username=\"7001\", response=\"abc\"\r\nVia: x\r\n",
                      "Authorization=<redacted>\r\nVia: x\r\n"},
         RedactionRow{"otherHeaders",
                      "REGISTER sip:pbx SIP/2.0\r\nproxy-authorization: Digest response=\"1\"\r\nCookie: a=b; "
@@ -69,11 +70,12 @@ TEST(CallingDiagnosticFileRecord, CarriesStatePingAndRedactedTexts) {
                                        .ping = ping,
                                        .error = "password=hunter2",
                                        .stackTrace = "#0 Bearer abc"};
-    EXPECT_EQ(toFileRecord(diagnostic).dump(),
-              "{\"timestamp\":\"2026-01-02T03:04:05.120007Z\",\"severity\":\"error\",\"category\":\"heartbeat\","
-              "\"message\":\"Runtime heartbeat 9 completed.\",\"runtime_state\":\"running\","
-              "\"ping\":{\"sequence\":9,\"worker_processing_micros\":50,\"round_trip_micros\":900},"
-              "\"error\":\"password=<redacted>\",\"stack_trace\":\"#0 <redacted-auth>\"}");
+    EXPECT_EQ(
+        toFileRecord(diagnostic).dump(),
+        "{\"timestamp\":\"2026-01-02T03:04:05.120007Z\",\"severity\":\"error\",\"category\":\"heartbeat\","
+        "\"message\":\"Runtime heartbeat 9 completed.\",\"runtime_state\":\"running\","
+        "\"ping\":{\"sequence\":9,\"worker_processing_micros\":50,\"round_trip_micros\":900},"
+        "\"error\":\"password=<redacted>\",\"stack_trace\":\"#0 <redacted-auth>\"}");
 }
 
 }  // namespace
