@@ -83,6 +83,7 @@ TEST_F(CallingFileDiagnosticsStoreTest, WritesOneLinePerRecordIntoTheAgentsFolde
     store->add(record("password=hunter2"));
     auto disposed = store->dispose();
     store->add(record("late"));
+    EXPECT_FALSE(disposed.isCompleted());
     scheduler.runUntilIdle();
     EXPECT_TRUE(disposed.isCompleted());
     EXPECT_EQ(readAll(root.filePath("logs/Agent__7_x/calling.jsonl")),
