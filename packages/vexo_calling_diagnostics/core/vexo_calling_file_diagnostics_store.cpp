@@ -28,7 +28,8 @@ public:
             file_.close();
             rotate();
         }
-        if (!file_.isOpen() && !file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        if (!file_.isOpen() &&
+            !file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
             throw os::FileSystemError("Cannot open file", file_.fileName());
         }
         if (file_.write(line) != line.size()) {
@@ -61,8 +62,8 @@ private:
 
 bool isKeptInAgentId(QChar c) {
     const auto u = c.unicode();
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.' || u == '_' ||
-           u == '-';
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.' ||
+           u == '_' || u == '-';
 }
 
 // Removes the files under folder last modified before limit. Links are neither followed nor

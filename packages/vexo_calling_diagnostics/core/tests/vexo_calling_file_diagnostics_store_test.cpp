@@ -1,13 +1,13 @@
 #include "vexo_calling_diagnostics/core/vexo_calling_file_diagnostics_store.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <utime.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "platform/async/fake_scheduler.h"
 #include "platform/errors/errors.h"
@@ -19,7 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // The wall clock of the files, for the three-day prune on the real file system.
-const DateTime wallNow = DateTime::fromMicrosecondsSinceEpoch(QDateTime::currentMSecsSinceEpoch() * 1000, true);
+const DateTime wallNow =
+    DateTime::fromMicrosecondsSinceEpoch(QDateTime::currentMSecsSinceEpoch() * 1000, true);
 
 void writeFile(const QString &path, const QByteArray &bytes = "x") {
     QFile file(path);
@@ -181,7 +182,8 @@ TEST(CallingFileDiagnosticsStore, DropsLinesPastOneMebibyteWaiting) {
     VexoCallingFileDiagnosticsStore store(file);
     const auto line = lineOf(record(QString(1000, 'x')));
     const auto fitting = static_cast<int>(VexoCallingFileDiagnosticsStore::unwrittenLimit / line.size());
-    for (int n = 0; n < fitting + 5; ++n) store.add(record(QString(1000, 'x')));  // the writes have not run yet
+    for (int n = 0; n < fitting + 5; ++n)
+        store.add(record(QString(1000, 'x')));  // the writes have not run yet
     EXPECT_EQ(store.unwrittenBytes(), fitting * line.size());
     scheduler.runUntilIdle();
     EXPECT_EQ(file->lines.size(), static_cast<std::size_t>(fitting));
