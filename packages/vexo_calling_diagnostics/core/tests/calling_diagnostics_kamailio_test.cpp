@@ -60,7 +60,8 @@ TEST_F(CallingDiagnosticsKamailioTest, AChallengedRegistrationShowsInTheFlowAndT
     IsolateCallingRuntime runtime(IsolateCallingRuntime::Options{
         .startWorker = [this](value::Value start, worker::SpawnOptions options) {
             workers_.push_back(worker::Worker::spawn(QString::fromLatin1(sipEngineWorkerDebugName),
-                                                     sipEngineWorkerMain, std::move(start), std::move(options)));
+                                                     sipEngineWorkerMain, std::move(start),
+                                                     std::move(options)));
             return workers_.back();
         }});
     async::Lifetime lifetime;
@@ -83,7 +84,8 @@ TEST_F(CallingDiagnosticsKamailioTest, AChallengedRegistrationShowsInTheFlowAndT
 
     const auto &flow = controller.value().sipFlow;
     std::vector<std::pair<VexoSipDirection, QString>> seen;
-    for (std::size_t i = 0; i < 4; ++i) seen.emplace_back(flow[i].direction, flow[i].startLine.section(' ', 0, 1));
+    for (std::size_t i = 0; i < 4; ++i)
+        seen.emplace_back(flow[i].direction, flow[i].startLine.section(' ', 0, 1));
     const std::vector<std::pair<VexoSipDirection, QString>> expected{
         {VexoSipDirection::outgoing, "REGISTER sip:" + KamailioServer::domain()},
         {VexoSipDirection::incoming, "SIP/2.0 401"},
