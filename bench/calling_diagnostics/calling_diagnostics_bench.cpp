@@ -25,20 +25,23 @@ public:
 
 // An INVITE with an Authorization line and an audio SDP, padded with Via lines to about 2 KB.
 CallingDiagnostic frame(const DateTime &at, int n) {
-    QString text = QStringLiteral(
-                       "INVITE sip:7001@pbx.example SIP/2.0\r\n"
-                       "Authorization: Digest username=\"7002\", realm=\"pbx\", nonce=\"abc%1\", response=\"0123\"\r\n"
-                       "Call-ID: call-%1\r\nCSeq: %1 INVITE\r\nContent-Type: application/sdp\r\n")
-                       .arg(n);
-    while (text.size() < 1600) text += QStringLiteral("Via: SIP/2.0/WSS relay.example;branch=z9hG4bK%1\r\n").arg(n);
+    QString text =
+        QStringLiteral(
+            "INVITE sip:7001@pbx.example SIP/2.0\r\n"
+            "Authorization: Digest username=\"7002\", realm=\"pbx\", nonce=\"abc%1\", response=\"0123\"\r\n"
+            "Call-ID: call-%1\r\nCSeq: %1 INVITE\r\nContent-Type: application/sdp\r\n")
+            .arg(n);
+    while (text.size() < 1600)
+        text += QStringLiteral("Via: SIP/2.0/WSS relay.example;branch=z9hG4bK%1\r\n").arg(n);
     text += QStringLiteral(
         "\r\nv=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111 0\r\n"
         "a=rtpmap:111 opus/48000/2\r\na=rtpmap:0 PCMU/8000\r\na=sendrecv\r\na=setup:actpass\r\n"
         "a=candidate:1 1 udp 2122260223 10.0.0.1 50000 typ host\r\n");
-    return CallingDiagnostic{.occurredAt = at,
-                             .severity = CallingDiagnosticSeverity::trace,
-                             .category = CallingDiagnosticCategory::sip,
-                             .message = QStringLiteral("OUTGOING INVITE sip:7001@pbx.example SIP/2.0\n") + text};
+    return CallingDiagnostic{
+        .occurredAt = at,
+        .severity = CallingDiagnosticSeverity::trace,
+        .category = CallingDiagnosticCategory::sip,
+        .message = QStringLiteral("OUTGOING INVITE sip:7001@pbx.example SIP/2.0\n") + text};
 }
 
 void ControllerAndStore(benchmark::State &state) {
@@ -62,8 +65,9 @@ void ControllerAndStore(benchmark::State &state) {
     }
     state.counters["publications"] =
         benchmark::Counter(static_cast<double>(publications) / static_cast<double>(state.iterations()));
-    state.counters["per_frame"] = benchmark::Counter(static_cast<double>(frameCount) * state.iterations(),
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_frame"] =
+        benchmark::Counter(static_cast<double>(frameCount) * state.iterations(),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(ControllerAndStore)->Unit(benchmark::kMillisecond);
 
