@@ -24,7 +24,7 @@ KEYWORDS = {"SOURCES", "DEPS", "LINK", "QT", "QTTEST", "LABEL", "TIMEOUT", "ENV"
 CALL = re.compile(r"\b(vexo_package|vexo_test|vexo_benchmark|vexo_fuzzer)\s*\((.*?)\)", re.S)
 INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')  # <...> too: it reaches our files as well
 UI = ("packages/vexo_ui", "packages/vexo_calling_widget", "packages/vexo_calling_overlay",
-      "packages/vexo_calling_diagnostics", "packages/client_operator", "packages/client_supervisor",
+      "packages/vexo_calling_diagnostics/views", "packages/client_operator", "packages/client_supervisor",
       "packages/vexo_notifications/views")  # the rest of the notifications are what producers raise
 LAYERS = ["platform", "contracts", "implementation", "UI", "program"]
 PLUGINS = "plugins/"
@@ -301,13 +301,29 @@ def self_test():
         "packages/vexo_notifications/center/c.cpp:1: includes vexo_notifications/views/v.h of notes_views, "
         "which lies above notes_center (UI over implementation)",
     ]
+    # Likewise only the calling diagnostics views are UI: the session host keeps the diagnostics
+    # core, and the core may not reach up into the views.
+    files.update({
+        "packages/vexo_host/CMakeLists.txt": "vexo_package(host SOURCES host.cpp DEPS diagnostics_core)\n",
+        "packages/vexo_host/host.cpp": '#include "vexo_calling_diagnostics/core/d.h"\n',
+        "packages/vexo_calling_diagnostics/core/d.h": "#pragma once\n",
+        "packages/vexo_calling_diagnostics/core/CMakeLists.txt":
+            "vexo_package(diagnostics_core SOURCES d.cpp)\n",
+        "packages/vexo_calling_diagnostics/core/d.cpp": '#include "vexo_calling_diagnostics/views/w.h"\n',
+        "packages/vexo_calling_diagnostics/views/CMakeLists.txt": "vexo_package(diagnostics_views)\n",
+        "packages/vexo_calling_diagnostics/views/w.h": "#pragma once\n",
+    })
+    expected += [
+        "packages/vexo_calling_diagnostics/core/d.cpp:1: includes vexo_calling_diagnostics/views/w.h of "
+        "diagnostics_views, which lies above diagnostics_core (UI over implementation)",
+    ]
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
             os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
             with open(os.path.join(root, path), "w", encoding="utf-8") as f:
                 f.write(text)
         errors, count = check(root)
-    if sorted(errors) != sorted(expected) or count != 17:
+    if sorted(errors) != sorted(expected) or count != 20:
         print("layering self-test failed; the checker reported:", *errors, sep="\n  ", file=sys.stderr)
         return 1
     print("layering self-test: passed")
