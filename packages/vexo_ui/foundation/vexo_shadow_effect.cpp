@@ -10,7 +10,15 @@ namespace vexo {
 namespace {
 
 // The cache keeps the few sizes a widget takes while it is resized or animated.
-constexpr std::size_t maxCachedShadows = 4;
+// Flyouts, toasts, windows and panels: a few sizes each, kept across widgets.
+constexpr std::size_t maxCachedShadows = 32;
+
+struct CachedShadow {
+    QSize size;
+    qreal cornerRadius;
+    VexoShadowList layers;
+    QImage image;
+};
 
 // A blur radius as a Gaussian's standard deviation, the usual conversion of blur radii in shadow
 // specifications.
@@ -142,14 +150,18 @@ QImage VexoShadowEffect::render(const QSize &size, qreal cornerRadius, const Vex
     return result;
 }
 
-const QImage &VexoShadowEffect::cached(const QSize &size) {
-    for (const Cached &entry : cache_) {
-        if (entry.size == size && entry.cornerRadius == cornerRadius_ && entry.layers == layers_)
-            return entry.image;
+QImage VexoShadowEffect::cached(const QSize &size) const {
+    // Effects paint on the GUI thread only; the most recently used entry is last.
+    static std::vector<CachedShadow> cache;
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->size == size && it->cornerRadius == cornerRadius_ && it->layers == layers_) {
+            std::rotate(it, it + 1, cache.end());
+            return cache.back().image;
+        }
     }
-    if (cache_.size() >= maxCachedShadows) cache_.erase(cache_.begin());
-    cache_.push_back({size, cornerRadius_, layers_, render(size, cornerRadius_, layers_)});
-    return cache_.back().image;
+    if (cache.size() >= maxCachedShadows) cache.erase(cache.begin());
+    cache.push_back({size, cornerRadius_, layers_, render(size, cornerRadius_, layers_)});
+    return cache.back().image;
 }
 
 void VexoShadowEffect::draw(QPainter *painter) {
@@ -164,7 +176,7 @@ void VexoShadowEffect::draw(QPainter *painter) {
     if (source.isNull()) return;
     const qreal ratio = source.devicePixelRatio();
     const QSize logical = (QSizeF(source.size()) / ratio).toSize();
-    const QImage &shadow = cached(logical);
+    const QImage shadow = cached(logical);
     const int m = margin(layers_);
     const QTransform saved = painter->worldTransform();
     painter->setWorldTransform(QTransform());

@@ -4,9 +4,10 @@
 // is the rectangle grown by its spread, moved by its offset and blurred by its blur radius, painted
 // first layer to last, then the widget on top. The widget keeps its own geometry; the shadow lies
 // outside it, on whatever is below. The painted shadow is kept per size, corner radius and token,
-// so a repaint of the widget costs one image draw. With setClipsSource(true) the widget itself is
-// cut to the same rounded rectangle, antialiased, so that square children do not poke out at the
-// corners (a widget mask would cut them with jagged edges).
+// shared by every effect of the GUI thread, so a repaint costs one image draw and a new widget of a
+// size already seen (a flyout opened again, the rows of a list) blurs nothing. With setClipsSource(true) the
+// widget itself is cut to the same rounded rectangle, antialiased, so that square children do not poke out at
+// the corners (a widget mask would cut them with jagged edges).
 //
 //     auto *shadow = new VexoShadowEffect(window);
 //     shadow->setShadow(theme.shadows().high, theme.radii().large);
@@ -42,18 +43,11 @@ protected:
     void draw(QPainter *painter) override;
 
 private:
-    struct Cached {
-        QSize size;
-        qreal cornerRadius;
-        VexoShadowList layers;
-        QImage image;
-    };
-    const QImage &cached(const QSize &size);
+    QImage cached(const QSize &size) const;
 
     VexoShadowList layers_;
     qreal cornerRadius_ = 0;
     bool clipsSource_ = false;
-    std::vector<Cached> cache_;
 };
 
 }  // namespace vexo
