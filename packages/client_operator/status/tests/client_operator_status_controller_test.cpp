@@ -157,6 +157,22 @@ TEST_F(StatusController, ASafeFailureIsTriedFiveTimesWithDoublingWaits) {
     EXPECT_FALSE(controller.canSelectManualStatus());
 }
 
+TEST_F(StatusController, ANewerChoiceEndsTheOlderRetryWaitAtOnce) {
+    attach();
+    repository->script(Operation::setManualStatus,
+                       {Answer::failure(QStringLiteral("operator.unavailable"), Safe::safe)});
+    auto older = controller.selectManualStatus(OperatorManualStatus::notDisturb);
+    scheduler.flushMicrotasks();
+    ASSERT_EQ(sets(), 1);
+    auto newer = controller.selectManualStatus(OperatorManualStatus::onBreak);
+    scheduler.advance(1ms);
+    EXPECT_EQ(sets(), 2);
+    EXPECT_EQ(repository->calls().back().status, OperatorManualStatus::onBreak);
+    ASSERT_TRUE(older.isCompleted() && newer.isCompleted());
+    EXPECT_FALSE(older.value());
+    EXPECT_TRUE(newer.value());
+}
+
 TEST_F(StatusController, SessionNotReadyParksTheDesireAndTellsTheHostOnce) {
     attach();
     repository->script(Operation::setManualStatus,
