@@ -101,6 +101,47 @@ struct DeferredStatusMutation {
 
 const QString sessionNotReady = QStringLiteral("operator.session_not_ready");
 
+struct ProtectedStatusMutation {
+    DesiredStatusMutation desired;
+    TokenPtr token;
+};
+
+struct OrdinaryReconciliationRequest {
+    qint64 desireGeneration = 0;
+    async::Completer<void> completer;
+    int attempt = 0;
+    int nextAttempt() { return ++attempt; }
+    bool isValid(int run) const { return !completer.isCompleted() && run == attempt; }
+};
+using RequestPtr = std::shared_ptr<OrdinaryReconciliationRequest>;
+
+// The decisions a reconciliation writes, one name each.
+namespace decision {
+const QString ignoreOffline = QStringLiteral("ignoreOffline");
+const QString acceptMatchingAutomatic = QStringLiteral("acceptMatchingAutomatic");
+const QString ignoreDuringAutomaticPhase = QStringLiteral("ignoreDuringAutomaticPhase");
+const QString ignoreStaleAutomatic = QStringLiteral("ignoreStaleAutomatic");
+const QString acceptAuthoritative = QStringLiteral("acceptAuthoritative");
+const QString acceptAuthoritativeBlocked = QStringLiteral("acceptAuthoritativeBlocked");
+const QString ignoreRemoteOfflineLatch = QStringLiteral("ignoreRemoteOfflineLatch");
+const QString ignoreSuperseded = QStringLiteral("ignoreSuperseded");
+const QString failed = QStringLiteral("failed");
+const QString rejectUnknown = QStringLiteral("rejectUnknown");
+const QString terminalGetStatusFailure = QStringLiteral("terminalGetStatusFailure");
+const QString terminalExhausted = QStringLiteral("terminalExhausted");
+const QString convergedDeferred = QStringLiteral("convergedDeferred");
+const QString replayDeferred = QStringLiteral("replayDeferred");
+const QString convergedExhausted = QStringLiteral("convergedExhausted");
+const QString convergedProtected = QStringLiteral("convergedProtected");
+const QString ignoreProtectedMutation = QStringLiteral("ignoreProtectedMutation");
+const QString replayDesired = QStringLiteral("replayDesired");
+const QString waitForNewerDesired = QStringLiteral("waitForNewerDesired");
+}  // namespace decision
+
+bool isAutomatic(OperatorWorkStatus status) {
+    return status == OperatorWorkStatus::onCall || status == OperatorWorkStatus::postProcessing;
+}
+
 VexoClientFailure operatorFailure(const char *code, const char *message, const char *operation,
                                   std::exception_ptr cause = nullptr) {
     return VexoClientFailure(QString::fromUtf8(code), QString::fromUtf8(message),
@@ -117,6 +158,23 @@ VexoClientFailure unconfirmedFailure() {
     return operatorFailure("operator.status_result_unconfirmed",
                            "Operator status mutation result was lost during repository replacement.",
                            "operator.status_mutation");
+}
+
+VexoClientFailure unexpectedGetStatusFailure(std::exception_ptr cause) {
+    return operatorFailure("operator.status_get_unexpected",
+                           "Unexpected operator status reconciliation failure.", "operator.get_status",
+                           std::move(cause));
+}
+
+VexoClientFailure unknownStatusFailure(const OperatorStatusSnapshot &snapshot) {
+    value::ValueMap details;
+    if (snapshot.comment()) {
+        details = value::Value::map({{QStringLiteral("comment"), *snapshot.comment()}}).asMap();
+    }
+    return VexoClientFailure(QStringLiteral("operator.status_unknown"),
+                             QStringLiteral("GetStatus returned an unknown operator status."),
+                             QStringLiteral("operator.get_status"), QStringLiteral("operator"),
+                             {.details = std::move(details)});
 }
 
 // Callbacks belong to the host; whatever they throw must not disturb the status queue.
@@ -173,6 +231,88 @@ struct ClientOperatorStatusController::Impl : std::enable_shared_from_this<Impl>
     bool terminalFailure = false;
     bool statusConfirmed = false;
     async::SerialChain queue;
+    RequestPtr ordinaryRequest;
+
+    void completeOrdinary() {
+        if (ordinaryRequest && !ordinaryRequest->completer.isCompleted())
+            ordinaryRequest->completer.complete();
+    }
+    void obsoleteOrdinary() {
+        if (ordinaryRequest && !ordinaryRequest->completer.isCompleted()) ordinaryRequest->nextAttempt();
+    }
+    void scheduleOrdinary();
+
+    void diagnoseReconcile(Event event, Severity severity, qint64 sequence, const QString &trigger,
+                           QList<ClientOperatorStatusDiagnosticField> extra = {}) {
+        try {
+            QList<ClientOperatorStatusDiagnosticField> fields{
+                {QStringLiteral("sequence"), sequence},
+                {QStringLiteral("generation"), repositoryGeneration},
+                {QStringLiteral("trigger"), trigger},
+                {QStringLiteral("phaseTarget"), clientEnumName(phaseTarget)},
+                {QStringLiteral("desiredTarget"), clientEnumName(desired.mutation.target())}};
+            if (currentToken) {
+                fields += {{QStringLiteral("intentId"), currentToken->intentId},
+                           {QStringLiteral("owner"), clientEnumName(currentToken->owner)}};
+            }
+            fields += extra;
+            guarded(callbacks.onDiagnostic,
+                    ClientOperatorStatusDiagnostic(scheduler.now(), event, severity, fields));
+        } catch (...) {
+        }
+    }
+    void decide(Severity severity, qint64 sequence, const QString &trigger, const QString &name,
+                QList<ClientOperatorStatusDiagnosticField> extra = {}) {
+        extra += {{QStringLiteral("decision"), name}};
+        diagnoseReconcile(Event::reconcileDecision, severity, sequence, trigger, extra);
+    }
+
+    // The server's blocked wins over whatever is desired or in flight.
+    void acceptAuthoritativeBlocked(const OperatorStatusSnapshot &snapshot, qint64 sequence) {
+        phaseTarget = snapshot.status();
+        statusConfirmed = true;
+        ++desireGeneration;
+        completeOrdinary();
+        clearDeferred();
+        cancelIntent();
+        if (desired.mutation.target() == OperatorWorkStatus::postProcessing)
+            desired = {lastManualMutation, sequence};
+        applySnapshot(snapshot);
+    }
+
+    void applyConvergence(const StatusMutation &mutation, const OperatorStatusSnapshot &snapshot) {
+        phaseTarget = mutation.target();
+        statusConfirmed = true;
+        if (mutation.kind == StatusMutation::Kind::manual) {
+            lastManualMutation = mutation;
+            lastSelectedManualStatus = mutation.status;
+            setSelection(mutation.status);
+        }
+        applySnapshot(snapshot);
+    }
+
+    void acceptRecovery(const OperatorStatusSnapshot &snapshot, qint64 sequence) {
+        const auto status = snapshot.status();
+        phaseTarget = status;
+        statusConfirmed = true;
+        ++desireGeneration;
+        completeOrdinary();
+        clearDeferred();
+        if (isManualWorkStatus(status)) {
+            const auto manual = manualStatusOf(status);
+            lastManualMutation =
+                StatusMutation::manual(Owner::sipRecovery, manual, snapshot.comment(), false);
+            lastSelectedManualStatus = manual;
+            setSelection(manual);
+        }
+        desired = {lastManualMutation, sequence};
+        applySnapshot(snapshot);
+    }
+
+    static bool converged(const StatusMutation &mutation, const OperatorStatusSnapshot &snapshot) {
+        return mutation.kind == StatusMutation::Kind::manual && snapshot.status() == mutation.target() &&
+               normalizedComment(snapshot.comment()) == mutation.comment;
+    }
 
     void replaceState(ClientOperatorStatusState next) {
         if (closed || next == state) return;
@@ -271,6 +411,7 @@ struct ClientOperatorStatusController::Impl : std::enable_shared_from_this<Impl>
                         const StatusMutation &mutation) {
         if (closed || terminalFailure) return;
         terminalFailure = true;
+        completeOrdinary();
         if (mutation.kind == StatusMutation::Kind::manual && mutation.explicitChoice && isCurrent(token)) {
             setSelection(lastSelectedManualStatus);
         }
@@ -333,15 +474,9 @@ async::Future<bool> confirmExhausted(std::shared_ptr<Impl> self, DesiredStatusMu
         co_return false;
     }
     if (loaded && loaded->isSuccess() && loaded->value().status() == OperatorWorkStatus::blocked) {
-        self->phaseTarget = OperatorWorkStatus::blocked;
-        self->statusConfirmed = true;
-        ++self->desireGeneration;
-        self->clearDeferred();
-        self->cancelIntent();
-        if (self->desired.mutation.target() == OperatorWorkStatus::postProcessing) {
-            self->desired = {self->lastManualMutation, self->sequenceCounter};
-        }
-        self->applySnapshot(loaded->value());
+        self->decide(Severity::warning, self->sequenceCounter, QStringLiteral("attemptsExhausted"),
+                     decision::acceptAuthoritativeBlocked);
+        self->acceptAuthoritativeBlocked(loaded->value(), self->sequenceCounter);
         co_return false;
     }
     if (!self->isCurrent(token)) co_return false;
@@ -599,6 +734,7 @@ void ClientOperatorStatusController::applyRemoteStatus(OperatorWorkStatus status
     self.statusConfirmed = true;
     const qint64 sequence = ++self.sequenceCounter;
     self.beginIntent(Owner::remote, sequence);
+    self.completeOrdinary();
     self.clearDeferred();
     if (fromSupervisor && isManualWorkStatus(status)) {
         const auto manual = manualStatusOf(status);
@@ -636,6 +772,7 @@ std::optional<CarriedDesire> releaseSession(Impl &self) {
     }
     self.cancelIntent();
     if (!carried) self.clearDeferred();
+    self.obsoleteOrdinary();
     return carried;
 }
 
@@ -704,6 +841,7 @@ async::Future<void> ClientOperatorStatusController::attachRepository(
                 .ignore();
         }
     }
+    self->scheduleOrdinary();
     self->replaceState(self->state.copyWith(
         {.queuePolicy = OperatorQueuePostProcessingPolicy::empty(), .loading = true, .clearFailure = true}));
     return loadQueuePolicy(self, repository, generation);
@@ -723,10 +861,267 @@ void ClientOperatorStatusController::dispose() {
     auto &self = *impl_;
     if (self.closed) return;
     self.closed = true;
+    self.completeOrdinary();
     self.cancelIntent();
     ++self.repositoryGeneration;
     self.repository.reset();
     self.states.close().ignore();
+}
+
+namespace {
+
+// Runs a replay as a pending mutation, so the view shows progress while it is sent.
+async::Future<void> replay(std::shared_ptr<Impl> self, DesiredStatusMutation desired, TokenPtr token,
+                           RepositoryPtr repository) {
+    self->activeTokens.insert(token);
+    ++self->pendingMutations;
+    self->replaceState(self->state.copyWith({.commandPending = true}));
+    try {
+        co_await executeMutation(self, desired, self->repositoryGeneration, token, desired.mutation,
+                                 repository);
+    } catch (...) {
+    }
+    self->mutationEnded(token);
+}
+
+async::Future<void> recoveryDecision(std::shared_ptr<Impl> self, OperatorStatusSnapshot snapshot,
+                                     qint64 sequence, TokenPtr token,
+                                     std::optional<ProtectedStatusMutation> protectedMutation,
+                                     RepositoryPtr repository) {
+    const QString trigger = QStringLiteral("sipRegistration");
+    const auto status = snapshot.status();
+    const int maxAttempts = self->policy.maxAttempts();
+    if (self->deferred && self->deferred->desired.sequence < sequence && self->deferred->token == token &&
+        self->isCurrent(token)) {
+        const auto parked = *self->deferred;
+        const bool hasConverged = Impl::converged(parked.desired.mutation, snapshot);
+        if (token->attempts < maxAttempts) {
+            if (hasConverged) {
+                self->decide(Severity::info, sequence, trigger, decision::convergedDeferred);
+                self->clearDeferred();
+                self->applyConvergence(parked.desired.mutation, snapshot);
+                co_return;
+            }
+            self->decide(Severity::info, sequence, trigger, decision::replayDeferred);
+            co_await replay(self, parked.desired, token, repository);
+            co_return;
+        }
+        if (hasConverged) {
+            self->decide(Severity::info, sequence, trigger, decision::convergedExhausted);
+            self->clearDeferred();
+            self->applyConvergence(parked.desired.mutation, snapshot);
+            co_return;
+        }
+        self->decide(Severity::error, sequence, trigger, decision::terminalExhausted,
+                     {{QStringLiteral("serverStatus"), clientEnumName(status)}});
+        const auto failure = self->lastMutationFailure.value_or(unconfirmedFailure());
+        self->clearDeferred();
+        self->handleTerminal(failure, token, parked.desired.mutation);
+        co_return;
+    }
+    if (protectedMutation && protectedMutation->token == token && self->isCurrent(token)) {
+        if (Impl::converged(protectedMutation->desired.mutation, snapshot)) {
+            self->decide(Severity::info, sequence, trigger, decision::convergedProtected);
+            self->applyConvergence(protectedMutation->desired.mutation, snapshot);
+        } else {
+            self->decide(Severity::trace, sequence, trigger, decision::ignoreProtectedMutation);
+        }
+        co_return;
+    }
+    if (status == OperatorWorkStatus::offline || (!self->statusConfirmed && isAutomatic(status))) {
+        if (self->desired.sequence >= sequence) {
+            self->decide(Severity::trace, sequence, trigger, decision::waitForNewerDesired);
+            co_return;
+        }
+        StatusMutation copy = self->desired.mutation;
+        copy.owner = Owner::sipRecovery;
+        copy.explicitChoice = false;
+        self->desired = {copy, sequence};
+        if (copy.kind == StatusMutation::Kind::manual) self->lastManualMutation = copy;
+        auto recovery = self->beginIntent(Owner::sipRecovery, sequence);
+        self->diagnose(Event::mutationQueued, Severity::info, recovery, copy);
+        self->decide(Severity::info, sequence, trigger, decision::replayDesired);
+        co_await replay(self, self->desired, recovery, repository);
+        co_return;
+    }
+    if (isAutomatic(self->phaseTarget)) {
+        if (status == self->phaseTarget) {
+            self->statusConfirmed = true;
+            self->applySnapshot(snapshot);
+            self->decide(Severity::trace, sequence, trigger, decision::acceptMatchingAutomatic);
+        } else {
+            self->decide(Severity::trace, sequence, trigger, decision::ignoreDuringAutomaticPhase);
+        }
+        co_return;
+    }
+    if (isAutomatic(status)) {
+        self->decide(Severity::info, sequence, trigger, decision::ignoreStaleAutomatic);
+        co_return;
+    }
+    if (sequence >= self->desired.sequence) {
+        self->decide(Severity::info, sequence, trigger, decision::acceptAuthoritative);
+        self->acceptRecovery(snapshot, sequence);
+        co_return;
+    }
+    self->decide(Severity::trace, sequence, trigger, decision::waitForNewerDesired);
+}
+
+// The ordinary table: the first rule that applies decides.
+const QString &ordinaryDecision(OperatorWorkStatus server, OperatorWorkStatus phaseTarget) {
+    if (server == OperatorWorkStatus::offline) return decision::ignoreOffline;
+    if (isAutomatic(phaseTarget)) {
+        return server == phaseTarget ? decision::acceptMatchingAutomatic
+                                     : decision::ignoreDuringAutomaticPhase;
+    }
+    if (isAutomatic(server)) return decision::ignoreStaleAutomatic;
+    return decision::acceptAuthoritative;
+}
+
+async::Future<void> runReconciliation(std::shared_ptr<Impl> self, QString trigger, qint64 generation,
+                                      std::optional<ProtectedStatusMutation> protectedMutation,
+                                      RepositoryPtr repository, qint64 sequence) {
+    const bool sip = trigger == u"sipRegistration";
+    const auto holds = [&] {
+        return !self->closed && self->repository == repository && self->repositoryGeneration == generation &&
+               !self->terminalFailure && (sip || !self->remoteOfflineLatched);
+    };
+    if (!holds()) co_return;
+    self->diagnoseReconcile(Event::reconcileStarted, Severity::trace, sequence, trigger);
+    const qint64 revision = self->snapshotRevision;
+    const TokenPtr token = self->currentToken;
+    std::optional<OperatorStatusSnapshot> snapshot;
+    std::optional<VexoClientFailure> failure;
+    try {
+        const auto loaded = co_await repository->loadStatus();
+        if (loaded.isSuccess()) {
+            snapshot = loaded.value();
+        } else {
+            failure = loaded.failure();
+        }
+    } catch (...) {
+        failure = unexpectedGetStatusFailure(std::current_exception());
+    }
+    if (!holds() || self->snapshotRevision != revision) co_return;
+    if (self->remoteOfflineLatched) {
+        self->decide(Severity::trace, sequence, trigger, decision::ignoreRemoteOfflineLatch);
+        co_return;
+    }
+    if (snapshot) {
+        self->diagnoseReconcile(Event::reconcileSnapshot, Severity::info, sequence, trigger,
+                                {{QStringLiteral("serverStatus"), clientEnumName(snapshot->status())}});
+        if (snapshot->status() == OperatorWorkStatus::blocked) {
+            self->decide(Severity::warning, sequence, trigger, decision::acceptAuthoritativeBlocked);
+            self->acceptAuthoritativeBlocked(*snapshot, sequence);
+            co_return;
+        }
+    }
+    const bool current = token ? token == self->currentToken && self->isCurrent(token) : !self->currentToken;
+    if (!current || sequence < (token ? token->sequence : 0) || sequence < self->desired.sequence) {
+        self->decide(Severity::trace, sequence, trigger, decision::ignoreSuperseded);
+        co_return;
+    }
+    const bool exhaustedParked = sip && token && token->attempts >= self->policy.maxAttempts() &&
+                                 self->deferred && self->deferred->token == token && self->isCurrent(token);
+    if (failure || snapshot->status() == OperatorWorkStatus::unknown) {
+        const auto reported = failure ? *failure : unknownStatusFailure(*snapshot);
+        if (exhaustedParked) {
+            self->decide(Severity::error, sequence, trigger,
+                         failure ? decision::terminalGetStatusFailure : decision::terminalExhausted,
+                         Impl::failureFields(reported));
+            const auto terminal = self->lastMutationFailure.value_or(unconfirmedFailure());
+            const auto mutation = self->deferred->desired.mutation;
+            self->clearDeferred();
+            self->handleTerminal(terminal, token, mutation);
+            co_return;
+        }
+        self->decide(Severity::error, sequence, trigger, failure ? decision::failed : decision::rejectUnknown,
+                     Impl::failureFields(reported));
+        self->reportFailure(reported);
+        co_return;
+    }
+    if (sip) {
+        co_await recoveryDecision(self, *snapshot, sequence, token, protectedMutation, repository);
+        co_return;
+    }
+    const QString &name = ordinaryDecision(snapshot->status(), self->phaseTarget);
+    self->decide(Severity::info, sequence, trigger, name,
+                 {{QStringLiteral("serverStatus"), clientEnumName(snapshot->status())}});
+    if (name == decision::acceptMatchingAutomatic) {
+        self->statusConfirmed = true;
+        self->applySnapshot(*snapshot);
+    } else if (name == decision::acceptAuthoritative) {
+        self->phaseTarget = snapshot->status();
+        self->statusConfirmed = true;
+        self->applySnapshot(*snapshot);
+    }
+}
+
+}  // namespace
+
+void ClientOperatorStatusController::Impl::scheduleOrdinary() {
+    const auto request = ordinaryRequest;
+    if (!request || request->completer.isCompleted()) return;
+    if (closed || terminalFailure || remoteOfflineLatched || desireGeneration != request->desireGeneration) {
+        request->completer.complete();
+        return;
+    }
+    if (!repository) return;
+    const int run = request->nextAttempt();
+    const qint64 sequence = ++sequenceCounter;
+    auto self = shared_from_this();
+    const auto repositoryNow = repository;
+    const qint64 generation = repositoryGeneration;
+    queue
+        .run([self, request, run, repositoryNow, generation, sequence]() -> async::Future<void> {
+            if (!request->isValid(run) || self->desireGeneration != request->desireGeneration) {
+                return async::Future<void>::completed();
+            }
+            return runReconciliation(self, QStringLiteral("ordinary"), generation, std::nullopt,
+                                     repositoryNow, sequence);
+        })
+        .onComplete([request, run](const async::Future<void> &done) {
+            if (!request->isValid(run)) {
+                if (done.hasError()) done.ignore();
+                return;
+            }
+            if (done.hasError()) {
+                request->completer.completeError(done.error());
+            } else {
+                request->completer.complete();
+            }
+        });
+}
+
+async::Future<void> ClientOperatorStatusController::reconcile(bool sipRegistration, bool ordinary) {
+    auto self = impl_;
+    if (ordinary && !sipRegistration) {
+        if (self->closed || self->terminalFailure || self->remoteOfflineLatched)
+            return async::Future<void>::completed();
+        if (self->ordinaryRequest && !self->ordinaryRequest->completer.isCompleted()) {
+            return self->ordinaryRequest->completer.future();
+        }
+        self->ordinaryRequest = std::make_shared<OrdinaryReconciliationRequest>();
+        self->ordinaryRequest->desireGeneration = self->desireGeneration;
+        auto future = self->ordinaryRequest->completer.future();
+        self->scheduleOrdinary();
+        return future;
+    }
+    if (sipRegistration && (self->closed || self->terminalFailure || !self->repository)) {
+        return async::Future<void>::completed();
+    }
+    if (!sipRegistration && (self->closed || !self->repository)) return async::Future<void>::completed();
+    std::optional<ProtectedStatusMutation> protectedMutation;
+    if (self->pendingMutations > 0 && self->currentToken &&
+        self->desired.sequence == self->currentToken->sequence) {
+        protectedMutation = ProtectedStatusMutation{self->desired, self->currentToken};
+    }
+    const qint64 sequence = ++self->sequenceCounter;
+    const QString trigger = sipRegistration ? QStringLiteral("sipRegistration") : QStringLiteral("ordinary");
+    const auto repository = self->repository;
+    const qint64 generation = self->repositoryGeneration;
+    return self->queue.run([self, trigger, generation, protectedMutation, repository, sequence] {
+        return runReconciliation(self, trigger, generation, protectedMutation, repository, sequence);
+    });
 }
 
 }  // namespace vexo

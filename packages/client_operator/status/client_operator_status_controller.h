@@ -69,6 +69,12 @@ public:
     void applyRemoteStatus(OperatorWorkStatus status, bool fromSupervisor,
                            std::optional<QString> comment = {});
 
+    // Reads the server's status and decides by fixed rules whether to adopt it, ignore it or send
+    // the desire again. An ordinary request (ordinary, not sipRegistration) joins the one pending;
+    // any other runs once, as a SIP-registration reconciliation when that flag is set. Completes
+    // when done, or at once when refused.
+    async::Future<void> reconcile(bool sipRegistration, bool ordinary);
+
     void dispose();
 
     struct Impl;
