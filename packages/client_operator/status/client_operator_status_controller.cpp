@@ -461,7 +461,9 @@ async::Future<bool> confirmExhausted(std::shared_ptr<Impl> self, DesiredStatusMu
     if (!self->guardHolds(repository, generation, token)) co_return false;
     self->deferred = DeferredStatusMutation{desired, token, DeferredStatusReason::sipRegistration};
     self->hasDeferredStatus = true;
-    ++self->sequenceCounter;
+    const qint64 sequence = ++self->sequenceCounter;
+    const QString trigger = QStringLiteral("attemptsExhausted");
+    self->diagnoseReconcile(Event::reconcileStarted, Severity::trace, sequence, trigger);
     const qint64 revision = self->snapshotRevision;
     std::optional<VexoClientResult<OperatorStatusSnapshot>> loaded;
     try {
@@ -473,16 +475,20 @@ async::Future<bool> confirmExhausted(std::shared_ptr<Impl> self, DesiredStatusMu
         self->terminalFailure || self->snapshotRevision != revision) {
         co_return false;
     }
+    if (loaded && loaded->isSuccess()) {
+        self->diagnoseReconcile(Event::reconcileSnapshot, Severity::info, sequence, trigger,
+                                {{QStringLiteral("serverStatus"), clientEnumName(loaded->value().status())}});
+    }
     if (loaded && loaded->isSuccess() && loaded->value().status() == OperatorWorkStatus::blocked) {
-        self->decide(Severity::warning, self->sequenceCounter, QStringLiteral("attemptsExhausted"),
-                     decision::acceptAuthoritativeBlocked);
-        self->acceptAuthoritativeBlocked(loaded->value(), self->sequenceCounter);
+        self->decide(Severity::warning, sequence, trigger, decision::acceptAuthoritativeBlocked);
+        self->acceptAuthoritativeBlocked(loaded->value(), sequence);
         co_return false;
     }
     if (!self->isCurrent(token)) co_return false;
     if (loaded && loaded->isSuccess() && mutation.kind == StatusMutation::Kind::manual &&
         loaded->value().status() == mutation.target() &&
         normalizedComment(loaded->value().comment()) == mutation.comment) {
+        self->decide(Severity::info, sequence, trigger, decision::convergedExhausted);
         self->clearDeferred();
         self->phaseTarget = mutation.target();
         self->statusConfirmed = true;
@@ -491,6 +497,14 @@ async::Future<bool> confirmExhausted(std::shared_ptr<Impl> self, DesiredStatusMu
         self->setSelection(mutation.status);
         self->applySnapshot(loaded->value());
         co_return true;
+    }
+    if (loaded && loaded->isSuccess()) {
+        self->decide(Severity::error, sequence, trigger, decision::terminalExhausted,
+                     {{QStringLiteral("serverStatus"), clientEnumName(loaded->value().status())}});
+    } else {
+        self->decide(
+            Severity::error, sequence, trigger, decision::terminalGetStatusFailure,
+            loaded ? Impl::failureFields(loaded->failure()) : QList<ClientOperatorStatusDiagnosticField>{});
     }
     self->clearDeferred();
     self->diagnose(Event::mutationTerminalFailure, Severity::error, token, mutation,

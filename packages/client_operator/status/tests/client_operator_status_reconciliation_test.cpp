@@ -157,5 +157,24 @@ TEST_F(Reconciliation, ARecoveryReplaysTheDesireParkedForTheSipSession) {
     EXPECT_EQ(controller.state().snapshot().status(), OperatorWorkStatus::onBreak);
 }
 
+TEST_F(Reconciliation, ANotReadySessionOnTheLastAttemptIsSettledByWhatTheServerShows) {
+    const auto notReady =
+        Answer::failure(QStringLiteral("operator.session_not_ready"), VexoClientFailureRetryability::safe);
+    const auto unavailable =
+        Answer::failure(QStringLiteral("operator.unavailable"), VexoClientFailureRetryability::safe);
+    repository->script(Operation::setManualStatus,
+                       {unavailable, unavailable, unavailable, unavailable, notReady});
+    repository->status =
+        OperatorStatusSnapshot({.status = OperatorWorkStatus::onBreak, .comment = QStringLiteral("Tea")});
+    auto chosen = controller.selectManualStatus(OperatorManualStatus::onBreak, QStringLiteral("Tea"));
+    scheduler.runUntilIdle();
+    EXPECT_TRUE(chosen.value());  // the server already shows the choice
+    EXPECT_EQ(repository->count(Operation::setManualStatus), 5);
+    EXPECT_EQ(loads(), 1);
+    EXPECT_TRUE(decided(QStringLiteral("convergedExhausted")));
+    EXPECT_TRUE(controller.canSelectManualStatus());
+    EXPECT_FALSE(controller.hasDeferredStatus());
+}
+
 }  // namespace
 }  // namespace vexo
