@@ -24,8 +24,11 @@ KEYWORDS = {"SOURCES", "DEPS", "LINK", "QT", "QTTEST", "LABEL", "TIMEOUT", "ENV"
 CALL = re.compile(r"\b(vexo_package|vexo_test|vexo_benchmark|vexo_fuzzer)\s*\((.*?)\)", re.S)
 INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')  # <...> too: it reaches our files as well
 UI = ("packages/vexo_ui", "packages/vexo_calling_widget", "packages/vexo_calling_overlay",
-      "packages/vexo_calling_diagnostics/views", "packages/client_operator", "packages/client_supervisor",
+      "packages/vexo_calling_diagnostics/views", "packages/client_operator/shell", "packages/client_supervisor",
       "packages/vexo_notifications/views")  # the rest of the notifications are what producers raise
+# The operator workspace is logic beside its views: only its shell and the ui folder of each of its
+# parts are UI, so its controllers stay below the widgets.
+UI_FOLDERS = {"packages/client_operator": "ui"}
 LAYERS = ["platform", "contracts", "implementation", "UI", "program"]
 PLUGINS = "plugins/"
 APPLICATION = ("packages/", "apps/")  # what a plugin never reaches
@@ -37,13 +40,20 @@ ROLES = {
 }
 
 
+def is_ui_folder(directory):
+    for base, name in UI_FOLDERS.items():
+        if directory.startswith(base + "/") and name in directory[len(base) + 1:].split("/")[1:]:
+            return True
+    return False
+
+
 def rank(directory):
     if directory.startswith("platform/") or directory.startswith("testing/"):
         return 0
     parts = directory.split("/")
     if parts[0] == "packages" and any(p == "contracts" or p.endswith("_contracts") for p in parts):
         return 1
-    if directory.startswith(UI):
+    if directory.startswith(UI) or is_ui_folder(directory):
         return 3
     if directory.startswith("packages/"):
         return 2
@@ -317,13 +327,35 @@ def self_test():
         "packages/vexo_calling_diagnostics/core/d.cpp:1: includes vexo_calling_diagnostics/views/w.h of "
         "diagnostics_views, which lies above diagnostics_core (UI over implementation)",
     ]
+    # In the operator workspace only the shell and each part's ui folder are UI: the status logic
+    # may not reach its own views, while the views and the shell may use the logic.
+    files.update({
+        "packages/client_operator/status/CMakeLists.txt":
+            "vexo_package(op_status SOURCES s.cpp DEPS op_status_ui)\n",
+        "packages/client_operator/status/s.h": "#pragma once\n",
+        "packages/client_operator/status/s.cpp": '#include "client_operator/status/ui/u.h"\n',
+        "packages/client_operator/status/ui/CMakeLists.txt":
+            "vexo_package(op_status_ui SOURCES u.cpp DEPS op_status)\n",
+        "packages/client_operator/status/ui/u.h": "#pragma once\n",
+        "packages/client_operator/status/ui/u.cpp": '#include "client_operator/status/s.h"\n',
+        "packages/client_operator/shell/CMakeLists.txt":
+            "vexo_package(op_shell SOURCES h.cpp DEPS op_status op_status_ui)\n",
+        "packages/client_operator/shell/h.cpp": '#include "client_operator/status/s.h"\n'
+                                                '#include "client_operator/status/ui/u.h"\n',
+    })
+    expected += [
+        "packages/client_operator/status/CMakeLists.txt:1: op_status depends on op_status_ui, "
+        "which lies above it (UI over implementation)",
+        "packages/client_operator/status/s.cpp:1: includes client_operator/status/ui/u.h of op_status_ui, "
+        "which lies above op_status (UI over implementation)",
+    ]
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
             os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
             with open(os.path.join(root, path), "w", encoding="utf-8") as f:
                 f.write(text)
         errors, count = check(root)
-    if sorted(errors) != sorted(expected) or count != 20:
+    if sorted(errors) != sorted(expected) or count != 23:
         print("layering self-test failed; the checker reported:", *errors, sep="\n  ", file=sys.stderr)
         return 1
     print("layering self-test: passed")

@@ -34,14 +34,16 @@ Json redactConfigurationDocument(const Json &document) {
     if (!document.is_object()) return redactValue(document);
     Json redacted = Json::object();
     for (const auto &[key, value] : document.items()) {
-        redacted[key] = isSecretConfigurationKey(QString::fromStdString(key)) ? Json(nullptr) : redactValue(value);
+        redacted[key] =
+            isSecretConfigurationKey(QString::fromStdString(key)) ? Json(nullptr) : redactValue(value);
     }
     return redacted;
 }
 
 ClientAppliedConfigurationSnapshot::ClientAppliedConfigurationSnapshot(ClientConfigurationSource source,
                                                                        qint64 schemaVersion, qint64 revision,
-                                                                       DateTime loadedAt, const Json &document)
+                                                                       DateTime loadedAt,
+                                                                       const Json &document)
     : source_(std::move(source)),
       schemaVersion_(schemaVersion),
       revision_(revision),
@@ -74,7 +76,8 @@ Json ClientAppliedConfigurationSnapshot::toJson() const {
     return json;
 }
 
-std::optional<ClientAppliedConfigurationSnapshot> ClientAppliedConfigurationSnapshot::fromJson(const Json &json) {
+std::optional<ClientAppliedConfigurationSnapshot> ClientAppliedConfigurationSnapshot::fromJson(
+    const Json &json) {
     if (!json.is_object()) return std::nullopt;
     const auto loadedAtText = readSettingsText(json, "loaded_at");
     const Json &document = configurationValue(json, "document");
@@ -85,10 +88,10 @@ std::optional<ClientAppliedConfigurationSnapshot> ClientAppliedConfigurationSnap
     } catch (const FormatError &) {
         return std::nullopt;  // an unreadable instant costs the snapshot, not the settings
     }
-    return ClientAppliedConfigurationSnapshot(ClientConfigurationSource::fromJson(configurationValue(json, "source")),
-                                              readConfigurationInteger(configurationValue(json, "schema_version")).value_or(1),
-                                              readConfigurationInteger(configurationValue(json, "revision")).value_or(0),
-                                              *loadedAt, document);
+    return ClientAppliedConfigurationSnapshot(
+        ClientConfigurationSource::fromJson(configurationValue(json, "source")),
+        readConfigurationInteger(configurationValue(json, "schema_version")).value_or(1),
+        readConfigurationInteger(configurationValue(json, "revision")).value_or(0), *loadedAt, document);
 }
 
 }  // namespace vexo

@@ -29,8 +29,9 @@ nlohmann::ordered_json redactConfigurationDocument(const nlohmann::ordered_json 
 class ClientAppliedConfigurationSnapshot {
 public:
     // The document is redacted here; the loaded-at instant is kept in UTC.
-    ClientAppliedConfigurationSnapshot(ClientConfigurationSource source, qint64 schemaVersion, qint64 revision,
-                                       DateTime loadedAt, const nlohmann::ordered_json &document);
+    ClientAppliedConfigurationSnapshot(ClientConfigurationSource source, qint64 schemaVersion,
+                                       qint64 revision, DateTime loadedAt,
+                                       const nlohmann::ordered_json &document);
 
     // Schema version and revision from the parsed configuration.
     static ClientAppliedConfigurationSnapshot capture(const nlohmann::ordered_json &document,
@@ -56,7 +57,8 @@ public:
     // ClientConfigurationSource::fromJson throws for its source.
     static std::optional<ClientAppliedConfigurationSnapshot> fromJson(const nlohmann::ordered_json &json);
 
-    friend bool operator==(const ClientAppliedConfigurationSnapshot &a, const ClientAppliedConfigurationSnapshot &b) {
+    friend bool operator==(const ClientAppliedConfigurationSnapshot &a,
+                           const ClientAppliedConfigurationSnapshot &b) {
         return a.source_ == b.source_ && a.schemaVersion_ == b.schemaVersion_ && a.revision_ == b.revision_ &&
                a.loadedAt_ == b.loadedAt_ && a.documentText_ == b.documentText_;
     }

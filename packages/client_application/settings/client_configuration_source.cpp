@@ -18,7 +18,9 @@ constexpr auto placeholderAddress = u"https://localhost/config.json";
 
 }  // namespace
 
-QUrl defaultClientConfigurationUrl() { return QUrl(QStringLiteral(VEXO_DEFAULT_CONFIGURATION_URL)); }
+QUrl defaultClientConfigurationUrl() {
+    return QUrl(QStringLiteral(VEXO_DEFAULT_CONFIGURATION_URL));
+}
 
 ClientRemoteConfigurationSource::ClientRemoteConfigurationSource(QUrl url) : url_(std::move(url)) {
     const auto scheme = url_.scheme();
@@ -33,8 +35,8 @@ ClientRemoteConfigurationSource ClientRemoteConfigurationSource::fromText(const 
     return ClientRemoteConfigurationSource(std::move(url));
 }
 
-ClientLocalFileConfigurationSource::ClientLocalFileConfigurationSource(const QString &path,
-                                                                       const std::optional<QString> &displayName)
+ClientLocalFileConfigurationSource::ClientLocalFileConfigurationSource(
+    const QString &path, const std::optional<QString> &displayName)
     : path_(path.trimmed()) {
     if (path_.isEmpty()) throw FormatError(u"Local settings path cannot be empty."_s);
     displayName_ = displayName.value_or(QString()).trimmed();
@@ -80,14 +82,16 @@ ClientConfigurationSource ClientConfigurationSource::fromJson(const Json &json) 
 ClientRemoteConfigurationSource readClientRemoteConfigurationSource(const std::optional<QString> &text) {
     if (!text) return ClientRemoteConfigurationSource(defaultClientConfigurationUrl());
     const QString trimmed = text->trimmed();
-    if (trimmed == placeholderAddress) return ClientRemoteConfigurationSource(defaultClientConfigurationUrl());
+    if (trimmed == placeholderAddress)
+        return ClientRemoteConfigurationSource(defaultClientConfigurationUrl());
     return ClientRemoteConfigurationSource::fromText(trimmed);
 }
 
 std::optional<QString> readSettingsText(const Json &object, const char *key) {
     const Json &value = configurationValue(object, key);
     if (value.is_null()) return std::nullopt;
-    if (!value.is_string()) throw TypeError(u"Settings field "_s + QString::fromUtf8(key) + u" must be text."_s);
+    if (!value.is_string())
+        throw TypeError(u"Settings field "_s + QString::fromUtf8(key) + u" must be text."_s);
     return QString::fromStdString(value.get<std::string>());
 }
 

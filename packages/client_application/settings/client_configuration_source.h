@@ -28,7 +28,8 @@ public:
 
     const QUrl &url() const { return url_; }
 
-    friend bool operator==(const ClientRemoteConfigurationSource &, const ClientRemoteConfigurationSource &) = default;
+    friend bool operator==(const ClientRemoteConfigurationSource &,
+                           const ClientRemoteConfigurationSource &) = default;
 
 private:
     QUrl url_;
@@ -39,7 +40,8 @@ public:
     // The path is trimmed, FormatError "Local settings path cannot be empty." when blank. Without a
     // display name (or a blank one) it is the last non-empty segment of the path, split on "\" and
     // "/", else "Локальный файл".
-    explicit ClientLocalFileConfigurationSource(const QString &path, const std::optional<QString> &displayName = {});
+    explicit ClientLocalFileConfigurationSource(const QString &path,
+                                                const std::optional<QString> &displayName = {});
 
     const QString &path() const { return path_; }
     const QString &displayName() const { return displayName_; }
@@ -61,7 +63,9 @@ public:
     static ClientConfigurationSource defaultRemote();
 
     // Null for the other kind.
-    const ClientRemoteConfigurationSource *remote() const { return std::get_if<ClientRemoteConfigurationSource>(&kind_); }
+    const ClientRemoteConfigurationSource *remote() const {
+        return std::get_if<ClientRemoteConfigurationSource>(&kind_);
+    }
     const ClientLocalFileConfigurationSource *local() const {
         return std::get_if<ClientLocalFileConfigurationSource>(&kind_);
     }

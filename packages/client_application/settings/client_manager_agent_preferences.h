@@ -47,7 +47,8 @@ struct ClientManagerAgentPreferences {
     // dropped; the override revision then follows the policy.
     ClientManagerAgentPreferences applyServerPolicy(const ClientManagerAgentServerPolicy &policy) const;
 
-    friend bool operator==(const ClientManagerAgentPreferences &, const ClientManagerAgentPreferences &) = default;
+    friend bool operator==(const ClientManagerAgentPreferences &,
+                           const ClientManagerAgentPreferences &) = default;
 };
 
 struct ClientManagerAgentConfiguration {
@@ -61,7 +62,8 @@ struct ClientManagerAgentConfiguration {
     static ClientManagerAgentConfiguration resolve(const ClientManagerAgentServerPolicy &policy,
                                                    const ClientManagerAgentPreferences &preferences);
 
-    friend bool operator==(const ClientManagerAgentConfiguration &, const ClientManagerAgentConfiguration &) = default;
+    friend bool operator==(const ClientManagerAgentConfiguration &,
+                           const ClientManagerAgentConfiguration &) = default;
 };
 
 }  // namespace vexo

@@ -27,7 +27,8 @@ const Json &valueOr(const Json &object, const char *key, const char *otherKey) {
 std::optional<bool> readSettingsBoolean(const Json &object, const char *key) {
     const Json &value = configurationValue(object, key);
     if (value.is_null()) return std::nullopt;
-    if (!value.is_boolean()) throw TypeError(u"Settings field "_s + QString::fromUtf8(key) + u" must be a boolean."_s);
+    if (!value.is_boolean())
+        throw TypeError(u"Settings field "_s + QString::fromUtf8(key) + u" must be a boolean."_s);
     return value.get<bool>();
 }
 
@@ -44,8 +45,8 @@ ClientConfigurationSource readSource(const Json &root, const Json &network) {
 
 ClientAppearanceSettings readAppearance(const Json &root) {
     const Json &appearance = configurationValue(root, "appearance");
-    const Json &theme =
-        appearance.is_null() ? valueOr(root, "theme_mode", "themeMode") : configurationValue(appearance, "theme");
+    const Json &theme = appearance.is_null() ? valueOr(root, "theme_mode", "themeMode")
+                                             : configurationValue(appearance, "theme");
     return {theme == Json("dark") ? ClientThemePreference::dark : ClientThemePreference::light};
 }
 
@@ -63,8 +64,10 @@ ClientNetworkSettings ClientNetworkSettings::copyWith(const Changes &changes) co
     return {.source = changes.source.value_or(source), .debugMode = changes.debugMode.value_or(debugMode)};
 }
 
-ClientSettings::ClientSettings(ClientNetworkSettings network, VexoCallingAudioSignalsConfiguration audioSignals,
-                               ClientAppearanceSettings appearance, ClientManagerAgentPreferences managerAgent,
+ClientSettings::ClientSettings(ClientNetworkSettings network,
+                               VexoCallingAudioSignalsConfiguration audioSignals,
+                               ClientAppearanceSettings appearance,
+                               ClientManagerAgentPreferences managerAgent,
                                std::optional<ClientAppliedConfigurationSnapshot> appliedConfiguration)
     : network_(std::move(network)),
       audioSignals_(std::move(audioSignals)),
@@ -76,8 +79,8 @@ ClientSettings ClientSettings::copyWith(const Changes &changes) const {
     auto applied = changes.appliedConfiguration ? changes.appliedConfiguration : appliedConfiguration_;
     if (changes.clearAppliedConfiguration) applied.reset();
     return ClientSettings(changes.network.value_or(network_), changes.audioSignals.value_or(audioSignals_),
-                          changes.appearance.value_or(appearance_), changes.managerAgent.value_or(managerAgent_),
-                          std::move(applied));
+                          changes.appearance.value_or(appearance_),
+                          changes.managerAgent.value_or(managerAgent_), std::move(applied));
 }
 
 ClientSettings ClientSettings::withAppliedConfiguration(const ClientRuntimeConfiguration &configuration,
@@ -96,7 +99,8 @@ Json ClientSettings::toJson() const {
     json["appearance"] = {{"theme", appearance_.theme == ClientThemePreference::dark ? "dark" : "light"}};
     Json agent = Json::object();
     agent["agent_id"] = managerAgent_.agentId.toStdString();
-    agent["enabled_override"] = managerAgent_.enabledOverride ? Json(*managerAgent_.enabledOverride) : Json(nullptr);
+    agent["enabled_override"] =
+        managerAgent_.enabledOverride ? Json(*managerAgent_.enabledOverride) : Json(nullptr);
     agent["override_policy_revision"] =
         managerAgent_.overridePolicyRevision ? Json(*managerAgent_.overridePolicyRevision) : Json(nullptr);
     json["manager_agent"] = std::move(agent);
@@ -104,21 +108,25 @@ Json ClientSettings::toJson() const {
     return json;
 }
 
-QString ClientSettings::toJsonText() const { return QString::fromStdString(toJson().dump(2)); }
+QString ClientSettings::toJsonText() const {
+    return QString::fromStdString(toJson().dump(2));
+}
 
 ClientSettings ClientSettings::fromJson(const Json &root) {
     const Json &version = configurationValue(root, "schema_version");
-    const bool newer = version.is_number_unsigned() ? version.get<quint64>() > quint64(currentSchemaVersion)
-                                                    : version.is_number_integer() && version.get<qint64>() > currentSchemaVersion;
+    const bool newer = version.is_number_unsigned()
+                           ? version.get<quint64>() > quint64(currentSchemaVersion)
+                           : version.is_number_integer() && version.get<qint64>() > currentSchemaVersion;
     if (newer) throw FormatError(u"Unsupported settings schema version."_s);
     const Json &network = objectOrEmpty(configurationValue(root, "network"));
     auto source = readSource(root, network);
     auto debugMode = readSettingsBoolean(network, "debug_mode");
     if (!debugMode) debugMode = readSettingsBoolean(root, "debugMode");
-    return ClientSettings({.source = std::move(source), .debugMode = debugMode.value_or(false)},
-                          VexoCallingAudioSignalsConfiguration::fromJson(valueOr(root, "audio_signals", "audioSignals")),
-                          readAppearance(root), readManagerAgent(configurationValue(root, "manager_agent")),
-                          ClientAppliedConfigurationSnapshot::fromJson(configurationValue(root, "applied_configuration")));
+    return ClientSettings(
+        {.source = std::move(source), .debugMode = debugMode.value_or(false)},
+        VexoCallingAudioSignalsConfiguration::fromJson(valueOr(root, "audio_signals", "audioSignals")),
+        readAppearance(root), readManagerAgent(configurationValue(root, "manager_agent")),
+        ClientAppliedConfigurationSnapshot::fromJson(configurationValue(root, "applied_configuration")));
 }
 
 }  // namespace vexo

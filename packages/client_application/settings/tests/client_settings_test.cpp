@@ -14,28 +14,33 @@ namespace {
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
-ClientSettings read(const char *text) { return ClientSettings::fromJson(Json::parse(text)); }
+ClientSettings read(const char *text) {
+    return ClientSettings::fromJson(Json::parse(text));
+}
 
-QString failure(const char *text) { return testing::thrownText([&] { read(text); }); }
+QString failure(const char *text) {
+    return testing::thrownText([&] { read(text); });
+}
 
-const Json runtimeDocument = {{"schemaVersion", 2},
-                              {"revision", 9},
-                              {"server",
-                               {{"api", "https://api.example.test"},
-                                {"sip", "wss://sip.example.test"},
-                                {"domain", "example.test"},
-                                {"apiKey", "k"}}},
-                              {"client",
-                               {{"managerAgent",
-                                 {{"enabled", true},
-                                  {"policyRevision", 4},
-                                  {"nats",
-                                   {{"url", "nats://nats.example.test"}, {"user", "agent"}, {"password", "pw"}}}}},
-                                {"tokens", {{{"Auth Token", "t"}, {"name", "a"}}, {{"client-secret", "s"}}, "x"}}}}};
+const Json runtimeDocument = {
+    {"schemaVersion", 2},
+    {"revision", 9},
+    {"server",
+     {{"api", "https://api.example.test"},
+      {"sip", "wss://sip.example.test"},
+      {"domain", "example.test"},
+      {"apiKey", "k"}}},
+    {"client",
+     {{"managerAgent",
+       {{"enabled", true},
+        {"policyRevision", 4},
+        {"nats", {{"url", "nats://nats.example.test"}, {"user", "agent"}, {"password", "pw"}}}}},
+      {"tokens", {{{"Auth Token", "t"}, {"name", "a"}}, {{"client-secret", "s"}}, "x"}}}}};
 
 ClientAppliedConfigurationSnapshot snapshotOf(const Json &document, ClientConfigurationSource source) {
-    return ClientAppliedConfigurationSnapshot::capture(document, ClientRuntimeConfiguration::fromJson(document),
-                                                       std::move(source), DateTime::utc(2024, 1, 2, 3, 4, 5, 6, 7));
+    return ClientAppliedConfigurationSnapshot::capture(
+        document, ClientRuntimeConfiguration::fromJson(document), std::move(source),
+        DateTime::utc(2024, 1, 2, 3, 4, 5, 6, 7));
 }
 
 TEST(ClientSettings, AnEmptyObjectIsTheDefaultsAndTheDefaultsRoundTrip) {
@@ -55,26 +60,32 @@ TEST(ClientSettings, WritesTheFileFormInItsKeyOrder) {
         {.appearance = ClientAppearanceSettings{ClientThemePreference::dark},
          .managerAgent = ClientManagerAgentPreferences{.agentId = u"agent-1"_s, .enabledOverride = false}});
     const auto text = settings.toJsonText();
-    EXPECT_TRUE(text.startsWith(u"{\n  \"schema_version\": 3,\n  \"network\": {\n    \"source\": {\n"
-                                u"      \"kind\": \"remote\",\n      \"url\": \""_s + defaultClientConfigurationUrl().toString() + u"\"\n"
-                                u"    },\n    \"debug_mode\": false\n  },\n  \"audio_signals\": {\n"
-                                u"    \"incoming_call_path\": \"sounds/incoming_call.mp3\",\n"
-                                u"    \"incoming_call_volume\": 1.0,"_s))
+    EXPECT_TRUE(
+        text.startsWith(u"{\n  \"schema_version\": 3,\n  \"network\": {\n    \"source\": {\n"
+                        u"      \"kind\": \"remote\",\n      \"url\": \""_s +
+                        defaultClientConfigurationUrl().toString() +
+                        u"\"\n"
+                        u"    },\n    \"debug_mode\": false\n  },\n  \"audio_signals\": {\n"
+                        u"    \"incoming_call_path\": \"sounds/incoming_call.mp3\",\n"
+                        u"    \"incoming_call_volume\": 1.0,"_s))
         << text.toStdString();
-    EXPECT_TRUE(text.endsWith(u"  \"appearance\": {\n    \"theme\": \"dark\"\n  },\n  \"manager_agent\": {\n"
-                              u"    \"agent_id\": \"agent-1\",\n    \"enabled_override\": false,\n"
-                              u"    \"override_policy_revision\": null\n  },\n  \"applied_configuration\": null\n}"_s))
+    EXPECT_TRUE(text.endsWith(
+        u"  \"appearance\": {\n    \"theme\": \"dark\"\n  },\n  \"manager_agent\": {\n"
+        u"    \"agent_id\": \"agent-1\",\n    \"enabled_override\": false,\n"
+        u"    \"override_policy_revision\": null\n  },\n  \"applied_configuration\": null\n}"_s))
         << text.toStdString();
 }
 
 TEST(ClientSettings, RefusesANewerSchemaOnly) {
-    EXPECT_EQ(failure(R"({"schema_version": 4})"), u"FormatException: Unsupported settings schema version."_s);
+    EXPECT_EQ(failure(R"({"schema_version": 4})"),
+              u"FormatException: Unsupported settings schema version."_s);
     EXPECT_EQ(read(R"({"schema_version": "4"})"), ClientSettings());
     EXPECT_EQ(read(R"({"schema_version": 2})").schemaVersion(), 3);
 }
 
 TEST(ClientSettings, ReadsTheOlderFlatLayout) {
-    const auto local = read(R"({"useLocal": true, "localConfigPath": " C:\\Cfg\\client.json ", "debugMode": true,
+    const auto local =
+        read(R"({"useLocal": true, "localConfigPath": " C:\\Cfg\\client.json ", "debugMode": true,
                                "theme_mode": "dark", "audioSignals": {"incoming_call_volume": 0.5}})");
     ASSERT_NE(local.network().source.local(), nullptr);
     EXPECT_EQ(local.network().source.local()->path(), u"C:\\Cfg\\client.json"_s);
@@ -85,12 +96,16 @@ TEST(ClientSettings, ReadsTheOlderFlatLayout) {
 
     const auto remote = read(R"({"useLocal": false, "localConfigPath": " C:\\Cfg\\client.json "})");
     EXPECT_EQ(remote.network().source, ClientConfigurationSource::defaultRemote());
-    EXPECT_EQ(read(R"({"urlSetting": " http://127.0.0.1:8080/cfg/ "})").network().source,
-              ClientConfigurationSource(ClientRemoteConfigurationSource(QUrl(u"http://127.0.0.1:8080/cfg/"_s))));
+    EXPECT_EQ(
+        read(R"({"urlSetting": " http://127.0.0.1:8080/cfg/ "})").network().source,
+        ClientConfigurationSource(ClientRemoteConfigurationSource(QUrl(u"http://127.0.0.1:8080/cfg/"_s))));
 }
 
 TEST(ClientSettings, FailsWholeOnABadSourceOrAValueOfTheWrongKind) {
-    struct Case { const char *text; const char *error; };
+    struct Case {
+        const char *text;
+        const char *error;
+    };
     for (const Case &c : std::initializer_list<Case>{
              {R"({"network": {"source": {"kind": "local", "path": "  "}}})",
               "FormatException: Local settings path cannot be empty."},
@@ -110,16 +125,20 @@ TEST(ClientSettings, FailsWholeOnABadSourceOrAValueOfTheWrongKind) {
 }
 
 TEST(ClientSettings, ReadsSourcesLeniently) {
-    const auto local = read(R"({"network": {"source": {"kind": "local", "path": " /etc/vexo/ ", "display_name": " "}}})");
+    const auto local =
+        read(R"({"network": {"source": {"kind": "local", "path": " /etc/vexo/ ", "display_name": " "}}})");
     EXPECT_EQ(local.network().source.local()->displayName(), u"vexo"_s);
     EXPECT_EQ(ClientLocalFileConfigurationSource(u"\\/\\"_s).displayName(), u"Локальный файл"_s);
-    EXPECT_EQ(read(R"({"network": {"source": {"kind": "Local", "path": "/etc/vexo.json"}}})").network().source,
+    EXPECT_EQ(
+        read(R"({"network": {"source": {"kind": "Local", "path": "/etc/vexo.json"}}})").network().source,
+        ClientConfigurationSource::defaultRemote());
+    EXPECT_EQ(read(R"({"network": {"source": "local"}})").network().source,
               ClientConfigurationSource::defaultRemote());
-    EXPECT_EQ(read(R"({"network": {"source": "local"}})").network().source, ClientConfigurationSource::defaultRemote());
 
     const auto placeholder = read(R"({"network": {"source": {"url": " https://localhost/config.json "}}})");
     EXPECT_EQ(placeholder.network().source, ClientConfigurationSource::defaultRemote());
-    EXPECT_EQ(placeholder.toJson()["network"]["source"]["url"], defaultClientConfigurationUrl().toString().toStdString());
+    EXPECT_EQ(placeholder.toJson()["network"]["source"]["url"],
+              defaultClientConfigurationUrl().toString().toStdString());
     EXPECT_NE(read(R"({"urlSetting": "https://localhost/config.json?x=1"})").network().source,
               ClientConfigurationSource::defaultRemote());
 }
@@ -127,11 +146,16 @@ TEST(ClientSettings, ReadsSourcesLeniently) {
 TEST(ClientSettings, ReadsTheThemeCaseSensitively) {
     EXPECT_EQ(read(R"({"themeMode": "dark"})").appearance().theme, ClientThemePreference::dark);
     EXPECT_EQ(read(R"({"appearance": {"theme": "Dark"}})").appearance().theme, ClientThemePreference::light);
-    EXPECT_EQ(read(R"({"appearance": "dark", "theme_mode": "dark"})").appearance().theme, ClientThemePreference::light);
+    EXPECT_EQ(read(R"({"appearance": "dark", "theme_mode": "dark"})").appearance().theme,
+              ClientThemePreference::light);
 }
 
 TEST(ClientSettings, ReadsTheManagerAgentPreferencesLeniently) {
-    struct Case { const char *json; std::optional<bool> enabled; std::optional<qint64> revision; };
+    struct Case {
+        const char *json;
+        std::optional<bool> enabled;
+        std::optional<qint64> revision;
+    };
     for (const Case &c : std::initializer_list<Case>{
              {R"({"enabled_override": "true", "override_policy_revision": -1})", true, std::nullopt},
              {R"({"enabled_override": "yes", "override_policy_revision": "7"})", std::nullopt, 7},
@@ -159,17 +183,27 @@ TEST(ClientAppliedConfigurationSnapshot, RedactsSecretKeysAtEveryDepth) {
     EXPECT_EQ(snapshot.revision(), 9);
     EXPECT_EQ(snapshot.documentText(), QString::fromStdString(document.dump()));
 
-    struct Case { const char *key; bool secret; };
-    for (const Case &c : std::initializer_list<Case>{{"password", true}, {"nats_password", true}, {"api-key", true},
-                                                     {" Authorization ", true}, {"clientSecret", true},
-                                                     {"refresh_token", true}, {"user", false}, {"url", false},
-                                                     {"authorizationUrl", false}, {"tokens", false}}) {
+    struct Case {
+        const char *key;
+        bool secret;
+    };
+    for (const Case &c : std::initializer_list<Case>{{"password", true},
+                                                     {"nats_password", true},
+                                                     {"api-key", true},
+                                                     {" Authorization ", true},
+                                                     {"clientSecret", true},
+                                                     {"refresh_token", true},
+                                                     {"user", false},
+                                                     {"url", false},
+                                                     {"authorizationUrl", false},
+                                                     {"tokens", false}}) {
         EXPECT_EQ(isSecretConfigurationKey(QString::fromUtf8(c.key)), c.secret) << c.key;
     }
 }
 
 TEST(ClientAppliedConfigurationSnapshot, ReadsBackWithTheSecretsEmpty) {
-    const auto source = ClientConfigurationSource(ClientLocalFileConfigurationSource(u"/etc/vexo.json"_s, u"Ours"_s));
+    const auto source =
+        ClientConfigurationSource(ClientLocalFileConfigurationSource(u"/etc/vexo.json"_s, u"Ours"_s));
     const auto snapshot = snapshotOf(runtimeDocument, source);
     const auto settings = ClientSettings().copyWith({.appliedConfiguration = snapshot});
     const auto text = settings.toJsonText();
@@ -188,7 +222,8 @@ TEST(ClientAppliedConfigurationSnapshot, ReadsBackWithTheSecretsEmpty) {
 }
 
 TEST(ClientAppliedConfigurationSnapshot, IsDroppedWhenItsInstantOrDocumentIsUnreadable) {
-    EXPECT_EQ(read(R"({"applied_configuration": {"document": {}, "loaded_at": "yesterday"}})").appliedConfiguration(),
+    EXPECT_EQ(read(R"({"applied_configuration": {"document": {}, "loaded_at": "yesterday"}})")
+                  .appliedConfiguration(),
               std::nullopt);
     EXPECT_EQ(read(R"({"applied_configuration": {"document": [], "loaded_at": "2024-01-02T03:04:05Z"}})")
                   .appliedConfiguration(),
@@ -207,9 +242,11 @@ TEST(ClientAppliedConfigurationSnapshot, IsDroppedWhenItsInstantOrDocumentIsUnre
 TEST(ClientSettings, CopiesKeepWhatIsLeftOutAndClearingTheSnapshotWins) {
     const auto snapshot = snapshotOf(runtimeDocument, ClientConfigurationSource::defaultRemote());
     const auto settings = ClientSettings().copyWith({.appliedConfiguration = snapshot});
-    const auto dark = settings.copyWith({.appearance = ClientAppearanceSettings{ClientThemePreference::dark}});
+    const auto dark =
+        settings.copyWith({.appearance = ClientAppearanceSettings{ClientThemePreference::dark}});
     EXPECT_EQ(dark.appliedConfiguration(), snapshot);
-    EXPECT_EQ(dark.copyWith({.appliedConfiguration = snapshot, .clearAppliedConfiguration = true}).appliedConfiguration(),
+    EXPECT_EQ(dark.copyWith({.appliedConfiguration = snapshot, .clearAppliedConfiguration = true})
+                  .appliedConfiguration(),
               std::nullopt);
     const auto debug = settings.network().copyWith({.debugMode = true});
     EXPECT_TRUE(debug.debugMode);
@@ -236,15 +273,16 @@ TEST(ClientManagerAgentConfiguration, ResolvesThePolicyWithTheLocalOverride) {
     };
     // The policy is enabled at revision 4.
     for (const Case &c : std::initializer_list<Case>{
-             {true, false, 4, false, false},                 // a current override wins
-             {true, false, 3, true, std::nullopt},           // a stale one is dropped
-             {true, false, std::nullopt, true, std::nullopt}, // so is one without its revision
-             {false, false, 4, true, std::nullopt},          // a locked policy drops every override
+             {true, false, 4, false, false},                   // a current override wins
+             {true, false, 3, true, std::nullopt},             // a stale one is dropped
+             {true, false, std::nullopt, true, std::nullopt},  // so is one without its revision
+             {false, false, 4, true, std::nullopt},            // a locked policy drops every override
              {true, std::nullopt, std::nullopt, true, std::nullopt},
          }) {
-        const ClientManagerAgentServerPolicy policy{
-            .enabled = true, .allowLocalOverride = c.allowOverride, .policyRevision = 4,
-            .nats = {.user = u"agent"_s}};
+        const ClientManagerAgentServerPolicy policy{.enabled = true,
+                                                    .allowLocalOverride = c.allowOverride,
+                                                    .policyRevision = 4,
+                                                    .nats = {.user = u"agent"_s}};
         const ClientManagerAgentPreferences preferences{
             .agentId = u"id"_s, .enabledOverride = c.override_, .overridePolicyRevision = c.overrideRevision};
         const auto resolved = ClientManagerAgentConfiguration::resolve(policy, preferences);
@@ -260,8 +298,9 @@ TEST(ClientManagerAgentConfiguration, ResolvesThePolicyWithTheLocalOverride) {
 
     const auto document = runtimeDocument;
     const auto configuration = ClientRuntimeConfiguration::fromJson(document);
-    const auto settings = ClientSettings().copyWith(
-        {.managerAgent = ClientManagerAgentPreferences{.enabledOverride = false, .overridePolicyRevision = 4}});
+    const auto settings =
+        ClientSettings().copyWith({.managerAgent = ClientManagerAgentPreferences{
+                                       .enabledOverride = false, .overridePolicyRevision = 4}});
     const auto applied = settings.withAppliedConfiguration(
         configuration, snapshotOf(document, ClientConfigurationSource::defaultRemote()));
     EXPECT_EQ(applied.managerAgent(), (ClientManagerAgentPreferences{.overridePolicyRevision = 4}));
