@@ -3,17 +3,17 @@
 
 #include "platform/async/fake_scheduler.h"
 #include "platform/audio/testing/fake_audio_player.h"
-#include "scripted_calling_controller_events.h"
 #include "testing/support/qt_printers.h"
 #include "testing/support/thrown_errors.h"
+#include "vexo_calling_integration/testing/scripted_calling_controller_events.h"
 #include "vexo_calling_integration/vexo_calling_audio_signals.h"
 
 namespace vexo {
 namespace {
 
+using testing::call;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::call;
 constexpr auto incoming = CallDirection::incoming;
 constexpr auto outgoing = CallDirection::outgoing;
 
@@ -58,7 +58,8 @@ protected:
 
 TEST_F(VexoCallingAudioSignalsControllerTest, EachEndedCallSoundsOnceByWhetherItWasAnswered) {
     attach();
-    show({call("out", outgoing, CallState::inviting), call("answered", incoming, CallState::active, {}, true)});
+    show({call("out", outgoing, CallState::inviting),
+          call("answered", incoming, CallState::active, {}, true)});
     EXPECT_THAT(played(), IsEmpty());
 
     show({call("out", outgoing, CallState::failed, CallEndReason::busy),
@@ -117,7 +118,8 @@ TEST_F(VexoCallingAudioSignalsControllerTest, TalkAndSosMessagesPlayTheirSignals
 
 TEST_F(VexoCallingAudioSignalsControllerTest, AttachesOnceAndNeverOnceDisposedAndThenHearsNothing) {
     attach();
-    EXPECT_EQ(testing::messageThrownBy<StateError>([&] { attach(); }), "Calling audio signals are already attached.");
+    EXPECT_EQ(testing::messageThrownBy<StateError>([&] { attach(); }),
+              "Calling audio signals are already attached.");
     sounds_.dispose().ignore();
     scheduler_.runUntilIdle();
     controller_.publish(sos());

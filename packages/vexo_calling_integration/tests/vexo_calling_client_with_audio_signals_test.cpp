@@ -4,10 +4,10 @@
 
 #include "platform/async/fake_scheduler.h"
 #include "platform/audio/testing/fake_audio_player.h"
-#include "scripted_calling_controller_events.h"
 #include "vexo_calling/contracts/testing/fake_calling_runtime.h"
 #include "vexo_calling/contracts/testing/fake_rtc_media_engine.h"
 #include "vexo_calling/contracts/testing/sample_calling_configuration.h"
+#include "vexo_calling_integration/testing/scripted_calling_controller_events.h"
 
 namespace vexo {
 namespace {

@@ -41,26 +41,13 @@ public:
 
     void context(const QString &id, VexoCallPurpose purpose, VexoCallDisplayInfo info = {}) {
         contexts_.insert_or_assign(
-            CallId(id), VexoCallContext({.callId = CallId(id), .purpose = purpose, .displayInfo = std::move(info)}));
+            CallId(id),
+            VexoCallContext({.callId = CallId(id), .purpose = purpose, .displayInfo = std::move(info)}));
     }
 
     // Makes the view state of `calls` current without publishing it, as before anyone listened.
-    void set(const std::vector<CallSnapshot> &calls) {
-        const CallingSnapshot snapshot(++revision_, RegistrationSnapshot{.state = RegistrationState::registered},
-                                       SignalingConnectionSnapshot{.state = SignalingConnectionState::connected},
-                                       std::nullopt, CallSnapshotMap(calls));
-        selection_ = maintainSelection(snapshot, selection_);
-        state_ = buildCallingViewState({.snapshot = snapshot,
-                                        .limits = limits_,
-                                        .contexts = contexts_,
-                                        .displayInfo = displayInfo_,
-                                        .timing = timing_,
-                                        .selection = selection_});
-    }
-    void show(const std::vector<CallSnapshot> &calls) {
-        set(calls);
-        states_.add(state_);
-    }
+    void set(const std::vector<CallSnapshot> &calls);
+    void show(const std::vector<CallSnapshot> &calls);
     void report(const VexoCallingIssue &issue) { issues_.add(issue); }
     void publish(const VexoCallingIntegrationEvent &event) { events_.add(event); }
 
