@@ -29,7 +29,8 @@ void VexoCallingIssueNotificationBridge::report(const VexoCallingIssue &issue) {
     const CallingFailure &failure = issue.failure;
     const QString key = failure.code() + u'|' + failure.message() + u'|' + wireName(failure.kind());
     const async::Duration now = scheduler_.elapsed();
-    if (const auto last = publishedAt_.find(key); last != publishedAt_.end() && now - last->second <= duplicateWindow) {
+    if (const auto last = publishedAt_.find(key);
+        last != publishedAt_.end() && now - last->second <= duplicateWindow) {
         return;
     }
     publishedAt_.insert_or_assign(key, now);
@@ -39,7 +40,8 @@ void VexoCallingIssueNotificationBridge::report(const VexoCallingIssue &issue) {
 
 bool VexoCallingIssueNotificationBridge::isIgnored(const VexoCallingIssue &issue) const {
     const CallingFailure &failure = issue.failure;
-    if (failure.kind() == CallingFailureKind::canceled && failure.code() == u"call.hold_canceled") return true;
+    if (failure.kind() == CallingFailureKind::canceled && failure.code() == u"call.hold_canceled")
+        return true;
     if (issue.source == VexoCallingIssueSource::calling && issue.callId) {
         // The card of a call that never got through already tells why.
         const auto *card = cardOf(controller_.viewState(), *issue.callId);
@@ -48,11 +50,12 @@ bool VexoCallingIssueNotificationBridge::isIgnored(const VexoCallingIssue &issue
             return true;
         }
     }
-    if (issue.source == VexoCallingIssueSource::integration && failure.code() == u"integration.transfer_follow_up_failed") {
+    if (issue.source == VexoCallingIssueSource::integration &&
+        failure.code() == u"integration.transfer_follow_up_failed") {
         return true;
     }
-    return failure.recoverable() &&
-           (issue.source == VexoCallingIssueSource::registration || issue.source == VexoCallingIssueSource::signaling);
+    return failure.recoverable() && (issue.source == VexoCallingIssueSource::registration ||
+                                     issue.source == VexoCallingIssueSource::signaling);
 }
 
 async::Future<void> VexoCallingIssueNotificationBridge::dispose() {
@@ -66,12 +69,14 @@ async::Future<void> VexoCallingIssueNotificationBridge::dispose() {
 
 VexoNotificationDraft VexoCallingIssueNotificationBridge::draftFor(const VexoCallingIssue &issue) {
     const CallingFailure &failure = issue.failure;
-    VexoNotificationDetails details{{QStringLiteral("kind"), wireName(failure.kind())},
-                                    {QStringLiteral("recoverable"),
-                                     failure.recoverable() ? QStringLiteral("true") : QStringLiteral("false")}};
+    VexoNotificationDetails details{
+        {QStringLiteral("kind"), wireName(failure.kind())},
+        {QStringLiteral("recoverable"),
+         failure.recoverable() ? QStringLiteral("true") : QStringLiteral("false")}};
     for (const auto &[key, value] : failure.details()) details.set(key, value);
-    const auto severity = failure.code() == u"call.remote_hold_controlled_by_remote" ? VexoNotificationSeverity::information
-                                                                                      : VexoNotificationSeverity::error;
+    const auto severity = failure.code() == u"call.remote_hold_controlled_by_remote"
+                              ? VexoNotificationSeverity::information
+                              : VexoNotificationSeverity::error;
     return VexoNotificationDraft(
         failure.code(), failure.message(), wireName(issue.source), severity, notificationSource(issue),
         {.correlationId = issue.callId ? std::optional(issue.callId->value()) : std::nullopt,

@@ -30,7 +30,8 @@ public:
     static constexpr async::Duration duplicateWindow = std::chrono::milliseconds(300);
 
     // Listens to the controller's issues from now on; sink, controller and scheduler must outlive it.
-    VexoCallingIssueNotificationBridge(VexoNotificationSink &sink, const VexoCallingControllerEvents &controller,
+    VexoCallingIssueNotificationBridge(VexoNotificationSink &sink,
+                                       const VexoCallingControllerEvents &controller,
                                        async::Scheduler &scheduler);
     VexoCallingIssueNotificationBridge(const VexoCallingIssueNotificationBridge &) = delete;
     VexoCallingIssueNotificationBridge &operator=(const VexoCallingIssueNotificationBridge &) = delete;

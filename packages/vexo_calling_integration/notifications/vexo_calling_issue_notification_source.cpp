@@ -5,12 +5,12 @@ namespace vexo {
 VexoNotificationSource notificationSource(const VexoCallingIssue &issue) {
     if (issue.failure.kind() == CallingFailureKind::media) return VexoNotificationSource::sipMedia;
     switch (issue.source) {
-    case VexoCallingIssueSource::calling:
-    case VexoCallingIssueSource::registration:
-    case VexoCallingIssueSource::signaling:
-        return VexoNotificationSource::sip;
-    case VexoCallingIssueSource::integration:
-        break;
+        case VexoCallingIssueSource::calling:
+        case VexoCallingIssueSource::registration:
+        case VexoCallingIssueSource::signaling:
+            return VexoNotificationSource::sip;
+        case VexoCallingIssueSource::integration:
+            break;
     }
     return VexoNotificationSource::other;
 }

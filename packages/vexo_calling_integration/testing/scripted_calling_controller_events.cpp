@@ -3,18 +3,17 @@
 namespace vexo::testing {
 
 void ScriptedCallingControllerEvents::set(const std::vector<CallSnapshot> &calls) {
-
-        const CallingSnapshot snapshot(++revision_, RegistrationSnapshot{.state = RegistrationState::registered},
-                                       SignalingConnectionSnapshot{.state = SignalingConnectionState::connected},
-                                       std::nullopt, CallSnapshotMap(calls));
-        selection_ = maintainSelection(snapshot, selection_);
-        state_ = buildCallingViewState({.snapshot = snapshot,
-                                        .limits = limits_,
-                                        .contexts = contexts_,
-                                        .displayInfo = displayInfo_,
-                                        .timing = timing_,
-                                        .selection = selection_});
-    }
+    const CallingSnapshot snapshot(++revision_, RegistrationSnapshot{.state = RegistrationState::registered},
+                                   SignalingConnectionSnapshot{.state = SignalingConnectionState::connected},
+                                   std::nullopt, CallSnapshotMap(calls));
+    selection_ = maintainSelection(snapshot, selection_);
+    state_ = buildCallingViewState({.snapshot = snapshot,
+                                    .limits = limits_,
+                                    .contexts = contexts_,
+                                    .displayInfo = displayInfo_,
+                                    .timing = timing_,
+                                    .selection = selection_});
+}
 
 void ScriptedCallingControllerEvents::show(const std::vector<CallSnapshot> &calls) {
     set(calls);

@@ -59,7 +59,8 @@ TEST_F(VexoCallingIssueNotificationBridgeTest, RepeatsWithin300MsAreDroppedWitho
     reportAt(301ms, issue(Source::signaling, lost, "c"));
     EXPECT_EQ(counts().size(), 2u);
     // Another kind is another failure.
-    reportAt(302ms, issue(Source::signaling, CallingFailure(lost.code(), Kind::timeout, lost.message()), "d"));
+    reportAt(302ms,
+             issue(Source::signaling, CallingFailure(lost.code(), Kind::timeout, lost.message()), "d"));
     EXPECT_EQ(counts().size(), 3u);
 }
 
@@ -70,16 +71,20 @@ TEST_F(VexoCallingIssueNotificationBridgeTest, IssuesLeftOutByWhatTheyAre) {
         bool notified;
     };
     const Case cases[] = {
-        {"hold canceled", issue(Source::calling, CallingFailure("call.hold_canceled", Kind::canceled, "x")), false},
-        {"hold failed otherwise", issue(Source::calling, CallingFailure("call.hold_canceled", Kind::timeout, "x")),
-         true},
+        {"hold canceled", issue(Source::calling, CallingFailure("call.hold_canceled", Kind::canceled, "x")),
+         false},
+        {"hold failed otherwise",
+         issue(Source::calling, CallingFailure("call.hold_canceled", Kind::timeout, "x")), true},
         {"transfer follow-up",
-         issue(Source::integration, CallingFailure("integration.transfer_follow_up_failed", Kind::internal, "x")),
+         issue(Source::integration,
+               CallingFailure("integration.transfer_follow_up_failed", Kind::internal, "x")),
          false},
-        {"recoverable registration", issue(Source::registration, CallingFailure("r", Kind::registration, "x", true)),
+        {"recoverable registration",
+         issue(Source::registration, CallingFailure("r", Kind::registration, "x", true)), false},
+        {"recoverable signalling", issue(Source::signaling, CallingFailure("s", Kind::transport, "x", true)),
          false},
-        {"recoverable signalling", issue(Source::signaling, CallingFailure("s", Kind::transport, "x", true)), false},
-        {"lasting registration", issue(Source::registration, CallingFailure("r", Kind::registration, "x")), true},
+        {"lasting registration", issue(Source::registration, CallingFailure("r", Kind::registration, "x")),
+         true},
         {"recoverable calling", issue(Source::calling, CallingFailure("c", Kind::media, "x", true)), true},
     };
     for (const Case &c : cases) {
@@ -91,11 +96,13 @@ TEST_F(VexoCallingIssueNotificationBridgeTest, IssuesLeftOutByWhatTheyAre) {
     }
 }
 
-TEST_F(VexoCallingIssueNotificationBridgeTest, ACallingFailureOfAnOutgoingCallThatNeverConnectedIsLeftToItsCard) {
-    controller_.set({call("failed", CallDirection::outgoing, CallState::failed, CallEndReason::busy),
-                     call("talked", CallDirection::outgoing, CallState::terminated, CallEndReason::remoteHangup, true),
-                     call("dialling", CallDirection::outgoing, CallState::inviting),
-                     call("missed", CallDirection::incoming, CallState::terminated, CallEndReason::canceled)});
+TEST_F(VexoCallingIssueNotificationBridgeTest,
+       ACallingFailureOfAnOutgoingCallThatNeverConnectedIsLeftToItsCard) {
+    controller_.set(
+        {call("failed", CallDirection::outgoing, CallState::failed, CallEndReason::busy),
+         call("talked", CallDirection::outgoing, CallState::terminated, CallEndReason::remoteHangup, true),
+         call("dialling", CallDirection::outgoing, CallState::inviting),
+         call("missed", CallDirection::incoming, CallState::terminated, CallEndReason::canceled)});
     const CallingFailure failure("call.failed", Kind::rejected, "Busy");
     for (const QString id : {"failed", "talked", "dialling", "missed"}) {
         bridge_.report(issue(Source::calling, failure, id));
@@ -107,14 +114,16 @@ TEST_F(VexoCallingIssueNotificationBridgeTest, ACallingFailureOfAnOutgoingCallTh
     for (const auto &notification : center_.snapshot().notifications()) {
         shown.append(notification.code() + " " + notification.correlationId().value_or(""));
     }
-    EXPECT_THAT(shown, ::testing::UnorderedElementsAre("call.failed talked", "call.failed dialling",
-                                                       "call.failed missed", "i.failed failed", "i.talked talked",
-                                                       "i.dialling dialling", "i.missed missed"));
+    EXPECT_THAT(shown, ::testing::UnorderedElementsAre(
+                           "call.failed talked", "call.failed dialling", "call.failed missed",
+                           "i.failed failed", "i.talked talked", "i.dialling dialling", "i.missed missed"));
 }
 
 TEST_F(VexoCallingIssueNotificationBridgeTest, TwoIssuesWithoutACallHalfASecondApartAreOneNotificationOfTwo) {
-    reportAt(0ms, issue(Source::registration, CallingFailure("registration.failed", Kind::registration, "Denied")));
-    reportAt(500ms, issue(Source::registration, CallingFailure("registration.failed", Kind::registration, "Denied")));
+    reportAt(0ms, issue(Source::registration,
+                        CallingFailure("registration.failed", Kind::registration, "Denied")));
+    reportAt(500ms, issue(Source::registration,
+                          CallingFailure("registration.failed", Kind::registration, "Denied")));
     EXPECT_EQ(counts(), std::vector<int>{2});
 }
 
@@ -126,10 +135,11 @@ TEST_F(VexoCallingIssueNotificationBridgeTest, AfterDisposeNothingMoreIsNotified
 }
 
 TEST(VexoCallingIssueDraftTest, ARemoteHoldIsInformationFromTheApplicationAboutItsCall) {
-    const auto draft = VexoCallingIssueNotificationBridge::draftFor(issue(
-        Source::integration,
-        CallingFailure("call.remote_hold_controlled_by_remote", Kind::invalidState, "Held by the remote side", true),
-        "c1"));
+    const auto draft = VexoCallingIssueNotificationBridge::draftFor(
+        issue(Source::integration,
+              CallingFailure("call.remote_hold_controlled_by_remote", Kind::invalidState,
+                             "Held by the remote side", true),
+              "c1"));
     EXPECT_EQ(draft.code(), "call.remote_hold_controlled_by_remote");
     EXPECT_EQ(draft.message(), "Held by the remote side");
     EXPECT_EQ(draft.severity(), VexoNotificationSeverity::information);
@@ -146,12 +156,13 @@ TEST(VexoCallingIssueDraftTest, TheSourceFollowsTheKindBeforeTheSide) {
         Kind kind;
         VexoNotificationSource expected;
     };
-    for (const Case &c : std::initializer_list<Case>{{Source::registration, Kind::media, VexoNotificationSource::sipMedia},
-                                                     {Source::integration, Kind::media, VexoNotificationSource::sipMedia},
-                                                     {Source::calling, Kind::rejected, VexoNotificationSource::sip},
-                                                     {Source::registration, Kind::timeout, VexoNotificationSource::sip},
-                                                     {Source::signaling, Kind::transport, VexoNotificationSource::sip},
-                                                     {Source::integration, Kind::internal, VexoNotificationSource::other}}) {
+    for (const Case &c :
+         std::initializer_list<Case>{{Source::registration, Kind::media, VexoNotificationSource::sipMedia},
+                                     {Source::integration, Kind::media, VexoNotificationSource::sipMedia},
+                                     {Source::calling, Kind::rejected, VexoNotificationSource::sip},
+                                     {Source::registration, Kind::timeout, VexoNotificationSource::sip},
+                                     {Source::signaling, Kind::transport, VexoNotificationSource::sip},
+                                     {Source::integration, Kind::internal, VexoNotificationSource::other}}) {
         const auto reported = issue(c.source, CallingFailure("x", c.kind, "y"));
         SCOPED_TRACE(wireName(c.source).toStdString() + " " + wireName(c.kind).toStdString());
         EXPECT_EQ(notificationSource(reported), c.expected);
@@ -166,10 +177,10 @@ TEST(VexoCallingIssueDraftTest, TheSourceFollowsTheKindBeforeTheSide) {
 TEST(VexoCallingIssueDraftTest, TheFailuresOwnDetailsFollowAndCorrectTheKindAndFlagInPlace) {
     const auto draft = VexoCallingIssueNotificationBridge::draftFor(
         issue(Source::integration,
-              CallingFailure("integration.directory_resolution_failed", Kind::internal, "Lookup failed", false,
-                             TextMap{{"error", "timeout"}, {"recoverable", "maybe"}})));
-    EXPECT_EQ(draft.details(),
-              (VexoNotificationDetails{{"kind", "internal"}, {"recoverable", "maybe"}, {"error", "timeout"}}));
+              CallingFailure("integration.directory_resolution_failed", Kind::internal, "Lookup failed",
+                             false, TextMap{{"error", "timeout"}, {"recoverable", "maybe"}})));
+    EXPECT_EQ(draft.details(), (VexoNotificationDetails{
+                                   {"kind", "internal"}, {"recoverable", "maybe"}, {"error", "timeout"}}));
     EXPECT_EQ(draft.details().entries()[1].first, "recoverable");
 }
 
