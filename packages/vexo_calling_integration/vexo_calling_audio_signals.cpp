@@ -113,6 +113,51 @@ async::Future<void> VexoCallingAudioSignals::playSignalNow(
     }
 }
 
+void VexoCallingAudioSignals::attach(async::Stream<VexoCallingIntegrationEvent> integrationEvents,
+                                     const VexoCallingControllerEvents &controller) {
+    if (disposed_) throw disposedError();
+    if (attached_) throw StateError(QStringLiteral("Calling audio signals are already attached."));
+    attached_ = true;
+    // What ended before we listened was heard (or not) by someone else.
+    for (const auto &card : controller.viewState().endedCalls) signalledEndedCalls_.insert(card.callId);
+    controller.viewStates().listen(lifetime_,
+                                   [this](const VexoCallingViewState &state) { onViewState(state); });
+    integrationEvents.listen(lifetime_,
+                             [this](const VexoCallingIntegrationEvent &event) { onIntegrationEvent(event); });
+}
+
+void VexoCallingAudioSignals::onViewState(const VexoCallingViewState &state) {
+    if (disposed_) return;
+    std::unordered_set<CallId> seen;
+    for (const auto &card : state.calls) seen.insert(card.callId);
+    for (const auto &card : state.endedCalls) seen.insert(card.callId);
+    // A call that left the view state is forgotten, so a card seen again later counts as new.
+    std::erase_if(callsThatRang_, [&](const CallId &callId) { return !seen.contains(callId); });
+    std::erase_if(signalledEndedCalls_, [&](const CallId &callId) { return !seen.contains(callId); });
+    for (const auto &card : state.endedCalls) {
+        if (!signalledEndedCalls_.insert(card.callId).second) continue;
+        const bool connected = card.connectedAt.has_value();
+        // An incoming call answered elsewhere or never offered to this operator is none of ours.
+        if (card.direction == CallDirection::incoming && !connected &&
+            !callsThatRang_.contains(card.callId)) {
+            continue;
+        }
+        playSignal(connected ? VexoCallingAudioSignalKind::successfulCallEnded
+                             : VexoCallingAudioSignalKind::unsuccessfulCallEnded,
+                   configuration_)
+            .ignore();
+    }
+}
+
+void VexoCallingAudioSignals::onIntegrationEvent(const VexoCallingIntegrationEvent &event) {
+    if (disposed_) return;
+    if (std::holds_alternative<VexoTalkMessageEvent>(event)) {
+        playSignal(VexoCallingAudioSignalKind::conversationStarted, configuration_).ignore();
+    } else if (std::holds_alternative<VexoSosMessageEvent>(event)) {
+        playSignal(VexoCallingAudioSignalKind::userMessageReceived, configuration_).ignore();
+    }
+}
+
 async::Future<void> VexoCallingAudioSignals::dispose() {
     if (!disposal_) disposal_ = disposeOnce();
     return *disposal_;

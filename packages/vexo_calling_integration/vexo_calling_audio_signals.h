@@ -10,12 +10,17 @@
 //     last stop ends it. A start that fails leaves its call not ringing and fails; so does a failing stop.
 //   - playSignal() and updateConfiguration() swallow playback failures; they, and ring starts, fail
 //     with StateError "Calling audio signals are disposed." once disposed; a ring stop then does nothing.
+//   - Once attached to a calling controller, each call that ends sounds once: the successful end after
+//     a conversation, else the unsuccessful one; an incoming call that never rang here ends silently,
+//     and calls already ended at attach make no sound. A talk message plays conversationStarted and
+//     an SOS message userMessageReceived.
 //   - dispose() (once) waits for both queues, then disposes the ringtone player and the signal player.
 // Use it on the UI thread. The two players come from the audio playback factory, ringtone first.
 //
 //     VexoCallingAudioSignals sounds(audio::qtAudioPlayers(), settings.audioSignals);
 //     co_await sounds.startIncomingCallRing(IncomingCallRingRequest{callId});
 //     sounds.playSignal(VexoCallingAudioSignalKind::conversationStarted, sounds.configuration());
+//     sounds.attach(controller.integrationEvents(), controller);
 //     co_await sounds.dispose();
 
 #include <memory>
@@ -28,6 +33,7 @@
 #include "platform/audio/audio_player.h"
 #include "vexo_calling/contracts/call_id.h"
 #include "vexo_calling/contracts/incoming_call_ringer.h"
+#include "vexo_calling_integration/controller/vexo_calling_controller_events.h"
 #include "vexo_calling_integration/vexo_calling_audio_player.h"
 #include "vexo_calling_integration/vexo_calling_audio_signal_kind.h"
 #include "vexo_calling_integration/vexo_calling_audio_signals_configuration.h"
@@ -56,9 +62,16 @@ public:
     // Plays `kind` of `configuration` once on the signal player.
     async::Future<void> playSignal(VexoCallingAudioSignalKind kind,
                                    VexoCallingAudioSignalsConfiguration configuration);
+    // Follows the controller's view states and `integrationEvents` from now on. Throws StateError
+    // "Calling audio signals are disposed." once disposed and "Calling audio signals are already
+    // attached." the second time.
+    void attach(async::Stream<VexoCallingIntegrationEvent> integrationEvents,
+                const VexoCallingControllerEvents &controller);
     async::Future<void> dispose() override;
 
 private:
+    void onViewState(const VexoCallingViewState &state);
+    void onIntegrationEvent(const VexoCallingIntegrationEvent &event);
     async::Future<void> startRing(CallId callId);
     async::Future<void> stopRing(CallId callId);
     async::Future<void> restartRing(VexoCallingAudioSignalsConfiguration configuration);
@@ -76,6 +89,7 @@ private:
     std::unordered_set<CallId> signalledEndedCalls_;
     async::SerialChain ringQueue_;
     async::SerialChain signalQueue_;
+    bool attached_ = false;
     bool disposed_ = false;
     std::optional<async::Future<void>> disposal_;
     async::Lifetime lifetime_;

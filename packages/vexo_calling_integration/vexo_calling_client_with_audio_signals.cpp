@@ -22,4 +22,9 @@ VexoCallingClientWithAudioSignals VexoCallingClientWithAudioSignals::create(
                   audio::qtAudioPlayers());
 }
 
+void VexoCallingClientWithAudioSignals::attachController(
+    const VexoCallingControllerEvents &controller) const {
+    audioSignals_->attach(controller.integrationEvents(), controller);
+}
+
 }  // namespace vexo

@@ -8,12 +8,14 @@
 //     auto calling = VexoCallingClientWithAudioSignals::create(settings.audioSignals, engines,
 //                                                              onDiagnostic, runtime);
 //     co_await calling.client()->start(configuration);
+//     calling.attachController(controller);
 //     co_await calling.audioSignals().updateConfiguration(next);
 
 #include <memory>
 
 #include "platform/audio/audio_player.h"
 #include "vexo_calling/application/runtime_calling_client.h"
+#include "vexo_calling_integration/controller/vexo_calling_controller_events.h"
 #include "vexo_calling_integration/vexo_calling_audio_signals.h"
 
 namespace vexo {
@@ -32,6 +34,9 @@ public:
                                                     const RtcMediaEngineFactory &mediaEngineFactory,
                                                     RuntimeCallingClient::DiagnosticCallback onDiagnostic,
                                                     CallingRuntime &runtime);
+
+    // Lets the call sounds follow the calling controller made over this client.
+    void attachController(const VexoCallingControllerEvents &controller) const;
 
     const std::shared_ptr<RuntimeCallingClient> &client() const { return client_; }
     VexoCallingAudioSignals &audioSignals() const { return *audioSignals_; }

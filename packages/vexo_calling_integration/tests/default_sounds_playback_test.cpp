@@ -10,6 +10,7 @@
 #include "platform/async/qt_scheduler.h"
 #include "platform/audio/qt_audio_player.h"
 #include "testing/pulseaudio/pulse_audio_server.h"
+#include "vexo_calling_integration/testing/scripted_calling_controller_events.h"
 #include "vexo_calling_integration/vexo_calling_audio_signals.h"
 #include "vexo_calling_integration/vexo_calling_sound_source.h"
 
@@ -98,6 +99,31 @@ TEST_F(DefaultSoundsPlayback, TheRingOfAnIncomingCallGoesOnPastItsFileUntilTheCa
 
     EXPECT_GE(sound.withoutLast(800ms).loudDuration(), 950ms) << "the ring did not start again";
     EXPECT_LT(sound.last(300ms).rms(), RecordedSound::loudRms) << "still ringing after the stop";
+}
+
+TEST_F(DefaultSoundsPlayback, AMissedCallThatRangHereEndsWithTheUnsuccessfulEndSound) {
+    // Only the unsuccessful end may sound, so whatever is heard after the ring is that one.
+    VexoCallingAudioSignalsConfiguration onlyFailure;
+    onlyFailure.incomingCallPath = QString();
+    onlyFailure.conversationStartedPath = QString();
+    onlyFailure.successfulCallEndedPath = QString();
+    onlyFailure.userMessageReceivedPath = QString();
+    VexoCallingAudioSignals sounds(audio::qtAudioPlayers(), onlyFailure);
+    testing::ScriptedCallingControllerEvents controller;
+    sounds.attach(controller.integrationEvents(), controller);
+    const CallId call(QStringLiteral("call-1"));
+    controller.show({testing::call(call.value(), CallDirection::incoming, CallState::incoming)});
+    await(sounds.startIncomingCallRing({call}));
+    await(sounds.stopIncomingCallRing(call));
+    runFor(200ms);
+
+    MonitorRecording recording(pulse_);
+    controller.show({testing::call(call.value(), CallDirection::incoming, CallState::terminated,
+                                   CallEndReason::canceled)});
+    runFor(testing::soundBound(3s));
+    const RecordedSound sound = recording.stop();
+    await(sounds.dispose());
+    EXPECT_GE(sound.loudDuration(), 100ms);
 }
 
 }  // namespace

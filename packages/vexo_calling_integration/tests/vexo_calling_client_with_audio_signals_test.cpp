@@ -7,6 +7,7 @@
 #include "vexo_calling/contracts/testing/fake_calling_runtime.h"
 #include "vexo_calling/contracts/testing/fake_rtc_media_engine.h"
 #include "vexo_calling/contracts/testing/sample_calling_configuration.h"
+#include "vexo_calling_integration/testing/scripted_calling_controller_events.h"
 
 namespace vexo {
 namespace {
@@ -78,6 +79,19 @@ TEST_F(VexoCallingClientWithAudioSignalsTest, AnIncomingCallRingsWithTheConfigur
     ASSERT_TRUE(stopped.hasValue());
     EXPECT_FALSE(ringtone.isPlaying());
     EXPECT_EQ(calling.client()->snapshot().callById(callId)->state(), CallState::terminated);
+}
+
+TEST_F(VexoCallingClientWithAudioSignalsTest, AttachingTheControllerLetsItsEventsSoundOnce) {
+    auto calling = create({.conversationStartedPath = QStringLiteral("/talk.wav")});
+    testing::ScriptedCallingControllerEvents controller;
+    calling.attachController(controller);
+    controller.publish(VexoTalkMessageEvent{.occurredAt = scheduler_.now()});
+    scheduler_.runUntilIdle();
+    EXPECT_TRUE(players_.player(1).calls().contains(QStringLiteral("setSource file /talk.wav")))
+        << players_.player(1).calls().join(u'|').toStdString();
+    EXPECT_THROW(calling.attachController(controller), StateError);
+    calling.client()->dispose().ignore();
+    scheduler_.runUntilIdle();
 }
 
 }  // namespace
