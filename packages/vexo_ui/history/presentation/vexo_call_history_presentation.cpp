@@ -79,6 +79,58 @@ VexoCallHistoryStatusPresentation supervisorStatus(CallHistoryV2Hangup hangup, b
             .tone = VexoCallHistoryStatusTone::warning};
 }
 
+VexoCallHistoryStatusPresentation operatorStatus(OperatorCallOutcome outcome, bool incoming, bool talked) {
+    // The operator's labels name the side by its letter: "Завершено стороной А".
+    const auto bySide = [incoming](bool localSide, const QString &action, VexoCallHistoryStatusTone tone) {
+        auto status = sideStatus(incoming, localSide, QString(), tone);
+        status.label = action + QStringLiteral(" стороной ") + status.letter;
+        return status;
+    };
+    const auto talkTone = talked ? VexoCallHistoryStatusTone::success : VexoCallHistoryStatusTone::danger;
+    switch (outcome) {
+        case OperatorCallOutcome::hangupByMe:
+            return bySide(true, QStringLiteral("Завершено"), talkTone);
+        case OperatorCallOutcome::hangupByOther:
+            return bySide(false, QStringLiteral("Завершено"), talkTone);
+        case OperatorCallOutcome::transferred:
+            return {.letter = QStringLiteral("T"),
+                    .label = QStringLiteral("Перевод"),
+                    .tone = VexoCallHistoryStatusTone::transfer};
+        case OperatorCallOutcome::cancelled:
+            return bySide(true, QStringLiteral("Отменено"), VexoCallHistoryStatusTone::danger);
+        case OperatorCallOutcome::rejected:
+            return bySide(false, QStringLiteral("Отклонено"), VexoCallHistoryStatusTone::danger);
+        case OperatorCallOutcome::system:
+            return {.letter = QStringLiteral("S"),
+                    .label = QStringLiteral("Завершено по таймауту, неответ"),
+                    .tone = VexoCallHistoryStatusTone::danger};
+        case OperatorCallOutcome::unknown:
+            break;
+    }
+    return {.letter = QStringLiteral("?"),
+            .label = QStringLiteral("Не определено"),
+            .tone = VexoCallHistoryStatusTone::warning};
+}
+
+QString operatorPartyLabel(const QString &name, const std::optional<QString> &number) {
+    if (number && *number != name) return name + u'\n' + *number;
+    return name;
+}
+
+VexoCallDetailsStatusTone detailsTone(VexoCallHistoryStatusTone tone) {
+    switch (tone) {
+        case VexoCallHistoryStatusTone::success:
+            return VexoCallDetailsStatusTone::success;
+        case VexoCallHistoryStatusTone::danger:
+            return VexoCallDetailsStatusTone::danger;
+        case VexoCallHistoryStatusTone::transfer:
+            return VexoCallDetailsStatusTone::transfer;
+        case VexoCallHistoryStatusTone::warning:
+            break;
+    }
+    return VexoCallDetailsStatusTone::warning;
+}
+
 // Toolkit icon-font glyphs of the stage icons.
 constexpr char16_t consultationGlyph = 0xE717;
 constexpr char16_t afterTransferGlyph = 0xED95;
@@ -110,6 +162,31 @@ QString VexoCallHistoryV2Row::partyALabel() const {
 }
 QString VexoCallHistoryV2Row::partyBLabel() const {
     return supervisorPartyLabel(fields_.partyB);
+}
+
+QString VexoCallHistoryRow::rowKey() const {
+    return fields_.ownerId + u':' + QString::number(fields_.record.callId());
+}
+
+VexoCallDetailsData VexoCallHistoryRow::toCallDetailsData(
+    const std::optional<OperatorCallRecording> &recording) const {
+    VexoCallDetailsData data{
+        .recordId = fields_.record.callId(),
+        .ownerId = fields_.ownerId,
+        .start = fields_.record.createdAt(),
+        .partyA = {.name = fields_.partyAName, .number = fields_.partyANumber},
+        .partyB = {.name = fields_.partyBName, .number = fields_.partyBNumber},
+        .typeText = fields_.type.external ? QStringLiteral("внешний") : QStringLiteral("внутренний"),
+        .directionText = fields_.type.incoming ? QStringLiteral("входящий") : QStringLiteral("исходящий"),
+        .statusText = fields_.status.label,
+        .statusTone = detailsTone(fields_.status.tone),
+        .duration = fields_.record.duration(),
+        .waiting = fields_.record.waiting(),
+        .campaign = fields_.campaignName,
+        .groupNumber = fields_.queueName};
+    if (recording)
+        data.recording = VexoCallRecordingReference{.callId = recording->id, .url = recording->url};
+    return data;
 }
 
 int compareVexoCallHistoryRecordIds(const QString &a, const QString &b) {
@@ -149,6 +226,67 @@ std::optional<QString> VexoCallHistoryPresenter::campaignName(CallHistoryV2Campa
     const auto &titles =
         kind == CallHistoryV2CampaignKind::inbound ? inboundCampaignTitles_ : outboundCampaignTitles_;
     return titles.value(canonicalId(id), id);
+}
+
+std::optional<QString> VexoCallHistoryPresenter::campaignName(OperatorCampaignKind kind,
+                                                              const QString &id) const {
+    const auto &titles =
+        kind == OperatorCampaignKind::inbound ? inboundCampaignTitles_ : outboundCampaignTitles_;
+    return titles.value(canonicalId(id), id);
+}
+
+VexoCallHistoryRow VexoCallHistoryPresenter::present(const OperatorCallRecord &record,
+                                                     const QString &currentOperatorId) const {
+    VexoCallHistoryRow::Fields fields{.record = record, .ownerId = text::trim(currentOperatorId)};
+
+    const DirectoryUser *own = fields.ownerId.isEmpty() ? nullptr : user(fields.ownerId);
+    QString ownName = own ? presentText(own->name).value_or(QString()) : QString();
+    if (ownName.isEmpty())
+        ownName = fields.ownerId.isEmpty() ? QStringLiteral("Текущий оператор") : fields.ownerId;
+    const std::optional<QString> ownNumber = own ? presentText(own->extension) : std::nullopt;
+
+    const std::optional<QString> otherUserId = presentText(record.userId());
+    const std::optional<QString> phone = presentText(record.phone());
+    const DirectoryUser *other = otherUserId ? user(*otherUserId) : nullptr;
+    const QString otherName = (other ? presentText(other->name) : std::nullopt)
+                                  .value_or(phone.value_or(otherUserId.value_or(dash)));
+    std::optional<QString> otherNumber = other ? presentText(other->extension) : std::nullopt;
+    if (!otherNumber) otherNumber = phone;
+
+    if (record.queueId()) fields.queueName = queueName(*record.queueId());
+    if (record.campaignKind() && record.campaignId())
+        fields.campaignName = campaignName(*record.campaignKind(), *record.campaignId());
+
+    if (record.inbound()) {
+        fields.partyAName = otherName;
+        fields.partyANumber = otherNumber;
+        fields.partyBName = ownName;
+        fields.partyBNumber = ownNumber;
+    } else {
+        fields.partyAName = ownName;
+        fields.partyANumber = ownNumber;
+        fields.partyBName = otherName;
+        fields.partyBNumber = otherNumber;
+    }
+
+    const auto &start = record.createdAt();
+    fields.dateLabel = start ? history_text::date(*start) : QStringLiteral("--.--.----");
+    fields.timeLabel = start ? history_text::time(*start) : QStringLiteral("--:--:--");
+    fields.durationLabel = history_text::duration(record.duration());
+    fields.waitingLabel = history_text::duration(record.waiting());
+    fields.partyALabel = operatorPartyLabel(fields.partyAName, fields.partyANumber);
+    fields.partyBLabel = operatorPartyLabel(fields.partyBName, fields.partyBNumber);
+    fields.scopeLabel = scopeLabel({fields.campaignName, fields.queueName});
+
+    fields.type = {.label = (record.inbound() ? QStringLiteral("Входящий") : QStringLiteral("Исходящий")) +
+                            u' ' +
+                            (record.external() ? QStringLiteral("внешний") : QStringLiteral("внутренний")),
+                   .incoming = record.inbound(),
+                   .external = record.external(),
+                   .tone = VexoCallHistoryTypeTone::neutral,
+                   .fixedIconSlots = false};
+    fields.status = operatorStatus(record.outcome(), record.inbound(), record.hasDuration());
+    return VexoCallHistoryRow(std::move(fields));
 }
 
 VexoCallHistoryV2Row VexoCallHistoryPresenter::presentV2(const CallHistoryV2Record &record) const {

@@ -8,6 +8,9 @@
 //     auto row = presenter.presentV2(record);
 //     row.partyALabel();                        // "Анна · 101"
 //     row.status().letter;                      // "А"
+//     auto own = presenter.present(operatorRecord, " u1 ");
+//     own.partyALabel();                        // "Анна\n101"
+//     window.show(own.toCallDetailsData(recording));
 //     std::ranges::sort(rows, [](auto &a, auto &b) { return compareVexoCallHistoryV2Rows(a, b) < 0; });
 
 #include <QHash>
@@ -17,6 +20,7 @@
 
 #include "platform/time/date_time.h"
 #include "vexo_client_contracts/directory/directory_snapshot.h"
+#include "vexo_client_contracts/operator/operator_call_history.h"
 #include "vexo_client_contracts/reports/call_history_v2_record.h"
 #include "vexo_ui/history/presentation/vexo_call_details_data.h"
 
@@ -74,6 +78,65 @@ protected:
     VexoCallHistoryDisplayRow() = default;
     VexoCallHistoryDisplayRow(const VexoCallHistoryDisplayRow &) = default;
     VexoCallHistoryDisplayRow &operator=(const VexoCallHistoryDisplayRow &) = default;
+};
+
+// The operator's row of one call of their own history.
+class VexoCallHistoryRow final : public VexoCallHistoryDisplayRow {
+public:
+    struct Fields {
+        OperatorCallRecord record;
+        // The signed-in operator whose history this is, trimmed; may be empty.
+        QString ownerId = {};
+        QString partyAName = {};
+        std::optional<QString> partyANumber = {};
+        QString partyBName = {};
+        std::optional<QString> partyBNumber = {};
+        std::optional<QString> queueName = {};
+        std::optional<QString> campaignName = {};
+        QString dateLabel = {};
+        QString timeLabel = {};
+        QString durationLabel = {};
+        QString waitingLabel = {};
+        QString partyALabel = {};
+        QString partyBLabel = {};
+        QString scopeLabel = {};
+        VexoCallHistoryStatusPresentation status = {};
+        VexoCallHistoryTypePresentation type = {};
+    };
+
+    explicit VexoCallHistoryRow(Fields fields) : fields_(std::move(fields)) {}
+
+    const OperatorCallRecord &record() const { return fields_.record; }
+    const QString &ownerId() const { return fields_.ownerId; }
+    const std::optional<QString> &partyANumber() const { return fields_.partyANumber; }
+    const std::optional<QString> &partyBNumber() const { return fields_.partyBNumber; }
+    const std::optional<QString> &queueName() const { return fields_.queueName; }
+    const std::optional<QString> &campaignName() const { return fields_.campaignName; }
+
+    QString rowKey() const override;
+    QString recordKey() const override { return QString::number(fields_.record.callId()); }
+    std::optional<VexoCallHistorySelectionKey> selectionKey() const override {
+        return VexoCallHistorySelectionKey{fields_.record.callId(), fields_.ownerId};
+    }
+    bool hasRecording() const override { return fields_.record.hasRecord(); }
+    QString dateLabel() const override { return fields_.dateLabel; }
+    QString timeLabel() const override { return fields_.timeLabel; }
+    VexoCallHistoryTypePresentation type() const override { return fields_.type; }
+    QString partyAName() const override { return fields_.partyAName; }
+    QString partyALabel() const override { return fields_.partyALabel; }
+    QString partyBName() const override { return fields_.partyBName; }
+    QString partyBLabel() const override { return fields_.partyBLabel; }
+    QString waitingLabel() const override { return fields_.waitingLabel; }
+    QString durationLabel() const override { return fields_.durationLabel; }
+    VexoCallHistoryStatusPresentation status() const override { return fields_.status; }
+    QString scopeLabel() const override { return fields_.scopeLabel; }
+
+    // What the floating details window shows of this call; `recording` is the call's recording
+    // when it has one.
+    VexoCallDetailsData toCallDetailsData(const std::optional<OperatorCallRecording> &recording) const;
+
+private:
+    Fields fields_;
 };
 
 // The supervisor's row of one call-history record.
@@ -156,12 +219,15 @@ class VexoCallHistoryPresenter {
 public:
     explicit VexoCallHistoryPresenter(const DirectorySnapshot &snapshot);
 
+    // `currentOperatorId` names the operator whose history the record belongs to.
+    VexoCallHistoryRow present(const OperatorCallRecord &record, const QString &currentOperatorId) const;
     VexoCallHistoryV2Row presentV2(const CallHistoryV2Record &record) const;
 
 private:
     const DirectoryUser *user(const QString &id) const;
     std::optional<QString> queueName(const QString &id) const;
     std::optional<QString> campaignName(CallHistoryV2CampaignKind kind, const QString &id) const;
+    std::optional<QString> campaignName(OperatorCampaignKind kind, const QString &id) const;
 
     // Keyed by the canonical id; a later entry of the snapshot replaces an earlier one.
     QHash<QString, DirectoryUser> users_;

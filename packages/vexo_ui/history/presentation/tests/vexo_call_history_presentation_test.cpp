@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/text/text.h"
 #include "testing/support/qt_printers.h"
 #include "testing/support/scoped_time_zone.h"
 #include "vexo_ui/history/testing/vexo_call_history_samples.h"
@@ -238,6 +239,204 @@ TEST(VexoCallHistoryPresenterTest, UnknownQueueAndCampaignAreShownAsTheirIds) {
     EXPECT_EQ(row.campaignName(), "ic1");
     fields.campaign = CallHistoryV2Campaign{.kind = CallHistoryV2CampaignKind::outbound, .id = "oc1"};
     EXPECT_EQ(present(fields).campaignName(), "Обзвон клиентов");
+}
+
+OperatorCallRecordFields operatorFields() {
+    // An answered outgoing external call of the operator to a phone, through q1.
+    return {.callId = 42,
+            .createdAt = DateTime::utc(2025, 6, 2, 9, 15),
+            .inbound = false,
+            .external = true,
+            .outcome = OperatorCallOutcome::hangupByMe,
+            .duration = 125s,
+            .hasDuration = true,
+            .waiting = 20s,
+            .hasRecord = true,
+            .phone = "+79001234567",
+            .queueId = "q1"};
+}
+
+VexoCallHistoryRow presentOwn(OperatorCallRecordFields fields, const QString &ownerId = " u1 ") {
+    return VexoCallHistoryPresenter(vexoSampleDirectory())
+        .present(OperatorCallRecord(std::move(fields)), ownerId);
+}
+
+TEST(VexoCallHistoryRowTest, SampleRowCarriesEveryText) {
+    const testing::ScopedTimeZone moscow("Europe/Moscow");
+    auto fields = operatorFields();
+    fields.campaignKind = OperatorCampaignKind::outbound;
+    fields.campaignId = " OC1 ";
+    const auto row = presentOwn(fields);
+
+    EXPECT_EQ(row.rowKey(), "u1:42");
+    EXPECT_EQ(row.recordKey(), "42");
+    EXPECT_EQ(row.selectionKey(), (VexoCallHistorySelectionKey{42, "u1"}));
+    EXPECT_TRUE(row.hasRecording());
+    EXPECT_EQ(row.dateLabel(), "02.06.2025");
+    EXPECT_EQ(row.timeLabel(), "12:15:00");
+    EXPECT_EQ(row.waitingLabel(), "00:00:20");
+    EXPECT_EQ(row.durationLabel(), "00:02:05");
+    EXPECT_EQ(row.partyAName(), "Анна Смирнова");
+    EXPECT_EQ(row.partyALabel(), "Анна Смирнова\n101");
+    EXPECT_EQ(row.partyBName(), "+79001234567");
+    EXPECT_EQ(row.scopeLabel(), "Обзвон клиентов · Поддержка");
+    EXPECT_EQ(row.type(), (VexoCallHistoryTypePresentation{.label = "Исходящий внешний",
+                                                           .incoming = false,
+                                                           .external = true,
+                                                           .tone = VexoCallHistoryTypeTone::neutral,
+                                                           .fixedIconSlots = false}));
+    EXPECT_EQ(row.status(), (VexoCallHistoryStatusPresentation{.letter = "А",
+                                                               .label = "Завершено стороной А",
+                                                               .tone = VexoCallHistoryStatusTone::success}));
+}
+
+TEST(VexoCallHistoryRowTest, WithoutStartTheDateAndTimeAreDashed) {
+    auto fields = operatorFields();
+    fields.createdAt = std::nullopt;
+    const auto row = presentOwn(fields);
+    EXPECT_EQ(row.dateLabel(), "--.--.----");
+    EXPECT_EQ(row.timeLabel(), "--:--:--");
+}
+
+TEST(VexoCallHistoryRowTest, OwnNameFallsBackToTheOwnerIdThenToTheCurrentOperator) {
+    struct Case {
+        QString ownerId;
+        QString name;
+        std::optional<QString> number;
+    };
+    const Case cases[] = {
+        {" U1 ", "Анна Смирнова", "101"},
+        {" u7 ", "u7", std::nullopt},
+        {"  ", "Текущий оператор", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ownerId.toStdString());
+        const auto row = presentOwn(operatorFields(), c.ownerId);
+        EXPECT_EQ(row.partyAName(), c.name);
+        EXPECT_EQ(row.partyANumber(), c.number);
+        EXPECT_EQ(row.ownerId(), text::trim(c.ownerId));
+    }
+}
+
+TEST(VexoCallHistoryRowTest, OtherSideFallsBackFromNameToPhoneUserIdThenDash) {
+    struct Case {
+        const char *what;
+        std::optional<QString> userId;
+        std::optional<QString> phone;
+        QString name;
+        std::optional<QString> number;
+        QString label;
+    };
+    const Case cases[] = {
+        {"directory user", " u2 ", "+79001234567", "Борис Петров", "102", "Борис Петров\n102"},
+        {"unknown user with phone", "u9", "+79001234567", "+79001234567", "+79001234567", "+79001234567"},
+        {"phone only", std::nullopt, " +79001234567 ", "+79001234567", "+79001234567", "+79001234567"},
+        {"unknown user only", "u9", std::nullopt, "u9", std::nullopt, "u9"},
+        {"nobody", std::nullopt, "  ", "—", std::nullopt, "—"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto fields = operatorFields();
+        fields.userId = c.userId;
+        fields.phone = c.phone;
+        const auto row = presentOwn(fields);
+        EXPECT_EQ(row.partyBName(), c.name);
+        EXPECT_EQ(row.partyBNumber(), c.number);
+        EXPECT_EQ(row.partyBLabel(), c.label);
+    }
+}
+
+TEST(VexoCallHistoryRowTest, IncomingCallPutsTheOtherSideFirst) {
+    auto fields = operatorFields();
+    fields.inbound = true;
+    fields.external = false;
+    fields.userId = "u2";
+    const auto row = presentOwn(fields);
+    EXPECT_EQ(row.partyALabel(), "Борис Петров\n102");
+    EXPECT_EQ(row.partyBLabel(), "Анна Смирнова\n101");
+    EXPECT_EQ(row.type().label, "Входящий внутренний");
+    EXPECT_TRUE(row.type().incoming);
+    EXPECT_FALSE(row.type().icon);
+}
+
+TEST(VexoCallHistoryRowTest, UnknownQueueIsShownAsItselfAndACampaignWithoutIdGivesNone) {
+    auto fields = operatorFields();
+    fields.queueId = "q404";
+    fields.campaignKind = OperatorCampaignKind::inbound;
+    const auto row = presentOwn(fields);
+    EXPECT_EQ(row.queueName(), "q404");
+    EXPECT_FALSE(row.campaignName());
+    EXPECT_EQ(row.scopeLabel(), "q404");
+
+    fields.campaignId = "IC1";
+    EXPECT_EQ(presentOwn(fields).campaignName(), "Входящая линия");
+    fields.campaignKind = std::nullopt;
+    EXPECT_FALSE(presentOwn(fields).campaignName());
+}
+
+struct OperatorStatusCase {
+    OperatorCallOutcome outcome;
+    bool incoming;
+    bool talked;
+    const char *letter;
+    const char *label;
+    VexoCallHistoryStatusTone tone;
+};
+
+TEST(VexoCallHistoryRowTest, StatusFollowsOutcomeDirectionAndTalkTime) {
+    using O = OperatorCallOutcome;
+    using T = VexoCallHistoryStatusTone;
+    const OperatorStatusCase cases[] = {
+        {O::unknown, false, true, "?", "Не определено", T::warning},
+        {O::hangupByMe, false, true, "А", "Завершено стороной А", T::success},
+        {O::hangupByMe, false, false, "А", "Завершено стороной А", T::danger},
+        {O::hangupByMe, true, true, "Б", "Завершено стороной Б", T::success},
+        {O::hangupByOther, false, true, "Б", "Завершено стороной Б", T::success},
+        {O::hangupByOther, true, false, "А", "Завершено стороной А", T::danger},
+        {O::transferred, true, true, "T", "Перевод", T::transfer},
+        {O::cancelled, false, true, "А", "Отменено стороной А", T::danger},
+        {O::cancelled, true, false, "Б", "Отменено стороной Б", T::danger},
+        {O::rejected, false, false, "Б", "Отклонено стороной Б", T::danger},
+        {O::rejected, true, true, "А", "Отклонено стороной А", T::danger},
+        {O::system, false, true, "S", "Завершено по таймауту, неответ", T::danger},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        auto fields = operatorFields();
+        fields.outcome = c.outcome;
+        fields.inbound = c.incoming;
+        fields.hasDuration = c.talked;
+        EXPECT_EQ(presentOwn(fields).status(),
+                  (VexoCallHistoryStatusPresentation{.letter = c.letter, .label = c.label, .tone = c.tone}));
+    }
+}
+
+TEST(VexoCallHistoryRowTest, DetailsDataCarriesTheRowAndItsRecording) {
+    auto fields = operatorFields();
+    fields.inbound = true;
+    fields.outcome = OperatorCallOutcome::transferred;
+    fields.campaignKind = OperatorCampaignKind::inbound;
+    fields.campaignId = "ic1";
+    const auto row = presentOwn(fields);
+    const OperatorCallRecording recording{.id = 7, .url = QUrl("https://host/records/7")};
+
+    EXPECT_EQ(row.toCallDetailsData(recording),
+              (VexoCallDetailsData{.recordId = 42,
+                                   .ownerId = "u1",
+                                   .start = DateTime::utc(2025, 6, 2, 9, 15),
+                                   .partyA = {.name = "+79001234567", .number = "+79001234567"},
+                                   .partyB = {.name = "Анна Смирнова", .number = "101"},
+                                   .typeText = "внешний",
+                                   .directionText = "входящий",
+                                   .statusText = "Перевод",
+                                   .statusTone = VexoCallDetailsStatusTone::transfer,
+                                   .duration = 125s,
+                                   .waiting = 20s,
+                                   .campaign = "Входящая линия",
+                                   .groupNumber = "Поддержка",
+                                   .recording = VexoCallRecordingReference{
+                                       .callId = 7, .url = QUrl("https://host/records/7")}}));
+    EXPECT_FALSE(row.toCallDetailsData(std::nullopt).recording);
 }
 
 TEST(VexoCallHistoryTextTest, LocalTimesFollowTheClockChange) {
