@@ -116,26 +116,29 @@ QWidget *flyoutPanel(const VexoThemeData &theme) {
 }
 
 QWidget *menu(const VexoThemeData &theme) {
+    // Entries built in place, as the status menu builds them (GCC at -O2 refuses the moves).
     std::vector<VexoMenuItem> items;
+    items.reserve(5);
+    const auto entry = [&items]() -> VexoMenuEntry & {
+        return std::get<VexoMenuEntry>(items.emplace_back(std::in_place_type<VexoMenuEntry>));
+    };
     const auto option = [&](OperatorWorkStatus status, bool selected, bool enabled) {
         const VexoUserStatusOption o = VexoOperatorStatusCatalog::userStatusOption(status, theme);
-        items.push_back(VexoMenuEntry{
-            .text = o.label,
-            .leading = [o] { return o.indicatorBuilder(12, nullptr); },
-            .selected = selected,
-            .enabled = enabled,
-            .key = QStringLiteral("vexo-user-status-") + o.name,
-        });
+        VexoMenuEntry &item = entry();
+        item.text = o.label;
+        item.leading = [o] { return o.indicatorBuilder(12, nullptr); };
+        item.selected = selected;
+        item.enabled = enabled;
+        item.key = QStringLiteral("vexo-user-status-") + o.name;
     };
     option(OperatorWorkStatus::available, true, true);
     option(OperatorWorkStatus::onBreak, false, true);
     option(OperatorWorkStatus::notDisturb, false, false);
-    items.push_back(VexoMenuSeparator{});
-    items.push_back(VexoMenuEntry{
-        .text = QStringLiteral("Выйти"),
-        .leading = [] { return new VexoGlyph({.glyph = VexoIcon::signOut, .size = 14}); },
-        .key = QStringLiteral("vexo-user-logout"),
-    });
+    items.emplace_back(std::in_place_type<VexoMenuSeparator>);
+    VexoMenuEntry &logout = entry();
+    logout.text = QStringLiteral("Выйти");
+    logout.leading = [] { return new VexoGlyph({.glyph = VexoIcon::signOut, .size = 14}); };
+    logout.key = QStringLiteral("vexo-user-logout");
     return new VexoMenuFlyout({.items = std::move(items), .padding = {4, 2, 4, 2}});
 }
 

@@ -164,33 +164,37 @@ void VexoUserStatusMenu::openMenu() {
 }
 
 QWidget *VexoUserStatusMenu::buildMenu() {
+    // Each entry is built in its place in the list: GCC at -O2 mistakes moving a finished entry
+    // into a variant for a read of uninitialised text and refuses the build.
     std::vector<VexoMenuItem> items;
+    items.reserve(props_.options.size() + 2);
+    const auto entry = [&items]() -> VexoMenuEntry & {
+        return std::get<VexoMenuEntry>(items.emplace_back(std::in_place_type<VexoMenuEntry>));
+    };
     for (int i = 0; i < int(props_.options.size()); ++i) {
         const VexoUserStatusOption &option = props_.options[i];
         const int size = style_.optionIconSize;
-        items.push_back(VexoMenuEntry{
-            .text = option.label,
-            .leading = [option, size]() -> QWidget * {
-                if (option.indicatorBuilder)
-                    if (QWidget *indicator = option.indicatorBuilder(size, nullptr)) return indicator;
-                return new VexoGlyph({.glyph = option.icon, .size = size, .color = option.color});
-            },
-            .selected = option.name == props_.selectedOption.name,
-            .enabled = props_.enabled,
-            .key = QStringLiteral("vexo-user-status-") + option.name,
-            .onChosen = [this, i] { choose(i); },
-        });
+        VexoMenuEntry &item = entry();
+        item.text = option.label;
+        item.leading = [option, size]() -> QWidget * {
+            if (option.indicatorBuilder)
+                if (QWidget *indicator = option.indicatorBuilder(size, nullptr)) return indicator;
+            return new VexoGlyph({.glyph = option.icon, .size = size, .color = option.color});
+        };
+        item.selected = option.name == props_.selectedOption.name;
+        item.enabled = props_.enabled;
+        item.key = QStringLiteral("vexo-user-status-") + option.name;
+        item.onChosen = [this, i] { choose(i); };
     }
-    items.push_back(VexoMenuSeparator{});
+    items.emplace_back(std::in_place_type<VexoMenuSeparator>);
     const int logoutSize = style_.logoutGlyphSize;
-    items.push_back(VexoMenuEntry{
-        .text = QStringLiteral("Выйти"),
-        .leading = [logoutSize]() -> QWidget * {
-            return new VexoGlyph({.glyph = VexoIcon::signOut, .size = logoutSize});
-        },
-        .key = QStringLiteral("vexo-user-logout"),
-        .onChosen = [this] { choose(logoutResult); },
-    });
+    VexoMenuEntry &logout = entry();
+    logout.text = QStringLiteral("Выйти");
+    logout.leading = [logoutSize]() -> QWidget * {
+        return new VexoGlyph({.glyph = VexoIcon::signOut, .size = logoutSize});
+    };
+    logout.key = QStringLiteral("vexo-user-logout");
+    logout.onChosen = [this] { choose(logoutResult); };
     return new VexoMenuFlyout(
         {.items = std::move(items),
          .padding = QMargins(style_.menuPaddingHorizontal, style_.menuPaddingVertical,

@@ -86,8 +86,13 @@ TEST_F(OperatorHistoryIntegration, ListStatsAsksInUtcAndReadsTheMapsManualStatus
     EXPECT_EQ(snapshot.queues().keys(), (QStringList{" q1 "}));
     EXPECT_EQ(snapshot.queues().value(QStringLiteral(" q1 ")),
               (OperatorCallAggregate{.callSuccessful = 2, .callTotal = 3, .talkTotal = 90s}));
-    EXPECT_EQ(snapshot.inbound().value(QStringLiteral("c1")).lastCall, DateTime::utc(2024, 5, 1, 10));
-    EXPECT_TRUE(snapshot.inbound().value(QStringLiteral("c1")).lastCall->isUtc());
+    // Read through the entry itself: GCC at -O2 takes value()'s default-constructed fallback for a
+    // read of an unset optional and refuses the build.
+    const auto inbound = snapshot.inbound().constFind(QStringLiteral("c1"));
+    ASSERT_NE(inbound, snapshot.inbound().constEnd());
+    ASSERT_TRUE(inbound->lastCall.has_value());
+    EXPECT_EQ(*inbound->lastCall, DateTime::utc(2024, 5, 1, 10));
+    EXPECT_TRUE(inbound->lastCall->isUtc());
     EXPECT_EQ(snapshot.outbound().value(QStringLiteral("o1")).callTotal, 1);
     EXPECT_EQ(snapshot.manual(), (OperatorCallAggregate{.callTotal = 5, .talkAvg = 1500ms}));
     EXPECT_EQ(snapshot.statuses(), (OperatorStatusAggregate{.blockedCount = 2, .onBreakSumDuration = 600s}));
