@@ -25,7 +25,8 @@ CALL = re.compile(r"\b(vexo_package|vexo_test|vexo_benchmark|vexo_fuzzer)\s*\((.
 INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')  # <...> too: it reaches our files as well
 UI = ("packages/vexo_ui", "packages/vexo_calling_widget", "packages/vexo_calling_overlay",
       "packages/vexo_calling_diagnostics/views", "packages/client_operator/shell", "packages/client_supervisor",
-      "packages/vexo_notifications/views")  # the rest of the notifications are what producers raise
+      "packages/vexo_notifications/views",  # the rest of the notifications are what producers raise
+      "packages/vexo_operator_hotkeys/presentation")
 # The operator workspace is logic beside its views: only its shell and the ui folder of each of its
 # parts are UI, so its controllers stay below the widgets.
 UI_FOLDERS = {"packages/client_operator": "ui"}
@@ -37,6 +38,7 @@ ROLES = {
     "packages/vexo_calling/sip_engine": [["message"], ["auth", "transport"], ["transaction"], ["registration"],
                                          ["calls"], ["controllers"], ["worker"]],
     "packages/vexo_ui": [["foundation"], ["controls"], ["table", "filters"], ["history"]],
+    "packages/vexo_operator_hotkeys": [["domain"], ["application"], ["infrastructure", "presentation"]],
 }
 
 
