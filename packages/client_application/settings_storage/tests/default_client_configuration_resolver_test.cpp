@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/testing/future_matchers.h"
@@ -44,8 +45,11 @@ private:
     async::Future<QString> answer() {
         if (text) return async::Future<QString>::completed(*text);
         if (error) return async::Future<QString>::failed(error);
-        return async::Completer<QString>().future();
+        pending_.emplace_back();
+        return pending_.back().future();
     }
+
+    std::vector<async::Completer<QString>> pending_;
 };
 
 const ClientConfigurationSource remote(
