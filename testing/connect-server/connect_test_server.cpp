@@ -73,6 +73,7 @@ struct ConnectTestServer::Impl {
     quint16 h2c = 0;
     quint16 tls = 0;
     quint16 control = 0;
+    quint16 documents = 0;
 
     Json call(const std::string &method, const std::string &path, const std::string &body = {}) const {
         if (!process.isRunning()) throw std::runtime_error("The Connect test server is not running.");
@@ -145,6 +146,7 @@ void ConnectTestServer::start() {
     impl_->h2c = (*ready)["h2c"].get<quint16>();
     impl_->tls = (*ready)["tls"].get<quint16>();
     impl_->control = (*ready)["control"].get<quint16>();
+    impl_->documents = (*ready)["documents"].get<quint16>();
 }
 
 void ConnectTestServer::stop() {
@@ -175,6 +177,12 @@ quint16 ConnectTestServer::controlPort() const {
 }
 const QString &ConnectTestServer::requestPathPrefix() const {
     return impl_->options.requestPathPrefix;
+}
+QString ConnectTestServer::documentBaseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(impl_->documents);
+}
+void ConnectTestServer::setDocument(const QString &path, const Json &document) {
+    impl_->call("PUT", "/documents", Json{{path.toStdString(), document}}.dump());
 }
 QString ConnectTestServer::caFile() const {
     return impl_->authority ? impl_->authority->caFile : QString();

@@ -53,6 +53,9 @@ public:
     quint16 h2cPort() const;
     quint16 tlsPort() const;
     quint16 controlPort() const;
+    // "http://127.0.0.1:<port>", where documents are served over plain HTTP/1.1 (tlsBaseUrl() serves
+    // them too, without the prefix).
+    QString documentBaseUrl() const;
     const QString &requestPathPrefix() const;
     QString caFile() const;       // the CA that signed the server's certificate
     QString otherCaFile() const;  // an unrelated CA: a client that trusts only it refuses the server
@@ -63,6 +66,9 @@ public:
     void addSteps(const QString &path, const Json &steps);
     // Replaces the steps of one path, leaving the others' as they are.
     void replaceSteps(const QString &path, const Json &steps);
+    // What a GET of `path` answers from now on: {"status", "body", "size", "headers", "delayMs"}
+    // (documented in server.mjs). The GET is logged as {"seq", "document", "method", "headers", "time"}.
+    void setDocument(const QString &path, const Json &document);
     // Steps left per path.
     Json scenarioLeft() const;
     // Every request since the start or the last take: {"seq", "procedure", "headers", "request",

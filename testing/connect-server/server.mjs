@@ -6,7 +6,7 @@
 // served over h2c and, with --tls, over TLS (h2 through ALPN, HTTP/1.1 beside it), on free ports
 // of 127.0.0.1. A plain HTTP/1.1 control port reads and clears the request log and sets the
 // scenario. Once listening it prints one JSON line:
-//   {"event":"ready","h2c":PORT,"tls":PORT|null,"control":PORT,"prefix":"/api"}
+//   {"event":"ready","h2c":PORT,"tls":PORT|null,"control":PORT,"documents":PORT,"prefix":"/api"}
 // then one JSON line per request and per client abort, with credentials shown as "<redacted>".
 //
 // A scenario is, per procedure path ("/vexo.v1alpha6.OperatorService/GetInfo"), a queue of steps;
@@ -32,6 +32,12 @@
 // Control port: GET /log (the requests so far, whole), DELETE /log (clears and answers them),
 // PUT /scenario (replaces it), POST /scenario (appends steps), PATCH /scenario (replaces the steps
 // of the paths it names), GET /scenario (steps left per path).
+//
+// Documents: PUT /documents {"<path>": {"status": 200, "body": "...", "size": N, "headers": {...},
+// "delayMs": N}, ...} sets what a GET of each path answers (the other paths keep theirs; "size" pads
+// the body with spaces to N bytes). A document is served over plain HTTP/1.1 on the "documents" port
+// (a one-request client does not speak h2c) and on the TLS port; each GET is logged like a call,
+// as {"seq", "document": "<path?query>", "method", "headers", "time"}.
 //
 // Each logged request carries "request" (protobuf JSON as sent: zero values left out) and
 // "fields" (every field, zero values too, enums as numbers), so a test can tell "" from absent.
@@ -335,7 +341,32 @@ const adapter = connectNodeAdapter({
   },
 });
 
+// --- documents
+
+const documents = new Map();
+
+function serveDocument(req, res) {
+  const url = (req.url ?? '').split('?', 2)[0];
+  const document = req.method === 'GET' ? documents.get(url) : undefined;
+  if (!document) return false;
+  const headers = {};
+  for (const [k, v] of Object.entries(req.headers)) if (!k.startsWith(':')) headers[k] = v;
+  const entry = { seq: ++sequence, document: req.url, method: req.method, headers, time: new Date().toISOString() };
+  requestLog.push(entry);
+  print('request', redacted({ ...entry, request: null, fields: null }));
+  let body = Buffer.from(document.body ?? '', 'utf8');
+  if (document.size > body.length) body = Buffer.concat([body, Buffer.alloc(document.size - body.length, ' ')]);
+  setTimeout(() => {
+    const head = { 'content-type': 'application/json', 'content-length': body.length };
+    for (const [k, v] of Object.entries(document.headers ?? {})) head[k.toLowerCase()] = String(v);
+    res.writeHead(document.status ?? 200, head);
+    res.end(body);
+  }, document.delayMs ?? 0);
+  return true;
+}
+
 function serve(req, res) {
+  if (serveDocument(req, res)) return;
   const url = (req.url ?? '').split('?', 2)[0];
   const procedure = url.startsWith(prefix) ? procedures.get(url.slice(prefix.length)) : undefined;
   if (procedure) {
@@ -385,6 +416,11 @@ const control = http.createServer(async (req, res) => {
     if (url === '/scenario' && req.method === 'GET') {
       return answer(res, 200, Object.fromEntries([...scenario].map(([p, steps]) => [p, steps.length])));
     }
+    if (url === '/documents' && req.method === 'PUT') {
+      const given = JSON.parse((await readBody(req)) || '{}');
+      for (const [p, document] of Object.entries(given)) documents.set(p, document);
+      return answer(res, 200, { ok: true });
+    }
     if (url === '/procedures' && req.method === 'GET') {
       return answer(res, 200, [...procedures.values()].map((p) => ({ path: p.path, streaming: p.streaming })));
     }
@@ -422,7 +458,14 @@ if (tlsIndex >= 0) {
   tlsPort = await listen(secure);
 }
 const controlPort = await listen(control);
-print('ready', { h2c: ports.h2c, tls: tlsPort, control: controlPort, prefix, procedures: procedures.size });
+const documentServer = http.createServer((req, res) => {
+  if (!serveDocument(req, res)) answer(res, 404, { error: `no ${req.method} ${req.url}` });
+});
+servers.push(documentServer);
+const documentPort = await listen(documentServer);
+print('ready', {
+  h2c: ports.h2c, tls: tlsPort, control: controlPort, documents: documentPort, prefix, procedures: procedures.size,
+});
 
 const stop = () => {
   for (const server of servers) server.close();

@@ -20,6 +20,9 @@
 
 namespace vexo {
 
+class CallingConfiguration;
+struct BasicSipCredentials;
+
 // The back-off of SIP and presence recovery.
 struct ClientRecoveryPolicy {
     int sipRecoveryMaxAttempts = 5;
@@ -150,6 +153,15 @@ public:
     ClientDesktopInactivityAction desktopInactivityAction() const { return fields_.desktopInactivityAction; }
     const ClientUpdateConfiguration &update() const { return fields_.update; }
     const Fields &fields() const { return fields_; }
+
+    // What the calling runtime registers and calls with: the desktop's SIP address (win_sip when
+    // present, else sip), sip:<login>@<domain> with the domain as Digest realm, the recovery
+    // back-off, and the fixed call policies. Without an instance id it is "vexo-" + the scheduler's
+    // clock in epoch microseconds + "-" + login. Throws what CallingConfiguration and
+    // CallingCredentials refuse (an empty login), or FormatError for an address of record that is no URI.
+    CallingConfiguration toCallingConfiguration(const BasicSipCredentials &credentials,
+                                                const std::optional<QString> &instanceId,
+                                                const QString &userAgent) const;
 
     friend bool operator==(const ClientRuntimeConfiguration &, const ClientRuntimeConfiguration &) = default;
 

@@ -5,8 +5,8 @@
 
 namespace vexo {
 
-VexoLocalFile::VexoLocalFile(const QString &name, const QByteArray &bytes)
-    : name_(text::trim(name)), bytes_(bytes.constData(), bytes.size()) {
+VexoLocalFile::VexoLocalFile(const QString &name, const QByteArray &bytes, std::optional<QString> path)
+    : name_(text::trim(name)), bytes_(bytes.constData(), bytes.size()), path_(std::move(path)) {
     if (name_.isEmpty()) throw ArgumentError(QStringLiteral("Must not be empty."), QStringLiteral("name"));
 }
 

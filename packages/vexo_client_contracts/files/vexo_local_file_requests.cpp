@@ -43,9 +43,10 @@ QStringList normalizeLocalFileExtensions(const QStringList &extensions) {
     return kept;
 }
 
-VexoLocalFilePickRequest::VexoLocalFilePickRequest(const QString &dialogTitle, qint64 maxBytes)
+VexoLocalFilePickRequest::VexoLocalFilePickRequest(const QString &dialogTitle, qint64 maxBytes,
+                                                   const QStringList &allowedExtensions)
     : dialogTitle_(nonBlank(dialogTitle, "dialogTitle")),
-      allowedExtensions_(normalizeLocalFileExtensions({QStringLiteral("xlsx")})),
+      allowedExtensions_(normalizeLocalFileExtensions(allowedExtensions)),
       maxBytes_(maxBytes) {
     if (maxBytes_ <= 0) throw ArgumentError(QStringLiteral("Must be positive."), QStringLiteral("maxBytes"));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// What a page asks of the local file gateway: a file to open (VexoLocalFilePickRequest, always a
-// spreadsheet, "xlsx", with a size limit) or content to save (VexoLocalFileSaveRequest), checked
-// at construction so that nothing wrong reaches a dialog.
+// What a page asks of the local file gateway: a file to open (VexoLocalFilePickRequest, a
+// spreadsheet, "xlsx", unless other extensions are given, with a size limit) or content to save
+// (VexoLocalFileSaveRequest), checked at construction so that nothing wrong reaches a dialog.
 //
 //     VexoLocalFilePickRequest("Импорт абонентов кампании", 10'485'760);
 //     VexoLocalFileSaveRequest("Экспорт агентов задачи", "agents.csv", "text/csv;charset=utf-8",
@@ -27,7 +27,8 @@ class VexoLocalFilePickRequest {
 public:
     // Checked in this order: dialogTitle ("Must not be empty."), the extensions, maxBytes ("Must
     // be positive."), each an ArgumentError naming the argument.
-    VexoLocalFilePickRequest(const QString &dialogTitle, qint64 maxBytes);
+    VexoLocalFilePickRequest(const QString &dialogTitle, qint64 maxBytes,
+                             const QStringList &allowedExtensions = {QStringLiteral("xlsx")});
 
     const QString &dialogTitle() const { return dialogTitle_; }
     const QStringList &allowedExtensions() const { return allowedExtensions_; }
