@@ -41,7 +41,8 @@ QLabel *timerLabel(const QString &key, QWidget *parent) {
 
 }  // namespace
 
-CallingSessionTimer::CallingSessionTimer(Props props, QWidget *parent) : QWidget(parent), props_(std::move(props)) {
+CallingSessionTimer::CallingSessionTimer(Props props, QWidget *parent)
+    : QWidget(parent), props_(std::move(props)) {
     setObjectName(QStringLiteral("vexo-calling-session-timing"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     content_ = new QWidget(this);
@@ -117,7 +118,9 @@ void CallingSessionTimer::applyTheme() {
     }
 }
 
-QSize CallingSessionTimer::sizeHint() const { return {style_.width, content_->sizeHint().height()}; }
+QSize CallingSessionTimer::sizeHint() const {
+    return {style_.width, content_->sizeHint().height()};
+}
 
 bool CallingSessionTimer::event(QEvent *event) {
     if (theme_.refreshOn(event)) applyTheme();

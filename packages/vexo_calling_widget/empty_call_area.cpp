@@ -22,9 +22,15 @@ EmptyCallIcon::EmptyCallIcon(QWidget *parent) : QWidget(parent) {
 void EmptyCallIcon::setLayoutKind(EmptyCallAreaLayout layout) {
     layout_ = layout;
     switch (layout_) {
-    case EmptyCallAreaLayout::iconOnly: setFixedSize(style_.bareIconSize, style_.bareIconSize); break;
-    case EmptyCallAreaLayout::compact: setFixedSize(style_.compactCircle, style_.compactCircle); break;
-    case EmptyCallAreaLayout::large: setFixedSize(style_.largeCircle, style_.largeCircle); break;
+        case EmptyCallAreaLayout::iconOnly:
+            setFixedSize(style_.bareIconSize, style_.bareIconSize);
+            break;
+        case EmptyCallAreaLayout::compact:
+            setFixedSize(style_.compactCircle, style_.compactCircle);
+            break;
+        case EmptyCallAreaLayout::large:
+            setFixedSize(style_.largeCircle, style_.largeCircle);
+            break;
     }
     update();
 }
@@ -77,7 +83,9 @@ void EmptyCallArea::applyTheme() {
     arrange();
 }
 
-QSize EmptyCallArea::sizeHint() const { return {title_->sizeHint().width(), style_.compactBelow}; }
+QSize EmptyCallArea::sizeHint() const {
+    return {title_->sizeHint().width(), style_.compactBelow};
+}
 
 bool EmptyCallArea::event(QEvent *event) {
     if (theme_.refreshOn(event)) applyTheme();
@@ -109,7 +117,8 @@ void EmptyCallArea::arrange() {
     int y = (height() - total) / 2;
     for (const Part &part : parts) {
         y += part.gapBefore;
-        const QSize size(std::min(width(), part.widget->sizeHint().width()), part.widget->sizeHint().height());
+        const QSize size(std::min(width(), part.widget->sizeHint().width()),
+                         part.widget->sizeHint().height());
         part.widget->setGeometry((width() - size.width()) / 2, y, size.width(), size.height());
         y += size.height();
     }

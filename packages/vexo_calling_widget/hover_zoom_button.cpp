@@ -34,7 +34,8 @@ protected:
             return;
         }
         QPoint offset;
-        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+        const QPixmap pixmap =
+            sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
         const QRectF source = sourceBoundingRect(Qt::LogicalCoordinates);
         const QPointF centre = source.center();
         painter->save();

@@ -31,9 +31,13 @@ MicrophoneAmplitudeIcon::MicrophoneAmplitudeIcon(Props props, QWidget *parent)
     }
 }
 
-double MicrophoneAmplitudeIcon::level() const { return props_.level != nullptr ? props_.level->value() : 0.0; }
+double MicrophoneAmplitudeIcon::level() const {
+    return props_.level != nullptr ? props_.level->value() : 0.0;
+}
 
-QColor MicrophoneAmplitudeIcon::levelColor() const { return vexoMicrophoneLevelColor(theme_.data(), style_); }
+QColor MicrophoneAmplitudeIcon::levelColor() const {
+    return vexoMicrophoneLevelColor(theme_.data(), style_);
+}
 
 bool MicrophoneAmplitudeIcon::event(QEvent *event) {
     if (theme_.refreshOn(event)) update();
@@ -46,13 +50,14 @@ void MicrophoneAmplitudeIcon::paintEvent(QPaintEvent *) {
     const QColor levelColour = levelColor();
     const MicrophoneLevelFill fill = microphoneLevelFill(level(), style_);
     switch (fill.kind) {
-    case MicrophoneLevelFill::Kind::plain:
-        VexoIcon::paint(painter, QRectF(rect()), VexoIcon::microphone, props_.size, text);
-        return;
-    case MicrophoneLevelFill::Kind::full:
-        VexoIcon::paint(painter, QRectF(rect()), VexoIcon::microphone, props_.size, levelColour);
-        return;
-    case MicrophoneLevelFill::Kind::gradient: break;
+        case MicrophoneLevelFill::Kind::plain:
+            VexoIcon::paint(painter, QRectF(rect()), VexoIcon::microphone, props_.size, text);
+            return;
+        case MicrophoneLevelFill::Kind::full:
+            VexoIcon::paint(painter, QRectF(rect()), VexoIcon::microphone, props_.size, levelColour);
+            return;
+        case MicrophoneLevelFill::Kind::gradient:
+            break;
     }
     // The glyph is the mask and the gradient its paint: drawn into a layer of its own so that
     // SourceIn keeps the glyph's shape and nothing of what lies below.
@@ -157,9 +162,7 @@ void MicrophoneButton::setProps(Props props) {
 
 void MicrophoneButton::applyProps(const Props *previous) {
     setToolTip(props_.muted ? QStringLiteral("Включить микрофон") : QStringLiteral("Выключить микрофон"));
-    zoom_->setProps({.child = face_,
-                     .enabled = props_.enabled,
-                     .onTap = [this] {
+    zoom_->setProps({.child = face_, .enabled = props_.enabled, .onTap = [this] {
                          if (props_.enabled) invokeCallback(props_.onToggle);
                      }});
     const bool kindChanged = previous == nullptr || previous->muted != props_.muted ||

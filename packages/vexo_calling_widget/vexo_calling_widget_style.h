@@ -22,10 +22,10 @@ struct VexoMicrophoneStyle {
     double shakeHertz = 6;
     double shakeRadians = 3.14159265358979323846 / 36;
     double grownScale = 1.18;
-    double levelEdge = 0.02;       // half the width of the soft edge, as a share of the height
-    double silentLevel = 0.001;    // at most this shows the plain icon
-    double fullLevel = 0.999;      // at least this shows the icon wholly in the level colour
-    double lightLevelMix = 0.32;   // towards white, in a light theme
+    double levelEdge = 0.02;      // half the width of the soft edge, as a share of the height
+    double silentLevel = 0.001;   // at most this shows the plain icon
+    double fullLevel = 0.999;     // at least this shows the icon wholly in the level colour
+    double lightLevelMix = 0.32;  // towards white, in a light theme
     QColor white = QColor(255, 255, 255);
 };
 

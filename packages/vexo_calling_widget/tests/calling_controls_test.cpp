@@ -262,7 +262,9 @@ TEST(CallActionIconButton, ATransferButtonDisabledWhileHoveredReturnsToSizeAtOnc
     int transfers = 0;
     const QColor fill = VexoThemeData::defaultDark().colorScheme().accent;
     auto *transfer = new CallActionIconButton(
-        {.key = "vexo-calling-transfer", .glyph = VexoIcon::transfer, .fill = fill, .action = [&] { ++transfers; }});
+        {.key = "vexo-calling-transfer", .glyph = VexoIcon::transfer, .fill = fill, .action = [&] {
+             ++transfers;
+         }});
     scope.setChild(transfer);
     scope.resize(40, 40);
     scope.show();
