@@ -2,15 +2,18 @@
 
 #include <algorithm>
 
-
 namespace vexo {
 
 VexoFloatingWindowTone toFloatingWindowTone(VexoCallOverlayTone tone) {
     switch (tone) {
-    case VexoCallOverlayTone::neutral: return VexoFloatingWindowTone::neutral;
-    case VexoCallOverlayTone::accent: return VexoFloatingWindowTone::accent;
-    case VexoCallOverlayTone::success: return VexoFloatingWindowTone::success;
-    case VexoCallOverlayTone::danger: return VexoFloatingWindowTone::danger;
+        case VexoCallOverlayTone::neutral:
+            return VexoFloatingWindowTone::neutral;
+        case VexoCallOverlayTone::accent:
+            return VexoFloatingWindowTone::accent;
+        case VexoCallOverlayTone::success:
+            return VexoFloatingWindowTone::success;
+        case VexoCallOverlayTone::danger:
+            return VexoFloatingWindowTone::danger;
     }
     return VexoFloatingWindowTone::neutral;
 }
@@ -68,8 +71,8 @@ void VexoCallOverlayController::replace(VexoCallOverlaySnapshot next) {
     changes_.add(snapshot_);
 }
 
-VexoCallOverlayPlacement placeVexoCallOverlay(QSizeF available, QSizeF requested, std::optional<QPointF> offset,
-                                              double margin) {
+VexoCallOverlayPlacement placeVexoCallOverlay(QSizeF available, QSizeF requested,
+                                              std::optional<QPointF> offset, double margin) {
     const QSizeF size(std::min(requested.width(), std::max(0.0, available.width() - 2 * margin)),
                       std::min(requested.height(), std::max(0.0, available.height() - 2 * margin)));
     const QPointF wanted = offset.value_or(

@@ -94,7 +94,7 @@ struct VexoCallOverlayPlacement {
 
 // The window's size and top-left corner in an area of `available` size, `margin` kept free at every
 // edge: no larger than the area allows, at `offset` or else centred, and pushed back inside.
-VexoCallOverlayPlacement placeVexoCallOverlay(QSizeF available, QSizeF requested, std::optional<QPointF> offset,
-                                              double margin);
+VexoCallOverlayPlacement placeVexoCallOverlay(QSizeF available, QSizeF requested,
+                                              std::optional<QPointF> offset, double margin);
 
 }  // namespace vexo

@@ -10,10 +10,11 @@
 namespace vexo {
 
 VexoCallOverlayBuilder vexoCallingOverlayBuilder() {
-    return [](VexoCallOverlayController &, const std::shared_ptr<const VexoCallOverlayData> &data) -> QWidget * {
-        if (dynamic_cast<const VexoCallingCallOverlayData *>(data.get()) == nullptr) return nullptr;
-        return new VexoCallingCallOverlay(data);
-    };
+    return
+        [](VexoCallOverlayController &, const std::shared_ptr<const VexoCallOverlayData> &data) -> QWidget * {
+            if (dynamic_cast<const VexoCallingCallOverlayData *>(data.get()) == nullptr) return nullptr;
+            return new VexoCallingCallOverlay(data);
+        };
 }
 
 VexoCallOverlayBarrier::VexoCallOverlayBarrier(QWidget *parent) : QWidget(parent) {
@@ -26,12 +27,21 @@ void VexoCallOverlayBarrier::paintEvent(QPaintEvent *) {
 }
 
 // A modal overlay is closed only through its own buttons: presses on the barrier reach nothing.
-void VexoCallOverlayBarrier::mousePressEvent(QMouseEvent *event) { event->accept(); }
-void VexoCallOverlayBarrier::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }
-void VexoCallOverlayBarrier::mouseDoubleClickEvent(QMouseEvent *event) { event->accept(); }
-void VexoCallOverlayBarrier::wheelEvent(QWheelEvent *event) { event->accept(); }
+void VexoCallOverlayBarrier::mousePressEvent(QMouseEvent *event) {
+    event->accept();
+}
+void VexoCallOverlayBarrier::mouseReleaseEvent(QMouseEvent *event) {
+    event->accept();
+}
+void VexoCallOverlayBarrier::mouseDoubleClickEvent(QMouseEvent *event) {
+    event->accept();
+}
+void VexoCallOverlayBarrier::wheelEvent(QWheelEvent *event) {
+    event->accept();
+}
 
-VexoCallOverlayHost::VexoCallOverlayHost(Props props, QWidget *parent) : QWidget(parent), props_(std::move(props)) {
+VexoCallOverlayHost::VexoCallOverlayHost(Props props, QWidget *parent)
+    : QWidget(parent), props_(std::move(props)) {
     if (props_.child != nullptr) props_.child->setParent(this);
     props_.controller->changes().listen(
         lifetime_, alive_.guard([this](const VexoCallOverlaySnapshot &snapshot) { rebuild(snapshot); }));
@@ -65,7 +75,8 @@ void VexoCallOverlayHost::rebuild(const VexoCallOverlaySnapshot &snapshot) {
     }
     auto *controller = props_.controller;
     const QSize size =
-        placeVexoCallOverlay(QSizeF(this->size()), snapshot.size, snapshot.offset, props_.margin).size.toSize();
+        placeVexoCallOverlay(QSizeF(this->size()), snapshot.size, snapshot.offset, props_.margin)
+            .size.toSize();
     if (shell_ != nullptr && shownData_ == snapshot.data) {
         auto next = shell_->props();
         next.title = snapshot.title;
@@ -79,15 +90,16 @@ void VexoCallOverlayHost::rebuild(const VexoCallOverlaySnapshot &snapshot) {
         shownData_ = snapshot.data;
         QWidget *content = props_.builder ? props_.builder(*controller, snapshot.data) : nullptr;
         if (content == nullptr) content = new QWidget;
-        shell_ = new VexoFloatingWindowShell({.title = snapshot.title,
-                                              .size = size,
-                                              .tone = toFloatingWindowTone(snapshot.tone),
-                                              .onClose = [controller] { controller->requestClose(); },
-                                              .onMove = [controller](QPointF delta) { controller->moveBy(delta); },
-                                              .closeKey = QStringLiteral("vexo-call-overlay-close"),
-                                              .child = content,
-                                              .key = QStringLiteral("vexo-call-overlay")},
-                                             VexoTheme::of(this), this);
+        shell_ =
+            new VexoFloatingWindowShell({.title = snapshot.title,
+                                         .size = size,
+                                         .tone = toFloatingWindowTone(snapshot.tone),
+                                         .onClose = [controller] { controller->requestClose(); },
+                                         .onMove = [controller](QPointF delta) { controller->moveBy(delta); },
+                                         .closeKey = QStringLiteral("vexo-call-overlay-close"),
+                                         .child = content,
+                                         .key = QStringLiteral("vexo-call-overlay")},
+                                        VexoTheme::of(this), this);
         shell_->show();
     }
     place();
@@ -97,7 +109,8 @@ void VexoCallOverlayHost::place() {
     if (barrier_ != nullptr) barrier_->setGeometry(rect());
     if (shell_ == nullptr) return;
     const auto &snapshot = props_.controller->snapshot();
-    const auto placement = placeVexoCallOverlay(QSizeF(size()), snapshot.size, snapshot.offset, props_.margin);
+    const auto placement =
+        placeVexoCallOverlay(QSizeF(size()), snapshot.size, snapshot.offset, props_.margin);
     const QSize windowSize = placement.size.toSize();
     if (shell_->props().size != windowSize) {
         auto next = shell_->props();

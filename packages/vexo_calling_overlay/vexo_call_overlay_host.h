@@ -23,8 +23,8 @@ namespace vexo {
 
 class VexoFloatingWindowShell;
 
-using VexoCallOverlayBuilder = std::function<QWidget *(VexoCallOverlayController &controller,
-                                                       const std::shared_ptr<const VexoCallOverlayData> &data)>;
+using VexoCallOverlayBuilder = std::function<QWidget *(
+    VexoCallOverlayController &controller, const std::shared_ptr<const VexoCallOverlayData> &data)>;
 
 // The calling view's content for its own data, nothing for any other.
 VexoCallOverlayBuilder vexoCallingOverlayBuilder();

@@ -33,7 +33,9 @@ void PulsingOverlayIcon::setProps(Props props) {
     update();
 }
 
-double PulsingOverlayIcon::pulse() const { return ring_ != nullptr ? ring_->progress() : 0.0; }
+double PulsingOverlayIcon::pulse() const {
+    return ring_ != nullptr ? ring_->progress() : 0.0;
+}
 
 void PulsingOverlayIcon::paintEvent(QPaintEvent *) {
     QPainter painter(this);
@@ -70,7 +72,8 @@ QStringList OverlayText::lines() const {
 
 int OverlayText::heightForWidth(int width) const {
     const QFontMetrics metrics(props_.style.font());
-    const auto count = vexoTextLines(props_.text, props_.style.font(), std::max(1, width), props_.maxLines).size();
+    const auto count =
+        vexoTextLines(props_.text, props_.style.font(), std::max(1, width), props_.maxLines).size();
     return static_cast<int>(std::max<qsizetype>(1, count)) * metrics.height();
 }
 
@@ -79,7 +82,9 @@ QSize OverlayText::sizeHint() const {
     return {metrics.horizontalAdvance(props_.text), metrics.height()};
 }
 
-QSize OverlayText::minimumSizeHint() const { return {0, QFontMetrics(props_.style.font()).height()}; }
+QSize OverlayText::minimumSizeHint() const {
+    return {0, QFontMetrics(props_.style.font()).height()};
+}
 
 void OverlayText::paintEvent(QPaintEvent *) {
     QPainter painter(this);
@@ -87,7 +92,8 @@ void OverlayText::paintEvent(QPaintEvent *) {
     vexoDrawTextLines(painter, rect(), props_.text, props_.style.font(), props_.maxLines, Qt::AlignHCenter);
 }
 
-VexoCallingCallOverlay::VexoCallingCallOverlay(std::shared_ptr<const VexoCallOverlayData> data, QWidget *parent)
+VexoCallingCallOverlay::VexoCallingCallOverlay(std::shared_ptr<const VexoCallOverlayData> data,
+                                               QWidget *parent)
     : QWidget(parent), data_(std::move(data)) {
     setObjectName(QStringLiteral("vexo-call-overlay-content"));
     build();
@@ -135,7 +141,8 @@ void VexoCallingCallOverlay::build() {
     column->setContentsMargins(style_.horizontalPadding, style_.verticalPadding, style_.horizontalPadding,
                                style_.verticalPadding);
     column->setSpacing(style_.gap);
-    const auto addText = [&](const QString &text, const VexoTextStyle &textStyle, int lines, const char *key) {
+    const auto addText = [&](const QString &text, const VexoTextStyle &textStyle, int lines,
+                             const char *key) {
         column->addWidget(new OverlayText(
             {.text = text, .style = textStyle, .maxLines = lines, .key = QString::fromLatin1(key)}));
     };
@@ -152,10 +159,11 @@ void VexoCallingCallOverlay::build() {
             addText(party.subtitle, details, style_.detailsLines, "vexo-call-overlay-party-subtitle");
     };
     const auto addContext = [&](const std::optional<QString> &label) {
-        if (label && !label->isEmpty()) addText(*label, details, style_.detailsLines, "vexo-call-overlay-context");
+        if (label && !label->isEmpty())
+            addText(*label, details, style_.detailsLines, "vexo-call-overlay-context");
     };
-    const auto button = [&](QString text, VexoButtonVariant variant, std::optional<char16_t> glyph, bool enabled,
-                            const std::function<void()> &action, const char *key) {
+    const auto button = [&](QString text, VexoButtonVariant variant, std::optional<char16_t> glyph,
+                            bool enabled, const std::function<void()> &action, const char *key) {
         return new VexoButton({.text = std::move(text),
                                .onPressed = enabled ? action : std::function<void()>(),
                                .variant = variant,

@@ -77,7 +77,8 @@ private:
 class VexoCallingCallOverlay : public QWidget {
     Q_OBJECT
 public:
-    explicit VexoCallingCallOverlay(std::shared_ptr<const VexoCallOverlayData> data, QWidget *parent = nullptr);
+    explicit VexoCallingCallOverlay(std::shared_ptr<const VexoCallOverlayData> data,
+                                    QWidget *parent = nullptr);
 
     // False for data of a kind this view does not draw.
     bool isKnown() const { return known_; }

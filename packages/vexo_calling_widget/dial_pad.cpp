@@ -40,7 +40,9 @@ DigitButton::DigitButton(Props props, QWidget *parent) : QWidget(parent) {
     layout->addWidget(button_);
 }
 
-QSize DigitButton::sizeHint() const { return button_->sizeHint(); }
+QSize DigitButton::sizeHint() const {
+    return button_->sizeHint();
+}
 
 DialPad::DialPad(Props props, QWidget *parent) : QWidget(parent), props_(std::move(props)) {
     setObjectName(QStringLiteral("vexo-calling-dial-pad"));
@@ -72,11 +74,12 @@ DialPad::DialPad(Props props, QWidget *parent) : QWidget(parent), props_(std::mo
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 3; ++column) {
             const QString digit = QString::fromUtf16(kDialKeys[row][column]);
-            grid->addWidget(new DigitButton({.digit = digit,
-                                             .onPressed = [this, digit] { invokeCallback(props_.onDigit, digit); },
-                                             .key = QStringLiteral("vexo-calling-digit-") + digit,
-                                             .height = style_.digitHeight}),
-                            row, column);
+            grid->addWidget(
+                new DigitButton({.digit = digit,
+                                 .onPressed = [this, digit] { invokeCallback(props_.onDigit, digit); },
+                                 .key = QStringLiteral("vexo-calling-digit-") + digit,
+                                 .height = style_.digitHeight}),
+                row, column);
         }
     }
     column->addLayout(grid);
@@ -111,7 +114,8 @@ void DialPad::setProps(Props props) {
 void DialPad::bindController() {
     controllerSubscription_ = {};
     if (props_.controller == nullptr) return;
-    controllerSubscription_ = props_.controller->changes().listen([this](const VexoTextValue &) { refresh(); });
+    controllerSubscription_ =
+        props_.controller->changes().listen([this](const VexoTextValue &) { refresh(); });
 }
 
 bool DialPad::callable() const {

@@ -85,21 +85,23 @@ DtmfKeypad::DtmfKeypad(Props props, QWidget *parent) : QWidget(parent), props_(s
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 3; ++column) {
             const QString tone = QString::fromUtf16(kDialKeys[row][column]);
-            grid->addWidget(new VexoButton({.text = tone,
-                                            .onPressed = [this, tone] { invokeCallback(props_.onTone, tone); },
-                                            .variant = VexoButtonVariant::secondary,
-                                            .expand = true,
-                                            .compact = true,
-                                            .height = style_.toneHeight,
-                                            .key = QStringLiteral("vexo-calling-dtmf-tone-") + tone}),
-                            row, column);
+            grid->addWidget(
+                new VexoButton({.text = tone,
+                                .onPressed = [this, tone] { invokeCallback(props_.onTone, tone); },
+                                .variant = VexoButtonVariant::secondary,
+                                .expand = true,
+                                .compact = true,
+                                .height = style_.toneHeight,
+                                .key = QStringLiteral("vexo-calling-dtmf-tone-") + tone}),
+                row, column);
         }
     }
     column->addLayout(grid);
     applyTheme();
     showSequence(props_.sequence != nullptr ? props_.sequence->value() : QString());
     if (props_.sequence != nullptr) {
-        subscription_ = props_.sequence->changes().listen([this](const QString &sequence) { showSequence(sequence); });
+        subscription_ =
+            props_.sequence->changes().listen([this](const QString &sequence) { showSequence(sequence); });
     }
 }
 
@@ -149,8 +151,7 @@ private:
     DtmfFlyoutButton *owner_;
 };
 
-DtmfFlyoutButton::DtmfFlyoutButton(Props props, QWidget *parent)
-    : QWidget(parent), props_(std::move(props)) {
+DtmfFlyoutButton::DtmfFlyoutButton(Props props, QWidget *parent) : QWidget(parent), props_(std::move(props)) {
     setObjectName(QStringLiteral("vexo-calling-dtmf"));
     face_ = new Face(this);
     zoom_ = new HoverZoomButton({.child = face_}, this);
@@ -175,9 +176,10 @@ void DtmfFlyoutButton::applyProps() {
     zoom_->setProps({.child = face_, .enabled = props_.enabled, .onTap = [this] { showFlyout(); }});
     face_->update();
     if (!props_.enabled && flyout_.isOpen()) {
-        closeAfterFrame_ = async::Scheduler::current().schedule(std::chrono::milliseconds(0), alive_.guard([this] {
-                                                                    if (!props_.enabled) flyout_.dismiss();
-                                                                }));
+        closeAfterFrame_ =
+            async::Scheduler::current().schedule(std::chrono::milliseconds(0), alive_.guard([this] {
+                if (!props_.enabled) flyout_.dismiss();
+            }));
     }
 }
 
@@ -185,17 +187,16 @@ void DtmfFlyoutButton::showFlyout() {
     if (!props_.enabled || flyout_.isOpen()) return;
     sequence_.setValue({});
     flyout_
-        .show<bool>(
-            this,
-            [this] {
-                keypad_ = new DtmfKeypad({.sequence = &sequence_,
-                                          .onTone = [this](const QString &tone) { sendTone(tone); },
-                                          .onClose = [this] { flyout_.dismiss(); }});
-                return new VexoFlyoutPanel({.content = keypad_,
-                                            .width = style_.keypadWidth,
-                                            .key = QStringLiteral("vexo-calling-dtmf-keypad")});
-            },
-            {.placement = VexoFlyoutPlacement::bottomLeft, .barrier = true})
+        .show<bool>(this,
+                    [this] {
+                        keypad_ = new DtmfKeypad({.sequence = &sequence_,
+                                                  .onTone = [this](const QString &tone) { sendTone(tone); },
+                                                  .onClose = [this] { flyout_.dismiss(); }});
+                        return new VexoFlyoutPanel({.content = keypad_,
+                                                    .width = style_.keypadWidth,
+                                                    .key = QStringLiteral("vexo-calling-dtmf-keypad")});
+                    },
+                    {.placement = VexoFlyoutPlacement::bottomLeft, .barrier = true})
         .then(alive_.guard([this](const std::optional<bool> &) { sequence_.setValue({}); }))
         .ignore();
 }
@@ -204,12 +205,14 @@ void DtmfFlyoutButton::sendTone(const QString &tone) {
     if (!props_.onTone) return;
     sequence_.setValue(sequence_.value() + tone);
     afterFrame_ = async::Scheduler::current().schedule(std::chrono::milliseconds(0), alive_.guard([this] {
-                                                           if (keypad_ != nullptr) keypad_->scrollToEnd();
-                                                       }));
+        if (keypad_ != nullptr) keypad_->scrollToEnd();
+    }));
     invokeCallback(props_.onTone, tone);
 }
 
-QSize DtmfFlyoutButton::sizeHint() const { return {style_.iconSize, style_.iconSize}; }
+QSize DtmfFlyoutButton::sizeHint() const {
+    return {style_.iconSize, style_.iconSize};
+}
 
 bool DtmfFlyoutButton::event(QEvent *event) {
     if (theme_.refreshOn(event)) face_->update();

@@ -15,7 +15,8 @@ class SomeData : public VexoCallOverlayData {};
 class OverlayControllerFixture : public ::testing::Test {
 protected:
     OverlayControllerFixture() {
-        controller.changes().listen(lifetime, [this](const VexoCallOverlaySnapshot &s) { seen.push_back(s); });
+        controller.changes().listen(lifetime,
+                                    [this](const VexoCallOverlaySnapshot &s) { seen.push_back(s); });
     }
 
     async::FakeScheduler scheduler;
@@ -44,7 +45,8 @@ TEST_F(OverlayControllerFixture, MovingOrClosingAHiddenOverlayDoesNothingAndHidi
     controller.requestClose();
     EXPECT_TRUE(seen.empty());
 
-    controller.show({.data = data, .title = QStringLiteral("Входящий вызов"), .onCloseRequested = [&] { ++closes; }});
+    controller.show(
+        {.data = data, .title = QStringLiteral("Входящий вызов"), .onCloseRequested = [&] { ++closes; }});
     controller.hide();
     controller.hide();
     EXPECT_EQ(seen.size(), 2u);
@@ -97,7 +99,11 @@ TEST(VexoCallOverlayPlacement, FitsCentresAndClampsInsideTheMargin) {
     for (const Case &c : std::initializer_list<Case>{
              {"centred", {1000, 600}, {360, 220}, std::nullopt, {{360, 220}, {320, 190}}},
              {"narrow host", {300, 600}, {360, 220}, std::nullopt, {{276, 220}, {12, 190}}},
-             {"dragged past the right edge", {1000, 600}, {360, 220}, QPointF(900, 100), {{360, 220}, {628, 100}}},
+             {"dragged past the right edge",
+              {1000, 600},
+              {360, 220},
+              QPointF(900, 100),
+              {{360, 220}, {628, 100}}},
              {"dragged above the top", {1000, 600}, {360, 220}, QPointF(100, -50), {{360, 220}, {100, 12}}},
              {"host smaller than the margins", {20, 20}, {360, 220}, QPointF(5, 5), {{0, 0}, {12, 12}}},
          }) {

@@ -79,7 +79,8 @@ std::shared_ptr<VexoIncomingCallOverlayData> incoming(int *rejects, int *answers
 
 TEST_F(OverlayHostFixture, ANarrowHostDrawsTheWindowWithinItsMargins) {
     make({300, 600});
-    controller.show({.data = std::make_shared<VexoCallPreviewOverlayData>(), .title = QStringLiteral("Новый вызов")});
+    controller.show(
+        {.data = std::make_shared<VexoCallPreviewOverlayData>(), .title = QStringLiteral("Новый вызов")});
     settle(scheduler);
     ASSERT_NE(host->window(), nullptr);
     EXPECT_EQ(host->window()->geometry(), QRect(12, 190, 276, 220));
@@ -98,7 +99,8 @@ TEST_F(OverlayHostFixture, ADragPastTheRightEdgeIsPulledBackAndStoredAfterTheFra
     scheduler.advance(0ms);
     EXPECT_EQ(controller.snapshot().offset, QPointF(628, 190));
 
-    controller.show({.data = std::make_shared<VexoCallPreviewOverlayData>(), .title = QStringLiteral("Новый вызов")});
+    controller.show(
+        {.data = std::make_shared<VexoCallPreviewOverlayData>(), .title = QStringLiteral("Новый вызов")});
     settle(scheduler);
     EXPECT_EQ(host->window()->pos(), QPoint(628, 190));
     scope->resize(500, 300);
@@ -139,7 +141,8 @@ TEST_F(OverlayHostFixture, TheFailedCallCloseOnlyHidesIt) {
     data->reasonText = QStringLiteral("Абонент занят");
     data->canRetry = true;
     data->onRetry = [&] { ++retries; };
-    controller.show({.data = data, .title = QStringLiteral("Вызов не состоялся"), .tone = VexoCallOverlayTone::accent});
+    controller.show(
+        {.data = data, .title = QStringLiteral("Вызов не состоялся"), .tone = VexoCallOverlayTone::accent});
     settle(scheduler);
     EXPECT_EQ(byKey<VexoButton>("vexo-call-result-retry")->props().variant, VexoButtonVariant::primary);
     EXPECT_EQ(byKey<VexoButton>("vexo-call-result-retry")->props().text, QStringLiteral("Позвонить"));

@@ -1,3 +1,5 @@
+#include "vexo_calling_widget/dial_pad.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,7 +10,6 @@
 
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
-#include "vexo_calling_widget/dial_pad.h"
 #include "vexo_calling_widget/dtmf_flyout_button.h"
 #include "vexo_calling_widget/hover_zoom_button.h"
 #include "vexo_ui/controls/vexo_button.h"
