@@ -3,11 +3,9 @@
 #include <QAccessible>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "vexo_calling_widget/dial_pad.h"
 #include "vexo_calling_widget/hover_zoom_button.h"
@@ -47,6 +45,56 @@ private:
 
 }  // namespace
 
+DtmfSequenceView::DtmfSequenceView(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("vexo-calling-dtmf-sequence"));
+    setAccessibleName(QStringLiteral("Набранная DTMF-последовательность"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void DtmfSequenceView::setText(QString text) {
+    if (text == text_) return;
+    text_ = std::move(text);
+    offset_ = std::min(offset_, maxScrollOffset());
+    updateGeometry();
+    update();
+}
+
+void DtmfSequenceView::setTextStyle(const VexoTextStyle &style) {
+    style_ = style;
+    offset_ = std::min(offset_, maxScrollOffset());
+    updateGeometry();
+    update();
+}
+
+int DtmfSequenceView::maxScrollOffset() const {
+    const int advance = static_cast<int>(std::ceil(QFontMetricsF(style_.font()).horizontalAdvance(text_)));
+    return std::max(0, advance - width());
+}
+
+void DtmfSequenceView::scrollToEnd() {
+    offset_ = maxScrollOffset();
+    update();
+}
+
+QSize DtmfSequenceView::sizeHint() const {
+    const QFontMetrics metrics(style_.font());
+    return {metrics.horizontalAdvance(text_), metrics.height()};
+}
+
+void DtmfSequenceView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    offset_ = std::min(offset_, maxScrollOffset());
+}
+
+void DtmfSequenceView::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setClipRect(rect());
+    painter.setFont(style_.font());
+    painter.setPen(style_.color);
+    painter.drawText(QRectF(-offset_, 0, width() + offset_ + maxScrollOffset() + 1, height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text_);
+}
+
 DtmfKeypad::DtmfKeypad(Props props, QWidget *parent) : QWidget(parent), props_(std::move(props)) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -56,20 +104,8 @@ DtmfKeypad::DtmfKeypad(Props props, QWidget *parent) : QWidget(parent), props_(s
     auto *line = new QHBoxLayout(bar_);
     line->setContentsMargins(style_.displayPadding, 0, style_.toneGap, 0);
     line->setSpacing(style_.toneGap);
-    scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setWidgetResizable(false);
-    scroll_->setAutoFillBackground(false);
-    scroll_->viewport()->setAutoFillBackground(false);
-    sequence_ = new QLabel;
-    sequence_->setObjectName(QStringLiteral("vexo-calling-dtmf-sequence"));
-    sequence_->setAccessibleName(QStringLiteral("Набранная DTMF-последовательность"));
-    sequence_->setTextFormat(Qt::PlainText);
-    sequence_->setAutoFillBackground(false);
-    scroll_->setWidget(sequence_);
-    line->addWidget(scroll_, 1);
+    sequence_ = new DtmfSequenceView;
+    line->addWidget(sequence_, 1);
     line->addWidget(new VexoIconButton({.glyph = VexoIcon::close,
                                         .iconSize = style_.closeIconSize,
                                         .tooltip = QStringLiteral("Закрыть"),
@@ -107,23 +143,18 @@ DtmfKeypad::DtmfKeypad(Props props, QWidget *parent) : QWidget(parent), props_(s
 
 void DtmfKeypad::showSequence(const QString &sequence) {
     sequence_->setText(sequence.isEmpty() ? kEmptySequence : sequence);
-    sequence_->adjustSize();
-    sequence_->resize(sequence_->width(), scroll_->viewport()->height());
 }
 
 void DtmfKeypad::scrollToEnd() {
-    QScrollBar *bar = scroll_->horizontalScrollBar();
-    bar->setValue(bar->maximum());
+    sequence_->scrollToEnd();
 }
 
 void DtmfKeypad::applyTheme() {
     const VexoThemeData &theme = theme_.data();
-    QFont font = vexoMonospaceTextStyle(theme.toolkitTheme().typography().body).font();
-    font.setPixelSize(style_.sequenceSize);
-    sequence_->setFont(font);
-    QPalette palette = sequence_->palette();
-    palette.setColor(QPalette::WindowText, theme.colorScheme().textPrimary);
-    sequence_->setPalette(palette);
+    VexoTextStyle text = vexoMonospaceTextStyle(theme.toolkitTheme().typography().body);
+    text.pixelSize = style_.sequenceSize;
+    text.color = theme.colorScheme().textPrimary;
+    sequence_->setTextStyle(text);
 }
 
 bool DtmfKeypad::event(QEvent *event) {

@@ -18,15 +18,38 @@
 #include "platform/async/timer.h"
 #include "vexo_calling_widget/vexo_calling_widget_style.h"
 #include "vexo_ui/foundation/vexo_flyout.h"
+#include "vexo_ui/foundation/vexo_text_style.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 #include "vexo_ui/foundation/vexo_value_notifier.h"
-
-class QLabel;
-class QScrollArea;
 
 namespace vexo {
 
 class HoverZoomButton;
+
+// The typed tones in one line; a sequence longer than the display scrolls sideways.
+class DtmfSequenceView : public QWidget {
+    Q_OBJECT
+public:
+    explicit DtmfSequenceView(QWidget *parent = nullptr);
+    const QString &text() const { return text_; }
+    void setText(QString text);
+    void setTextStyle(const VexoTextStyle &style);
+    int scrollOffset() const { return offset_; }
+    int maxScrollOffset() const;
+    void scrollToEnd();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QString text_;
+    VexoTextStyle style_;
+    int offset_ = 0;
+};
 
 // The flyout's content: the display of the typed tones with its close button, and the tone keys.
 class DtmfKeypad : public QWidget {
@@ -39,8 +62,7 @@ public:
     };
 
     explicit DtmfKeypad(Props props, QWidget *parent = nullptr);
-    QLabel *sequenceLabel() const { return sequence_; }
-    QScrollArea *display() const { return scroll_; }
+    DtmfSequenceView *sequenceView() const { return sequence_; }
     // Shows the end of the sequence.
     void scrollToEnd();
 
@@ -55,8 +77,7 @@ private:
     VexoDtmfStyle style_;
     VexoThemeCache theme_{this};
     QWidget *bar_;
-    QScrollArea *scroll_;
-    QLabel *sequence_;
+    DtmfSequenceView *sequence_;
     async::StreamSubscription subscription_;
 };
 

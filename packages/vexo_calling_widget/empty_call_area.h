@@ -26,6 +26,7 @@ public:
     explicit EmptyCallIcon(QWidget *parent = nullptr);
     void setLayoutKind(EmptyCallAreaLayout layout);
     EmptyCallAreaLayout layoutKind() const { return layout_; }
+    QSize sizeHint() const override { return minimumSize(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -28,23 +28,23 @@ public:
     }
 
 protected:
+    // In device coordinates, as the kit's shadow works: the logical path offsets a child's source
+    // twice when its parent is rendered into an image.
     void draw(QPainter *painter) override {
-        if (scale_ == 1.0) {
-            drawSource(painter);
-            return;
-        }
         QPoint offset;
-        const QPixmap pixmap =
-            sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
-        const QRectF source = sourceBoundingRect(Qt::LogicalCoordinates);
-        const QPointF centre = source.center();
-        painter->save();
+        const QPixmap source =
+            sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+        if (source.isNull()) return;
+        const QPointF centre = QPointF(offset) + QPointF(source.width(), source.height()) / 2;
+        const QTransform saved = painter->worldTransform();
+        QTransform zoom;
+        zoom.translate(centre.x(), centre.y());
+        zoom.scale(scale_, scale_);
+        zoom.translate(-centre.x(), -centre.y());
+        painter->setWorldTransform(zoom);
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->translate(centre);
-        painter->scale(scale_, scale_);
-        painter->translate(-centre);
-        painter->drawPixmap(offset, pixmap);
-        painter->restore();
+        painter->drawPixmap(offset, source);
+        painter->setWorldTransform(saved);
     }
 
 private:
@@ -55,8 +55,6 @@ HoverZoomButton::HoverZoomButton(Props props, QWidget *parent) : QWidget(parent)
     stage_ = new QWidget(this);
     auto *layout = new QVBoxLayout(stage_);
     layout->setContentsMargins(0, 0, 0, 0);
-    effect_ = new ScaleEffect(stage_);
-    stage_->setGraphicsEffect(effect_);
     applyProps(nullptr);
 }
 
@@ -97,14 +95,32 @@ void HoverZoomButton::setHovered(bool hovered, bool animated) {
     if (!animated) {
         zoom_.reset();
         from_ = to_ = target;
-        effect_->setScale(target);
+        applyScale();
         return;
     }
     from_ = scale();
     to_ = target;
     zoom_ = std::make_unique<VexoAnimation>(async::Scheduler::current(), style_.duration, VexoCurve::easeOut,
-                                            [this] { effect_->setScale(scale()); });
+                                            [this] { applyScale(); });
     zoom_->start();
+}
+
+// The effect exists only while the child is drawn at another scale: at rest it paints directly, as
+// every other widget does, and costs nothing.
+void HoverZoomButton::applyScale() {
+    const double now = scale();
+    if (now == 1.0) {
+        if (effect_ != nullptr) {
+            stage_->setGraphicsEffect(nullptr);  // deletes it
+            effect_ = nullptr;
+        }
+        return;
+    }
+    if (effect_ == nullptr) {
+        effect_ = new ScaleEffect(stage_);
+        stage_->setGraphicsEffect(effect_);
+    }
+    effect_->setScale(now);
 }
 
 QSize HoverZoomButton::sizeHint() const {

@@ -51,11 +51,12 @@ private:
     class ScaleEffect;
     void applyProps(const Props *previous);
     void setHovered(bool hovered, bool animated);
+    void applyScale();
 
     Props props_;
     VexoHoverZoomStyle style_;
     QWidget *stage_;
-    ScaleEffect *effect_;
+    ScaleEffect *effect_ = nullptr;
     bool hovered_ = false;
     bool pressed_ = false;
     double from_ = 1.0;

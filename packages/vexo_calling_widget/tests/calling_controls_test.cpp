@@ -252,6 +252,9 @@ TEST(EmptyCallArea, DropsTheHintThenAllButTheIconAsTheHeightShrinks) {
         auto *icon = byKey(area, "vexo-calling-empty-icon");
         EXPECT_EQ(icon->width(), c.icon);
         EXPECT_TRUE(area->rect().contains(icon->geometry()));
+        if (c.title) {
+            EXPECT_GT(byKey(area, "vexo-calling-empty-title")->y(), icon->geometry().bottom());
+        }
     }
     EXPECT_EQ(emptyCallAreaLayout(std::nullopt), EmptyCallAreaLayout::large);
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <memory>
@@ -162,7 +161,10 @@ protected:
         QTest::mouseClick(byKey(keypad(), key), Qt::LeftButton);
         settle(scheduler);
     }
-    QString shown() const { return byKey<QLabel>(keypad(), "vexo-calling-dtmf-sequence")->text(); }
+    DtmfSequenceView *sequenceView() const {
+        return byKey<DtmfSequenceView>(keypad(), "vexo-calling-dtmf-sequence");
+    }
+    QString shown() const { return sequenceView()->text(); }
 
     async::FakeScheduler scheduler;
     QWidget window;
@@ -202,12 +204,13 @@ TEST_F(DtmfFixture, TonesShowInTheDisplayAndGoOutOneByOneAndReopeningStartsEmpty
 TEST_F(DtmfFixture, ALongSequenceScrollsToItsEndAfterTheFrame) {
     make(true);
     open();
-    for (int i = 0; i < 20; ++i) press("vexo-calling-dtmf-tone-0");
-    auto *label = byKey<QLabel>(keypad(), "vexo-calling-dtmf-sequence");
-    const QPoint labelEnd = label->mapTo(keypad(), QPoint(label->width(), 0));
-    const QWidget *close = byKey(keypad(), "vexo-calling-dtmf-close");
-    EXPECT_LE(labelEnd.x(), close->mapTo(keypad(), QPoint()).x());
-    EXPECT_LT(label->x(), 0);
+    for (int i = 0; i < 30; ++i) press("vexo-calling-dtmf-tone-0");
+    ASSERT_GT(sequenceView()->maxScrollOffset(), 0);
+    EXPECT_EQ(sequenceView()->scrollOffset(), sequenceView()->maxScrollOffset());
+    QTest::mouseClick(byKey(keypad(), "vexo-calling-dtmf-tone-9"), Qt::LeftButton);
+    EXPECT_LT(sequenceView()->scrollOffset(), sequenceView()->maxScrollOffset());  // not before the frame
+    scheduler.advance(0ms);
+    EXPECT_EQ(sequenceView()->scrollOffset(), sequenceView()->maxScrollOffset());
 }
 
 TEST_F(DtmfFixture, ADisabledButtonOpensNothingAndDisablingClosesAnOpenFlyout) {
