@@ -31,12 +31,15 @@ using namespace std::chrono_literals;
 // One overlay kind over a page, with a controller of its own.
 class OverlayOverPage : public QWidget {
 public:
-    OverlayOverPage(const VexoThemeData &theme, VexoCallOverlayController::ShowArgs args) : args_(std::move(args)) {
+    OverlayOverPage(const VexoThemeData &theme, VexoCallOverlayController::ShowArgs args)
+        : args_(std::move(args)) {
         setFixedSize(440, 360);
         auto *page = new QWidget;
         auto *column = new QVBoxLayout(page);
-        column->setContentsMargins(theme.spacing().xl, theme.spacing().xl, theme.spacing().xl, theme.spacing().xl);
-        column->addWidget(new TextLine(QStringLiteral("Рабочее место"), theme.toolkitTheme().typography().title));
+        column->setContentsMargins(theme.spacing().xl, theme.spacing().xl, theme.spacing().xl,
+                                   theme.spacing().xl);
+        column->addWidget(
+            new TextLine(QStringLiteral("Рабочее место"), theme.toolkitTheme().typography().title));
         column->addStretch(1);
         auto *host = new VexoCallOverlayHost(
             {.child = page, .controller = &controller_, .builder = vexoCallingOverlayBuilder()}, this);
@@ -119,7 +122,12 @@ public:
         const VexoTextStyle caption = theme.toolkitTheme().typography().caption;
         const auto add = [&](int column, const QString &name, const QString &text, bool canCall) {
             VexoTextController &input = inputs_.emplace_back(text);
-            auto *pad = new DialPad({.controller = &input, .canCall = canCall});
+            auto *pad =
+                new DialPad({.controller = &input,
+                             .canCall = canCall,
+                             .onDigit = [&input](const QString &digit) { appendDialDigit(input, digit); },
+                             .onClear = [&input] { input.clear(); },
+                             .onCall = [] {}});
             pad->setFixedWidth(260);
             grid->addWidget(new TextLine(name, caption), 0, column);
             grid->addWidget(pad, 1, column);
@@ -148,10 +156,12 @@ public:
         buttons->addStretch();
         row->addLayout(buttons);
         sequence_.setValue(QStringLiteral("12#"));
-        auto *keypad = new DtmfKeypad({.sequence = &sequence_, .onTone = [](const QString &) {}, .onClose = [] {}});
-        row->addWidget(new VexoFlyoutPanel(
-                           {.content = keypad, .width = VexoDtmfStyle{}.keypadWidth, .key = "vexo-calling-dtmf-keypad"}),
-                       0, Qt::AlignTop);
+        auto *keypad =
+            new DtmfKeypad({.sequence = &sequence_, .onTone = [](const QString &) {}, .onClose = [] {}});
+        row->addWidget(
+            new VexoFlyoutPanel(
+                {.content = keypad, .width = VexoDtmfStyle{}.keypadWidth, .key = "vexo-calling-dtmf-keypad"}),
+            0, Qt::AlignTop);
         row->addStretch();
     }
     ~DtmfKeypads() override { qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly)); }
@@ -175,26 +185,33 @@ public:
             grid->addWidget(new TextLine(name, caption), 0, column, Qt::AlignHCenter);
             grid->addWidget(control, 1, column, Qt::AlignHCenter);
         };
-        add(0, QStringLiteral("Тишина"), new MicrophoneButton({.muted = false, .enabled = true, .level = &silent_}));
-        add(1, QStringLiteral("Голос"), new MicrophoneButton({.muted = false, .enabled = true, .level = &speaking_}));
-        add(2, QStringLiteral("Выключен"), new MicrophoneButton({.muted = true, .enabled = false, .level = &silent_}));
+        add(0, QStringLiteral("Тишина"),
+            new MicrophoneButton({.muted = false, .enabled = true, .level = &silent_}));
+        add(1, QStringLiteral("Голос"),
+            new MicrophoneButton({.muted = false, .enabled = true, .level = &speaking_}));
+        add(2, QStringLiteral("Выключен"),
+            new MicrophoneButton({.muted = true, .enabled = false, .level = &silent_}));
         add(3, QStringLiteral("Выкл., недоступен"),
             new MicrophoneButton({.muted = false, .enabled = false, .level = &silent_}));
         const DateTime start = DateTime::utc(2026, 3, 2, 9, 0);
         clock_.setValue(start.add(4min + 30s));
         add(4, QStringLiteral("Сессия"),
-            new CallingSessionTimer({.timing = {.sessionStartedAt = start, .completedHoldDuration = 20s},
-                                     .clock = &clock_}));
+            new CallingSessionTimer(
+                {.timing = {.sessionStartedAt = start, .completedHoldDuration = 20s}, .clock = &clock_}));
         const VexoColorScheme &scheme = theme.colorScheme();
         add(5, QStringLiteral("Перевод"),
-            new CallActionIconButton({.key = "vexo-calling-transfer", .glyph = VexoIcon::transfer,
-                                      .fill = scheme.accent, .action = [] {}}));
+            new CallActionIconButton({.key = "vexo-calling-transfer",
+                                      .glyph = VexoIcon::transfer,
+                                      .fill = scheme.accent,
+                                      .action = [] {}}));
         add(6, QStringLiteral("Перевод недоступен"),
             new CallActionIconButton(
                 {.key = "vexo-calling-transfer", .glyph = VexoIcon::transfer, .fill = scheme.accent}));
         add(7, QStringLiteral("Завершить"),
-            new CallActionIconButton({.key = "vexo-calling-hangup", .glyph = VexoIcon::callEnd,
-                                      .fill = scheme.danger, .action = [] {}}));
+            new CallActionIconButton({.key = "vexo-calling-hangup",
+                                      .glyph = VexoIcon::callEnd,
+                                      .fill = scheme.danger,
+                                      .action = [] {}}));
     }
     ~ToolbarControls() override { qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly)); }
 
@@ -236,7 +253,8 @@ std::vector<GallerySpecimen> callingControlSpecimens(const VexoThemeData &theme)
     }
     specimens.push_back({QStringLiteral("dial_pad"), specimenFrame(theme, new DialPads(theme))});
     specimens.push_back({QStringLiteral("dtmf_keypad"), specimenFrame(theme, new DtmfKeypads(theme))});
-    specimens.push_back({QStringLiteral("toolbar_controls"), specimenFrame(theme, new ToolbarControls(theme))});
+    specimens.push_back(
+        {QStringLiteral("toolbar_controls"), specimenFrame(theme, new ToolbarControls(theme))});
     specimens.push_back({QStringLiteral("empty_call_area"), specimenFrame(theme, emptyAreas(theme))});
     return specimens;
 }

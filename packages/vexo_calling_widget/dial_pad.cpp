@@ -35,6 +35,9 @@ DigitButton::DigitButton(Props props, QWidget *parent) : QWidget(parent) {
                               .height = props.height,
                               .key = std::move(props.key)},
                              this);
+    // A click must leave the focus, and with it the selection the digit replaces, in the number
+    // field; the keys stay reachable with Tab.
+    button_->setFocusPolicy(Qt::TabFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(button_);

@@ -90,7 +90,8 @@ void DtmfSequenceView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setClipRect(rect());
     painter.setFont(style_.font());
-    painter.setPen(style_.color);
+    // The colour is read now: the view may have been made before it reached its theme's scope.
+    painter.setPen(VexoTheme::of(this).colorScheme().textPrimary);
     painter.drawText(QRectF(-offset_, 0, width() + offset_ + maxScrollOffset() + 1, height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
@@ -153,7 +154,6 @@ void DtmfKeypad::applyTheme() {
     const VexoThemeData &theme = theme_.data();
     VexoTextStyle text = vexoMonospaceTextStyle(theme.toolkitTheme().typography().body);
     text.pixelSize = style_.sequenceSize;
-    text.color = theme.colorScheme().textPrimary;
     sequence_->setTextStyle(text);
 }
 

@@ -124,6 +124,19 @@ TEST_F(DialPadFixture, ADigitReplacesTheSelectionAndLeavesTheCaretAfterIt) {
     EXPECT_EQ(input.value(), (VexoTextValue{.text = QStringLiteral("194"), .selection = {2, 2}}));
 }
 
+TEST_F(DialPadFixture, ADigitKeyReplacesWhatIsSelectedInTheField) {
+    make(true);
+    input.setText(QStringLiteral("84951"));
+    auto *field = qobject_cast<QLineEdit *>(pad->input()->editor());
+    ASSERT_NE(field, nullptr);
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+    field->setSelection(1, 2);  // "49", as a user selects it
+    ASSERT_EQ(input.selection(), (VexoTextSelection{1, 3}));
+    QTest::mouseClick(byKey(pad, "vexo-calling-digit-0"), Qt::LeftButton);
+    EXPECT_EQ(input.value(), (VexoTextValue{.text = QStringLiteral("8051"), .selection = {2, 2}}));
+}
+
 TEST_F(DialPadFixture, TheContentIsAtMost320WideAndCentred) {
     make(true);
     window.resize(600, 320);
