@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "vexo_calling_widget/dial_pad.h"
@@ -84,6 +85,15 @@ QSize DtmfSequenceView::sizeHint() const {
 void DtmfSequenceView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     offset_ = std::min(offset_, maxScrollOffset());
+}
+
+// Either wheel scrolls the one line: a mouse has only the vertical one.
+void DtmfSequenceView::wheelEvent(QWheelEvent *event) {
+    const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 8 : event->pixelDelta();
+    const int step = delta.x() != 0 ? delta.x() : delta.y();
+    offset_ = std::clamp(offset_ - step, 0, maxScrollOffset());
+    update();
+    event->accept();
 }
 
 void DtmfSequenceView::paintEvent(QPaintEvent *) {

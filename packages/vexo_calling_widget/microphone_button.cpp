@@ -90,7 +90,8 @@ MutedMicrophoneIcon::~MutedMicrophoneIcon() = default;
 void MutedMicrophoneIcon::setProps(Props props) {
     const bool started = attention_ != nullptr;
     props_ = props;
-    setFixedSize(props_.size, props_.size);
+    // The whole face: the grown and shaking glyph reaches past its own square, up to the face's edge.
+    setFixedSize(style_.faceSize, style_.faceSize);
     if (props_.attention && !started) {
         attention_ = std::make_unique<VexoAnimation>(async::Scheduler::current(), style_.attentionPeriod,
                                                      VexoCurve::elasticOut, [this] { update(); });

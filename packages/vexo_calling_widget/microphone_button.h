@@ -3,8 +3,8 @@
 // The calling toolbar's microphone control.
 //   - MicrophoneAmplitudeIcon: the microphone glyph filled from below in the level colour as far as
 //     the live input level reaches, redrawn on every change of the level.
-//   - MutedMicrophoneIcon: the crossed microphone; while `attention` holds it shakes, grows and
-//     fades in over a repeating five-second elastic run.
+//   - MutedMicrophoneIcon: the crossed microphone, as large as the face; while `attention` holds it
+//     shakes, grows and fades in over a repeating five-second elastic run.
 //   - MicrophoneButton: a 32 px face clipped to its square in a HoverZoomButton; the level icon while
 //     live, the crossed one while muted (moving only while the microphone can be toggled).
 //
@@ -82,7 +82,7 @@ public:
     };
     Pose pose() const;
 
-    QSize sizeHint() const override { return {props_.size, props_.size}; }
+    QSize sizeHint() const override { return {style_.faceSize, style_.faceSize}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QWheelEvent>
 #include <memory>
 
 #include "platform/async/fake_scheduler.h"
@@ -224,6 +225,13 @@ TEST_F(DtmfFixture, ALongSequenceScrollsToItsEndAfterTheFrame) {
     EXPECT_LT(sequenceView()->scrollOffset(), sequenceView()->maxScrollOffset());  // not before the frame
     scheduler.advance(0ms);
     EXPECT_EQ(sequenceView()->scrollOffset(), sequenceView()->maxScrollOffset());
+
+    // A mouse wheel turned up brings the first tones back.
+    const QPointF at = QRectF(sequenceView()->rect()).center();
+    QWheelEvent wheel(at, sequenceView()->mapToGlobal(at), {}, QPoint(0, 120 * 20), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(sequenceView(), &wheel);
+    EXPECT_EQ(sequenceView()->scrollOffset(), 0);
 }
 
 TEST_F(DtmfFixture, ADisabledButtonOpensNothingAndDisablingClosesAnOpenFlyout) {
