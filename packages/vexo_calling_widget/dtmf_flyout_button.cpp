@@ -185,7 +185,7 @@ protected:
         QPainter painter(this);
         const VexoColorScheme &scheme = VexoTheme::of(this).colorScheme();
         VexoIcon::paint(painter, QRectF(rect()), VexoIcon::dialPad, owner_->style_.iconSize,
-                        owner_->props_.enabled ? scheme.textSecondary : scheme.textDisabled);
+                        owner_->props_.enabled ? scheme.textSecondary : scheme.textMuted);
     }
 
 private:
