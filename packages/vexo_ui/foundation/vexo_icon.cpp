@@ -53,6 +53,15 @@ constexpr std::array kTable{
     VexoIconEntry{VexoIcon::warning, "warning", VEXO_ICON("warning_20_regular")},
     VexoIconEntry{VexoIcon::errorBadge, "error badge", VEXO_ICON("error_circle_20_regular")},
     VexoIconEntry{VexoIcon::checkMark, "check mark", VEXO_ICON("checkmark_20_regular")},
+    VexoIconEntry{VexoIcon::callEnd, "call end", VEXO_ICON("call_end_20_regular")},
+    VexoIconEntry{VexoIcon::dialPad, "dial pad", VEXO_ICON("dialpad_20_regular")},
+    VexoIconEntry{VexoIcon::backspace, "backspace", VEXO_ICON("backspace_20_regular")},
+    VexoIconEntry{VexoIcon::microphone, "microphone", VEXO_ICON("mic_20_regular")},
+    VexoIconEntry{VexoIcon::microphoneOff, "microphone off", VEXO_ICON("mic_off_20_regular")},
+    VexoIconEntry{VexoIcon::sos, "SOS", VEXO_ICON("alert_urgent_20_regular")},
+    VexoIconEntry{VexoIcon::transfer, "transfer", VEXO_ICON("call_transfer_20_regular")},
+    VexoIconEntry{VexoIcon::emptyCalls, "no calls", VEXO_ICON("phone_desktop_20_regular")},
+    VexoIconEntry{VexoIcon::holdTimer, "hold timer", VEXO_ICON("timer_20_regular")},
 };
 
 #undef VEXO_ICON

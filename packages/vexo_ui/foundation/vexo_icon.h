@@ -62,6 +62,15 @@ public:
     static constexpr char16_t warning = 0xE7BA;
     static constexpr char16_t errorBadge = 0xEA39;
     static constexpr char16_t checkMark = 0xE73E;
+    static constexpr char16_t callEnd = 0xE778;
+    static constexpr char16_t dialPad = 0xE75F;
+    static constexpr char16_t backspace = 0xE750;
+    static constexpr char16_t microphone = 0xE720;
+    static constexpr char16_t microphoneOff = 0xEC54;
+    static constexpr char16_t sos = 0xE814;
+    static constexpr char16_t transfer = 0xE8AB;
+    static constexpr char16_t emptyCalls = 0xE7F4;
+    static constexpr char16_t holdTimer = 0xE916;
 
     static std::span<const VexoIconEntry> table();
     static bool has(char16_t codePoint);

@@ -48,4 +48,13 @@ info_20_regular
 warning_20_regular
 error_circle_20_regular
 checkmark_20_regular
+call_end_20_regular
+dialpad_20_regular
+backspace_20_regular
+mic_20_regular
+mic_off_20_regular
+alert_urgent_20_regular
+call_transfer_20_regular
+phone_desktop_20_regular
+timer_20_regular
 LIST
