@@ -19,7 +19,8 @@ template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 // A failure is worth an issue when it is new: none before, another code, or another message.
-bool isNewFailure(const std::optional<CallingFailure> &previous, const std::optional<CallingFailure> &current) {
+bool isNewFailure(const std::optional<CallingFailure> &previous,
+                  const std::optional<CallingFailure> &current) {
     if (!current) return false;
     if (!previous) return true;
     if (previous->code() != current->code()) return true;
@@ -49,10 +50,14 @@ bool sameText(const std::optional<QString> &left, const std::optional<QString> &
 
 QString kindName(VexoPartyKind kind) {
     switch (kind) {
-    case VexoPartyKind::user: return QStringLiteral("user");
-    case VexoPartyKind::queue: return QStringLiteral("queue");
-    case VexoPartyKind::external: return QStringLiteral("external");
-    case VexoPartyKind::unknown: return QStringLiteral("unknown");
+        case VexoPartyKind::user:
+            return QStringLiteral("user");
+        case VexoPartyKind::queue:
+            return QStringLiteral("queue");
+        case VexoPartyKind::external:
+            return QStringLiteral("external");
+        case VexoPartyKind::unknown:
+            return QStringLiteral("unknown");
     }
     return QStringLiteral("unknown");
 }
@@ -156,45 +161,46 @@ void VexoCallingController::handleCallingEvent(const CallingEvent &event) {
         model_.onMicrophoneLevel(level->callId, level->level);
         return;
     }
-    std::visit(Overloaded{
-                   [this](const CallChangedEvent &changed) {
-                       timing_.update(client_.snapshot(), changed.occurredAt);
-                   },
-                   [](const CallOperationCompletedEvent &) {},
-                   [this](const CallingFailureEvent &failure) {
-                       emitIssue({.occurredAt = failure.occurredAt,
-                                  .source = VexoCallingIssueSource::calling,
-                                  .failure = failure.failure,
-                                  .callId = failure.callId});
-                   },
-                   [](const CallMicrophoneLevelChangedEvent &) {},
-                   [this](const RegistrationChangedEvent &changed) {
-                       if (!isNewFailure(changed.previous.failure, changed.current.failure)) return;
-                       emitIssue({.occurredAt = changed.occurredAt,
-                                  .source = VexoCallingIssueSource::registration,
-                                  .failure = *changed.current.failure});
-                   },
-                   [this](const SignalingConnectionChangedEvent &changed) {
-                       if (!isNewFailure(changed.previous.failure, changed.current.failure)) return;
-                       emitIssue({.occurredAt = changed.occurredAt,
-                                  .source = VexoCallingIssueSource::signaling,
-                                  .failure = *changed.current.failure});
-                   },
-                   [this](const CallingControlRestrictionChangedEvent &changed) {
-                       if (changed.previous || !changed.current) return;
-                       QStringList callIds;
-                       for (const CallId &callId : changed.current->affectedCallIds) callIds.append(callId.value());
-                       TextMap details{{QStringLiteral("reason"), QStringLiteral("signalingLostDuringCall")},
-                                       {QStringLiteral("affectedCallIds"), callIds.join(u',')}};
-                       if (changed.current->failure)
-                           details.insert(QStringLiteral("signalingFailureCode"), changed.current->failure->code());
-                       emitIssue({.occurredAt = changed.occurredAt,
-                                  .source = VexoCallingIssueSource::integration,
-                                  .failure = CallingFailure(controlsRestrictedCode, CallingFailureKind::invalidState,
-                                                            controlsRestrictedMessage, true, std::move(details))});
-                   },
-               },
-               event);
+    std::visit(
+        Overloaded{
+            [this](const CallChangedEvent &changed) {
+                timing_.update(client_.snapshot(), changed.occurredAt);
+            },
+            [](const CallOperationCompletedEvent &) {},
+            [this](const CallingFailureEvent &failure) {
+                emitIssue({.occurredAt = failure.occurredAt,
+                           .source = VexoCallingIssueSource::calling,
+                           .failure = failure.failure,
+                           .callId = failure.callId});
+            },
+            [](const CallMicrophoneLevelChangedEvent &) {},
+            [this](const RegistrationChangedEvent &changed) {
+                if (!isNewFailure(changed.previous.failure, changed.current.failure)) return;
+                emitIssue({.occurredAt = changed.occurredAt,
+                           .source = VexoCallingIssueSource::registration,
+                           .failure = *changed.current.failure});
+            },
+            [this](const SignalingConnectionChangedEvent &changed) {
+                if (!isNewFailure(changed.previous.failure, changed.current.failure)) return;
+                emitIssue({.occurredAt = changed.occurredAt,
+                           .source = VexoCallingIssueSource::signaling,
+                           .failure = *changed.current.failure});
+            },
+            [this](const CallingControlRestrictionChangedEvent &changed) {
+                if (changed.previous || !changed.current) return;
+                QStringList callIds;
+                for (const CallId &callId : changed.current->affectedCallIds) callIds.append(callId.value());
+                TextMap details{{QStringLiteral("reason"), QStringLiteral("signalingLostDuringCall")},
+                                {QStringLiteral("affectedCallIds"), callIds.join(u',')}};
+                if (changed.current->failure)
+                    details.insert(QStringLiteral("signalingFailureCode"), changed.current->failure->code());
+                emitIssue({.occurredAt = changed.occurredAt,
+                           .source = VexoCallingIssueSource::integration,
+                           .failure = CallingFailure(controlsRestrictedCode, CallingFailureKind::invalidState,
+                                                     controlsRestrictedMessage, true, std::move(details))});
+            },
+        },
+        event);
     if (disposed_) return;
     refresh();
     retryPendingMessages();
@@ -294,7 +300,9 @@ async::Future<void> VexoCallingController::answerAutomatically(CallId callId) {
                        .failure = exception.failure(),
                        .callId = callId});
     } catch (...) {
-        if (alive) emitIntegrationIssue(autoAnswerFailedCode, autoAnswerFailedMessage, std::current_exception(), callId);
+        if (alive)
+            emitIntegrationIssue(autoAnswerFailedCode, autoAnswerFailedMessage, std::current_exception(),
+                                 callId);
     }
 }
 
@@ -325,7 +333,9 @@ async::Future<void> VexoCallingController::enrich(CallId callId, QString key) {
         co_await enriching;
     } catch (...) {
         // Every failure of the directory became an issue where it happened; what is left is ours.
-        if (alive) emitIntegrationIssue(directoryFailedCode, partyDirectoryFailedMessage, std::current_exception(), callId);
+        if (alive)
+            emitIntegrationIssue(directoryFailedCode, partyDirectoryFailedMessage, std::current_exception(),
+                                 callId);
     }
     if (!alive) co_return;
     enrichmentsInFlight_.erase(callId);
@@ -346,8 +356,8 @@ async::Future<void> VexoCallingController::runEnrichment(CallId callId) {
 
     std::optional<VexoPartyReference> queue;
     if (const auto queueId = presentText(started.queueId())) {
-        auto resolvingQueue =
-            resolveParty(callId, VexoPartyReference{.kind = VexoPartyKind::queue, .id = queueId, .queueId = queueId});
+        auto resolvingQueue = resolveParty(
+            callId, VexoPartyReference{.kind = VexoPartyKind::queue, .id = queueId, .queueId = queueId});
         const auto [queueParty, queueAnswered] = co_await resolvingQueue;
         if (!alive || !stillEnriching(callId)) co_return;
         if (queueAnswered) queue = queueParty;
@@ -364,8 +374,9 @@ async::Future<void> VexoCallingController::runEnrichment(CallId callId) {
                                    sameText(started.inboundId(), current.inboundId()) &&
                                    sameText(started.campaignId(), current.campaignId());
 
-    VexoCallDisplayInfo result = partyUnchanged ? VexoCallDisplayInfo::fromParty(party, VexoCallDisplaySource::directory)
-                                                : VexoCallDisplayInfo{.source = VexoCallDisplaySource::manual};
+    VexoCallDisplayInfo result = partyUnchanged
+                                     ? VexoCallDisplayInfo::fromParty(party, VexoCallDisplaySource::directory)
+                                     : VexoCallDisplayInfo{.source = VexoCallDisplaySource::manual};
     if (queueUnchanged && queue) {
         result = VexoCallDisplayInfo::merge(result, {.queueId = started.queueId(),
                                                      .queueName = queue->displayName,
@@ -379,7 +390,8 @@ async::Future<void> VexoCallingController::runEnrichment(CallId callId) {
     }
     if (result.isEmpty()) co_return;
 
-    VexoCallContext::Changes changes{.displayInfo = VexoCallDisplayInfo::merge(current.displayInfo(), result)};
+    VexoCallContext::Changes changes{.displayInfo =
+                                         VexoCallDisplayInfo::merge(current.displayInfo(), result)};
     if (partyUnchanged) {
         if (current.connectedParty()) {
             changes.connectedParty = party;
@@ -399,59 +411,66 @@ async::Future<void> VexoCallingController::runEnrichment(CallId callId) {
     refresh();
 }
 
-async::Future<std::pair<VexoPartyReference, bool>> VexoCallingController::resolveParty(CallId callId,
-                                                                                       VexoPartyReference party) {
+async::Future<std::pair<VexoPartyReference, bool>> VexoCallingController::resolveParty(
+    CallId callId, VexoPartyReference party) {
     const auto alive = alive_.token();
     try {
         switch (party.kind) {
-        case VexoPartyKind::user: {
-            auto resolving = directory_.resolveUser(
-                {.id = presentText(party.id), .phone = presentText(party.phone), .sipId = presentText(party.sipId)});
-            const auto user = co_await resolving;
-            if (!user) co_return std::pair(party, false);
-            VexoPartyReference resolved = party;
-            resolved.kind = VexoPartyKind::user;
-            resolved.id = answerOr(user->userId, party.id);
-            resolved.displayName = answerOr(user->displayName, party.displayName);
-            resolved.phone = answerOr(user->phone, party.phone);
-            resolved.sipId = answerOr(user->sipId, party.sipId);
-            resolved.agentId = answerOr(user->agentId, party.agentId);
-            co_return std::pair(resolved, true);
-        }
-        case VexoPartyKind::queue: {
-            auto resolving = directory_.resolveQueue({.id = presentText(party.id), .phone = presentText(party.phone)});
-            const auto queue = co_await resolving;
-            if (!queue) co_return std::pair(party, false);
-            VexoPartyReference resolved = party;
-            resolved.kind = VexoPartyKind::queue;
-            resolved.id = answerOr(queue->queueId, party.id);
-            resolved.displayName = answerOr(queue->name, party.displayName);
-            resolved.phone = answerOr(queue->phone, party.phone);
-            resolved.queueId = presentText(party.queueId) ? party.queueId : presentText(queue->queueId);
-            co_return std::pair(resolved, true);
-        }
-        case VexoPartyKind::external: {
-            const auto customerId = presentText(party.customerId);
-            if (!customerId) co_return std::pair(party, false);
-            // Asked all the same, so that a directory that learns customers is heard; nothing it
-            // says changes the party yet.
-            auto resolving = directory_.resolveCustomer({.customerId = customerId, .phone = presentText(party.phone)});
-            const auto customer = co_await resolving;
-            co_return std::pair(party, customer.has_value());
-        }
-        case VexoPartyKind::unknown: break;
+            case VexoPartyKind::user: {
+                auto resolving = directory_.resolveUser({.id = presentText(party.id),
+                                                         .phone = presentText(party.phone),
+                                                         .sipId = presentText(party.sipId)});
+                const auto user = co_await resolving;
+                if (!user) co_return std::pair(party, false);
+                VexoPartyReference resolved = party;
+                resolved.kind = VexoPartyKind::user;
+                resolved.id = answerOr(user->userId, party.id);
+                resolved.displayName = answerOr(user->displayName, party.displayName);
+                resolved.phone = answerOr(user->phone, party.phone);
+                resolved.sipId = answerOr(user->sipId, party.sipId);
+                resolved.agentId = answerOr(user->agentId, party.agentId);
+                co_return std::pair(resolved, true);
+            }
+            case VexoPartyKind::queue: {
+                auto resolving =
+                    directory_.resolveQueue({.id = presentText(party.id), .phone = presentText(party.phone)});
+                const auto queue = co_await resolving;
+                if (!queue) co_return std::pair(party, false);
+                VexoPartyReference resolved = party;
+                resolved.kind = VexoPartyKind::queue;
+                resolved.id = answerOr(queue->queueId, party.id);
+                resolved.displayName = answerOr(queue->name, party.displayName);
+                resolved.phone = answerOr(queue->phone, party.phone);
+                resolved.queueId = presentText(party.queueId) ? party.queueId : presentText(queue->queueId);
+                co_return std::pair(resolved, true);
+            }
+            case VexoPartyKind::external: {
+                const auto customerId = presentText(party.customerId);
+                if (!customerId) co_return std::pair(party, false);
+                // Asked all the same, so that a directory that learns customers is heard; nothing it
+                // says changes the party yet.
+                auto resolving =
+                    directory_.resolveCustomer({.customerId = customerId, .phone = presentText(party.phone)});
+                const auto customer = co_await resolving;
+                co_return std::pair(party, customer.has_value());
+            }
+            case VexoPartyKind::unknown:
+                break;
         }
     } catch (...) {
-        if (alive) emitIntegrationIssue(directoryFailedCode, partyDirectoryFailedMessage, std::current_exception(), callId);
+        if (alive)
+            emitIntegrationIssue(directoryFailedCode, partyDirectoryFailedMessage, std::current_exception(),
+                                 callId);
     }
     co_return std::pair(party, false);
 }
 
-async::Future<std::optional<VexoResolvedCampaign>> VexoCallingController::resolveCampaign(VexoCallContext context) {
+async::Future<std::optional<VexoResolvedCampaign>> VexoCallingController::resolveCampaign(
+    VexoCallContext context) {
     const auto alive = alive_.token();
     try {
         const std::array<std::optional<QString>, 3> ids{context.outboundId(), context.inboundId(),
-                                                         context.campaignId()};
+                                                        context.campaignId()};
         for (const auto &id : ids) {
             const auto present = presentText(id);
             if (!present) continue;
@@ -461,7 +480,9 @@ async::Future<std::optional<VexoResolvedCampaign>> VexoCallingController::resolv
             if (campaign) co_return campaign;
         }
     } catch (...) {
-        if (alive) emitIntegrationIssue(directoryFailedCode, campaignDirectoryFailedMessage, std::current_exception(), {});
+        if (alive)
+            emitIntegrationIssue(directoryFailedCode, campaignDirectoryFailedMessage,
+                                 std::current_exception(), {});
     }
     co_return std::nullopt;
 }
@@ -534,7 +555,8 @@ async::Future<void> VexoCallingController::runHoldToggle(CallId callId) {
     if (!call || !call->isLive()) co_return;
     selectCall(callId);
     if (call->remotelyHeld()) {
-        const CallingFailure failure(remoteHoldCode, CallingFailureKind::invalidState, remoteHoldMessage, true);
+        const CallingFailure failure(remoteHoldCode, CallingFailureKind::invalidState, remoteHoldMessage,
+                                     true);
         emitIssue({.occurredAt = scheduler_.now(),
                    .source = VexoCallingIssueSource::integration,
                    .failure = failure,
@@ -594,7 +616,8 @@ async::Future<void> VexoCallingController::transferHeldAndActiveCalls() {
 
 async::Future<void> VexoCallingController::transfer(CallId primaryCallId, CallId consultationCallId) {
     const auto alive = alive_.token();
-    if (primaryCallId == consultationCallId) throw StateError(QStringLiteral("TransferCall requires two different calls."));
+    if (primaryCallId == consultationCallId)
+        throw StateError(QStringLiteral("TransferCall requires two different calls."));
     const auto requireLive = [this](const CallId &callId, const QString &label) {
         const auto call = client_.snapshot().callById(callId);
         if (!call || !call->isLive())
@@ -603,9 +626,11 @@ async::Future<void> VexoCallingController::transfer(CallId primaryCallId, CallId
         return *call;
     };
     const CallSnapshot primary = requireLive(primaryCallId, QStringLiteral("TransferCall primary call"));
-    const CallSnapshot consultation = requireLive(consultationCallId, QStringLiteral("TransferCall consultation call"));
+    const CallSnapshot consultation =
+        requireLive(consultationCallId, QStringLiteral("TransferCall consultation call"));
     if (primary.state() != CallState::held || consultation.state() != CallState::active)
-        throw StateError(QStringLiteral("TransferCall requires one held primary call and one active consultation call."));
+        throw StateError(
+            QStringLiteral("TransferCall requires one held primary call and one active consultation call."));
 
     const auto contextOf = [this](const CallId &callId) -> std::optional<VexoCallContext> {
         const auto found = contexts_.find(callId);
@@ -646,7 +671,8 @@ async::Future<void> VexoCallingController::setIncomingCallsBlocked(bool blocked)
     // call away as busy.
     return client_.setIncomingCallAdmissionPolicy(
         blocked ? IncomingCallAdmissionPolicy(false, IncomingCallRejectionReason::busy, 1, true)
-                : IncomingCallAdmissionPolicy(true, IncomingCallRejectionReason::temporarilyUnavailable, 1, true));
+                : IncomingCallAdmissionPolicy(true, IncomingCallRejectionReason::temporarilyUnavailable, 1,
+                                              true));
 }
 
 void VexoCallingController::selectCall(const CallId &callId) {

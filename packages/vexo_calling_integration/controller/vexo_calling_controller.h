@@ -50,7 +50,8 @@ public:
     static inline const QString controlsRestrictedMessage = QStringLiteral(
         "SIP signaling was lost during an active call. Only call termination is available until the "
         "calling client is restarted.");
-    static inline const QString directoryFailedCode = QStringLiteral("integration.directory_resolution_failed");
+    static inline const QString directoryFailedCode =
+        QStringLiteral("integration.directory_resolution_failed");
     static inline const QString partyDirectoryFailedMessage =
         QStringLiteral("Directory data could not be resolved for a call party.");
     static inline const QString campaignDirectoryFailedMessage =

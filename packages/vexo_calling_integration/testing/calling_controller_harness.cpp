@@ -30,9 +30,11 @@ SignalingHeaders CallHeaders::toSignalingHeaders() const {
     add("x-customer-id", customerId);
     add("remote-party-id", remotePartyId);
     if (answerAfter)
-        entries.emplace_back(QStringLiteral("call-info"),
-                             QStringList{QStringLiteral("<sip:x>;answer-after=") + QString::number(*answerAfter)});
-    if (outboundCrm) entries.emplace_back(QStringLiteral("x-direction-outboundcrm"), QStringList{QStringLiteral("1")});
+        entries.emplace_back(
+            QStringLiteral("call-info"),
+            QStringList{QStringLiteral("<sip:x>;answer-after=") + QString::number(*answerAfter)});
+    if (outboundCrm)
+        entries.emplace_back(QStringLiteral("x-direction-outboundcrm"), QStringList{QStringLiteral("1")});
     return SignalingHeaders(entries);
 }
 
@@ -73,7 +75,8 @@ VexoCallingController &CallingControllerHarness::makeController() {
     controller_ = std::make_unique<VexoCallingController>(*client, directory);
     controller_->viewStates().listen(listening_,
                                      [this](const VexoCallingViewState &state) { states.push_back(state); });
-    controller_->issues().listen(listening_, [this](const VexoCallingIssue &issue) { issues.push_back(issue); });
+    controller_->issues().listen(listening_,
+                                 [this](const VexoCallingIssue &issue) { issues.push_back(issue); });
     controller_->integrationEvents().listen(
         listening_, [this](const VexoCallingIntegrationEvent &event) { events.push_back(event); });
     return *controller_;
@@ -95,21 +98,22 @@ void CallingControllerHarness::push(CallSignalingEvent event) {
     flush();
 }
 
-CallId CallingControllerHarness::incomingCall(const QString &id, const CallHeaders &headers, const QString &caller) {
+CallId CallingControllerHarness::incomingCall(const QString &id, const CallHeaders &headers,
+                                              const QString &caller) {
     const CallId callId(id);
     auto event = next(callId, CallSignalingState::incoming);
     event.remoteDescription = offerWith(QStringLiteral("sendrecv"));
     event.remoteTarget = CallTarget(caller);
-    event.signalingMetadata =
-        CallSignalingMetadata(SignalingDialogId(QStringLiteral("dialog-") + id), headers.toSignalingHeaders());
+    event.signalingMetadata = CallSignalingMetadata(SignalingDialogId(QStringLiteral("dialog-") + id),
+                                                    headers.toSignalingHeaders());
     push(std::move(event));
     return callId;
 }
 
 void CallingControllerHarness::changeHeaders(const CallId &callId, const CallHeaders &headers) {
     auto event = next(callId, CallSignalingState::incoming);
-    event.signalingMetadata = CallSignalingMetadata(SignalingDialogId(QStringLiteral("dialog-") + callId.value()),
-                                                    headers.toSignalingHeaders());
+    event.signalingMetadata = CallSignalingMetadata(
+        SignalingDialogId(QStringLiteral("dialog-") + callId.value()), headers.toSignalingHeaders());
     push(std::move(event));
 }
 

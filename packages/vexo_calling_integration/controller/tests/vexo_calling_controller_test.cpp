@@ -111,10 +111,11 @@ TEST_F(VexoCallingControllerTest, AFailedAutomaticAnswerIsAnIssueOfTheCall) {
     h.scheduler.advance(1s);
     h.scheduler.advance(10s);
     EXPECT_THAT(h.commands(QStringLiteral("answerIncomingCall")), SizeIs(1));
-    const auto integration = std::count_if(h.issues.begin(), h.issues.end(), [&](const VexoCallingIssue &issue) {
-        return issue.source == VexoCallingIssueSource::integration && issue.callId == callId &&
-               issue.failure.code() == QStringLiteral("call.answer_failed");
-    });
+    const auto integration =
+        std::count_if(h.issues.begin(), h.issues.end(), [&](const VexoCallingIssue &issue) {
+            return issue.source == VexoCallingIssueSource::integration && issue.callId == callId &&
+                   issue.failure.code() == QStringLiteral("call.answer_failed");
+        });
     EXPECT_EQ(integration, 1);
 }
 
@@ -127,7 +128,10 @@ TEST(VexoCallEnrichmentKey, ListsWhatTheDirectoryIsAskedAbout) {
     };
     for (const Case &c : std::initializer_list<Case>{
              {"nothing known", {.kind = VexoPartyKind::external}, std::nullopt, std::nullopt},
-             {"blanks only", {.kind = VexoPartyKind::user, .id = " ", .phone = ""}, QStringLiteral(" "), std::nullopt},
+             {"blanks only",
+              {.kind = VexoPartyKind::user, .id = " ", .phone = ""},
+              QStringLiteral(" "),
+              std::nullopt},
              {"id hides phone and sip id",
               {.kind = VexoPartyKind::user, .id = " U1 ", .phone = "2001", .sipId = "sip:a@b"},
               std::nullopt,
@@ -173,11 +177,13 @@ TEST_F(VexoCallingControllerTest, ADirectoryThatFailsIsAnIssueForTheCallAndTheCa
     ASSERT_FALSE(h.issues.empty());
     const VexoCallingIssue &issue = h.issues.front();
     EXPECT_EQ(issue.failure.code(), QStringLiteral("integration.directory_resolution_failed"));
-    EXPECT_EQ(issue.failure.message(), QStringLiteral("Directory data could not be resolved for a call party."));
+    EXPECT_EQ(issue.failure.message(),
+              QStringLiteral("Directory data could not be resolved for a call party."));
     EXPECT_EQ(issue.failure.kind(), CallingFailureKind::internal);
     EXPECT_TRUE(issue.failure.recoverable());
     EXPECT_EQ(issue.callId, callId);
-    EXPECT_TRUE(issue.failure.details().value(QStringLiteral("error")).contains(QStringLiteral("directory down")));
+    EXPECT_TRUE(
+        issue.failure.details().value(QStringLiteral("error")).contains(QStringLiteral("directory down")));
     ASSERT_NE(h.card(callId), nullptr);
     EXPECT_EQ(h.card(callId)->displayInfo.phone, QStringLiteral("2002"));
 }
@@ -237,8 +243,8 @@ TEST_F(VexoCallingControllerTest, StartOutgoingCallShowsTheIntentsDataBeforeAnyD
 
 TEST_F(VexoCallingControllerTest, ASupervisorSpyPlanStartsAListenInCall) {
     auto &controller = h.makeController();
-    auto starting = controller.startSupervisorSpy(
-        VexoSupervisorSpyPlanner::plan({.displayName = QStringLiteral("Anna"), .userId = QStringLiteral("42")}));
+    auto starting = controller.startSupervisorSpy(VexoSupervisorSpyPlanner::plan(
+        {.displayName = QStringLiteral("Anna"), .userId = QStringLiteral("42")}));
     h.scheduler.runUntilIdle();
     ASSERT_TRUE(starting.hasValue()) << CallingControllerHarness::outcome(starting);
     const auto *card = h.card(starting.value());
@@ -287,8 +293,9 @@ TEST_F(VexoCallingControllerTest, BlockingIncomingCallsTurnsThemAwayAsBusyBeside
               IncomingCallAdmissionPolicy(false, IncomingCallRejectionReason::busy, 1, true));
     auto admitting = controller.setIncomingCallsBlocked(false);
     h.scheduler.runUntilIdle();
-    EXPECT_EQ(h.lastAdmissionPolicy(),
-              IncomingCallAdmissionPolicy(true, IncomingCallRejectionReason::temporarilyUnavailable, 1, true));
+    EXPECT_EQ(
+        h.lastAdmissionPolicy(),
+        IncomingCallAdmissionPolicy(true, IncomingCallRejectionReason::temporarilyUnavailable, 1, true));
 }
 
 TEST_F(VexoCallingControllerTest, AfterDisposeEventsTimersAndFinishedEnrichmentsChangeNothing) {
