@@ -53,12 +53,14 @@ protected:
     VexoNotificationCenter centre_{h.scheduler};
     std::unique_ptr<VexoLocalNotificationGateway> gateway_ =
         createDesktopLocalNotificationGateway(toasts_, VexoAppWindowChannel(engine_.messenger()));
-    VexoLocalNotificationCoordinator coordinator_{centre_, *gateway_, VexoAppWindowChannel(engine_.messenger())};
+    VexoLocalNotificationCoordinator coordinator_{centre_, *gateway_,
+                                                  VexoAppWindowChannel(engine_.messenger())};
     std::vector<std::exception_ptr> errors_;
     std::optional<VexoCallingLocalNotificationBridge> bridge_;
 };
 
-TEST_F(CallingControllerLocalNotificationsTest, ARingingQueueCallIsAnnouncedWithItsQueueAndWithdrawnWhenAnswered) {
+TEST_F(CallingControllerLocalNotificationsTest,
+       ARingingQueueCallIsAnnouncedWithItsQueueAndWithdrawnWhenAnswered) {
     h.directory.queues = {{.queueId = "q1", .name = "Поддержка"}};
     const CallId callId = h.incomingCall(QStringLiteral("c1"), {.queueId = QStringLiteral("q1")});
     const QStringList seen = desktop();

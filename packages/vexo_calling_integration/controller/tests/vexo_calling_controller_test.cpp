@@ -210,6 +210,39 @@ TEST_F(VexoCallingControllerTest, HoldToggleHoldsAnActiveCallAndIgnoresASecondTo
     EXPECT_EQ(h.state(callId), CallState::active);
 }
 
+TEST_F(VexoCallingControllerTest, ResumingAHeldCallBesideAnActiveOneSwapsThem) {
+    auto &controller = h.makeController();
+    const CallId held = h.heldCall(QStringLiteral("2001"));
+    const CallId active = h.activeOutgoingCall(QStringLiteral("2002"));
+    ASSERT_EQ(h.state(held), CallState::held);
+    const auto before = holds().size();
+    auto toggling = controller.toggleHold(held);
+    h.flush();
+    h.confirmPendingHolds();
+    h.confirmPendingHolds();
+    EXPECT_TRUE(toggling.hasValue()) << CallingControllerHarness::outcome(toggling);
+    EXPECT_THAT(holds().mid(before), ElementsAre(active.value() + " held", held.value() + " resumed"));
+    EXPECT_EQ(h.state(held), CallState::active);
+    EXPECT_EQ(h.state(active), CallState::held);
+    EXPECT_EQ(controller.viewState().selectedCallId, held);
+}
+
+TEST_F(VexoCallingControllerTest, NoCallIsResumedWhileAnotherOneIsResuming) {
+    auto &controller = h.makeController();
+    const CallId first = h.heldCall(QStringLiteral("2001"));
+    const CallId second = h.heldCall(QStringLiteral("2002"));
+    ASSERT_EQ(h.state(first), CallState::held);
+    auto resuming = h.client->setCallHeld(second, false);
+    h.flush();
+    ASSERT_EQ(h.state(second), CallState::resuming);
+    const auto before = holds().size();
+    auto toggling = controller.toggleHold(first);
+    h.flush();
+    EXPECT_TRUE(toggling.hasValue()) << CallingControllerHarness::outcome(toggling);
+    EXPECT_EQ(holds().size(), before);
+    h.confirmHold(second, false);
+}
+
 TEST_F(VexoCallingControllerTest, AToggleOnACallTheFarEndHoldsFailsRaisesTheIssueAndSelectsTheCall) {
     auto &controller = h.makeController();
     const CallId first = h.activeOutgoingCall(QStringLiteral("2001"));
