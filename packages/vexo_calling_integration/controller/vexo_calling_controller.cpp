@@ -239,15 +239,26 @@ void VexoCallingController::emitIntegrationEvent(VexoCallingIntegrationEvent eve
 void VexoCallingController::synchronizeContexts(const CallingSnapshot &snapshot) {
     std::unordered_set<CallId> present;
     for (const CallSnapshot &call : snapshot.calls()) {
-        present.insert(call.callId());
-        const auto found = contexts_.find(call.callId());
-        VexoCallContext context = found == contexts_.end() ? VexoCallContext::fromSnapshot(call)
-                                                           : withHeadersOf(found->second, call);
-        if (!displayInfo_.contains(call.callId()) && !context.displayInfo().isEmpty())
-            displayInfo_.emplace(call.callId(), context.displayInfo());
-        contexts_.insert_or_assign(call.callId(), context);
+        const CallId &callId = call.callId();
+        present.insert(callId);
+        auto found = contexts_.find(callId);
+        const auto applied = appliedMetadata_.find(callId);
+        // Refreshing a context from the same headers again changes nothing, and most refreshes
+        // come with the headers of every call unchanged.
+        const bool headersChanged =
+            applied == appliedMetadata_.end() || applied->second != call.signalingMetadata();
+        if (found == contexts_.end()) {
+            found = contexts_.emplace(callId, VexoCallContext::fromSnapshot(call)).first;
+        } else if (headersChanged) {
+            found->second = withHeadersOf(found->second, call);
+        }
+        if (headersChanged) appliedMetadata_.insert_or_assign(callId, call.signalingMetadata());
+        const VexoCallContext &context = found->second;
+        if (!context.displayInfo().isEmpty() && !displayInfo_.contains(callId))
+            displayInfo_.emplace(callId, context.displayInfo());
         synchronizeAnswerAfter(call, context);
-        startEnrichmentIfDue(call.callId());
+        // The context only changes here or where it is stored, which checks on its own.
+        if (headersChanged) startEnrichmentIfDue(callId);
     }
     for (auto it = contexts_.begin(); it != contexts_.end();) {
         if (present.contains(it->first)) {
@@ -256,6 +267,7 @@ void VexoCallingController::synchronizeContexts(const CallingSnapshot &snapshot)
         }
         const CallId gone = it->first;
         it = contexts_.erase(it);
+        appliedMetadata_.erase(gone);
         displayInfo_.erase(gone);
         answerAfterTimers_.erase(gone);
         answerAfterArmed_.erase(gone);
@@ -495,6 +507,8 @@ async::Future<CallId> VexoCallingController::startOutgoingCall(VexoOutgoingCallI
     const CallId callId = co_await starting;
     if (!alive || disposed_) co_return callId;
     contexts_.insert_or_assign(callId, VexoCallContext::fromIntent(callId, intent));
+    // The call's headers are applied to the new context at the next refresh.
+    appliedMetadata_.erase(callId);
     if (!intent.displayInfo().isEmpty()) displayInfo_.insert_or_assign(callId, intent.displayInfo());
     selectCall(callId);
     // A message about this call may have come before the call was known.

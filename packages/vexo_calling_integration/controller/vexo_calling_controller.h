@@ -162,6 +162,8 @@ private:
 
     VexoCallingViewStateModel model_;
     VexoCallContextMap contexts_;
+    // The signalling metadata each context was last refreshed from.
+    std::unordered_map<CallId, std::optional<CallSignalingMetadata>> appliedMetadata_;
     VexoCallDisplayInfoMap displayInfo_;
     std::unordered_map<CallId, async::Timer> answerAfterTimers_;
     std::unordered_set<CallId> answerAfterArmed_;
