@@ -400,7 +400,13 @@ void VexoCallHistoryV2Details::renderTexts() {
 void VexoCallHistoryV2Details::renderStages() {
     QLayout *row = stages_->layout();
     while (QLayoutItem *item = row->takeAt(0)) {
-        delete item->widget();
+        // The press of a stage button rebuilds the strip from inside that button's click: the old
+        // buttons go once the click has returned.
+        if (QWidget *button = item->widget()) {
+            button->hide();
+            button->setObjectName(QString());
+            button->deleteLater();
+        }
         delete item;
     }
     int position = 0;
