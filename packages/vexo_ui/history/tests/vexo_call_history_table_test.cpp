@@ -187,18 +187,21 @@ TEST_F(TableFixture, CellsShowTheRowsTextsAndTooltips) {
     EXPECT_EQ(cellShowing(scoped, QStringLiteral("Анна Смирнова"))->toolTip(),
               QStringLiteral("Анна Смирнова\n101"));
     EXPECT_TRUE(cellShowing(scoped, QStringLiteral("02.06.2025"))->props().monospace);
+    // The time fits its narrow column on one line, giving up part of its margin if it must.
+    auto *time = cellShowing(scoped, vexoSampleOperatorRows().front()->timeLabel());
+    ASSERT_NE(time, nullptr);
+    EXPECT_GE(time->width(), time->naturalWidth());
+    EXPECT_GE(time->x(), 0);
 }
 
 TEST_F(TableFixture, TheHeaderReadsAsTheCallLogsColumns) {
-    std::vector<QString> titles;
     auto *table = new VexoCallHistoryTable({.rows = vexoSampleOperatorRows()});
     Stage stage(table);
     for (const char *title : {"Дата", "Время", "Тип", "Абонент А", "Абонент Б", "Ожидание", "Длительность",
                               "Статус", "ГН / кампания"}) {
         EXPECT_NE(cellShowing(table->table(), QString::fromUtf8(title)), nullptr) << title;
     }
-    // The header's "А" is Cyrillic, as every other letter of the title.
-    EXPECT_EQ(QStringLiteral("Абонент А").back(), QChar(0x0410));
+    // The titles are found by their Cyrillic text: a Latin "A" in the party column would not match.
     EXPECT_EQ(cellShowing(table->table(), QStringLiteral("Абонент А"))->toolTip(),
               QStringLiteral("Абонент А — инициатор"));
 }
