@@ -44,7 +44,6 @@ struct VexoChoiceOption {
     ClientFilterOption source;
     VexoChoiceGroup *group = nullptr;
     QString pathLabel;
-    QString searchKey;
 
     const QString &value() const { return source.value(); }
     const QString &label() const { return source.label(); }
@@ -132,6 +131,7 @@ private:
     std::vector<VexoChoiceGroup *> groups_;
     std::vector<VexoChoiceOption *> options_;
     std::vector<VexoChoiceOption *> visible_;
+    std::vector<QString> searchKeys_;  // by the index in options_; made on the first search
     VexoChoiceGroup *ungrouped_ = nullptr;
     VexoChoiceGroup *current_ = nullptr;
     VexoChoiceSelection selected_;
