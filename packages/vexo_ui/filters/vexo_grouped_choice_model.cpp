@@ -96,7 +96,7 @@ VexoGroupedChoiceModel::VexoGroupedChoiceModel(const QList<ClientFilterOption> &
                                 ? previousPathLabel
                                 : pathLabelOf(source);
         auto option = std::make_unique<VexoChoiceOption>(
-            VexoChoiceOption{.source = source, .group = parent, .pathLabel = pathLabel});
+            VexoChoiceOption{.source = source, .group = parent, .pathLabel = pathLabel, .searchKey = {}});
         optionsByValue_.insert(source.value(), option.get());
         parent->options.push_back(option.get());
         ownedOptions_.push_back(std::move(option));
@@ -160,17 +160,13 @@ void VexoGroupedChoiceModel::search(const QString &text) {
     if (query_.isEmpty()) {
         visible_ = options_;
     } else {
-        // Made on the first search rather than with the model: most pickers open and close
-        // without one, and lower-casing every option is most of what building would cost.
-        if (searchKeys_.size() != options_.size()) {
-            searchKeys_.clear();
-            searchKeys_.reserve(options_.size());
-            for (const VexoChoiceOption *option : options_)
-                searchKeys_.push_back(searchKeyOf(option->source));
+        if (!searchKeysMade_) {
+            for (VexoChoiceOption *option : options_) option->searchKey = searchKeyOf(option->source);
+            searchKeysMade_ = true;
         }
         visible_.clear();
-        for (std::size_t i = 0; i < options_.size(); ++i)
-            if (searchKeys_[i].contains(query_)) visible_.push_back(options_[i]);
+        for (VexoChoiceOption *option : options_)
+            if (option->searchKey.contains(query_)) visible_.push_back(option);
     }
     tell();
 }
