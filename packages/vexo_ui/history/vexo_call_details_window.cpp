@@ -110,6 +110,8 @@ VexoCallDetailsView::VexoCallDetailsView(Props props, QWidget *parent)
     bar_->setObjectName("vexo-call-details-scrollbar");
     bar_->hide();
     QScrollBar *inner = lines_->verticalScrollBar();
+    // Hidden for good, the list's own bar box is never laid out again: it keeps a size it can hold.
+    if (QWidget *box = inner->parentWidget(); box != nullptr && box != lines_) box->resize(box->sizeHint());
     // The list sets its page step after its range, and a page is the viewport's height.
     connect(inner, &QScrollBar::rangeChanged, bar_, [this, inner](int minimum, int maximum) {
         bar_->setRange(minimum, maximum);
