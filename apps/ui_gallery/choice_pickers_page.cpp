@@ -10,7 +10,9 @@
 #include "apps/ui_gallery/gallery_page.h"
 #include "vexo_ui/controls/vexo_menu_flyout.h"
 #include "vexo_ui/filters/vexo_grouped_choice_picker.h"
+#include "vexo_ui/filters/vexo_multiple_choice_button.h"
 #include "vexo_ui/filters/vexo_multiple_choice_flyout.h"
+#include "vexo_ui/filters/vexo_single_choice_button.h"
 
 namespace vexo::gallery {
 
@@ -113,6 +115,45 @@ QWidget *singleMenu(bool allowEmpty) {
     return new VexoMenuFlyout({.items = std::move(items), .padding = {4, 2, 4, 2}});
 }
 
+// The two filter buttons as a filter panel holds them: each keeps what its flyout applied, so that
+// they can be opened, changed and opened again in the browser.
+QWidget *filterButtons() {
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto *people = new MultipleChoiceButton({.label = QStringLiteral("Сотрудники"),
+                                             .groupsLabel = QStringLiteral("Подразделения"),
+                                             .searchHint = QStringLiteral("Поиск по имени или номеру"),
+                                             .options = staff(),
+                                             .selected = {"u2", "u4"}});
+    auto peopleProps = people->props();
+    peopleProps.onChanged = [people](const QStringList &values) {
+        auto next = people->props();
+        next.selected = values;
+        people->setProps(std::move(next));
+    };
+    people->setProps(std::move(peopleProps));
+    auto *campaign = new SingleChoiceButton(
+        {.label = QStringLiteral("Кампания"),
+         .options = {ClientFilterOption(QStringLiteral("Весенняя кампания"), QStringLiteral("spring")),
+                     ClientFilterOption(QStringLiteral("Летняя кампания"), QStringLiteral("summer")),
+                     ClientFilterOption(QStringLiteral("Осенняя кампания"), QStringLiteral("autumn"))},
+         .selected = QStringLiteral("summer")});
+    auto campaignProps = campaign->props();
+    campaignProps.onChanged = [campaign](const std::optional<QString> &value) {
+        auto next = campaign->props();
+        next.selected = value;
+        campaign->setProps(std::move(next));
+    };
+    campaign->setProps(std::move(campaignProps));
+    people->setFixedWidth(220);
+    campaign->setFixedWidth(220);
+    row->addWidget(people);
+    row->addWidget(campaign);
+    return box;
+}
+
 }  // namespace
 
 std::vector<GallerySpecimen> choicePickerSpecimens(const VexoThemeData &theme) {
@@ -142,6 +183,7 @@ std::vector<GallerySpecimen> choicePickerSpecimens(const VexoThemeData &theme) {
     row->addWidget(singleMenu(true), 0, Qt::AlignTop);
     row->addWidget(singleMenu(false), 0, Qt::AlignTop);
     specimens.push_back({QStringLiteral("single_menus"), specimenFrame(theme, menus, padding)});
+    specimens.push_back({QStringLiteral("filter_buttons"), specimenFrame(theme, filterButtons(), padding)});
     return specimens;
 }
 

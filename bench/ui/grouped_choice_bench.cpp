@@ -1,12 +1,14 @@
 // What the grouped choice picker costs over 10,000 people in about 500 departments four levels
-// deep: building the model, one search keystroke, a top-level department's box, the tick-all box,
-// and the picker's first frame (built, laid out and painted through the offscreen backing store).
+// deep: building the model, one search keystroke, the first one (which makes the search keys), a
+// top-level department's box, the tick-all box, and the picker's first frame (built, laid out and
+// painted through the offscreen backing store).
 // The budget is 16 ms for each.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
+#include <memory>
 
 #include "platform/async/fake_scheduler.h"
 #include "vexo_ui/filters/vexo_grouped_choice_model.h"
@@ -80,6 +82,23 @@ void searchKeystroke(benchmark::State &state) {
     }
 }
 BENCHMARK(searchKeystroke)->Unit(benchmark::kMillisecond);
+
+// The first keystroke also makes every option's search key, which building the model leaves out.
+void firstSearchKeystroke(benchmark::State &state) {
+    async::FakeScheduler scheduler;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = std::make_unique<VexoGroupedChoiceModel>(options(), QStringList{});
+        model->setSearching(true);
+        state.ResumeTiming();
+        model->search(QStringLiteral("с"));
+        benchmark::DoNotOptimize(model->visibleOptions().size());
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(firstSearchKeystroke)->Unit(benchmark::kMillisecond);
 
 void toggleTopLevelGroup(benchmark::State &state) {
     async::FakeScheduler scheduler;

@@ -38,20 +38,52 @@ QString searchKeyOf(const ClientFilterOption &option) {
                          option.searchText().value_or(QString()));
 }
 
+bool sameLabels(const QList<ClientFilterOptionGroup> &left, const QList<ClientFilterOptionGroup> &right) {
+    if (left.size() != right.size()) return false;
+    for (qsizetype i = 0; i < left.size(); ++i)
+        if (left[i].label() != right[i].label()) return false;
+    return true;
+}
+
 }  // namespace
 
 VexoGroupedChoiceModel::VexoGroupedChoiceModel(const QList<ClientFilterOption> &options,
                                                const QStringList &selected)
     : selected_(selected) {
+    optionsByValue_.reserve(options.size());
+    ownedOptions_.reserve(std::size_t(options.size()));
+    // Options come in runs that share a group path, so each one's groups and path label are taken
+    // from the option before as far as its path agrees with that one's, which spares a lookup per
+    // level and a joined label per option. A group depends only on the ids up to its level, so
+    // reusing the previous resolution for an equal prefix of ids gives the same tree.
+    const ClientFilterOption *previous = nullptr;
+    std::vector<VexoChoiceGroup *> previousGroups;
+    QString previousPathLabel;
     for (const ClientFilterOption &source : options) {
         if (optionsByValue_.contains(source.value())) continue;
+        const QList<ClientFilterOptionGroup> &path = source.groupPath();
+        const QList<ClientFilterOptionGroup> *previousPath =
+            previous != nullptr ? &previous->groupPath() : nullptr;
         VexoChoiceGroup *parent = nullptr;
-        QSet<QString> met;
-        for (const ClientFilterOptionGroup &entry : source.groupPath()) {
-            if (met.contains(entry.id())) break;
-            met.insert(entry.id());
-            VexoChoiceGroup *group = groupsById_.value(entry.id());
-            if (group == nullptr) group = makeGroup(entry.id(), entry.label(), parent);
+        qsizetype level = 0;
+        for (; level < path.size(); ++level) {
+            const QString &id = path[level].id();
+            if (previousPath == nullptr || level >= qsizetype(previousGroups.size()) ||
+                (*previousPath)[level].id() != id)
+                break;
+            parent = previousGroups[std::size_t(level)];
+        }
+        previousGroups.resize(std::size_t(level));
+        for (; level < path.size(); ++level) {
+            const QString &id = path[level].id();
+            // A path that comes back to an id it has passed ends before the repetition.
+            bool repeated = false;
+            for (qsizetype before = 0; before < level && !repeated; ++before)
+                repeated = path[before].id() == id;
+            if (repeated) break;
+            VexoChoiceGroup *group = groupsById_.value(id);
+            if (group == nullptr) group = makeGroup(id, path[level].label(), parent);
+            previousGroups.push_back(group);
             parent = group;
         }
         if (parent == nullptr) {
@@ -59,22 +91,27 @@ VexoGroupedChoiceModel::VexoGroupedChoiceModel(const QList<ClientFilterOption> &
                 ungrouped_ = makeGroup(QString(), QStringLiteral("Без группы"), nullptr);
             parent = ungrouped_;
         }
-        auto option = std::make_unique<VexoChoiceOption>(VexoChoiceOption{.source = source,
-                                                                          .group = parent,
-                                                                          .pathLabel = pathLabelOf(source),
-                                                                          .searchKey = searchKeyOf(source)});
+        QString pathLabel = !source.groupLabel() && previous != nullptr && !previous->groupLabel() &&
+                                    sameLabels(path, *previousPath)
+                                ? previousPathLabel
+                                : pathLabelOf(source);
+        auto option = std::make_unique<VexoChoiceOption>(
+            VexoChoiceOption{.source = source, .group = parent, .pathLabel = pathLabel, .searchKey = {}});
         optionsByValue_.insert(source.value(), option.get());
         parent->options.push_back(option.get());
         ownedOptions_.push_back(std::move(option));
+        previous = &source;
+        previousPathLabel = std::move(pathLabel);
     }
     layOut();
     selected_.removeIf([this](const QString &value) { return !optionsByValue_.contains(value); });
-    std::vector<int> totals(options_.size() + 1, 0);
-    for (std::size_t i = 0; i < options_.size(); ++i)
-        totals[i + 1] = totals[i] + (selected_.contains(options_[i]->value()) ? 1 : 0);
-    selectedCount_ = totals.back();
-    for (VexoChoiceGroup *group : groups_)
-        group->selectedCount = totals[group->optionEnd] - totals[group->optionStart];
+    // Counted up from the selected options, which are few more often than not.
+    for (const QString &value : selected_.values()) {
+        for (VexoChoiceGroup *group = optionsByValue_.value(value)->group; group != nullptr;
+             group = group->parent)
+            ++group->selectedCount;
+    }
+    selectedCount_ = selected_.size();
     visible_ = options_;
 }
 
@@ -123,6 +160,10 @@ void VexoGroupedChoiceModel::search(const QString &text) {
     if (query_.isEmpty()) {
         visible_ = options_;
     } else {
+        if (!searchKeysMade_) {
+            for (VexoChoiceOption *option : options_) option->searchKey = searchKeyOf(option->source);
+            searchKeysMade_ = true;
+        }
         visible_.clear();
         for (VexoChoiceOption *option : options_)
             if (option->searchKey.contains(query_)) visible_.push_back(option);

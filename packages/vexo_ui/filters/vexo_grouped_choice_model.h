@@ -44,6 +44,8 @@ struct VexoChoiceOption {
     ClientFilterOption source;
     VexoChoiceGroup *group = nullptr;
     QString pathLabel;
+    // Label, value and search text, normalised; made by the model on its first search, since most
+    // pickers open and close without one and lower-casing every option would be most of building.
     QString searchKey;
 
     const QString &value() const { return source.value(); }
@@ -132,6 +134,7 @@ private:
     std::vector<VexoChoiceGroup *> groups_;
     std::vector<VexoChoiceOption *> options_;
     std::vector<VexoChoiceOption *> visible_;
+    bool searchKeysMade_ = false;
     VexoChoiceGroup *ungrouped_ = nullptr;
     VexoChoiceGroup *current_ = nullptr;
     VexoChoiceSelection selected_;

@@ -265,6 +265,8 @@ void VexoGroupedChoicePicker::setProps(Props props) {
 void VexoGroupedChoicePicker::toggleSearch() {
     if (model_->searching()) search_.clear();
     model_->setSearching(!model_->searching());
+    // The toggle was pressed to type: the input that has just appeared takes the keys.
+    if (model_->searching()) input_->setFocus(Qt::OtherFocusReason);
 }
 
 void VexoGroupedChoicePicker::refresh() {

@@ -13,6 +13,7 @@ struct VexoCallDetailsStyle {
     int lineHeight = 25;
     int labelWidth = 112;
     int pixelSize = 12;
+    int maxLines = 2;  // of a label or a value, the last one cut with an ellipsis
     int freeRight = 20;
     int copyButtonSize = 28;
     int copyIconSize = 14;

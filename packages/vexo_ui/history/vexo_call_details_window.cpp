@@ -3,12 +3,14 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <chrono>
 
 #include "vexo_ui/controls/vexo_floating_window_shell.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
+#include "vexo_ui/controls/vexo_text_lines.h"
 #include "vexo_ui/foundation/vexo_text_style.h"
 #include "vexo_ui/history/presentation/vexo_call_details_lines.h"
 #include "vexo_ui/history/vexo_call_recording_player.h"
@@ -31,22 +33,39 @@ QColor toneColor(VexoCallDetailsStatusTone tone, const VexoColorScheme &colors) 
     return colors.textPrimary;
 }
 
+// The text cut to at most `maxLines` lines of `width`, the last one with an ellipsis, as HTML
+// lines: the document must not wrap them again.
+QString elidedHtml(const QString &text, const QFont &font, int width, int maxLines) {
+    QStringList lines = vexoTextLines(text, font, std::max(width, 1), maxLines);
+    for (QString &line : lines) line = line.toHtmlEscaped();
+    return lines.join(QStringLiteral("<br>"));
+}
+
 // One table of label and value cells, so that a selection runs across lines and copies as text.
+// `width` is the area's; the first value also keeps clear of the copy button over its corner.
 QString linesHtml(const QList<VexoCallDetailsLine> &lines, const VexoCallDetailsStyle &style,
-                  const VexoColorScheme &colors) {
+                  const VexoColorScheme &colors, const QFont &font, int width) {
+    QFont monospace = vexoMonospaceTextStyle({.pixelSize = style.pixelSize}).font();
+    const int valueWidth = width - style.labelWidth;
     QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" width=\"100%\">");
-    for (const auto &line : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto &line = lines[i];
         const QColor value = line.tone ? toneColor(*line.tone, colors) : colors.textPrimary;
-        html += QStringLiteral(
-                    "<tr><td width=\"%1\"><p style=\"line-height:%2px; margin:0; color:%3\">%4</p></td>"
-                    "<td><p style=\"line-height:%2px; margin:0; color:%5;%6\">%7</p></td></tr>")
-                    .arg(style.labelWidth)
-                    .arg(style.lineHeight)
-                    .arg(colors.textMuted.name(QColor::HexArgb), line.label.toHtmlEscaped(),
-                         value.name(QColor::HexArgb),
-                         line.monospace ? QStringLiteral("font-family:'%1';").arg(vexoMonospaceFamily())
-                                        : QString(),
-                         line.value.toHtmlEscaped());
+        const int lineWidth = valueWidth - (i == 0 ? style.copyButtonSize - style.freeRight : 0);
+        html +=
+            QStringLiteral(
+                "<tr><td width=\"%1\"><p style=\"line-height:%2px; margin:0; white-space:nowrap; "
+                "color:%3\">%4</p></td>"
+                "<td><p style=\"line-height:%2px; margin:0; white-space:nowrap; "
+                "color:%5;%6\">%7</p></td></tr>")
+                .arg(style.labelWidth)
+                .arg(style.lineHeight)
+                .arg(colors.textMuted.name(QColor::HexArgb),
+                     elidedHtml(line.label, font, style.labelWidth, style.maxLines),
+                     value.name(QColor::HexArgb),
+                     line.monospace ? QStringLiteral("font-family:'%1';").arg(vexoMonospaceFamily())
+                                    : QString(),
+                     elidedHtml(line.value, line.monospace ? monospace : font, lineWidth, style.maxLines));
     }
     return html + QStringLiteral("</table>");
 }
@@ -81,10 +100,28 @@ VexoCallDetailsView::VexoCallDetailsView(Props props, QWidget *parent)
     lines_->viewport()->setAutoFillBackground(false);
     lines_->document()->setDocumentMargin(0);
     lines_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list's own bar would run under the copy button; this one stands in the free strip at
+    // the right, below the button, and follows the list's.
+    lines_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QFont font = lines_->font();
     font.setPixelSize(style_.pixelSize);
     lines_->setFont(font);
-    renderLines();
+    bar_ = new QScrollBar(Qt::Vertical, this);
+    bar_->setObjectName("vexo-call-details-scrollbar");
+    bar_->hide();
+    QScrollBar *inner = lines_->verticalScrollBar();
+    // Hidden for good, the list's own bar box is never laid out again: it keeps a size it can hold.
+    if (QWidget *box = inner->parentWidget(); box != nullptr && box != lines_) box->resize(box->sizeHint());
+    // The list sets its page step after its range, and a page is the viewport's height.
+    connect(inner, &QScrollBar::rangeChanged, bar_, [this, inner](int minimum, int maximum) {
+        bar_->setRange(minimum, maximum);
+        bar_->setPageStep(lines_->viewport()->height());
+        bar_->setSingleStep(inner->singleStep());
+        bar_->setValue(inner->value());
+        bar_->setVisible(maximum > minimum);
+    });
+    connect(inner, &QScrollBar::valueChanged, bar_, &QScrollBar::setValue);
+    connect(bar_, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
     auto *linesRow = new QHBoxLayout;
     linesRow->setContentsMargins(0, 0, 0, 0);
     linesRow->setSpacing(0);
@@ -102,6 +139,8 @@ VexoCallDetailsView::VexoCallDetailsView(Props props, QWidget *parent)
          .key = "vexo-call-details-copy"},
         this);
     copy_->raise();
+    lines_->installEventFilter(this);
+    lines_->viewport()->installEventFilter(this);
 
     auto *controller = props_.recordingController;
     player_ = new VexoCallRecordingPlayer({.controller = props_.data.recording ? controller : nullptr}, this);
@@ -117,7 +156,9 @@ VexoCallDetailsView::VexoCallDetailsView(Props props, QWidget *parent)
 }
 
 void VexoCallDetailsView::renderLines() {
-    lines_->setHtml(linesHtml(vexoCallDetailsLines(props_.data), style_, theme_.data().colorScheme()));
+    renderedWidth_ = lines_->viewport()->width();
+    lines_->setHtml(linesHtml(vexoCallDetailsLines(props_.data), style_, theme_.data().colorScheme(),
+                              lines_->font(), renderedWidth_));
 }
 
 bool VexoCallDetailsView::event(QEvent *event) {
@@ -126,11 +167,26 @@ bool VexoCallDetailsView::event(QEvent *event) {
     return handled;
 }
 
-void VexoCallDetailsView::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
+bool VexoCallDetailsView::eventFilter(QObject *watched, QEvent *event) {
+    // The column lays the list out after the view's own resize on a first show, so the list itself
+    // is watched: its box places the button and the bar, its viewport's width cuts the values.
+    if (watched == lines_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeOverlays();
+    else if (watched == lines_->viewport() && event->type() == QEvent::Resize) {
+        bar_->setPageStep(lines_->viewport()->height());
+        if (lines_->viewport()->width() != renderedWidth_) renderLines();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void VexoCallDetailsView::placeOverlays() {
     const QRect area = lines_->geometry();
-    copy_->move(area.right() + style_.freeRight - copy_->width() + 1, area.top());
+    const int right = area.right() + style_.freeRight + 1;
+    copy_->move(right - copy_->width(), area.top());
     copy_->raise();
+    const int barWidth = std::min(bar_->sizeHint().width(), style_.freeRight);
+    bar_->setGeometry(right - barWidth, area.top() + copy_->height(), barWidth,
+                      std::max(0, area.height() - copy_->height()));
 }
 
 VexoCallDetailsView::~VexoCallDetailsView() {

@@ -24,6 +24,7 @@
 #include "vexo_ui/history/presentation/vexo_call_recording_playback.h"
 #include "vexo_ui/history/vexo_call_details_style.h"
 
+class QScrollBar;
 class QTextEdit;
 
 namespace vexo {
@@ -62,19 +63,24 @@ public:
     ~VexoCallDetailsView() override;
 
     QTextEdit *lines() const { return lines_; }
+    // The lines' scroll bar, in the free strip at the right below the copy button.
+    QScrollBar *scrollBar() const { return bar_; }
     VexoCallRecordingPlayer *player() const { return player_; }
 
 protected:
     bool event(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void renderLines();
+    void placeOverlays();
 
     Props props_;
     VexoCallDetailsStyle style_;
     VexoThemeCache theme_{this};
     QTextEdit *lines_;
+    QScrollBar *bar_;
+    int renderedWidth_ = -1;
     QWidget *copy_;
     VexoCallRecordingPlayer *player_;
 };

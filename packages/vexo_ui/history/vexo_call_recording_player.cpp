@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <chrono>
 
@@ -52,6 +53,48 @@ protected:
 
 private:
     int maxLines_;
+};
+
+QColor blended(const QColor &from, const QColor &to, double amount) {
+    const auto mix = [amount](float a, float b) { return a + (b - a) * float(amount); };
+    QColor mixed = from;
+    mixed.setRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                  mix(from.alphaF(), to.alphaF()));
+    return mixed;
+}
+
+// The play button: a box filled and framed in the button's colour with a white glyph, so that the
+// main action stands out of the row; sunken and framed in the strong border while disabled.
+class RecordingControlButton : public VexoIconButton {
+public:
+    using VexoIconButton::VexoIconButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const VexoColorScheme &colors = VexoTheme::of(this).colorScheme();
+        const QColor color = props().color.value_or(colors.accent);
+        QColor fill = color;
+        if (!isEnabled())
+            fill = colors.surfaceSunken;
+        else if (isDown())
+            fill = blended(color, colors.background, style_.pressedTowardBackground);
+        else if (underMouse())
+            fill = blended(color, style_.controlGlyph, style_.hoveredTowardWhite);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double inset = style_.controlBorderWidth / 2;
+        const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+        QPainterPath shape;
+        shape.addRoundedRect(box, style_.controlRadius, style_.controlRadius);
+        painter.fillPath(shape, fill);
+        painter.setPen(QPen(isEnabled() ? color : colors.borderStrong, style_.controlBorderWidth));
+        painter.drawPath(shape);
+        VexoIcon::paint(painter, QRectF(rect()), props().glyph, props().iconSize,
+                        isEnabled() ? style_.controlGlyph : colors.textDisabled);
+    }
+
+private:
+    VexoCallRecordingPlayerStyle style_;
 };
 
 }  // namespace
@@ -254,7 +297,7 @@ void VexoCallRecordingPlayer::rebuildBody(Body body) {
                 0, Qt::AlignCenter);
             controls->addWidget(box);
         } else {
-            play_ = new VexoIconButton({.key = "vexo-call-details-recording-play"}, body_);
+            play_ = new RecordingControlButton({.key = "vexo-call-details-recording-play"}, body_);
             controls->addWidget(play_);
         }
         stop_ = new VexoIconButton({.key = "vexo-call-details-recording-stop"}, body_);

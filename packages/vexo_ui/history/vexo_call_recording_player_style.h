@@ -2,6 +2,8 @@
 
 // The recording player's numbers that are not theme tokens.
 
+#include <QColor>
+
 namespace vexo {
 
 struct VexoCallRecordingPlayerStyle {
@@ -14,6 +16,12 @@ struct VexoCallRecordingPlayerStyle {
     int timePixelSize = 11;
     int errorPixelSize = 12;
     int errorMaxLines = 2;
+    // The play button: a filled box in its colour, framed in it, with a white glyph.
+    double controlRadius = 6;
+    double controlBorderWidth = 1;
+    double pressedTowardBackground = 0.2;
+    double hoveredTowardWhite = 0.1;
+    QColor controlGlyph = Qt::white;
 };
 
 }  // namespace vexo

@@ -90,6 +90,12 @@ TEST(GroupedChoiceModelTest, BuildsTheTreeFromThePaths) {
          {"a"},
          {"sales:0::1", "north:1:a:1"},
          "Все (1/1)"},
+        {"options in a run share their path's groups only as far as the ids agree",
+         {person("А", "a", {sales, north}), person("Б", "b", {sales, north, sales}),
+          person("В", "c", {sales, south}), person("Г", "d", {support, north})},
+         {"b", "d"},
+         {"sales:0::4", "north:1:a,b,d:3", "south:1:c:1", "support:0::0"},
+         "Все (2/4)"},
     };
     for (const Construction &c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,6 +116,18 @@ TEST(GroupedChoiceModelTest, KeepsSubtreesContiguousAndCountsTheSelectionPerGrou
     EXPECT_EQ(model.groupById("")->label, "Без группы");
     EXPECT_EQ(model.options()[2]->pathLabel, "Продажи / Север");
     EXPECT_EQ(model.selectedValues().values(), (QStringList{"u3", "u10", "u8"}));
+}
+
+TEST(GroupedChoiceModelTest, EachOptionShowsTheLabelsOfItsOwnPath) {
+    async::FakeScheduler scheduler;
+    const VexoGroupedChoiceModel model(
+        {person("А", "a", {sales, north}), person("Б", "b", {sales, Group("north", "Север-2")}),
+         ClientFilterOption("В", "c", {.groupLabel = "Особая", .groupPath = {sales, north}}),
+         person("Г", "d", {sales, north})},
+        {});
+    QStringList labels;
+    for (const VexoChoiceOption *option : model.options()) labels.append(option->pathLabel);
+    EXPECT_EQ(labels, (QStringList{"Продажи / Север", "Продажи / Север-2", "Особая", "Продажи / Север"}));
 }
 
 enum class Step { option, optionOff, group, all, clear };

@@ -200,6 +200,19 @@ TEST(GroupedChoicePickerTest, SearchFindsWithoutYoAndLeavingItEmptiesTheInput) {
     EXPECT_EQ(stage.allText(), "Все (1/35)");
 }
 
+TEST(GroupedChoicePickerTest, TheSearchToggleLeavesTheKeysToTheInputThatAppears) {
+    Stage stage;
+    stage.open();
+    stage.press("vexo-grouped-choice-search-toggle");
+    auto *editor = stage.find("vexo-grouped-choice-search")->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    // Typed straight after the press, as a user does.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("u3"));
+    stage.scheduler.advance(50ms);
+    EXPECT_EQ(stage.results(), QStringList{"u3"});
+}
+
 TEST(GroupedChoicePickerTest, NewOptionsKeepTheSelectionTheCurrentGroupAndTheSearch) {
     async::FakeScheduler scheduler;
     VexoGroupedChoicePicker picker({.options = staff(), .selected = {"u1"}});

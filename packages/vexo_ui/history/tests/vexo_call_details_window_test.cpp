@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <memory>
 
 #include "platform/async/fake_scheduler.h"
@@ -145,6 +149,62 @@ TEST_F(WindowHostFixture, CopyButtonAndSelectAllGiveEveryLine) {
         EXPECT_TRUE(selected.contains(line.label)) << line.label.toStdString();
         EXPECT_TRUE(selected.contains(line.value)) << line.value.toStdString();
     }
+}
+
+TEST_F(WindowHostFixture, LongValuesStopAfterTwoLinesWithAnEllipsis) {
+    make({1000, 600});
+    VexoCallDetailsData data = vexoSampleCallDetailsData();
+    data.start.reset();  // party A comes first, under the copy button's corner
+    const QString longName = QStringLiteral("Очень длинное имя абонента ").repeated(12).trimmed();
+    data.partyA = {.name = longName};
+    data.campaign = QStringLiteral("Кампания-без-пробелов-").repeated(10);
+    details.show(data);
+    settle(scheduler);
+    auto *view = host->window()->findChild<VexoCallDetailsView *>();
+    ASSERT_NE(view, nullptr);
+    QTextDocument *document = view->lines()->document();
+    const QFontMetrics metrics(view->lines()->font());
+    for (const QString &value : {longName, *data.campaign}) {
+        SCOPED_TRACE(value.left(20).toStdString());
+        const QTextCursor found = document->find(value.left(12));
+        ASSERT_FALSE(found.isNull());
+        const QTextBlock block = found.block();
+        QStringList lines;
+        QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i)
+            lines.append(block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength()));
+        ASSERT_EQ(lines.size(), 2) << block.text().toStdString();
+        EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+        // Every line fits the value column, the first beside the copy button too.
+        for (const QTextLine line : {block.layout()->lineAt(0), block.layout()->lineAt(1)})
+            EXPECT_LE(line.naturalTextWidth(), view->lines()->viewport()->width() - 112);
+    }
+    const QRect copy = host->window()->findChild<QWidget *>("vexo-call-details-copy")->geometry();
+    const QTextBlock first = document->find(longName.left(12)).block();
+    const QRectF firstLine = first.layout()->lineAt(0).naturalTextRect().translated(
+        document->documentLayout()->blockBoundingRect(first).topLeft());
+    const QPoint lineEnd = view->lines()->viewport()->mapTo(view, firstLine.topRight().toPoint());
+    EXPECT_LT(lineEnd.x(), copy.left());
+}
+
+TEST_F(WindowHostFixture, CopyButtonLeavesTheScrollBarClear) {
+    make({400, 300});  // too low for every line: the lines scroll
+    details.show(vexoSampleCallDetailsData());
+    settle(scheduler);
+    auto *copy = host->window()->findChild<QWidget *>("vexo-call-details-copy");
+    ASSERT_NE(copy, nullptr);
+    QScrollBar *shown = nullptr;
+    for (QScrollBar *bar : host->window()->findChildren<QScrollBar *>())
+        if (bar->isVisible() && bar->orientation() == Qt::Vertical) shown = bar;
+    ASSERT_NE(shown, nullptr);
+    const QRect copyBox(copy->mapTo(host.get(), QPoint()), copy->size());
+    const QRect barBox(shown->mapTo(host.get(), QPoint()), shown->size());
+    EXPECT_FALSE(copyBox.intersects(barBox));
+    // The bar moves the lines.
+    auto *lines = host->window()->findChild<QTextEdit *>("vexo-call-details-lines");
+    shown->setValue(shown->maximum());
+    EXPECT_EQ(lines->verticalScrollBar()->value(), lines->verticalScrollBar()->maximum());
+    EXPECT_GT(lines->verticalScrollBar()->value(), 0);
 }
 
 }  // namespace

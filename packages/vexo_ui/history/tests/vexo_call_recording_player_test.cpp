@@ -172,6 +172,62 @@ TEST_F(PlayerFixture, PlayStopAndSliderReachTheController) {
     EXPECT_EQ(controller.seeks.size(), seeksBefore);
 }
 
+QColor pixelAt(QWidget &widget, QPoint point) {
+    return widget.grab().toImage().pixelColor(point);
+}
+
+bool near(const QColor &seen, const QColor &expected) {
+    return std::abs(seen.red() - expected.red()) <= 2 && std::abs(seen.green() - expected.green()) <= 2 &&
+           std::abs(seen.blue() - expected.blue()) <= 2;
+}
+
+TEST(VexoCallRecordingPlayerTest, PlayButtonIsAFramedFilledBoxThatFollowsItsState) {
+    async::FakeScheduler scheduler;
+    FakeRecordingController controller;
+    VexoCallRecordingPlayer player({.controller = &controller});
+    player.resize(400, 28);
+    const auto &colors = VexoTheme::of(&player).colorScheme();
+    const auto mixed = [](QColor from, QColor to, double amount) {
+        return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * amount,
+                                from.greenF() + (to.greenF() - from.greenF()) * amount,
+                                from.blueF() + (to.blueF() - from.blueF()) * amount);
+    };
+    const QPoint edge(0, 14);
+    const QPoint inside(4, 14);
+    const QPoint glyph(14, 14);
+    // The glyph is drawn in outline, so its colour is the lightest pixel of the icon's box.
+    const auto lightestAround = [](QWidget &widget, QPoint centre) {
+        const QImage image = widget.grab().toImage();
+        QColor lightest(0, 0, 0);
+        for (int y = centre.y() - 6; y <= centre.y() + 6; ++y)
+            for (int x = centre.x() - 6; x <= centre.x() + 6; ++x)
+                if (image.pixelColor(x, y).lightness() > lightest.lightness())
+                    lightest = image.pixelColor(x, y);
+        return lightest;
+    };
+
+    controller.publish({.phase = Phase::ready});  // nothing to play
+    scheduler.runUntilIdle();
+    auto *play = child(player, "vexo-call-details-recording-play");
+    EXPECT_TRUE(near(pixelAt(*play, edge), colors.borderStrong)) << pixelAt(*play, edge).name().toStdString();
+    EXPECT_TRUE(near(pixelAt(*play, inside), colors.surfaceSunken))
+        << pixelAt(*play, inside).name().toStdString();
+
+    controller.publish({.phase = Phase::ready, .duration = 90s});
+    scheduler.runUntilIdle();
+    play = child(player, "vexo-call-details-recording-play");
+    EXPECT_TRUE(near(pixelAt(*play, edge), colors.accent)) << pixelAt(*play, edge).name().toStdString();
+    EXPECT_TRUE(near(pixelAt(*play, inside), colors.accent)) << pixelAt(*play, inside).name().toStdString();
+    EXPECT_GT(lightestAround(*play, glyph).lightness(), colors.accent.lightness() + 100)
+        << lightestAround(*play, glyph).name().toStdString();
+
+    QTest::mousePress(play, Qt::LeftButton, {}, inside);
+    const QColor pressed = mixed(colors.accent, colors.background, 0.2);
+    EXPECT_TRUE(near(pixelAt(*play, inside), pressed)) << pixelAt(*play, inside).name().toStdString();
+    EXPECT_TRUE(near(pixelAt(*play, edge), colors.accent)) << pixelAt(*play, edge).name().toStdString();
+    QTest::mouseRelease(play, Qt::LeftButton, {}, inside);
+}
+
 TEST_F(PlayerFixture, ThrowingToggleReachesTheUncaughtErrorHandler) {
     controller.onToggle = [] { throw std::runtime_error("audio device lost"); };
     press("vexo-call-details-recording-play");
