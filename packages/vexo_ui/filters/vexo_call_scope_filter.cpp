@@ -30,11 +30,13 @@ QWidget *gap(int height, QWidget *parent) {
 
 }  // namespace
 
-QList<ClientFilterOption> callScopeEntries(const VexoFilterOptions &options, const std::optional<QString> &type) {
+QList<ClientFilterOption> callScopeEntries(const VexoFilterOptions &options,
+                                           const std::optional<QString> &type) {
     if (!type) return {};
-    static const QHash<QString, QString> lists = {{QStringLiteral("queue"), QStringLiteral("queues")},
-                                                  {QStringLiteral("inboundCampaign"), QStringLiteral("inboundCampaigns")},
-                                                  {QStringLiteral("outboundCampaign"), QStringLiteral("outboundCampaigns")}};
+    static const QHash<QString, QString> lists = {
+        {QStringLiteral("queue"), QStringLiteral("queues")},
+        {QStringLiteral("inboundCampaign"), QStringLiteral("inboundCampaigns")},
+        {QStringLiteral("outboundCampaign"), QStringLiteral("outboundCampaigns")}};
     const auto list = lists.constFind(*type);
     if (list == lists.constEnd()) return {};
     return options.value(*list);
@@ -44,7 +46,8 @@ CallScopeFlyout::CallScopeFlyout(Props props, QWidget *parent)
     : QWidget(parent), props_(std::move(props)), type_(props_.selectedType), selected_(props_.selectedIds) {
     const VexoFilterPanelStyle style;
     QList<VexoComboBox::Item> items{{unselectedKind, QStringLiteral("Не выбрано")}};
-    for (const ClientFilterOption &option : props_.typeOptions) items.append({option.value(), option.label()});
+    for (const ClientFilterOption &option : props_.typeOptions)
+        items.append({option.value(), option.label()});
     kinds_ = new VexoComboBox({.items = items,
                                .selected = type_.value_or(unselectedKind),
                                .onChanged = [this](const QString &value) { chooseKind(value); },
@@ -93,7 +96,8 @@ CallScopeFlyout::CallScopeFlyout(Props props, QWidget *parent)
     auto *apply = new VexoButton({.text = QStringLiteral("Применить"),
                                   .onPressed =
                                       [this] {
-                                          if (props_.onClose) props_.onClose({.ids = selected_.values(), .type = type_});
+                                          if (props_.onClose)
+                                              props_.onClose({.ids = selected_.values(), .type = type_});
                                       },
                                   .variant = VexoButtonVariant::primary,
                                   .expand = true,
@@ -144,7 +148,8 @@ void CallScopeFlyout::filter(const QString &query) {
     shown_.clear();
     for (int i = 0; i < entries_.size(); ++i) {
         const ClientFilterOption &entry = entries_[i];
-        if (key.isEmpty() || vexoSearchKey(entry.label()).contains(key) || vexoSearchKey(entry.value()).contains(key))
+        if (key.isEmpty() || vexoSearchKey(entry.label()).contains(key) ||
+            vexoSearchKey(entry.value()).contains(key))
             shown_.push_back(i);
     }
     refresh();
@@ -184,20 +189,23 @@ void CallScopeFlyout::toggle(const QString &value) {
 CallScopeFilterControl::CallScopeFilterControl(Props props, QWidget *parent)
     : QWidget(parent), props_(std::move(props)) {
     picker_ = new PickerButton(
-        {.label = QStringLiteral("Поиск по"), .valueText = valueText(), .onPressed = [this] { open(); }}, this);
+        {.label = QStringLiteral("Поиск по"), .valueText = valueText(), .onPressed = [this] { open(); }},
+        this);
     setFixedWidth(VexoFilterPanelStyle().scopeWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void CallScopeFilterControl::setProps(Props props) {
     props_ = std::move(props);
-    picker_->setProps({.label = QStringLiteral("Поиск по"), .valueText = valueText(), .onPressed = [this] { open(); }});
+    picker_->setProps(
+        {.label = QStringLiteral("Поиск по"), .valueText = valueText(), .onPressed = [this] { open(); }});
 }
 
 std::optional<QString> CallScopeFilterControl::valueText() const {
     if (!props_.selectedType) return std::nullopt;
-    const auto type = std::find_if(props_.typeOptions.begin(), props_.typeOptions.end(),
-                                   [this](const ClientFilterOption &option) { return option.value() == *props_.selectedType; });
+    const auto type = std::find_if(
+        props_.typeOptions.begin(), props_.typeOptions.end(),
+        [this](const ClientFilterOption &option) { return option.value() == *props_.selectedType; });
     if (type == props_.typeOptions.end()) return std::nullopt;
     return QStringLiteral("%1 %2/%3")
         .arg(type->label())
@@ -210,12 +218,13 @@ void CallScopeFilterControl::open() {
         picker_->button(),
         [this] {
             const QSize available = window() != nullptr ? window()->size() : QSize();
-            return CallScopeFlyout::inPanel({.typeOptions = props_.typeOptions,
-                                             .selectedType = props_.selectedType,
-                                             .selectedIds = props_.selectedIds,
-                                             .options = props_.options,
-                                             .onClose = [this](const CallScopeSelection &result) { flyout_.close(result); }},
-                                            available);
+            return CallScopeFlyout::inPanel(
+                {.typeOptions = props_.typeOptions,
+                 .selectedType = props_.selectedType,
+                 .selectedIds = props_.selectedIds,
+                 .options = props_.options,
+                 .onClose = [this](const CallScopeSelection &result) { flyout_.close(result); }},
+                available);
         },
         [this](const CallScopeSelection &result) {
             if (props_.onChanged) props_.onChanged(result.type, result.ids);

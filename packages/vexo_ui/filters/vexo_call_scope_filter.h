@@ -49,7 +49,8 @@ struct CallScopeSelection {
 
 // The entries a kind offers: "queue" the "queues" list, "inboundCampaign" "inboundCampaigns",
 // "outboundCampaign" "outboundCampaigns"; any other kind, or a list missing, none.
-QList<ClientFilterOption> callScopeEntries(const VexoFilterOptions &options, const std::optional<QString> &type);
+QList<ClientFilterOption> callScopeEntries(const VexoFilterOptions &options,
+                                           const std::optional<QString> &type);
 
 class CallScopeFlyout : public QWidget {
     Q_OBJECT

@@ -94,8 +94,8 @@ void VexoComboBox::paintEvent(QPaintEvent *) {
     VexoTextStyle text = theme_.data().toolkitTheme().typography().body;
     text.pixelSize = style_.comboTextPixelSize;
     painter.setPen(isEnabled() ? colors.textPrimary : colors.textDisabled);
-    const QRect label(style_.comboPadding, 0,
-                      chevron.left() - style_.comboChevronGap - style_.comboPadding, height());
+    const QRect label(style_.comboPadding, 0, chevron.left() - style_.comboChevronGap - style_.comboPadding,
+                      height());
     vexoDrawTextLines(painter, label, currentText(), text.font(), style_.comboLines);
 }
 

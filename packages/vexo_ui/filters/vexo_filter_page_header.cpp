@@ -53,8 +53,7 @@ protected:
         const VexoColorScheme &colors = theme_.data().colorScheme();
         QPainter painter(this);
         painter.setFont(font());
-        painter.setPen(title_ ? titleColor(colors)
-                              : colors.textMuted);
+        painter.setPen(title_ ? titleColor(colors) : colors.textMuted);
         painter.drawText(rect(), Qt::AlignVCenter | (title_ ? Qt::AlignLeft : Qt::AlignRight), shown());
     }
 
@@ -138,7 +137,8 @@ void VexoFilterPageHeader::arrange() {
     toggle_->setGeometry(right, (height() - toggle.height()) / 2, toggle.width(), toggle.height());
     if (props_.updatedAt) {
         const int limit = static_cast<int>(width() * style_.headerDateShare);
-        const int dateWidth = std::max(0, std::min({updated_->naturalWidth(), limit, right - style_.headerToggleGap}));
+        const int dateWidth =
+            std::max(0, std::min({updated_->naturalWidth(), limit, right - style_.headerToggleGap}));
         right -= style_.headerToggleGap + dateWidth;
         updated_->setGeometry(right, 0, dateWidth, height());
         right -= style_.headerDateGap;

@@ -85,10 +85,9 @@ void FilterFieldHost::update(bool create) {
             .allowEmpty = !window->required(),
             .allowEndOfDay = window->allowEndOfDay(),
             .value = held<ClientDayTimeRangeFilterValue>(props_.value),
-            .onChanged =
-                [report](const std::optional<ClientDayTimeRangeFilterValue> &value) {
-                    report(value ? std::optional<ClientFilterValue>(*value) : std::nullopt);
-                }};
+            .onChanged = [report](const std::optional<ClientDayTimeRangeFilterValue> &value) {
+                report(value ? std::optional<ClientFilterValue>(*value) : std::nullopt);
+            }};
         if (create)
             control_ = new DayTimeRangeControl(std::move(next), this);
         else
@@ -135,24 +134,24 @@ CallScopeFilterControl::Props VexoFilterPanel::scopeProps(const ClientFilterFiel
     const auto *choice = field.as<ClientFilterChoiceField>();
     const auto type = props_.data.valueOf<ClientSingleChoiceFilterValue>(scopeTypeId);
     const auto ids = props_.data.valueOf<ClientMultipleChoiceFilterValue>(scopeIdsId);
-    return {.typeOptions = choice != nullptr ? choice->options() : QList<ClientFilterOption>(),
-            .selectedType = type ? std::optional<QString>(type->value()) : std::nullopt,
-            .selectedIds = ids ? ids->values() : QStringList(),
-            .options = props_.options,
-            .onChanged =
-                [this](const std::optional<QString> &kind, const QStringList &chosen) {
-                    // The kind and its ids always change together: one copy, one report.
-                    const QString trimmed = kind ? kind->trimmed() : QString();
-                    const ClientFilterData next =
-                        props_.data
-                            .withValue(scopeTypeId,
-                                       kind ? std::optional<ClientFilterValue>(ClientSingleChoiceFilterValue(trimmed))
-                                            : std::nullopt)
-                            .withValue(scopeIdsId, chosen.isEmpty() ? std::nullopt
-                                                                    : std::optional<ClientFilterValue>(
-                                                                          ClientMultipleChoiceFilterValue(chosen)));
-                    if (props_.onChanged) props_.onChanged(next);
-                }};
+    return {
+        .typeOptions = choice != nullptr ? choice->options() : QList<ClientFilterOption>(),
+        .selectedType = type ? std::optional<QString>(type->value()) : std::nullopt,
+        .selectedIds = ids ? ids->values() : QStringList(),
+        .options = props_.options,
+        .onChanged = [this](const std::optional<QString> &kind, const QStringList &chosen) {
+            // The kind and its ids always change together: one copy, one report.
+            const QString trimmed = kind ? kind->trimmed() : QString();
+            const ClientFilterData next =
+                props_.data
+                    .withValue(scopeTypeId,
+                               kind ? std::optional<ClientFilterValue>(ClientSingleChoiceFilterValue(trimmed))
+                                    : std::nullopt)
+                    .withValue(scopeIdsId, chosen.isEmpty() ? std::nullopt
+                                                            : std::optional<ClientFilterValue>(
+                                                                  ClientMultipleChoiceFilterValue(chosen)));
+            if (props_.onChanged) props_.onChanged(next);
+        }};
 }
 
 FilterFieldHost::Props VexoFilterPanel::hostProps(const ClientFilterField &field) const {
@@ -191,15 +190,18 @@ void VexoFilterPanel::build() {
         fields_.append(new FilterFieldHost(hostProps(field), holder));
     }
     reset_ = new VexoButton({.text = QStringLiteral("Сбросить"),
-                             .onPressed = [this] {
-                                 if (props_.onReset) props_.onReset();
-                             },
+                             .onPressed =
+                                 [this] {
+                                     if (props_.onReset) props_.onReset();
+                                 },
                              .variant = VexoButtonVariant::secondary},
                             holder);
-    apply_ = new VexoButton({.text = QStringLiteral("Найти"), .key = QStringLiteral("vexo-filter-apply")}, holder);
+    apply_ =
+        new VexoButton({.text = QStringLiteral("Найти"), .key = QStringLiteral("vexo-filter-apply")}, holder);
     updateButtons();
 
-    QWidget *arranged = props_.layoutBuilder ? props_.layoutBuilder(this, fields_, {reset_, apply_}) : nullptr;
+    QWidget *arranged =
+        props_.layoutBuilder ? props_.layoutBuilder(this, fields_, {reset_, apply_}) : nullptr;
     if (arranged != nullptr) {
         arranged->setParent(this);
         // What the builder left out is not shown, and goes with the holder.

@@ -9,8 +9,8 @@
 // options stay, so that an input keeps its caret and focus across the owner's updates.
 //
 //     auto *panel = new VexoFilterPanel({.schema = schema, .data = draft,
-//                                        .onChanged = [this](const ClientFilterData &next) { setDraft(next); },
-//                                        .onApply = [this] { search(); }, .onReset = [this] { reset(); },
+//                                        .onChanged = [this](const ClientFilterData &next) { setDraft(next);
+//                                        }, .onApply = [this] { search(); }, .onReset = [this] { reset(); },
 //                                        .canApply = true});
 
 #include <QList>
@@ -65,8 +65,8 @@ class VexoFilterPanel : public QWidget {
 public:
     // Arranges the field controls (in schema order) and the two buttons ("Сбросить", "Найти") in a
     // widget of its own making, or returns none for the default wrap.
-    using LayoutBuilder =
-        std::function<QWidget *(QWidget *panel, const QList<QWidget *> &fields, const QList<QWidget *> &buttons)>;
+    using LayoutBuilder = std::function<QWidget *(QWidget *panel, const QList<QWidget *> &fields,
+                                                  const QList<QWidget *> &buttons)>;
 
     struct Props {
         ClientFilterSchema schema;

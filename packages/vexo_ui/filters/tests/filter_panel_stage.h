@@ -22,7 +22,8 @@ namespace vexo::testing_filters {
 using namespace std::chrono_literals;
 
 inline QList<ClientFilterOption> scopeKinds() {
-    return {ClientFilterOption("Гр. номера", "queue"), ClientFilterOption("Вход. кампании", "inboundCampaign"),
+    return {ClientFilterOption("Гр. номера", "queue"),
+            ClientFilterOption("Вход. кампании", "inboundCampaign"),
             ClientFilterOption("Исх. кампании", "outboundCampaign")};
 }
 
@@ -32,8 +33,8 @@ inline VexoFilterOptions scopeLists() {
              {ClientFilterOption("Продажи", "q1"), ClientFilterOption("Семенов", "q2"),
               ClientFilterOption("Поддержка", "q3")}},
             {"inboundCampaigns",
-             {ClientFilterOption("Весна", "c1"), ClientFilterOption("Лето", "c2"), ClientFilterOption("Осень", "c3"),
-              ClientFilterOption("Зима", "c4")}}};
+             {ClientFilterOption("Весна", "c1"), ClientFilterOption("Лето", "c2"),
+              ClientFilterOption("Осень", "c3"), ClientFilterOption("Зима", "c4")}}};
 }
 
 inline ClientFilterChoiceField scopeTypeField() {
@@ -104,7 +105,9 @@ struct PanelStage {
     T *find(const QString &key) const {
         return window.findChild<T *>(key);
     }
-    CallScopeFilterControl *scopeControl() const { return find<CallScopeFilterControl>("vexo-filter-callScope"); }
+    CallScopeFilterControl *scopeControl() const {
+        return find<CallScopeFilterControl>("vexo-filter-callScope");
+    }
     CallScopeFlyout *flyout() const {
         QWidget *content = scopeControl() ? scopeControl()->flyout().content() : nullptr;
         return content ? content->findChild<CallScopeFlyout *>() : nullptr;

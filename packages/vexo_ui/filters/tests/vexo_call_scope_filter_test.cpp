@@ -17,8 +17,8 @@ ClientFilterSchema scopeSchema() {
 }
 
 ClientFilterData scoped(const QString &type, const QStringList &ids) {
-    return ClientFilterData(
-        {{"callScopeType", ClientSingleChoiceFilterValue(type)}, {"callScopeIds", ClientMultipleChoiceFilterValue(ids)}});
+    return ClientFilterData({{"callScopeType", ClientSingleChoiceFilterValue(type)},
+                             {"callScopeIds", ClientMultipleChoiceFilterValue(ids)}});
 }
 
 Qt::CheckState tick(const PanelStage &stage, const QString &value) {
@@ -32,11 +32,12 @@ TEST(ComboBoxTest, ShowsTheSelectedLabelAndReportsOnlyTheUsersPicks) {
     auto *scope = new VexoThemeScope(VexoThemeData::defaultLight(), nullptr, &window);
     scope->setGeometry(0, 0, 300, 100);
     std::vector<QString> picked;
-    auto *combo = new VexoComboBox({.items = {{"none", "Не выбрано"}, {"queue", "Гр. номера"}, {"in", "Вход. кампании"}},
-                                    .selected = "queue",
-                                    .onChanged = [&](const QString &value) { picked.push_back(value); },
-                                    .key = "kind"},
-                                   scope);
+    auto *combo = new VexoComboBox(
+        {.items = {{"none", "Не выбрано"}, {"queue", "Гр. номера"}, {"in", "Вход. кампании"}},
+         .selected = "queue",
+         .onChanged = [&](const QString &value) { picked.push_back(value); },
+         .key = "kind"},
+        scope);
     combo->setGeometry(0, 0, 200, combo->sizeHint().height());
     window.show();
     EXPECT_EQ(combo->height(), 34);
@@ -92,7 +93,8 @@ TEST(CallScopeFilterTest, AKindWithoutIdsKeepsTheKindAndRemovesTheIds) {
     pickWithKeys(stage.flyout()->kinds(), "inboundCampaign");
     stage.pressInFlyout("vexo-filter-scope-apply");
     ASSERT_EQ(stage.reports.size(), 1u);
-    EXPECT_EQ(stage.reports[0], ClientFilterData({{"callScopeType", ClientSingleChoiceFilterValue("inboundCampaign")}}));
+    EXPECT_EQ(stage.reports[0],
+              ClientFilterData({{"callScopeType", ClientSingleChoiceFilterValue("inboundCampaign")}}));
     EXPECT_EQ(stage.scopeControl()->picker()->shownText(), "Вход. кампании 0/4");
 }
 
@@ -177,7 +179,8 @@ TEST(CallScopeFilterTest, AKindWithoutAListShowsTheSearchAndNothingFound) {
 TEST(CallScopeFilterTest, TheFlyoutKeepsTwentyFourPixelsFreeInASmallWindow) {
     VexoFilterOptions many;
     for (int i = 1; i <= 30; ++i)
-        many["queues"].append(ClientFilterOption(QStringLiteral("Очередь %1").arg(i), QStringLiteral("q%1").arg(i)));
+        many["queues"].append(
+            ClientFilterOption(QStringLiteral("Очередь %1").arg(i), QStringLiteral("q%1").arg(i)));
     struct Case {
         QSize window;
         int width;

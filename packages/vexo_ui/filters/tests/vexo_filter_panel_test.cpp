@@ -50,8 +50,9 @@ QLineEdit *textEditor(const PanelStage &stage, const QString &id) {
 
 TEST(FilterPanelTest, ShowsAControlOfFixedWidthPerVisibleFieldAndTheScopeAsOne) {
     PanelStage stage(everyKind(), ClientFilterData({{"agent", ClientTextFilterValue("Анна")}}));
-    EXPECT_EQ(shownKeys(stage.panel), (QStringList{"vexo-filter-phone", "vexo-filter-direction", "vexo-filter-queues",
-                                                   "vexo-filter-period", "vexo-filter-hours", "vexo-filter-callScope"}));
+    EXPECT_EQ(shownKeys(stage.panel),
+              (QStringList{"vexo-filter-phone", "vexo-filter-direction", "vexo-filter-queues",
+                           "vexo-filter-period", "vexo-filter-hours", "vexo-filter-callScope"}));
     EXPECT_EQ(stage.find("vexo-filter-agent"), nullptr);
     EXPECT_EQ(stage.find("vexo-filter-callScopeIds"), nullptr);
     struct Width {
@@ -90,11 +91,18 @@ TEST(FilterPanelTest, ReportsWhatEachEditStoresAndNothingElse) {
                                    {"period", ClientDateRangeFilterValue(DateTime::local(2025, 1, 1))}});
     const Case cases[] = {
         {"only the scope's ids visible: just the two buttons",
-         ClientFilterSchema("ids", {scopeIdsField(), ClientTextFilterField("agent", "Оператор", 20,
-                                                                           {.placement = ClientFilterPlacement::internal})}),
-         none, {}, [](PanelStage &) {}, {}, {}},
+         ClientFilterSchema(
+             "ids", {scopeIdsField(), ClientTextFilterField("agent", "Оператор", 20,
+                                                            {.placement = ClientFilterPlacement::internal})}),
+         none,
+         {},
+         [](PanelStage &) {},
+         {},
+         {}},
         {"a text field holding another kind shows nothing and typing stores text",
-         ClientFilterSchema("text", {phone}), ClientFilterData({{"phone", ClientSingleChoiceFilterValue("x")}}), {},
+         ClientFilterSchema("text", {phone}),
+         ClientFilterData({{"phone", ClientSingleChoiceFilterValue("x")}}),
+         {},
          [](PanelStage &stage) {
              QLineEdit *editor = textEditor(stage, "phone");
              ASSERT_NE(editor, nullptr);
@@ -104,11 +112,13 @@ TEST(FilterPanelTest, ReportsWhatEachEditStoresAndNothingElse) {
          {"vexo-filter-phone"},
          {ClientFilterData({{"phone", ClientTextFilterValue("5")}})}},
         {"clearing a text stores an empty text, the other fields untouched",
-         ClientFilterSchema("text", {ClientFilterChoiceField("direction", "Направление", false,
-                                                             ClientFilterOptionSource::staticValues,
-                                                             {.options = directions()}),
-                                     phone, ClientDateRangeFilterField("period", "Период", DateTime::local(2025, 2, 1))}),
-         others, {},
+         ClientFilterSchema(
+             "text",
+             {ClientFilterChoiceField("direction", "Направление", false,
+                                      ClientFilterOptionSource::staticValues, {.options = directions()}),
+              phone, ClientDateRangeFilterField("period", "Период", DateTime::local(2025, 2, 1))}),
+         others,
+         {},
          [](PanelStage &stage) {
              QLineEdit *editor = textEditor(stage, "phone");
              ASSERT_NE(editor, nullptr);
@@ -118,7 +128,8 @@ TEST(FilterPanelTest, ReportsWhatEachEditStoresAndNothingElse) {
              QTest::keyClick(editor, Qt::Key_Backspace);
          },
          {"vexo-filter-direction", "vexo-filter-phone", "vexo-filter-period"},
-         {others.withValue("phone", ClientTextFilterValue("1")), others.withValue("phone", ClientTextFilterValue(""))}},
+         {others.withValue("phone", ClientTextFilterValue("1")),
+          others.withValue("phone", ClientTextFilterValue(""))}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +162,8 @@ TEST(FilterPanelTest, AnOptionsEntryReplacesAChoiceFieldsOwnOptions) {
     ASSERT_NE(choice, nullptr);
     ASSERT_NE(choice->single(), nullptr);
     EXPECT_EQ(choice->single()->props().options, given);
-    auto *queues = qobject_cast<ChoiceFilterControl *>(stage.find<FilterFieldHost>("vexo-filter-queues")->control());
+    auto *queues =
+        qobject_cast<ChoiceFilterControl *>(stage.find<FilterFieldHost>("vexo-filter-queues")->control());
     EXPECT_TRUE(queues->props().options.isEmpty());
 }
 
@@ -177,7 +189,9 @@ TEST(FilterPanelTest, TheWrapAlignsARunOnItsBottomEdgeEightPixelsApartAndWrapsWh
     PanelStage stage(everyKind(), {}, scopeLists(), {1900, 400});
     QList<QWidget *> items = stage.panel->fieldControls();
     items << stage.panel->resetButton() << stage.panel->applyButton();
-    const auto bottom = [&](QWidget *item) { return item->mapTo(stage.panel, QPoint(0, item->height())).y(); };
+    const auto bottom = [&](QWidget *item) {
+        return item->mapTo(stage.panel, QPoint(0, item->height())).y();
+    };
     for (int i = 1; i < items.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(bottom(items[i]), bottom(items[0]));
