@@ -56,5 +56,6 @@ std::vector<GallerySpecimen> filterSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> dateRangeSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> choicePickerSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> historySpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> filterPanelSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery

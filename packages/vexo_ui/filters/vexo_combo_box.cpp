@@ -12,7 +12,6 @@
 namespace vexo {
 
 VexoComboBox::VexoComboBox(Props props, QWidget *parent) : QComboBox(parent), props_(std::move(props)) {
-    setStyle(vexoToolkitStyle());
     setObjectName(props_.key);
     setAccessibleName(props_.accessibleName);
     setFixedHeight(style_.comboHeight);
@@ -67,6 +66,26 @@ QSize VexoComboBox::minimumSizeHint() const {
     return {2 * style_.comboPadding + style_.comboChevronSize, style_.comboHeight};
 }
 
+void VexoComboBox::showPopup() {
+    // The closed box is painted here; the toolkit's style draws the popup. A style set on a widget
+    // does not reach its children, and setting it makes the popup, so the popup's parts get it when
+    // the popup is first wanted.
+    if (style() != vexoToolkitStyle()) {
+        setStyle(vexoToolkitStyle());
+        for (QWidget *part : {static_cast<QWidget *>(view()), view()->parentWidget()})
+            if (part != nullptr) part->setStyle(vexoToolkitStyle());
+    }
+    popupOpen_ = true;
+    QComboBox::showPopup();
+    update();
+}
+
+void VexoComboBox::hidePopup() {
+    popupOpen_ = false;
+    QComboBox::hidePopup();
+    update();
+}
+
 bool VexoComboBox::event(QEvent *event) {
     if (theme_.refreshOn(event)) update();
     return QComboBox::event(event);
@@ -82,8 +101,8 @@ void VexoComboBox::paintEvent(QPaintEvent *) {
     frame.initFrom(this);
     frame.rect = rect();
     frame.lineWidth = 1;
-    if (view() != nullptr && view()->isVisible()) frame.state |= QStyle::State_HasFocus;
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &painter, this);
+    if (popupOpen_) frame.state |= QStyle::State_HasFocus;
+    vexoToolkitStyle()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &painter, this);
 
     const QRect chevron(width() - style_.comboPadding - style_.comboChevronSize,
                         (height() - style_.comboChevronSize) / 2, style_.comboChevronSize,

@@ -47,6 +47,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    void showPopup() override;
+    void hidePopup() override;
 
 protected:
     bool event(QEvent *event) override;
@@ -59,6 +61,7 @@ private:
     Props props_;
     VexoFilterPanelStyle style_;
     VexoThemeCache theme_{this};
+    bool popupOpen_ = false;
 };
 
 }  // namespace vexo

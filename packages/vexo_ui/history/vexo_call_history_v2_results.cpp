@@ -13,6 +13,7 @@
 #include "vexo_ui/controls/vexo_progress.h"
 #include "vexo_ui/controls/vexo_text_lines.h"
 #include "vexo_ui/foundation/vexo_callback.h"
+#include "vexo_ui/history/vexo_call_history_chain_panel.h"
 #include "vexo_ui/history/vexo_call_history_table.h"
 
 namespace vexo {
@@ -36,7 +37,8 @@ VexoCallHistoryV2Status vexoCallHistoryV2Status(const std::optional<QString> &er
                                                 bool limitReached, bool loading, bool completed) {
     if (errorText) return {QStringLiteral("Поиск прерван: ") + *errorText, true};
     if (stopped) return {QStringLiteral("Поиск остановлен. Показаны полученные записи.")};
-    if (limitReached) return {QStringLiteral("Достигнут предел выборки. Уточните фильтр; показаны ранние совпадения.")};
+    if (limitReached)
+        return {QStringLiteral("Достигнут предел выборки. Уточните фильтр; показаны ранние совпадения.")};
     if (loading) return {QStringLiteral("Получение вызовов…")};
     if (completed) return {QStringLiteral("Поиск завершён")};
     return {QStringLiteral("Задайте фильтр и нажмите «Найти»")};
@@ -48,7 +50,8 @@ void VexoCallHistoryV2Chains::index(const std::vector<VexoCallHistoryV2RowPtr> &
     for (const VexoCallHistoryV2RowPtr &row : rows) given.insert(row->recordId());
     // A row that went away may have joined chains that no longer hold: the index cannot take a
     // record out, so it starts over.
-    if (std::any_of(order_.begin(), order_.end(), [&given](const QString &id) { return !given.contains(id); })) {
+    if (std::any_of(order_.begin(), order_.end(),
+                    [&given](const QString &id) { return !given.contains(id); })) {
         index_.clear();
         order_.clear();
         rows_.clear();
@@ -90,9 +93,10 @@ void VexoCallHistoryV2Chains::recompute() {
     chainIds_ = index_.chainOf(*selected_);
     for (const QString &id : chainIds_)
         if (const VexoCallHistoryV2RowPtr row = rows_.value(id)) chainRows_.push_back(row);
-    std::sort(chainRows_.begin(), chainRows_.end(), [](const VexoCallHistoryV2RowPtr &a, const VexoCallHistoryV2RowPtr &b) {
-        return compareVexoCallHistoryV2Rows(*a, *b) < 0;
-    });
+    std::sort(chainRows_.begin(), chainRows_.end(),
+              [](const VexoCallHistoryV2RowPtr &a, const VexoCallHistoryV2RowPtr &b) {
+                  return compareVexoCallHistoryV2Rows(*a, *b) < 0;
+              });
 }
 
 // A text of the results: the count line's parts and the status line, in at most `lines` lines with
@@ -119,11 +123,12 @@ public:
     }
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text_), metrics.height()};
+        return {metrics.horizontalAdvance(text_) + 1, metrics.height()};
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        const int lines = std::max<int>(1, static_cast<int>(vexoTextLines(text_, font(), width, lines_).size()));
+        const int lines =
+            std::max<int>(1, static_cast<int>(vexoTextLines(text_, font(), width, lines_).size()));
         return lines * QFontMetrics(font()).height();
     }
 
@@ -159,6 +164,8 @@ VexoCallHistoryV2Results::VexoCallHistoryV2Results(Props props, QWidget *parent)
     countRow->setContentsMargins(0, 0, 0, 0);
     countRow->setSpacing(0);
     count_ = new Text(1, false, countLine);
+    // The count is never cut: the chain's text takes what is left.
+    count_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     chain_ = new Text(style_.countLines, false, countLine);
     stop_ = new VexoButton({.text = QStringLiteral("Остановить"),
                             .onPressed =
@@ -168,6 +175,8 @@ VexoCallHistoryV2Results::VexoCallHistoryV2Results(Props props, QWidget *parent)
                             .variant = VexoButtonVariant::secondary,
                             .key = QStringLiteral("vexo-history-v2-stop")},
                            countLine);
+    // Hidden until a load runs, it is laid out only then: it starts at its own size.
+    stop_->resize(stop_->sizeHint());
     countRow->addWidget(count_);
     countRow->addSpacing(style_.countGap);
     countRow->addWidget(chain_, 1);
@@ -191,7 +200,7 @@ VexoCallHistoryV2Results::VexoCallHistoryV2Results(Props props, QWidget *parent)
     layout->addWidget(status_);
     layout->addSpacing(style_.statusPadding);
 
-    chainPanel_ = new QWidget(this);
+    chainPanel_ = new VexoCallHistoryChainPanel({}, this);
     chainPanel_->setObjectName(QStringLiteral("vexo-history-v2-chain"));
     layout->addWidget(chainPanel_);
 
@@ -227,9 +236,8 @@ void VexoCallHistoryV2Results::setProps(Props props) {
 void VexoCallHistoryV2Results::listen() {
     selectionLifetime_.end();
     if (!props_.selection) return;
-    props_.selection->changes().listen(selectionLifetime_, alive_.guard([this](const std::optional<QString> &value) {
-        follow(value);
-    }));
+    props_.selection->changes().listen(
+        selectionLifetime_, alive_.guard([this](const std::optional<QString> &value) { follow(value); }));
 }
 
 void VexoCallHistoryV2Results::follow(const std::optional<QString> &value) {
@@ -255,7 +263,8 @@ void VexoCallHistoryV2Results::refresh() {
         .rows = {props_.rows.begin(), props_.rows.end()},
         .onSelect = [this](const VexoCallHistoryResultTable::Row &row) { pickRow(row->recordKey()); },
         .onContextMenu =
-            [this](QWidget *context, const VexoCallHistoryResultTable::Row &row, std::optional<QPoint> position) {
+            [this](QWidget *context, const VexoCallHistoryResultTable::Row &row,
+                   std::optional<QPoint> position) {
                 const VexoCallHistoryV2RowPtr v2 = chains_.row(row->recordKey());
                 if (v2) openMenu(context, v2, position);
             },
@@ -268,7 +277,8 @@ void VexoCallHistoryV2Results::refresh() {
         .horizontalController = props_.horizontalController,
         .keyPrefix = QStringLiteral("vexo-history-v2")};
     if (props_.onDownloadRecording) {
-        table.onDownloadRecording = [this](const VexoCallHistoryResultTable::Row &row) -> async::Future<void> {
+        table.onDownloadRecording =
+            [this](const VexoCallHistoryResultTable::Row &row) -> async::Future<void> {
             const VexoCallHistoryV2RowPtr v2 = chains_.row(row->recordKey());
             if (!v2 || !props_.onDownloadRecording) return async::Future<void>::completed();
             return props_.onDownloadRecording(v2);
@@ -291,6 +301,20 @@ void VexoCallHistoryV2Results::refreshChain() {
     table.activeRowKey = chains_.selected();
     table.selectedRowKeys = chains_.chainIds();
     table_->setProps(std::move(table));
+    if (picked) {
+        std::vector<VexoCallHistoryChainItem> items;
+        items.reserve(chains_.chainRows().size());
+        for (const VexoCallHistoryV2RowPtr &row : chains_.chainRows())
+            items.push_back(vexoCallHistoryChainItem(*row));
+        chainPanel_->setProps(
+            {.items = std::move(items),
+             .selectedId = *chains_.selected(),
+             .onSelectStage = [this](const QString &id) { pickRow(id); },
+             .onClose = [this] { clearPick(); },
+             .hint = QStringLiteral(
+                 "Связи показаны только среди найденных записей. Фильтр или лимит могли исключить "
+                 "другие этапы.")});
+    }
     chainPanel_->setVisible(picked);
 }
 
@@ -334,7 +358,8 @@ void VexoCallHistoryV2Results::openMenu(QWidget *context, const VexoCallHistoryV
             return std::get<VexoMenuEntry>(items.emplace_back(std::in_place_type<VexoMenuEntry>));
         };
         VexoMenuEntry &open = entry();
-        open.text = row->hasRecording() ? QStringLiteral("Информация и запись") : QStringLiteral("Информация");
+        open.text =
+            row->hasRecording() ? QStringLiteral("Информация и запись") : QStringLiteral("Информация");
         open.key = QStringLiteral("vexo-history-v2-menu-details");
         open.onChosen = [this] { menu_.close(int(details)); };
         VexoMenuEntry &links = entry();
@@ -345,9 +370,10 @@ void VexoCallHistoryV2Results::openMenu(QWidget *context, const VexoCallHistoryV
         id.text = QStringLiteral("Копировать ID записи");
         id.key = QStringLiteral("vexo-history-v2-menu-copy");
         id.onChosen = [this] { menu_.close(int(copy)); };
-        return new VexoMenuFlyout({.items = std::move(items),
-                                   .padding = QMargins(style_.menuPaddingHorizontal, style_.menuPaddingVertical,
-                                                       style_.menuPaddingHorizontal, style_.menuPaddingVertical)});
+        return new VexoMenuFlyout(
+            {.items = std::move(items),
+             .padding = QMargins(style_.menuPaddingHorizontal, style_.menuPaddingVertical,
+                                 style_.menuPaddingHorizontal, style_.menuPaddingVertical)});
     };
     menu_.show<int>(menuAnchor_, build, {.placement = VexoFlyoutPlacement::bottomLeft})
         .then(alive_.guard([this, row](const std::optional<int> &chosen) {

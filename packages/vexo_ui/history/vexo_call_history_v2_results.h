@@ -37,6 +37,7 @@
 namespace vexo {
 
 class VexoButton;
+class VexoCallHistoryChainPanel;
 class VexoCallHistoryResultTable;
 class VexoProgressBar;
 class VexoScrollController;
@@ -115,6 +116,7 @@ public:
 
     const VexoCallHistoryV2Chains &chains() const { return chains_; }
     VexoCallHistoryResultTable *table() const { return table_; }
+    VexoCallHistoryChainPanel *chainPanel() const { return chainPanel_; }
     // The texts as shown.
     QString countText() const;
     QString chainText() const;
@@ -156,7 +158,7 @@ private:
     VexoProgressBar *progress_ = nullptr;
     VexoCallHistoryResultTable *table_ = nullptr;
     Text *status_ = nullptr;
-    QWidget *chainPanel_ = nullptr;
+    VexoCallHistoryChainPanel *chainPanel_ = nullptr;
     async::Lifetime selectionLifetime_;
     async::Alive alive_;
 };

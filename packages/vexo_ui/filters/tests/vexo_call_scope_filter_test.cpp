@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+
 #include "filter_panel_stage.h"
 #include "vexo_ui/controls/vexo_text_input.h"
 #include "vexo_ui/filters/vexo_check_box.h"
 #include "vexo_ui/foundation/vexo_flyout_panel.h"
+#include "vexo_ui/foundation/vexo_toolkit_style.h"
 
 namespace vexo {
 namespace {
@@ -52,6 +55,16 @@ TEST(ComboBoxTest, ShowsTheSelectedLabelAndReportsOnlyTheUsersPicks) {
     // Each step of the arrow keys is a pick, as in any combo box.
     EXPECT_EQ(picked, (std::vector<QString>{"queue", "none"}));
     EXPECT_EQ(combo->currentText(), "Не выбрано");
+
+    // The popup, drawn by the toolkit's style, picks too.
+    combo->showPopup();
+    QAbstractItemView *list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->style(), vexoToolkitStyle());
+    const QPoint item = list->visualRect(list->model()->index(2, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
+    EXPECT_EQ(picked.back(), "in");
+    EXPECT_FALSE(list->isVisible());
 }
 
 TEST(CallScopeFilterTest, AKindAndTwoIdsArriveInOneReportWithBothKeys) {

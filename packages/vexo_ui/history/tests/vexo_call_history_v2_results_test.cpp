@@ -10,6 +10,7 @@
 #include "vexo_ui/controls/vexo_menu_flyout.h"
 #include "vexo_ui/history/testing/vexo_call_history_samples.h"
 #include "vexo_ui/history/testing/vexo_call_history_table_samples.h"
+#include "vexo_ui/history/vexo_call_history_chain_panel.h"
 #include "vexo_ui/history/vexo_call_history_table.h"
 
 using namespace std::chrono_literals;
@@ -20,13 +21,15 @@ namespace {
 std::vector<VexoCallHistoryV2RowPtr> sampleRows(const QStringList &ids = {}) {
     std::vector<VexoCallHistoryV2RowPtr> rows;
     for (const VexoCallHistoryV2Row &row : vexoSampleV2Rows())
-        if (ids.isEmpty() || ids.contains(row.recordId())) rows.push_back(std::make_shared<VexoCallHistoryV2Row>(row));
+        if (ids.isEmpty() || ids.contains(row.recordId()))
+            rows.push_back(std::make_shared<VexoCallHistoryV2Row>(row));
     return rows;
 }
 
 VexoCallHistoryV2RowPtr loneCall() {
     const VexoCallHistoryPresenter presenter(vexoSampleDirectory());
-    return std::make_shared<VexoCallHistoryV2Row>(presenter.presentV2(CallHistoryV2Record({.id = "31", .callId = "c31"})));
+    return std::make_shared<VexoCallHistoryV2Row>(
+        presenter.presentV2(CallHistoryV2Record({.id = "31", .callId = "c31"})));
 }
 
 QStringList idsOf(const std::vector<VexoCallHistoryV2RowPtr> &rows) {
@@ -132,7 +135,8 @@ TEST(CallHistoryV2ResultsTest, TheStatusLineSaysTheFirstStateThatHoldsTheErrorIn
     const Case cases[] = {
         {"нет связи", true, true, true, true, "Поиск прерван: нет связи", true},
         {std::nullopt, true, true, true, true, "Поиск остановлен. Показаны полученные записи.", false},
-        {std::nullopt, false, true, true, true, "Достигнут предел выборки. Уточните фильтр; показаны ранние совпадения.", false},
+        {std::nullopt, false, true, true, true,
+         "Достигнут предел выборки. Уточните фильтр; показаны ранние совпадения.", false},
         {std::nullopt, false, false, true, true, "Получение вызовов…", false},
         {std::nullopt, false, false, false, true, "Поиск завершён", false},
         {std::nullopt, false, false, false, false, "Задайте фильтр и нажмите «Найти»", false},
@@ -179,6 +183,36 @@ TEST(CallHistoryV2ResultsTest, PickingARowShowsItsChainOldestFirstAndSharesTheId
     EXPECT_EQ(stage.results->table()->props().activeRowKey, "13");
     EXPECT_EQ(stage.results->table()->props().selectedRowKeys, (QSet<QString>{"11", "12", "13"}));
     EXPECT_TRUE(stage.results->findChild<QWidget *>("vexo-history-v2-chain")->isVisible());
+}
+
+TEST(CallHistoryV2ResultsTest, TheChainPanelPicksAStageAndItsCloseDropsThePick) {
+    ResultsStage stage;
+    stage.selection.setValue("11");
+    VexoCallHistoryChainPanel *panel = stage.results->chainPanel();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->objectName(), "vexo-history-v2-chain");
+    ASSERT_EQ(panel->props().items.size(), 3u);
+    EXPECT_EQ(panel->props().items[2], vexoCallHistoryChainItem(*stage.results->chains().row("13")));
+    EXPECT_EQ(panel->props().selectedId, "11");
+    EXPECT_EQ(panel->props().hint,
+              "Связи показаны только среди найденных записей. Фильтр или лимит могли "
+              "исключить другие этапы.");
+    stage.settle();
+    QWidget *card = panel->findChild<QWidget *>("vexo-history-chain-stage-13");
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(card, Qt::LeftButton);
+    stage.settle();
+    EXPECT_EQ(stage.selection.value(), "13");
+    EXPECT_EQ(stage.results->table()->props().activeRowKey, "13");
+    EXPECT_EQ(panel->props().selectedId, "13");
+
+    QWidget *close = panel->findChild<QWidget *>("vexo-history-chain-close");
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    stage.settle();
+    EXPECT_EQ(stage.selection.value(), std::nullopt);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(stage.results->table()->props().selectedRowKeys.isEmpty());
 }
 
 TEST(CallHistoryV2ResultsTest, ALoneCallIsAChainOfOne) {
@@ -238,7 +272,8 @@ TEST(CallHistoryV2ResultsTest, TheOwnersValuePicksItsRowAndTheCreationTakesIt) {
 TEST(CallHistoryV2ResultsTest, TheRowMenuNamesTheRecordingOpensDetailsPicksAndCopies) {
     ResultsStage stage;
     stage.rightClick("11");
-    EXPECT_EQ(stage.menuTexts(), (QStringList{"Информация и запись", "Показать связи", "Копировать ID записи"}));
+    EXPECT_EQ(stage.menuTexts(),
+              (QStringList{"Информация и запись", "Показать связи", "Копировать ID записи"}));
     stage.choose("vexo-history-v2-menu-details");
     EXPECT_FALSE(stage.results->menu().isOpen());
     EXPECT_EQ(stage.opened, QStringList{"11"});

@@ -11,11 +11,13 @@ namespace {
 TEST(ChainPluralAgainstNode, EveryCountUpToTwoHundredTakesIcusForm) {
     QProcess node;
     node.start(QStringLiteral(VEXO_NODE),
-               {QStringLiteral("-e"), QStringLiteral("const rules = new Intl.PluralRules('ru');"
-                                                     "for (let n = 0; n <= 200; ++n) console.log(rules.select(n));")});
+               {QStringLiteral("-e"),
+                QStringLiteral("const rules = new Intl.PluralRules('ru');"
+                               "for (let n = 0; n <= 200; ++n) console.log(rules.select(n));")});
     ASSERT_TRUE(node.waitForFinished(30000));
     ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
-    const QStringList forms = QString::fromUtf8(node.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList forms =
+        QString::fromUtf8(node.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(forms.size(), 201);
     const QHash<QString, QString> words{
         {"one", "запись"}, {"few", "записи"}, {"many", "записей"}, {"other", "записей"}};
