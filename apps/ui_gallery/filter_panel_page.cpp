@@ -21,7 +21,8 @@ namespace vexo::gallery {
 namespace {
 
 QList<ClientFilterOption> scopeKinds() {
-    return {ClientFilterOption("Гр. номера", "queue"), ClientFilterOption("Вход. кампании", "inboundCampaign"),
+    return {ClientFilterOption("Гр. номера", "queue"),
+            ClientFilterOption("Вход. кампании", "inboundCampaign"),
             ClientFilterOption("Исх. кампании", "outboundCampaign")};
 }
 
@@ -56,7 +57,8 @@ ClientFilterData filled() {
          {"direction", ClientSingleChoiceFilterValue("in")},
          {"operators", ClientMultipleChoiceFilterValue({"u1", "u3"})},
          {"period", ClientDateRangeFilterValue(DateTime::local(2025, 1, 10), DateTime::local(2025, 1, 20))},
-         {"hours", ClientDayTimeRangeFilterValue(ClientTimeOfDayValue(9 * 60), ClientTimeOfDayValue(18 * 60))},
+         {"hours",
+          ClientDayTimeRangeFilterValue(ClientTimeOfDayValue(9 * 60), ClientTimeOfDayValue(18 * 60))},
          {"callScopeType", ClientSingleChoiceFilterValue("queue")},
          {"callScopeIds", ClientMultipleChoiceFilterValue({"q1", "q3"})}});
 }
@@ -131,8 +133,9 @@ public:
              .completed = search == Search::picked,
              .limitReached = search == Search::limited,
              .stopped = search == Search::stopped,
-             .errorText = search == Search::failed ? std::optional<QString>(QStringLiteral("сервер недоступен"))
-                                                   : std::nullopt,
+             .errorText = search == Search::failed
+                              ? std::optional<QString>(QStringLiteral("сервер недоступен"))
+                              : std::nullopt,
              .onStop = [] {},
              .onOpenDetails = [](const VexoCallHistoryV2RowPtr &) {}}));
     }
@@ -152,8 +155,9 @@ std::vector<GallerySpecimen> filterPanelSpecimens(const VexoThemeData &theme) {
     specimens.push_back({QStringLiteral("panel_filled"), specimenFrame(theme, panel(filled()), padding)});
     specimens.push_back(
         {QStringLiteral("scope_kind"), specimenFrame(theme, scopeFlyout("queue", {"q1", "q3"}), padding)});
-    specimens.push_back({QStringLiteral("scope_search"),
-                         specimenFrame(theme, scopeFlyout("queue", {"q1", "q2"}, QStringLiteral("семё")), padding)});
+    specimens.push_back(
+        {QStringLiteral("scope_search"),
+         specimenFrame(theme, scopeFlyout("queue", {"q1", "q2"}, QStringLiteral("семё")), padding)});
     specimens.push_back({QStringLiteral("scope_nothing_found"),
                          specimenFrame(theme, scopeFlyout("outboundCampaign", {}), padding)});
     specimens.push_back({QStringLiteral("page_headers"), specimenFrame(theme, headers(), padding)});
@@ -162,7 +166,8 @@ std::vector<GallerySpecimen> filterPanelSpecimens(const VexoThemeData &theme) {
         {"results_stopped", Search::stopped}, {"results_limited", Search::limited},
         {"results_failed", Search::failed},   {"results_chain", Search::picked}};
     for (const auto &[name, search] : searches)
-        specimens.push_back({QString::fromLatin1(name), specimenFrame(theme, new ResultsSpecimen(search), padding)});
+        specimens.push_back(
+            {QString::fromLatin1(name), specimenFrame(theme, new ResultsSpecimen(search), padding)});
     return specimens;
 }
 

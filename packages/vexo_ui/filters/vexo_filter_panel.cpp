@@ -121,6 +121,8 @@ VexoFilterPanel::VexoFilterPanel(Props props, QWidget *parent) : QWidget(parent)
 }
 
 void VexoFilterPanel::setProps(Props props) {
+    // Builders are functions and compare only by presence: an owner that swaps one builder for
+    // another hands a new panel.
     const bool rebuild = !(props.schema == props_.schema) || props.options != props_.options ||
                          static_cast<bool>(props.layoutBuilder) != static_cast<bool>(props_.layoutBuilder);
     props_ = std::move(props);

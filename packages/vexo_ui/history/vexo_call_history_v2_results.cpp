@@ -208,11 +208,10 @@ VexoCallHistoryV2Results::VexoCallHistoryV2Results(Props props, QWidget *parent)
     menuAnchor_->setAttribute(Qt::WA_TransparentForMouseEvents);
     menuAnchor_->setGeometry(0, 0, 0, 0);
 
-    chains_.pick(props_.selection ? props_.selection->value() : std::nullopt);
     listen();
     chains_.index(props_.rows);
-    // The pick taken from the owner holds once the rows are known.
-    if (props_.selection) chains_.pick(props_.selection->value());
+    // The owner's pick, once the rows it names are known.
+    chains_.pick(props_.selection ? props_.selection->value() : std::nullopt);
     refresh();
 }
 
