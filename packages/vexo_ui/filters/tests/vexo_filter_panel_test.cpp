@@ -9,6 +9,7 @@
 #include "vexo_ui/filters/vexo_choice_filter_control.h"
 #include "vexo_ui/filters/vexo_date_range_picker.h"
 #include "vexo_ui/filters/vexo_day_time_range.h"
+#include "vexo_ui/filters/vexo_multiple_choice_button.h"
 #include "vexo_ui/filters/vexo_single_choice_button.h"
 #include "vexo_ui/filters/vexo_text_filter_control.h"
 
@@ -140,6 +141,76 @@ TEST(FilterPanelTest, ReportsWhatEachEditStoresAndNothingElse) {
         EXPECT_EQ(stage.panel->resetButton()->isVisibleTo(stage.panel), true);
         EXPECT_EQ(stage.find("vexo-filter-apply"), stage.panel->applyButton());
     }
+}
+
+TEST(FilterPanelTest, ASessionSetsFieldAfterFieldAndAResetShowsWhatTheOwnerRestores) {
+    // "queues" is both the queue field's id and the scope's list of group numbers: one list serves both.
+    PanelStage stage(
+        everyKind(), {},
+        {{"queues", {ClientFilterOption("Продажи", "q1"), ClientFilterOption("Поддержка", "q2")}},
+         {"inboundCampaigns", {ClientFilterOption("Весна", "c1")}}});
+    VexoFilterPanel::Props props = stage.panel->props();
+    props.onReset = [&stage] {
+        ++stage.resets;
+        VexoFilterPanel::Props empty = stage.panel->props();
+        empty.data = {};
+        stage.panel->setProps(std::move(empty));
+    };
+    stage.panel->setProps(props);
+
+    QTest::keyClicks(textEditor(stage, "phone"), "79");
+    auto *queues =
+        qobject_cast<ChoiceFilterControl *>(stage.find<FilterFieldHost>("vexo-filter-queues")->control());
+    QTest::mouseClick(queues->multiple()->picker()->button(), Qt::LeftButton);
+    stage.scheduler.advance(200ms);
+    settle();
+    QWidget *option = queues->multiple()->flyout().content()->findChild<QWidget *>("vexo-filter-option-q2");
+    ASSERT_NE(option, nullptr);
+    QTest::mouseClick(option, Qt::LeftButton);
+    QTest::mouseClick(
+        queues->multiple()->flyout().content()->findChild<QWidget *>("vexo-filter-multiple-apply"),
+        Qt::LeftButton);
+    stage.scheduler.advance(200ms);
+    auto *hours =
+        qobject_cast<DayTimeRangeControl *>(stage.find<FilterFieldHost>("vexo-filter-hours")->control());
+    QTest::mouseClick(hours->picker()->button(), Qt::LeftButton);
+    stage.scheduler.advance(500ms);
+    for (const auto &[key, digits] :
+         {std::pair{"vexo-day-time-start", "0900"}, std::pair{"vexo-day-time-end", "1800"}}) {
+        QLineEdit *line = stage.find(key)->findChild<QLineEdit *>();
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QTest::keyClicks(line, digits);
+    }
+    stage.press("vexo-day-time-apply");
+    stage.openScope();
+    pickWithKeys(stage.flyout()->kinds(), "inboundCampaign");
+    stage.pressInFlyout("vexo-filter-scope-option-c1");
+    stage.pressInFlyout("vexo-filter-scope-apply");
+
+    const ClientFilterData expected({{"phone", ClientTextFilterValue("79")},
+                                     {"queues", ClientMultipleChoiceFilterValue({"q2"})},
+                                     {"hours", ClientDayTimeRangeFilterValue(ClientTimeOfDayValue(9 * 60),
+                                                                             ClientTimeOfDayValue(18 * 60))},
+                                     {"callScopeType", ClientSingleChoiceFilterValue("inboundCampaign")},
+                                     {"callScopeIds", ClientMultipleChoiceFilterValue({"c1"})}});
+    ASSERT_EQ(stage.reports.size(), 5u);  // two keys typed, the queues, the hours, the scope
+    EXPECT_EQ(stage.reports.back(), expected);
+    EXPECT_EQ(stage.panel->props().data, expected);
+    EXPECT_EQ(queues->multiple()->picker()->shownText(), "1/2");
+    EXPECT_EQ(stage.scopeControl()->picker()->shownText(), "Вход. кампании 1/1");
+
+    stage.panel->setGeometry(0, 0, 500, stage.panel->heightForWidth(500));
+    settle();
+    EXPECT_GT(stage.panel->applyButton()->y(), stage.find("vexo-filter-phone")->y());
+
+    QTest::mouseClick(stage.panel->resetButton(), Qt::LeftButton);
+    EXPECT_EQ(stage.resets, 1);
+    EXPECT_EQ(textEditor(stage, "phone")->text(), "");
+    EXPECT_EQ(queues->multiple()->picker()->shownText(), "0/2");
+    EXPECT_EQ(hours->picker()->shownText(), "Не выбрано");
+    EXPECT_EQ(stage.scopeControl()->picker()->shownText(), "Не выбрано");
 }
 
 TEST(FilterPanelTest, TypingKeepsTheInputAndItsCaretAcrossTheOwnersUpdates) {
