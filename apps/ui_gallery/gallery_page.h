@@ -57,5 +57,6 @@ std::vector<GallerySpecimen> dateRangeSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> choicePickerSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> historySpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> filterPanelSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> callHistorySpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery

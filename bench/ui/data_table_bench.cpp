@@ -4,7 +4,8 @@
 // frame. Beside it, a stock QTableView over a model of the same rows takes the same scroll steps, as
 // the floor of what Qt itself spends on a frame of that size. Frame times are
 // reported as mean, p99 and max in milliseconds of the thread's CPU time, beside the wall time (the
-// budget is 16 ms for each).
+// budget is 16 ms for each). The call-history table takes wheel-notch steps through the 5000 rows of
+// a full report in the same frame.
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,9 @@
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/foundation/vexo_icon.h"
 #include "vexo_ui/foundation/vexo_theme.h"
+#include "vexo_ui/history/testing/vexo_call_history_samples.h"
+#include "vexo_ui/history/testing/vexo_call_history_table_samples.h"
+#include "vexo_ui/history/vexo_call_history_table.h"
 #include "vexo_ui/table/vexo_data_table.h"
 
 namespace {
@@ -329,6 +333,67 @@ void BM_DataTableSortAndFirstFrame(benchmark::State &state) {
 BENCHMARK(BM_DataTableSortAndFirstFrame)
     ->Arg(100'000)
     ->Iterations(64)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The supervisor's call-history table at the report limit of 5000 rows, at 1280x720 with a menu
+// and a recording cell per row: a wheel notch (three rows) of scrolling, then the frame.
+void BM_CallHistoryTableScrollFrame(benchmark::State &state) {
+    const VexoCallHistoryPresenter presenter(vexoSampleDirectory());
+    const QList<CallHistoryV2Record> chain = vexoSampleChainRecords();
+    std::vector<VexoCallHistoryResultTable::Row> rows;
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        const CallHistoryV2Record record = i % 2 == 0
+                                               ? vexoSampleCallHistoryV2Record(QString::number(1000 + i))
+                                               : chain[i / 2 % chain.size()];
+        rows.push_back(std::make_shared<const VexoCallHistoryV2Row>(presenter.presentV2(record)));
+    }
+    VexoScrollController vertical;
+    VexoScrollController horizontal;
+    auto *table = new VexoCallHistoryResultTable(
+        {.rows = std::move(rows),
+         .activeRowKey = "1000",
+         .selectedRowKeys = {"1000"},
+         .onSelect = [](const VexoCallHistoryResultTable::Row &) {},
+         .onContextMenu = [](QWidget *, const VexoCallHistoryResultTable::Row &, std::optional<QPoint>) {},
+         .onDownloadRecording =
+             [](const VexoCallHistoryResultTable::Row &) { return async::Future<void>::completed(); },
+         .onSortTap = [] {},
+         .minWidth = 1100,
+         .verticalController = &vertical,
+         .horizontalController = &horizontal,
+         .keyPrefix = "bench-call-history"});
+    auto scope = std::make_unique<VexoThemeScope>(VexoThemeData::defaultLight(), table);
+    scope->resize(1280, 720);
+    scope->show();
+    if (!QTest::qWaitForWindowExposed(scope.get())) std::abort();
+    QApplication::processEvents();
+    scope->repaint();
+    const double step = 3 * 38;
+    double direction = 1;
+    FrameTimes times;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        const double cpu = threadMs();
+        const double before = vertical.offset();
+        vertical.scrollBy(direction * step);
+        if (vertical.offset() == before) {
+            direction = -direction;
+            vertical.scrollBy(direction * step);
+        }
+        scope->repaint();
+        const double ms = threadMs() - cpu;
+        times.add(ms, double(timer.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(ms / 1e3);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    times.report(state);
+    scope.reset();
+}
+BENCHMARK(BM_CallHistoryTableScrollFrame)
+    ->Arg(5000)
+    ->Iterations(frames)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

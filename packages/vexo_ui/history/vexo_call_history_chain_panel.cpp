@@ -147,7 +147,12 @@ VexoCallHistoryChainPanel::~VexoCallHistoryChainPanel() {
 void VexoCallHistoryChainPanel::setProps(Props props) {
     props_ = std::move(props);
     setToolTip(props_.hint);
-    for (auto &[index, card] : cards_) delete card;
+    // A card's press may hand new props from inside its own click: the old cards go once it returned.
+    for (auto &[index, card] : cards_) {
+        card->hide();
+        card->setObjectName(QString());
+        card->deleteLater();
+    }
     cards_.clear();
     relayout();
     updateGeometry();
@@ -189,7 +194,9 @@ void VexoCallHistoryChainPanel::syncCards() {
     const int last = std::min(count - 1, (offset + list_->width()) / style_.cardWidth);
     for (auto it = cards_.begin(); it != cards_.end();) {
         if (it->first < first || it->first > last) {
-            delete it->second;
+            it->second->hide();
+            it->second->setObjectName(QString());
+            it->second->deleteLater();
             it = cards_.erase(it);
         } else {
             ++it;

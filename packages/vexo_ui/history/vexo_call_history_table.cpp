@@ -80,9 +80,13 @@ VexoTextStyle cellText(const VexoCallHistoryTableStyle &style, bool header, QCol
     return {.pixelSize = style.textSize, .weight = header ? QFont::DemiBold : QFont::Normal, .color = color};
 }
 
-// The cell's rectangle less its inner margin: the text never touches the column's edges.
-QRect textRect(int start, int width, int height, const VexoCallHistoryTableStyle &style) {
-    return {start + style.cellInset, 0, std::max(0, width - 2 * style.cellInset), height};
+// The cell's rectangle less its inner margin. A text that would not fit on one line within the
+// full margin (a wide platform font in the narrow fixed columns) gives up part of the margin, down
+// to the smallest one, before it wraps.
+QRect textRect(int start, int width, int height, int naturalWidth, const VexoCallHistoryTableStyle &style) {
+    const int spare = (width - naturalWidth) / 2;
+    const int inset = spare >= style.minCellInset ? std::min(spare, style.cellInset) : style.cellInset;
+    return {start + inset, 0, std::max(0, width - 2 * inset), height};
 }
 
 std::array<int, vexoCallHistoryColumnCount> starts(
@@ -220,7 +224,8 @@ public:
                             .style = cellText(style_, true, colors.textMuted),
                             .textAlign = centred(i) ? Qt::AlignHCenter : Qt::AlignLeft,
                             .maxLines = style_.maxLines});
-            QRect place = textRect(at[std::size_t(i)], widths[std::size_t(i)], style_.headerHeight, style_);
+            QRect place = textRect(at[std::size_t(i)], widths[std::size_t(i)], style_.headerHeight,
+                                   cell->naturalWidth(), style_);
             place.translate(0, line);
             cell->setGeometry(place);
         }
@@ -502,7 +507,8 @@ public:
             } else if (i == recording) {
                 recording_->setGeometry(start, 0, w, body);
             } else {
-                cells_[std::size_t(i)]->setGeometry(textRect(start, w, body, style));
+                VexoDataTableTextCell *cell = cells_[std::size_t(i)];
+                cell->setGeometry(textRect(start, w, body, cell->naturalWidth(), style));
             }
         }
     }

@@ -163,6 +163,9 @@ public:
     void setProps(Props props);
     VexoCallHistoryResultTable *table() const { return table_; }
 
+    QSize sizeHint() const override { return table_->sizeHint(); }
+    QSize minimumSizeHint() const override { return table_->minimumSizeHint(); }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

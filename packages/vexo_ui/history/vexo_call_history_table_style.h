@@ -15,6 +15,7 @@ struct VexoCallHistoryTableStyle {
     int headerHeight = 32;
     int lineWidth = 1;
     int cellInset = 8;
+    int minCellInset = 0;  // what a text too wide for its column keeps of the margin
     int textSize = 12;
     int maxLines = 2;
     double flexibleFactor = 1.2;

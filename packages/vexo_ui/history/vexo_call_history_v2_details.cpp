@@ -7,10 +7,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/async/scheduler.h"
 #include "vexo_ui/controls/vexo_button.h"
@@ -20,6 +20,8 @@
 #include "vexo_ui/foundation/vexo_shadow_effect.h"
 #include "vexo_ui/foundation/vexo_toolkit_theme.h"
 #include "vexo_ui/history/vexo_call_recording_player.h"
+#include "vexo_ui/table/vexo_scroll_bar.h"
+#include "vexo_ui/table/vexo_scroll_controller.h"
 
 namespace vexo {
 
@@ -47,6 +49,34 @@ QLabel *keyedLabel(const QString &text, const QString &key, QWidget *parent) {
     label->setObjectName(key);
     return label;
 }
+
+// The stage buttons in a row of their natural width, moved sideways by the wheel when they are
+// wider than the card.
+class StageStrip : public QWidget {
+public:
+    StageStrip(QWidget *row, QWidget *parent) : QWidget(parent), row_(row) { row_->setParent(this); }
+    void refit() {
+        row_->adjustSize();
+        scrollTo(offset_);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { refit(); }
+    void wheelEvent(QWheelEvent *event) override {
+        const QPoint angle = event->angleDelta();
+        scrollTo(offset_ - (angle.x() != 0 ? angle.x() : angle.y()) / 2);
+        event->accept();
+    }
+
+private:
+    void scrollTo(int offset) {
+        offset_ = std::clamp(offset, 0, std::max(0, row_->width() - width()));
+        row_->setGeometry(-offset_, 0, row_->width(), height());
+    }
+
+    QWidget *row_;
+    int offset_ = 0;
+};
 
 // The two field columns: side by side, 24 px apart, from 600 px of width, else one below the other.
 class FieldColumns : public QWidget {
@@ -110,6 +140,8 @@ private:
             line->setSpacing(0);
             auto *label = new QLabel(field.label, row);
             label->setFixedWidth(style_.labelWidth);
+            // A label longer than its column goes on in a second line rather than under the value.
+            label->setWordWrap(true);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             styleLabel(label, style_.labelSize, QFont::Normal, colors.textMuted);
             auto *value = new QLabel(field.value, row);
@@ -119,8 +151,9 @@ private:
             value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
             value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             styleLabel(value, style_.valueSize, QFont::Normal, colors.textPrimary);
-            line->addWidget(label);
-            line->addWidget(value, 1);
+            value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            line->addWidget(label, 0, Qt::AlignTop);
+            line->addWidget(value, 1, Qt::AlignTop);
             layout->addWidget(row);
         }
     }
@@ -141,6 +174,57 @@ private:
     VexoCallHistoryV2DetailsStyle style_;
     QWidget *first_;
     QWidget *second_;
+};
+
+// The fields under the stage strip, taking the height left and scrolling vertically with the kit's
+// scrollbar when they need more.
+class FieldsViewport : public QWidget {
+public:
+    FieldsViewport(QWidget *content, QWidget *parent)
+        : QWidget(parent),
+          content_(content),
+          bar_(new VexoScrollBar({.orientation = Qt::Vertical,
+                                  .controller = &controller_,
+                                  .key = QStringLiteral("vexo-history-v2-details-fields-scrollbar")},
+                                 this)) {
+        content_->setParent(this);
+        controller_.attach(this, [] {});
+        controller_.changes().listen(lifetime_, [this](const VexoScrollPosition &) { place(); });
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+    ~FieldsViewport() override {
+        lifetime_.end();
+        delete bar_;
+        controller_.detach(this);
+    }
+    void refit() {
+        controller_.setExtents(this, content_->heightForWidth(width()), height());
+        place();
+    }
+    QSize sizeHint() const override { return {0, content_->heightForWidth(content_->sizeHint().width())}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { refit(); }
+    void wheelEvent(QWheelEvent *event) override {
+        controller_.scrollBy(-event->angleDelta().y() / 2.0);
+        event->accept();
+    }
+
+private:
+    void place() {
+        const int contentHeight = content_->heightForWidth(width());
+        content_->setGeometry(0, -int(std::lround(controller_.offset())), width(), contentHeight);
+        const int thickness = VexoScrollBarStyle{}.thickness;
+        bar_->setGeometry(width() - thickness, 0, thickness, height());
+        bar_->setVisible(contentHeight > height());
+        bar_->raise();
+    }
+
+    QWidget *content_;
+    VexoScrollController controller_;
+    VexoScrollBar *bar_;
+    async::Lifetime lifetime_;
 };
 
 }  // namespace
@@ -270,31 +354,18 @@ void VexoCallHistoryV2Details::build() {
     dateLine_ = keyedLabel({}, QStringLiteral("vexo-history-v2-details-date"), this);
     column->addWidget(dateLine_);
 
-    strip_ = new QScrollArea(this);
-    strip_->setObjectName(QStringLiteral("vexo-history-v2-details-stages"));
-    strip_->setFrameShape(QFrame::NoFrame);
-    strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip_->setFixedHeight(style_.stripHeight);
-    strip_->setWidgetResizable(false);
-    strip_->viewport()->setAutoFillBackground(false);
     stages_ = new QWidget;
-    stages_->setAutoFillBackground(false);
     auto *stageRow = new QHBoxLayout(stages_);
     stageRow->setContentsMargins(0, 0, 0, 0);
     stageRow->setSpacing(style_.stageGap);
-    strip_->setWidget(stages_);
+    strip_ = new StageStrip(stages_, this);
+    strip_->setObjectName(QStringLiteral("vexo-history-v2-details-stages"));
+    strip_->setFixedHeight(style_.stripHeight);
     column->addWidget(strip_);
 
-    fieldsScroll_ = new QScrollArea(this);
-    fieldsScroll_->setObjectName(QStringLiteral("vexo-history-v2-details-fields"));
-    fieldsScroll_->setFrameShape(QFrame::NoFrame);
-    fieldsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    fieldsScroll_->setWidgetResizable(true);
-    fieldsScroll_->viewport()->setAutoFillBackground(false);
     fields_ = new FieldColumns(style_, nullptr);
-    fields_->setAutoFillBackground(false);
-    fieldsScroll_->setWidget(fields_);
+    fieldsScroll_ = new FieldsViewport(fields_, this);
+    fieldsScroll_->setObjectName(QStringLiteral("vexo-history-v2-details-fields"));
     column->addWidget(fieldsScroll_, 1);
 
     divider_ = new QWidget(this);
@@ -329,7 +400,13 @@ void VexoCallHistoryV2Details::renderTexts() {
 void VexoCallHistoryV2Details::renderStages() {
     QLayout *row = stages_->layout();
     while (QLayoutItem *item = row->takeAt(0)) {
-        delete item->widget();
+        // The press of a stage button rebuilds the strip from inside that button's click: the old
+        // buttons go once the click has returned.
+        if (QWidget *button = item->widget()) {
+            button->hide();
+            button->setObjectName(QString());
+            button->deleteLater();
+        }
         delete item;
     }
     int position = 0;
@@ -349,12 +426,13 @@ void VexoCallHistoryV2Details::renderStages() {
                             .key = QStringLiteral("vexo-history-details-stage-") + stage.recordId()},
                            stages_));
     }
-    stages_->adjustSize();
+    static_cast<StageStrip *>(strip_)->refit();
 }
 
 void VexoCallHistoryV2Details::renderFields() {
     static_cast<FieldColumns *>(fields_)->setFields(vexoCallHistoryV2DetailsFields(props_.row),
                                                     theme_.data().colorScheme());
+    static_cast<FieldsViewport *>(fieldsScroll_)->refit();
 }
 
 void VexoCallHistoryV2Details::renderRecording() {

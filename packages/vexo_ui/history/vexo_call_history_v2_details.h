@@ -30,7 +30,6 @@
 #include "vexo_ui/history/vexo_call_history_v2_details_style.h"
 
 class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace vexo {
@@ -109,9 +108,9 @@ private:
 
     QLabel *title_ = nullptr;
     QLabel *dateLine_ = nullptr;
-    QScrollArea *strip_ = nullptr;
+    QWidget *strip_ = nullptr;
     QWidget *stages_ = nullptr;
-    QScrollArea *fieldsScroll_ = nullptr;
+    QWidget *fieldsScroll_ = nullptr;
     QWidget *fields_ = nullptr;
     QWidget *divider_ = nullptr;
     QWidget *recordingPart_ = nullptr;

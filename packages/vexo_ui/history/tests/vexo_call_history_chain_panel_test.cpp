@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
+#include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/foundation/vexo_theme.h"
+#include "vexo_ui/history/testing/fake_recording_controller.h"
 #include "vexo_ui/history/testing/vexo_call_history_table_samples.h"
+#include "vexo_ui/history/vexo_call_history_v2_details.h"
 #include "vexo_ui/testing/render.h"
 
 namespace vexo {
@@ -112,6 +117,78 @@ TEST_F(ChainPanelFixture, OnlyTheCardsInViewAreBuilt) {
     panel->controller().jumpTo(panel->controller().maxOffset());
     EXPECT_EQ(find("vexo-history-chain-stage-100"), nullptr);
     EXPECT_NE(find("vexo-history-chain-stage-139"), nullptr);
+}
+
+// The panel and the card wired as the results view wires them: either one picks a stage, both show
+// it, and the recording follows.
+TEST(ChainPanelWithDetails, WalkingAChainKeepsPanelCardAndRecordingInStep) {
+    async::FakeScheduler scheduler;
+    FakeRecordingController recordings;
+    const std::vector<VexoCallHistoryV2Row> chain = vexoSampleChainRows(1);
+    std::vector<VexoCallHistoryChainItem> items;
+    for (const VexoCallHistoryV2Row &row : chain) items.push_back(vexoCallHistoryChainItem(row));
+    const auto recordingOf =
+        [](const VexoCallHistoryV2Row &row) -> std::optional<VexoCallRecordingReference> {
+        if (!row.hasRecording()) return std::nullopt;
+        return VexoCallRecordingReference{
+            .callId = row.recordId().toLongLong(),
+            .url = QUrl(QStringLiteral("https://records.test/") + row.recordId())};
+    };
+
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    VexoCallHistoryChainPanel *panel = nullptr;
+    VexoCallHistoryV2Details *card = nullptr;
+    std::function<void(const QString &)> pick = [&](const QString &id) {
+        const auto found =
+            std::find_if(chain.begin(), chain.end(), [&](const auto &r) { return r.recordId() == id; });
+        VexoCallHistoryChainPanel::Props panelProps = panel->props();
+        panelProps.selectedId = id;
+        panel->setProps(panelProps);
+        VexoCallHistoryV2Details::Props cardProps = card->props();
+        cardProps.row = *found;
+        cardProps.recording = recordingOf(*found);
+        card->setProps(cardProps);
+    };
+    panel = new VexoCallHistoryChainPanel(
+        {.items = items, .selectedId = "11", .onSelectStage = [&](const QString &id) { pick(id); }});
+    card = new VexoCallHistoryV2Details(
+        {.row = chain[0],
+         .chainRows = chain,
+         .onSelectStage = [&](const VexoCallHistoryV2Row &row) { pick(row.recordId()); },
+         .recording = recordingOf(chain[0]),
+         .recordingController = &recordings});
+    column->addWidget(panel);
+    column->addWidget(card, 1);
+    auto theme = std::make_unique<VexoThemeScope>(VexoThemeData::defaultLight(), page);
+    theme->resize(1200, 800);
+    theme->show();
+    scheduler.runUntilIdle();
+
+    const auto shownStage = [&] {
+        QString shown;
+        for (const VexoCallHistoryV2Row &row : chain) {
+            auto *button =
+                card->findChild<VexoButton *>(QStringLiteral("vexo-history-details-stage-") + row.recordId());
+            if (button->props().variant == VexoButtonVariant::primary) shown += row.recordId();
+        }
+        return shown;
+    };
+    EXPECT_EQ(shownStage(), QStringLiteral("11"));
+
+    QTest::mouseClick(panel->findChild<QWidget *>("vexo-history-chain-stage-12"), Qt::LeftButton);
+    scheduler.runUntilIdle();
+    EXPECT_EQ(panel->props().selectedId, QStringLiteral("12"));
+    EXPECT_EQ(shownStage(), QStringLiteral("12"));
+    EXPECT_EQ(recordings.opened.back(), recordingOf(chain[1]));
+
+    QTest::mouseClick(card->findChild<QWidget *>("vexo-history-details-stage-13"), Qt::LeftButton);
+    scheduler.runUntilIdle();
+    EXPECT_EQ(panel->props().selectedId, QStringLiteral("13"));
+    EXPECT_EQ(shownStage(), QStringLiteral("13"));
+    EXPECT_EQ(recordings.closeCount, 1);  // the after-transfer stage has no recording
+    EXPECT_EQ(recordings.opened.size(), 2);
+    theme.reset();
 }
 
 }  // namespace
