@@ -269,6 +269,24 @@ TEST(CallHistoryV2ResultsTest, TheOwnersValuePicksItsRowAndTheCreationTakesIt) {
     EXPECT_EQ(fresh.chainText(), "Цепочка: 3 записи в выборке");
 }
 
+TEST(CallHistoryV2ResultsTest, ANewSelectionValueIsFollowedAndTheOldOneNoLonger) {
+    ResultsStage stage;
+    VexoValueNotifier<std::optional<QString>> other{std::nullopt};
+    stage.update([&other](auto &props) { props.selection = &other; });
+    stage.selection.setValue("21");
+    EXPECT_EQ(stage.results->chains().selected(), std::nullopt);
+    other.setValue("13");
+    EXPECT_EQ(stage.results->chains().selected(), "13");
+    QTest::mouseClick(stage.row("22"), Qt::LeftButton);
+    EXPECT_EQ(other.value(), "22");
+    EXPECT_EQ(stage.selection.value(), "21");
+
+    // Gone, the view hears nothing more.
+    delete stage.results;
+    other.setValue("11");
+    stage.settle();
+}
+
 TEST(CallHistoryV2ResultsTest, TheRowMenuNamesTheRecordingOpensDetailsPicksAndCopies) {
     ResultsStage stage;
     stage.rightClick("11");
