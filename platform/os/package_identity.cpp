@@ -1,8 +1,8 @@
 #include "platform/os/package_identity.h"
 
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <appmodel.h>
+#include <windows.h>
 
 #include <vector>
 #endif

@@ -5,7 +5,8 @@ namespace {
 
 VexoClientFailure tokenFailure(QString code, QString message, VexoClientFailureOptions options = {}) {
     options.retryability = VexoClientFailureRetryability::afterReconnect;
-    return VexoClientFailure(std::move(code), std::move(message), QStringLiteral("authentication.read_access_token"),
+    return VexoClientFailure(std::move(code), std::move(message),
+                             QStringLiteral("authentication.read_access_token"),
                              QStringLiteral("authentication"), std::move(options));
 }
 
@@ -20,15 +21,16 @@ async::Future<VexoClientResult<VexoAccessToken>> readThrough(
     }
     if (error) {
         const QString stack = async::stackTraceOf(error);
-        co_return VexoClientFailureResult(
-            tokenFailure(QStringLiteral("authentication.token_read_failed"),
-                         QStringLiteral("Unable to read an API access token."),
-                         {.cause = error, .stackTrace = stack.isEmpty() ? std::nullopt : std::optional(stack)}));
+        co_return VexoClientFailureResult(tokenFailure(
+            QStringLiteral("authentication.token_read_failed"),
+            QStringLiteral("Unable to read an API access token."),
+            {.cause = error, .stackTrace = stack.isEmpty() ? std::nullopt : std::optional(stack)}));
     }
     if (!token || token->value.isEmpty()) {
-        co_return VexoClientFailureResult(tokenFailure(QStringLiteral("authentication.token_unavailable"),
-                                                       QStringLiteral("No access token is available for the API "
-                                                                      "session.")));
+        co_return VexoClientFailureResult(
+            tokenFailure(QStringLiteral("authentication.token_unavailable"),
+                         QStringLiteral("No access token is available for the API "
+                                        "session.")));
     }
     co_return VexoClientSuccess(VexoAccessToken(token->value));
 }

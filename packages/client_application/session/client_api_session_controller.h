@@ -91,7 +91,8 @@ private:
         if (!state->snapshots.isClosed()) state->snapshots.add(state->snapshot);
     }
 
-    static async::Future<SessionPointer> replace(std::shared_ptr<State> state, Factory factory, std::uint64_t id) {
+    static async::Future<SessionPointer> replace(std::shared_ptr<State> state, Factory factory,
+                                                 std::uint64_t id) {
         std::exception_ptr error;
         SessionPointer session;
         try {

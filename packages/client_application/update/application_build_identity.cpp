@@ -2,7 +2,8 @@
 
 namespace vexo {
 
-ApplicationBuildIdentity ApplicationBuildIdentity::of(const QString &packageVersion, const QString &buildNumber,
+ApplicationBuildIdentity ApplicationBuildIdentity::of(const QString &packageVersion,
+                                                      const QString &buildNumber,
                                                       const QString &preReleaseLabel,
                                                       const QString &releasePrefix) {
     const QString build = countedBuildNumber(buildNumber);
@@ -11,11 +12,13 @@ ApplicationBuildIdentity ApplicationBuildIdentity::of(const QString &packageVers
     if (release.isEmpty()) release = QStringLiteral("unknown");
     QString prefix = releasePrefix.trimmed();
     if (prefix.isEmpty()) prefix = QStringLiteral("vexo");
-    return ApplicationBuildIdentity(ClientApplicationVersion::of(packageVersion, buildNumber, preReleaseLabel),
-                                    prefix + QLatin1Char('@') + release);
+    return ApplicationBuildIdentity(
+        ClientApplicationVersion::of(packageVersion, buildNumber, preReleaseLabel),
+        prefix + QLatin1Char('@') + release);
 }
 
-async::Future<ApplicationBuildIdentity> ApplicationBuildIdentity::fromPlatform(PackageInformation &information) {
+async::Future<ApplicationBuildIdentity> ApplicationBuildIdentity::fromPlatform(
+    PackageInformation &information) {
     const PackageInformationValues values = co_await information.read();
     const auto &settings = applicationBuildSettings();
     co_return of(values.version, values.buildNumber, settings.preReleaseLabel, settings.releasePrefix);

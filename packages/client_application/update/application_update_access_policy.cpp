@@ -2,15 +2,15 @@
 
 namespace vexo {
 
-ApplicationUpdateAccessPolicy ApplicationUpdateAccessPolicy::create(const ClientUpdateConfiguration &configuration,
-                                                                    qint64 revision,
-                                                                    const ClientApplicationVersion &applicationVersion,
-                                                                    const ApplicationAccessPolicy &accessPolicy) {
+ApplicationUpdateAccessPolicy ApplicationUpdateAccessPolicy::create(
+    const ClientUpdateConfiguration &configuration, qint64 revision,
+    const ClientApplicationVersion &applicationVersion, const ApplicationAccessPolicy &accessPolicy) {
     std::map<ClientUpdateWorkspace, ClientUpdateDecision> decisions;
     // Decides a workspace the profile allows and tells whether it stays open.
     const auto stays = [&](bool allowed, ClientUpdateWorkspace workspace) {
         if (!allowed) return false;
-        const auto decision = ClientUpdatePolicyEvaluator::decide(configuration, applicationVersion, workspace);
+        const auto decision =
+            ClientUpdatePolicyEvaluator::decide(configuration, applicationVersion, workspace);
         decisions.emplace(workspace, decision);
         return decision.kind != ClientUpdateDecisionKind::block;
     };

@@ -27,11 +27,13 @@ struct ApplicationUpdateAccessPolicy {
     // The workspaces the profile allowed, each with its decision.
     std::map<ClientUpdateWorkspace, ClientUpdateDecision> decisions = {};
 
-    static ApplicationUpdateAccessPolicy create(const ClientUpdateConfiguration &configuration, qint64 revision,
+    static ApplicationUpdateAccessPolicy create(const ClientUpdateConfiguration &configuration,
+                                                qint64 revision,
                                                 const ClientApplicationVersion &applicationVersion,
                                                 const ApplicationAccessPolicy &accessPolicy);
 
-    friend bool operator==(const ApplicationUpdateAccessPolicy &, const ApplicationUpdateAccessPolicy &) = default;
+    friend bool operator==(const ApplicationUpdateAccessPolicy &,
+                           const ApplicationUpdateAccessPolicy &) = default;
 };
 
 }  // namespace vexo

@@ -7,7 +7,8 @@ QString countedBuildNumber(const QString &buildNumber) {
     return trimmed == QLatin1String("0") ? QString() : trimmed;
 }
 
-ClientApplicationVersion ClientApplicationVersion::of(const QString &packageVersion, const QString &buildNumber,
+ClientApplicationVersion ClientApplicationVersion::of(const QString &packageVersion,
+                                                      const QString &buildNumber,
                                                       const QString &preReleaseLabel) {
     const QString version = packageVersion.trimmed();
     const QString build = countedBuildNumber(buildNumber);

@@ -69,7 +69,8 @@ ClientUpdateDecision ClientUpdatePolicyEvaluator::decide(const ClientUpdateConfi
         .targetVersion = usable ? policy->latestRelevantVersion : std::nullopt,
         .rollback = usable && rollback,
         .releaseNotes = policy && policy->releaseNotes ? policy->releaseNotes : information.releaseNotes,
-        .downloadUrl = (!policy || !policy->latestRelevantVersion || usable) ? information.downloadUrl : std::nullopt,
+        .downloadUrl =
+            (!policy || !policy->latestRelevantVersion || usable) ? information.downloadUrl : std::nullopt,
         .appInstallerUrl = usable ? information.windowsAppInstallerUrl : std::nullopt,
     };
     const auto decided = [&decision](ClientUpdateDecisionKind kind, ClientUpdateDecisionReason reason,
@@ -80,14 +81,17 @@ ClientUpdateDecision ClientUpdatePolicyEvaluator::decide(const ClientUpdateConfi
         return decision;
     };
 
-    if (!policy) return decided(ClientUpdateDecisionKind::allow, ClientUpdateDecisionReason::none, std::nullopt);
+    if (!policy)
+        return decided(ClientUpdateDecisionKind::allow, ClientUpdateDecisionReason::none, std::nullopt);
     if (policy->forceUpdate) {
         return decided(ClientUpdateDecisionKind::block, ClientUpdateDecisionReason::forceUpdate,
                        policy->latestRelevantVersion);
     }
-    if (!current) return decided(ClientUpdateDecisionKind::allow, ClientUpdateDecisionReason::none, std::nullopt);
+    if (!current)
+        return decided(ClientUpdateDecisionKind::allow, ClientUpdateDecisionReason::none, std::nullopt);
     if (auto entry = matchingBlockedEntry(policy->blockedVersions, *current)) {
-        return decided(ClientUpdateDecisionKind::block, ClientUpdateDecisionReason::blockedVersion, std::move(entry));
+        return decided(ClientUpdateDecisionKind::block, ClientUpdateDecisionReason::blockedVersion,
+                       std::move(entry));
     }
     if (minimum && comparePolicyVersions(*current, *minimum) < 0) {
         return decided(ClientUpdateDecisionKind::block, ClientUpdateDecisionReason::belowMinimum,

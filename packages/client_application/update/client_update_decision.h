@@ -29,7 +29,14 @@ namespace vexo {
 
 // In order of weight.
 enum class ClientUpdateDecisionKind { allow, recommend, block };
-enum class ClientUpdateDecisionReason { none, forceUpdate, blockedVersion, belowMinimum, newerVersion, rollbackVersion };
+enum class ClientUpdateDecisionReason {
+    none,
+    forceUpdate,
+    blockedVersion,
+    belowMinimum,
+    newerVersion,
+    rollbackVersion
+};
 
 QString clientUpdateDecisionKindName(ClientUpdateDecisionKind kind);
 QString clientUpdateDecisionReasonName(ClientUpdateDecisionReason reason);

@@ -22,12 +22,12 @@ async::Future<PackageInformationValues> BuildPackageInformation::read() {
     if (const auto packaged = os::installedPackageVersion()) {
         QStringList parts = packaged->trimmed().split(QLatin1Char('.'));
         const QString build = parts.size() == 4 ? parts.takeLast() : QString();
-        return async::Future<PackageInformationValues>::completed(PackageInformationValues
-            {.version = parts.join(QLatin1Char('.')), .buildNumber = build});
+        return async::Future<PackageInformationValues>::completed(
+            PackageInformationValues{.version = parts.join(QLatin1Char('.')), .buildNumber = build});
     }
     const auto &settings = applicationBuildSettings();
-    return async::Future<PackageInformationValues>::completed(PackageInformationValues
-        {.version = settings.packageVersion.trimmed(), .buildNumber = settings.buildNumber.trimmed()});
+    return async::Future<PackageInformationValues>::completed(PackageInformationValues{
+        .version = settings.packageVersion.trimmed(), .buildNumber = settings.buildNumber.trimmed()});
 }
 
 }  // namespace vexo

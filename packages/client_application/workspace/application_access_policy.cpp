@@ -10,7 +10,8 @@ QString ApplicationAccessDeniedException::toString() const {
 }
 
 ApplicationAccessPolicy ApplicationAccessPolicy::fromProfile(const OperatorProfile &profile) {
-    const ApplicationAccessPolicy policy(!profile.extension().isEmpty(), profile.queueAdmin(), profile.reporter());
+    const ApplicationAccessPolicy policy(!profile.extension().isEmpty(), profile.queueAdmin(),
+                                         profile.reporter());
     if (policy.workspaces().isEmpty()) throw ApplicationAccessDeniedException();
     return policy;
 }
@@ -25,7 +26,8 @@ QStringList ApplicationAccessPolicy::workspaces() const {
 
 QString ApplicationAccessPolicy::defaultWorkspace() const {
     const QStringList allowed = workspaces();
-    if (allowed.isEmpty()) throw StateError(QStringLiteral("The authenticated user has no application workspace."));
+    if (allowed.isEmpty())
+        throw StateError(QStringLiteral("The authenticated user has no application workspace."));
     return allowed.first();
 }
 

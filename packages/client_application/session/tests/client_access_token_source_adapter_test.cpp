@@ -56,14 +56,16 @@ struct AdapterTest : ::testing::Test {
 };
 
 TEST_F(AdapterTest, GivesTheHeldTokenAsABasicCredential) {
-    const auto result = readAnswered([&] { provider->answer(ClientAccessToken{.value = s("YW5uYTpzZWNyZXQ=")}); });
+    const auto result =
+        readAnswered([&] { provider->answer(ClientAccessToken{.value = s("YW5uYTpzZWNyZXQ=")}); });
     ASSERT_TRUE(result.isSuccess());
     EXPECT_EQ(result.value().value(), s("YW5uYTpzZWNyZXQ="));
     EXPECT_EQ(result.value().scheme(), s("Basic"));
 }
 
 TEST_F(AdapterTest, NoTokenOrAnEmptyOneIsAFailureToRetryAfterAReconnect) {
-    for (const auto &token : {std::optional<ClientAccessToken>(), std::optional(ClientAccessToken{.value = s("")})}) {
+    for (const auto &token :
+         {std::optional<ClientAccessToken>(), std::optional(ClientAccessToken{.value = s("")})}) {
         SCOPED_TRACE(token ? "empty" : "none");
         const auto result = readAnswered([&] { provider->answer(token); });
         ASSERT_TRUE(result.isFailure());

@@ -62,7 +62,8 @@ struct ScriptedFactory {
 
 struct ControllerTest : ::testing::Test {
     ControllerTest() {
-        subscription = controller.snapshots().listen([this](const Snapshot &snapshot) { seen.push_back(snapshot); });
+        subscription =
+            controller.snapshots().listen([this](const Snapshot &snapshot) { seen.push_back(snapshot); });
     }
     std::shared_ptr<FakeSession> replaceAndOpen() {
         auto replaced = controller.replaceSession(factory.factory());
@@ -110,12 +111,10 @@ TEST_F(ControllerTest, AFailedOpeningUsesItsGenerationUpAndLeavesTheCurrentSessi
     EXPECT_EQ(factory.generations, (std::vector<qint64>{1, 2, 3}));
     EXPECT_EQ(third->generation, 3);
     EXPECT_EQ(first->closes, 1);
-    EXPECT_EQ(seen, (std::vector<Snapshot>{{nullptr, true},
-                                           {first, false},
-                                           {first, true},
-                                           {first, false},
-                                           {first, true},
-                                           {third, false}}));
+    EXPECT_EQ(
+        seen,
+        (std::vector<Snapshot>{
+            {nullptr, true}, {first, false}, {first, true}, {first, false}, {first, true}, {third, false}}));
 }
 
 TEST_F(ControllerTest, TheNewSessionIsCurrentBeforeThePreviousOneIsClosed) {

@@ -62,8 +62,8 @@ TEST(ApplicationBuildIdentity, ReadsThePackageInformationWithTheBuildSettings) {
     auto identity = ApplicationBuildIdentity::fromPlatform(information);
     scheduler.flushMicrotasks();
     const auto &settings = applicationBuildSettings();
-    EXPECT_THAT(identity, CompletesWith(ApplicationBuildIdentity::of(s("2.5.0"), s("12"), settings.preReleaseLabel,
-                                                                     settings.releasePrefix)));
+    EXPECT_THAT(identity, CompletesWith(ApplicationBuildIdentity::of(
+                              s("2.5.0"), s("12"), settings.preReleaseLabel, settings.releasePrefix)));
 }
 
 TEST(ApplicationBuildIdentity, AnUnpackagedBuildReadsItsConfiguredVersion) {
@@ -74,8 +74,9 @@ TEST(ApplicationBuildIdentity, AnUnpackagedBuildReadsItsConfiguredVersion) {
     const auto &settings = applicationBuildSettings();
     EXPECT_FALSE(settings.packageVersion.isEmpty());
     EXPECT_EQ(settings.releasePrefix, s("vexo"));
-    EXPECT_THAT(values, CompletesWith(PackageInformationValues{.version = settings.packageVersion.trimmed(),
-                                                               .buildNumber = settings.buildNumber.trimmed()}));
+    EXPECT_THAT(values,
+                CompletesWith(PackageInformationValues{.version = settings.packageVersion.trimmed(),
+                                                       .buildNumber = settings.buildNumber.trimmed()}));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ TEST(PolicyVersion, ReadsFourNumbersAsABuildAndFoldsSemanticBuildsAway) {
              {s("  2.4.1+17 "), PolicyVersion{2, 4, 1, {}, 17}},
              {s("2.4.1"), PolicyVersion{2, 4, 1, {}, std::nullopt}},
              {s("2.4.1-beta+17"), PolicyVersion{2, 4, 1, {s("beta"), s("17")}, std::nullopt}},
-             {s("2.4.1-rc.1+build.5"), PolicyVersion{2, 4, 1, {s("rc"), s("1"), s("build"), s("5")}, std::nullopt}},
+             {s("2.4.1-rc.1+build.5"),
+              PolicyVersion{2, 4, 1, {s("rc"), s("1"), s("build"), s("5")}, std::nullopt}},
              {s("2.4.1+abc"), PolicyVersion{2, 4, 1, {}, std::nullopt}},
              {s("2.4.1+017"), PolicyVersion{2, 4, 1, {}, std::nullopt}},
              {s("0.0.0.0"), PolicyVersion{0, 0, 0, {}, 0}},
@@ -53,9 +54,9 @@ TEST(PolicyVersion, ReadsFourNumbersAsABuildAndFoldsSemanticBuildsAway) {
 
 TEST(PolicyVersion, OrdersBySemanticVersionPrecedence) {
     const std::vector<const char *> ascending{
-        "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
-        "1.0.0-beta.11", "1.0.0-rc.1",  "1.0.0",            "1.0.1",      "1.1.0",
-        "1.10.0",      "2.0.0",
+        "1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
+        "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",       "1.0.0",
+        "1.0.1",        "1.1.0",         "1.10.0",           "2.0.0",
     };
     for (std::size_t i = 0; i < ascending.size(); ++i) {
         for (std::size_t j = 0; j < ascending.size(); ++j) {

@@ -25,7 +25,9 @@ TEST(ApplicationAccessPolicy, OpensTheWorkspacesTheProfileAllowsInTheirFixedOrde
              {"all three",
               {.extension = s("101"), .queueAdmin = true, .reporter = true},
               {s("operator"), s("supervisor"), s("reports")}},
-             {"administrator and reporter", {.queueAdmin = true, .reporter = true}, {s("supervisor"), s("reports")}},
+             {"administrator and reporter",
+              {.queueAdmin = true, .reporter = true},
+              {s("supervisor"), s("reports")}},
          }) {
         SCOPED_TRACE(c.name);
         const auto policy = ApplicationAccessPolicy::fromProfile(OperatorProfile(c.profile));
@@ -35,10 +37,11 @@ TEST(ApplicationAccessPolicy, OpensTheWorkspacesTheProfileAllowsInTheirFixedOrde
 }
 
 TEST(ApplicationAccessPolicy, RefusesAProfileThatOpensNothing) {
-    EXPECT_EQ(testing::thrownText([] {
-                  ApplicationAccessPolicy::fromProfile(OperatorProfile({.userId = s("u1"), .name = s("Анна")}));
-              }),
-              s("ApplicationAccessDeniedException(no_available_workspace)"));
+    EXPECT_EQ(
+        testing::thrownText([] {
+            ApplicationAccessPolicy::fromProfile(OperatorProfile({.userId = s("u1"), .name = s("Анна")}));
+        }),
+        s("ApplicationAccessDeniedException(no_available_workspace)"));
 }
 
 TEST(ApplicationAccessPolicy, HasNoDefaultWorkspaceWhenNothingIsAllowed) {
