@@ -20,11 +20,12 @@ async::Future<VexoClientResult<VexoAccessToken>> readThrough(
         error = std::current_exception();
     }
     if (error) {
-        const QString stack = async::stackTraceOf(error);
-        co_return VexoClientFailureResult(tokenFailure(
-            QStringLiteral("authentication.token_read_failed"),
-            QStringLiteral("Unable to read an API access token."),
-            {.cause = error, .stackTrace = stack.isEmpty() ? std::nullopt : std::optional(stack)}));
+        VexoClientFailureOptions options;
+        options.cause = error;
+        if (const QString stack = async::stackTraceOf(error); !stack.isEmpty()) options.stackTrace = stack;
+        co_return VexoClientFailureResult(tokenFailure(QStringLiteral("authentication.token_read_failed"),
+                                                       QStringLiteral("Unable to read an API access token."),
+                                                       std::move(options)));
     }
     if (!token || token->value.isEmpty()) {
         co_return VexoClientFailureResult(
