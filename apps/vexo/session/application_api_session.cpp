@@ -36,7 +36,8 @@ VexoClientServicesSession::Validate ApplicationApiSession::validate(ProfileSlot 
 
 VexoClientResourceFactory ApplicationApiSession::directoryFactory(std::chrono::seconds ttl) {
     return [ttl](const VexoClientResourceArguments &arguments) -> std::shared_ptr<ClosableResource> {
-        return CachedDirectoryRepository::forTransport(arguments.scheduler, DirectoryCachePolicy(ttl, ttl, ttl, ttl, ttl),
+        return CachedDirectoryRepository::forTransport(arguments.scheduler,
+                                                       DirectoryCachePolicy(ttl, ttl, ttl, ttl, ttl),
                                                        arguments.timeout, arguments.transport);
     };
 }
@@ -48,9 +49,9 @@ VexoClientResourceFactory ApplicationApiSession::presenceFactory(const ClientRec
                                          .backoffMultiplier = recovery.backoffMultiplier,
                                          .jitterRatio = recovery.jitterRatio});
     return [policy](const VexoClientResourceArguments &arguments) -> std::shared_ptr<ClosableResource> {
-        return std::make_shared<VexoManagedPresenceMonitor>(std::make_shared<VexoApiPresenceGateway>(arguments.transport),
-                                                            arguments.scheduler,
-                                                            VexoManagedPresenceMonitorOptions{.policy = policy});
+        return std::make_shared<VexoManagedPresenceMonitor>(
+            std::make_shared<VexoApiPresenceGateway>(arguments.transport), arguments.scheduler,
+            VexoManagedPresenceMonitorOptions{.policy = policy});
     };
 }
 
@@ -64,9 +65,10 @@ async::Future<std::shared_ptr<ApplicationApiSession>> ApplicationApiSession::ope
     factories.directoryFactory = directoryFactory(configuration.directoryCacheTtl());
     factories.presenceMonitorFactory = presenceFactory(configuration.recovery());
     auto services = co_await VexoClientServicesSession::open(
-        scheduler, std::make_shared<ClientAccessTokenSourceAdapter>(std::move(tokenProvider)), std::move(options),
-        validate(profile), std::move(factories));
-    auto session = std::make_shared<ApplicationApiSession>(scheduler, std::move(configuration), services, **profile);
+        scheduler, std::make_shared<ClientAccessTokenSourceAdapter>(std::move(tokenProvider)),
+        std::move(options), validate(profile), std::move(factories));
+    auto session =
+        std::make_shared<ApplicationApiSession>(scheduler, std::move(configuration), services, **profile);
     session->recovery_ = services->presenceMonitor()->recoveryEvents().listen(
         [generation, onPresenceRecovery = std::move(onPresenceRecovery),
          onPresenceExhausted = std::move(onPresenceExhausted)](const PresenceRecoveryEvent &event) {
@@ -79,7 +81,8 @@ async::Future<std::shared_ptr<ApplicationApiSession>> ApplicationApiSession::ope
     co_return session;
 }
 
-ApplicationApiSession::ApplicationApiSession(async::Scheduler &scheduler, ClientRuntimeConfiguration configuration,
+ApplicationApiSession::ApplicationApiSession(async::Scheduler &scheduler,
+                                             ClientRuntimeConfiguration configuration,
                                              std::shared_ptr<VexoClientServicesSession> services,
                                              OperatorProfile profile)
     : scheduler_(scheduler),
@@ -126,7 +129,8 @@ const ClientSupervisorDependencies &ApplicationApiSession::supervisorDependencie
         services_->supervisorCallHistoryRepository();
         const std::shared_ptr<CallHistoryV2Repository> callHistory = services_->callHistoryV2Repository();
         async::Scheduler *scheduler = &scheduler_;
-        bundle.callHistoryServiceFactory = [callHistory, scheduler]() -> std::shared_ptr<CallHistoryV2Service> {
+        bundle.callHistoryServiceFactory = [callHistory,
+                                            scheduler]() -> std::shared_ptr<CallHistoryV2Service> {
             return std::make_shared<VexoCallHistoryV2Service>(callHistory, callHistoryLimit,
                                                               [scheduler] { return scheduler->now(); });
         };

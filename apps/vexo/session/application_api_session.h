@@ -41,7 +41,8 @@ namespace vexo {
 
 class ApplicationApiSession {
 public:
-    using PresenceRecoveryHandler = std::function<void(qint64 generation, const PresenceRecoveryEvent &event)>;
+    using PresenceRecoveryHandler =
+        std::function<void(qint64 generation, const PresenceRecoveryEvent &event)>;
     using PresenceExhaustedHandler = std::function<void(const PresenceRecoveryEvent &event)>;
 
     // The profile validate() loaded, or the one it was given.
@@ -49,8 +50,9 @@ public:
 
     static async::Future<std::shared_ptr<ApplicationApiSession>> open(
         async::Scheduler &scheduler, std::shared_ptr<SingleFlightClientAccessTokenProvider> tokenProvider,
-        std::optional<OperatorProfile> knownProfile, ClientRuntimeConfiguration configuration, qint64 generation,
-        PresenceRecoveryHandler onPresenceRecovery, PresenceExhaustedHandler onPresenceExhausted);
+        std::optional<OperatorProfile> knownProfile, ClientRuntimeConfiguration configuration,
+        qint64 generation, PresenceRecoveryHandler onPresenceRecovery,
+        PresenceExhaustedHandler onPresenceExhausted);
 
     // The candidate check: the profile through the session's profile repository when none is
     // known (kept in `profile`), then the directory with forceRefresh. A failure result raises

@@ -47,7 +47,8 @@ protected:
     void SetUp() override {
         bench.setSteps(getInfo, Json::array({{{"response", {{"userId", "u1"}, {"extension", "101"}}}}}));
         for (const QString &procedure : directoryProcedures) {
-            bench.setSteps(procedure, Json::array({{{"response", Json::object()}}, {{"response", Json::object()}}}));
+            bench.setSteps(procedure,
+                           Json::array({{{"response", Json::object()}}, {{"response", Json::object()}}}));
         }
     }
 
@@ -55,19 +56,27 @@ protected:
         return ClientRuntimeConfiguration({.apiUri = QUrl(bench.baseUrl()),
                                            .sipUri = QUrl(QStringLiteral("wss://sip.example.test")),
                                            .domain = QStringLiteral("example.test"),
-                                           .directoryCacheTtl = 42s});
+                                           .directoryCacheTtl = 42s,
+                                           .recovery = {.presenceRecoveryMaxAttempts = 2,
+                                                        .initialDelay = 10ms,
+                                                        .maxDelay = 20ms,
+                                                        .jitterRatio = 0}});
     }
 
     async::Future<Session> open(qint64 generation, std::optional<OperatorProfile> profile = std::nullopt) {
         return ApplicationApiSession::open(
             bench.scheduler(), tokens, std::move(profile), configuration(), generation,
-            [this](qint64 tagged, const PresenceRecoveryEvent &) { recoveries.push_back(tagged); },
-            [](const PresenceRecoveryEvent &) {});
+            [this](qint64 tagged, const PresenceRecoveryEvent &event) {
+                recoveries.push_back(QStringLiteral("%1 %2").arg(tagged).arg(clientEnumName(event.type())));
+            },
+            [this](const PresenceRecoveryEvent &event) { exhausted.push_back(event.attempt()); });
     }
 
     Session opened(async::Future<Session> future) {
         auto done = bench.wait(std::move(future));
-        EXPECT_TRUE(done.hasValue()) << (done.hasError() ? async::errorText(done.error().exception).toStdString() : "");
+        EXPECT_TRUE(done.hasValue()) << (done.hasError()
+                                             ? async::errorText(done.error().exception).toStdString()
+                                             : "");
         return done.hasValue() ? done.value() : nullptr;
     }
 
@@ -81,7 +90,8 @@ protected:
     std::shared_ptr<HeldTokenProvider> held = std::make_shared<HeldTokenProvider>();
     std::shared_ptr<SingleFlightClientAccessTokenProvider> tokens =
         std::make_shared<SingleFlightClientAccessTokenProvider>(held);
-    std::vector<qint64> recoveries;
+    QStringList recoveries;
+    std::vector<int> exhausted;
 };
 
 TEST_F(ApplicationApiSessionIntegration, OpensWithTheProfileAndAFreshDirectoryUnderTheBasicToken) {
@@ -148,7 +158,9 @@ TEST_F(ApplicationApiSessionIntegration, ARefusedProfileClosesTheCandidateAndKee
     const Session first = opened(controller.replaceSession(factory));
     ASSERT_TRUE(first);
 
-    bench.setSteps(getInfo, Json::array({{{"error", {{"code", "permission_denied"}, {"message", "Not an operator."}}}}}));
+    bench.setSteps(
+        getInfo,
+        Json::array({{{"error", {{"code", "permission_denied"}, {"message", "Not an operator."}}}}}));
     auto refused = bench.wait(controller.replaceSession(factory));
     ASSERT_TRUE(refused.hasError());
     try {
@@ -166,6 +178,25 @@ TEST_F(ApplicationApiSessionIntegration, ARefusedProfileClosesTheCandidateAndKee
 
     ASSERT_TRUE(bench.wait(controller.close()).hasValue());
     EXPECT_FALSE(first->services()->isOpen());
+}
+
+TEST_F(ApplicationApiSessionIntegration, PresenceRecoveryFollowsTheConfigurationAndReachesTheHandlersTagged) {
+    bench.setSteps(QStringLiteral("/vexo.v1alpha6.MonitorService/WatchPresences"),
+                   Json::array({{{"stream", Json::array()},
+                                 {"end", {{"error", {{"code", "unavailable"}, {"message", "Restarting."}}}}},
+                                 {"repeat", true}}}));
+    const Session session = opened(open(5));
+    ASSERT_TRUE(session);
+    auto lease = session->operatorDependencies().presenceMonitor->openLease();
+    lease->updateSelection(PresenceWatchSelection({.userIds = {QStringLiteral("u1")}})).ignore();
+    ASSERT_TRUE(bench.runUntil([&] { return !exhausted.empty(); }));
+    EXPECT_EQ(recoveries, (QStringList{"5 started", "5 attempt", "5 attempt", "5 exhausted"}));
+    EXPECT_EQ(exhausted, std::vector<int>{2});
+    EXPECT_EQ(bench.requests(QStringLiteral("/vexo.v1alpha6.MonitorService/WatchPresences")).size(), 3u);
+
+    // Closed, the session tells nobody of its monitor's end.
+    closeAll(session);
+    EXPECT_EQ(recoveries.size(), 4);
 }
 
 TEST_F(ApplicationApiSessionIntegration, OnceSignedOutTheNextRequestIsUnauthenticated) {
