@@ -54,11 +54,14 @@ public:
     qint64 generation() const { return state_->generation; }
     bool isClosed() const { return state_->closed; }
 
-    // The session that became current. After close() has started this raises StateError
+    // The session that became current. After close() has started this fails with StateError
     // "ClientApiSessionController is closed."; a session that arrives once closing has begun is
     // closed and none is given.
     async::Future<SessionPointer> replaceSession(Factory factory) {
-        if (state_->closed) throw StateError(QStringLiteral("ClientApiSessionController is closed."));
+        if (state_->closed) {
+            return async::Future<SessionPointer>::failed(
+                StateError(QStringLiteral("ClientApiSessionController is closed.")));
+        }
         if (state_->pending.isValid() && !state_->pending.isCompleted()) return state_->pending;
         const auto id = ++state_->pendingId;
         auto replacement = replace(state_, std::move(factory), id);

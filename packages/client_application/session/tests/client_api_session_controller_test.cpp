@@ -170,12 +170,9 @@ TEST_F(ControllerTest, CloseFailsWithTheFirstErrorAfterClosingWhatItCan) {
 TEST_F(ControllerTest, ReplacingAfterCloseIsRefused) {
     controller.close().ignore();
     scheduler.flushMicrotasks();
-    try {
-        controller.replaceSession(factory.factory()).ignore();
-        ADD_FAILURE() << "nothing was thrown";
-    } catch (const StateError &error) {
-        EXPECT_EQ(error.message(), s("ClientApiSessionController is closed."));
-    }
+    auto refused = controller.replaceSession(factory.factory());
+    scheduler.flushMicrotasks();
+    EXPECT_THAT(refused, FailsWith<StateError>(s("ClientApiSessionController is closed.")));
     EXPECT_TRUE(factory.generations.empty());
 }
 
