@@ -121,22 +121,23 @@ public:
         const QRect qt = cursorRect();
         return {qt.left() + kLineEditCursorRectLead, qt.top(), owner_->style_.caretWidth, qt.height() - 1};
     }
+    void detach() { owner_ = nullptr; }
 
 protected:
     void paintEvent(QPaintEvent *event) override {
         QLineEdit::paintEvent(event);
-        if (owner_->caretShown()) {
+        if (owner_ != nullptr && owner_->caretShown()) {
             paintCaret(this, caretRect(), owner_->theme_.data().colorScheme().accent,
                        owner_->style_.caretRadius);
         }
     }
     void focusInEvent(QFocusEvent *event) override {
         QLineEdit::focusInEvent(event);
-        owner_->editorFocusIn(event->reason());
+        if (owner_ != nullptr) owner_->editorFocusIn(event->reason());
     }
     void focusOutEvent(QFocusEvent *event) override {
         QLineEdit::focusOutEvent(event);
-        owner_->editorFocusOut(event->reason());
+        if (owner_ != nullptr) owner_->editorFocusOut(event->reason());
     }
 
 private:
@@ -161,6 +162,7 @@ public:
         const QRect qt = cursorRect();
         return {qt.left(), qt.top(), owner_->style_.caretWidth, qt.height()};
     }
+    void detach() { owner_ = nullptr; }
     QSize minimumSizeHint() const override { return {0, 0}; }
     // Room above the lines, so that the block of maxLines lines stands in the middle of the box.
     void setTopMargin(int top) { setViewportMargins(0, top, 0, 0); }
@@ -168,18 +170,18 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override {
         QPlainTextEdit::paintEvent(event);
-        if (owner_->caretShown()) {
+        if (owner_ != nullptr && owner_->caretShown()) {
             paintCaret(viewport(), caretRect(), owner_->theme_.data().colorScheme().accent,
                        owner_->style_.caretRadius);
         }
     }
     void focusInEvent(QFocusEvent *event) override {
         QPlainTextEdit::focusInEvent(event);
-        owner_->editorFocusIn(event->reason());
+        if (owner_ != nullptr) owner_->editorFocusIn(event->reason());
     }
     void focusOutEvent(QFocusEvent *event) override {
         QPlainTextEdit::focusOutEvent(event);
-        owner_->editorFocusOut(event->reason());
+        if (owner_ != nullptr) owner_->editorFocusOut(event->reason());
     }
 
 private:
@@ -193,6 +195,10 @@ VexoTextInput::VexoTextInput(Props props, QWidget *parent) : QWidget(parent), pr
 
 VexoTextInput::~VexoTextInput() {
     setTapFilter(false);
+    // A focused editor loses its focus only when QWidget's destructor deletes it, after this object's
+    // members are gone: from here on it has nobody to tell.
+    if (auto *line = dynamic_cast<LineEditor *>(editor_)) line->detach();
+    if (auto *plain = dynamic_cast<PlainEditor *>(editor_)) plain->detach();
 }
 
 void VexoTextInput::setProps(Props props) {

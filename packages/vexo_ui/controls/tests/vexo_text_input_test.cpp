@@ -229,6 +229,23 @@ TEST(VexoTextInputTest, TapOutsideFiresOnlyForPressesOutsideWhileFocused) {
     EXPECT_EQ(taps, 2);
 }
 
+// A focused editor loses its focus while QWidget's destructor deletes it, when the input around it is
+// already gone; the sanitizer tree sees any call back into it.
+TEST(VexoTextInputTest, AFocusedInputCanBeDestroyedAndLeavesNoFilterBehind) {
+    for (const int maxLines : {1, 4}) {
+        SCOPED_TRACE(maxLines);
+        int taps = 0;
+        Window window(new VexoTextInput({.maxLines = maxLines, .onTapOutside = [&] { ++taps; }}));
+        window.focusInput();
+        ASSERT_TRUE(window.input->isFocused());
+        delete window.input;
+        QTest::mouseClick(window.label, Qt::LeftButton);
+        QTest::mouseClick(window.button, Qt::LeftButton);
+        EXPECT_EQ(taps, 0);
+        EXPECT_TRUE(window.button->hasFocus());
+    }
+}
+
 TEST(VexoTextInputTest, EnterSubmitsOnceAndTabbingAwayFiresNothing) {
     QStringList submitted;
     int completed = 0;
