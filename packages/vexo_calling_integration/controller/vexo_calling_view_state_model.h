@@ -36,6 +36,8 @@ public:
     void onMicrophoneLevel(const CallId &callId, double level);
     // True when the selection changed; the caller then refreshes.
     bool selectCall(const CallId &callId);
+    // The flag the client has applied; the next rebuild shows it.
+    void setMicrophoneMuted(bool muted) { muted_ = muted; }
 
     // Ends the level stream; nothing is told afterwards.
     async::Future<void> close() { return levels_.close(); }

@@ -1,0 +1,181 @@
+#pragma once
+
+// Call control over the calling client: it folds the client's events into one view state (with the
+// business context and display data of every call), raises issues, answers the calls the telephony
+// side asks to be answered after a delay, enriches calls from the directory, and is the one way
+// the screens act on calls.
+//   - Calling events are handled one at a time in arrival order; each but a microphone level ends
+//     in a refresh that publishes the new view state. A level only moves microphoneLevel().
+//   - The three streams deliver asynchronously, in order, and drop what nobody listens to.
+//     Construction publishes nothing: the first view state is read from viewState().
+//   - Enrichments, the automatic answer and the operations are asynchronous; after every wait they
+//     check that the controller is still live and read the client's snapshot again.
+//   - dispose() (once) stops everything; afterwards nothing changes and nothing is published.
+// UI thread only; the client and the directory must outlive it.
+//
+//     VexoCallingController controller(*client, directory);   // a RuntimeCallingClient
+//     controller.viewStates().listen(lifetime, [&](const VexoCallingViewState &s) { show(s); });
+//     const CallId id = co_await controller.startOutgoingCall(VexoOutgoingCallIntent::manual("2001"));
+
+#include <QString>
+#include <concepts>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/async/future.h"
+#include "platform/async/lifetime.h"
+#include "platform/async/scheduler.h"
+#include "platform/async/stream.h"
+#include "platform/async/timer.h"
+#include "vexo_calling/contracts/calling_client.h"
+#include "vexo_calling/contracts/calling_session_limits.h"
+#include "vexo_calling_integration/context/vexo_calling_directory.h"
+#include "vexo_calling_integration/context/vexo_supervisor_spy_planner.h"
+#include "vexo_calling_integration/controller/vexo_calling_controller_events.h"
+#include "vexo_calling_integration/controller/vexo_calling_timing_accumulator.h"
+#include "vexo_calling_integration/controller/vexo_calling_view_state_model.h"
+
+namespace vexo {
+
+// The text a call is enriched for: the party's kind, its id (or, without one, its phone and SIP
+// id), its customer id and the call's business ids, each trimmed and lower-cased, joined with "|".
+// None when nothing but the kind is known: such a call is never looked up.
+std::optional<QString> vexoCallEnrichmentKey(const VexoCallContext &context);
+
+class VexoCallingController final : public VexoCallingControllerEvents {
+public:
+    static inline const QString controlsRestrictedCode =
+        QStringLiteral("calling.controls_restricted_after_signaling_loss");
+    static inline const QString controlsRestrictedMessage = QStringLiteral(
+        "SIP signaling was lost during an active call. Only call termination is available until the "
+        "calling client is restarted.");
+    static inline const QString directoryFailedCode =
+        QStringLiteral("integration.directory_resolution_failed");
+    static inline const QString partyDirectoryFailedMessage =
+        QStringLiteral("Directory data could not be resolved for a call party.");
+    static inline const QString campaignDirectoryFailedMessage =
+        QStringLiteral("Directory campaign data could not be resolved.");
+    static inline const QString autoAnswerFailedCode = QStringLiteral("integration.crm_auto_answer_failed");
+    static inline const QString autoAnswerFailedMessage = QStringLiteral("CRM auto-answer failed.");
+    static inline const QString remoteHoldCode = QStringLiteral("call.remote_hold_controlled_by_remote");
+    static inline const QString remoteHoldMessage =
+        QStringLiteral("A remotely held call can only be resumed by the remote side.");
+
+    VexoCallingController(CallingClient &client, const CallingSessionLimitsSource &limits,
+                          VexoCallingDirectory &directory);
+    // Over a client that publishes its own limits (the runtime calling client).
+    template <class Client>
+    requires std::derived_from<Client, CallingClient> && std::derived_from<Client, CallingSessionLimitsSource>
+    VexoCallingController(Client &client, VexoCallingDirectory &directory)
+        : VexoCallingController(static_cast<CallingClient &>(client),
+                                static_cast<const CallingSessionLimitsSource &>(client), directory) {}
+    ~VexoCallingController() override;
+    VexoCallingController(const VexoCallingController &) = delete;
+    VexoCallingController &operator=(const VexoCallingController &) = delete;
+
+    const VexoCallingViewState &viewState() const override { return state_; }
+    async::Stream<VexoCallingViewState> viewStates() const override { return states_.stream(); }
+    async::Stream<VexoCallingIssue> issues() const override { return issues_.stream(); }
+    async::Stream<VexoCallingIntegrationEvent> integrationEvents() const override {
+        return integrationEvents_.stream();
+    }
+
+    // The meter position, 0..1, and its changes (synchronous, only moves of more than 0.0001).
+    double microphoneLevel() const { return model_.microphoneLevel(); }
+    async::Stream<double> microphoneLevels() const { return model_.microphoneLevels(); }
+
+    // A copy, taken now.
+    VexoCallContextMap callContexts() const { return contexts_; }
+    const QString &accountLabel() const { return accountLabel_; }
+    // Trimmed; empty becomes "-". A change refreshes.
+    void setAccountLabel(const QString &label);
+
+    // --- Operations: a refusal of the client reaches the caller as its CallingException ---
+
+    async::Future<CallId> startOutgoingCall(VexoOutgoingCallIntent intent);
+    // The listen-in call of the plan.
+    async::Future<CallId> startSupervisorSpy(VexoSupervisorSpyPlan plan);
+    // Selects the call once it is answered.
+    async::Future<void> answerIncomingCall(CallId callId);
+    // Declines the call.
+    async::Future<void> rejectIncomingCall(CallId callId);
+    async::Future<void> hangupCall(CallId callId);
+    // Ends the only call that is active and not remotely held; nothing when there is not exactly one.
+    async::Future<void> hangupActiveCall();
+    // Holds an active call or resumes a held one; ignored while another toggle runs.
+    async::Future<void> toggleHold(CallId callId);
+    // The held call is transferred to the active one when there is exactly one of each.
+    async::Future<void> transferHeldAndActiveCalls();
+    async::Future<void> toggleMicrophoneMuted();
+    async::Future<void> sendDtmf(CallId callId, QString tones);
+    async::Future<void> sendDtmfToSelectedCall(QString tones);
+    async::Future<void> setIncomingCallsBlocked(bool blocked);
+    void selectCall(const CallId &callId);
+
+    async::Future<void> dispose();
+
+private:
+    void handleCallingEvent(const CallingEvent &event);
+    void refresh();
+    void emitIssue(VexoCallingIssue issue);
+    void emitIntegrationIssue(const QString &code, const QString &message, const std::exception_ptr &error,
+                              const std::optional<CallId> &callId);
+    void emitIntegrationEvent(VexoCallingIntegrationEvent event);
+
+    // Contexts, display information, answer-after timers and enrichments follow the snapshot.
+    void synchronizeContexts(const CallingSnapshot &snapshot);
+    void synchronizeAnswerAfter(const CallSnapshot &call, const VexoCallContext &context);
+    void answerAfterFired(const CallId &callId);
+    async::Future<void> answerAutomatically(CallId callId);
+
+    void startEnrichmentIfDue(const CallId &callId);
+    async::Future<void> enrich(CallId callId, QString key);
+    async::Future<void> runEnrichment(CallId callId);
+    // The party as the directory knows it, and whether the directory answered.
+    async::Future<std::pair<VexoPartyReference, bool>> resolveParty(CallId callId, VexoPartyReference party);
+    async::Future<std::optional<VexoResolvedCampaign>> resolveCampaign(VexoCallContext context);
+    // False once disposed, or when the call has no context any more.
+    bool stillEnriching(const CallId &callId) const;
+
+    async::Future<void> runHoldToggle(CallId callId);
+    async::Future<void> transfer(CallId primaryCallId, CallId consultationCallId);
+
+    // Where application messages about calls join in: a message that waited for its call is tried
+    // again once the calls changed, and a finished attended transfer tells the parties about it.
+    void retryPendingMessages();
+    async::Future<void> sendTransferFollowUp(std::optional<VexoCallContext> consultationContext,
+                                             CallId primaryCallId,
+                                             std::optional<VexoCallContext> primaryContext);
+
+    async::Future<void> runDispose();
+
+    CallingClient &client_;
+    const CallingSessionLimitsSource &limits_;
+    VexoCallingDirectory &directory_;
+    async::Scheduler &scheduler_;
+    QString accountLabel_ = QStringLiteral("-");
+
+    async::StreamController<VexoCallingViewState> states_{async::Delivery::asynchronous};
+    async::StreamController<VexoCallingIssue> issues_{async::Delivery::asynchronous};
+    async::StreamController<VexoCallingIntegrationEvent> integrationEvents_{async::Delivery::asynchronous};
+
+    VexoCallingViewStateModel model_;
+    VexoCallContextMap contexts_;
+    // The signalling metadata each context was last refreshed from.
+    std::unordered_map<CallId, std::optional<CallSignalingMetadata>> appliedMetadata_;
+    VexoCallDisplayInfoMap displayInfo_;
+    std::unordered_map<CallId, async::Timer> answerAfterTimers_;
+    std::unordered_set<CallId> answerAfterArmed_;
+    std::unordered_map<CallId, QString> enrichmentKeys_;
+    std::unordered_set<CallId> enrichmentsInFlight_;
+    VexoCallingTimingAccumulator timing_;
+    bool holdToggleInProgress_ = false;
+    bool disposed_ = false;
+    VexoCallingViewState state_;
+    std::optional<async::Future<void>> disposal_;
+    async::StreamSubscription eventsSubscription_;
+    async::Alive alive_;
+};
+
+}  // namespace vexo
