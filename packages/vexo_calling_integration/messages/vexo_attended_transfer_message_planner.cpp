@@ -36,12 +36,12 @@ std::optional<QString> userTargetOf(const VexoPartyReference &party) {
 
 }  // namespace
 
-VexoAttendedTransferMessagePlanner::VexoAttendedTransferMessagePlanner(std::function<QString()> currentSenderId,
-                                                                       std::function<DateTime()> clock)
+VexoAttendedTransferMessagePlanner::VexoAttendedTransferMessagePlanner(
+    std::function<QString()> currentSenderId, std::function<DateTime()> clock)
     : currentSenderId_(std::move(currentSenderId)), clock_(std::move(clock)) {}
 
-std::vector<VexoPlannedCallingMessage> VexoAttendedTransferMessagePlanner::plan(const VexoCallContext &consultation,
-                                                                                const VexoCallContext &primary) {
+std::vector<VexoPlannedCallingMessage> VexoAttendedTransferMessagePlanner::plan(
+    const VexoCallContext &consultation, const VexoCallContext &primary) {
     QString sender = currentSenderId_ ? text::trim(currentSenderId_()) : QString();
     if (sender.isEmpty()) sender = fallbackSenderId;
 
@@ -58,12 +58,12 @@ std::vector<VexoPlannedCallingMessage> VexoAttendedTransferMessagePlanner::plan(
         const VexoPartyReference s = partyOf(described);
         const auto toId = userTargetOf(s);
         VexoAttendedTransferCallDataMessage message{
-            .envelope = {.action = VexoCallingMessageAction::attendedTransferCallData,
-                         .version = 1,
-                         .messageId = QStringLiteral("transfer-%1-%2")
-                                          .arg(clock_().microsecondsSinceEpoch())
-                                          .arg(++sequence_),
-                         .interactionId = interactionId},
+            .envelope =
+                {.action = VexoCallingMessageAction::attendedTransferCallData,
+                 .version = 1,
+                 .messageId =
+                     QStringLiteral("transfer-%1-%2").arg(clock_().microsecondsSinceEpoch()).arg(++sequence_),
+                 .interactionId = interactionId},
             .fromId = sender,
             .toId = toId,
             .userName = toId ? s.displayName : std::nullopt,

@@ -30,10 +30,12 @@ class VexoAttendedTransferMessagePlanner {
 public:
     static inline const QString fallbackSenderId = QStringLiteral("-");
 
-    VexoAttendedTransferMessagePlanner(std::function<QString()> currentSenderId, std::function<DateTime()> clock);
+    VexoAttendedTransferMessagePlanner(std::function<QString()> currentSenderId,
+                                       std::function<DateTime()> clock);
 
     // The message to the consultation call's party first, then the one to the primary call's party.
-    std::vector<VexoPlannedCallingMessage> plan(const VexoCallContext &consultation, const VexoCallContext &primary);
+    std::vector<VexoPlannedCallingMessage> plan(const VexoCallContext &consultation,
+                                                const VexoCallContext &primary);
 
 private:
     std::function<QString()> currentSenderId_;

@@ -14,7 +14,9 @@ std::optional<QString> key(const std::optional<QString> &text) {
     return normalized;
 }
 
-bool equalsKey(const std::optional<QString> &text, const QString &wanted) { return key(text) == wanted; }
+bool equalsKey(const std::optional<QString> &text, const QString &wanted) {
+    return key(text) == wanted;
+}
 
 using Candidates = std::vector<const VexoCallContext *>;
 
@@ -77,16 +79,18 @@ VexoCallCorrelationResult correlateOfferingAgent(const VexoOfferingAgentMessage 
         if (context->purpose() == VexoCallPurpose::queue && context->awaitingRemoteParty())
             awaiting.push_back(context);
     if (const auto queue = key(offering.queue)) {
-        auto result = by(VexoCallMessageCorrelator::queueStrategy, awaiting, [&](const VexoCallContext &context) {
-            return equalsKey(context.queueId(), *queue) || equalsKey(targetAddress(context), *queue);
-        });
+        auto result =
+            by(VexoCallMessageCorrelator::queueStrategy, awaiting, [&](const VexoCallContext &context) {
+                return equalsKey(context.queueId(), *queue) || equalsKey(targetAddress(context), *queue);
+            });
         if (!isNotFound(result)) return result;
     }
     if (const auto phone = normalizedPhoneOf(offering.phone)) {
-        auto result = by(VexoCallMessageCorrelator::phoneStrategy, awaiting, [&](const VexoCallContext &context) {
-            if (normalizedPhoneOf(targetAddress(context)) == phone) return true;
-            return context.initialParty() && normalizedPhoneOf(context.initialParty()->phone) == phone;
-        });
+        auto result =
+            by(VexoCallMessageCorrelator::phoneStrategy, awaiting, [&](const VexoCallContext &context) {
+                if (normalizedPhoneOf(targetAddress(context)) == phone) return true;
+                return context.initialParty() && normalizedPhoneOf(context.initialParty()->phone) == phone;
+            });
         if (!isNotFound(result)) return result;
     }
     return by(VexoCallMessageCorrelator::uniqueAwaitingQueueCallStrategy, awaiting,
@@ -94,6 +98,17 @@ VexoCallCorrelationResult correlateOfferingAgent(const VexoOfferingAgentMessage 
 }
 
 }  // namespace
+
+QString incomingMessageDeduplicationKey(const IncomingCallingMessage &message) {
+    std::optional<QString> callId = message.headers().valueOf(QStringLiteral("call-id"));
+    if (!callId && message.relatedDialog()) callId = message.relatedDialog()->callId();
+    const std::optional<QString> cseq = message.headers().valueOf(QStringLiteral("cseq"));
+    if (!callId || !cseq) return message.id();
+    const QString trimmedCallId = text::trim(*callId);
+    const QString trimmedCseq = text::trim(*cseq);
+    if (trimmedCallId.isEmpty() || trimmedCseq.isEmpty()) return message.id();
+    return QStringLiteral("sip:") + trimmedCallId + u':' + trimmedCseq;
+}
 
 std::optional<QString> vexoSipUserPart(const QString &text) {
     QString value = text::toLowerCase(text::trim(text));
@@ -120,8 +135,9 @@ std::optional<QString> vexoNormalizedPhone(const QString &text) {
     QString kept;
     for (const QChar c : text::trim(text)) {
         const char16_t u = c.unicode();
-        const bool allowed = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
-                             u == u'-' || u == u'.' || u == u'_' || u == u'+' || u == u'#' || u == u'*';
+        const bool allowed = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ||
+                             (u >= u'0' && u <= u'9') || u == u'-' || u == u'.' || u == u'_' || u == u'+' ||
+                             u == u'#' || u == u'*';
         if (allowed) kept.append(c);
     }
     if (kept.isEmpty()) return std::nullopt;
@@ -145,8 +161,9 @@ VexoCallCorrelationResult VexoCallMessageCorrelator::correlate(const std::vector
                   [&](const VexoCallContext &context) { return key(context.callId().value()) == related; });
     }
     if (const auto interaction = key(envelope.interactionId)) {
-        return by(interactionIdStrategy, candidates,
-                  [&](const VexoCallContext &context) { return equalsKey(context.interactionId(), *interaction); });
+        return by(interactionIdStrategy, candidates, [&](const VexoCallContext &context) {
+            return equalsKey(context.interactionId(), *interaction);
+        });
     }
     std::optional<QString> signaling = key(envelope.signalingCallId);
     if (!signaling && received.relatedDialog()) signaling = key(received.relatedDialog()->callId());

@@ -32,12 +32,14 @@ struct VexoCallCorrelationAmbiguous {
     QString strategy;
     // In the order of the contexts given.
     std::vector<CallId> callIds;
-    friend bool operator==(const VexoCallCorrelationAmbiguous &, const VexoCallCorrelationAmbiguous &) = default;
+    friend bool operator==(const VexoCallCorrelationAmbiguous &,
+                           const VexoCallCorrelationAmbiguous &) = default;
 };
 
 struct VexoCallCorrelationNotFound {
     QString strategy;
-    friend bool operator==(const VexoCallCorrelationNotFound &, const VexoCallCorrelationNotFound &) = default;
+    friend bool operator==(const VexoCallCorrelationNotFound &,
+                           const VexoCallCorrelationNotFound &) = default;
 };
 
 using VexoCallCorrelationResult =
@@ -50,6 +52,11 @@ std::optional<QString> vexoSipUserPart(const QString &text);
 // none when empty.
 std::optional<QString> vexoNormalizedPhone(const QString &text);
 
+// The de-duplication key of a MESSAGE that carries no message id of its own: "sip:" + Call-ID + ":"
+// + CSeq, the Call-ID from the "call-id" header, else from the related dialog, the CSeq from the
+// "cseq" header, both trimmed; the MESSAGE's own id when either is missing.
+QString incomingMessageDeduplicationKey(const IncomingCallingMessage &message);
+
 class VexoCallMessageCorrelator {
 public:
     static inline const QString relatedCallIdStrategy = QStringLiteral("related_call_id");
@@ -58,7 +65,8 @@ public:
     static inline const QString fromIdStrategy = QStringLiteral("from_id");
     static inline const QString queueStrategy = QStringLiteral("queue");
     static inline const QString phoneStrategy = QStringLiteral("phone");
-    static inline const QString uniqueAwaitingQueueCallStrategy = QStringLiteral("unique_awaiting_queue_call");
+    static inline const QString uniqueAwaitingQueueCallStrategy =
+        QStringLiteral("unique_awaiting_queue_call");
     static inline const QString unsupportedMessageStrategy = QStringLiteral("unsupported_message");
 
     // The contexts in the order the caller keeps them; that order is the order of ambiguous ids.

@@ -15,17 +15,17 @@ CallingException tooLarge(const QString &field, qsizetype maximum, qsizetype act
     details.insert(QStringLiteral("actualBytes"), QString::number(actual));
     return CallingException(CallingFailure(
         VexoSupervisorStatusMessageCommand::payloadTooLargeCode, CallingFailureKind::invalidState,
-        QStringLiteral("%1 must not exceed %2 UTF-8 bytes.").arg(field).arg(maximum), false, std::move(details)));
+        QStringLiteral("%1 must not exceed %2 UTF-8 bytes.").arg(field).arg(maximum), false,
+        std::move(details)));
 }
 
 void checkId(const QString &field, const QString &value) {
     if (value.isEmpty()) {
         TextMap details;
         details.insert(QStringLiteral("field"), field);
-        throw CallingException(CallingFailure(VexoSupervisorStatusMessageCommand::invalidPayloadCode,
-                                              CallingFailureKind::invalidState,
-                                              field + QStringLiteral(" must not be empty."), false,
-                                              std::move(details)));
+        throw CallingException(CallingFailure(
+            VexoSupervisorStatusMessageCommand::invalidPayloadCode, CallingFailureKind::invalidState,
+            field + QStringLiteral(" must not be empty."), false, std::move(details)));
     }
     const qsizetype bytes = value.toUtf8().size();
     if (bytes > VexoSupervisorStatusMessageCommand::maximumIdBytes)
@@ -116,8 +116,8 @@ CallingFailure supervisorStatusMessageFailure(const CallingFailure &failure) {
     details.insert(QStringLiteral("causeCode"), failure.code());
     if (failure.details().contains(QStringLiteral("statusCode")))
         details.insert(QStringLiteral("statusCode"), failure.details().value(QStringLiteral("statusCode")));
-    return CallingFailure(codeForKind(failure.kind()), failure.kind(), failure.message(), failure.recoverable(),
-                          std::move(details));
+    return CallingFailure(codeForKind(failure.kind()), failure.kind(), failure.message(),
+                          failure.recoverable(), std::move(details));
 }
 
 async::Future<VexoSupervisorStatusMessageResult> VexoSupervisorStatusMessageSender::send(
@@ -154,10 +154,12 @@ async::Future<VexoSupervisorStatusMessageResult> VexoSupervisorStatusMessageSend
                 false, std::move(details)));
         }
     } catch (const CallingException &exception) {
-        failure = std::make_exception_ptr(CallingException(supervisorStatusMessageFailure(exception.failure())));
+        failure =
+            std::make_exception_ptr(CallingException(supervisorStatusMessageFailure(exception.failure())));
     } catch (...) {
-        failure = std::make_exception_ptr(CallingException::of(
-            internalErrorCode, CallingFailureKind::internal, QStringLiteral("The supervisor status MESSAGE could not be sent.")));
+        failure = std::make_exception_ptr(
+            CallingException::of(internalErrorCode, CallingFailureKind::internal,
+                                 QStringLiteral("The supervisor status MESSAGE could not be sent.")));
     }
     busy_ = false;
     if (failure) std::rethrow_exception(failure);

@@ -28,8 +28,10 @@ VexoRequestedOperatorStatus requestedStatusOf(VexoSupervisorStatusMessageStatus 
 
 class VexoSupervisorStatusMessageCommand {
 public:
-    static inline const QString invalidPayloadCode = QStringLiteral("supervisor.status_message_invalid_payload");
-    static inline const QString payloadTooLargeCode = QStringLiteral("supervisor.status_message_payload_too_large");
+    static inline const QString invalidPayloadCode =
+        QStringLiteral("supervisor.status_message_invalid_payload");
+    static inline const QString payloadTooLargeCode =
+        QStringLiteral("supervisor.status_message_payload_too_large");
     static constexpr qsizetype maximumIdBytes = 256;
     static constexpr qsizetype maximumBodyBytes = 4096;
 
@@ -46,7 +48,8 @@ public:
     const QString &body() const { return body_; }
 
 private:
-    VexoSupervisorStatusMessageCommand(QString operatorId, QString managerId, QString requestId, QString body);
+    VexoSupervisorStatusMessageCommand(QString operatorId, QString managerId, QString requestId,
+                                       QString body);
 
     QString operatorId_;
     QString managerId_;
@@ -68,9 +71,11 @@ CallingFailure supervisorStatusMessageFailure(const CallingFailure &failure);
 class VexoSupervisorStatusMessageSender {
 public:
     static inline const QString busyCode = QStringLiteral("supervisor.status_message_busy");
-    static inline const QString transportFailedCode = QStringLiteral("supervisor.status_message_transport_failed");
+    static inline const QString transportFailedCode =
+        QStringLiteral("supervisor.status_message_transport_failed");
     static inline const QString rejectedCode = QStringLiteral("supervisor.status_message_rejected");
-    static inline const QString internalErrorCode = QStringLiteral("supervisor.status_message_internal_error");
+    static inline const QString internalErrorCode =
+        QStringLiteral("supervisor.status_message_internal_error");
     static inline const QString contentType = QStringLiteral("application/json");
 
     // The channel must outlive the sender.

@@ -29,24 +29,28 @@ VexoCallContext contextOf(const char *id, VexoPartyReference party, VexoCallCont
 TEST(VexoAttendedTransferMessagePlanner, TellsEachOperatorWhoTheOtherSideIs) {
     QString label = QStringLiteral(" op-sender ");
     VexoAttendedTransferMessagePlanner planner([&] { return label; }, [] { return clockTime; });
-    const auto consultation = contextOf("c", operatorParty("u1", "a1"),
-                                        {.interactionId = QStringLiteral("i-c"), .queueId = QStringLiteral("q-c")});
+    const auto consultation =
+        contextOf("c", operatorParty("u1", "a1"),
+                  {.interactionId = QStringLiteral("i-c"), .queueId = QStringLiteral("q-c")});
     const auto primary = contextOf("p", externalParty("+7900"),
-                                   {.interactionId = QStringLiteral("i-p"), .queueId = QStringLiteral("q-p"),
+                                   {.interactionId = QStringLiteral("i-p"),
+                                    .queueId = QStringLiteral("q-p"),
                                     .campaignId = QStringLiteral("k-p")});
 
     const auto planned = planner.plan(consultation, primary);
 
     ASSERT_EQ(planned.size(), 1u);
     EXPECT_EQ(planned[0].target, CallingMessageAddress(QStringLiteral("u1")));
-    EXPECT_EQ(VexoCallingMessageCodec().encode(planned[0].message).toStdString(),
-              R"({"action":"AttendedTransferCallData","version":1,"message_id":"transfer-1704164645000001-1",)"
-              R"("interaction_id":"i-c","from_id":"op-sender","phone":"+7900","queue_id":"q-p","campaing_id":"k-p"})");
+    EXPECT_EQ(
+        VexoCallingMessageCodec().encode(planned[0].message).toStdString(),
+        R"({"action":"AttendedTransferCallData","version":1,"message_id":"transfer-1704164645000001-1",)"
+        R"("interaction_id":"i-c","from_id":"op-sender","phone":"+7900","queue_id":"q-p","campaing_id":"k-p"})");
 }
 
 TEST(VexoAttendedTransferMessagePlanner, DescribesAnOperatorByIdNameAndSipId) {
     VexoAttendedTransferMessagePlanner planner([] { return QString(); }, [] { return clockTime; });
-    const auto planned = planner.plan(contextOf("c", operatorParty("u1", "a1")), contextOf("p", operatorParty("u2", "a2")));
+    const auto planned =
+        planner.plan(contextOf("c", operatorParty("u1", "a1")), contextOf("p", operatorParty("u2", "a2")));
 
     ASSERT_EQ(planned.size(), 2u);
     EXPECT_EQ(planned[0].target.value(), QStringLiteral("u1"));
@@ -71,8 +75,10 @@ TEST(VexoAttendedTransferMessagePlanner, PlansForOperatorsOnlyAndOncePerUser) {
 
     EXPECT_TRUE(planner.plan(contextOf("c", externalParty("1")), contextOf("p", externalParty("2"))).empty());
     EXPECT_TRUE(planner.plan(contextOf("c", withoutAgent), contextOf("p", externalParty("2"))).empty());
-    EXPECT_EQ(planner.plan(contextOf("c", operatorParty("U1", "a1")), contextOf("p", operatorParty("u1", "a1"))).size(),
-              1u);
+    EXPECT_EQ(
+        planner.plan(contextOf("c", operatorParty("U1", "a1")), contextOf("p", operatorParty("u1", "a1")))
+            .size(),
+        1u);
 }
 
 }  // namespace

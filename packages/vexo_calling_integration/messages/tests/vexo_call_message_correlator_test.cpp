@@ -15,8 +15,8 @@ CallSnapshot liveCall(const QString &id, CallState state = CallState::incoming) 
 
 CallingSnapshot snapshotOf(const std::vector<CallSnapshot> &calls) {
     return CallingSnapshot(1, RegistrationSnapshot{.state = RegistrationState::registered},
-                           SignalingConnectionSnapshot{.state = SignalingConnectionState::connected}, std::nullopt,
-                           CallSnapshotMap(calls));
+                           SignalingConnectionSnapshot{.state = SignalingConnectionState::connected},
+                           std::nullopt, CallSnapshotMap(calls));
 }
 
 IncomingCallingMessage received(SignalingHeaders headers = {},
@@ -81,7 +81,8 @@ TEST(VexoCallMessageCorrelator, DecidesByTheFirstStrategyThatApplies) {
         return fields;
     };
     auto withPhone = [](VexoCallContext::Fields fields, const char *phone) {
-        fields.initialParty = VexoPartyReference{.kind = VexoPartyKind::external, .phone = QString::fromLatin1(phone)};
+        fields.initialParty =
+            VexoPartyReference{.kind = VexoPartyKind::external, .phone = QString::fromLatin1(phone)};
         return fields;
     };
     auto transferFrom = [](const char *fromId) {
@@ -97,7 +98,8 @@ TEST(VexoCallMessageCorrelator, DecidesByTheFirstStrategyThatApplies) {
     const std::vector<Row> rows = {
         {"a related call id naming no live call is not found, whatever the interaction",
          {withInteraction(queueCall("c1"), "i-1")},
-         withEnvelope(offering(), {.interactionId = QStringLiteral("I-1"), .relatedCallId = QStringLiteral("gone")}),
+         withEnvelope(offering(),
+                      {.interactionId = QStringLiteral("I-1"), .relatedCallId = QStringLiteral("gone")}),
          received(),
          "not found related_call_id"},
         {"the related call id, compared lower-cased",
@@ -131,25 +133,24 @@ TEST(VexoCallMessageCorrelator, DecidesByTheFirstStrategyThatApplies) {
          received(callIdHeader("elsewhere")),
          "matched c2"},
         {"a call-id header naming no live call falls through to the sender",
-         {withPhone(queueCall("c1"), "100"), {.callId = CallId(QStringLiteral("c2")),
-                                              .target = CallTarget(QStringLiteral("<sip:Op7@pbx;transport=ws>"))}},
+         {withPhone(queueCall("c1"), "100"),
+          {.callId = CallId(QStringLiteral("c2")),
+           .target = CallTarget(QStringLiteral("<sip:Op7@pbx;transport=ws>"))}},
          transferFrom("op7"),
          received(callIdHeader("elsewhere")),
          "matched c2"},
         {"the sender named by the connected party's agent id",
-         {queueCall("c1"), [] {
+         {queueCall("c1"),
+          [] {
               auto fields = queueCall("c2");
-              fields.connectedParty = VexoPartyReference{.kind = VexoPartyKind::user, .agentId = QStringLiteral("A-9")};
+              fields.connectedParty =
+                  VexoPartyReference{.kind = VexoPartyKind::user, .agentId = QStringLiteral("A-9")};
               return fields;
           }()},
          transferFrom(" a-9 "),
          received(),
          "matched c2"},
-        {"a sender nobody names",
-         {queueCall("c1")},
-         transferFrom("op7"),
-         received(),
-         "not found from_id"},
+        {"a sender nobody names", {queueCall("c1")}, transferFrom("op7"), received(), "not found from_id"},
         {"the queue, also as the target's address",
          {withQueue(queueCall("c1"), "q1"), queueCall("c2")},
          offering(QStringLiteral("sip:c2@pbx")),
@@ -166,7 +167,8 @@ TEST(VexoCallMessageCorrelator, DecidesByTheFirstStrategyThatApplies) {
          received(),
          "ambiguous unique_awaiting_queue_call"},
         {"only queue calls that still await their party",
-         {queueCall("c1"), [] {
+         {queueCall("c1"),
+          [] {
               auto fields = queueCall("c2");
               fields.awaitingRemoteParty = false;
               return fields;
@@ -185,8 +187,9 @@ TEST(VexoCallMessageCorrelator, DecidesByTheFirstStrategyThatApplies) {
          received(),
          "matched c2"},
     };
-    const CallingSnapshot snapshot = snapshotOf({liveCall(QStringLiteral("c1")), liveCall(QStringLiteral("c2")),
-                                                 liveCall(QStringLiteral("ended"), CallState::terminated)});
+    const CallingSnapshot snapshot =
+        snapshotOf({liveCall(QStringLiteral("c1")), liveCall(QStringLiteral("c2")),
+                    liveCall(QStringLiteral("ended"), CallState::terminated)});
     const VexoCallMessageCorrelator correlator;
     for (const Row &row : rows) {
         std::vector<VexoCallContext> contexts;
@@ -199,9 +202,11 @@ TEST(VexoCallMessageCorrelator, DecidesByTheFirstStrategyThatApplies) {
 }
 
 TEST(VexoCallMessageCorrelator, AmbiguousCallsAreListedInTheOrderOfTheContexts) {
-    const std::vector<VexoCallContext> contexts{VexoCallContext(queueCall("c2")), VexoCallContext(queueCall("c1"))};
+    const std::vector<VexoCallContext> contexts{VexoCallContext(queueCall("c2")),
+                                                VexoCallContext(queueCall("c1"))};
     const auto result = VexoCallMessageCorrelator().correlate(
-        contexts, offering(), snapshotOf({liveCall(QStringLiteral("c1")), liveCall(QStringLiteral("c2"))}), received());
+        contexts, offering(), snapshotOf({liveCall(QStringLiteral("c1")), liveCall(QStringLiteral("c2"))}),
+        received());
     EXPECT_EQ(describe(result), "ambiguous unique_awaiting_queue_call c2 c1");
 }
 
@@ -209,7 +214,8 @@ TEST(VexoCallMessageCorrelator, SipUserPartsAndPhonesAreNormalised) {
     EXPECT_EQ(vexoSipUserPart(QStringLiteral(" \"Op\" <sips:Op7@pbx;transport=ws> ")), QStringLiteral("op7"));
     EXPECT_EQ(vexoSipUserPart(QStringLiteral("op7;user=phone")), QStringLiteral("op7"));
     EXPECT_EQ(vexoSipUserPart(QStringLiteral("<sip:@pbx>")), std::nullopt);
-    EXPECT_EQ(vexoNormalizedPhone(QStringLiteral(" +7 (900) 12-34*#_.X ")), QStringLiteral("+790012-34*#_.x"));
+    EXPECT_EQ(vexoNormalizedPhone(QStringLiteral(" +7 (900) 12-34*#_.X ")),
+              QStringLiteral("+790012-34*#_.x"));
     EXPECT_EQ(vexoNormalizedPhone(QStringLiteral(" () ")), std::nullopt);
 }
 

@@ -46,7 +46,8 @@ public:
         waiting_.pop_front();
     }
     void fail(CallingFailure failure) {
-        waiting_.front().completeError(async::AsyncError{std::make_exception_ptr(CallingException(std::move(failure))), {}});
+        waiting_.front().completeError(
+            async::AsyncError{std::make_exception_ptr(CallingException(std::move(failure))), {}});
         waiting_.pop_front();
     }
 
@@ -69,8 +70,9 @@ TEST(VexoSupervisorStatusMessageCommand, WritesTheOperatorTrimmedAndLowerCased) 
         QStringLiteral(" manager-1 "), QStringLiteral(" Op7 "), QStringLiteral(" r-1 "),
         VexoSupervisorStatusMessageStatus::notDisturb);
     EXPECT_EQ(built.operatorId(), QStringLiteral("op7"));
-    EXPECT_EQ(built.body().toStdString(), R"({"action":"UpdateStatus","state":"not disturb","managerId":"manager-1",)"
-                                          R"("operatorId":"op7","requestId":"r-1"})");
+    EXPECT_EQ(built.body().toStdString(),
+              R"({"action":"UpdateStatus","state":"not disturb","managerId":"manager-1",)"
+              R"("operatorId":"op7","requestId":"r-1"})");
 }
 
 TEST(VexoSupervisorStatusMessageCommand, ChecksEachIdInTurn) {
@@ -83,9 +85,11 @@ TEST(VexoSupervisorStatusMessageCommand, ChecksEachIdInTurn) {
                   .requestId(),
               longest);
     const std::vector<Row> rows = {
-        {QString(), QStringLiteral(" "), QString(), QStringLiteral("supervisor.status_message_invalid_payload"),
+        {QString(), QStringLiteral(" "), QString(),
+         QStringLiteral("supervisor.status_message_invalid_payload"),
          QStringLiteral("operatorId must not be empty."), QStringLiteral("operatorId"), QString()},
-        {QStringLiteral(" "), QStringLiteral("o"), QString(), QStringLiteral("supervisor.status_message_invalid_payload"),
+        {QStringLiteral(" "), QStringLiteral("o"), QString(),
+         QStringLiteral("supervisor.status_message_invalid_payload"),
          QStringLiteral("managerId must not be empty."), QStringLiteral("managerId"), QString()},
         {QStringLiteral("m"), QStringLiteral("o"), QString(257, u'r'),
          QStringLiteral("supervisor.status_message_payload_too_large"),
@@ -114,9 +118,10 @@ TEST(VexoSupervisorStatusMessageCommand, ChecksEachIdInTurn) {
 }
 
 TEST(VexoSupervisorStatusMessageCommand, StateTextsReadBackAsTheirStatus) {
-    for (const auto status : {VexoSupervisorStatusMessageStatus::available, VexoSupervisorStatusMessageStatus::onBreak,
-                              VexoSupervisorStatusMessageStatus::notDisturb, VexoSupervisorStatusMessageStatus::blocked,
-                              VexoSupervisorStatusMessageStatus::offline}) {
+    for (const auto status :
+         {VexoSupervisorStatusMessageStatus::available, VexoSupervisorStatusMessageStatus::onBreak,
+          VexoSupervisorStatusMessageStatus::notDisturb, VexoSupervisorStatusMessageStatus::blocked,
+          VexoSupervisorStatusMessageStatus::offline}) {
         const VexoOperatorStatusMessage message{.state = stateTextOf(status)};
         EXPECT_EQ(message.requestedStatus(), requestedStatusOf(status)) << stateTextOf(status).toStdString();
     }
@@ -163,7 +168,8 @@ TEST_F(SupervisorSenderTest, AcceptsOnlyAFinal200) {
     const auto failure = failureOf(sending);
     EXPECT_EQ(failure.code(), QStringLiteral("supervisor.status_message_rejected"));
     EXPECT_EQ(failure.kind(), CallingFailureKind::rejected);
-    EXPECT_EQ(failure.message(), QStringLiteral("Supervisor status MESSAGE returned unexpected successful status 202."));
+    EXPECT_EQ(failure.message(),
+              QStringLiteral("Supervisor status MESSAGE returned unexpected successful status 202."));
     EXPECT_EQ(failure.details().value(QStringLiteral("statusCode")), QStringLiteral("202"));
     EXPECT_FALSE(sender.isBusy());
 }
@@ -201,11 +207,12 @@ TEST(SupervisorStatusMessageFailure, MapsByKind) {
         EXPECT_EQ(mapped.message(), QStringLiteral("cause"));
         EXPECT_TRUE(mapped.recoverable());
         EXPECT_EQ(mapped.details().value(QStringLiteral("kind")), wireName(row.kind));
-        EXPECT_EQ(mapped.details().value(QStringLiteral("causeCode")), QStringLiteral("message.transaction_failed"));
+        EXPECT_EQ(mapped.details().value(QStringLiteral("causeCode")),
+                  QStringLiteral("message.transaction_failed"));
         EXPECT_EQ(mapped.details().value(QStringLiteral("statusCode")), QStringLiteral("408"));
     }
-    const CallingFailure own(QStringLiteral("supervisor.status_message_busy"), CallingFailureKind::invalidState,
-                             QStringLiteral("busy"));
+    const CallingFailure own(QStringLiteral("supervisor.status_message_busy"),
+                             CallingFailureKind::invalidState, QStringLiteral("busy"));
     EXPECT_EQ(supervisorStatusMessageFailure(own), own);
 }
 
