@@ -94,10 +94,11 @@ async::Future<void> VexoCallingController::processMessage(IncomingCallingMessage
 
     if (const auto *invalid = std::get_if<VexoInvalidCallingMessage>(&message)) {
         emitDisposition(at);
-        emitIssue({.occurredAt = scheduler_.now(),
-                   .source = VexoCallingIssueSource::integration,
-                   .failure = CallingFailure(messageInvalidCode, CallingFailureKind::internal, invalid->reason, true,
-                                             TextMap{{QStringLiteral("error"), received.body()}})});
+        emitIssue(
+            {.occurredAt = scheduler_.now(),
+             .source = VexoCallingIssueSource::integration,
+             .failure = CallingFailure(messageInvalidCode, CallingFailureKind::internal, invalid->reason,
+                                       true, TextMap{{QStringLiteral("error"), received.body()}})});
     } else if (std::holds_alternative<VexoUnknownCallingMessage>(message)) {
         emitDisposition(at);
     } else if (const auto *sos = std::get_if<VexoSosMessage>(&message)) {
@@ -136,10 +137,12 @@ async::Future<bool> VexoCallingController::correlateAndApply(VexoCallingMessage 
 
 // --- Waiting for the call ---
 
-void VexoCallingController::queueMessage(const VexoCallingMessage &message, const IncomingCallingMessage &received) {
+void VexoCallingController::queueMessage(const VexoCallingMessage &message,
+                                         const IncomingCallingMessage &received) {
     dropExpiredMessages();
-    std::erase_if(pendingMessages_,
-                  [&received](const PendingMessage &pending) { return pending.received.id() == received.id(); });
+    std::erase_if(pendingMessages_, [&received](const PendingMessage &pending) {
+        return pending.received.id() == received.id();
+    });
     while (pendingMessages_.size() >= pendingMessageLimit) {
         pendingMessages_.pop_front();
         emitDisposition(scheduler_.now());
@@ -171,7 +174,8 @@ async::Future<void> VexoCallingController::retryChained() {
         dropExpiredMessages();
         const std::deque<PendingMessage> waiting = pendingMessages_;
         for (const PendingMessage &pending : waiting) {
-            auto applying = correlateAndApply(pending.message, pending.received, /*queue=*/false, /*report=*/false);
+            auto applying =
+                correlateAndApply(pending.message, pending.received, /*queue=*/false, /*report=*/false);
             const bool applied = co_await applying;
             if (!alive || disposed_) co_return;
             if (!applied) continue;
@@ -181,7 +185,8 @@ async::Future<void> VexoCallingController::retryChained() {
         }
     } catch (...) {
         if (alive && !disposed_)
-            emitIntegrationIssue(pendingRetryFailedCode, pendingRetryFailedMessage, std::current_exception(), {});
+            emitIntegrationIssue(pendingRetryFailedCode, pendingRetryFailedMessage, std::current_exception(),
+                                 {});
     }
 }
 
@@ -213,7 +218,8 @@ async::Future<void> VexoCallingController::applyMessage(VexoCallContext matched,
     refresh();
 }
 
-async::Future<VexoCallContext> VexoCallingController::applyOfferingAgent(CallId callId, VexoCallContext current,
+async::Future<VexoCallContext> VexoCallingController::applyOfferingAgent(CallId callId,
+                                                                         VexoCallContext current,
                                                                          VexoOfferingAgentMessage message) {
     const std::optional<QString> queue = present(message.queue) ? present(message.queue) : current.queueId();
     const std::optional<QString> trimmedQueue = present(queue);
@@ -232,7 +238,8 @@ async::Future<VexoCallContext> VexoCallingController::applyOfferingAgent(CallId 
     std::optional<QString> queueName;
     if (trimmedQueue) {
         auto resolvingQueue = resolveParty(
-            callId, VexoPartyReference{.kind = VexoPartyKind::queue, .id = trimmedQueue, .queueId = trimmedQueue});
+            callId,
+            VexoPartyReference{.kind = VexoPartyKind::queue, .id = trimmedQueue, .queueId = trimmedQueue});
         const auto [queueParty, queueAnswered] = co_await resolvingQueue;
         (void)queueAnswered;
         queueName = queueParty.displayName;
@@ -254,30 +261,30 @@ async::Future<VexoCallContext> VexoCallingController::applyOfferingAgent(CallId 
                                 .awaitingRemoteParty = false});
 }
 
-async::Future<VexoCallContext> VexoCallingController::applyTransferData(CallId callId, VexoCallContext current,
-                                                                        VexoAttendedTransferCallDataMessage message) {
+async::Future<VexoCallContext> VexoCallingController::applyTransferData(
+    CallId callId, VexoCallContext current, VexoAttendedTransferCallDataMessage message) {
     const auto userId = present(message.toId);
     const auto name = present(message.userName);
-    VexoPartyReference party{.kind = userId ? VexoPartyKind::user : VexoPartyKind::external,
-                             .id = userId,
-                             .displayName = name ? name : (userId ? std::nullopt : present(message.phone)),
-                             .phone = present(message.phone),
-                             .sipId = message.toSipId,
-                             .agentId = userId ? (present(message.toSipId) ? present(message.toSipId) : userId)
-                                               : std::nullopt,
-                             .queueId = message.queueId,
-                             .campaignId = message.campaignId,
-                             .campaignLid = message.campaignLid,
-                             .customerId = message.customerId,
-                             .outboundId = message.outboundId,
-                             .inboundId = message.inboundId};
+    VexoPartyReference party{
+        .kind = userId ? VexoPartyKind::user : VexoPartyKind::external,
+        .id = userId,
+        .displayName = name ? name : (userId ? std::nullopt : present(message.phone)),
+        .phone = present(message.phone),
+        .sipId = message.toSipId,
+        .agentId = userId ? (present(message.toSipId) ? present(message.toSipId) : userId) : std::nullopt,
+        .queueId = message.queueId,
+        .campaignId = message.campaignId,
+        .campaignLid = message.campaignLid,
+        .customerId = message.customerId,
+        .outboundId = message.outboundId,
+        .inboundId = message.inboundId};
     auto resolvingParty = resolveParty(callId, party);
     const auto [resolved, partyAnswered] = co_await resolvingParty;
     (void)partyAnswered;
 
     const auto senderId = present(message.fromId);
-    auto resolvingSender =
-        resolveParty(callId, VexoPartyReference{.kind = VexoPartyKind::user, .id = senderId, .sipId = senderId});
+    auto resolvingSender = resolveParty(
+        callId, VexoPartyReference{.kind = VexoPartyKind::user, .id = senderId, .sipId = senderId});
     const auto [sender, senderAnswered] = co_await resolvingSender;
     (void)senderAnswered;
     QString senderName = QStringLiteral("-");
@@ -290,8 +297,8 @@ async::Future<VexoCallContext> VexoCallingController::applyTransferData(CallId c
 
     std::optional<QString> queueName;
     if (const auto queueId = present(message.queueId)) {
-        auto resolvingQueue =
-            resolveParty(callId, VexoPartyReference{.kind = VexoPartyKind::queue, .id = queueId, .queueId = queueId});
+        auto resolvingQueue = resolveParty(
+            callId, VexoPartyReference{.kind = VexoPartyKind::queue, .id = queueId, .queueId = queueId});
         const auto [queueParty, queueAnswered] = co_await resolvingQueue;
         (void)queueAnswered;
         queueName = queueParty.displayName;
@@ -335,21 +342,21 @@ async::Future<VexoCallContext> VexoCallingController::applyTransferData(CallId c
 
 // --- Sending ---
 
-async::Future<void> VexoCallingController::sendTransferFollowUp(std::optional<VexoCallContext> consultationContext,
-                                                                CallId primaryCallId,
-                                                                std::optional<VexoCallContext> primaryContext) {
+async::Future<void> VexoCallingController::sendTransferFollowUp(
+    std::optional<VexoCallContext> consultationContext, CallId primaryCallId,
+    std::optional<VexoCallContext> primaryContext) {
     const auto alive = alive_.token();
     if (!consultationContext || !primaryContext) co_return;
     const auto planned = planner_.plan(*consultationContext, *primaryContext);
     for (const VexoPlannedCallingMessage &message : planned) {
         try {
-            auto sending = client_.messages().send(
-                CallingMessageRequest(message.target, codec_.encode(message.message), applicationMessageContentType));
+            auto sending = client_.messages().send(CallingMessageRequest(
+                message.target, codec_.encode(message.message), applicationMessageContentType));
             co_await sending;
         } catch (...) {
             if (!alive) co_return;
-            emitIntegrationIssue(transferFollowUpFailedCode, transferFollowUpFailedMessage, std::current_exception(),
-                                 primaryCallId);
+            emitIntegrationIssue(transferFollowUpFailedCode, transferFollowUpFailedMessage,
+                                 std::current_exception(), primaryCallId);
         }
         if (!alive) co_return;
     }
@@ -360,14 +367,15 @@ async::Future<CallingMessageReceipt> VexoCallingController::sendStatusAcknowledg
     VexoOperatorStatusMessage command, QString operatorId) {
     const auto managerId = present(command.managerId);
     if (!managerId || !present(command.requestId)) {
-        return async::Future<CallingMessageReceipt>::failed(
-            CallingException::of(statusAckMissingCorrelationCode, CallingFailureKind::invalidState,
-                                 QStringLiteral("A status acknowledgement requires managerId and requestId.")));
+        return async::Future<CallingMessageReceipt>::failed(CallingException::of(
+            statusAckMissingCorrelationCode, CallingFailureKind::invalidState,
+            QStringLiteral("A status acknowledgement requires managerId and requestId.")));
     }
     const VexoOperatorStatusAcknowledgementMessage acknowledgement{
         .envelope = {.action = VexoCallingMessageAction::answeredChangeStatus,
                      .version = 1,
-                     .messageId = QStringLiteral("status-ack-%1").arg(scheduler_.now().microsecondsSinceEpoch()),
+                     .messageId =
+                         QStringLiteral("status-ack-%1").arg(scheduler_.now().microsecondsSinceEpoch()),
                      .interactionId = command.envelope.interactionId},
         .body = QStringLiteral("COMPLETED"),
         .state = command.state,
@@ -400,7 +408,8 @@ async::Future<CallingMessageReceipt> VexoCallingController::sendSosMessage(VexoS
     std::optional<QString> phone;
     if (context) {
         phone = present(context->displayInfo().phone);
-        if (const VexoPartyReference *party = partyOf(*context); !phone && party) phone = present(party->phone);
+        if (const VexoPartyReference *party = partyOf(*context); !phone && party)
+            phone = present(party->phone);
         if (!phone && context->target()) phone = present(context->target()->address());
     }
     const std::optional<QString> callId = context ? std::optional(context->callId().value()) : std::nullopt;
@@ -424,8 +433,8 @@ async::Future<CallingMessageReceipt> VexoCallingController::sendSosMessage(VexoS
         .sentAt = request.sentAt,
     };
     try {
-        return client_.messages().send(CallingMessageRequest(CallingMessageAddress(recipientId),
-                                                             codec_.encode(message), applicationMessageContentType));
+        return client_.messages().send(CallingMessageRequest(
+            CallingMessageAddress(recipientId), codec_.encode(message), applicationMessageContentType));
     } catch (...) {
         return async::Future<CallingMessageReceipt>::failed(std::current_exception());
     }

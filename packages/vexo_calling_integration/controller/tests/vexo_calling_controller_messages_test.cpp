@@ -24,8 +24,9 @@ QString offering(const char *agentId = "agent-7", const char *messageId = "offer
 }
 
 ReceivedMessage withCSeq(const char *cseq) {
-    return {.headers = SignalingHeaders({{QStringLiteral("call-id"), QStringList{QStringLiteral("sip-msg-1")}},
-                                         {QStringLiteral("cseq"), QStringList{QString::fromLatin1(cseq)}}})};
+    return {.headers =
+                SignalingHeaders({{QStringLiteral("call-id"), QStringList{QStringLiteral("sip-msg-1")}},
+                                  {QStringLiteral("cseq"), QStringList{QString::fromLatin1(cseq)}}})};
 }
 
 class VexoCallingControllerMessagesTest : public ::testing::Test {
@@ -43,7 +44,8 @@ protected:
                 [](const auto &e) -> std::string {
                     using E = std::decay_t<decltype(e)>;
                     if constexpr (std::is_same_v<E, VexoCallingMessageDispositionEvent>) return "disposition";
-                    if constexpr (std::is_same_v<E, VexoApplicationSipMessageReceivedEvent>) return "received";
+                    if constexpr (std::is_same_v<E, VexoApplicationSipMessageReceivedEvent>)
+                        return "received";
                     if constexpr (std::is_same_v<E, VexoTalkMessageEvent>) return "talk";
                     if constexpr (std::is_same_v<E, VexoSosMessageEvent>) return "sos";
                     if constexpr (std::is_same_v<E, VexoOperatorStatusCommandEvent>) return "command";
@@ -68,11 +70,34 @@ protected:
 
     // An outgoing queue call that waits for the agent the platform offers it to.
     CallId queueCall(const char *destination) {
-        auto starting = h.controller().startOutgoingCall(
-            VexoOutgoingCallIntent::queue(QString::fromLatin1(destination), QStringLiteral("q1"), QStringLiteral("Sales")));
+        auto starting = h.controller().startOutgoingCall(VexoOutgoingCallIntent::queue(
+            QString::fromLatin1(destination), QStringLiteral("q1"), QStringLiteral("Sales")));
         h.flush();
         EXPECT_TRUE(starting.hasValue()) << CallingControllerHarness::outcome(starting);
         return starting.hasValue() ? starting.value() : CallId(QStringLiteral("none"));
+    }
+
+    // An answered outgoing call to an operator of the call centre.
+    CallId operatorCall(const char *destination, const char *userId) {
+        const QString id = QString::fromLatin1(userId);
+        auto starting = h.controller().startOutgoingCall(VexoOutgoingCallIntent(
+            QString::fromLatin1(destination),
+            {.initialParty = VexoPartyReference{.kind = VexoPartyKind::user,
+                                                .id = id,
+                                                .displayName = QStringLiteral("Name ") + id,
+                                                .agentId = id}}));
+        h.flush();
+        h.confirmPendingHolds();
+        EXPECT_TRUE(starting.hasValue()) << CallingControllerHarness::outcome(starting);
+        const CallId callId = starting.value();
+        h.farEndAnswers(callId);
+        return callId;
+    }
+    void hold(const CallId &callId) {
+        auto holding = h.client->setCallHeld(callId, true);
+        h.flush();
+        h.confirmHold(callId, true);
+        EXPECT_TRUE(holding.hasValue()) << CallingControllerHarness::outcome(holding);
     }
 
     CallingControllerHarness h;
@@ -92,7 +117,8 @@ TEST_F(VexoCallingControllerMessagesTest, WithoutAMessageIdTheCSeqTellsMessagesA
 }
 
 TEST_F(VexoCallingControllerMessagesTest, TheOldestKeyIsForgottenAfter256Others) {
-    for (int i = 0; i <= 256; ++i) h.receiveMessage(talk(QStringLiteral("m-%1").arg(i).toLatin1().constData()));
+    for (int i = 0; i <= 256; ++i)
+        h.receiveMessage(talk(QStringLiteral("m-%1").arg(i).toLatin1().constData()));
     h.receiveMessage(talk("m-0"));
     EXPECT_EQ(count("talk"), 258);
     EXPECT_EQ(count("disposition"), 0);
@@ -124,7 +150,8 @@ TEST_F(VexoCallingControllerMessagesTest, AnOfferBeforeItsCallIsAppliedWhenTheCa
     h.receiveMessage(offering());
     EXPECT_EQ(events(), (std::vector<std::string>{"received", "disposition"}));
 
-    h.directory.users.push_back({.userId = QStringLiteral("agent-7"), .displayName = QStringLiteral("Agent Seven")});
+    h.directory.users.push_back(
+        {.userId = QStringLiteral("agent-7"), .displayName = QStringLiteral("Agent Seven")});
     const CallId callId = queueCall("700");
     h.flush();
 
@@ -196,6 +223,54 @@ TEST_F(VexoCallingControllerMessagesTest, TransferDataWithoutAUserMakesAnExterna
     EXPECT_EQ(h.card(callId)->title, QStringLiteral("+7900"));
 }
 
+TEST_F(VexoCallingControllerMessagesTest, AFailedMessageBlocksNeitherItsApplicationNorTheNext) {
+    const CallId callId = h.activeIncomingCall(QStringLiteral("c1"));
+    h.directory.failWith(std::make_exception_ptr(StateError(QStringLiteral("directory down"))));
+    h.receiveMessage(QStringLiteral(R"({"action":"attendedtransfercalldata","related_call_id":"c1",)"
+                                    R"("from_id":"op2","toId":"u9","userName":"Nine"})"));
+    h.receiveMessage(talk("m-2"));
+    EXPECT_EQ(h.controller().callContexts().at(callId).connectedParty()->displayName, QStringLiteral("Nine"));
+    EXPECT_EQ(count("talk"), 1);
+    EXPECT_THAT(issueCodes(), ::testing::Contains("integration.directory_resolution_failed"));
+}
+
+TEST_F(VexoCallingControllerMessagesTest, ATransferTellsBothOperatorsAndAFailedSendDoesNotStopTheNext) {
+    const CallId primary = operatorCall("2001", "u1");
+    hold(primary);
+    (void)operatorCall("2002", "u2");
+    h.failNextMessage(CallingFailure(QStringLiteral("message.transaction_failed"),
+                                     CallingFailureKind::transport, QStringLiteral("No answer.")));
+
+    auto transferring = h.controller().transferHeldAndActiveCalls();
+    h.flush();
+
+    EXPECT_TRUE(transferring.hasValue()) << CallingControllerHarness::outcome(transferring);
+    const auto sent = h.sentMessages();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].target, QStringLiteral("u2"));
+    EXPECT_EQ(sent[1].target, QStringLiteral("u1"));
+    EXPECT_EQ(sent[1].contentType, QStringLiteral("application/json; charset=utf-8"));
+    EXPECT_TRUE(sent[1].body.contains(QStringLiteral(R"("toId":"u2")"))) << sent[1].body.toStdString();
+    ASSERT_EQ(issueCodes(), (std::vector<std::string>{"integration.transfer_follow_up_failed"}));
+    EXPECT_EQ(h.issues[0].callId, primary);
+    EXPECT_EQ(h.issues[0].failure.message(),
+              QStringLiteral("The call was transferred, but participant data was not sent."));
+    EXPECT_EQ(events().back(), "followUp");
+}
+
+TEST_F(VexoCallingControllerMessagesTest, ATransferBetweenTwoNumbersSendsNothingAndIsStillTold) {
+    const CallId primary = h.activeOutgoingCall(QStringLiteral("2001"));
+    hold(primary);
+    (void)h.activeOutgoingCall(QStringLiteral("2002"));
+
+    auto transferring = h.controller().transferHeldAndActiveCalls();
+    h.flush();
+
+    EXPECT_TRUE(transferring.hasValue()) << CallingControllerHarness::outcome(transferring);
+    EXPECT_TRUE(h.sentMessages().empty());
+    EXPECT_EQ(count("followUp"), 1);
+}
+
 TEST_F(VexoCallingControllerMessagesTest, AStatusCommandWithoutRequestIdCannotBeAcknowledged) {
     h.receiveMessage(QStringLiteral(R"({"action":"updatestatus","state":"on break","managerId":"m1"})"));
     ASSERT_EQ(events(), (std::vector<std::string>{"command"}));
@@ -219,12 +294,13 @@ TEST_F(VexoCallingControllerMessagesTest, AStatusCommandIsAcknowledgedToItsManag
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].target, QStringLiteral("m1"));
     EXPECT_EQ(sent[0].contentType, QStringLiteral("application/json; charset=utf-8"));
-    EXPECT_EQ(sent[0].body.toStdString(),
-              QStringLiteral(R"({"action":"AnsweredChangeStatus","version":1,"message_id":"status-ack-%1",)"
-                             R"("interaction_id":"i-1","body":"COMPLETED","state":"on break","managerId":"m1",)"
-                             R"("operatorId":"op7","requestId":"r-1"})")
-                  .arg(h.scheduler.now().microsecondsSinceEpoch())
-                  .toStdString());
+    EXPECT_EQ(
+        sent[0].body.toStdString(),
+        QStringLiteral(R"({"action":"AnsweredChangeStatus","version":1,"message_id":"status-ack-%1",)"
+                       R"("interaction_id":"i-1","body":"COMPLETED","state":"on break","managerId":"m1",)"
+                       R"("operatorId":"op7","requestId":"r-1"})")
+            .arg(h.scheduler.now().microsecondsSinceEpoch())
+            .toStdString());
 }
 
 TEST_F(VexoCallingControllerMessagesTest, AnSosWithoutACallNamesNoCall) {
@@ -240,7 +316,8 @@ TEST_F(VexoCallingControllerMessagesTest, AnSosWithoutACallNamesNoCall) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].target, QStringLiteral("m1"));
     for (const char *key : {"interaction_id", "related_call_id", "callId", "phone"})
-        EXPECT_FALSE(sent[0].body.contains(QString::fromLatin1(key))) << key << " in " << sent[0].body.toStdString();
+        EXPECT_FALSE(sent[0].body.contains(QString::fromLatin1(key)))
+            << key << " in " << sent[0].body.toStdString();
     EXPECT_TRUE(sent[0].body.contains(QStringLiteral(R"("body":"help")")));
 }
 
