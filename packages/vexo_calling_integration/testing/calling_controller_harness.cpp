@@ -24,10 +24,12 @@ SignalingHeaders CallHeaders::toSignalingHeaders() const {
     };
     add("x-queue", queueId);
     add("x-campaign-id", campaignId);
+    add("x-campaign-lid", campaignLid);
     add("x-vexo-interaction-id", interactionId);
     add("x-outbound-id", outboundId);
     add("x-inbound-id", inboundId);
     add("x-customer-id", customerId);
+    add("x-parent-uuid-channel", parentUuidChannel);
     add("remote-party-id", remotePartyId);
     if (answerAfter)
         entries.emplace_back(

@@ -33,10 +33,12 @@ namespace vexo::testing {
 struct CallHeaders {
     std::optional<QString> queueId = {};
     std::optional<QString> campaignId = {};
+    std::optional<QString> campaignLid = {};
     std::optional<QString> interactionId = {};
     std::optional<QString> outboundId = {};
     std::optional<QString> inboundId = {};
     std::optional<QString> customerId = {};
+    std::optional<QString> parentUuidChannel = {};
     std::optional<QString> remotePartyId = {};
     std::optional<int> answerAfter = {};
     bool outboundCrm = false;

@@ -192,8 +192,8 @@ TEST_F(VexoCallingControllerTest, HoldToggleHoldsAnActiveCallAndIgnoresASecondTo
     auto &controller = h.makeController();
     const CallId callId = h.activeOutgoingCall(QStringLiteral("2001"));
     h.runtime.holdNext(QStringLiteral("setCallHeld"));
+    // Pressed twice before the client has even begun: the call still reads active to the second.
     auto first = controller.toggleHold(callId);
-    h.flush();
     auto second = controller.toggleHold(callId);
     h.flush();
     EXPECT_TRUE(second.hasValue());
@@ -315,6 +315,38 @@ TEST_F(VexoCallingControllerTest, AFailingMuteLeavesTheFlagAndTheViewState) {
     h.scheduler.runUntilIdle();
     ASSERT_TRUE(again.hasValue()) << CallingControllerHarness::outcome(again);
     EXPECT_TRUE(controller.viewState().actions.microphoneMuted);
+}
+
+TEST_F(VexoCallingControllerTest, TwoHeldCallsBesideAnActiveOneAreNoTransfer) {
+    auto &controller = h.makeController();
+    h.heldCall(QStringLiteral("2001"));
+    h.heldCall(QStringLiteral("2002"));
+    h.activeOutgoingCall(QStringLiteral("2003"));
+    auto transferring = controller.transferHeldAndActiveCalls();
+    h.flush();
+    EXPECT_TRUE(transferring.hasValue()) << CallingControllerHarness::outcome(transferring);
+    EXPECT_THAT(h.commands(QStringLiteral("attendedTransfer")), IsEmpty());
+}
+
+TEST_F(VexoCallingControllerTest, TheHeldCallIsTransferredToTheActiveOne) {
+    auto &controller = h.makeController();
+    const CallId primary = h.heldCall(QStringLiteral("2001"));
+    const CallId consultation = h.activeOutgoingCall(QStringLiteral("2002"));
+    auto transferring = controller.transferHeldAndActiveCalls();
+    h.flush();
+    EXPECT_THAT(
+        h.commands(QStringLiteral("attendedTransfer")),
+        ElementsAre("primaryCallId=" + primary.value() + " consultationCallId=" + consultation.value()));
+}
+
+TEST_F(VexoCallingControllerTest, HangupActiveCallEndsTheOnlyActiveCallAndLeavesTheHeldOne) {
+    auto &controller = h.makeController();
+    const CallId held = h.heldCall(QStringLiteral("2001"));
+    const CallId active = h.activeOutgoingCall(QStringLiteral("2002"));
+    auto hangingUp = controller.hangupActiveCall();
+    h.flush();
+    EXPECT_THAT(h.commands(QStringLiteral("hangupCall")), ElementsAre("callId=" + active.value()));
+    EXPECT_EQ(h.state(held), CallState::held);
 }
 
 TEST_F(VexoCallingControllerTest, BlockingIncomingCallsTurnsThemAwayAsBusyBesideAnyLiveCall) {
