@@ -84,6 +84,50 @@ TEST_P(ControllerMessagesWithSipp, AStatusCommandFromSippIsHeardAndAcknowledgedT
     EXPECT_TRUE(runUntil([&] { return disposing.isCompleted(); }));
 }
 
+TEST_P(ControllerMessagesWithSipp, AnOfferThatArrivesBeforeItsInviteIsAppliedWhenTheCallAppears) {
+    directory_.users = {{.userId = "agent-9", .displayName = "Agent Nine"}};
+    Party &alice = party("alice");
+    VexoCallingController controller(alice.client(), directory_);
+    listen(controller);
+    sipp_.registerAt(kamailio());
+    sipp_.start(
+        {.scenario = "message_sender.xml",
+         .remote = SippProcess::addressOf(kamailio()),
+         .service = "alice",
+         .keys = {{"body", R"({"action":"OfferingAgent","interaction_id":"int-42","body":"agent-9"})"},
+                  {"content_type", "application/json"}}});
+    ASSERT_TRUE(runUntil([&] { return !eventsOf<VexoCallingMessageDispositionEvent>().empty(); }))
+        << sipp_.report().toStdString();
+    EXPECT_EQ(eventsOf<VexoApplicationSipMessageReceivedEvent>().size(), 1u);
+    ASSERT_EQ(sipp_.waitForExit(20s), 0) << sipp_.report().toStdString();
+
+    sipp_.start({.scenario = "uac_queue_headers.xml",
+                 .remote = SippProcess::addressOf(kamailio()),
+                 .service = "alice",
+                 .keys = {{"queue", "q1"},
+                          {"campaign_id", "camp-7"},
+                          {"interaction_id", "int-42"},
+                          {"remote_party_id", "<sip:caller-1@pbx>;party=calling"},
+                          {"answer_after", "1"}},
+                 .pause = 500ms});
+    ASSERT_TRUE(runUntil([&] { return !eventsOf<VexoCallContextChangedEvent>().empty(); })) << alice.report();
+    const VexoCallingViewState state = controller.viewState();
+    ASSERT_FALSE(state.calls.empty());
+    const VexoCallContext context = controller.callContexts().at(state.calls.front().callId);
+    ASSERT_TRUE(context.connectedParty());
+    EXPECT_EQ(context.connectedParty()->agentId, QStringLiteral("agent-9"));
+    EXPECT_EQ(context.displayInfo().displayName, QStringLiteral("Agent Nine"));
+    EXPECT_EQ(state.calls.front().title, QStringLiteral("Agent Nine"));
+    // Matched once: no later event of the call sets it aside again.
+    // The caller asked for an answer after a second; it hangs up after its pause.
+    ASSERT_TRUE(runUntil([&] { return controller.viewState().calls.empty(); }, 20s)) << alice.report();
+    EXPECT_EQ(eventsOf<VexoCallingMessageDispositionEvent>().size(), 1u);
+    ASSERT_EQ(sipp_.waitForExit(30s), 0) << sipp_.report().toStdString();
+
+    auto disposing = controller.dispose();
+    EXPECT_TRUE(runUntil([&] { return disposing.isCompleted(); }));
+}
+
 TEST_P(ControllerMessagesWithSipp, ASupervisorCommandAnswered202IsRejected) {
     Party &alice = party("alice");
     sipp_.registerAt(kamailio());
