@@ -149,6 +149,46 @@ TEST_P(ControllerMessagesWithSipp, ASupervisorCommandAnswered202IsRejected) {
     EXPECT_TRUE(log.contains(QStringLiteral(R"("operatorId":"sipp")"))) << log.toStdString();
 }
 
+TEST_P(ControllerMessagesWithSipp, AnSosFromSippIsHeardAndOneIsSentBack) {
+    Party &alice = party("alice");
+    VexoCallingController controller(alice.client(), directory_);
+    listen(controller);
+    sipp_.registerAt(kamailio());
+    sipp_.start(
+        {.scenario = "message_sender.xml",
+         .remote = SippProcess::addressOf(kamailio()),
+         .service = "alice",
+         .keys = {{"body", R"({"action":"SosMessage","version":1,"message_id":"sos-1","body":"help"})"},
+                  {"content_type", "application/json; charset=utf-8"}}});
+    ASSERT_TRUE(runUntil([&] { return !eventsOf<VexoSosMessageEvent>().empty(); }))
+        << sipp_.report().toStdString();
+    const auto sos = eventsOf<VexoSosMessageEvent>().front();
+    EXPECT_EQ(sos.message.body, QStringLiteral("help"));
+    EXPECT_TRUE(sos.received.sender().value().contains(QStringLiteral("sipp")))
+        << sos.received.sender().value().toStdString();
+    ASSERT_EQ(sipp_.waitForExit(20s), 0) << sipp_.report().toStdString();
+
+    sipp_.start({.scenario = "message_receiver.xml"});
+    auto sending = controller.sendSosMessage({.body = QStringLiteral("need a hand"),
+                                              .messageId = QStringLiteral("sos-2"),
+                                              .operatorId = QStringLiteral("alice"),
+                                              .recipientId = QStringLiteral("sipp"),
+                                              .requestId = QStringLiteral("sos-request-2"),
+                                              .sentAt = DateTime::utc(2024, 1, 2, 10, 0, 0)});
+    ASSERT_TRUE(alice.waitFor(sending)) << alice.report();
+    EXPECT_TRUE(sending.hasValue()) << outcome(sending);
+    ASSERT_EQ(sipp_.waitForExit(20s), 0) << sipp_.report().toStdString();
+    const QString log = sipp_.traceLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("Content-Type: application/json; charset=utf-8 body:")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(R"("action":"SosMessage","version":1,"message_id":"sos-2")")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(R"("managerId":"sipp")"))) << log.toStdString();
+
+    auto disposing = controller.dispose();
+    EXPECT_TRUE(runUntil([&] { return disposing.isCompleted(); }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Ws, ControllerMessagesWithSipp, ::testing::Values("ws"));
 
 }  // namespace
