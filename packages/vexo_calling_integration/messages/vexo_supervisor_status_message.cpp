@@ -138,7 +138,8 @@ async::Future<VexoSupervisorStatusMessageResult> VexoSupervisorStatusMessageSend
 
 async::Future<VexoSupervisorStatusMessageResult> VexoSupervisorStatusMessageSender::run(
     VexoSupervisorStatusMessageCommand command) {
-    // Busy was set by send(); every way out of here clears it.
+    // Busy was set by send(); every way out of here clears it, while the sender lives.
+    const auto alive = alive_.token();
     std::exception_ptr failure;
     try {
         auto sending = channel_.send(
@@ -161,7 +162,7 @@ async::Future<VexoSupervisorStatusMessageResult> VexoSupervisorStatusMessageSend
             CallingException::of(internalErrorCode, CallingFailureKind::internal,
                                  QStringLiteral("The supervisor status MESSAGE could not be sent.")));
     }
-    busy_ = false;
+    if (alive) busy_ = false;
     if (failure) std::rethrow_exception(failure);
     co_return VexoSupervisorStatusMessageResult{};
 }

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "platform/async/future.h"
+#include "platform/async/lifetime.h"
 #include "vexo_calling/contracts/calling_failure.h"
 #include "vexo_calling/contracts/calling_message_channel.h"
 #include "vexo_calling_integration/messages/vexo_calling_message.h"
@@ -90,6 +91,7 @@ private:
 
     CallingMessageChannel &channel_;
     bool busy_ = false;
+    async::Alive alive_;
 };
 
 }  // namespace vexo

@@ -187,6 +187,18 @@ TEST_F(SupervisorSenderTest, WithoutRegistrationNothingIsSent) {
     EXPECT_FALSE(sender.isBusy());
 }
 
+TEST(SupervisorSenderLifetime, ASenderGoneBeforeItsReceiptLeavesTheSendToFail) {
+    async::FakeScheduler scheduler;
+    HeldChannel channel;
+    auto sender = std::make_unique<VexoSupervisorStatusMessageSender>(channel);
+    auto sending = sender->send(command());
+    scheduler.runUntilIdle();
+    sender.reset();
+    channel.answer(500);
+    scheduler.runUntilIdle();
+    EXPECT_EQ(failureOf(sending).code(), QStringLiteral("supervisor.status_message_rejected"));
+}
+
 TEST(SupervisorStatusMessageFailure, MapsByKind) {
     struct Row {
         CallingFailureKind kind;
