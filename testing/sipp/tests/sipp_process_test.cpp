@@ -123,11 +123,17 @@ TEST(SippScenarios, EveryScenarioLoads) {
         const QByteArray text = file.readAll();
         const bool callee = text.indexOf("<recv") < text.indexOf("<send");
         runs.push_back(std::make_unique<SippProcess>());
-        runs.back()->start(
-            {.scenario = scenario,
-             .remote = callee ? QString() : silentPeer,
-             .keys = {{"refer_to", "alice"}, {"body", "hello"}, {"content_type", "text/plain"}},
-             .timeout = 1s});
+        runs.back()->start({.scenario = scenario,
+                            .remote = callee ? QString() : silentPeer,
+                            .keys = {{"refer_to", "alice"},
+                                     {"body", "hello"},
+                                     {"content_type", "text/plain"},
+                                     {"queue", "q1"},
+                                     {"campaign_id", "c1"},
+                                     {"interaction_id", "i1"},
+                                     {"remote_party_id", "<sip:100@example.org>"},
+                                     {"answer_after", "1"}},
+                            .timeout = 1s});
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         EXPECT_EQ(runs[i]->waitForExit(20s), 255) << scenarios[int(i)].toStdString() << "\n"
