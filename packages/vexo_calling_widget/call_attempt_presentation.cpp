@@ -6,11 +6,16 @@ VexoCallAttemptPresentation callAttemptPresentation(std::optional<int> responseC
                                                     const std::optional<QString> &responseReason) {
     if (responseCode) {
         switch (*responseCode) {
-        case 404: return {QStringLiteral("Номер не зарегистрирован")};
-        case 480: return {QStringLiteral("Пользователь сейчас недоступен (не в сети)")};
-        case 486: return {QStringLiteral("Пользователь занят")};
-        case 603: return {QStringLiteral("Вызов отклонён")};
-        default: break;
+            case 404:
+                return {QStringLiteral("Номер не зарегистрирован")};
+            case 480:
+                return {QStringLiteral("Пользователь сейчас недоступен (не в сети)")};
+            case 486:
+                return {QStringLiteral("Пользователь занят")};
+            case 603:
+                return {QStringLiteral("Вызов отклонён")};
+            default:
+                break;
         }
     }
     const QString phrase = responseReason ? responseReason->trimmed() : QString();

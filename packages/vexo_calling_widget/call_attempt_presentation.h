@@ -13,7 +13,8 @@ namespace vexo {
 
 struct VexoCallAttemptPresentation {
     QString text;
-    friend bool operator==(const VexoCallAttemptPresentation &, const VexoCallAttemptPresentation &) = default;
+    friend bool operator==(const VexoCallAttemptPresentation &,
+                           const VexoCallAttemptPresentation &) = default;
 };
 
 VexoCallAttemptPresentation callAttemptPresentation(std::optional<int> responseCode,

@@ -23,8 +23,8 @@ namespace {
 QColor mixed(const QColor &from, const QColor &to, double t) {
     const auto mix = [t](float a, float b) { return a + (b - a) * static_cast<float>(t); };
     QColor result;
-    result.setRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
-                   mix(from.alphaF(), to.alphaF()));
+    result.setRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                   mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
     return result;
 }
 
@@ -56,7 +56,8 @@ CallCardFlags callCardFlags(const VexoCallCardSnapshot &card) {
 QString callCardContextLine(const VexoCallCardSnapshot &card) {
     if (card.purpose == VexoCallPurpose::crm) return QStringLiteral("CRM");
     if (auto label = callBusinessLabel(card.direction, card.displayInfo, true)) return *label;
-    return card.direction == CallDirection::incoming ? QStringLiteral("Входящий") : QStringLiteral("Исходящий");
+    return card.direction == CallDirection::incoming ? QStringLiteral("Входящий")
+                                                     : QStringLiteral("Исходящий");
 }
 
 std::optional<QString> callCardTransferLabel(const VexoCallCardSnapshot &card) {
@@ -195,8 +196,8 @@ void CallHoldElapsed::paintEvent(QPaintEvent *) {
     VexoIcon::paint(painter, icon, VexoIcon::holdTimer, style_.holdIconSize, warning);
     painter.setFont(textFont());
     painter.setPen(warning);
-    painter.drawText(rect().adjusted(style_.holdIconSize + style_.holdGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                     text());
+    painter.drawText(rect().adjusted(style_.holdIconSize + style_.holdGap, 0, 0, 0),
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 // ---- CallActiveBar
@@ -246,8 +247,8 @@ void CallActiveBar::paintEvent(QPaintEvent *) {
 
 CallCardActionButton::CallCardActionButton(QWidget *parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
-    fade_ = std::make_unique<VexoAnimation>(async::Scheduler::current(), style_.hoverDuration, VexoCurve::easeOut,
-                                            [this] { update(); });
+    fade_ = std::make_unique<VexoAnimation>(async::Scheduler::current(), style_.hoverDuration,
+                                            VexoCurve::easeOut, [this] { update(); });
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (action_) invokeCallback(action_);
     });
@@ -341,7 +342,8 @@ void CallContextMenu::setProps(Props props) {
 
 void CallContextMenu::open() {
     if (flyout_.isOpen()) return;
-    flyout_.show<bool>(button_, [this] { return makeMenu(); }, {.placement = VexoFlyoutPlacement::bottomRight})
+    flyout_
+        .show<bool>(button_, [this] { return makeMenu(); }, {.placement = VexoFlyoutPlacement::bottomRight})
         .ignore();
 }
 
@@ -349,32 +351,35 @@ QWidget *CallContextMenu::makeMenu() {
     const QString id = props_.card.callId.value();
     std::vector<VexoMenuItem> items;
     if (auto number = props_.card.displayNumber()) {
-        items.push_back(VexoMenuEntry{.text = QStringLiteral("Копировать номер"),
-                                      .leading = [] { return new VexoGlyph({.glyph = VexoIcon::copy, .size = 14}); },
-                                      .key = QStringLiteral("vexo-call-copy-number-") + id,
-                                      .onChosen = [this, number = *number] { copy(number); }});
+        items.push_back(
+            VexoMenuEntry{.text = QStringLiteral("Копировать номер"),
+                          .leading = [] { return new VexoGlyph({.glyph = VexoIcon::copy, .size = 14}); },
+                          .key = QStringLiteral("vexo-call-copy-number-") + id,
+                          .onChosen = [this, number = *number] { copy(number); }});
     }
-    items.push_back(VexoMenuEntry{.text = QStringLiteral("Копировать карточку"),
-                                  .leading = [] { return new VexoGlyph({.glyph = VexoIcon::copy, .size = 14}); },
-                                  .key = QStringLiteral("vexo-call-copy-card-") + id,
-                                  .onChosen = [this, text = props_.card.copyText()] { copy(text); }});
+    items.push_back(
+        VexoMenuEntry{.text = QStringLiteral("Копировать карточку"),
+                      .leading = [] { return new VexoGlyph({.glyph = VexoIcon::copy, .size = 14}); },
+                      .key = QStringLiteral("vexo-call-copy-card-") + id,
+                      .onChosen = [this, text = props_.card.copyText()] { copy(text); }});
     if (props_.onHangup) {
         items.push_back(VexoMenuSeparator{});
-        items.push_back(VexoMenuEntry{
-            .text = QStringLiteral("Завершить"),
-            .leading =
-                [this] {
-                    return new VexoGlyph({.glyph = VexoIcon::callEnd,
-                                          .size = 14,
-                                          .color = VexoTheme::of(this).colorScheme().danger});
-                },
-            .key = QStringLiteral("vexo-call-hangup-") + id,
-            .onChosen =
-                [this, hangup = props_.onHangup] {
-                    // The hang-up runs on its own; the menu goes now rather than when it ends.
-                    flyout_.close(true);
-                    hangup();
-                }});
+        items.push_back(VexoMenuEntry{.text = QStringLiteral("Завершить"),
+                                      .leading =
+                                          [this] {
+                                              return new VexoGlyph(
+                                                  {.glyph = VexoIcon::callEnd,
+                                                   .size = 14,
+                                                   .color = VexoTheme::of(this).colorScheme().danger});
+                                          },
+                                      .key = QStringLiteral("vexo-call-hangup-") + id,
+                                      .onChosen =
+                                          [this, hangup = props_.onHangup] {
+                                              // The hang-up runs on its own; the menu goes now rather than
+                                              // when it ends.
+                                              flyout_.close(true);
+                                              hangup();
+                                          }});
     }
     return new VexoMenuFlyout({.items = std::move(items), .padding = {4, 4, 4, 4}});
 }
@@ -455,20 +460,23 @@ void CallCard::applyProps(bool animated) {
             lookAnimation_->stop();
         }
     }
-    shadowEffect_->setShadow(flags.activeLook ? theme_.data().shadows().low : style_.restingShadow, style_.radius);
+    shadowEffect_->setShadow(flags.activeLook ? theme_.data().shadows().low : style_.restingShadow,
+                             style_.radius);
 
     const QString contextLine = callCardContextLine(card);
     context_->setText(contextLine);
     context_->setLook(style_.contextSize, QFont::Normal, scheme.textSecondary);
-    pill_->setText(card.remotelyHeld ? QStringLiteral("Удержание другой стороной") : QStringLiteral("Удержание"));
+    pill_->setText(card.remotelyHeld ? QStringLiteral("Удержание другой стороной")
+                                     : QStringLiteral("Удержание"));
     pill_->setVisible(flags.holdLook && !flags.holdTransition);
     spinner_->setProps({.size = style_.spinnerSize,
                         .stroke = style_.spinnerStroke,
                         .color = scheme.warning,
                         .trackColor = scheme.warningSoft,
                         .key = keyed("vexo-call-hold-pending-")});
-    spinner_->setAccessibleName(card.state == CallState::resuming ? QStringLiteral("Ожидание снятия с удержания")
-                                                                  : QStringLiteral("Ожидание удержания"));
+    spinner_->setAccessibleName(card.state == CallState::resuming
+                                    ? QStringLiteral("Ожидание снятия с удержания")
+                                    : QStringLiteral("Ожидание удержания"));
     spinner_->setVisible(flags.holdLook && flags.holdTransition);
 
     titleRow_->setObjectName(keyed("vexo-call-title-row-"));
@@ -544,13 +552,15 @@ void CallCard::arrange() {
 
     // First row: the context line takes what the pill or spinner leaves.
     int trailing = 0;
-    QWidget *badge = !pill_->isHidden() ? static_cast<QWidget *>(pill_) : !spinner_->isHidden() ? spinner_ : nullptr;
+    QWidget *badge = !pill_->isHidden()      ? static_cast<QWidget *>(pill_)
+                     : !spinner_->isHidden() ? spinner_
+                                             : nullptr;
     if (badge != nullptr) {
         const QSize size = badge->sizeHint();
         trailing = size.width() + style_.titleGap;
         const int contextWidth = std::min(context_->sizeHint().width(), contentWidth - trailing);
-        badge->setGeometry(std::max(0, contextWidth) + style_.titleGap, (style_.firstRowHeight - size.height()) / 2,
-                           size.width(), size.height());
+        badge->setGeometry(std::max(0, contextWidth) + style_.titleGap,
+                           (style_.firstRowHeight - size.height()) / 2, size.width(), size.height());
     }
     context_->setGeometry(0, 0, std::max(0, contentWidth - trailing), style_.firstRowHeight);
     if (badge != nullptr)
@@ -565,8 +575,8 @@ void CallCard::arrange() {
         const QSize size = holdElapsed_->sizeHint();
         holdWidth = size.width() + style_.titleGap;
         const int titleWidth = std::min(title_->sizeHint().width(), std::max(0, contentWidth - holdWidth));
-        holdElapsed_->setGeometry(titleWidth + style_.titleGap, (titleHeight - size.height()) / 2, size.width(),
-                                  size.height());
+        holdElapsed_->setGeometry(titleWidth + style_.titleGap, (titleHeight - size.height()) / 2,
+                                  size.width(), size.height());
         title_->setGeometry(0, 0, titleWidth, titleHeight);
     } else {
         title_->setGeometry(0, 0, contentWidth, titleHeight);

@@ -44,3 +44,15 @@ struct VexoCallCardStyle {
 };
 
 }  // namespace vexo
+
+namespace vexo {
+
+struct VexoCallAreaStyle {
+    int padding = 12;
+    int gap = 8;
+    std::chrono::milliseconds insertDuration{200};
+    std::chrono::milliseconds removeDuration{400};
+    std::chrono::milliseconds emptyStateDelay{400};
+};
+
+}  // namespace vexo

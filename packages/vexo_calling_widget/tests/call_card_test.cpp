@@ -1,3 +1,5 @@
+#include "vexo_calling_widget/call_card.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +12,6 @@
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_calling_widget/call_attempt_presentation.h"
-#include "vexo_calling_widget/call_card.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/controls/vexo_progress.h"
 #include "vexo_ui/foundation/vexo_theme.h"
@@ -35,17 +36,17 @@ TEST(CallAttemptPresentation, NamesTheCommonRefusalsAndFallsBackToTheCodeAndPhra
         std::optional<QString> reason;
         const char *text;
     };
-    for (const Case &c : std::initializer_list<Case>{
-             {404, QStringLiteral("Not Found"), "Номер не зарегистрирован"},
-             {480, std::nullopt, "Пользователь сейчас недоступен (не в сети)"},
-             {486, QStringLiteral("Busy Here"), "Пользователь занят"},
-             {603, QStringLiteral("Decline"), "Вызов отклонён"},
-             {499, QStringLiteral("  X "), "499 X"},
-             {499, QStringLiteral("   "), "SIP 499"},
-             {499, std::nullopt, "SIP 499"},
-             {std::nullopt, QStringLiteral(" Timeout "), "Timeout"},
-             {std::nullopt, QStringLiteral(" "), "Не удалось дозвониться"},
-             {std::nullopt, std::nullopt, "Не удалось дозвониться"}}) {
+    for (const Case &c :
+         std::initializer_list<Case>{{404, QStringLiteral("Not Found"), "Номер не зарегистрирован"},
+                                     {480, std::nullopt, "Пользователь сейчас недоступен (не в сети)"},
+                                     {486, QStringLiteral("Busy Here"), "Пользователь занят"},
+                                     {603, QStringLiteral("Decline"), "Вызов отклонён"},
+                                     {499, QStringLiteral("  X "), "499 X"},
+                                     {499, QStringLiteral("   "), "SIP 499"},
+                                     {499, std::nullopt, "SIP 499"},
+                                     {std::nullopt, QStringLiteral(" Timeout "), "Timeout"},
+                                     {std::nullopt, QStringLiteral(" "), "Не удалось дозвониться"},
+                                     {std::nullopt, std::nullopt, "Не удалось дозвониться"}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(callAttemptPresentation(c.code, c.reason).text, QString::fromUtf8(c.text));
     }
@@ -125,7 +126,9 @@ protected:
     T *byKey(const QString &key) const {
         return widget->findChild<T *>(key);
     }
-    CallActiveBar *bar() const { return byKey<CallActiveBar>(QStringLiteral("vexo-call-active-indicator-c1")); }
+    CallActiveBar *bar() const {
+        return byKey<CallActiveBar>(QStringLiteral("vexo-call-active-indicator-c1"));
+    }
     CallStatePill *pill() const { return widget->findChild<CallStatePill *>(); }
     QWidget *spinner() const { return byKey(QStringLiteral("vexo-call-hold-pending-c1")); }
     void openMenu() {
