@@ -14,8 +14,9 @@ namespace vexo {
 AnimatedCallCard::AnimatedCallCard(CallCard::Props props, std::function<void()> onFrame, QWidget *parent)
     : QWidget(parent), onFrame_(std::move(onFrame)) {
     card_ = new CallCard(std::move(props), this);
-    animation_ = std::make_unique<VexoAnimation>(async::Scheduler::current(), VexoCallAreaStyle{}.insertDuration,
-                                                 VexoCurve::linear, [this] { tick(); });
+    animation_ =
+        std::make_unique<VexoAnimation>(async::Scheduler::current(), VexoCallAreaStyle{}.insertDuration,
+                                        VexoCurve::linear, [this] { tick(); });
 }
 
 void AnimatedCallCard::setProps(CallCard::Props props) {
@@ -73,7 +74,8 @@ CallArea::CallArea(Props props, QWidget *parent) : QWidget(parent), props_(std::
     listLayer_ = new QWidget(this);
     listLayer_->setAttribute(Qt::WA_NoSystemBackground);
     for (const VexoCallCardSnapshot &card : props_.cards) {
-        auto *widget = new AnimatedCallCard(cardProps(card), [this] { arrange(); }, listLayer_);
+        auto *widget = new AnimatedCallCard(
+            cardProps(card), [this] { arrange(); }, listLayer_);
         calls_.push_back({card, widget});
         list_.push_back(widget);
     }
@@ -110,12 +112,14 @@ CallCard::Props CallArea::cardProps(const VexoCallCardSnapshot &card) const {
     return {.card = card,
             .timing = props_.timing,
             .clock = props_.clock,
-            .onActivate = [onActivate = props_.onActivate, id] {
-                if (onActivate) onActivate(id);
-            },
-            .onHangup = [onHangup = props_.onHangup, id] {
-                if (onHangup) onHangup(id);
-            }};
+            .onActivate =
+                [onActivate = props_.onActivate, id] {
+                    if (onActivate) onActivate(id);
+                },
+            .onHangup =
+                [onHangup = props_.onHangup, id] {
+                    if (onHangup) onHangup(id);
+                }};
 }
 
 void CallArea::apply() {
@@ -142,11 +146,12 @@ void CallArea::apply() {
         const VexoCallCardSnapshot &card = cards[position];
         if (shown.contains(card.callId)) continue;
         const std::size_t index = std::min(position, calls_.size());
-        auto *widget = new AnimatedCallCard(cardProps(card), [this] { arrange(); }, listLayer_);
+        auto *widget = new AnimatedCallCard(
+            cardProps(card), [this] { arrange(); }, listLayer_);
         // In the list on screen the new card goes just before the displayed card it precedes, so
         // that leaving cards keep their places.
-        const auto before = index < calls_.size() ? std::find(list_.begin(), list_.end(), calls_[index].widget)
-                                                  : list_.end();
+        const auto before =
+            index < calls_.size() ? std::find(list_.begin(), list_.end(), calls_[index].widget) : list_.end();
         list_.insert(before, widget);
         calls_.insert(calls_.begin() + static_cast<std::ptrdiff_t>(index), {card, widget});
         shown.emplace(card.callId, widget);

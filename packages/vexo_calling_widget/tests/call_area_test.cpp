@@ -1,3 +1,5 @@
+#include "vexo_calling_widget/call_area.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -5,7 +7,6 @@
 
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
-#include "vexo_calling_widget/call_area.h"
 #include "vexo_calling_widget/empty_call_area.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 
