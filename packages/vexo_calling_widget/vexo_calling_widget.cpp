@@ -5,8 +5,11 @@
 
 #include "vexo_calling/contracts/calling_failure.h"
 #include "vexo_calling_integration/context/dial_destination.h"
+#include "vexo_calling_integration/presentation/vexo_call_business_context_presentation.h"
+#include "vexo_calling_overlay/vexo_calling_call_overlay_data.h"
 #include "vexo_calling_widget/call_action_icon_button.h"
 #include "vexo_calling_widget/call_area.h"
+#include "vexo_calling_widget/call_attempt_presentation.h"
 #include "vexo_calling_widget/calling_session_timer.h"
 #include "vexo_calling_widget/dial_pad.h"
 #include "vexo_calling_widget/dtmf_flyout_button.h"
@@ -23,6 +26,31 @@ namespace {
 const QString commandFailedCode = QStringLiteral("calling_widget.command_failed");
 const QString commandFailedMessage = QStringLiteral("Не удалось выполнить действие со звонком.");
 
+VexoCallBusinessContextPresentation partyOf(const VexoCallCardSnapshot &card) {
+    return buildCallBusinessContextPresentation(
+        card.direction, card.displayInfo,
+        card.direction == CallDirection::incoming ? card.subtitle : card.address, card.title);
+}
+
+QSizeF overlaySize(const VexoCallBusinessContextPresentation &party) {
+    return party.contextLabel ? QSizeF(360, 280) : QSizeF(360, 260);
+}
+
+QString firstLabel(const VexoCallBusinessContextPresentation &party) {
+    return party.partyLabels.isEmpty() ? QString() : party.partyLabels.first();
+}
+
+QString otherLabels(const VexoCallBusinessContextPresentation &party) {
+    return party.partyLabels.mid(1).join(QLatin1Char('\n'));
+}
+
+// Content of ours, which the console may hide; anything else (a preview) belongs to the host.
+bool isCallContent(const VexoCallOverlayData *data) {
+    return dynamic_cast<const VexoIncomingCallOverlayData *>(data) != nullptr ||
+           dynamic_cast<const VexoOutgoingCallOverlayData *>(data) != nullptr ||
+           dynamic_cast<const VexoCallResultOverlayData *>(data) != nullptr;
+}
+
 }  // namespace
 
 class VexoCallingWidget::Toolbar : public QWidget {
@@ -33,15 +61,16 @@ public:
         timer_->setAttribute(Qt::WA_TransparentForMouseEvents);
         sosGlyph_ = new VexoGlyph({.glyph = VexoIcon::sos, .size = style_.sosSize});
         sosGlyph_->setObjectName(QStringLiteral("vexo-calling-sos"));
-        sos_ = new HoverZoomButton({.child = sosGlyph_, .key = QStringLiteral("vexo-calling-sos-hover")}, this);
+        sos_ =
+            new HoverZoomButton({.child = sosGlyph_, .key = QStringLiteral("vexo-calling-sos-hover")}, this);
         dtmf_ = new DtmfFlyoutButton({}, this);
         microphone_ = new MicrophoneButton({.level = &owner->microphoneLevel_}, this);
         transfer_ = new CallActionIconButton({.key = QStringLiteral("vexo-calling-transfer"),
                                               .glyph = VexoIcon::transfer,
                                               .tooltip = QStringLiteral("Соединить вызовы")},
                                              this);
-        hangup_ = new CallActionIconButton({.key = QStringLiteral("vexo-calling-hangup"), .glyph = VexoIcon::callEnd},
-                                           this);
+        hangup_ = new CallActionIconButton(
+            {.key = QStringLiteral("vexo-calling-hangup"), .glyph = VexoIcon::callEnd}, this);
         setFixedHeight(style_.height);
     }
 
@@ -57,43 +86,45 @@ public:
                         .onTap = canSos ? owner->props_.onSos : std::function<void()>(),
                         .key = QStringLiteral("vexo-calling-sos-hover")});
         sos_->setToolTip(canSos ? QStringLiteral("Отправить SOS") : QStringLiteral("SOS недоступен"));
-        const bool canDtmf = std::any_of(state.calls.begin(), state.calls.end(), [](const VexoCallCardSnapshot &c) {
-            return c.isSelected && c.canSendDtmf;
-        });
-        dtmf_->setProps({.enabled = canDtmf,
-                         .onTone = [owner](const QString &tones) {
-                             owner->runVoid([owner, tones] {
-                                      return owner->props_.controller->sendDtmfToSelectedCall(tones);
-                                  })
+        const bool canDtmf =
+            std::any_of(state.calls.begin(), state.calls.end(),
+                        [](const VexoCallCardSnapshot &c) { return c.isSelected && c.canSendDtmf; });
+        dtmf_->setProps({.enabled = canDtmf, .onTone = [owner](const QString &tones) {
+                             owner
+                                 ->runVoid([owner, tones] {
+                                     return owner->props_.controller->sendDtmfToSelectedCall(tones);
+                                 })
                                  .ignore();
                          }});
-        microphone_->setProps({.muted = state.actions.microphoneMuted,
-                               .enabled = state.actions.canToggleMicrophone,
-                               .level = &owner->microphoneLevel_,
-                               .onToggle = [owner] {
-                                   owner->runVoid([owner] { return owner->props_.controller->toggleMicrophoneMuted(); })
-                                       .ignore();
-                               }});
-        transfer_->setProps({.key = QStringLiteral("vexo-calling-transfer"),
-                             .glyph = VexoIcon::transfer,
-                             .fill = scheme.violet,
-                             .action = state.actions.canTransfer ? std::function<void()>([owner] {
-                                 owner->runVoid([owner] { return owner->props_.controller->transferHeldAndActiveCalls(); })
-                                     .ignore();
-                             })
-                                                                 : std::function<void()>(),
-                             .tooltip = QStringLiteral("Соединить вызовы")});
+        microphone_->setProps(
+            {.muted = state.actions.microphoneMuted,
+             .enabled = state.actions.canToggleMicrophone,
+             .level = &owner->microphoneLevel_,
+             .onToggle = [owner] {
+                 owner->runVoid([owner] { return owner->props_.controller->toggleMicrophoneMuted(); })
+                     .ignore();
+             }});
+        transfer_->setProps(
+            {.key = QStringLiteral("vexo-calling-transfer"),
+             .glyph = VexoIcon::transfer,
+             .fill = scheme.violet,
+             .action = state.actions.canTransfer ? std::function<void()>([owner] {
+                 owner->runVoid([owner] { return owner->props_.controller->transferHeldAndActiveCalls(); })
+                     .ignore();
+             })
+                                                 : std::function<void()>(),
+             .tooltip = QStringLiteral("Соединить вызовы")});
         const bool canHangup = state.actions.canHangupActiveCall;
-        hangup_->setProps({.key = QStringLiteral("vexo-calling-hangup"),
-                           .glyph = VexoIcon::callEnd,
-                           .fill = scheme.danger,
-                           .action = canHangup ? std::function<void()>([owner] {
-                               owner->runVoid([owner] { return owner->props_.controller->hangupActiveCall(); })
-                                   .ignore();
-                           })
-                                               : std::function<void()>(),
-                           .tooltip = canHangup ? QStringLiteral("Завершить активный вызов")
-                                                : QStringLiteral("Нет активного вызова")});
+        hangup_->setProps(
+            {.key = QStringLiteral("vexo-calling-hangup"),
+             .glyph = VexoIcon::callEnd,
+             .fill = scheme.danger,
+             .action = canHangup ? std::function<void()>([owner] {
+                 owner->runVoid([owner] { return owner->props_.controller->hangupActiveCall(); }).ignore();
+             })
+                                 : std::function<void()>(),
+             .tooltip = canHangup ? QStringLiteral("Завершить активный вызов")
+                                  : QStringLiteral("Нет активного вызова")});
         arrange();
     }
 
@@ -102,7 +133,8 @@ protected:
         const VexoColorScheme &scheme = theme_.data().colorScheme();
         QPainter painter(this);
         painter.fillRect(rect(), scheme.surface);
-        painter.fillRect(QRect(0, height() - style_.dividerWidth, width(), style_.dividerWidth), scheme.divider);
+        painter.fillRect(QRect(0, height() - style_.dividerWidth, width(), style_.dividerWidth),
+                         scheme.divider);
     }
     void resizeEvent(QResizeEvent *event) override {
         QWidget::resizeEvent(event);
@@ -122,8 +154,8 @@ private:
             return x + size.width();
         };
         const QSize timerSize = timer_->sizeHint();
-        timer_->setGeometry((width() - timerSize.width()) / 2, middle - timerSize.height() / 2, timerSize.width(),
-                            timerSize.height());
+        timer_->setGeometry((width() - timerSize.width()) / 2, middle - timerSize.height() / 2,
+                            timerSize.width(), timerSize.height());
         int x = place(sos_, style_.padding) + style_.sosGap;
         x = place(dtmf_, x) + style_.dtmfGap;
         place(microphone_, x);
@@ -153,26 +185,137 @@ VexoCallingWidget::VexoCallingWidget(Props props, QWidget *parent)
     toolbar_ = new Toolbar(this);
     body_ = new QWidget(this);
     microphoneLevel_.setValue(props_.controller->microphoneLevel());
-    props_.controller->viewStates().listen(subscriptions_,
-                                           alive_.guard([this](const VexoCallingViewState &s) { handleState(s); }));
+    props_.controller->viewStates().listen(
+        subscriptions_, alive_.guard([this](const VexoCallingViewState &s) { handleState(s); }));
     props_.controller->microphoneLevels().listen(
         subscriptions_, alive_.guard([this](const double &level) { microphoneLevel_.setValue(level); }));
     if (props_.workflow && props_.postProcessingViewBuilder)
-        props_.workflow->listen(subscriptions_, alive_.guard([this](const std::monostate &) { rebuildBody(); }));
+        props_.workflow->listen(subscriptions_,
+                                alive_.guard([this](const std::monostate &) { rebuildBody(); }));
     rebuildBody();
     render();
     syncClock();
+    firstFrame_ = async::Scheduler::current().schedule(std::chrono::milliseconds(0),
+                                                       alive_.guard([this] { syncOverlay(); }));
 }
 
 VexoCallingWidget::~VexoCallingWidget() {
     clockTimer_.cancel();
     subscriptions_.end();
+    // After the frame, and only if nothing replaced it meanwhile: a new console of the next session
+    // may already show its own call.
+    VexoCallOverlayController *overlay = &this->overlay();
+    std::shared_ptr<const VexoCallOverlayData> shown = overlay->snapshot().data;
+    if (overlay->snapshot().visible && isCallContent(shown.get())) {
+        async::Scheduler::current()
+            .schedule(std::chrono::milliseconds(0),
+                      [overlay, shown] {
+                          if (overlay->snapshot().visible && overlay->snapshot().data == shown)
+                              overlay->hide();
+                      })
+            .detach();
+    }
+}
+
+VexoCallOverlayController &VexoCallingWidget::overlay() const {
+    return props_.overlay != nullptr ? *props_.overlay : VexoCallOverlayController::instance();
 }
 
 void VexoCallingWidget::handleState(const VexoCallingViewState &state) {
     state_ = state;
     render();
     syncClock();
+    syncOverlay();
+}
+
+void VexoCallingWidget::syncOverlay() {
+    VexoCallOverlayController &overlay = this->overlay();
+    for (const VexoCallCardSnapshot &card : state_.calls) {
+        if (card.state != CallState::incoming || card.purpose == VexoCallPurpose::supervisorSpy) continue;
+        const auto party = partyOf(card);
+        auto data = std::make_shared<VexoIncomingCallOverlayData>();
+        const CallId id = card.callId;
+        data->callId = id.value();
+        data->title = firstLabel(party);
+        data->subtitle = otherLabels(party);
+        data->contextLabel = party.contextLabel;
+        data->canAnswer = card.canAnswer;
+        data->canReject = card.canReject;
+        data->onAnswer = alive_.guard([this, id] {
+            runVoid([this, id] { return props_.controller->answerIncomingCall(id); }).ignore();
+        });
+        data->onReject = alive_.guard([this, id] {
+            runVoid([this, id] { return props_.controller->rejectIncomingCall(id); }).ignore();
+        });
+        overlay.show({.data = data,
+                      .modal = true,
+                      .size = overlaySize(party),
+                      .title = QStringLiteral("Входящий вызов"),
+                      .tone = VexoCallOverlayTone::success,
+                      .onCloseRequested = data->onReject});
+        return;
+    }
+    for (const VexoCallCardSnapshot &card : state_.calls) {
+        if (!card.isOutgoingInProgress() || card.purpose == VexoCallPurpose::supervisorSpy) continue;
+        const auto party = partyOf(card);
+        auto data = std::make_shared<VexoOutgoingCallOverlayData>();
+        const CallId id = card.callId;
+        data->callId = id.value();
+        data->title = firstLabel(party);
+        data->subtitle = otherLabels(party);
+        data->statusText = card.statusLabel;
+        data->contextLabel = party.contextLabel;
+        data->canCancel = card.canHangup;
+        data->onCancel = alive_.guard(
+            [this, id] { runVoid([this, id] { return props_.controller->hangupCall(id); }).ignore(); });
+        overlay.show({.data = data,
+                      .modal = true,
+                      .size = overlaySize(party),
+                      .title = QStringLiteral("Исходящий вызов"),
+                      .tone = VexoCallOverlayTone::accent,
+                      .onCloseRequested = data->onCancel});
+        return;
+    }
+    if (!overlay.snapshot().visible) return;
+    const VexoCallOverlayData *shown = overlay.snapshot().data.get();
+    if (const auto *outgoing = dynamic_cast<const VexoOutgoingCallOverlayData *>(shown)) {
+        const auto failed =
+            std::find_if(state_.endedCalls.begin(), state_.endedCalls.end(), [&](const auto &card) {
+                return card.callId.value() == outgoing->callId && card.isFailedOutgoingAttempt();
+            });
+        if (failed == state_.endedCalls.end()) {
+            overlay.hide();
+            return;
+        }
+        const auto party = partyOf(*failed);
+        auto data = std::make_shared<VexoCallResultOverlayData>();
+        data->callId = failed->callId.value();
+        data->title = firstLabel(party);
+        data->subtitle = otherLabels(party);
+        data->reasonText = callAttemptPresentation(failed->responseCode, failed->responseReason).text;
+        data->contextLabel = party.contextLabel;
+        data->canRetry = state_.actions.canStartCall;
+        data->onRetry = alive_.guard([this, address = failed->address] {
+            runCommand<std::optional<CallId>>([this, address] { return retryCall(address); }).ignore();
+        });
+        overlay.show({.data = data,
+                      .size = overlaySize(party),
+                      .title = QStringLiteral("Вызов не состоялся"),
+                      .tone = VexoCallOverlayTone::accent});
+        return;
+    }
+    if (dynamic_cast<const VexoIncomingCallOverlayData *>(shown) != nullptr) overlay.hide();
+}
+
+async::Future<std::optional<CallId>> VexoCallingWidget::retryCall(QString address) {
+    const auto alive = alive_.token();
+    VexoCallingController *controller = props_.controller;
+    auto resolving = props_.resolveOutgoingCallIntent(address);
+    VexoOutgoingCallIntent intent = co_await resolving;
+    if (!alive) co_return std::nullopt;
+    auto starting = controller->startOutgoingCall(std::move(intent));
+    const CallId callId = co_await starting;
+    co_return callId;
 }
 
 void VexoCallingWidget::render() {
@@ -181,17 +324,18 @@ void VexoCallingWidget::render() {
         std::vector<VexoCallCardSnapshot> connected;
         for (const VexoCallCardSnapshot &card : state_.calls)
             if (card.connectedAt) connected.push_back(card);
-        callArea_->setProps({.cards = std::move(connected),
-                             .timing = state_.timing,
-                             .clock = &clockNow_,
-                             .onActivate =
-                                 [this](const CallId &id) {
-                                     runVoid([this, id] { return props_.controller->toggleHold(id); }).ignore();
-                                 },
-                             .onHangup =
-                                 [this](const CallId &id) {
-                                     runVoid([this, id] { return props_.controller->hangupCall(id); }).ignore();
-                                 }});
+        callArea_->setProps(
+            {.cards = std::move(connected),
+             .timing = state_.timing,
+             .clock = &clockNow_,
+             .onActivate =
+                 [this](const CallId &id) {
+                     runVoid([this, id] { return props_.controller->toggleHold(id); }).ignore();
+                 },
+             .onHangup =
+                 [this](const CallId &id) {
+                     runVoid([this, id] { return props_.controller->hangupCall(id); }).ignore();
+                 }});
     }
     if (dialPad_ != nullptr) {
         dialPad_->setProps({.controller = &dial_,
@@ -230,8 +374,9 @@ void VexoCallingWidget::syncClock() {
     }
     clockNow_.setValue(async::Scheduler::current().now());
     if (clockTimer_.isActive()) return;
-    clockTimer_ = async::Scheduler::current().schedulePeriodic(
-        std::chrono::seconds(1), alive_.guard([this] { clockNow_.setValue(async::Scheduler::current().now()); }));
+    clockTimer_ = async::Scheduler::current().schedulePeriodic(std::chrono::seconds(1), alive_.guard([this] {
+        clockNow_.setValue(async::Scheduler::current().now());
+    }));
 }
 
 bool VexoCallingWidget::appendDialDigit(const QString &text) {
@@ -313,14 +458,17 @@ void VexoCallingWidget::reportFailure(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const CallingException &exception) {
-        props_.onIssue({.occurredAt = now, .source = VexoCallingIssueSource::integration, .failure = exception.failure()});
+        props_.onIssue({.occurredAt = now,
+                        .source = VexoCallingIssueSource::integration,
+                        .failure = exception.failure()});
         return;
     } catch (...) {
     }
-    props_.onIssue({.occurredAt = now,
-                    .source = VexoCallingIssueSource::integration,
-                    .failure = CallingFailure(commandFailedCode, CallingFailureKind::internal, commandFailedMessage,
-                                              false, {{QStringLiteral("error"), async::errorText(error)}})});
+    props_.onIssue(
+        {.occurredAt = now,
+         .source = VexoCallingIssueSource::integration,
+         .failure = CallingFailure(commandFailedCode, CallingFailureKind::internal, commandFailedMessage,
+                                   false, {{QStringLiteral("error"), async::errorText(error)}})});
 }
 
 void VexoCallingWidget::arrange() {

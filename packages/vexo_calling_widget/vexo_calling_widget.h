@@ -8,8 +8,9 @@
 // letting it reach Qt's event dispatch.
 //
 //     auto *console = new VexoCallingWidget({.controller = &controller,
-//                                            .onIssue = [session](const VexoCallingIssue &i) { session->report(i); },
-//                                            .resolveOutgoingCallIntent = [](QString d) { return intentFor(d); }});
+//                                            .onIssue = [session](const VexoCallingIssue &i) {
+//                                            session->report(i); }, .resolveOutgoingCallIntent = [](QString
+//                                            d) { return intentFor(d); }});
 
 #include <QWidget>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "vexo_calling_integration/context/vexo_outgoing_call_intent.h"
 #include "vexo_calling_integration/controller/vexo_calling_controller.h"
 #include "vexo_calling_integration/controller/vexo_calling_issue.h"
+#include "vexo_calling_overlay/vexo_call_overlay_controller.h"
 #include "vexo_ui/controls/vexo_text_controller.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 #include "vexo_ui/foundation/vexo_value_notifier.h"
@@ -44,11 +46,14 @@ public:
         VexoCallingController *controller = nullptr;  // required, outliving the view
         std::function<void(const VexoCallingIssue &)> onIssue = {};
         std::function<void()> onSos = {};  // none while no SOS may be sent
-        std::function<async::Future<VexoOutgoingCallIntent>(QString destination)> resolveOutgoingCallIntent = {};
+        std::function<async::Future<VexoOutgoingCallIntent>(QString destination)> resolveOutgoingCallIntent =
+            {};
         // Each event says the operator's call workflow changed; the body is then built again.
         std::optional<async::Stream<std::monostate>> workflow = {};
         // The post-processing view while the workflow is in post-processing; null otherwise.
         std::function<QWidget *()> postProcessingViewBuilder = {};
+        // The call overlay the console drives; none: the application's own.
+        VexoCallOverlayController *overlay = nullptr;
     };
 
     explicit VexoCallingWidget(Props props, QWidget *parent = nullptr);
@@ -79,6 +84,9 @@ private:
     void render();
     void rebuildBody();
     void syncClock();
+    void syncOverlay();
+    VexoCallOverlayController &overlay() const;
+    async::Future<std::optional<CallId>> retryCall(QString address);
     void arrange();
     // Runs a controller action; a failure becomes an issue and the result none.
     template <class T>
@@ -94,6 +102,7 @@ private:
     VexoValueNotifier<DateTime> clockNow_;
     VexoValueNotifier<double> microphoneLevel_{0.0};
     async::Timer clockTimer_;
+    async::Timer firstFrame_;
     async::Lifetime subscriptions_;
     Toolbar *toolbar_;
     QWidget *body_;

@@ -1,3 +1,5 @@
+#include "vexo_calling_widget/vexo_calling_widget.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -7,11 +9,11 @@
 #include "testing/support/qt_printers.h"
 #include "vexo_calling/contracts/calling_failure.h"
 #include "vexo_calling_integration/testing/calling_controller_harness.h"
+#include "vexo_calling_overlay/vexo_calling_call_overlay_data.h"
 #include "vexo_calling_widget/call_action_icon_button.h"
 #include "vexo_calling_widget/call_area.h"
 #include "vexo_calling_widget/dial_pad.h"
 #include "vexo_calling_widget/dtmf_flyout_button.h"
-#include "vexo_calling_widget/vexo_calling_widget.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 
@@ -34,7 +36,8 @@ protected:
              .resolveOutgoingCallIntent =
                  [this](QString destination) {
                      resolved.push_back(destination);
-                     if (resolveFailure) return async::Future<VexoOutgoingCallIntent>::failed(*resolveFailure);
+                     if (resolveFailure)
+                         return async::Future<VexoOutgoingCallIntent>::failed(*resolveFailure);
                      if (holdIntent) {
                          intent.emplace();
                          return intent->future();
@@ -43,7 +46,8 @@ protected:
                          VexoOutgoingCallIntent::manual(destination));
                  },
              .workflow = workflow.stream(),
-             .postProcessingViewBuilder = std::move(builder)});
+             .postProcessingViewBuilder = std::move(builder),
+             .overlay = &overlay});
         scope->setChild(console);
         scope->resize(340, 640);
         scope->show();
@@ -56,7 +60,26 @@ protected:
     }
     bool dtmfEnabled() const { return console->findChild<DtmfFlyoutButton *>()->props().enabled; }
 
+    template <class T>
+    const T *shown() const {
+        return overlay.snapshot().visible ? dynamic_cast<const T *>(overlay.snapshot().data.get()) : nullptr;
+    }
+    // The far end's final answer to an outgoing call being set up.
+    void farEndRefuses(const CallId &callId, int code, const QString &reason) {
+        h.runtime.pushCallEvent({.sequence = ++sequence,
+                                 .occurredAt = h.scheduler.now(),
+                                 .callId = callId,
+                                 .state = CallSignalingState::terminated,
+                                 .statusCode = code,
+                                 .reason = reason,
+                                 .endReason = CallEndReason::busy});
+        h.flush();
+    }
+
+    // Outlives the scheduler, which may still run the console's deferred hiding while it goes.
+    VexoCallOverlayController overlay;
     CallingControllerHarness h;
+    qint64 sequence = 10000;
     std::unique_ptr<VexoThemeScope> scope;
     VexoCallingWidget *console = nullptr;
     async::StreamController<std::monostate> workflow;
@@ -87,7 +110,8 @@ TEST_F(CallingConsoleFixture, AFormattedNumberIsDialledNormalisedAndTheInputClea
     ASSERT_TRUE(made.isCompleted());
     EXPECT_TRUE(made.value());
     EXPECT_EQ(resolved, QStringList{QStringLiteral("+79123456789")});
-    EXPECT_TRUE(h.commands(QStringLiteral("startOutgoingCall")).join(u' ').contains(QStringLiteral("+79123456789")))
+    EXPECT_TRUE(
+        h.commands(QStringLiteral("startOutgoingCall")).join(u' ').contains(QStringLiteral("+79123456789")))
         << h.commandTypes().join(u' ').toStdString();
     EXPECT_EQ(console->dial().text(), QString());
     EXPECT_TRUE(issues.empty());
@@ -190,6 +214,105 @@ TEST_F(CallingConsoleFixture, InPostProcessingTheBodyIsTheBuildersViewAloneAndTh
     h.flush();
     EXPECT_EQ(console->postProcessingView(), nullptr);
     EXPECT_NE(console->callArea(), nullptr);
+}
+
+TEST_F(CallingConsoleFixture, AnIncomingCallShowsItsOverlayWithoutACardUntilItIsAnswered) {
+    make();
+    const CallId callId = h.incomingCall(QStringLiteral("c1"));
+    h.scheduler.advance(1ms);
+    const auto *incoming = shown<VexoIncomingCallOverlayData>();
+    ASSERT_NE(incoming, nullptr);
+    EXPECT_EQ(overlay.snapshot().title, QStringLiteral("Входящий вызов"));
+    EXPECT_TRUE(overlay.snapshot().modal);
+    EXPECT_EQ(overlay.snapshot().tone, VexoCallOverlayTone::success);
+    EXPECT_EQ(overlay.snapshot().size, QSizeF(360, 260));
+    EXPECT_TRUE(incoming->canAnswer);
+    EXPECT_TRUE(console->callArea()->displayedCalls().empty());
+
+    incoming->onAnswer();
+    h.flush();
+    h.confirmPendingHolds();
+    h.runtime.pushCallEvent({.sequence = ++sequence,
+                             .occurredAt = h.scheduler.now(),
+                             .callId = callId,
+                             .state = CallSignalingState::confirmed,
+                             .statusCode = 200});
+    h.media->emitState(callId, RtcMediaState::active);
+    h.flush();
+    h.scheduler.advance(1ms);
+    EXPECT_EQ(h.state(callId), CallState::active);
+    EXPECT_FALSE(overlay.snapshot().visible);
+    EXPECT_EQ(console->callArea()->displayedCalls(), std::vector<CallId>{callId});
+}
+
+TEST_F(CallingConsoleFixture, AClosedIncomingOverlayRejectsTheCall) {
+    make();
+    h.incomingCall(QStringLiteral("c1"));
+    overlay.requestClose();
+    h.flush();
+    EXPECT_EQ(h.commands(QStringLiteral("rejectIncomingCall")).size(), 1)
+        << h.commandTypes().join(u' ').toStdString();
+}
+
+TEST_F(CallingConsoleFixture, ARefusedCallTurnsIntoTheFailedOverlayUntilANewCallComes) {
+    make();
+    console->dial().setText(QStringLiteral("2001"));
+    auto made = console->makeCall();
+    h.flush();
+    ASSERT_TRUE(made.isCompleted() && made.value());
+    ASSERT_NE(shown<VexoOutgoingCallOverlayData>(), nullptr);
+    EXPECT_EQ(overlay.snapshot().title, QStringLiteral("Исходящий вызов"));
+    EXPECT_EQ(overlay.snapshot().tone, VexoCallOverlayTone::accent);
+    const CallId callId(shown<VexoOutgoingCallOverlayData>()->callId);
+
+    farEndRefuses(callId, 486, QStringLiteral("Busy Here"));
+    const auto *failed = shown<VexoCallResultOverlayData>();
+    ASSERT_NE(failed, nullptr) << (h.card(callId) ? "live" : "gone");
+    EXPECT_EQ(overlay.snapshot().title, QStringLiteral("Вызов не состоялся"));
+    EXPECT_EQ(failed->reasonText, QStringLiteral("Пользователь занят"));
+    EXPECT_FALSE(overlay.snapshot().modal);
+    EXPECT_FALSE(overlay.hasCloseHandler());
+    EXPECT_TRUE(failed->canRetry);
+
+    failed->onRetry();  // the same number again, without the dial input
+    h.flush();
+    EXPECT_EQ(resolved.size(), 2);
+    ASSERT_NE(shown<VexoOutgoingCallOverlayData>(), nullptr);
+    farEndRefuses(CallId(shown<VexoOutgoingCallOverlayData>()->callId), 486, QStringLiteral("Busy Here"));
+    ASSERT_NE(shown<VexoCallResultOverlayData>(), nullptr);
+
+    h.incomingCall(QStringLiteral("c9"));
+    EXPECT_NE(shown<VexoIncomingCallOverlayData>(), nullptr);
+}
+
+TEST_F(CallingConsoleFixture, ACallTheOperatorCancelsJustHidesTheOutgoingOverlay) {
+    make();
+    console->dial().setText(QStringLiteral("2001"));
+    auto made = console->makeCall();
+    h.flush();
+    ASSERT_NE(shown<VexoOutgoingCallOverlayData>(), nullptr);
+    overlay.requestClose();
+    h.flush();
+    EXPECT_FALSE(overlay.snapshot().visible);
+    EXPECT_EQ(h.commands(QStringLiteral("cancelCall")).size(), 1);  // a call not yet answered is cancelled
+}
+
+TEST_F(CallingConsoleFixture, ACallTheFarEndAnswersClosesTheOutgoingOverlayAndBecomesACard) {
+    make();
+    h.activeOutgoingCall(QStringLiteral("2002"));
+    h.scheduler.advance(1ms);
+    EXPECT_FALSE(overlay.snapshot().visible);
+    EXPECT_EQ(console->callArea()->displayedCalls().size(), 1u);
+}
+
+TEST_F(CallingConsoleFixture, ADisposedConsoleHidesItsOverlayAfterTheFrameUnlessItWasReplaced) {
+    make();
+    h.incomingCall(QStringLiteral("c1"));
+    ASSERT_TRUE(overlay.snapshot().visible);
+    scope.reset();
+    EXPECT_TRUE(overlay.snapshot().visible);
+    h.scheduler.advance(1ms);
+    EXPECT_FALSE(overlay.snapshot().visible);
 }
 
 }  // namespace
