@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 #include "vexo_calling_integration/presentation/vexo_call_business_context_presentation.h"
 #include "vexo_calling_widget/vexo_call_duration.h"
@@ -91,11 +92,27 @@ QString CallCardText::shownText() const {
 }
 
 QSize CallCardText::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()};
+    // Eliding lays the line out whole, a pixel or two wider than the rounded advance: the slack keeps
+    // a line that fits from being cut.
+    const int slack = 2;
+    return {static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_))) + slack,
+            fontMetrics().height()};
 }
 
 QSize CallCardText::minimumSizeHint() const {
     return {0, fontMetrics().height()};
+}
+
+void CallCardText::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::FontChange) return;
+    // The family comes from the window the card is in: the card's rows are placed by this measure.
+    for (QWidget *ancestor = parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+        if (auto *card = qobject_cast<CallCard *>(ancestor)) {
+            card->arrange();
+            return;
+        }
+    }
 }
 
 void CallCardText::paintEvent(QPaintEvent *) {

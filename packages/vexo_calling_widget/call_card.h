@@ -65,6 +65,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -219,6 +220,8 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // Places the rows again, for lines whose measure changed.
+    void arrange();
 
 protected:
     bool event(QEvent *event) override;
@@ -233,7 +236,6 @@ private:
     };
     Look targetLook() const;
     void applyProps(bool animated);
-    void arrange();
     QString keyed(const char *prefix) const;
 
     Props props_;

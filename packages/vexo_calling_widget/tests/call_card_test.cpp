@@ -186,6 +186,10 @@ TEST_F(CallCardFixture, GoingOnHoldKeepsTheCardAndTurnsTheBarIntoPillAndTimer) {
     ASSERT_NE(elapsed, nullptr);
     EXPECT_EQ(elapsed->parentWidget(), byKey(QStringLiteral("vexo-call-title-row-c1")));
     EXPECT_EQ(elapsed->text(), QStringLiteral("00:00"));
+    // The title that fits beside the timer is not cut.
+    auto *title = byKey(QStringLiteral("vexo-call-title-row-c1"))->findChild<CallCardText *>();
+    EXPECT_EQ(title->shownText(), title->text());
+    EXPECT_LT(title->geometry().right(), elapsed->geometry().left());
     clock.setValue(start.add(65s));
     EXPECT_EQ(elapsed->text(), QStringLiteral("01:05"));
 
