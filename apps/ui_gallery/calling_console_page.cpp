@@ -1,6 +1,6 @@
 // The call console's cards and call area at the width of the host's calling pane: an active call, a
 // held one with its hold time, one the far end holds, a CRM call that can no longer be held, a call
-// waiting for its hold, and the call area with two calls and with none.
+// waiting for its hold, and the call area with two calls, with three in a wider pane, and with none.
 
 #include <QVBoxLayout>
 
@@ -86,7 +86,8 @@ VexoCallCardSnapshot holdingCard() {
 }
 
 VexoCallingTimingSnapshot timing() {
-    return {.sessionStartedAt = holdStart(), .holdStartedAt = {{CallId(QStringLiteral("held")), holdStart()}}};
+    return {.sessionStartedAt = holdStart(),
+            .holdStartedAt = {{CallId(QStringLiteral("held")), holdStart()}}};
 }
 
 QWidget *card(const VexoCallCardSnapshot &snapshot) {
@@ -99,13 +100,13 @@ QWidget *card(const VexoCallCardSnapshot &snapshot) {
     return widget;
 }
 
-QWidget *area(std::vector<VexoCallCardSnapshot> cards, int height) {
+QWidget *area(std::vector<VexoCallCardSnapshot> cards, int height, int width = paneWidth) {
     auto *widget = new CallArea({.cards = std::move(cards),
                                  .timing = timing(),
                                  .clock = &galleryClock(),
                                  .onActivate = [](const CallId &) {},
                                  .onHangup = [](const CallId &) {}});
-    widget->setFixedSize(paneWidth, height);
+    widget->setFixedSize(width, height);
     return widget;
 }
 
@@ -121,8 +122,12 @@ std::vector<GallerySpecimen> callingConsoleSpecimens(const VexoThemeData &theme)
         specimens.push_back({QString::fromLatin1(name), specimenFrame(theme, card(snapshot))});
     // The spinner turns with the clock: shown, never compared.
     specimens.push_back({QStringLiteral("card_holding"), specimenFrame(theme, card(holdingCard())), false});
+    specimens.push_back({QStringLiteral("call_area_active_and_held"),
+                         specimenFrame(theme, area({activeCard(), heldCard()}, 240))});
+    // A wider pane than the host's: the cards grow with it, the menu stays at the right edge.
     specimens.push_back(
-        {QStringLiteral("call_area_active_and_held"), specimenFrame(theme, area({activeCard(), heldCard()}, 240))});
+        {QStringLiteral("call_area_wide"),
+         specimenFrame(theme, area({activeCard(), heldCard(), remotelyHeldCard()}, 320, 500))});
     specimens.push_back({QStringLiteral("call_area_empty"), specimenFrame(theme, area({}, 200))});
     return specimens;
 }
