@@ -58,6 +58,7 @@ std::vector<GallerySpecimen> choicePickerSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> historySpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> callingControlSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> filterPanelSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> callingConsoleSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> callHistorySpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery

@@ -97,4 +97,14 @@ struct VexoDtmfStyle {
     int closeIconSize = 12;
 };
 
+struct VexoCallingToolbarStyle {
+    int height = 52;
+    int dividerWidth = 1;
+    int padding = 12;
+    int sosSize = 22;
+    int sosGap = 6;
+    int dtmfGap = 4;
+    int actionGap = 4;
+};
+
 }  // namespace vexo
