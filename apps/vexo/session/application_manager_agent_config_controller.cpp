@@ -8,7 +8,8 @@ namespace vexo {
 
 void ApplicationManagerAgentConfigController::updateCallingConfiguration(
     std::shared_ptr<const CallingConfiguration> configuration) {
-    if (configuration && std::holds_alternative<CallingDynamicTokenCredentials>(configuration->authorization())) {
+    if (configuration &&
+        std::holds_alternative<CallingDynamicTokenCredentials>(configuration->authorization())) {
         throw StateError(QStringLiteral("Manager Agent configuration cannot persist dynamic SIP tokens."));
     }
     if (configuration == configuration_) return;

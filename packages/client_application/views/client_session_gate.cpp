@@ -21,13 +21,19 @@ ClientSessionGate::ClientSessionGate(ClientAuthCoordinator &coordinator, SignedI
 void ClientSessionGate::show(const ClientAuthSnapshot &snapshot) {
     Shown next = Shown::signedOut;
     switch (snapshot.phase) {
-    case ClientAuthPhase::authenticated: next = snapshot.session ? Shown::signedIn : Shown::signedOut; break;
-    case ClientAuthPhase::initial:
-    case ClientAuthPhase::restoring: next = Shown::progress; break;
-    case ClientAuthPhase::signedOut:
-    case ClientAuthPhase::authenticating:
-    case ClientAuthPhase::signingOut:
-    case ClientAuthPhase::failure: next = Shown::signedOut; break;
+        case ClientAuthPhase::authenticated:
+            next = snapshot.session ? Shown::signedIn : Shown::signedOut;
+            break;
+        case ClientAuthPhase::initial:
+        case ClientAuthPhase::restoring:
+            next = Shown::progress;
+            break;
+        case ClientAuthPhase::signedOut:
+        case ClientAuthPhase::authenticating:
+        case ClientAuthPhase::signingOut:
+        case ClientAuthPhase::failure:
+            next = Shown::signedOut;
+            break;
     }
     const auto session = next == Shown::signedIn ? snapshot.session : std::nullopt;
     if (next == shown_ && session == session_) return;
@@ -40,18 +46,23 @@ void ClientSessionGate::show(const ClientAuthSnapshot &snapshot) {
         content_ = nullptr;
     }
     switch (next) {
-    case Shown::progress: {
-        auto *holder = new QWidget(this);
-        auto *centred = new QVBoxLayout(holder);
-        auto *ring = new VexoProgressRing({.size = 32, .stroke = 3, .key = progressKey}, holder);
-        ring->setObjectName(progressKey);
-        centred->addWidget(ring, 0, Qt::AlignCenter);
-        content_ = holder;
-        break;
-    }
-    case Shown::signedIn: content_ = signedIn_(*session, this); break;
-    case Shown::signedOut: content_ = signedOut_(this); break;
-    case Shown::none: break;
+        case Shown::progress: {
+            auto *holder = new QWidget(this);
+            auto *centred = new QVBoxLayout(holder);
+            auto *ring = new VexoProgressRing({.size = 32, .stroke = 3, .key = progressKey}, holder);
+            ring->setObjectName(progressKey);
+            centred->addWidget(ring, 0, Qt::AlignCenter);
+            content_ = holder;
+            break;
+        }
+        case Shown::signedIn:
+            content_ = signedIn_(*session, this);
+            break;
+        case Shown::signedOut:
+            content_ = signedOut_(this);
+            break;
+        case Shown::none:
+            break;
     }
     if (content_ != nullptr) {
         layout()->addWidget(content_);

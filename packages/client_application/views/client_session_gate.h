@@ -8,7 +8,8 @@
 // keeps what was typed); the gate's lifetime ends its binding to the coordinator. UI thread only.
 //
 //     auto *gate = new ClientSessionGate(coordinator,
-//         [&](const ClientAuthSession &session, QWidget *parent) { return buildApplication(session, parent); },
+//         [&](const ClientAuthSession &session, QWidget *parent) { return buildApplication(session, parent);
+//         },
 //         [&](QWidget *parent) { return new ClientAuthView(coordinator, ..., parent); }, window);
 
 #include <QWidget>
@@ -27,8 +28,8 @@ public:
 
     static inline const QString progressKey = QStringLiteral("client-session-gate-progress");
 
-    ClientSessionGate(ClientAuthCoordinator &coordinator, SignedInBuilder signedIn, SignedOutBuilder signedOut,
-                      QWidget *parent = nullptr);
+    ClientSessionGate(ClientAuthCoordinator &coordinator, SignedInBuilder signedIn,
+                      SignedOutBuilder signedOut, QWidget *parent = nullptr);
 
     // The widget shown now.
     QWidget *content() const { return content_; }

@@ -11,7 +11,8 @@ namespace {
 TEST(ApplicationManagerAgentConfigController, RaisesTheRevisionOncePerNewConfigurationObject) {
     ApplicationManagerAgentConfigController controller;
     EXPECT_EQ(controller.revision(), 1);
-    const auto configuration = std::make_shared<const CallingConfiguration>(testing::sampleCallingConfiguration());
+    const auto configuration =
+        std::make_shared<const CallingConfiguration>(testing::sampleCallingConfiguration());
     controller.updateCallingConfiguration(configuration);
     controller.updateCallingConfiguration(configuration);
     EXPECT_EQ(controller.revision(), 2);
@@ -31,7 +32,8 @@ TEST(ApplicationManagerAgentConfigController, RefusesADynamicTokenConfigurationA
         controller.updateCallingConfiguration(std::make_shared<const CallingConfiguration>(fields));
         FAIL() << "accepted a dynamic token";
     } catch (const StateError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Manager Agent configuration cannot persist dynamic SIP tokens."));
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("Manager Agent configuration cannot persist dynamic SIP tokens."));
     }
     EXPECT_EQ(controller.revision(), 1);
     EXPECT_EQ(controller.callingConfiguration(), nullptr);

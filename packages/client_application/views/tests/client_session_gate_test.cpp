@@ -37,7 +37,9 @@ private:
 };
 
 ClientAuthSession session(const QString &id) {
-    return {.principal = {.id = id, .login = id}, .providerId = QStringLiteral("vexo-basic"), .idleTimeout = 14400s};
+    return {.principal = {.id = id, .login = id},
+            .providerId = QStringLiteral("vexo-basic"),
+            .idleTimeout = 14400s};
 }
 
 struct Fixture {
@@ -68,7 +70,8 @@ struct Fixture {
         }
         if (names.size() != 1) return names.join(u',');
         const auto *content = gate->content();
-        if (content->findChild<QWidget *>(ClientSessionGate::progressKey)) return ClientSessionGate::progressKey;
+        if (content->findChild<QWidget *>(ClientSessionGate::progressKey))
+            return ClientSessionGate::progressKey;
         return names.front();
     }
 };
@@ -83,7 +86,8 @@ TEST(ClientSessionGate, ShowsProgressThenTheSignInViewThenTheApplicationByPhase)
         f.coordinator.set(ClientAuthSnapshot::of(phase));
         EXPECT_EQ(f.shown(), QStringLiteral("signed-out")) << wireName(phase).toStdString();
     }
-    f.coordinator.set(ClientAuthSnapshot::failed(QStringLiteral("auth.sign_in_failed"), QStringLiteral("x"), {}));
+    f.coordinator.set(
+        ClientAuthSnapshot::failed(QStringLiteral("auth.sign_in_failed"), QStringLiteral("x"), {}));
     EXPECT_EQ(f.shown(), QStringLiteral("signed-out"));
     EXPECT_EQ(f.signedOutBuilt, 1);  // the sign-in view stays through its busy and failed states
     f.coordinator.set(ClientAuthSnapshot::authenticated(session(QStringLiteral("u1"))));
