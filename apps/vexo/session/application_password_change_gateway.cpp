@@ -11,13 +11,13 @@ ClientPasswordChangeException sessionChanged() {
 
 }  // namespace
 
-ApplicationPasswordChangeGateway::ApplicationPasswordChangeGateway(Coordinator coordinator,
+ApplicationPasswordChangeGateway::ApplicationPasswordChangeGateway(ClientAuthCoordinator &coordinator,
                                                                    ServicesSession servicesSession)
-    : state_(std::make_shared<State>(std::move(coordinator), std::move(servicesSession))) {}
+    : state_(std::make_shared<State>(coordinator, std::move(servicesSession))) {}
 
 async::Future<void> ApplicationPasswordChangeGateway::changePassword(QString currentPassword,
                                                                      QString newPassword) {
-    auto session = state_->coordinator.currentSession();
+    auto session = state_->coordinator.snapshot().session;
     auto services = state_->servicesSession();
     if (!session || !services || !services->isOpen()) return async::Future<void>::failed(sessionChanged());
     if (state_->pending) {
@@ -25,12 +25,12 @@ async::Future<void> ApplicationPasswordChangeGateway::changePassword(QString cur
             QStringLiteral("password.pending"), QStringLiteral("Смена пароля уже выполняется.")));
     }
     state_->pending = true;
-    return change(state_, std::move(session), std::move(services), std::move(currentPassword),
+    return change(state_, std::move(*session), std::move(services), std::move(currentPassword),
                   std::move(newPassword));
 }
 
 async::Future<void> ApplicationPasswordChangeGateway::change(
-    std::shared_ptr<State> state, std::shared_ptr<const void> session,
+    std::shared_ptr<State> state, ClientAuthSession session,
     std::shared_ptr<VexoClientServicesSession> services, QString currentPassword, QString newPassword) {
     // Cleared on every way out, also when this frame is dropped with its scheduler.
     struct Pending {
@@ -42,7 +42,7 @@ async::Future<void> ApplicationPasswordChangeGateway::change(
     if (result.isFailure())
         throw ClientPasswordChangeException(result.failure().code(), result.failure().message());
     if (!services->isOpen() || state->servicesSession() != services ||
-        state->coordinator.currentSession() != session) {
+        state->coordinator.snapshot().session != session) {
         throw sessionChanged();
     }
     co_await state->coordinator.signOut();

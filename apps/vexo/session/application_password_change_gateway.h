@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "client_application/auth/client_auth_coordinator.h"
 #include "client_application/auth/client_password_change_gateway.h"
 #include "platform/async/future.h"
 #include "vexo_client_services/vexo_client_services_session.h"
@@ -24,28 +25,23 @@ namespace vexo {
 
 class ApplicationPasswordChangeGateway : public ClientPasswordChangeGateway {
 public:
-    // What the gateway needs of the sign-in coordinator: its current signed-in session, compared
-    // by identity (none while signed out), and the sign-out.
-    struct Coordinator {
-        std::function<std::shared_ptr<const void>()> currentSession;
-        std::function<async::Future<void>()> signOut;
-    };
     // The services session of the current API session; none while the host is being disposed.
     using ServicesSession = std::function<std::shared_ptr<VexoClientServicesSession>()>;
 
-    ApplicationPasswordChangeGateway(Coordinator coordinator, ServicesSession servicesSession);
+    // `coordinator` outlives the gateway (it lives for the whole run).
+    ApplicationPasswordChangeGateway(ClientAuthCoordinator &coordinator, ServicesSession servicesSession);
 
     async::Future<void> changePassword(QString currentPassword, QString newPassword) override;
     bool isPending() const { return state_->pending; }
 
 private:
     struct State {
-        Coordinator coordinator;
+        ClientAuthCoordinator &coordinator;
         ServicesSession servicesSession;
         bool pending = false;
     };
 
-    static async::Future<void> change(std::shared_ptr<State> state, std::shared_ptr<const void> session,
+    static async::Future<void> change(std::shared_ptr<State> state, ClientAuthSession session,
                                       std::shared_ptr<VexoClientServicesSession> services,
                                       QString currentPassword, QString newPassword);
 

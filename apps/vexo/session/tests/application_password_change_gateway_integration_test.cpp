@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/vexo/session/application_password_change_gateway.h"
+#include "platform/async/value_notifier.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_client_services/testing/api_test_bench.h"
 #include "vexo_client_services/vexo_access_token.h"
@@ -26,6 +27,39 @@ public:
     }
 };
 
+ClientAuthSession signedInAt(int second) {
+    return {.principal = {},
+            .providerId = QStringLiteral("basic"),
+            .authenticatedAt = DateTime::utc(2026, 1, 1, 9, 0, second)};
+}
+
+// The sign-in state the test sets; a sign-out is counted and signs out.
+class ScriptedCoordinator : public ClientAuthCoordinator {
+public:
+    const ClientAuthSnapshot &snapshot() const override { return snapshot_.value(); }
+    async::Stream<ClientAuthSnapshot> snapshots() const override { return snapshot_.changes(); }
+    async::Future<void> initialize() override { return async::Future<void>::completed(); }
+    async::Future<void> signIn(std::shared_ptr<const ClientAuthInput>) override {
+        return async::Future<void>::completed();
+    }
+    async::Future<void> signOut() override {
+        ++signOuts;
+        snapshot_.setValue(ClientAuthSnapshot{.phase = ClientAuthPhase::signedOut});
+        return async::Future<void>::completed();
+    }
+    async::Future<void> close() override { return async::Future<void>::completed(); }
+
+    void set(std::optional<ClientAuthSession> session) {
+        snapshot_.setValue(session ? ClientAuthSnapshot::authenticated(*session)
+                                   : ClientAuthSnapshot{.phase = ClientAuthPhase::signedOut});
+    }
+
+    int signOuts = 0;
+
+private:
+    async::ValueNotifier<ClientAuthSnapshot> snapshot_{ClientAuthSnapshot::authenticated(signedInAt(1))};
+};
+
 class ApplicationPasswordChangeGatewayIntegration : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ApiTestBench::startServer(); }
@@ -44,14 +78,7 @@ protected:
     }
 
     ApplicationPasswordChangeGateway gateway() {
-        return ApplicationPasswordChangeGateway({.currentSession = [this] { return signedIn; },
-                                                 .signOut =
-                                                     [this] {
-                                                         ++signOuts;
-                                                         signedIn.reset();
-                                                         return async::Future<void>::completed();
-                                                     }},
-                                                [this] { return current ? current : services; });
+        return ApplicationPasswordChangeGateway(coordinator, [this] { return services; });
     }
 
     // The error code of a failed change; empty for success.
@@ -70,9 +97,7 @@ protected:
 
     ApiTestBench bench;
     std::shared_ptr<VexoClientServicesSession> services;
-    std::shared_ptr<VexoClientServicesSession> current;
-    std::shared_ptr<const void> signedIn = std::make_shared<int>(1);
-    int signOuts = 0;
+    ScriptedCoordinator coordinator;
 };
 
 TEST_F(ApplicationPasswordChangeGatewayIntegration, AConfirmedChangeSendsBothPasswordsAndSignsOut) {
@@ -84,7 +109,7 @@ TEST_F(ApplicationPasswordChangeGatewayIntegration, AConfirmedChangeSendsBothPas
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0]["request"].dump().find("old-secret-1") != std::string::npos, true);
     EXPECT_EQ(requests[0]["request"].dump().find("new-secret-2") != std::string::npos, true);
-    EXPECT_EQ(signOuts, 1);
+    EXPECT_EQ(coordinator.signOuts, 1);
     EXPECT_FALSE(passwords.isPending());
 }
 
@@ -112,18 +137,18 @@ TEST_F(ApplicationPasswordChangeGatewayIntegration,
         EXPECT_EQ(shown, QString::fromUtf8(message));
         EXPECT_FALSE(passwords.isPending());
     }
-    EXPECT_EQ(signOuts, 0);
+    EXPECT_EQ(coordinator.signOuts, 0);
 }
 
 TEST_F(ApplicationPasswordChangeGatewayIntegration,
        AMissingSessionIsReportedAndASecondChangeIsRefusedWhileOneRuns) {
     auto passwords = gateway();
-    signedIn.reset();
+    coordinator.set(std::nullopt);
     EXPECT_EQ(codeOf(passwords.changePassword(oldPassword, newPassword)),
               QStringLiteral("password.session_changed"));
     EXPECT_TRUE(bench.requests(setPassword).empty());
 
-    signedIn = std::make_shared<int>(2);
+    coordinator.set(signedInAt(2));
     bench.setSteps(setPassword, Json::array({{{"hold", true}}}));
     auto held = passwords.changePassword(oldPassword, newPassword);
     EXPECT_TRUE(passwords.isPending());
@@ -133,22 +158,16 @@ TEST_F(ApplicationPasswordChangeGatewayIntegration,
     (void)bench.wait(services->close());
     EXPECT_EQ(codeOf(std::move(held)), QStringLiteral("password.closed"));
     EXPECT_FALSE(passwords.isPending());
-    EXPECT_EQ(signOuts, 0);
+    EXPECT_EQ(coordinator.signOuts, 0);
 }
 
 TEST_F(ApplicationPasswordChangeGatewayIntegration, ANewSignInDuringTheRequestIsNotSignedOut) {
     bench.setSteps(setPassword, Json::array({{{"response", Json::object()}}}));
-    auto passwords = ApplicationPasswordChangeGateway({.currentSession = [this] { return signedIn; },
-                                                       .signOut =
-                                                           [this] {
-                                                               ++signOuts;
-                                                               return async::Future<void>::completed();
-                                                           }},
-                                                      [this] { return services; });
+    auto passwords = gateway();
     auto change = passwords.changePassword(oldPassword, newPassword);
-    signedIn = std::make_shared<int>(4);
+    coordinator.set(signedInAt(4));
     EXPECT_EQ(codeOf(std::move(change)), QStringLiteral("password.session_changed"));
-    EXPECT_EQ(signOuts, 0);
+    EXPECT_EQ(coordinator.signOuts, 0);
     EXPECT_FALSE(passwords.isPending());
 }
 
