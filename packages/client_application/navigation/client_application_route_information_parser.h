@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "client_application/navigation/client_application_route.h"
+#include "platform/async/future.h"
 
 namespace vexo {
 
@@ -23,6 +24,10 @@ public:
     // The path is split on "/" before its segments are decoded, so an encoded "/" stays inside
     // its segment; empty segments (doubled or trailing "/") are dropped.
     ClientApplicationRoute parse(const QString &uri) const;
+    // The router's side of parsing, which may wait: here it never does.
+    async::Future<ClientApplicationRoute> parseRouteInformation(const QString &uri) const {
+        return async::Future<ClientApplicationRoute>::completed(parse(uri));
+    }
     // The route information the platform is told: the route's URI path.
     QString restore(const ClientApplicationRoute &route) const { return route.toUri(); }
 

@@ -6,6 +6,7 @@
 
 #include "client_application/navigation/client_application_route_information_parser.h"
 #include "client_application/navigation/client_application_route_normalizer.h"
+#include "platform/async/fake_scheduler.h"
 #include "platform/errors/errors.h"
 #include "testing/support/qt_printers.h"
 
@@ -81,6 +82,12 @@ TEST(ClientApplicationRouteInformationParser, ASegmentWithABlankAndASlashSurvive
     const ClientApplicationRouteInformationParser parser;
     const auto original = route("supervisor", "tasks", {s("a b/c"), s("\u00fc%"), s("edit")});
     EXPECT_EQ(parser.parse(parser.restore(original)), original);
+
+    async::FakeScheduler scheduler;
+    auto parsed = parser.parseRouteInformation(original.toUri());
+    scheduler.flushMicrotasks();
+    ASSERT_TRUE(parsed.hasValue());
+    EXPECT_EQ(parsed.value(), original);
 }
 
 TEST(ClientApplicationRouteNormalizer, ReplacesAliasesAndUnknownPlaces) {
