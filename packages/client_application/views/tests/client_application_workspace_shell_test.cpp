@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -112,6 +113,35 @@ TEST_F(ClientApplicationWorkspaceShellTest, EveryPartCarriesItsKey) {
     }
     EXPECT_EQ(part("client-application-top-bar")->height(), 48);
     EXPECT_EQ(part("client-application-bottom-bar")->height(), 44);
+}
+
+TEST(ClientApplicationWorkspaceShell, AHiddenPaneKeepsItsWidgetAndTheStatusSitsOnTheFooterColour) {
+    QPointer<QLabel> calling = new QLabel(QStringLiteral("calling"));
+    ClientApplicationWorkspaceShell shell(
+        {.destinations = {{QStringLiteral("supervisor"), QStringLiteral("Супервизор"), QIcon()}},
+         .currentWorkspace = QStringLiteral("supervisor"),
+         .body = new QLabel(QStringLiteral("page")),
+         .userStatus = new QLabel(QStringLiteral("status")),
+         .rightPane = calling,
+         .rightPaneVisible = false,
+         .footerColor = QColor(Qt::darkGray)});
+    shell.resize(700, 500);
+    shell.show();
+    auto *pane = shell.findChild<QWidget *>(QStringLiteral("client-application-right-pane"));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_FALSE(shell.findChild<QWidget *>(QStringLiteral("client-application-right-pane-resize-handle"))
+                     ->isVisible());
+    EXPECT_TRUE(calling);
+    EXPECT_EQ(shell.findChild<QWidget *>(QStringLiteral("client-application-right-footer")), nullptr);
+    EXPECT_EQ(shell.findChild<QWidget *>(QStringLiteral("client-application-bottom-actions-divider")),
+              nullptr);
+    auto *background =
+        shell.findChild<QWidget *>(QStringLiteral("client-application-user-status-background"));
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->palette().color(QPalette::Window), QColor(Qt::darkGray));
+    EXPECT_NE(shell.findChild<QWidget *>(QStringLiteral("client-application-bottom-status-divider")),
+              nullptr);
 }
 
 }  // namespace
