@@ -46,8 +46,8 @@ ApplicationAuthUpdateAction::ApplicationAuthUpdateAction(Props props, QWidget *p
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(new QLabel(QStringLiteral("·"), this));
-    link_ = new VexoButton({.variant = VexoButtonVariant::ghost, .compact = true, .key = "client-auth-update-action"},
-                           this);
+    link_ = new VexoButton(
+        {.variant = VexoButtonVariant::ghost, .compact = true, .key = "client-auth-update-action"}, this);
     row->addWidget(link_);
     hide();
     if (props_.configuration != nullptr) {
@@ -74,11 +74,12 @@ async::Future<void> ApplicationAuthUpdateAction::open() {
     if (!decision_) co_return;
     const ClientUpdateDecision shown = *decision_;
     QPointer<ApplicationAuthUpdateAction> self(this);
-    const bool confirmed = co_await VexoContentDialog::ask(this, {.title = clientUpdateReasonTitle(shown.reason),
-                                                                  .content = dialogContent(shown),
-                                                                  .cancelText = QStringLiteral("Закрыть"),
-                                                                  .confirmText = clientUpdateActionWord(shown),
-                                                                  .key = QStringLiteral("client-auth-update-dialog")});
+    const bool confirmed =
+        co_await VexoContentDialog::ask(this, {.title = clientUpdateReasonTitle(shown.reason),
+                                               .content = dialogContent(shown),
+                                               .cancelText = QStringLiteral("Закрыть"),
+                                               .confirmText = clientUpdateActionWord(shown),
+                                               .key = QStringLiteral("client-auth-update-dialog")});
     if (!confirmed || !self) co_return;
     co_await launchConfirmed(shown);
 }
@@ -86,8 +87,9 @@ async::Future<void> ApplicationAuthUpdateAction::open() {
 async::Future<void> ApplicationAuthUpdateAction::launchConfirmed(ClientUpdateDecision shown) {
     const auto warn = props_.onDownloadUnavailable;
     const std::optional<ClientUpdateDecision> now =
-        props_.configuration != nullptr ? signInUpdateDecision(props_.configuration->value(), props_.installedVersion)
-                                        : std::nullopt;
+        props_.configuration != nullptr
+            ? signInUpdateDecision(props_.configuration->value(), props_.installedVersion)
+            : std::nullopt;
     const std::optional<QUrl> link = now ? clientUpdateLink(*now) : std::nullopt;
     bool started = false;
     if (now && link && now->targetVersion == shown.targetVersion && link == clientUpdateLink(shown) &&

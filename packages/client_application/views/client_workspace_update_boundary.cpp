@@ -64,9 +64,11 @@ ClientUpdateRecommendationBanner::ClientUpdateRecommendationBanner(Props props, 
     line_->setTextFormat(Qt::PlainText);
     line_->setObjectName(QStringLiteral("client-update-recommendation-version"));
     row->addWidget(line_, 1);
-    action_ = new VexoButton({.variant = VexoButtonVariant::ghost, .key = "client-update-recommendation-download"}, this);
+    action_ = new VexoButton(
+        {.variant = VexoButtonVariant::ghost, .key = "client-update-recommendation-download"}, this);
     row->addWidget(action_);
-    hide_ = new VexoCloseButton({.tooltip = QStringLiteral("Скрыть"), .key = "client-update-recommendation-dismiss"}, this);
+    hide_ = new VexoCloseButton(
+        {.tooltip = QStringLiteral("Скрыть"), .key = "client-update-recommendation-dismiss"}, this);
     row->addWidget(hide_);
     setMinimumHeight(style.height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -204,7 +206,8 @@ void ClientUpdateBlockedView::paintEvent(QPaintEvent *) {
 }
 
 async::Future<bool> confirmClientUpdate(QWidget *parent, const ClientUpdateDecision &decision) {
-    auto *content = new QLabel(decision.currentVersion + QStringLiteral(" → ") + decision.targetVersion.value_or(QString()) +
+    auto *content = new QLabel(decision.currentVersion + QStringLiteral(" → ") +
+                               decision.targetVersion.value_or(QString()) +
                                QStringLiteral("\nУстановка потребует завершения работы приложения. Сначала "
                                               "завершите все звонки."));
     content->setTextFormat(Qt::PlainText);
@@ -228,9 +231,9 @@ ClientWorkspaceUpdateBoundary::ClientWorkspaceUpdateBoundary(Props props, QWidge
 
 void ClientWorkspaceUpdateBoundary::setDecision(ClientUpdateDecision decision, qint64 configurationRevision) {
     const ClientUpdateDecision &previous = props_.decision;
-    const bool same = configurationRevision == props_.configurationRevision && decision.reason == previous.reason &&
-                      decision.policyVersion == previous.policyVersion &&
-                      decision.targetVersion == previous.targetVersion;
+    const bool same =
+        configurationRevision == props_.configurationRevision && decision.reason == previous.reason &&
+        decision.policyVersion == previous.policyVersion && decision.targetVersion == previous.targetVersion;
     if (!same) dismissed_ = false;
     props_.decision = std::move(decision);
     props_.configurationRevision = configurationRevision;
@@ -244,12 +247,11 @@ void ClientWorkspaceUpdateBoundary::applyState() {
     if (!busy_) action = [this] { static_cast<void>(download()); };
     const bool showBanner = kind == ClientUpdateDecisionKind::recommend && !dismissed_;
     if (showBanner) {
-        ClientUpdateRecommendationBanner::Props banner{.decision = props_.decision,
-                                                       .onAction = action,
-                                                       .onHide = [this] {
-                                                           dismissed_ = true;
-                                                           applyState();
-                                                       }};
+        ClientUpdateRecommendationBanner::Props banner{
+            .decision = props_.decision, .onAction = action, .onHide = [this] {
+                dismissed_ = true;
+                applyState();
+            }};
         if (banner_ == nullptr) {
             banner_ = new ClientUpdateRecommendationBanner(std::move(banner), this);
             layout_->insertWidget(0, banner_);

@@ -34,12 +34,14 @@ ClientUpdateConfiguration forcedSupervisorAndOperatorRecommendation(const char *
 
 struct Stage {
     explicit Stage(ClientUpdateConfiguration initial)
-        : configuration(std::move(initial)), launcher(processes, folder.path(), ClientUpdateLaunchPlatform::windows()) {
+        : configuration(std::move(initial)),
+          launcher(processes, folder.path(), ClientUpdateLaunchPlatform::windows()) {
         auto *scope = new VexoThemeScope(VexoThemeData::defaultLight(), nullptr, &window);
-        action = new ApplicationAuthUpdateAction({.configuration = &configuration,
-                                                  .installedVersion = ClientApplicationVersion::of(s("2.4.0"), {}, {}),
-                                                  .launcher = &launcher,
-                                                  .onDownloadUnavailable = [this] { ++warnings; }});
+        action = new ApplicationAuthUpdateAction(
+            {.configuration = &configuration,
+             .installedVersion = ClientApplicationVersion::of(s("2.4.0"), {}, {}),
+             .launcher = &launcher,
+             .onDownloadUnavailable = [this] { ++warnings; }});
         scope->setChild(action);
         window.resize(400, 100);
         window.show();
@@ -50,7 +52,9 @@ struct Stage {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     VexoButton *link() const { return window.findChild<VexoButton *>(s("client-auth-update-action")); }
-    VexoContentDialog *dialog() const { return window.findChild<VexoContentDialog *>(s("client-auth-update-dialog")); }
+    VexoContentDialog *dialog() const {
+        return window.findChild<VexoContentDialog *>(s("client-auth-update-dialog"));
+    }
     void openAndConfirm() {
         QTest::mouseClick(link(), Qt::LeftButton);
         settle();
@@ -69,7 +73,8 @@ struct Stage {
     int warnings = 0;
 };
 
-TEST(ApplicationAuthUpdateAction, AForcedSupervisorUpdateBeatsAnOperatorRecommendationAndLaunchesOnConfirmation) {
+TEST(ApplicationAuthUpdateAction,
+     AForcedSupervisorUpdateBeatsAnOperatorRecommendationAndLaunchesOnConfirmation) {
     Stage stage(forcedSupervisorAndOperatorRecommendation("2.6.0"));
     ASSERT_NE(stage.link(), nullptr);
     EXPECT_TRUE(stage.action->isVisible());
@@ -82,7 +87,8 @@ TEST(ApplicationAuthUpdateAction, AForcedSupervisorUpdateBeatsAnOperatorRecommen
     QTest::mouseClick(stage.dialog()->confirmButton(), Qt::LeftButton);
     stage.settle();
     EXPECT_EQ(stage.processes.launches(),
-              (std::vector<os::RecordedLaunch>{{s("rundll32"), {s("url.dll,FileProtocolHandler"), page.toString()}}}));
+              (std::vector<os::RecordedLaunch>{
+                  {s("rundll32"), {s("url.dll,FileProtocolHandler"), page.toString()}}}));
     EXPECT_EQ(stage.warnings, 0);
 }
 

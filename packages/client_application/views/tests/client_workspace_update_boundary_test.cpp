@@ -47,17 +47,18 @@ struct Stage {
         QFile updater(QDir(folder.path()).filePath(s("vexo_update.exe")));
         EXPECT_TRUE(updater.open(QIODevice::WriteOnly));
         auto *scope = new VexoThemeScope(VexoThemeData::defaultLight(), nullptr, &window);
-        boundary = new ClientWorkspaceUpdateBoundary({.decision = std::move(decision),
-                                                      .configurationRevision = revision,
-                                                      .launcher = &launcher,
-                                                      .workspace = workspace = new QLabel(s("workspace")),
-                                                      .prepareUpdate =
-                                                          [this] {
-                                                              ++preparations;
-                                                              return async::Future<bool>::completed(mayInstall);
-                                                          },
-                                                      .onSignOut = [this] { ++signOuts; },
-                                                      .onDownloadUnavailable = [this] { ++warnings; }});
+        boundary =
+            new ClientWorkspaceUpdateBoundary({.decision = std::move(decision),
+                                               .configurationRevision = revision,
+                                               .launcher = &launcher,
+                                               .workspace = workspace = new QLabel(s("workspace")),
+                                               .prepareUpdate =
+                                                   [this] {
+                                                       ++preparations;
+                                                       return async::Future<bool>::completed(mayInstall);
+                                                   },
+                                               .onSignOut = [this] { ++signOuts; },
+                                               .onDownloadUnavailable = [this] { ++warnings; }});
         scope->setChild(boundary);
         window.resize(800, 600);
         scope->resize(800, 600);
@@ -132,7 +133,8 @@ TEST(ClientWorkspaceUpdateBoundary, AnUpdateToADownloadPageOpensAtOnceWithoutDia
     EXPECT_EQ(stage.dialog(), nullptr);
     EXPECT_EQ(stage.preparations, 0);
     EXPECT_EQ(stage.processes.launches(),
-              (std::vector<os::RecordedLaunch>{{s("rundll32"), {s("url.dll,FileProtocolHandler"), page.toString()}}}));
+              (std::vector<os::RecordedLaunch>{
+                  {s("rundll32"), {s("url.dll,FileProtocolHandler"), page.toString()}}}));
     EXPECT_EQ(stage.warnings, 0);
 }
 
@@ -175,9 +177,9 @@ TEST(ClientWorkspaceUpdateBoundary, AnInstallerUpdateRefusedByThePreparationStar
     QTest::mouseClick(stage.dialog()->confirmButton(), Qt::LeftButton);
     stage.settle();
     EXPECT_EQ(stage.processes.launches(),
-              (std::vector<os::RecordedLaunch>{{QDir(stage.folder.path()).filePath(s("vexo_update.exe")),
-                                                {s("--appinstaller"), manifest.toString(), s("--version"),
-                                                 s("2.5.0.0")}}}));
+              (std::vector<os::RecordedLaunch>{
+                  {QDir(stage.folder.path()).filePath(s("vexo_update.exe")),
+                   {s("--appinstaller"), manifest.toString(), s("--version"), s("2.5.0.0")}}}));
 }
 
 TEST(ClientWorkspaceUpdateBoundary, AnInstallerTargetTheUpdaterCannotTakeWarnsWithoutADialog) {
