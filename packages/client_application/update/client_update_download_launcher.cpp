@@ -9,7 +9,8 @@
 namespace vexo {
 
 ClientUpdateLaunchPlatform ClientUpdateLaunchPlatform::windows() {
-    return {QStringLiteral("rundll32"), {QStringLiteral("url.dll,FileProtocolHandler")},
+    return {QStringLiteral("rundll32"),
+            {QStringLiteral("url.dll,FileProtocolHandler")},
             QStringLiteral("vexo_update.exe")};
 }
 
@@ -36,17 +37,19 @@ async::Future<bool> IoClientUpdateDownloadLauncher::launch(const QUrl &link,
 }
 
 bool IoClientUpdateDownloadLauncher::start(const QUrl &link, const std::optional<QString> &targetVersion) {
-    if (!link.isValid() || link.scheme() != QStringLiteral("https") || link.authority().isEmpty()) return false;
+    if (!link.isValid() || link.scheme() != QStringLiteral("https") || link.authority().isEmpty())
+        return false;
     const QString text = link.toString(QUrl::FullyEncoded);
     if (!isAppInstallerLink(link))
-        return processes_.startDetached(platform_.linkHandler, platform_.linkHandlerArguments + QStringList{text});
+        return processes_.startDetached(platform_.linkHandler,
+                                        platform_.linkHandlerArguments + QStringList{text});
     const std::optional<QString> version = toUpdaterVersion(targetVersion);
     if (!version || !link.userInfo().isEmpty() || link.hasFragment()) return false;
     if (executableFolder_.isEmpty()) return false;
     const QFileInfo updater(QDir(executableFolder_).filePath(platform_.updaterFileName));
     if (!updater.isFile()) return false;
-    return processes_.startDetached(updater.absoluteFilePath(),
-                                    {QStringLiteral("--appinstaller"), text, QStringLiteral("--version"), *version});
+    return processes_.startDetached(updater.absoluteFilePath(), {QStringLiteral("--appinstaller"), text,
+                                                                 QStringLiteral("--version"), *version});
 }
 
 }  // namespace vexo

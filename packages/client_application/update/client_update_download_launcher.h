@@ -34,9 +34,9 @@ public:
 
 // How a system opens a link and what the updater is called there.
 struct ClientUpdateLaunchPlatform {
-    QString linkHandler;                 // "rundll32", "xdg-open"
-    QStringList linkHandlerArguments;    // before the link: "url.dll,FileProtocolHandler"
-    QString updaterFileName;             // "vexo_update.exe", "vexo_update"
+    QString linkHandler;               // "rundll32", "xdg-open"
+    QStringList linkHandlerArguments;  // before the link: "url.dll,FileProtocolHandler"
+    QString updaterFileName;           // "vexo_update.exe", "vexo_update"
 
     static ClientUpdateLaunchPlatform windows();
     static ClientUpdateLaunchPlatform freedesktop();
@@ -46,8 +46,9 @@ struct ClientUpdateLaunchPlatform {
 
 class IoClientUpdateDownloadLauncher : public ClientUpdateDownloadLauncher {
 public:
-    IoClientUpdateDownloadLauncher(os::ProcessLauncher &processes, QString executableFolder,
-                                   ClientUpdateLaunchPlatform platform = ClientUpdateLaunchPlatform::current());
+    IoClientUpdateDownloadLauncher(
+        os::ProcessLauncher &processes, QString executableFolder,
+        ClientUpdateLaunchPlatform platform = ClientUpdateLaunchPlatform::current());
 
     async::Future<bool> launch(const QUrl &link, const std::optional<QString> &targetVersion) override;
 

@@ -7,29 +7,36 @@ namespace vexo {
 
 QString clientUpdateReasonTitle(ClientUpdateDecisionReason reason) {
     switch (reason) {
-    case ClientUpdateDecisionReason::none: return QStringLiteral("Версия поддерживается");
-    case ClientUpdateDecisionReason::forceUpdate: return QStringLiteral("Требуется срочное обновление");
-    case ClientUpdateDecisionReason::blockedVersion: return QStringLiteral("Эта версия заблокирована");
-    case ClientUpdateDecisionReason::belowMinimum: return QStringLiteral("Версия больше не поддерживается");
-    case ClientUpdateDecisionReason::newerVersion: return QStringLiteral("Доступно обновление");
-    case ClientUpdateDecisionReason::rollbackVersion: return QStringLiteral("Доступен откат");
+        case ClientUpdateDecisionReason::none:
+            return QStringLiteral("Версия поддерживается");
+        case ClientUpdateDecisionReason::forceUpdate:
+            return QStringLiteral("Требуется срочное обновление");
+        case ClientUpdateDecisionReason::blockedVersion:
+            return QStringLiteral("Эта версия заблокирована");
+        case ClientUpdateDecisionReason::belowMinimum:
+            return QStringLiteral("Версия больше не поддерживается");
+        case ClientUpdateDecisionReason::newerVersion:
+            return QStringLiteral("Доступно обновление");
+        case ClientUpdateDecisionReason::rollbackVersion:
+            return QStringLiteral("Доступен откат");
     }
     return {};
 }
 
 QString clientUpdateReasonExplanation(ClientUpdateDecisionReason reason) {
     switch (reason) {
-    case ClientUpdateDecisionReason::none: return {};
-    case ClientUpdateDecisionReason::forceUpdate:
-        return QStringLiteral("Для продолжения работы установите актуальную версию приложения.");
-    case ClientUpdateDecisionReason::blockedVersion:
-        return QStringLiteral("Эта сборка отключена. Установите актуальную версию приложения.");
-    case ClientUpdateDecisionReason::belowMinimum:
-        return QStringLiteral("Текущая версия устарела. Для продолжения работы обновите приложение.");
-    case ClientUpdateDecisionReason::newerVersion:
-        return QStringLiteral("Можно установить более новую версию приложения.");
-    case ClientUpdateDecisionReason::rollbackVersion:
-        return QStringLiteral("Можно вернуться на разрешённую версию приложения.");
+        case ClientUpdateDecisionReason::none:
+            return {};
+        case ClientUpdateDecisionReason::forceUpdate:
+            return QStringLiteral("Для продолжения работы установите актуальную версию приложения.");
+        case ClientUpdateDecisionReason::blockedVersion:
+            return QStringLiteral("Эта сборка отключена. Установите актуальную версию приложения.");
+        case ClientUpdateDecisionReason::belowMinimum:
+            return QStringLiteral("Текущая версия устарела. Для продолжения работы обновите приложение.");
+        case ClientUpdateDecisionReason::newerVersion:
+            return QStringLiteral("Можно установить более новую версию приложения.");
+        case ClientUpdateDecisionReason::rollbackVersion:
+            return QStringLiteral("Можно вернуться на разрешённую версию приложения.");
     }
     return {};
 }
@@ -81,9 +88,11 @@ std::optional<ClientUpdateDecision> signInUpdateDecision(const ClientUpdateConfi
                                                          const ClientApplicationVersion &applicationVersion) {
     std::optional<ClientUpdateDecision> chosen;
     for (const ClientUpdateWorkspace workspace :
-         {ClientUpdateWorkspace::operator_, ClientUpdateWorkspace::supervisor, ClientUpdateWorkspace::reports}) {
+         {ClientUpdateWorkspace::operator_, ClientUpdateWorkspace::supervisor,
+          ClientUpdateWorkspace::reports}) {
         if (!configuration.policyFor(workspace)) continue;
-        ClientUpdateDecision decision = ClientUpdatePolicyEvaluator::decide(configuration, applicationVersion, workspace);
+        ClientUpdateDecision decision =
+            ClientUpdatePolicyEvaluator::decide(configuration, applicationVersion, workspace);
         if (decision.kind == ClientUpdateDecisionKind::allow) continue;
         if (!chosen || decision.kind > chosen->kind) chosen = std::move(decision);
     }

@@ -107,7 +107,9 @@ QColor SettingsSectionButton::fillColor() const {
     return QColor(Qt::transparent);
 }
 
-QSize SettingsSectionButton::sizeHint() const { return {style_.width, 48}; }
+QSize SettingsSectionButton::sizeHint() const {
+    return {style_.width, 48};
+}
 
 bool SettingsSectionButton::event(QEvent *event) {
     if (theme_.refreshOn(event)) update();
@@ -136,7 +138,8 @@ QString audioSignalPercentText(double volume) {
     return QString::number(static_cast<long long>(std::round(volume * 100.0))) + QLatin1Char('%');
 }
 
-AudioSignalSetting::AudioSignalSetting(Props props, QWidget *parent) : QWidget(parent), props_(std::move(props)) {
+AudioSignalSetting::AudioSignalSetting(Props props, QWidget *parent)
+    : QWidget(parent), props_(std::move(props)) {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -163,18 +166,14 @@ void AudioSignalSetting::setProps(Props props) {
     label_->setText(props_.label);
     // A stored volume between two steps shows as it is; only a move by the user lands on a step.
     const int position = static_cast<int>(std::lround(std::clamp(props_.volume, 0.0, 1.0) * style_.steps));
-    slider_->setProps({.maximum = style_.steps,
-                       .value = position,
-                       .onChanged =
-                           [this](int value) {
-                               const int snapped = static_cast<int>(std::lround(double(value) / style_.snap)) * style_.snap;
-                               const auto onChanged = props_.onChanged;
-                               if (onChanged) onChanged(double(snapped) / style_.steps);
-                           }});
+    slider_->setProps({.maximum = style_.steps, .value = position, .onChanged = [this](int value) {
+                           const int snapped =
+                               static_cast<int>(std::lround(double(value) / style_.snap)) * style_.snap;
+                           const auto onChanged = props_.onChanged;
+                           if (onChanged) onChanged(double(snapped) / style_.steps);
+                       }});
     percent_->setText(audioSignalPercentText(props_.volume));
-    play_->setProps({.glyph = VexoIcon::play,
-                     .tooltip = QStringLiteral("Прослушать"),
-                     .onPressed = [this] {
+    play_->setProps({.glyph = VexoIcon::play, .tooltip = QStringLiteral("Прослушать"), .onPressed = [this] {
                          const auto onPreview = props_.onPreview;
                          if (onPreview) onPreview();
                      }});
@@ -195,15 +194,16 @@ void AudioSignalSetting::applyTheme() {
     }
 }
 
-async::Future<void> previewAudioSignal(VexoCallingAudioSignalPreviewAdapter &adapter, VexoCallingAudioSignalKind kind,
+async::Future<void> previewAudioSignal(VexoCallingAudioSignalPreviewAdapter &adapter,
+                                       VexoCallingAudioSignalKind kind,
                                        VexoCallingAudioSignalsConfiguration configuration,
                                        std::function<void(const ClientFailure &)> onFailure) {
     return adapter.preview(kind, std::move(configuration))
         .catchError([onFailure = std::move(onFailure)](std::exception_ptr error) {
-            const ClientFailure failure(QStringLiteral("settings.audio_preview_failed"), ClientFailureSource::audio,
-                                        QStringLiteral("Не удалось воспроизвести сигнал."),
-                                        QStringLiteral("settings.audio.preview"),
-                                        ClientFailureOptions::fromError(error));
+            const ClientFailure failure(
+                QStringLiteral("settings.audio_preview_failed"), ClientFailureSource::audio,
+                QStringLiteral("Не удалось воспроизвести сигнал."), QStringLiteral("settings.audio.preview"),
+                ClientFailureOptions::fromError(error));
             if (onFailure) onFailure(failure);
         });
 }

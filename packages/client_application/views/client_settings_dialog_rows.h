@@ -129,7 +129,8 @@ QString audioSignalPercentText(double volume);
 
 // Plays `kind` with the configuration being edited; an error becomes the failure
 // "settings.audio_preview_failed", handed to onFailure, with the error and its stack.
-async::Future<void> previewAudioSignal(VexoCallingAudioSignalPreviewAdapter &adapter, VexoCallingAudioSignalKind kind,
+async::Future<void> previewAudioSignal(VexoCallingAudioSignalPreviewAdapter &adapter,
+                                       VexoCallingAudioSignalKind kind,
                                        VexoCallingAudioSignalsConfiguration configuration,
                                        std::function<void(const ClientFailure &)> onFailure);
 

@@ -41,16 +41,18 @@ VexoContentDialog::VexoContentDialog(Props props, QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(style_.buttonSpacing);
     buttons->addStretch(1);
-    cancel_ = new VexoButton({.text = props_.cancelText,
-                              .onPressed = [this] { reject(); },
-                              .variant = VexoButtonVariant::secondary,
-                              .key = props_.key.isEmpty() ? QString() : props_.key + QStringLiteral("-cancel")},
-                             this);
-    confirm_ = new VexoButton({.text = props_.confirmText,
-                               .onPressed = [this] { accept(); },
-                               .variant = VexoButtonVariant::primary,
-                               .key = props_.key.isEmpty() ? QString() : props_.key + QStringLiteral("-confirm")},
-                              this);
+    cancel_ =
+        new VexoButton({.text = props_.cancelText,
+                        .onPressed = [this] { reject(); },
+                        .variant = VexoButtonVariant::secondary,
+                        .key = props_.key.isEmpty() ? QString() : props_.key + QStringLiteral("-cancel")},
+                       this);
+    confirm_ =
+        new VexoButton({.text = props_.confirmText,
+                        .onPressed = [this] { accept(); },
+                        .variant = VexoButtonVariant::primary,
+                        .key = props_.key.isEmpty() ? QString() : props_.key + QStringLiteral("-confirm")},
+                       this);
     buttons->addWidget(cancel_);
     buttons->addWidget(confirm_);
     layout->addLayout(buttons);
@@ -58,7 +60,9 @@ VexoContentDialog::VexoContentDialog(Props props, QWidget *parent)
     applyTheme();
 }
 
-VexoContentDialog::~VexoContentDialog() { settle(false); }
+VexoContentDialog::~VexoContentDialog() {
+    settle(false);
+}
 
 void VexoContentDialog::done(int result) {
     // Esc and the window's close button end in reject(): both are the first answer.
@@ -82,7 +86,8 @@ bool VexoContentDialog::event(QEvent *event) {
 
 void VexoContentDialog::applyTheme() {
     const VexoThemeData &theme = theme_.data();
-    const VexoTextStyle text = theme.toolkitTheme().typography().title.withColor(theme.colorScheme().textPrimary);
+    const VexoTextStyle text =
+        theme.toolkitTheme().typography().title.withColor(theme.colorScheme().textPrimary);
     title_->setFont(text.font());
     QPalette palette = title_->palette();
     palette.setColor(QPalette::WindowText, text.color);

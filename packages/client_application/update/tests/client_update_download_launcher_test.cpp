@@ -44,8 +44,8 @@ TEST(IoClientUpdateDownloadLauncher, OpensAPageWithTheSystemsHandler) {
     Stage windows(ClientUpdateLaunchPlatform::windows());
     EXPECT_TRUE(windows.launch("https://updates.example/vexo/", s("2.5.0")));
     EXPECT_EQ(windows.processes.launches(),
-              (std::vector<RecordedLaunch>{{s("rundll32"),
-                                            {s("url.dll,FileProtocolHandler"), s("https://updates.example/vexo/")}}}));
+              (std::vector<RecordedLaunch>{
+                  {s("rundll32"), {s("url.dll,FileProtocolHandler"), s("https://updates.example/vexo/")}}}));
 
     Stage desktop(ClientUpdateLaunchPlatform::freedesktop());
     EXPECT_TRUE(desktop.launch("https://updates.example/vexo/", std::nullopt));
@@ -57,10 +57,11 @@ TEST(IoClientUpdateDownloadLauncher, StartsTheUpdaterBesideTheExecutableWithTheM
     Stage stage(ClientUpdateLaunchPlatform::windows());
     EXPECT_TRUE(stage.launch("https://updates.example/vexo.appinstaller", s("2.5.0+3")));
     const QString updater = QDir(stage.folder.path()).filePath(s("vexo_update.exe"));
-    EXPECT_EQ(stage.processes.launches(),
-              (std::vector<RecordedLaunch>{{updater,
-                                            {s("--appinstaller"), s("https://updates.example/vexo.appinstaller"),
-                                             s("--version"), s("2.5.0.3")}}}));
+    EXPECT_EQ(
+        stage.processes.launches(),
+        (std::vector<RecordedLaunch>{{updater,
+                                      {s("--appinstaller"), s("https://updates.example/vexo.appinstaller"),
+                                       s("--version"), s("2.5.0.3")}}}));
 }
 
 TEST(IoClientUpdateDownloadLauncher, RefusesWhatItMustNotStartAndStartsNothing) {
@@ -74,12 +75,14 @@ TEST(IoClientUpdateDownloadLauncher, RefusesWhatItMustNotStartAndStartsNothing) 
              {"plain http", "http://updates.example/vexo/", s("2.5.0"), true},
              {"no authority", "https:///vexo/", s("2.5.0"), true},
              {"a file", "file:///tmp/vexo.appinstaller", s("2.5.0"), true},
-             {"a manifest without an updater version", "https://updates.example/vexo.appinstaller", s("0.9.0"), true},
+             {"a manifest without an updater version", "https://updates.example/vexo.appinstaller",
+              s("0.9.0"), true},
              {"a manifest without a target", "https://updates.example/vexo.appinstaller", std::nullopt, true},
-             {"a manifest with user information", "https://user:pw@updates.example/vexo.appinstaller", s("2.5.0"),
-              true},
+             {"a manifest with user information", "https://user:pw@updates.example/vexo.appinstaller",
+              s("2.5.0"), true},
              {"a manifest with a fragment", "https://updates.example/vexo.appinstaller#x", s("2.5.0"), true},
-             {"no updater beside the executable", "https://updates.example/vexo.appinstaller", s("2.5.0"), false},
+             {"no updater beside the executable", "https://updates.example/vexo.appinstaller", s("2.5.0"),
+              false},
          }) {
         SCOPED_TRACE(c.name);
         Stage stage(ClientUpdateLaunchPlatform::freedesktop(), c.withUpdater);

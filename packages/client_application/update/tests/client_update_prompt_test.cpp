@@ -51,11 +51,14 @@ TEST(ClientUpdatePrompt, TheLinkPrefersTheAppInstallerManifestWhoseSuffixIsReadI
 
 TEST(ClientUpdatePrompt, TheVersionLineNamesTheTargetOrSaysABlockHasNone) {
     using Kind = ClientUpdateDecisionKind;
-    EXPECT_EQ(clientUpdateVersionLine({.kind = Kind::recommend, .currentVersion = s("2.4.0"), .targetVersion = s("2.5.0")}),
+    EXPECT_EQ(clientUpdateVersionLine(
+                  {.kind = Kind::recommend, .currentVersion = s("2.4.0"), .targetVersion = s("2.5.0")}),
               s("Текущая версия: 2.4.0 · Доступная версия: 2.5.0"));
-    EXPECT_EQ(clientUpdateVersionLine({.kind = Kind::block, .currentVersion = s("2.4.0"), .targetVersion = s(" ")}),
-              s("Текущая версия: 2.4.0\nВерсия для перехода не назначена."));
-    EXPECT_EQ(clientUpdateVersionLine({.kind = Kind::recommend, .currentVersion = s("2.4.0")}), s("Текущая версия: 2.4.0"));
+    EXPECT_EQ(
+        clientUpdateVersionLine({.kind = Kind::block, .currentVersion = s("2.4.0"), .targetVersion = s(" ")}),
+        s("Текущая версия: 2.4.0\nВерсия для перехода не назначена."));
+    EXPECT_EQ(clientUpdateVersionLine({.kind = Kind::recommend, .currentVersion = s("2.4.0")}),
+              s("Текущая версия: 2.4.0"));
     EXPECT_EQ(clientUpdateActionWord({.rollback = true}), s("Откатить"));
     EXPECT_EQ(clientUpdateActionWord({}), s("Обновить"));
 }
@@ -63,9 +66,11 @@ TEST(ClientUpdatePrompt, TheVersionLineNamesTheTargetOrSaysABlockHasNone) {
 TEST(ClientUpdatePrompt, OnTheSignInViewAForcedSupervisorUpdateBeatsAnOperatorRecommendation) {
     const ClientUpdateConfiguration configuration{
         .workspaces = {{ClientUpdateWorkspace::operator_, {.latestRelevantVersion = s("2.5.0")}},
-                       {ClientUpdateWorkspace::supervisor, {.forceUpdate = true, .latestRelevantVersion = s("2.6.0")}}},
+                       {ClientUpdateWorkspace::supervisor,
+                        {.forceUpdate = true, .latestRelevantVersion = s("2.6.0")}}},
         .information = {.downloadUrl = QUrl(s("https://updates.example/vexo/"))}};
-    const auto decision = signInUpdateDecision(configuration, ClientApplicationVersion::of(s("2.4.0"), {}, {}));
+    const auto decision =
+        signInUpdateDecision(configuration, ClientApplicationVersion::of(s("2.4.0"), {}, {}));
     ASSERT_TRUE(decision);
     EXPECT_EQ(decision->reason, ClientUpdateDecisionReason::forceUpdate);
     EXPECT_EQ(decision->targetVersion, s("2.6.0"));

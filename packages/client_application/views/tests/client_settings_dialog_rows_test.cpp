@@ -62,9 +62,10 @@ TEST(AudioSignalSetting, ThePercentageRoundsHalvesAwayFromZero) {
 struct Strip {
     Strip() : scope(VexoThemeData::defaultLight(), nullptr) {
         auto *row = new QWidget;
-        sound = new SettingsSectionButton({.label = s("Звук"), .selected = true, .onPressed = [this] { ++soundPresses; }},
-                                          row);
-        look = new SettingsSectionButton({.label = s("Оформление"), .onPressed = [this] { ++lookPresses; }}, row);
+        sound = new SettingsSectionButton(
+            {.label = s("Звук"), .selected = true, .onPressed = [this] { ++soundPresses; }}, row);
+        look = new SettingsSectionButton({.label = s("Оформление"), .onPressed = [this] { ++lookPresses; }},
+                                         row);
         look->move(120, 0);
         sound->resize(120, 48);
         look->resize(120, 48);
@@ -72,7 +73,9 @@ struct Strip {
         scope.resize(240, 48);
         scope.show();
     }
-    QWidget *bar(const char *label) const { return scope.findChild<QWidget *>(s("client-settings-tab-") + s(label)); }
+    QWidget *bar(const char *label) const {
+        return scope.findChild<QWidget *>(s("client-settings-tab-") + s(label));
+    }
 
     async::FakeScheduler scheduler;
     VexoThemeScope scope;

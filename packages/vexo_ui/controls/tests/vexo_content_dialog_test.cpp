@@ -67,10 +67,18 @@ TEST_P(VexoContentDialogAnswerTest, CompletesTheFutureOnceAndGoesAway) {
     Stage stage;
     ASSERT_NE(stage.dialog, nullptr);
     switch (GetParam().answer) {
-    case Answer::confirm: QTest::mouseClick(stage.dialog->confirmButton(), Qt::LeftButton); break;
-    case Answer::cancel: QTest::mouseClick(stage.dialog->cancelButton(), Qt::LeftButton); break;
-    case Answer::escape: QTest::keyClick(stage.dialog, Qt::Key_Escape); break;
-    case Answer::close: stage.dialog->close(); break;
+        case Answer::confirm:
+            QTest::mouseClick(stage.dialog->confirmButton(), Qt::LeftButton);
+            break;
+        case Answer::cancel:
+            QTest::mouseClick(stage.dialog->cancelButton(), Qt::LeftButton);
+            break;
+        case Answer::escape:
+            QTest::keyClick(stage.dialog, Qt::Key_Escape);
+            break;
+        case Answer::close:
+            stage.dialog->close();
+            break;
     }
     EXPECT_EQ(stage.settle(), GetParam().expected);
     EXPECT_EQ(stage.dialog, nullptr);
@@ -89,7 +97,8 @@ TEST(VexoContentDialogTest, AWindowGoneBeforeAnyAnswerCountsAsNo) {
     {
         auto window = std::make_unique<QWidget>();
         auto *scope = new VexoThemeScope(VexoThemeData::defaultDark(), nullptr, window.get());
-        VexoContentDialog::ask(scope, {.title = "Откатить", .cancelText = "Отмена", .confirmText = "Откатить"})
+        VexoContentDialog::ask(scope,
+                               {.title = "Откатить", .cancelText = "Отмена", .confirmText = "Откатить"})
             .then([&](bool value) { received = value; })
             .ignore();
     }
