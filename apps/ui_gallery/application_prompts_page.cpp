@@ -15,26 +15,27 @@ QString s(const char *text) {
 }
 
 QWidget *recommendation() {
-    auto *banner = new ClientUpdateRecommendationBanner({.decision = {.kind = ClientUpdateDecisionKind::recommend,
-                                                                      .reason = ClientUpdateDecisionReason::newerVersion,
-                                                                      .currentVersion = s("2.4.0.17"),
-                                                                      .targetVersion = s("2.5.0")},
-                                                         .onAction = [] {},
-                                                         .onHide = [] {}});
+    auto *banner =
+        new ClientUpdateRecommendationBanner({.decision = {.kind = ClientUpdateDecisionKind::recommend,
+                                                           .reason = ClientUpdateDecisionReason::newerVersion,
+                                                           .currentVersion = s("2.4.0.17"),
+                                                           .targetVersion = s("2.5.0")},
+                                              .onAction = [] {},
+                                              .onHide = [] {}});
     banner->setFixedWidth(640);
     return banner;
 }
 
 QWidget *blocked() {
-    auto *view = new ClientUpdateBlockedView(
-        {.decision = {.kind = ClientUpdateDecisionKind::block,
-                      .reason = ClientUpdateDecisionReason::belowMinimum,
-                      .currentVersion = s("2.1.0"),
-                      .targetVersion = s("2.5.0"),
-                      .releaseNotes = s("Исправлена передача вызова в очередь."),
-                      .downloadUrl = QUrl(s("https://updates.example/vexo/"))},
-         .onAction = [] {},
-         .onSignOut = [] {}});
+    auto *view =
+        new ClientUpdateBlockedView({.decision = {.kind = ClientUpdateDecisionKind::block,
+                                                  .reason = ClientUpdateDecisionReason::belowMinimum,
+                                                  .currentVersion = s("2.1.0"),
+                                                  .targetVersion = s("2.5.0"),
+                                                  .releaseNotes = s("Исправлена передача вызова в очередь."),
+                                                  .downloadUrl = QUrl(s("https://updates.example/vexo/"))},
+                                     .onAction = [] {},
+                                     .onSignOut = [] {}});
     view->setFixedSize(640, 420);
     return view;
 }
@@ -57,7 +58,8 @@ QWidget *tabStrip(std::vector<SettingsSectionButton *> &tabs) {
     row->setSpacing(0);
     const char *labels[] = {"Звук", "Оформление", "Смена пароля", "Сеть"};
     for (int index = 0; index < 4; ++index) {
-        auto *tab = new SettingsSectionButton({.label = s(labels[index]), .selected = index == 0, .onPressed = [] {}});
+        auto *tab = new SettingsSectionButton(
+            {.label = s(labels[index]), .selected = index == 0, .onPressed = [] {}});
         tab->setFixedHeight(48);
         row->addWidget(tab);
         tabs.push_back(tab);
@@ -78,8 +80,8 @@ QWidget *signalRows() {
                                                     {"Неуспешное завершение", 1.0},
                                                     {"SOS или сообщение чата", 0.0}};
     for (const auto &[label, volume] : rows)
-        layout->addWidget(
-            new AudioSignalSetting({.label = s(label), .volume = volume, .onChanged = [](double) {}, .onPreview = [] {}}));
+        layout->addWidget(new AudioSignalSetting(
+            {.label = s(label), .volume = volume, .onChanged = [](double) {}, .onPreview = [] {}}));
     column->setFixedWidth(560);
     return column;
 }

@@ -12,7 +12,8 @@ QString signInVersionLabel(const PackageInformationValues &values) {
     const QString version = values.version.trimmed();
     const QString build = countedBuildNumber(values.buildNumber);
     const QString prefix = QStringLiteral("Версия ");
-    if (!version.isEmpty()) return prefix + version + (build.isEmpty() ? QString() : QStringLiteral("+") + build);
+    if (!version.isEmpty())
+        return prefix + version + (build.isEmpty() ? QString() : QStringLiteral("+") + build);
     const QString rawBuild = values.buildNumber.trimmed();
     if (!rawBuild.isEmpty()) return prefix + rawBuild;
     return prefix + QStringLiteral("unknown");

@@ -25,9 +25,9 @@ class ClientAuthFooter : public QWidget {
     Q_OBJECT
 public:
     struct Props {
-        QString versionText = {};                         // the root's; blank: read from the package
+        QString versionText = {};                          // the root's; blank: read from the package
         PackageInformation *packageInformation = nullptr;  // must outlive the footer
-        QWidget *updateAction = nullptr;                  // the footer takes it as a child
+        QWidget *updateAction = nullptr;                   // the footer takes it as a child
     };
 
     explicit ClientAuthFooter(Props props, QWidget *parent = nullptr);

@@ -38,15 +38,16 @@ TEST(ClientAuthFooter, TheVersionLabelJoinsVersionAndACountedBuild) {
                                                      {"2.4.1", " ", "Версия 2.4.1"},
                                                      {"", "17", "Версия 17"},
                                                      {" ", "", "Версия unknown"}}) {
-        EXPECT_EQ(signInVersionLabel({s(c.version), s(c.build)}), s(c.expected)) << c.version << "|" << c.build;
+        EXPECT_EQ(signInVersionLabel({s(c.version), s(c.build)}), s(c.expected))
+            << c.version << "|" << c.build;
     }
 }
 
 TEST(ClientAuthFooter, ABlankRootLabelIsReadOnceFromThePackageAndShowsDotsUntilThen) {
     async::FakeScheduler scheduler;
     HeldPackageInformation package;
-    VexoThemeScope scope(VexoThemeData::defaultLight(), new ClientAuthFooter({.versionText = s("  "),
-                                                                              .packageInformation = &package}));
+    VexoThemeScope scope(VexoThemeData::defaultLight(),
+                         new ClientAuthFooter({.versionText = s("  "), .packageInformation = &package}));
     auto *label = scope.findChild<QLabel *>(s("client-auth-version"));
     ASSERT_NE(label, nullptr);
     scheduler.runUntilIdle();
@@ -60,7 +61,8 @@ TEST(ClientAuthFooter, ABlankRootLabelIsReadOnceFromThePackageAndShowsDotsUntilT
 TEST(ClientAuthFooter, AnUnreadablePackageReadsUnknownAndTheRootsTextWinsWhenGiven) {
     async::FakeScheduler scheduler;
     HeldPackageInformation package;
-    VexoThemeScope scope(VexoThemeData::defaultLight(), new ClientAuthFooter({.packageInformation = &package}));
+    VexoThemeScope scope(VexoThemeData::defaultLight(),
+                         new ClientAuthFooter({.packageInformation = &package}));
     package.completer.completeError(std::make_exception_ptr(std::runtime_error("no package")));
     scheduler.runUntilIdle();
     EXPECT_EQ(scope.findChild<QLabel *>(s("client-auth-version"))->text(), s("Версия unknown"));
