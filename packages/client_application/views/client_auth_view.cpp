@@ -12,6 +12,7 @@
 #include "client_application/views/client_auth_footer.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
+#include "vexo_ui/controls/vexo_progress.h"
 #include "vexo_ui/controls/vexo_text_controller.h"
 #include "vexo_ui/controls/vexo_text_input.h"
 #include "vexo_ui/foundation/vexo_callback.h"
@@ -157,6 +158,8 @@ ClientAuthView::ClientAuthView(Props props, QWidget *parent)
     formColumn->addWidget(signIn_);
     cover_ = new QWidget(stack);
     cover_->setObjectName(QStringLiteral("client-operator-auth-progress-overlay"));
+    auto *coverLayout = new QVBoxLayout(cover_);
+    coverLayout->addWidget(new VexoProgressRing({.size = 32, .stroke = 3}, cover_), 0, Qt::AlignCenter);
     layers->addWidget(form);
     layers->addWidget(cover_);
     cover_->hide();
