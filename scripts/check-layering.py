@@ -26,7 +26,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')  # <...> too: it rea
 UI = ("packages/vexo_ui", "packages/vexo_calling_widget", "packages/vexo_calling_overlay",
       "packages/vexo_calling_diagnostics/views", "packages/client_operator/shell", "packages/client_supervisor",
       "packages/vexo_notifications/views",  # the rest of the notifications are what producers raise
-      "packages/vexo_operator_hotkeys/presentation", "packages/client_application/views")
+      "packages/vexo_operator_hotkeys/presentation",
+      "packages/client_application/views")  # the rest of the application core is logic
 # The operator workspace is logic beside its views: only its shell and the ui folder of each of its
 # parts are UI, so its controllers stay below the widgets.
 UI_FOLDERS = {"packages/client_operator": "ui"}
@@ -351,13 +352,27 @@ def self_test():
         "packages/client_operator/status/s.cpp:1: includes client_operator/status/ui/u.h of op_status_ui, "
         "which lies above op_status (UI over implementation)",
     ]
+    # In the application core only the views are UI: sign-in may not reach up into its gate.
+    files.update({
+        "packages/client_application/auth/CMakeLists.txt": "vexo_package(app_auth SOURCES a.cpp)\n",
+        "packages/client_application/auth/a.h": "#pragma once\n",
+        "packages/client_application/auth/a.cpp": '#include "client_application/views/g.h"\n',
+        "packages/client_application/views/CMakeLists.txt":
+            "vexo_package(app_views SOURCES g.cpp DEPS app_auth)\n",
+        "packages/client_application/views/g.h": "#pragma once\n",
+        "packages/client_application/views/g.cpp": '#include "client_application/auth/a.h"\n',
+    })
+    expected += [
+        "packages/client_application/auth/a.cpp:1: includes client_application/views/g.h of app_views, "
+        "which lies above app_auth (UI over implementation)",
+    ]
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
             os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
             with open(os.path.join(root, path), "w", encoding="utf-8") as f:
                 f.write(text)
         errors, count = check(root)
-    if sorted(errors) != sorted(expected) or count != 23:
+    if sorted(errors) != sorted(expected) or count != 25:
         print("layering self-test failed; the checker reported:", *errors, sep="\n  ", file=sys.stderr)
         return 1
     print("layering self-test: passed")

@@ -10,8 +10,8 @@ const QString disposedText = QStringLiteral("Authenticated session resources are
 
 }  // namespace
 
-ClientManagerAgentConfiguration disabledManagerAgentConfiguration(const ClientManagerAgentServerPolicy &policy,
-                                                                  const ClientManagerAgentPreferences &preferences) {
+ClientManagerAgentConfiguration disabledManagerAgentConfiguration(
+    const ClientManagerAgentServerPolicy &policy, const ClientManagerAgentPreferences &preferences) {
     return {.enabled = false,
             .agentId = preferences.agentId,
             .policyRevision = policy.policyRevision,
@@ -20,8 +20,9 @@ ClientManagerAgentConfiguration disabledManagerAgentConfiguration(const ClientMa
 }
 
 ApplicationAuthenticatedSessionResources::ApplicationAuthenticatedSessionResources(
-    VexoNotificationCenter &center, std::unique_ptr<VexoLocalNotificationGateway> gateway, VexoAppWindowChannel window,
-    CallingSessionControllerFactory factory, QString applicationVersion, QString agentId, QString settingsPath)
+    VexoNotificationCenter &center, std::unique_ptr<VexoLocalNotificationGateway> gateway,
+    VexoAppWindowChannel window, CallingSessionControllerFactory factory, QString applicationVersion,
+    QString agentId, QString settingsPath)
     : center_(center),
       gateway_(std::move(gateway)),
       window_(window),
@@ -39,18 +40,18 @@ void ApplicationAuthenticatedSessionResources::reportLocalNotificationFailure(co
                                                                               std::exception_ptr error,
                                                                               const QString &message) {
     const QString stack = async::stackTraceOf(error);
-    center_.add(VexoNotificationDraft(
-        code, message, QStringLiteral("local_notification.session"), VexoNotificationSeverity::warning,
-        VexoNotificationSource::other,
-        {.fallbackTitle = QStringLiteral("Ошибка системных уведомлений"),
-         .aggregationKey = code,
-         .stackTrace = stack.isEmpty() ? std::nullopt : std::optional<QString>(stack),
-         .details = {{QStringLiteral("error"), async::errorText(error)}}}));
+    center_.add(
+        VexoNotificationDraft(code, message, QStringLiteral("local_notification.session"),
+                              VexoNotificationSeverity::warning, VexoNotificationSource::other,
+                              {.fallbackTitle = QStringLiteral("Ошибка системных уведомлений"),
+                               .aggregationKey = code,
+                               .stackTrace = stack.isEmpty() ? std::nullopt : std::optional<QString>(stack),
+                               .details = {{QStringLiteral("error"), async::errorText(error)}}}));
 }
 
-async::Future<void> ApplicationAuthenticatedSessionResources::prepare(ClientRuntimeConfiguration configuration,
-                                                                      BasicSipCredentials sipCredentials,
-                                                                      OperatorProfile profile, ClientSettings settings) {
+async::Future<void> ApplicationAuthenticatedSessionResources::prepare(
+    ClientRuntimeConfiguration configuration, BasicSipCredentials sipCredentials, OperatorProfile profile,
+    ClientSettings settings) {
     if (disposed_) throw StateError(disposedText);
     if (prepared_) throw StateError(QStringLiteral("Authenticated session resources are already prepared."));
     auto controller = controller_ ? controller_ : createController(settings);
@@ -59,8 +60,8 @@ async::Future<void> ApplicationAuthenticatedSessionResources::prepare(ClientRunt
     const auto managerAgent = disabledManagerAgentConfiguration(configuration.managerAgent(), preferences);
     std::exception_ptr failure;
     try {
-        co_await controller->activate(settings.audioSignals(), configuration, std::move(sipCredentials), managerAgent,
-                                      center_, std::move(profile));
+        co_await controller->activate(settings.audioSignals(), configuration, std::move(sipCredentials),
+                                      managerAgent, center_, std::move(profile));
         if (disposed_) throw StateError(disposedText);
         co_await startLocalNotifications(controller);
     } catch (...) {
@@ -92,7 +93,8 @@ async::Future<void> ApplicationAuthenticatedSessionResources::startLocalNotifica
         auto bridge = std::make_unique<VexoCallingLocalNotificationBridge>(
             *coordinator,
             [this](std::exception_ptr error) {
-                reportLocalNotificationFailure(QStringLiteral("calling.local_notification_bridge_failed"), error,
+                reportLocalNotificationFailure(QStringLiteral("calling.local_notification_bridge_failed"),
+                                               error,
                                                QStringLiteral("Не удалось обработать уведомление о вызове."));
             },
             session->controllerEvents());
@@ -122,8 +124,9 @@ async::Future<void> ApplicationAuthenticatedSessionResources::checkNotificationP
     if (permission != VexoLocalNotificationPermissionStatus::denied) co_return;
     center_.add(VexoNotificationDraft(
         QStringLiteral("local_notification.permission_denied"),
-        QStringLiteral("Разрешите уведомления для Kordel Call Center в настройках системы, чтобы видеть входящие и "
-                       "пропущенные вызовы."),
+        QStringLiteral(
+            "Разрешите уведомления для Kordel Call Center в настройках системы, чтобы видеть входящие и "
+            "пропущенные вызовы."),
         QStringLiteral("local_notification.permission"), VexoNotificationSeverity::warning,
         VexoNotificationSource::other,
         {.fallbackTitle = QStringLiteral("Системные уведомления отключены"),
@@ -148,9 +151,9 @@ async::Future<void> ApplicationAuthenticatedSessionResources::release() {
         try {
             co_await coordinator->dispose();
         } catch (...) {
-            reportLocalNotificationFailure(QStringLiteral("local_notification.session_dispose_failed"),
-                                           std::current_exception(),
-                                           QStringLiteral("Не удалось очистить локальные уведомления сессии."));
+            reportLocalNotificationFailure(
+                QStringLiteral("local_notification.session_dispose_failed"), std::current_exception(),
+                QStringLiteral("Не удалось очистить локальные уведомления сессии."));
         }
     }
     auto controller = controller_;
@@ -165,8 +168,8 @@ async::Future<void> ApplicationAuthenticatedSessionResources::release() {
 }
 
 async::Future<void> ApplicationAuthenticatedSessionResources::startApplicationScope(
-    ClientRuntimeConfiguration configuration, ClientSettings settings, ManagerAgentStartRegistration startRegistration,
-    ManagerAgentStopRegistration stopRegistration) {
+    ClientRuntimeConfiguration configuration, ClientSettings settings,
+    ManagerAgentStartRegistration startRegistration, ManagerAgentStopRegistration stopRegistration) {
     if (disposed_) throw StateError(disposedText);
     if (controller_) throw StateError(QStringLiteral("Application calling scope is already initialized."));
     auto controller = createController(settings);
@@ -195,7 +198,8 @@ async::Future<void> ApplicationAuthenticatedSessionResources::startApplicationSc
 }
 
 async::Future<void> ApplicationAuthenticatedSessionResources::ensureSipRegistration() {
-    if (disposed_ || !prepared_) throw StateError(QStringLiteral("No authenticated calling session is active."));
+    if (disposed_ || !prepared_)
+        throw StateError(QStringLiteral("No authenticated calling session is active."));
     if (!controller_) throw StateError(QStringLiteral("Application calling scope is not initialized."));
     co_await controller_->ensureSipRegistration();
 }

@@ -10,7 +10,8 @@
 //   - After dispose() (once) every operation fails or does nothing.
 // UI thread only; the centre outlives this object.
 //
-//     ApplicationAuthenticatedSessionResources resources(center, std::move(gateway), window, factory, version,
+//     ApplicationAuthenticatedSessionResources resources(center, std::move(gateway), window, factory,
+//     version,
 //                                                        agentId, settingsPath);
 //     co_await resources.prepare(configuration, credentials, profile, settings);
 //     co_await resources.release();
@@ -29,22 +30,26 @@ namespace vexo {
 
 // The manager-agent configuration calling gets while the agent is off: never enabled, always locked,
 // no transport settings.
-ClientManagerAgentConfiguration disabledManagerAgentConfiguration(const ClientManagerAgentServerPolicy &policy,
-                                                                  const ClientManagerAgentPreferences &preferences);
+ClientManagerAgentConfiguration disabledManagerAgentConfiguration(
+    const ClientManagerAgentServerPolicy &policy, const ClientManagerAgentPreferences &preferences);
 
 class ApplicationAuthenticatedSessionResources {
 public:
     ApplicationAuthenticatedSessionResources(VexoNotificationCenter &center,
                                              std::unique_ptr<VexoLocalNotificationGateway> gateway,
-                                             VexoAppWindowChannel window, CallingSessionControllerFactory factory,
-                                             QString applicationVersion, QString agentId, QString settingsPath);
+                                             VexoAppWindowChannel window,
+                                             CallingSessionControllerFactory factory,
+                                             QString applicationVersion, QString agentId,
+                                             QString settingsPath);
     ApplicationAuthenticatedSessionResources(const ApplicationAuthenticatedSessionResources &) = delete;
-    ApplicationAuthenticatedSessionResources &operator=(const ApplicationAuthenticatedSessionResources &) = delete;
+    ApplicationAuthenticatedSessionResources &operator=(const ApplicationAuthenticatedSessionResources &) =
+        delete;
 
     async::Future<void> prepare(ClientRuntimeConfiguration configuration, BasicSipCredentials sipCredentials,
                                 OperatorProfile profile, ClientSettings settings);
     async::Future<void> release();
-    async::Future<void> startApplicationScope(ClientRuntimeConfiguration configuration, ClientSettings settings,
+    async::Future<void> startApplicationScope(ClientRuntimeConfiguration configuration,
+                                              ClientSettings settings,
                                               ManagerAgentStartRegistration startRegistration,
                                               ManagerAgentStopRegistration stopRegistration);
     async::Future<void> ensureSipRegistration();
@@ -60,7 +65,8 @@ private:
     std::shared_ptr<CallingSessionController> createController(const ClientSettings &settings);
     async::Future<void> startLocalNotifications(std::shared_ptr<CallingSessionController> controller);
     async::Future<void> checkNotificationPermission(VexoLocalNotificationCoordinator &coordinator);
-    void reportLocalNotificationFailure(const QString &code, std::exception_ptr error, const QString &message);
+    void reportLocalNotificationFailure(const QString &code, std::exception_ptr error,
+                                        const QString &message);
 
     VexoNotificationCenter &center_;
     std::unique_ptr<VexoLocalNotificationGateway> gateway_;

@@ -6,6 +6,8 @@ BasicClientAuthenticationException::BasicClientAuthenticationException(VexoClien
     : Error(QStringLiteral("BasicClientAuthenticationException(") + failure.code() + QStringLiteral(")")),
       failure_(std::move(failure)) {}
 
-QString BasicClientAuthenticationException::toString() const { return message(); }
+QString BasicClientAuthenticationException::toString() const {
+    return message();
+}
 
 }  // namespace vexo

@@ -31,7 +31,8 @@ bool containsAny(const QString &lowered, std::initializer_list<const char *> wor
 bool isAboutCredentials(const VexoClientFailure &failure) {
     if (failure.code() == QStringLiteral("operator.unauthenticated")) return true;
     const QString joined = (failure.code() + QLatin1Char(' ') + failure.message()).toLower();
-    return containsAny(joined, {"bad authorization", "unauthorized", "unauthenticated", "invalid credentials"});
+    return containsAny(joined,
+                       {"bad authorization", "unauthorized", "unauthenticated", "invalid credentials"});
 }
 
 QString valueText(const value::Value &value) {
@@ -41,7 +42,8 @@ QString valueText(const value::Value &value) {
 }
 
 VexoNotificationDraft draftOf(QString code, QString message, QString operation, VexoNotificationSource source,
-                              VexoNotificationDetails details = {}, std::optional<QString> fallbackTitle = {}) {
+                              VexoNotificationDetails details = {},
+                              std::optional<QString> fallbackTitle = {}) {
     return VexoNotificationDraft(std::move(code), std::move(message), std::move(operation),
                                  VexoNotificationSeverity::error, source,
                                  {.fallbackTitle = std::move(fallbackTitle), .details = std::move(details)});
@@ -49,11 +51,16 @@ VexoNotificationDraft draftOf(QString code, QString message, QString operation, 
 
 QString sourceLabel(VexoNotificationSource source) {
     switch (source) {
-    case VexoNotificationSource::sip: return QStringLiteral("SIP");
-    case VexoNotificationSource::grpc: return QStringLiteral("API");
-    case VexoNotificationSource::media: return QStringLiteral("Медиа");
-    case VexoNotificationSource::sipMedia: return QStringLiteral("SIP/медиа");
-    case VexoNotificationSource::other: return QStringLiteral("Приложение");
+        case VexoNotificationSource::sip:
+            return QStringLiteral("SIP");
+        case VexoNotificationSource::grpc:
+            return QStringLiteral("API");
+        case VexoNotificationSource::media:
+            return QStringLiteral("Медиа");
+        case VexoNotificationSource::sipMedia:
+            return QStringLiteral("SIP/медиа");
+        case VexoNotificationSource::other:
+            return QStringLiteral("Приложение");
     }
     return QStringLiteral("Приложение");
 }
@@ -76,13 +83,14 @@ QString typeNameOf(const std::exception_ptr &error) {
 
 }  // namespace
 
-AuthFailureDraft buildAuthFailureDraft(const QString &code, std::exception_ptr error, const QString &fallbackMessage) {
+AuthFailureDraft buildAuthFailureDraft(const QString &code, std::exception_ptr error,
+                                       const QString &fallbackMessage) {
     const QString text = error ? async::errorText(error) : QString();
     try {
         if (error) std::rethrow_exception(error);
     } catch (const ArgumentError &argument) {
-        return {draftOf(QStringLiteral("auth.invalid_input"), argument.message(), QStringLiteral("auth.validate"),
-                        VexoNotificationSource::other),
+        return {draftOf(QStringLiteral("auth.invalid_input"), argument.message(),
+                        QStringLiteral("auth.validate"), VexoNotificationSource::other),
                 false};
     } catch (const ApplicationAccessDeniedException &) {
         return {draftOf(QStringLiteral("auth.access_denied"),
@@ -96,9 +104,10 @@ AuthFailureDraft buildAuthFailureDraft(const QString &code, std::exception_ptr e
         details.set(QStringLiteral("service"), failure.source());
         details.set(QStringLiteral("retryability"), clientEnumName(failure.retryability()));
         for (const auto &[key, value] : failure.details()) details.set(key, valueText(value));
-        return {draftOf(credentials ? QStringLiteral("auth.invalid_credentials") : failure.code(), failure.message(),
-                        failure.operation(), VexoNotificationSource::grpc, std::move(details)),
-                !credentials};
+        return {
+            draftOf(credentials ? QStringLiteral("auth.invalid_credentials") : failure.code(),
+                    failure.message(), failure.operation(), VexoNotificationSource::grpc, std::move(details)),
+            !credentials};
     } catch (const CallingException &calling) {
         const CallingFailure &failure = calling.failure();
         VexoNotificationDetails details;
@@ -122,8 +131,8 @@ AuthFailureDraft buildAuthFailureDraft(const QString &code, std::exception_ptr e
                 true};
     } catch (...) {
     }
-    if (containsAny(text.toLower(), {"configuration request failed", "failed host lookup", "connection refused",
-                                     "xmlhttprequest error", "clientexception"})) {
+    if (containsAny(text.toLower(), {"configuration request failed", "failed host lookup",
+                                     "connection refused", "xmlhttprequest error", "clientexception"})) {
         return {draftOf(QStringLiteral("settings.configuration_load_failed"), text,
                         QStringLiteral("settings.configuration.load"), VexoNotificationSource::other),
                 true};
@@ -133,11 +142,12 @@ AuthFailureDraft buildAuthFailureDraft(const QString &code, std::exception_ptr e
             true};
 }
 
-ClientAuthFailurePresentation resolveApplicationAuthFailurePresentation(const QString &code, std::exception_ptr error,
+ClientAuthFailurePresentation resolveApplicationAuthFailurePresentation(const QString &code,
+                                                                        std::exception_ptr error,
                                                                         const QString &fallbackMessage) {
     const AuthFailureDraft built = buildAuthFailureDraft(code, error, fallbackMessage);
-    ClientAuthFailurePresentation presentation{.message =
-                                                   VexoNotificationCatalog::resolvePresentation(built.draft).message};
+    ClientAuthFailurePresentation presentation{
+        .message = VexoNotificationCatalog::resolvePresentation(built.draft).message};
     if (built.showDetails) presentation.details = describeNotificationDraft(built.draft, error);
     return presentation;
 }
@@ -152,7 +162,8 @@ QString describeNotificationDraft(const VexoNotificationDraft &draft, std::excep
     if (const auto status = details.value(QStringLiteral("statusCode"))) {
         lines.append(QStringLiteral("SIP-статус: ") + *status);
     }
-    if (const auto kind = details.value(QStringLiteral("kind"))) lines.append(QStringLiteral("Категория: ") + *kind);
+    if (const auto kind = details.value(QStringLiteral("kind")))
+        lines.append(QStringLiteral("Категория: ") + *kind);
     if (const auto recoverable = details.value(QStringLiteral("recoverable"))) {
         lines.append(QStringLiteral("Можно повторить: ") +
                      (*recoverable == QStringLiteral("true") ? QStringLiteral("да") : QStringLiteral("нет")));
@@ -160,7 +171,8 @@ QString describeNotificationDraft(const VexoNotificationDraft &draft, std::excep
     const bool withReason = !clean.message().trimmed().isEmpty();
     if (withReason) lines.append(QStringLiteral("Причина: ") + clean.message());
     for (const auto &[key, value] : details) {
-        if (key == QStringLiteral("statusCode") || key == QStringLiteral("kind") || key == QStringLiteral("recoverable")) {
+        if (key == QStringLiteral("statusCode") || key == QStringLiteral("kind") ||
+            key == QStringLiteral("recoverable")) {
             continue;
         }
         lines.append(key + QStringLiteral(": ") + value);

@@ -21,9 +21,11 @@ struct AuthFailureDraft {
     bool showDetails = false;
 };
 
-AuthFailureDraft buildAuthFailureDraft(const QString &code, std::exception_ptr error, const QString &fallbackMessage);
+AuthFailureDraft buildAuthFailureDraft(const QString &code, std::exception_ptr error,
+                                       const QString &fallbackMessage);
 
-ClientAuthFailurePresentation resolveApplicationAuthFailurePresentation(const QString &code, std::exception_ptr error,
+ClientAuthFailurePresentation resolveApplicationAuthFailurePresentation(const QString &code,
+                                                                        std::exception_ptr error,
                                                                         const QString &fallbackMessage);
 
 // Line-feed separated: code, source, operation, SIP status, category, retryability, reason, the other

@@ -14,7 +14,15 @@
 
 namespace vexo {
 
-enum class ClientAuthPhase { initial, restoring, signedOut, authenticating, authenticated, signingOut, failure };
+enum class ClientAuthPhase {
+    initial,
+    restoring,
+    signedOut,
+    authenticating,
+    authenticated,
+    signingOut,
+    failure
+};
 
 // restoring, authenticating and signingOut: an operation is running.
 bool isBusy(ClientAuthPhase phase);
@@ -46,7 +54,8 @@ struct ClientAuthFailurePresentation {
     QString message = {};
     std::optional<QString> details = {};
 
-    friend bool operator==(const ClientAuthFailurePresentation &, const ClientAuthFailurePresentation &) = default;
+    friend bool operator==(const ClientAuthFailurePresentation &,
+                           const ClientAuthFailurePresentation &) = default;
 };
 
 // A notice shown above the sign-in form; its id is that of the notification it comes from.

@@ -16,8 +16,9 @@ void checkOpen(bool closed) {
 DefaultClientAuthCoordinator::DefaultClientAuthCoordinator(std::shared_ptr<ClientAuthDriver> driver,
                                                            ClientAuthFailurePresentationResolver resolver)
     : driver_(std::move(driver)),
-      resolver_(resolver ? std::move(resolver) : ClientAuthFailurePresentationResolver(
-                                                     &resolveApplicationAuthFailurePresentation)) {}
+      resolver_(resolver
+                    ? std::move(resolver)
+                    : ClientAuthFailurePresentationResolver(&resolveApplicationAuthFailurePresentation)) {}
 
 void DefaultClientAuthCoordinator::publish(ClientAuthSnapshot snapshot) {
     if (closed_) return;
@@ -28,7 +29,8 @@ void DefaultClientAuthCoordinator::publish(ClientAuthSnapshot snapshot) {
 void DefaultClientAuthCoordinator::publishFailure(const QString &code, std::exception_ptr error,
                                                   const QString &fallbackMessage) {
     auto presentation = resolver_(code, error, fallbackMessage);
-    publish(ClientAuthSnapshot::failed(code, std::move(presentation.message), std::move(presentation.details)));
+    publish(
+        ClientAuthSnapshot::failed(code, std::move(presentation.message), std::move(presentation.details)));
 }
 
 async::Future<void> DefaultClientAuthCoordinator::initialize() {
@@ -38,8 +40,10 @@ async::Future<void> DefaultClientAuthCoordinator::initialize() {
     std::exception_ptr failure;
     try {
         auto restored = co_await driver_->restore();
-        if (restored) publish(ClientAuthSnapshot::authenticated(std::move(*restored)));
-        else publish(ClientAuthSnapshot::of(ClientAuthPhase::signedOut));
+        if (restored)
+            publish(ClientAuthSnapshot::authenticated(std::move(*restored)));
+        else
+            publish(ClientAuthSnapshot::of(ClientAuthPhase::signedOut));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -55,8 +59,9 @@ async::Future<void> DefaultClientAuthCoordinator::signIn(std::shared_ptr<const C
     std::exception_ptr failure;
     try {
         const auto *credentials = dynamic_cast<const ClientPasswordCredentials *>(input.get());
-        if (driver_->capabilities().interaction != ClientAuthInteraction::credentials || credentials == nullptr ||
-            credentials->login().trimmed().isEmpty() || credentials->password().isEmpty()) {
+        if (driver_->capabilities().interaction != ClientAuthInteraction::credentials ||
+            credentials == nullptr || credentials->login().trimmed().isEmpty() ||
+            credentials->password().isEmpty()) {
             throw ArgumentError(QStringLiteral("Auth input does not match provider capabilities."));
         }
         publish(ClientAuthSnapshot::of(ClientAuthPhase::authenticating));
@@ -66,7 +71,8 @@ async::Future<void> DefaultClientAuthCoordinator::signIn(std::shared_ptr<const C
         failure = std::current_exception();
     }
     if (failure) {
-        publishFailure(QStringLiteral("auth.sign_in_failed"), failure, QStringLiteral("Не удалось выполнить вход."));
+        publishFailure(QStringLiteral("auth.sign_in_failed"), failure,
+                       QStringLiteral("Не удалось выполнить вход."));
     }
 }
 

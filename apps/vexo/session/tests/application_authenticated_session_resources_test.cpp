@@ -20,7 +20,8 @@ using async::testing::FailsWith;
 ClientRuntimeConfiguration configuration() {
     return ClientRuntimeConfiguration::fromJson(
         {{"schemaVersion", 2},
-         {"server", {{"api", "https://api.example.test"}, {"sip", "wss://sip.example.test"}, {"domain", "d.test"}}}});
+         {"server",
+          {{"api", "https://api.example.test"}, {"sip", "wss://sip.example.test"}, {"domain", "d.test"}}}});
 }
 
 struct Fixture {
@@ -39,7 +40,8 @@ struct Fixture {
         QStringLiteral("/home/u/client_settings.json")};
 
     async::Future<void> prepare() {
-        auto prepared = resources.prepare(configuration(), BasicSipCredentials{QStringLiteral("op1"), QStringLiteral("pw")},
+        auto prepared = resources.prepare(configuration(),
+                                          BasicSipCredentials{QStringLiteral("op1"), QStringLiteral("pw")},
                                           OperatorProfile(OperatorProfileFields{}), ClientSettings());
         scheduler.runUntilIdle();
         return prepared;
@@ -55,7 +57,8 @@ struct Fixture {
     }
 };
 
-TEST(ApplicationAuthenticatedSessionResources, AnOperatorSignInWithoutTheScopeMakesCallingAndSignOutClosesIt) {
+TEST(ApplicationAuthenticatedSessionResources,
+     AnOperatorSignInWithoutTheScopeMakesCallingAndSignOutClosesIt) {
     Fixture f;
     EXPECT_THAT(f.prepare(), Completes());
     ASSERT_EQ(f.controllers.created().size(), 1u);
@@ -66,13 +69,15 @@ TEST(ApplicationAuthenticatedSessionResources, AnOperatorSignInWithoutTheScopeMa
     EXPECT_FALSE(controller->managerAgent()->enabled);
     EXPECT_THAT(f.run(f.resources.release()), Completes());
     EXPECT_EQ(controller->log(),
-              (QStringList{QStringLiteral("activate"), QStringLiteral("attachDirectory(none)"), QStringLiteral("close")}));
+              (QStringList{QStringLiteral("activate"), QStringLiteral("attachDirectory(none)"),
+                           QStringLiteral("close")}));
     EXPECT_EQ(f.resources.callingSessionController(), nullptr);
 }
 
 TEST(ApplicationAuthenticatedSessionResources, WithTheScopeSignOutOnlyDetachesAndTheNextSignInReusesIt) {
     Fixture f;
-    EXPECT_THAT(f.run(f.resources.startApplicationScope(configuration(), ClientSettings(), {}, {})), Completes());
+    EXPECT_THAT(f.run(f.resources.startApplicationScope(configuration(), ClientSettings(), {}, {})),
+                Completes());
     EXPECT_THAT(f.prepare(), Completes());
     EXPECT_THAT(f.run(f.resources.release()), Completes());
     EXPECT_THAT(f.prepare(), Completes());
@@ -99,7 +104,8 @@ TEST(ApplicationAuthenticatedSessionResources, AFailingDesktopStartStillSignsInA
 
 TEST(ApplicationAuthenticatedSessionResources, AFailedActivationClosesTheControllerAndFails) {
     Fixture f;
-    f.controllers.failNext(QStringLiteral("activate"), std::make_exception_ptr(StateError(QStringLiteral("no sip"))));
+    f.controllers.failNext(QStringLiteral("activate"),
+                           std::make_exception_ptr(StateError(QStringLiteral("no sip"))));
     EXPECT_THAT(f.prepare(), FailsWith<StateError>("no sip"));
     EXPECT_TRUE(f.controllers.created().front()->closed());
     EXPECT_EQ(f.resources.callingSessionController(), nullptr);
@@ -113,7 +119,8 @@ TEST(ApplicationAuthenticatedSessionResources, EnsuringRegistrationSignedOutFail
 
 TEST(ApplicationAuthenticatedSessionResources, OnceDisposedRefusesToStartAndForwardsNothing) {
     Fixture f;
-    EXPECT_THAT(f.run(f.resources.startApplicationScope(configuration(), ClientSettings(), {}, {})), Completes());
+    EXPECT_THAT(f.run(f.resources.startApplicationScope(configuration(), ClientSettings(), {}, {})),
+                Completes());
     EXPECT_THAT(f.run(f.resources.dispose()), Completes());
     const auto controller = f.controllers.created().front();
     EXPECT_TRUE(controller->closed());

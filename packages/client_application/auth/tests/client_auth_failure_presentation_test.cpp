@@ -25,7 +25,8 @@ TEST(AuthFailurePresentation, ReadsEachKindOfSignInError) {
         VexoClientFailure(QStringLiteral("operator.unavailable"), QStringLiteral("connection reset"),
                           QStringLiteral("operator.get_info"), QStringLiteral("operator"))));
     for (const Case &c : std::initializer_list<Case>{
-             {"argument", std::make_exception_ptr(ArgumentError(QStringLiteral("Login and password must not be empty."))),
+             {"argument",
+              std::make_exception_ptr(ArgumentError(QStringLiteral("Login and password must not be empty."))),
               "Введите логин и пароль.", false},
              {"credentials words",
               std::make_exception_ptr(BasicClientAuthenticationException(VexoClientFailure(
@@ -36,9 +37,11 @@ TEST(AuthFailurePresentation, ReadsEachKindOfSignInError) {
               "Для этой учётной записи нет доступных разделов.", false},
              {"format", std::make_exception_ptr(FormatError(QStringLiteral("Unexpected character"))),
               "Файл настроек подключения имеет неверный формат.", true},
-             {"load by type", std::make_exception_ptr(ClientConfigurationLoadException(QStringLiteral("Host not found"))),
+             {"load by type",
+              std::make_exception_ptr(ClientConfigurationLoadException(QStringLiteral("Host not found"))),
               "Не удалось загрузить настройки подключения. Проверьте адрес и сеть.", true},
-             {"load by text", std::make_exception_ptr(StateError(QStringLiteral("Connection refused by peer"))),
+             {"load by text",
+              std::make_exception_ptr(StateError(QStringLiteral("Connection refused by peer"))),
               "Не удалось загрузить настройки подключения. Проверьте адрес и сеть.", true},
              {"other", std::make_exception_ptr(StateError(QStringLiteral("boom"))),
               "Не удалось выполнить вход. Повторите попытку.", true},
@@ -56,10 +59,11 @@ TEST(AuthFailurePresentation, ReadsEachKindOfSignInError) {
 }
 
 TEST(AuthFailurePresentation, DescribesACallingFailureLineByLineWithSecretsRedacted) {
-    const auto error = std::make_exception_ptr(CallingException(CallingFailure(
-        QStringLiteral("sip.registration_failed"), CallingFailureKind::registration,
-        QStringLiteral("Registration refused"), true,
-        TextMap{{QStringLiteral("statusCode"), QStringLiteral("403")}, {QStringLiteral("password"), QStringLiteral("p")}})));
+    const auto error = std::make_exception_ptr(CallingException(
+        CallingFailure(QStringLiteral("sip.registration_failed"), CallingFailureKind::registration,
+                       QStringLiteral("Registration refused"), true,
+                       TextMap{{QStringLiteral("statusCode"), QStringLiteral("403")},
+                               {QStringLiteral("password"), QStringLiteral("p")}})));
     const auto built = buildAuthFailureDraft(signInFailed, error, fallback);
     EXPECT_TRUE(built.showDetails);
     EXPECT_EQ(describeNotificationDraft(built.draft, error),

@@ -43,7 +43,9 @@ public:
 };
 
 ClientAuthSession session(const QString &id) {
-    return {.principal = {.id = id, .login = id}, .providerId = QStringLiteral("vexo-basic"), .idleTimeout = 14400s};
+    return {.principal = {.id = id, .login = id},
+            .providerId = QStringLiteral("vexo-basic"),
+            .idleTimeout = 14400s};
 }
 
 std::shared_ptr<const ClientAuthInput> credentials(const QString &login, const QString &password) {
@@ -58,7 +60,8 @@ struct Fixture {
     async::Lifetime lifetime;
 
     Fixture() {
-        coordinator.snapshots().listen(lifetime, [this](const ClientAuthSnapshot &s) { phases.push_back(s.phase); });
+        coordinator.snapshots().listen(lifetime,
+                                       [this](const ClientAuthSnapshot &s) { phases.push_back(s.phase); });
     }
 
     void signIn() {
@@ -131,7 +134,8 @@ TEST(DefaultClientAuthCoordinator, AFailedSignOutIsToldAndTheNextSignInWorks) {
     f.signIn();
     f.coordinator.signOut().ignore();
     f.scheduler.runUntilIdle();
-    f.driver->signOuts.back().completeError(std::make_exception_ptr(StateError(QStringLiteral("release failed"))));
+    f.driver->signOuts.back().completeError(
+        std::make_exception_ptr(StateError(QStringLiteral("release failed"))));
     f.scheduler.runUntilIdle();
     EXPECT_EQ(f.coordinator.snapshot().phase, ClientAuthPhase::failure);
     EXPECT_EQ(f.coordinator.snapshot().failureCode, QStringLiteral("auth.sign_out_failed"));
