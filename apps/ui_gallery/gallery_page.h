@@ -60,5 +60,7 @@ std::vector<GallerySpecimen> callingControlSpecimens(const VexoThemeData &theme)
 std::vector<GallerySpecimen> filterPanelSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> callingConsoleSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> callHistorySpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> applicationPromptSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> signInSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery
