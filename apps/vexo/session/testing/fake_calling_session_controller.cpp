@@ -16,9 +16,9 @@ void FakeCallingSessionController::ensureSession() {
 }
 
 async::Future<void> FakeCallingSessionController::startApplicationScope(
-    VexoCallingAudioSignalsConfiguration audioSignals, ClientRuntimeConfiguration, ClientManagerAgentConfiguration managerAgent,
-    VexoNotificationSink &, ManagerAgentStartRegistration startRegistration,
-    ManagerAgentStopRegistration stopRegistration) {
+    VexoCallingAudioSignalsConfiguration audioSignals, ClientRuntimeConfiguration,
+    ClientManagerAgentConfiguration managerAgent, VexoNotificationSink &,
+    ManagerAgentStartRegistration startRegistration, ManagerAgentStopRegistration stopRegistration) {
     enter(QStringLiteral("startApplicationScope"), QStringLiteral("startApplicationScope"));
     signals_ = std::move(audioSignals);
     managerAgent_ = std::move(managerAgent);
@@ -29,7 +29,8 @@ async::Future<void> FakeCallingSessionController::startApplicationScope(
 }
 
 async::Future<void> FakeCallingSessionController::activate(VexoCallingAudioSignalsConfiguration audioSignals,
-                                                           ClientRuntimeConfiguration, BasicSipCredentials credentials,
+                                                           ClientRuntimeConfiguration,
+                                                           BasicSipCredentials credentials,
                                                            ClientManagerAgentConfiguration managerAgent,
                                                            VexoNotificationSink &, OperatorProfile) {
     enter(QStringLiteral("activate"), QStringLiteral("activate"));
@@ -54,7 +55,8 @@ async::Future<void> FakeCallingSessionController::close() {
     co_return;
 }
 
-async::Future<void> FakeCallingSessionController::attachDirectory(std::shared_ptr<DirectoryRepository> directory) {
+async::Future<void> FakeCallingSessionController::attachDirectory(
+    std::shared_ptr<DirectoryRepository> directory) {
     enter(QStringLiteral("attachDirectory"),
           directory ? QStringLiteral("attachDirectory") : QStringLiteral("attachDirectory(none)"));
     co_return;
@@ -65,7 +67,8 @@ async::Future<void> FakeCallingSessionController::ensureSipRegistration() {
     co_return;
 }
 
-async::Future<void> FakeCallingSessionController::updateAudioSignals(VexoCallingAudioSignalsConfiguration audioSignals) {
+async::Future<void> FakeCallingSessionController::updateAudioSignals(
+    VexoCallingAudioSignalsConfiguration audioSignals) {
     enter(QStringLiteral("updateAudioSignals"), QStringLiteral("updateAudioSignals"));
     signals_ = std::move(audioSignals);
     co_return;
@@ -79,11 +82,11 @@ async::Future<void> FakeCallingSessionController::resetManagerAgentConfiguration
 
 CallingSessionControllerFactory FakeCallingSessionControllerFactory::factory() {
     return [this](bool debugMode, QString displayVersion, QString agentId, QString settingsPath) {
-        auto controller = std::make_shared<FakeCallingSessionController>(FakeCallingSessionController::Creation{
-            .debugMode = debugMode,
-            .displayVersion = std::move(displayVersion),
-            .agentId = std::move(agentId),
-            .settingsPath = std::move(settingsPath)});
+        auto controller = std::make_shared<FakeCallingSessionController>(
+            FakeCallingSessionController::Creation{.debugMode = debugMode,
+                                                   .displayVersion = std::move(displayVersion),
+                                                   .agentId = std::move(agentId),
+                                                   .settingsPath = std::move(settingsPath)});
         for (const auto &[operation, error] : failures_) controller->failNext(operation, error);
         created_.push_back(controller);
         return std::static_pointer_cast<CallingSessionController>(controller);

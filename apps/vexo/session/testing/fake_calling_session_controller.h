@@ -25,7 +25,9 @@ namespace vexo::testing {
 class FakeCallingSession final : public CallingSession {
 public:
     VexoCallingControllerEvents &controllerEvents() override { return events; }
-    void recordDiagnostic(CallingDiagnostic diagnostic) override { diagnostics.push_back(std::move(diagnostic)); }
+    void recordDiagnostic(CallingDiagnostic diagnostic) override {
+        diagnostics.push_back(std::move(diagnostic));
+    }
 
     ScriptedCallingControllerEvents events;
     std::vector<CallingDiagnostic> diagnostics;
@@ -50,8 +52,8 @@ public:
                                               ManagerAgentStopRegistration stopRegistration) override;
     async::Future<void> activate(VexoCallingAudioSignalsConfiguration audioSignals,
                                  ClientRuntimeConfiguration configuration, BasicSipCredentials credentials,
-                                 ClientManagerAgentConfiguration managerAgent, VexoNotificationSink &notifications,
-                                 OperatorProfile profile) override;
+                                 ClientManagerAgentConfiguration managerAgent,
+                                 VexoNotificationSink &notifications, OperatorProfile profile) override;
     async::Future<void> detachUser() override;
     async::Future<void> close() override;
     async::Future<void> attachDirectory(std::shared_ptr<DirectoryRepository> directory) override;
@@ -63,7 +65,9 @@ public:
     async::Stream<std::shared_ptr<CallingSession>> sessions() const override { return session_.changes(); }
 
     // The next call of `operation` (a log name without arguments) fails with `error`.
-    void failNext(const QString &operation, std::exception_ptr error) { failures_[operation] = std::move(error); }
+    void failNext(const QString &operation, std::exception_ptr error) {
+        failures_[operation] = std::move(error);
+    }
     // Starting calling for a user leaves no session (as when calling could not start its session).
     void startWithoutSession() { withoutSession_ = true; }
 
@@ -104,7 +108,9 @@ public:
     // Every controller made so far, in order; they stay alive here after their owner drops them.
     const std::vector<std::shared_ptr<FakeCallingSessionController>> &created() const { return created_; }
     // Each new controller gets these scripted failures.
-    void failNext(const QString &operation, std::exception_ptr error) { failures_[operation] = std::move(error); }
+    void failNext(const QString &operation, std::exception_ptr error) {
+        failures_[operation] = std::move(error);
+    }
 
 private:
     std::vector<std::shared_ptr<FakeCallingSessionController>> created_;
