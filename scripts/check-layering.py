@@ -26,7 +26,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')  # <...> too: it rea
 UI = ("packages/vexo_ui", "packages/vexo_calling_widget", "packages/vexo_calling_overlay",
       "packages/vexo_calling_diagnostics/views", "packages/client_operator/shell", "packages/client_supervisor",
       "packages/vexo_notifications/views",  # the rest of the notifications are what producers raise
-      "packages/vexo_operator_hotkeys/presentation")
+      "packages/vexo_operator_hotkeys/presentation", "packages/client_application/views")
 # The operator workspace is logic beside its views: only its shell and the ui folder of each of its
 # parts are UI, so its controllers stay below the widgets.
 UI_FOLDERS = {"packages/client_operator": "ui"}

@@ -59,5 +59,6 @@ std::vector<GallerySpecimen> historySpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> callingControlSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> filterPanelSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> callHistorySpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> applicationPromptSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery
