@@ -13,6 +13,7 @@
 #include <QScrollBar>
 
 #include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_texts.h"
+#include "vexo_calling_diagnostics/views/vexo_sip_flow_view.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/controls/vexo_menu_flyout.h"
 #include "vexo_ui/foundation/vexo_callback.h"
@@ -338,36 +339,7 @@ QWidget *VexoCallingDiagnosticsPanel::logsBody(const VexoCallingDiagnosticsSnaps
 
 QWidget *VexoCallingDiagnosticsPanel::sipFlowBody(const VexoCallingDiagnosticsSnapshot &snapshot) {
     if (snapshot.sipFlow.empty()) return mutedText(QStringLiteral("SIP-фреймов пока нет."), this);
-    auto *list = new QWidget;
-    auto *rows = new QGridLayout(list);
-    rows->setContentsMargins(8, 4, 8, 4);
-    rows->addWidget(new QLabel(QStringLiteral("Time")), 0, 0);
-    rows->addWidget(new QLabel(QStringLiteral("Client")), 0, 1);
-    rows->addWidget(new QLabel(QStringLiteral("Server")), 0, 3);
-    int line = 1;
-    for (const VexoSipFlowEvent &event : snapshot.sipFlow) {
-        const bool outgoing = event.direction == VexoSipDirection::outgoing;
-        const QColor color = outgoing ? colors(this).info : colors(this).success;
-        auto *time = new QLabel(shortDiagnosticTime(event.occurredAt));
-        setTextColor(time, colors(this).textMuted);
-        auto *arrow = new QLabel(outgoing ? QStringLiteral("→") : QStringLiteral("←"));
-        setTextColor(arrow, color);
-        QString text = event.startLine;
-        if (event.sdp) {
-            text += event.sdp->kind == VexoSdpKind::offer ? QStringLiteral("  [SDP offer]")
-                                                          : QStringLiteral("  [SDP answer]");
-        }
-        auto *start = new QLabel(text);
-        setTextColor(start, color);
-        rows->addWidget(time, line, 0);
-        rows->addWidget(start, line, outgoing ? 1 : 3);
-        rows->addWidget(arrow, line, 2);
-        ++line;
-    }
-    rows->setRowStretch(line, 1);
-    rows->setColumnStretch(1, 1);
-    rows->setColumnStretch(3, 1);
-    auto *area = scrolling(list);
+    auto *area = scrolling(new VexoSipFlowView(snapshot.sipFlow));
     area->setObjectName(QStringLiteral("diagnostics-sip-flow"));
     return area;
 }
