@@ -13,7 +13,9 @@
 #include <QScrollBar>
 
 #include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_texts.h"
+#include "vexo_calling_diagnostics/views/vexo_calling_notification_tester.h"
 #include "vexo_calling_diagnostics/views/vexo_sip_flow_view.h"
+#include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/controls/vexo_menu_flyout.h"
 #include "vexo_ui/foundation/vexo_callback.h"
@@ -165,11 +167,17 @@ QScrollArea *scrolling(QWidget *content) {
 }  // namespace
 
 VexoCallingDiagnosticsPanel::VexoCallingDiagnosticsPanel(VexoCallingDiagnosticsController &controller,
+                                                         VexoNotificationCenter &center,
+                                                         VexoLocalNotificationCoordinator *coordinator,
                                                          VexoCallingDiagnosticsActions actions,
-                                                         Callbacks callbacks, QWidget *parent)
+                                                         QString applicationTitle, Callbacks callbacks,
+                                                         QWidget *parent)
     : QFrame(parent),
       controller_(controller),
+      center_(center),
+      coordinator_(coordinator),
       actions_(std::move(actions)),
+      applicationTitle_(std::move(applicationTitle)),
       callbacks_(std::move(callbacks)) {
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
@@ -227,6 +235,8 @@ VexoCallingDiagnosticsPanel::VexoCallingDiagnosticsPanel(VexoCallingDiagnosticsC
 
     subscription_ =
         controller_.snapshots().listen([this](const VexoCallingDiagnosticsSnapshot &) { redraw(); });
+    centerSubscription_ =
+        center_.snapshots().listen([this](const VexoNotificationSnapshot &) { redrawTabs(); });
     redraw();
 }
 
@@ -257,6 +267,12 @@ void VexoCallingDiagnosticsPanel::redraw() {
          .size = 28,
          .key = "diagnostics-clear"});
 
+    redrawTabs();
+    redrawBody();
+}
+
+void VexoCallingDiagnosticsPanel::redrawTabs() {
+    const VexoCallingDiagnosticsSnapshot &snapshot = controller_.value();
     while (QLayoutItem *item = tabs_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -264,6 +280,8 @@ void VexoCallingDiagnosticsPanel::redraw() {
     const std::pair<Tab, QString> tabs[] = {
         {Tab::logs, QStringLiteral("Logs")},
         {Tab::sipFlow, QStringLiteral("SIP flow ") + QString::number(snapshot.sipFlow.size())},
+        {Tab::notifications,
+         QStringLiteral("Notifications ") + QString::number(center_.snapshot().notifications().size())},
         {Tab::runtime, QStringLiteral("Runtime")},
     };
     for (const auto &[tab, text] : tabs) {
@@ -272,11 +290,12 @@ void VexoCallingDiagnosticsPanel::redraw() {
         tabs_->addWidget(button);
     }
     tabs_->addStretch();
-    redrawBody();
 }
 
 void VexoCallingDiagnosticsPanel::redrawBody() {
     const VexoCallingDiagnosticsSnapshot &snapshot = controller_.value();
+    // The tester reads nothing of the snapshot; rebuilding it would drop what the user typed.
+    if (shownBody_ && tab_ == Tab::notifications && shownTab_ == Tab::notifications) return;
     if (expandedRow_ && *expandedRow_ >= static_cast<int>(snapshot.diagnostics.size())) expandedRow_.reset();
     if (shownBody_) {
         // A row's click may be what redraws: the old body goes once that click has returned, and out
@@ -293,10 +312,14 @@ void VexoCallingDiagnosticsPanel::redrawBody() {
         case Tab::sipFlow:
             shownBody_ = sipFlowBody(snapshot);
             break;
+        case Tab::notifications:
+            shownBody_ = notificationsBody();
+            break;
         case Tab::runtime:
             shownBody_ = runtimeBody(snapshot);
             break;
     }
+    shownTab_ = tab_;
     body_->addWidget(shownBody_);
 }
 
@@ -341,6 +364,13 @@ QWidget *VexoCallingDiagnosticsPanel::sipFlowBody(const VexoCallingDiagnosticsSn
     if (snapshot.sipFlow.empty()) return mutedText(QStringLiteral("SIP-фреймов пока нет."), this);
     auto *area = scrolling(new VexoSipFlowView(snapshot.sipFlow));
     area->setObjectName(QStringLiteral("diagnostics-sip-flow"));
+    return area;
+}
+
+// The tester keeps its fields while the tab stays shown: only leaving the tab rebuilds it.
+QWidget *VexoCallingDiagnosticsPanel::notificationsBody() {
+    auto *area = scrolling(new VexoCallingNotificationTester(center_, coordinator_, applicationTitle_));
+    area->setObjectName(QStringLiteral("diagnostics-notifications"));
     return area;
 }
 

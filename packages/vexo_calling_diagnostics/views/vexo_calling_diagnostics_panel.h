@@ -2,13 +2,15 @@
 
 // VexoCallingDiagnosticsPanel: what the calling runtime has been doing, inside the application: the
 // header with the record count, the copy menu ("Копировать все логи", "Копировать только SIP"), clear
-// and close; the tabs Logs, SIP flow and Runtime. It redraws on every snapshot the controller
-// publishes; only the selected tab and, while the Logs tab stays shown, the expanded log row survive
-// a redraw. A drag on the header's title area hands each pointer movement to onDrag. Copies go to
-// the application's clipboard as plain text.
+// and close; the tabs Logs, SIP flow, Notifications (the notification tester) and Runtime. It redraws
+// on every snapshot the controller publishes, and its Notifications tab label on every snapshot of
+// the notification centre; only the selected tab and, while the Logs tab stays shown, the expanded log row
+// survive a redraw. A drag on the header's title area hands each pointer movement to onDrag. Copies go to the
+// application's clipboard as plain text.
 //
-//     auto *panel = new VexoCallingDiagnosticsPanel(controller, actions,
-//                                                   {.onClose = close, .onDrag = drag});
+//     auto *panel = new VexoCallingDiagnosticsPanel(controller, center, coordinator, actions,
+//                                                   "Kordel Call Center", {.onClose = close, .onDrag =
+//                                                   drag});
 
 #include <QFrame>
 #include <QPoint>
@@ -26,19 +28,23 @@ class QLabel;
 namespace vexo {
 
 class VexoIconButton;
+class VexoLocalNotificationCoordinator;
+class VexoNotificationCenter;
 
 class VexoCallingDiagnosticsPanel : public QFrame {
 public:
-    enum class Tab { logs, sipFlow, runtime };
+    enum class Tab { logs, sipFlow, notifications, runtime };
 
     struct Callbacks {
         std::function<void()> onClose = {};
         std::function<void(QPoint movement)> onDrag = {};
     };
 
-    VexoCallingDiagnosticsPanel(VexoCallingDiagnosticsController &controller,
-                                VexoCallingDiagnosticsActions actions, Callbacks callbacks,
-                                QWidget *parent = nullptr);
+    // The coordinator may be none: the tester then says the desktop side is missing.
+    VexoCallingDiagnosticsPanel(VexoCallingDiagnosticsController &controller, VexoNotificationCenter &center,
+                                VexoLocalNotificationCoordinator *coordinator,
+                                VexoCallingDiagnosticsActions actions, QString applicationTitle,
+                                Callbacks callbacks, QWidget *parent = nullptr);
     ~VexoCallingDiagnosticsPanel() override;
 
     Tab selectedTab() const { return tab_; }
@@ -46,7 +52,9 @@ public:
 
 private:
     void redraw();
+    void redrawTabs();
     void redrawBody();
+    QWidget *notificationsBody();
     QWidget *logsBody(const VexoCallingDiagnosticsSnapshot &snapshot);
     QWidget *sipFlowBody(const VexoCallingDiagnosticsSnapshot &snapshot);
     QWidget *runtimeBody(const VexoCallingDiagnosticsSnapshot &snapshot);
@@ -54,7 +62,10 @@ private:
     void toggleRow(int index);
 
     VexoCallingDiagnosticsController &controller_;
+    VexoNotificationCenter &center_;
+    VexoLocalNotificationCoordinator *coordinator_;
     VexoCallingDiagnosticsActions actions_;
+    QString applicationTitle_;
     Callbacks callbacks_;
     Tab tab_ = Tab::logs;
     std::optional<int> expandedRow_;  // index into the snapshot's diagnostics
@@ -64,8 +75,10 @@ private:
     QBoxLayout *tabs_ = nullptr;
     QBoxLayout *body_ = nullptr;
     QWidget *shownBody_ = nullptr;
+    Tab shownTab_ = Tab::logs;
     VexoFlyoutController menu_;
     async::StreamSubscription subscription_;
+    async::StreamSubscription centerSubscription_;
 };
 
 }  // namespace vexo

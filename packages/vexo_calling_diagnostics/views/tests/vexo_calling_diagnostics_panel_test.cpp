@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_calling_diagnostics/views/vexo_draggable_calling_diagnostics_window.h"
+#include "vexo_notifications/center/vexo_notification_center.h"
+#include "vexo_notifications/contracts/vexo_notification_draft.h"
 
 namespace vexo {
 namespace {
@@ -37,13 +40,13 @@ protected:
         workspace.resize(1000, 800);
         window = new VexoDraggableCallingDiagnosticsWindow(&workspace, {}, [this](auto drag) {
             return new VexoCallingDiagnosticsPanel(
-                controller,
+                controller, center, nullptr,
                 {.ping =
                      [this] {
                          ++pings;
                          return async::Future<void>::completed();
                      }},
-                {.onClose = [this] { ++closes; }, .onDrag = std::move(drag)});
+                s("Kordel Call Center"), {.onClose = [this] { ++closes; }, .onDrag = std::move(drag)});
         });
         workspace.show();
         QApplication::setActiveWindow(&workspace);
@@ -64,6 +67,7 @@ protected:
 
     async::FakeScheduler scheduler;
     VexoCallingDiagnosticsController controller{scheduler};
+    VexoNotificationCenter center{scheduler};
     QWidget workspace;
     VexoDraggableCallingDiagnosticsWindow *window = nullptr;
     int pings = 0;
@@ -71,6 +75,9 @@ protected:
 };
 
 TEST_F(PanelTest, CopyAndClearWaitForALogRecord) {
+    center.add(VexoNotificationDraft(s("test.code"), s("Сбой."), s("test.operation"),
+                                     VexoNotificationSeverity::error, VexoNotificationSource::sip));
+    EXPECT_EQ(find<QAbstractButton>(s("diagnostics-tab-2"))->text(), s("Notifications 1"));
     EXPECT_FALSE(find(s("diagnostics-copy"))->isEnabled());
     EXPECT_FALSE(find(s("diagnostics-clear"))->isEnabled());
     EXPECT_TRUE(find<QLabel>(s("diagnostics-count"))->text() == s("0"));
@@ -127,6 +134,17 @@ TEST_F(PanelTest, ARowShowsItsErrorOnOneLineAndExpandsToTheDetailText) {
     EXPECT_EQ(find<QLabel>(s("diagnostics-log-details-text"))->text(), s("Runtime started."));
     QTest::mouseClick(find(s("diagnostics-log-row-1")), Qt::LeftButton);
     EXPECT_EQ(find(s("diagnostics-log-details")), nullptr);
+}
+
+TEST_F(PanelTest, TheTesterKeepsWhatWasTypedWhileRecordsArrive) {
+    panel()->selectTab(VexoCallingDiagnosticsPanel::Tab::notifications);
+    auto *code = find<QLineEdit>(s("notification-test-code"));
+    ASSERT_NE(code, nullptr);
+    code->setText(s("typed.code"));
+    publish({.occurredAt = DateTime::local(2026, 3, 4), .message = s("Runtime started.")});
+    ASSERT_NE(find<QLineEdit>(s("notification-test-code")), nullptr);
+    EXPECT_EQ(find<QLineEdit>(s("notification-test-code"))->text(), s("typed.code"));
+    EXPECT_EQ(find<QAbstractButton>(s("diagnostics-tab-0"))->text(), s("Logs"));
 }
 
 struct PingCase {
