@@ -4,6 +4,8 @@
 #include <QRegion>
 #include <QResizeEvent>
 
+#include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_panel.h"
+
 namespace vexo {
 
 VexoDraggableCallingDiagnosticsWindow::VexoDraggableCallingDiagnosticsWindow(QWidget *parent, Options options,
@@ -25,6 +27,16 @@ VexoDraggableCallingDiagnosticsWindow::VexoDraggableCallingDiagnosticsWindow(QWi
     place(placement_.layout(size()));
     raise();
 }
+
+VexoDraggableCallingDiagnosticsWindow::VexoDraggableCallingDiagnosticsWindow(
+    QWidget *parent, VexoCallingDiagnosticsController &controller, std::function<void()> close,
+    VexoNotificationCenter &center, VexoLocalNotificationCoordinator *coordinator,
+    VexoCallingDiagnosticsActions actions, QString applicationTitle, Options options)
+    : VexoDraggableCallingDiagnosticsWindow(parent, options, [&](Drag drag) {
+          return new VexoCallingDiagnosticsPanel(controller, center, coordinator, std::move(actions),
+                                                 std::move(applicationTitle),
+                                                 {.onClose = std::move(close), .onDrag = std::move(drag)});
+      }) {}
 
 bool VexoDraggableCallingDiagnosticsWindow::eventFilter(QObject *watched, QEvent *event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());

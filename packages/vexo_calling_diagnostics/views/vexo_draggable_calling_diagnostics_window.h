@@ -8,9 +8,8 @@
 // pointer movement of a drag on its header. The host removes the window to close it, so a window
 // opened again starts at the initial offset.
 //
-//     auto *window = new VexoDraggableCallingDiagnosticsWindow(workspace, {}, [&](auto drag) {
-//         return new VexoCallingDiagnosticsPanel(..., std::move(drag));
-//     });
+//     auto *window = new VexoDraggableCallingDiagnosticsWindow(workspace, controller, close, center,
+//                                                              coordinator, actions, "Kordel Call Center");
 
 #include <QPoint>
 #include <QPointer>
@@ -18,21 +17,35 @@
 #include <QWidget>
 #include <functional>
 
+#include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_actions.h"
 #include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_placement.h"
 
 namespace vexo {
 
+class VexoCallingDiagnosticsController;
+class VexoLocalNotificationCoordinator;
+class VexoNotificationCenter;
+
+// In logical pixels.
+struct VexoCallingDiagnosticsWindowOptions {
+    QPoint initialOffset{28, 28};
+    QSize panelSize{500, 680};
+};
+
 class VexoDraggableCallingDiagnosticsWindow : public QWidget {
 public:
-    struct Options {
-        QPoint initialOffset{28, 28};
-        QSize panelSize{500, 680};
-    };
+    using Options = VexoCallingDiagnosticsWindowOptions;
     using Drag = std::function<void(QPoint movement)>;
     // Builds the panel, handing it the drag operation; the window owns what it returns.
     using PanelFactory = std::function<QWidget *(Drag drag)>;
 
     VexoDraggableCallingDiagnosticsWindow(QWidget *parent, Options options, const PanelFactory &panel);
+    // Floats a VexoCallingDiagnosticsPanel; the coordinator may be none.
+    VexoDraggableCallingDiagnosticsWindow(QWidget *parent, VexoCallingDiagnosticsController &controller,
+                                          std::function<void()> close, VexoNotificationCenter &center,
+                                          VexoLocalNotificationCoordinator *coordinator,
+                                          VexoCallingDiagnosticsActions actions, QString applicationTitle,
+                                          Options options = {});
 
     QWidget *panel() const { return panel_; }
     QPoint offset() const { return placement_.offset(); }

@@ -38,16 +38,14 @@ class PanelTest : public ::testing::Test {
 protected:
     PanelTest() {
         workspace.resize(1000, 800);
-        window = new VexoDraggableCallingDiagnosticsWindow(&workspace, {}, [this](auto drag) {
-            return new VexoCallingDiagnosticsPanel(
-                controller, center, nullptr,
-                {.ping =
-                     [this] {
-                         ++pings;
-                         return async::Future<void>::completed();
-                     }},
-                s("Kordel Call Center"), {.onClose = [this] { ++closes; }, .onDrag = std::move(drag)});
-        });
+        window = new VexoDraggableCallingDiagnosticsWindow(
+            &workspace, controller, [this] { ++closes; }, center, nullptr,
+            {.ping =
+                 [this] {
+                     ++pings;
+                     return async::Future<void>::completed();
+                 }},
+            s("Kordel Call Center"));
         workspace.show();
         QApplication::setActiveWindow(&workspace);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&workspace));
