@@ -45,6 +45,7 @@
 //                       40 s for the BYE (give the run a `timeout` past that)
 //   uas_info_refer.xml  answers, takes an INFO and a REFER, NOTIFY 200, hangs up itself
 //   message_receiver.xml takes one MESSAGE (sender, type and body logged), 200
+//   message_receiver_accepted.xml the same, answered 202 Accepted
 // Callers, with `remote` the proxy and `service` the callee, answering the proxy's 407:
 //   uac.xml, uac_cancel.xml (after the 180 and the pause), uac_hold_resume.xml, uac_info.xml,
 //   uac_refers.xml and uac_info_refer.xml ([refer_to]: the user the REFER names), uac_refused.xml

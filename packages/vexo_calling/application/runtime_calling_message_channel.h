@@ -21,6 +21,10 @@ class RuntimeCallingMessageChannel : public CallingMessageChannel {
 public:
     RuntimeCallingMessageChannel(CallingRuntime &runtime, std::function<bool()> isClosed);
 
+    // The runtime's own stream, its errors included.
+    async::Stream<IncomingCallingMessage> incomingMessages() const override {
+        return runtime_.incomingMessages();
+    }
     CallingMessageChannelAvailability availability() const override;
     // Fails with "message.channel_closed" once closed and with the recoverable
     // "message.registration_required" when not ready; neither reaches the runtime or emits an event.

@@ -141,6 +141,9 @@ VexoCallingController::VexoCallingController(CallingClient &client, const Callin
     state_ = model_.rebuild(snapshot, limits_.sessionLimits(), contexts_, displayInfo_, timing_.snapshot());
     eventsSubscription_ = client_.events().listen(
         alive_.guard([this](const CallingEvent &event) { handleCallingEvent(event); }));
+    messagesSubscription_ = client_.messages().incomingMessages().listen(
+        alive_.guard([this](const IncomingCallingMessage &received) { enqueueIncomingMessage(received); }),
+        alive_.guard([this](const async::AsyncError &error) { handleMessageStreamError(error); }));
 }
 
 VexoCallingController::~VexoCallingController() = default;
@@ -694,14 +697,7 @@ void VexoCallingController::selectCall(const CallId &callId) {
     if (model_.selectCall(callId)) refresh();
 }
 
-// --- Application messages ---
-
-void VexoCallingController::retryPendingMessages() {}
-
-async::Future<void> VexoCallingController::sendTransferFollowUp(std::optional<VexoCallContext>, CallId,
-                                                                std::optional<VexoCallContext>) {
-    return async::Future<void>::completed();
-}
+// Application messages: vexo_calling_controller_messages.cpp.
 
 // --- Disposal ---
 
@@ -716,8 +712,12 @@ async::Future<void> VexoCallingController::runDispose() {
     answerAfterTimers_.clear();
     enrichmentKeys_.clear();
     enrichmentsInFlight_.clear();
+    pendingMessages_.clear();
     auto unsubscribing = eventsSubscription_.cancel();
     co_await unsubscribing;
+    if (!alive) co_return;
+    auto unsubscribingMessages = messagesSubscription_.cancel();
+    co_await unsubscribingMessages;
     if (!alive) co_return;
     auto closingStates = states_.close();
     co_await closingStates;

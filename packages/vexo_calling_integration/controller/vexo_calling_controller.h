@@ -19,6 +19,7 @@
 
 #include <QString>
 #include <concepts>
+#include <deque>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,6 +27,7 @@
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
 #include "platform/async/scheduler.h"
+#include "platform/async/serial_chain.h"
 #include "platform/async/stream.h"
 #include "platform/async/timer.h"
 #include "vexo_calling/contracts/calling_client.h"
@@ -35,6 +37,9 @@
 #include "vexo_calling_integration/controller/vexo_calling_controller_events.h"
 #include "vexo_calling_integration/controller/vexo_calling_timing_accumulator.h"
 #include "vexo_calling_integration/controller/vexo_calling_view_state_model.h"
+#include "vexo_calling_integration/messages/vexo_attended_transfer_message_planner.h"
+#include "vexo_calling_integration/messages/vexo_call_message_correlator.h"
+#include "vexo_calling_integration/messages/vexo_calling_message_codec.h"
 
 namespace vexo {
 
@@ -42,6 +47,17 @@ namespace vexo {
 // id), its customer id and the call's business ids, each trimmed and lower-cased, joined with "|".
 // None when nothing but the kind is known: such a call is never looked up.
 std::optional<QString> vexoCallEnrichmentKey(const VexoCallContext &context);
+
+// An SOS to a supervisor, about the call of the context when one is given.
+struct VexoSosMessageRequest {
+    QString body = {};
+    std::optional<VexoCallContext> context = {};
+    QString messageId = {};
+    QString operatorId = {};
+    QString recipientId = {};
+    QString requestId = {};
+    DateTime sentAt = {};
+};
 
 class VexoCallingController final : public VexoCallingControllerEvents {
 public:
@@ -61,6 +77,31 @@ public:
     static inline const QString remoteHoldCode = QStringLiteral("call.remote_hold_controlled_by_remote");
     static inline const QString remoteHoldMessage =
         QStringLiteral("A remotely held call can only be resumed by the remote side.");
+
+    static inline const QString messageInvalidCode = QStringLiteral("integration.message_invalid");
+    static inline const QString messageStreamFailedCode = QStringLiteral("integration.message_stream_failed");
+    static inline const QString messageStreamFailedMessage =
+        QStringLiteral("The VEXO application message stream failed.");
+    static inline const QString messageProcessingFailedCode =
+        QStringLiteral("integration.message_processing_failed");
+    static inline const QString messageProcessingFailedMessage =
+        QStringLiteral("An VEXO application message could not be processed.");
+    static inline const QString pendingRetryFailedCode =
+        QStringLiteral("integration.pending_message_retry_failed");
+    static inline const QString pendingRetryFailedMessage =
+        QStringLiteral("Pending VEXO messages could not be retried.");
+    static inline const QString transferFollowUpFailedCode =
+        QStringLiteral("integration.transfer_follow_up_failed");
+    static inline const QString transferFollowUpFailedMessage =
+        QStringLiteral("The call was transferred, but participant data was not sent.");
+    static inline const QString statusAckMissingCorrelationCode =
+        QStringLiteral("integration.status_ack_missing_correlation");
+    static inline const QString applicationMessageContentType =
+        QStringLiteral("application/json; charset=utf-8");
+    // Keys of messages already seen, and messages waiting for their call.
+    static constexpr std::size_t seenMessageKeyLimit = 256;
+    static constexpr std::size_t pendingMessageLimit = 64;
+    static constexpr std::chrono::seconds pendingMessageLife{30};
 
     VexoCallingController(CallingClient &client, const CallingSessionLimitsSource &limits,
                           VexoCallingDirectory &directory);
@@ -113,9 +154,26 @@ public:
     async::Future<void> setIncomingCallsBlocked(bool blocked);
     void selectCall(const CallId &callId);
 
+    // --- Application messages to others ---
+
+    // Answers a received status command to its manager. Fails with CallingException
+    // "integration.status_ack_missing_correlation" when the command lacks a manager or request id;
+    // the channel's failures pass through.
+    async::Future<CallingMessageReceipt> sendStatusAcknowledgement(VexoOperatorStatusMessage command,
+                                                                   QString operatorId);
+    // Fails with ArgumentError "Must not be empty." naming the first blank of recipientId,
+    // operatorId, body, messageId and requestId; the channel's failures pass through.
+    async::Future<CallingMessageReceipt> sendSosMessage(VexoSosMessageRequest request);
+
     async::Future<void> dispose();
 
 private:
+    // A message that matched no single call yet, kept until its call appears or it expires.
+    struct PendingMessage {
+        VexoCallingMessage message;
+        IncomingCallingMessage received;
+        DateTime expiresAt;
+    };
     void handleCallingEvent(const CallingEvent &event);
     void refresh();
     void emitIssue(VexoCallingIssue issue);
@@ -148,6 +206,25 @@ private:
                                              CallId primaryCallId,
                                              std::optional<VexoCallContext> primaryContext);
 
+    // Received application messages, one piece of work at a time on the message chain.
+    void enqueueIncomingMessage(const IncomingCallingMessage &received);
+    void handleMessageStreamError(const async::AsyncError &error);
+    async::Future<void> processChained(IncomingCallingMessage received);
+    async::Future<void> processMessage(IncomingCallingMessage received);
+    async::Future<void> retryChained();
+    // Whether the message was applied to its call.
+    async::Future<bool> correlateAndApply(VexoCallingMessage message, IncomingCallingMessage received,
+                                          bool queue, bool report);
+    async::Future<void> applyMessage(VexoCallContext matched, VexoCallingMessage message,
+                                     IncomingCallingMessage received);
+    async::Future<VexoCallContext> applyOfferingAgent(CallId callId, VexoCallContext current,
+                                                      VexoOfferingAgentMessage message);
+    async::Future<VexoCallContext> applyTransferData(CallId callId, VexoCallContext current,
+                                                     VexoAttendedTransferCallDataMessage message);
+    void queueMessage(const VexoCallingMessage &message, const IncomingCallingMessage &received);
+    void dropExpiredMessages();
+    void emitDisposition(const DateTime &at);
+
     async::Future<void> runDispose();
 
     CallingClient &client_;
@@ -175,6 +252,16 @@ private:
     VexoCallingViewState state_;
     std::optional<async::Future<void>> disposal_;
     async::StreamSubscription eventsSubscription_;
+
+    const VexoCallingMessageCodec codec_{};
+    const VexoCallMessageCorrelator correlator_{};
+    VexoAttendedTransferMessagePlanner planner_{[this] { return accountLabel_; },
+                                                [this] { return scheduler_.now(); }};
+    std::unordered_set<QString> seenMessageKeys_;
+    std::deque<QString> seenMessageOrder_;
+    std::deque<PendingMessage> pendingMessages_;
+    async::SerialChain messageChain_;
+    async::StreamSubscription messagesSubscription_;
     async::Alive alive_;
 };
 

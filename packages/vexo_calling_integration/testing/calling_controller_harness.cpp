@@ -90,6 +90,46 @@ void CallingControllerHarness::disposeController() {
     EXPECT_TRUE(disposing.hasValue()) << outcome(disposing);
 }
 
+void CallingControllerHarness::receiveMessage(const QString &body, const ReceivedMessage &options) {
+    ++receivedCount_;
+    runtime.pushIncomingMessage(
+        IncomingCallingMessage({.id = options.id.value_or(QStringLiteral("received-%1").arg(receivedCount_)),
+                                .sender = CallingMessageAddress(options.from),
+                                .body = body,
+                                .contentType = QStringLiteral("application/json"),
+                                .receivedAt = scheduler.now(),
+                                .headers = options.headers,
+                                .relatedDialog = options.dialog}));
+    flush();
+}
+
+void CallingControllerHarness::failMessageStream(const QString &message) {
+    runtime.pushIncomingMessageError(CallingFailure(QStringLiteral("runtime.message_stream_failed"),
+                                                    CallingFailureKind::internal, message));
+    flush();
+}
+
+std::vector<SentMessage> CallingControllerHarness::sentMessages() const {
+    std::vector<SentMessage> sent;
+    for (const auto &command : runtime.commands()) {
+        if (command.type != QStringLiteral("sendMessage")) continue;
+        sent.push_back({.target = command.values.find(QStringLiteral("recipient"))->asString(),
+                        .contentType = command.values.find(QStringLiteral("contentType"))->asString(),
+                        .body = command.values.find(QStringLiteral("body"))->asString()});
+    }
+    return sent;
+}
+
+void CallingControllerHarness::answerHeldMessage() {
+    runtime.release(QStringLiteral("sendMessage"));
+    flush();
+}
+
+void CallingControllerHarness::failHeldMessage(CallingFailure failure) {
+    runtime.releaseWithFailure(QStringLiteral("sendMessage"), std::move(failure));
+    flush();
+}
+
 CallSignalingEvent CallingControllerHarness::next(const CallId &callId, CallSignalingState state) {
     return CallSignalingEvent{
         .sequence = ++sequence_, .occurredAt = scheduler.now(), .callId = callId, .state = state};

@@ -46,6 +46,21 @@ struct CallHeaders {
     SignalingHeaders toSignalingHeaders() const;
 };
 
+// What a received MESSAGE carries besides its body; each left out gets a plain default.
+struct ReceivedMessage {
+    std::optional<QString> id = {};
+    QString from = QStringLiteral("sip:pbx@pbx.example");
+    SignalingHeaders headers = {};
+    std::optional<SignalingDialogId> dialog = {};
+};
+
+// A MESSAGE the client sent, as the runtime was asked for it.
+struct SentMessage {
+    QString target;
+    QString contentType;
+    QString body;
+};
+
 class CallingControllerHarness {
 public:
     CallingControllerHarness();
@@ -85,6 +100,23 @@ public:
     CallId activeOutgoingCall(const QString &destination);
     // An active call held by us.
     CallId heldCall(const QString &id);
+
+    // --- Application messages ---
+    // A MESSAGE reaches the client's message channel, then what is due runs.
+    void receiveMessage(const QString &body, const ReceivedMessage &options = {});
+    // The receiving side fails: an error on the channel's incoming stream.
+    void failMessageStream(const QString &message = QStringLiteral("worker lost"));
+    // Every MESSAGE sent, in order.
+    std::vector<SentMessage> sentMessages() const;
+    // The next MESSAGE waits for answerHeldMessage() or failHeldMessage() (or times out after 120 s).
+    void holdNextMessage() { runtime.holdNext(QStringLiteral("sendMessage")); }
+    void answerHeldMessage();
+    void failHeldMessage(CallingFailure failure);
+    // The next MESSAGE is answered with that final status.
+    void answerNextMessageWith(int statusCode) { runtime.answerNextMessageWith(statusCode); }
+    void failNextMessage(CallingFailure failure) {
+        runtime.failNext(QStringLiteral("sendMessage"), std::move(failure));
+    }
 
     // --- What the client was asked ---
     QStringList commandTypes() const;
@@ -136,6 +168,7 @@ private:
     std::unique_ptr<VexoCallingController> controller_;
     async::Lifetime listening_;
     qint64 sequence_ = 0;
+    qint64 receivedCount_ = 0;
 };
 
 }  // namespace vexo::testing

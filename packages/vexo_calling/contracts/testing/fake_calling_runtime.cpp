@@ -1,6 +1,7 @@
 #include "vexo_calling/contracts/testing/fake_calling_runtime.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/async/scheduler.h"
 #include "platform/errors/assert.h"
@@ -448,11 +449,12 @@ async::Future<CallingMessageReceipt> FakeCallingRuntime::sendMessage(CallingMess
                                         {QStringLiteral("contentType"), request.contentType()}})},
                true);
     const qint64 serial = static_cast<qint64>(commands_.size());
-    return answered.then([request, serial] {
+    const int statusCode = std::exchange(nextMessageStatus_, 200);
+    return answered.then([request, serial, statusCode] {
         return CallingMessageReceipt{.id = QStringLiteral("message-%1").arg(serial),
                                      .request = request,
                                      .completedAt = now(),
-                                     .statusCode = 200};
+                                     .statusCode = statusCode};
     });
 }
 

@@ -81,6 +81,12 @@ public:
     void pushConnectionState(SignalingConnectionState state, std::optional<CallingFailure> failure = {});
     void pushCallEvent(CallSignalingEvent event);
     void pushIncomingMessage(IncomingCallingMessage message);
+    // A failure of the receiving side on the incoming message stream.
+    void pushIncomingMessageError(CallingFailure failure) {
+        messages_.addError(CallingException(std::move(failure)));
+    }
+    // The final status of the next MESSAGE sent (200 unless set); once.
+    void answerNextMessageWith(int statusCode) { nextMessageStatus_ = statusCode; }
     void pushDiagnostic(CallingDiagnostic diagnostic);
 
     CallingRuntimeState state() const override { return state_; }
@@ -161,6 +167,7 @@ private:
     async::StreamController<SignalingConnectionSnapshot> connections_{async::Delivery::asynchronous};
     async::StreamController<CallSignalingEvent> callEvents_{async::Delivery::asynchronous};
     async::StreamController<IncomingCallingMessage> messages_{async::Delivery::asynchronous};
+    int nextMessageStatus_ = 200;
 };
 
 }  // namespace vexo
