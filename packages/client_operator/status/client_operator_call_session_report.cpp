@@ -7,7 +7,9 @@
 namespace vexo {
 namespace {
 
-QString trimmedText(const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); }
+QString trimmedText(const std::optional<QString> &text) {
+    return text.value_or(QString()).trimmed();
+}
 
 QString firstNonEmpty(std::initializer_list<QString> texts) {
     for (const auto &text : texts) {
@@ -16,7 +18,9 @@ QString firstNonEmpty(std::initializer_list<QString> texts) {
     return {};
 }
 
-Duration atLeastZero(Duration duration) { return std::max(duration, Duration::zero()); }
+Duration atLeastZero(Duration duration) {
+    return std::max(duration, Duration::zero());
+}
 
 bool isHeld(const VexoCallCardSnapshot &card) {
     return card.state == CallState::held || card.state == CallState::resuming ||
@@ -54,7 +58,8 @@ struct TrackedCall {
         keep(queueName, trimmedText(info.queueName));
         keep(campaignId, trimmedText(info.campaignId));
         keep(campaignName, trimmedText(info.campaignName));
-        keep(transferredFrom, firstNonEmpty({trimmedText(info.transferredByName), trimmedText(info.transferredById)}));
+        keep(transferredFrom,
+             firstNonEmpty({trimmedText(info.transferredByName), trimmedText(info.transferredById)}));
     }
 
     void observe(const VexoCallCardSnapshot &card, DateTime at) {
@@ -107,7 +112,9 @@ private:
     }
 };
 
-QString twoDigits(qint64 value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+QString twoDigits(qint64 value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
 
 QString timeOfDay(const DateTime &at) {
     const auto local = at.toLocal();
@@ -153,8 +160,8 @@ QString formatCallSessionDuration(Duration duration) {
     return hours > 0 ? twoDigits(hours) + u':' + minutesAndSeconds : minutesAndSeconds;
 }
 
-ClientOperatorCallSessionReport::ClientOperatorCallSessionReport(DateTime startedAt, DateTime endedAt,
-                                                                 std::vector<ClientOperatorPostProcessingCall> calls)
+ClientOperatorCallSessionReport::ClientOperatorCallSessionReport(
+    DateTime startedAt, DateTime endedAt, std::vector<ClientOperatorPostProcessingCall> calls)
     : startedAt_(startedAt),
       endedAt_(endedAt),
       totalDuration_(atLeastZero(endedAt.difference(startedAt))),
@@ -176,7 +183,8 @@ struct ClientOperatorCallSessionCollector::Calls {
     }
 };
 
-ClientOperatorCallSessionCollector::ClientOperatorCallSessionCollector() : calls_(std::make_unique<Calls>()) {}
+ClientOperatorCallSessionCollector::ClientOperatorCallSessionCollector()
+    : calls_(std::make_unique<Calls>()) {}
 
 ClientOperatorCallSessionCollector::~ClientOperatorCallSessionCollector() = default;
 
@@ -211,9 +219,13 @@ void ClientOperatorCallSessionCollector::update(const DateTime &now, const VexoC
     }
 }
 
-bool ClientOperatorCallSessionCollector::hasTracked() const { return !calls_->tracked.empty(); }
+bool ClientOperatorCallSessionCollector::hasTracked() const {
+    return !calls_->tracked.empty();
+}
 
-void ClientOperatorCallSessionCollector::clear() { calls_->tracked.clear(); }
+void ClientOperatorCallSessionCollector::clear() {
+    calls_->tracked.clear();
+}
 
 std::vector<QString> ClientOperatorCallSessionCollector::incomingQueueIds() const {
     std::vector<QString> ids;
@@ -230,7 +242,8 @@ std::optional<ClientOperatorPostProcessingContext> ClientOperatorCallSessionColl
         if (!first || call.connectedAt <= first->connectedAt) first = &call;
     }
     if (!first) return std::nullopt;
-    return ClientOperatorPostProcessingContext{.callId = first->callId.trimmed(), .phone = first->phone.trimmed()};
+    return ClientOperatorPostProcessingContext{.callId = first->callId.trimmed(),
+                                               .phone = first->phone.trimmed()};
 }
 
 std::optional<ClientOperatorCallSessionReport> ClientOperatorCallSessionCollector::buildReport() const {

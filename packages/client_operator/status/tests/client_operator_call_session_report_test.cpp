@@ -11,18 +11,22 @@ using namespace std::chrono_literals;
 
 const DateTime start = DateTime::local(2026, 3, 2, 9, 15, 0);
 
-DateTime at(Duration offset) { return start.add(offset); }
+DateTime at(Duration offset) {
+    return start.add(offset);
+}
 
 VexoCallCardSnapshot card(const char *id, CallState state, std::optional<Duration> connected,
                           CallDirection direction = CallDirection::incoming) {
-    VexoCallCardSnapshot result{.callId = CallId(QString::fromUtf8(id)), .direction = direction, .state = state};
+    VexoCallCardSnapshot result{
+        .callId = CallId(QString::fromUtf8(id)), .direction = direction, .state = state};
     result.title = QStringLiteral("+79001112233");
     result.displayInfo.phone = QStringLiteral("+79001112233");
     if (connected) result.connectedAt = at(*connected);
     return result;
 }
 
-VexoCallingViewState live(std::vector<VexoCallCardSnapshot> calls, std::vector<VexoCallCardSnapshot> ended = {}) {
+VexoCallingViewState live(std::vector<VexoCallCardSnapshot> calls,
+                          std::vector<VexoCallCardSnapshot> ended = {}) {
     return {.calls = std::move(calls), .endedCalls = std::move(ended)};
 }
 
@@ -87,10 +91,18 @@ TEST(ClientOperatorCallSessionCollector, WritesNoContactLineForThePhoneAndHoursF
 }
 
 TEST(ClientOperatorCallSessionCollector, FormatsDurations) {
-    struct Case { Duration duration; const char *text; };
-    for (const Case &c : std::initializer_list<Case>{
-             {0s, "00:00"}, {45s, "00:45"}, {45s + 999ms, "00:45"}, {3599s, "59:59"}, {3600s, "01:00:00"},
-             {3725s, "01:02:05"}, {100h + 1s, "100:00:01"}, {-5s, "00:00"}}) {
+    struct Case {
+        Duration duration;
+        const char *text;
+    };
+    for (const Case &c : std::initializer_list<Case>{{0s, "00:00"},
+                                                     {45s, "00:45"},
+                                                     {45s + 999ms, "00:45"},
+                                                     {3599s, "59:59"},
+                                                     {3600s, "01:00:00"},
+                                                     {3725s, "01:02:05"},
+                                                     {100h + 1s, "100:00:01"},
+                                                     {-5s, "00:00"}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(formatCallSessionDuration(c.duration), QString::fromUtf8(c.text));
     }
@@ -147,10 +159,12 @@ TEST(ClientOperatorCallSessionCollector, CountsOnlyIncomingQueuesAndNamesTheFirs
     auto later = card("c3", CallState::active, 4s);
     later.displayInfo.queueId = QStringLiteral("q60");
     collector.update(at(5s), live({first, outgoing, later}));
-    EXPECT_EQ(collector.incomingQueueIds(), (std::vector<QString>{QStringLiteral("q30"), QStringLiteral("q60")}));
+    EXPECT_EQ(collector.incomingQueueIds(),
+              (std::vector<QString>{QStringLiteral("q30"), QStringLiteral("q60")}));
     // c1 and c2 connected at the same time: the later tracked wins.
     EXPECT_EQ(collector.postProcessingContext(),
-              (ClientOperatorPostProcessingContext{.callId = QStringLiteral("c2"), .phone = QStringLiteral("101")}));
+              (ClientOperatorPostProcessingContext{.callId = QStringLiteral("c2"),
+                                                   .phone = QStringLiteral("101")}));
     collector.clear();
     EXPECT_FALSE(collector.hasTracked());
     EXPECT_TRUE(collector.incomingQueueIds().empty());
