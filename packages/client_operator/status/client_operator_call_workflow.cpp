@@ -8,6 +8,7 @@
 #include "platform/async/serial_chain.h"
 #include "platform/async/timer.h"
 #include "vexo_client_contracts/client_enum_text.h"
+#include "vexo_client_contracts/directory/directory_lookup.h"
 
 namespace vexo {
 namespace {
@@ -39,12 +40,18 @@ bool isEligibleConnected(const VexoCallCardSnapshot &card) {
 
 std::optional<OperatorWorkStatus> requestedWorkStatus(VexoRequestedOperatorStatus requested) {
     switch (requested) {
-        case VexoRequestedOperatorStatus::blocked: return OperatorWorkStatus::blocked;
-        case VexoRequestedOperatorStatus::onBreak: return OperatorWorkStatus::onBreak;
-        case VexoRequestedOperatorStatus::available: return OperatorWorkStatus::available;
-        case VexoRequestedOperatorStatus::notDisturb: return OperatorWorkStatus::notDisturb;
-        case VexoRequestedOperatorStatus::offline: return OperatorWorkStatus::offline;
-        case VexoRequestedOperatorStatus::unknown: return std::nullopt;
+        case VexoRequestedOperatorStatus::blocked:
+            return OperatorWorkStatus::blocked;
+        case VexoRequestedOperatorStatus::onBreak:
+            return OperatorWorkStatus::onBreak;
+        case VexoRequestedOperatorStatus::available:
+            return OperatorWorkStatus::available;
+        case VexoRequestedOperatorStatus::notDisturb:
+            return OperatorWorkStatus::notDisturb;
+        case VexoRequestedOperatorStatus::offline:
+            return OperatorWorkStatus::offline;
+        case VexoRequestedOperatorStatus::unknown:
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -71,9 +78,71 @@ std::optional<QString> senderUserPart(const QString &address) {
     return user;
 }
 
-QString errorDetail(const std::exception_ptr &error) { return async::errorText(error); }
+QString errorDetail(const std::exception_ptr &error) {
+    return async::errorText(error);
+}
 
 }  // namespace
+
+QString clientOperatorWorkStatusLabel(OperatorWorkStatus status) {
+    switch (status) {
+        case OperatorWorkStatus::unknown:
+            return QStringLiteral("Статус неизвестен");
+        case OperatorWorkStatus::available:
+            return QStringLiteral("Готов");
+        case OperatorWorkStatus::postProcessing:
+            return QStringLiteral("Обработка");
+        case OperatorWorkStatus::onBreak:
+            return QStringLiteral("Перерыв");
+        case OperatorWorkStatus::notDisturb:
+            return QStringLiteral("Занят");
+        case OperatorWorkStatus::blocked:
+            return QStringLiteral("Блокировка");
+        case OperatorWorkStatus::offline:
+            return QStringLiteral("Офлайн");
+        case OperatorWorkStatus::onCall:
+            return QStringLiteral("Вызов");
+    }
+    return QStringLiteral("Статус неизвестен");
+}
+
+VexoNotificationDraft ClientOperatorRemoteStatusChange::toNotificationDraft(
+    const DirectorySnapshot *directory, quint32 statusColor) const {
+    const auto label = clientOperatorWorkStatusLabel(status);
+    const auto note = normalised(comment);
+    const auto supervisor = normalised(supervisorId);
+    QString message;
+    if (origin == ClientOperatorRemoteStatusOrigin::system) {
+        if (status == OperatorWorkStatus::blocked && note && note->toUpper() == QStringLiteral("NO_ANSWER")) {
+            message = QStringLiteral(
+                "Система установила статус «Блокировка»: не отвечен вызов по групповому номеру.");
+        } else {
+            message = QStringLiteral("Система установила статус «") + label + QStringLiteral("».");
+            if (note) message += QStringLiteral(" Причина: ") + *note;
+        }
+    } else {
+        std::optional<QString> name;
+        if (directory && supervisor) {
+            if (const auto user = findDirectoryEntity(directory->users(), DirectoryLookup::id(*supervisor))) {
+                name = normalised(user->name);
+            }
+        }
+        if (!name) name = supervisor;
+        message = QStringLiteral("Супервизор");
+        if (name) message += QStringLiteral(" «") + *name + QStringLiteral("»");
+        message += QStringLiteral(" установил статус «") + label + QStringLiteral("».");
+        if (note) message += QStringLiteral(" Комментарий: ") + *note;
+    }
+    const QStringList key{clientEnumName(origin), clientEnumName(status),
+                          supervisor.value_or(QString()).toLower(), note.value_or(QString()).toLower()};
+    return VexoNotificationDraft(QStringLiteral("operator.status_changed_remotely"), message,
+                                 QStringLiteral("operator.remote_status"),
+                                 VexoNotificationSeverity::information, VexoNotificationSource::other,
+                                 {.fallbackTitle = QStringLiteral("Статус изменён"),
+                                  .correlationId = normalised(requestId),
+                                  .aggregationKey = key.join(u'|'),
+                                  .messageAccent = VexoNotificationMessageAccent{label, statusColor}});
+}
 
 struct ClientOperatorCallWorkflow::Impl : std::enable_shared_from_this<Impl> {
     Impl(async::Scheduler &scheduler, VexoCallingController &calling, ClientOperatorStatusController &status,
@@ -122,7 +191,8 @@ struct ClientOperatorCallWorkflow::Impl : std::enable_shared_from_this<Impl> {
 
     OperatorWorkStatus snapshotStatus() const { return status.state().snapshot().status(); }
 
-    void diagnostic(Event event, Severity severity, const QList<ClientOperatorStatusDiagnosticField> &fields) {
+    void diagnostic(Event event, Severity severity,
+                    const QList<ClientOperatorStatusDiagnosticField> &fields) {
         if (!callbacks.onDiagnostic) return;
         auto sink = callbacks.onDiagnostic;
         try {
@@ -216,7 +286,8 @@ struct ClientOperatorCallWorkflow::Impl : std::enable_shared_from_this<Impl> {
                    {{QStringLiteral("target"), clientEnumName(OperatorWorkStatus::postProcessing)},
                     {QStringLiteral("durationSeconds"), wholeSeconds(duration)},
                     {QStringLiteral("currentStatus"), clientEnumName(snapshotStatus())}});
-        (void)runPostProcessingRequest(shared_from_this(), OperatorPostProcessingContext(context->callId, context->phone));
+        (void)runPostProcessingRequest(shared_from_this(),
+                                       OperatorPostProcessingContext(context->callId, context->phone));
     }
 
     static async::Future<void> runPostProcessingRequest(std::shared_ptr<Impl> self,
@@ -355,21 +426,26 @@ struct ClientOperatorCallWorkflow::Impl : std::enable_shared_from_this<Impl> {
             const auto &snapshot = status.state().snapshot();
             switch (snapshot.status()) {
                 case OperatorWorkStatus::onBreak:
-                    replaceState({.mode = ClientOperatorCallAreaMode::onBreak, .statusComment = snapshot.comment()});
+                    replaceState(
+                        {.mode = ClientOperatorCallAreaMode::onBreak, .statusComment = snapshot.comment()});
                     return;
                 case OperatorWorkStatus::blocked:
-                    replaceState({.mode = ClientOperatorCallAreaMode::blocked, .statusComment = snapshot.comment()});
+                    replaceState(
+                        {.mode = ClientOperatorCallAreaMode::blocked, .statusComment = snapshot.comment()});
                     return;
-                default: replaceState({}); return;
+                default:
+                    replaceState({});
+                    return;
             }
         }
         const bool already = state.mode == ClientOperatorCallAreaMode::postProcessing;
-        replaceState({.mode = ClientOperatorCallAreaMode::postProcessing,
-                      .postProcessingDuration = already ? state.postProcessingDuration : postProcessingDuration(),
-                      .postProcessingRemaining = remaining ? *remaining
-                                                 : already ? state.postProcessingRemaining
-                                                           : remainingTime(),
-                      .report = report});
+        replaceState(
+            {.mode = ClientOperatorCallAreaMode::postProcessing,
+             .postProcessingDuration = already ? state.postProcessingDuration : postProcessingDuration(),
+             .postProcessingRemaining = remaining ? *remaining
+                                        : already ? state.postProcessingRemaining
+                                                  : remainingTime(),
+             .report = report});
     }
 
     // --- Missed queue calls ---
@@ -380,7 +456,8 @@ struct ClientOperatorCallWorkflow::Impl : std::enable_shared_from_this<Impl> {
         std::erase_if(seenMissedCalls, [&](const QString &id) { return !present.contains(id); });
         bool fresh = false;
         for (const auto &card : view.endedCalls) {
-            if (card.isMissedIncomingCall() && seenMissedCalls.insert(card.callId.value()).second) fresh = true;
+            if (card.isMissedIncomingCall() && seenMissedCalls.insert(card.callId.value()).second)
+                fresh = true;
         }
         if (!fresh) return;
         missedCallTimer.cancel();
@@ -447,8 +524,8 @@ struct ClientOperatorCallWorkflow::Impl : std::enable_shared_from_this<Impl> {
                     }
                     if (self->admissionAttemptCount >= admissionAttempts) {
                         self->issue(QStringLiteral("operator.incoming_admission_failed"),
-                                    QStringLiteral("Не удалось изменить режим приёма входящих вызовов."), true,
-                                    failure);
+                                    QStringLiteral("Не удалось изменить режим приёма входящих вызовов."),
+                                    true, failure);
                     }
                 }
             }
@@ -462,7 +539,8 @@ struct ClientOperatorCallWorkflow::Impl : std::enable_shared_from_this<Impl> {
     void handleStatusChanged() {
         if (disposed) return;
         const auto current = snapshotStatus();
-        if (current == OperatorWorkStatus::blocked || current == OperatorWorkStatus::offline) missedCallTimer.cancel();
+        if (current == OperatorWorkStatus::blocked || current == OperatorWorkStatus::offline)
+            missedCallTimer.cancel();
         updateAdmission();
         if (current != OperatorWorkStatus::offline) pendingRemoteOffline = false;
         if (postProcessing && !status.state().commandPending() && !status.hasDeferredStatus() &&
@@ -481,7 +559,8 @@ struct ClientOperatorCallWorkflow::Impl : std::enable_shared_from_this<Impl> {
         if (!command) return;
         const auto requested = requestedWorkStatus(command->message.requestedStatus());
         if (!requested) {
-            const auto raw = normalised(command->message.body) ? command->message.body : command->message.state;
+            const auto raw =
+                normalised(command->message.body) ? command->message.body : command->message.state;
             issue(QStringLiteral("operator.remote_status_unknown"),
                   QStringLiteral("Получена неизвестная команда статуса оператора."), true, {},
                   raw.value_or(QString()));
@@ -533,7 +612,8 @@ struct ClientOperatorCallWorkflow::Impl : std::enable_shared_from_this<Impl> {
             }
             if (self->disposed) co_return;
         }
-        if (requested == OperatorWorkStatus::offline && self->snapshotStatus() == OperatorWorkStatus::offline) {
+        if (requested == OperatorWorkStatus::offline &&
+            self->snapshotStatus() == OperatorWorkStatus::offline) {
             self->pendingRemoteOffline = true;
         }
         self->carryOutPendingOffline();
@@ -572,12 +652,13 @@ struct ClientOperatorCallWorkflow::Impl : std::enable_shared_from_this<Impl> {
     }
 };
 
-ClientOperatorCallWorkflow::ClientOperatorCallWorkflow(async::Scheduler &scheduler, VexoCallingController &calling,
+ClientOperatorCallWorkflow::ClientOperatorCallWorkflow(async::Scheduler &scheduler,
+                                                       VexoCallingController &calling,
                                                        ClientOperatorStatusController &status, QString userId,
                                                        Duration defaultPostProcessingDuration,
                                                        ClientOperatorCallWorkflowCallbacks callbacks)
-    : impl_(std::make_shared<Impl>(scheduler, calling, status, std::move(userId), defaultPostProcessingDuration,
-                                   std::move(callbacks))) {
+    : impl_(std::make_shared<Impl>(scheduler, calling, status, std::move(userId),
+                                   defaultPostProcessingDuration, std::move(callbacks))) {
     std::weak_ptr<Impl> weak = impl_;
     impl_->states.add(impl_->state);
     status.states().listen(impl_->listening, [weak](const ClientOperatorStatusState &) {
@@ -593,9 +674,13 @@ ClientOperatorCallWorkflow::ClientOperatorCallWorkflow(async::Scheduler &schedul
     impl_->handleCallingState(calling.viewState());
 }
 
-ClientOperatorCallWorkflow::~ClientOperatorCallWorkflow() { impl_->dispose(); }
+ClientOperatorCallWorkflow::~ClientOperatorCallWorkflow() {
+    impl_->dispose();
+}
 
-const ClientOperatorCallAreaState &ClientOperatorCallWorkflow::state() const { return impl_->state; }
+const ClientOperatorCallAreaState &ClientOperatorCallWorkflow::state() const {
+    return impl_->state;
+}
 
 async::Stream<ClientOperatorCallAreaState> ClientOperatorCallWorkflow::states() const {
     return impl_->states.stream();
@@ -603,7 +688,8 @@ async::Stream<ClientOperatorCallAreaState> ClientOperatorCallWorkflow::states() 
 
 OperatorWorkStatus ClientOperatorCallWorkflow::displayStatus() const {
     if (impl_->state.hasActiveCall) return OperatorWorkStatus::onCall;
-    if (impl_->state.mode == ClientOperatorCallAreaMode::postProcessing) return OperatorWorkStatus::postProcessing;
+    if (impl_->state.mode == ClientOperatorCallAreaMode::postProcessing)
+        return OperatorWorkStatus::postProcessing;
     return impl_->snapshotStatus();
 }
 
@@ -612,6 +698,8 @@ async::Future<void> ClientOperatorCallWorkflow::finishPostProcessing() {
     return Impl::finish(impl_, QStringLiteral("manualFinish"));
 }
 
-void ClientOperatorCallWorkflow::dispose() { impl_->dispose(); }
+void ClientOperatorCallWorkflow::dispose() {
+    impl_->dispose();
+}
 
 }  // namespace vexo

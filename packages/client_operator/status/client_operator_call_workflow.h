@@ -27,7 +27,10 @@
 #include "platform/async/scheduler.h"
 #include "platform/async/stream.h"
 #include "vexo_calling_integration/controller/vexo_calling_controller.h"
+#include "vexo_client_contracts/client_enum_text.h"
+#include "vexo_client_contracts/directory/directory_snapshot.h"
 #include "vexo_client_contracts/operator/operator_work_status.h"
+#include "vexo_notifications/contracts/vexo_notification_draft.h"
 
 namespace vexo {
 
@@ -41,7 +44,8 @@ struct ClientOperatorCallAreaState {
     std::optional<ClientOperatorCallSessionReport> report = {};
     std::optional<QString> statusComment = {};
 
-    friend bool operator==(const ClientOperatorCallAreaState &, const ClientOperatorCallAreaState &) = default;
+    friend bool operator==(const ClientOperatorCallAreaState &,
+                           const ClientOperatorCallAreaState &) = default;
 };
 
 struct ClientOperatorCallWorkflowIssue {
@@ -51,10 +55,17 @@ struct ClientOperatorCallWorkflowIssue {
     std::optional<QString> stackTrace = {};
     bool userVisible = false;
 
-    friend bool operator==(const ClientOperatorCallWorkflowIssue &, const ClientOperatorCallWorkflowIssue &) = default;
+    friend bool operator==(const ClientOperatorCallWorkflowIssue &,
+                           const ClientOperatorCallWorkflowIssue &) = default;
 };
 
 enum class ClientOperatorRemoteStatusOrigin { supervisor, system };
+
+template <>
+struct ClientEnumNames<ClientOperatorRemoteStatusOrigin> {
+    static constexpr std::string_view type = "ClientOperatorRemoteStatusOrigin";
+    static constexpr std::array<std::string_view, 2> values{"supervisor", "system"};
+};
 
 struct ClientOperatorRemoteStatusChange {
     OperatorWorkStatus status = OperatorWorkStatus::unknown;
@@ -63,9 +74,16 @@ struct ClientOperatorRemoteStatusChange {
     std::optional<QString> supervisorId = {};
     std::optional<QString> requestId = {};
 
+    // The notice the host raises: the supervisor named as the directory knows them (else by id),
+    // the status label drawn in the colour the host's theme gives that status.
+    VexoNotificationDraft toNotificationDraft(const DirectorySnapshot *directory, quint32 statusColor) const;
+
     friend bool operator==(const ClientOperatorRemoteStatusChange &,
                            const ClientOperatorRemoteStatusChange &) = default;
 };
+
+// The operator's words for a status: "Готов", "Перерыв", "Блокировка".
+QString clientOperatorWorkStatusLabel(OperatorWorkStatus status);
 
 struct ClientOperatorCallWorkflowCallbacks {
     std::function<void(const ClientOperatorCallWorkflowIssue &)> onIssue = {};
@@ -79,7 +97,8 @@ class ClientOperatorCallWorkflow {
 public:
     ClientOperatorCallWorkflow(async::Scheduler &scheduler, VexoCallingController &calling,
                                ClientOperatorStatusController &status, QString userId,
-                               Duration defaultPostProcessingDuration, ClientOperatorCallWorkflowCallbacks callbacks);
+                               Duration defaultPostProcessingDuration,
+                               ClientOperatorCallWorkflowCallbacks callbacks);
     ~ClientOperatorCallWorkflow();
     ClientOperatorCallWorkflow(const ClientOperatorCallWorkflow &) = delete;
     ClientOperatorCallWorkflow &operator=(const ClientOperatorCallWorkflow &) = delete;

@@ -16,10 +16,9 @@ using testing::CallingControllerHarness;
 
 class CallWorkflow : public ::testing::Test {
 protected:
-    CallWorkflow()
-        : repository(std::make_shared<FakeOperatorStatusRepository>()), status(h.scheduler, {}) {
-        repository->queuePolicy = OperatorQueuePostProcessingPolicy({{QStringLiteral("q30"), 30s},
-                                                                     {QStringLiteral("q60"), 60s}});
+    CallWorkflow() : repository(std::make_shared<FakeOperatorStatusRepository>()), status(h.scheduler, {}) {
+        repository->queuePolicy =
+            OperatorQueuePostProcessingPolicy({{QStringLiteral("q30"), 30s}, {QStringLiteral("q60"), 60s}});
         h.startRegistered();
         h.makeController();
         auto attached = status.attachRepository(repository, ClientOperatorStatusRetryPolicy());
@@ -35,7 +34,8 @@ protected:
             h.scheduler, h.controller(), status, QStringLiteral("op7"), defaultDuration,
             ClientOperatorCallWorkflowCallbacks{
                 .onIssue = [this](const ClientOperatorCallWorkflowIssue &i) { issues.push_back(i); },
-                .onRemoteStatusChange = [this](const ClientOperatorRemoteStatusChange &c) { changes.push_back(c); },
+                .onRemoteStatusChange =
+                    [this](const ClientOperatorRemoteStatusChange &c) { changes.push_back(c); },
                 .onSignOut =
                     [this](OperatorWorkStatus) {
                         ++signOuts;
@@ -182,10 +182,13 @@ TEST_F(CallWorkflow, StatusCommandsAreObeyedOnlyFromTheManagerTheyName) {
         bool acknowledged;
     };
     for (const Case &c : std::initializer_list<Case>{
-             {"supervisor", "sip:M1@pbx.example", R"({"action":"updatestatus","state":"on break","managerId":" m1 ",)"
-              R"("requestId":"r-1","cause":" обед "})", true, ClientOperatorRemoteStatusOrigin::supervisor, true},
-             {"system", "sip:pbx@pbx.example", R"({"action":"updatestatus","state":"on break","requestId":"r-2"})",
-              true, ClientOperatorRemoteStatusOrigin::system, false},
+             {"supervisor", "sip:M1@pbx.example",
+              R"({"action":"updatestatus","state":"on break","managerId":" m1 ",)"
+              R"("requestId":"r-1","cause":" обед "})",
+              true, ClientOperatorRemoteStatusOrigin::supervisor, true},
+             {"system", "sip:pbx@pbx.example",
+              R"({"action":"updatestatus","state":"on break","requestId":"r-2"})", true,
+              ClientOperatorRemoteStatusOrigin::system, false},
              {"another sender", "sip:sipp@pbx.example",
               R"({"action":"updatestatus","state":"on break","managerId":"bob","requestId":"r-3"})", false,
               std::nullopt, false},
@@ -244,14 +247,17 @@ TEST_F(CallWorkflow, TheAdmissionFollowsTheStatus) {
               IncomingCallAdmissionPolicy(false, IncomingCallRejectionReason::busy, 1, true));
     EXPECT_EQ(area().mode, Mode::onBreak);
     choose(OperatorManualStatus::available);
-    EXPECT_EQ(h.lastAdmissionPolicy(),
-              IncomingCallAdmissionPolicy(true, IncomingCallRejectionReason::temporarilyUnavailable, 1, true));
+    EXPECT_EQ(
+        h.lastAdmissionPolicy(),
+        IncomingCallAdmissionPolicy(true, IncomingCallRejectionReason::temporarilyUnavailable, 1, true));
 }
 
 TEST_F(CallWorkflow, ARefusedAdmissionIsTriedThreeTimesASecondApartThenRaised) {
     const auto refusal = CallingFailure(QStringLiteral("runtime.refused"), CallingFailureKind::internal,
                                         QStringLiteral("Refused."));
-    const auto refuseNext = [&] { h.runtime.failNext(QStringLiteral("setIncomingCallAdmissionPolicy"), refusal); };
+    const auto refuseNext = [&] {
+        h.runtime.failNext(QStringLiteral("setIncomingCallAdmissionPolicy"), refusal);
+    };
     const auto before = h.commands(QStringLiteral("setIncomingCallAdmissionPolicy")).size();
     refuseNext();
     choose(OperatorManualStatus::onBreak);
