@@ -299,3 +299,70 @@ TEST_F(CallWorkflow, AMissedQueueCallReconcilesThreeSecondsLater) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+using namespace std::chrono_literals;
+using Operation = FakeOperatorStatusRepository::Operation;
+using Mode = ClientOperatorCallAreaMode;
+
+TEST_F(CallWorkflow, AnotherConfirmedStatusDuringPostProcessingAbandonsItWithoutARestore) {
+    const auto call = h.activeIncomingCall(QStringLiteral("c1"));
+    h.flush();
+    hangUp(call);
+    ASSERT_EQ(area().mode, Mode::postProcessing);
+    status.applyRemoteStatus(OperatorWorkStatus::onBreak, true, QStringLiteral("обед"));
+    h.flush();
+    EXPECT_EQ(area(),
+              (ClientOperatorCallAreaState{.mode = Mode::onBreak, .statusComment = QStringLiteral("обед")}));
+    h.scheduler.advance(60s);
+    EXPECT_TRUE(calls(Operation::setManualStatus).empty());
+}
+
+TEST_F(CallWorkflow, ARefusedPostProcessingRequestIsAskedAgainLater) {
+    status.applyRemoteStatus(OperatorWorkStatus::onBreak, true);  // refuses post-processing, parks nothing
+    h.flush();
+    const auto call = h.activeOutgoingCall(QStringLiteral("2002"));
+    h.flush();
+    ASSERT_TRUE(calls(Operation::setPostProcessing).empty());
+    status.applyRemoteStatus(OperatorWorkStatus::available, false);
+    h.flush();
+    ASSERT_EQ(calls(Operation::setPostProcessing).size(), 1u);
+    h.farEndHolds(call, true);
+    h.flush();
+    EXPECT_EQ(calls(Operation::setPostProcessing).size(), 1u);  // granted: asked no more
+}
+
+TEST_F(CallWorkflow, AMissedQueueCallWhileBlockedArmsNoReconciliation) {
+    status.applyRemoteStatus(OperatorWorkStatus::blocked, false);
+    h.flush();
+    const auto missed = h.incomingCall(QStringLiteral("c1"), {.queueId = QStringLiteral("q30")});
+    h.flush();
+    h.callerCancels(missed);
+    h.flush();
+    const auto loads = repository->count(Operation::loadStatus);
+    h.scheduler.advance(5s);
+    EXPECT_EQ(repository->count(Operation::loadStatus), loads);
+}
+
+TEST_F(CallWorkflow, ADisposedWorkflowNeitherRestoresNorPublishes) {
+    const auto call = h.activeIncomingCall(QStringLiteral("c1"));
+    h.flush();
+    hangUp(call);
+    ASSERT_EQ(area().mode, Mode::postProcessing);
+    int published = 0;
+    auto subscription = workflow->states().listen([&](const ClientOperatorCallAreaState &) { ++published; });
+    h.flush();
+    EXPECT_EQ(published, 1);  // the latest, replayed
+    workflow->dispose();
+    h.scheduler.advance(60s);
+    h.activeIncomingCall(QStringLiteral("c2"));
+    h.flush();
+    EXPECT_EQ(published, 1);
+    EXPECT_TRUE(calls(Operation::setManualStatus).empty());
+    EXPECT_EQ(calls(Operation::setPostProcessing).size(), 1u);
+}
+
+}  // namespace
+}  // namespace vexo
