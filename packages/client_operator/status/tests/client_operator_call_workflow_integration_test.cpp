@@ -5,7 +5,7 @@
 
 #include "client_operator/status/client_operator_call_workflow.h"
 #include "testing/sipp/sipp_process.h"
-#include "vexo_calling/application/tests/end_to_end_harness.h"
+#include "vexo_calling/application/testing/end_to_end_harness.h"
 #include "vexo_calling_integration/testing/fake_vexo_calling_directory.h"
 #include "vexo_client_services/operator/vexo_api_operator_status_repository.h"
 #include "vexo_client_services/testing/api_test_bench.h"
