@@ -41,6 +41,10 @@ protected:
                         ++signOuts;
                         return async::Future<void>::completed();
                     },
+                .onDiagnostic =
+                    [this](const ClientOperatorStatusDiagnostic &d) {
+                        diagnostics.push_back(formatOperatorStatusDiagnostic(d));
+                    },
             });
         h.flush();
     }
@@ -70,6 +74,11 @@ protected:
     std::vector<ClientOperatorCallWorkflowIssue> issues;
     std::vector<ClientOperatorRemoteStatusChange> changes;
     int signOuts = 0;
+    QStringList diagnostics;
+    bool logged(const QString &part) const {
+        return std::any_of(diagnostics.begin(), diagnostics.end(),
+                           [&](const QString &l) { return l.contains(part); });
+    }
 };
 
 TEST_F(CallWorkflow, AsksForPostProcessingOnceWithTheFirstCallAndCountsTheLongestIncomingQueue) {
@@ -118,6 +127,14 @@ TEST_F(CallWorkflow, AZeroQueueTimeRestoresAtOnce) {
     const auto sets = calls(Operation::setManualStatus);
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets.back().status, OperatorManualStatus::notDisturb);
+    EXPECT_TRUE(
+        logged(QStringLiteral("INFO event=callCycleLastCallEnded action=restoreNow currentStatus=notDisturb "
+                              "durationSeconds=0")))
+        << diagnostics.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        logged(QStringLiteral("INFO event=callCycleRestoreFinished applied=true awaitingRegistration=false "
+                              "currentStatus=notDisturb target=notDisturb trigger=zeroDuration")))
+        << diagnostics.join(u'\n').toStdString();
 }
 
 TEST_F(CallWorkflow, ARingingCallPausesTheCountdownAndItsCancelResumesItRoundedUp) {
@@ -155,6 +172,10 @@ TEST_F(CallWorkflow, FinishingEarlyRestoresTheManualStatusHeldBeforeTheCalls) {
     h.flush();
     EXPECT_TRUE(finished.isCompleted());
     EXPECT_EQ(calls(Operation::setManualStatus).back().status, OperatorManualStatus::notDisturb);
+    EXPECT_TRUE(logged(
+        QStringLiteral("event=callCycleRestoreRequested currentStatus=postProcessing target=notDisturb "
+                       "trigger=manualFinish")))
+        << diagnostics.join(u'\n').toStdString();
     EXPECT_EQ(area(), ClientOperatorCallAreaState{});
     h.scheduler.advance(60s);
     EXPECT_EQ(calls(Operation::setManualStatus).size(), 2u);  // the countdown is gone
