@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/async/testing/future_matchers.h"
-#include "vexo_calling/application/tests/end_to_end_harness.h"
+#include "vexo_calling/application/testing/end_to_end_harness.h"
 
 namespace vexo::e2e {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/async/testing/future_matchers.h"
 #include "testing/sipp/sipp_process.h"
-#include "vexo_calling/application/tests/end_to_end_harness.h"
+#include "vexo_calling/application/testing/end_to_end_harness.h"
 
 namespace vexo::e2e {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/sipp/sipp_process.h"
-#include "vexo_calling/application/tests/end_to_end_harness.h"
+#include "vexo_calling/application/testing/end_to_end_harness.h"
 #include "vexo_calling_integration/context/vexo_outgoing_call_intent.h"
 #include "vexo_calling_integration/context/vexo_supervisor_spy_planner.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/sipp/sipp_process.h"
-#include "vexo_calling/application/tests/end_to_end_harness.h"
+#include "vexo_calling/application/testing/end_to_end_harness.h"
 #include "vexo_calling_integration/controller/vexo_calling_controller.h"
 #include "vexo_calling_integration/messages/vexo_supervisor_status_message.h"
 #include "vexo_calling_integration/testing/fake_vexo_calling_directory.h"

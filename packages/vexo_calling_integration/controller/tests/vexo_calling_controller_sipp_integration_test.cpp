@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 
 #include "testing/sipp/sipp_process.h"
-#include "vexo_calling/application/tests/end_to_end_harness.h"
+#include "vexo_calling/application/testing/end_to_end_harness.h"
 #include "vexo_calling_integration/controller/vexo_calling_controller.h"
 #include "vexo_calling_integration/testing/fake_vexo_calling_directory.h"
 
