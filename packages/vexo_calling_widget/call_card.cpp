@@ -366,37 +366,39 @@ void CallContextMenu::open() {
 
 QWidget *CallContextMenu::makeMenu() {
     const QString id = props_.card.callId.value();
+    // Each entry is built in its place in the list: GCC 12 at -O2 takes a finished entry's move into
+    // the variant for a read of uninitialised memory.
     std::vector<VexoMenuItem> items;
+    items.reserve(4);
+    const auto entry = [&items]() -> VexoMenuEntry & {
+        return std::get<VexoMenuEntry>(items.emplace_back(std::in_place_type<VexoMenuEntry>));
+    };
     if (auto number = props_.card.displayNumber()) {
-        items.push_back(
-            VexoMenuEntry{.text = QStringLiteral("Копировать номер"),
-                          .leading = [] { return new VexoGlyph({.glyph = VexoIcon::copy, .size = 14}); },
-                          .key = QStringLiteral("vexo-call-copy-number-") + id,
-                          .onChosen = [this, number = *number] { copy(number); }});
+        VexoMenuEntry &copyNumber = entry();
+        copyNumber.text = QStringLiteral("Копировать номер");
+        copyNumber.leading = [] { return new VexoGlyph({.glyph = VexoIcon::copy, .size = 14}); };
+        copyNumber.key = QStringLiteral("vexo-call-copy-number-") + id;
+        copyNumber.onChosen = [this, number = *number] { copy(number); };
     }
-    items.push_back(
-        VexoMenuEntry{.text = QStringLiteral("Копировать карточку"),
-                      .leading = [] { return new VexoGlyph({.glyph = VexoIcon::copy, .size = 14}); },
-                      .key = QStringLiteral("vexo-call-copy-card-") + id,
-                      .onChosen = [this, text = props_.card.copyText()] { copy(text); }});
+    VexoMenuEntry &copyCard = entry();
+    copyCard.text = QStringLiteral("Копировать карточку");
+    copyCard.leading = [] { return new VexoGlyph({.glyph = VexoIcon::copy, .size = 14}); };
+    copyCard.key = QStringLiteral("vexo-call-copy-card-") + id;
+    copyCard.onChosen = [this, text = props_.card.copyText()] { copy(text); };
     if (props_.onHangup) {
-        items.push_back(VexoMenuSeparator{});
-        items.push_back(VexoMenuEntry{.text = QStringLiteral("Завершить"),
-                                      .leading =
-                                          [this] {
-                                              return new VexoGlyph(
-                                                  {.glyph = VexoIcon::callEnd,
-                                                   .size = 14,
-                                                   .color = VexoTheme::of(this).colorScheme().danger});
-                                          },
-                                      .key = QStringLiteral("vexo-call-hangup-") + id,
-                                      .onChosen =
-                                          [this, hangup = props_.onHangup] {
-                                              // The hang-up runs on its own; the menu goes now rather than
-                                              // when it ends.
-                                              flyout_.close(true);
-                                              hangup();
-                                          }});
+        items.emplace_back(std::in_place_type<VexoMenuSeparator>);
+        VexoMenuEntry &hangUp = entry();
+        hangUp.text = QStringLiteral("Завершить");
+        hangUp.leading = [this] {
+            return new VexoGlyph(
+                {.glyph = VexoIcon::callEnd, .size = 14, .color = VexoTheme::of(this).colorScheme().danger});
+        };
+        hangUp.key = QStringLiteral("vexo-call-hangup-") + id;
+        hangUp.onChosen = [this, hangup = props_.onHangup] {
+            // The hang-up runs on its own; the menu goes now rather than when it ends.
+            flyout_.close(true);
+            hangup();
+        };
     }
     return new VexoMenuFlyout({.items = std::move(items), .padding = {4, 4, 4, 4}});
 }
