@@ -465,7 +465,8 @@ const VexoShadowList &CallCard::shadow() const {
 
 void CallCard::applyProps(bool animated) {
     const VexoCallCardSnapshot &card = props_.card;
-    const VexoColorScheme &scheme = theme_.data().colorScheme();
+    appliedTheme_ = &theme_.data();
+    const VexoColorScheme &scheme = appliedTheme_->colorScheme();
     const CallCardFlags flags = callCardFlags(card);
     setObjectName(keyed("vexo-call-card-"));
 
@@ -612,7 +613,10 @@ void CallCard::arrange() {
 }
 
 bool CallCard::event(QEvent *event) {
-    if (theme_.refreshOn(event)) {
+    // A card built before its subtree went into a scope hears of it by no event of its own: the
+    // looks are taken again when it is shown under another theme than they came from.
+    const bool shownUnderAnotherTheme = event->type() == QEvent::Show && &theme_.data() != appliedTheme_;
+    if (theme_.refreshOn(event) || shownUnderAnotherTheme) {
         toLook_ = {};
         applyProps(false);
     }

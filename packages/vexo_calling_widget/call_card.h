@@ -243,6 +243,7 @@ private:
     VexoThemeCache theme_{this};
     Look fromLook_;
     Look toLook_;
+    const VexoThemeData *appliedTheme_ = nullptr;  // the theme the looks above were taken from
     std::unique_ptr<VexoAnimation> lookAnimation_;
     VexoShadowEffect *shadowEffect_;
     QWidget *content_;

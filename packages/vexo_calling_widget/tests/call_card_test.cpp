@@ -150,6 +150,28 @@ protected:
     int hangups = 0;
 };
 
+// A card built outside any scope and moved, with the widget that holds it, into a dark one hears of
+// the move by no event of its own; when it shows it paints the dark theme, as every kit widget does.
+TEST(CallCardTheme, ACardMovedIntoAScopeWithItsHolderShowsInThatScopesTheme) {
+    async::FakeScheduler scheduler;
+    VexoValueNotifier<DateTime> clock{DateTime::utc(2026, 3, 2, 9, 0)};
+    QWidget window;
+    auto *scope = new VexoThemeScope(VexoThemeData::defaultDark(), nullptr, &window);
+    // The window already has the scope's palette, as an application in that theme does, so the move
+    // hands no new palette down either.
+    window.setPalette(scope->palette());
+    auto *holder = new QWidget(&window);
+    auto *cardWidget = new CallCard({.card = card(CallState::held), .clock = &clock}, holder);
+    cardWidget->setGeometry(0, 0, 300, cardWidget->heightForWidth(300));
+    ASSERT_EQ(cardWidget->backgroundColor(), VexoThemeData::defaultLight().colorScheme().surfaceSunken);
+
+    scope->setChild(holder);
+    scope->resize(400, 300);
+    window.resize(400, 300);
+    window.show();
+    EXPECT_EQ(cardWidget->backgroundColor(), VexoThemeData::defaultDark().colorScheme().surfaceSunken);
+}
+
 TEST_F(CallCardFixture, GoingOnHoldKeepsTheCardAndTurnsTheBarIntoPillAndTimer) {
     make(card(CallState::active));
     const VexoColorScheme &scheme = VexoThemeData::defaultDark().colorScheme();
