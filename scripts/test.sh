@@ -3,7 +3,8 @@
 # With CI set it also fails on a file that clang-format would change, builds and tests an optimised
 # tree (RelWithDebInfo, what packagers build: GCC reports at -O2 what no Debug tree sees), runs every
 # test once more under the address and undefined-behaviour sanitizers, and runs each fuzzer for a
-# bounded time. Each tree's build and test times are printed at the end.
+# bounded time. Each tree's build and test times are printed at the end. Under CI each tree is
+# removed once its tests pass, so that the disk holds one tree at a time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -37,15 +38,18 @@ timed "Debug build" cmake --build build -j "$jobs"
 timed "Debug tests" ctest --test-dir build --output-on-failure -j "$jobs"
 
 if $ci; then
+  rm -rf build
   cmake -S . -B build-optimised -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   timed "RelWithDebInfo build" cmake --build build-optimised -j "$jobs"
   timed "RelWithDebInfo tests" ctest --test-dir build-optimised --output-on-failure -j "$jobs"
+  rm -rf build-optimised
 
   cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_SANITIZE=ON -DVEXO_BENCH=OFF >/dev/null
   timed "sanitizer build" cmake --build build-sanitize -j "$jobs"
   # Every test, the integration tests against their real peers too.
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     timed "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  rm -rf build-sanitize
 
   if command -v clang++ >/dev/null; then
     CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_FUZZ=ON -DVEXO_BENCH=OFF >/dev/null
