@@ -184,11 +184,7 @@ VexoCallingWidget::VexoCallingWidget(Props props, QWidget *parent)
     setObjectName(QStringLiteral("vexo-calling-widget"));
     toolbar_ = new Toolbar(this);
     body_ = new QWidget(this);
-    microphoneLevel_.setValue(props_.controller->microphoneLevel());
-    props_.controller->viewStates().listen(
-        subscriptions_, alive_.guard([this](const VexoCallingViewState &s) { handleState(s); }));
-    props_.controller->microphoneLevels().listen(
-        subscriptions_, alive_.guard([this](const double &level) { microphoneLevel_.setValue(level); }));
+    listenToController();
     if (props_.workflow && props_.postProcessingViewBuilder)
         props_.workflow->listen(subscriptions_,
                                 alive_.guard([this](const std::monostate &) { rebuildBody(); }));
@@ -201,6 +197,7 @@ VexoCallingWidget::VexoCallingWidget(Props props, QWidget *parent)
 
 VexoCallingWidget::~VexoCallingWidget() {
     clockTimer_.cancel();
+    controllerSubscriptions_.end();
     subscriptions_.end();
     // After the frame, and only if nothing replaced it meanwhile: a new console of the next session
     // may already show its own call.
@@ -215,6 +212,27 @@ VexoCallingWidget::~VexoCallingWidget() {
                       })
             .detach();
     }
+}
+
+void VexoCallingWidget::listenToController() {
+    microphoneLevel_.setValue(props_.controller->microphoneLevel());
+    props_.controller->viewStates().listen(
+        controllerSubscriptions_, alive_.guard([this](const VexoCallingViewState &s) { handleState(s); }));
+    props_.controller->microphoneLevels().listen(
+        controllerSubscriptions_,
+        alive_.guard([this](const double &level) { microphoneLevel_.setValue(level); }));
+}
+
+void VexoCallingWidget::setController(VexoCallingController *controller) {
+    if (controller != props_.controller) {
+        controllerSubscriptions_.end();
+        props_.controller = controller;
+        state_ = controller->viewState();
+        listenToController();
+        render();
+        syncOverlay();
+    }
+    syncClock();
 }
 
 VexoCallOverlayController &VexoCallingWidget::overlay() const {

@@ -67,6 +67,10 @@ public:
     DialPad *dialPad() const { return dialPad_; }
     QWidget *postProcessingView() const { return postProcessing_; }
 
+    // The host hands the console the controller of another calling session: the console follows it
+    // from its current state on, and the overlay shows that session's calls.
+    void setController(VexoCallingController *controller);
+
     // The dial pad's actions.
     bool appendDialDigit(const QString &text);
     bool clearDial();
@@ -80,6 +84,7 @@ protected:
 private:
     class Toolbar;
 
+    void listenToController();
     void handleState(const VexoCallingViewState &state);
     void render();
     void rebuildBody();
@@ -104,6 +109,7 @@ private:
     async::Timer clockTimer_;
     async::Timer firstFrame_;
     async::Lifetime subscriptions_;
+    async::Lifetime controllerSubscriptions_;
     Toolbar *toolbar_;
     QWidget *body_;
     CallArea *callArea_ = nullptr;

@@ -38,6 +38,7 @@ protected:
                      resolved.push_back(destination);
                      if (resolveFailure)
                          return async::Future<VexoOutgoingCallIntent>::failed(*resolveFailure);
+                     if (fixedIntent) return async::Future<VexoOutgoingCallIntent>::completed(*fixedIntent);
                      if (holdIntent) {
                          intent.emplace();
                          return intent->future();
@@ -87,6 +88,7 @@ protected:
     QStringList resolved;
     std::optional<std::exception_ptr> resolveFailure;
     bool holdIntent = false;
+    std::optional<VexoOutgoingCallIntent> fixedIntent;
     std::optional<async::Completer<VexoOutgoingCallIntent>> intent;
 };
 
@@ -313,6 +315,77 @@ TEST_F(CallingConsoleFixture, ADisposedConsoleHidesItsOverlayAfterTheFrameUnless
     EXPECT_TRUE(overlay.snapshot().visible);
     h.scheduler.advance(1ms);
     EXPECT_FALSE(overlay.snapshot().visible);
+}
+
+TEST_F(CallingConsoleFixture, AnIncomingListenInCallNeverOpensTheIncomingOverlay) {
+    make();
+    const CallId callId = h.incomingCall(QStringLiteral("s1"), {}, QStringLiteral("user_spy#alice"));
+    h.scheduler.advance(1ms);
+    ASSERT_NE(h.card(callId), nullptr);
+    ASSERT_EQ(h.card(callId)->purpose, VexoCallPurpose::supervisorSpy);
+    EXPECT_FALSE(overlay.snapshot().visible);
+}
+
+TEST_F(CallingConsoleFixture, AQueueCallConnectedButAwaitingItsPartyKeepsTheOutgoingOverlayAndHasACard) {
+    fixedIntent =
+        VexoOutgoingCallIntent::queue(QStringLiteral("8800"), QStringLiteral("q7"), QStringLiteral("Sales"));
+    make();
+    console->dial().setText(QStringLiteral("8800"));
+    auto made = console->makeCall();
+    h.flush();
+    ASSERT_TRUE(made.isCompleted() && made.value());
+    ASSERT_NE(shown<VexoOutgoingCallOverlayData>(), nullptr);
+    const CallId callId(shown<VexoOutgoingCallOverlayData>()->callId);
+
+    h.farEndAnswers(callId);  // the queue answers; the party it finds has not yet
+    h.scheduler.advance(1ms);
+    EXPECT_EQ(h.state(callId), CallState::active);
+    ASSERT_TRUE(h.card(callId) && h.card(callId)->awaitingRemoteParty);
+    EXPECT_NE(shown<VexoOutgoingCallOverlayData>(), nullptr);
+    EXPECT_EQ(console->callArea()->displayedCalls(), std::vector<CallId>{callId});
+}
+
+TEST_F(CallingConsoleFixture, ASecondAnswerTheClientRefusesIsReportedOnceAndTheCallStillConnects) {
+    make();
+    const CallId callId = h.incomingCall(QStringLiteral("c1"));
+    h.scheduler.advance(1ms);
+    const auto *incoming = shown<VexoIncomingCallOverlayData>();
+    ASSERT_NE(incoming, nullptr);
+    const auto answer = incoming->onAnswer;
+    answer();
+    answer();  // a double click: the client decides what the second one does
+    h.flush();
+    h.confirmPendingHolds();
+    h.runtime.pushCallEvent({.sequence = ++sequence,
+                             .occurredAt = h.scheduler.now(),
+                             .callId = callId,
+                             .state = CallSignalingState::confirmed,
+                             .statusCode = 200});
+    h.media->emitState(callId, RtcMediaState::active);
+    h.flush();
+    EXPECT_EQ(h.state(callId), CallState::active);
+    EXPECT_EQ(h.commands(QStringLiteral("answerIncomingCall")).size(), 1);
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].failure.code(), QStringLiteral("call.invalid_state"));
+}
+
+TEST_F(CallingConsoleFixture, AfterAControllerChangeTheConsoleFollowsTheNewControllerOnly) {
+    make();
+    VexoCallingController next(*h.client, h.directory);
+    console->setController(&next);
+    auto disposing = h.controller().dispose();  // the old session's; its calls are the client's still
+    h.flush();
+    ASSERT_TRUE(disposing.hasValue());
+    const CallId callId = h.incomingCall(QStringLiteral("c2"));
+    h.scheduler.advance(1ms);
+    const auto *incoming = shown<VexoIncomingCallOverlayData>();
+    ASSERT_NE(incoming, nullptr);
+    EXPECT_EQ(CallId(incoming->callId), callId);
+    incoming->onReject();
+    h.flush();
+    EXPECT_EQ(h.commands(QStringLiteral("rejectIncomingCall")).size(), 1);
+    auto nextDisposing = next.dispose();
+    h.flush();
 }
 
 }  // namespace

@@ -129,6 +129,10 @@ TEST(VexoCallingViewStateBuilderTest, ARemotelyHeldActiveCallCanOnlyBeHungUp) {
     EXPECT_TRUE(plain.calls.front().canToggleHold);
     EXPECT_TRUE(plain.calls.front().canSendDtmf);
     EXPECT_TRUE(plain.actions.canHangupActiveCall);
+
+    // The toolbar's hang-up ends the one active call; with two it would have to guess.
+    const auto two = inputs.build(calling({call("a", CallState::active), call("b", CallState::active)}));
+    EXPECT_FALSE(two.actions.canHangupActiveCall);
 }
 
 TEST(VexoCallingViewStateBuilderTest, TransferNeedsExactlyOneHeldAndOneActiveCall) {
