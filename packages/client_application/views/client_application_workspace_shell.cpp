@@ -1,26 +1,66 @@
 #include "client_application/views/client_application_workspace_shell.h"
 
-#include <QEasingCurve>
-#include <QFrame>
+#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "client_application/views/client_application_workspace_shell_style.h"
+#include "platform/async/scheduler.h"
+#include "vexo_ui/foundation/vexo_animation.h"
+#include "vexo_ui/foundation/vexo_text_style.h"
+#include "vexo_ui/foundation/vexo_theme.h"
 
 namespace vexo {
 
 namespace {
 
-constexpr int wideButtonWidth = 120;
-constexpr int narrowButtonWidth = 48;
-constexpr int indicatorWidth = 28;
+const ClientApplicationWorkspaceShellStyle shellStyle;
+
+// A bar of the frame on the theme's surface colour.
+class ShellBar : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    bool event(QEvent *event) override {
+        if (theme_.refreshOn(event)) update();
+        return QWidget::event(event);
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), theme_.data().colorScheme().surface);
+    }
+
+private:
+    VexoThemeCache theme_{this};
+};
+
+// A one-pixel line in the theme's divider colour.
+class ShellLine : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    bool event(QEvent *event) override {
+        if (theme_.refreshOn(event)) update();
+        return QWidget::event(event);
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), theme_.data().colorScheme().divider);
+    }
+
+private:
+    VexoThemeCache theme_{this};
+};
 
 QWidget *divider(const char *name, bool vertical = true) {
-    auto *line = new QFrame;
+    auto *line = new ShellLine;
     line->setObjectName(QString::fromLatin1(name));
-    line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
     if (vertical) {
         line->setFixedWidth(1);
     } else {
@@ -28,6 +68,124 @@ QWidget *divider(const char *name, bool vertical = true) {
     }
     return line;
 }
+
+// A workspace's button: a rounded fill while hovered, pressed or selected, the icon and, when wide
+// enough, the label cut with an ellipsis; the selected one in the accent colour.
+class WorkspaceButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    bool event(QEvent *event) override {
+        if (theme_.refreshOn(event)) update();
+        return QToolButton::event(event);
+    }
+    void enterEvent(QEnterEvent *event) override {
+        hovered_ = true;
+        update();
+        QToolButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override {
+        hovered_ = false;
+        update();
+        QToolButton::leaveEvent(event);
+    }
+    void paintEvent(QPaintEvent *) override {
+        const VexoColorScheme &colors = theme_.data().colorScheme();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        std::optional<QColor> fill;
+        if (isDown()) {
+            fill = colors.borderStrong;
+        } else if (isChecked()) {
+            fill = colors.accentSoft;
+        } else if (hovered_) {
+            fill = colors.surfaceHover;
+        }
+        const QRectF box = QRectF(rect()).adjusted(shellStyle.buttonInset, shellStyle.buttonInset,
+                                                   -shellStyle.buttonInset, -shellStyle.buttonInset);
+        if (fill) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(*fill);
+            painter.drawRoundedRect(box, shellStyle.buttonRadius, shellStyle.buttonRadius);
+        }
+        const QColor foreground = isChecked() ? colors.accent : colors.textSecondary;
+        const int iconSize = shellStyle.iconSize;
+        const bool labelled = toolButtonStyle() != Qt::ToolButtonIconOnly;
+        QFont font;
+        int labelWidth = 0;
+        QString label;
+        if (labelled) {
+            VexoTextStyle style = theme_.data().toolkitTheme().typography().body;
+            style.pixelSize = shellStyle.labelSize;
+            font = style.font();
+            const int room = static_cast<int>(box.width()) - iconSize - shellStyle.iconLabelGap -
+                             2 * shellStyle.buttonInset;
+            label = QFontMetrics(font).elidedText(text(), Qt::ElideRight, std::max(0, room));
+            labelWidth = QFontMetrics(font).horizontalAdvance(label);
+        }
+        const int content = iconSize + (labelled ? shellStyle.iconLabelGap + labelWidth : 0);
+        int x = (width() - content) / 2;
+        const int y = (height() - iconSize) / 2;
+        if (!icon().isNull()) {
+            QPixmap glyph = icon().pixmap(QSize(iconSize, iconSize), devicePixelRatioF());
+            // The icon takes the label's colour, whatever colour it was drawn in.
+            QPainter tint(&glyph);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(glyph.rect(), foreground);
+            tint.end();
+            painter.drawPixmap(QRect(x, y, iconSize, iconSize), glyph);
+        }
+        if (labelled) {
+            x += iconSize + shellStyle.iconLabelGap;
+            painter.setFont(font);
+            painter.setPen(foreground);
+            painter.drawText(QRect(x, 0, labelWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+        }
+    }
+
+private:
+    VexoThemeCache theme_{this};
+    bool hovered_ = false;
+};
+
+// The selected workspace's underline in the accent colour. A change of selection grows or shrinks
+// it on the scheduler's clock; a new shell shows it at once.
+class WorkspaceIndicator : public QWidget {
+public:
+    explicit WorkspaceIndicator(bool selected) {
+        setFixedSize(selected ? shellStyle.indicatorWidth : 0, shellStyle.indicatorHeight);
+        from_ = to_ = width();
+    }
+
+    void setSelected(bool selected) {
+        const int target = selected ? shellStyle.indicatorWidth : 0;
+        if (target == to_) return;
+        from_ = width();
+        to_ = target;
+        if (!animation_) {
+            animation_ = std::make_unique<VexoAnimation>(
+                async::Scheduler::current(), shellStyle.indicatorDuration, VexoCurve::easeOutCubic,
+                [this] { setFixedWidth(qRound(from_ + (to_ - from_) * animation_->value())); });
+        }
+        animation_->start();
+    }
+
+protected:
+    bool event(QEvent *event) override {
+        if (theme_.refreshOn(event)) update();
+        return QWidget::event(event);
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), theme_.data().colorScheme().accent);
+    }
+
+private:
+    VexoThemeCache theme_{this};
+    int from_ = 0;
+    int to_ = 0;
+    std::unique_ptr<VexoAnimation> animation_;
+};
 
 }  // namespace
 
@@ -76,7 +234,7 @@ ClientApplicationWorkspaceShell::ClientApplicationWorkspaceShell(
 }
 
 QWidget *ClientApplicationWorkspaceShell::buildTopBar() {
-    auto *bar = new QWidget;
+    auto *bar = new ShellBar;
     bar->setObjectName(QStringLiteral("client-application-top-bar"));
     bar->setFixedHeight(topBarHeight);
     auto *row = new QHBoxLayout(bar);
@@ -87,24 +245,20 @@ QWidget *ClientApplicationWorkspaceShell::buildTopBar() {
         auto *stack = new QVBoxLayout(holder);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(0);
-        auto *button = new QToolButton;
+        auto *button = new WorkspaceButton;
         button->setObjectName(QStringLiteral("client-application-workspace-") + destination.id);
         button->setIcon(destination.icon);
         button->setText(destination.label);
         button->setCheckable(true);
         button->setChecked(destination.id == slots_.currentWorkspace);
-        button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         // Every press is reported, the current workspace's too: the host decides what it means.
         connect(button, &QToolButton::clicked, this, [this, id = destination.id] {
             if (slots_.onWorkspaceSelected) slots_.onWorkspaceSelected(id);
         });
-        auto *indicator = new QWidget;
+        auto *indicator = new WorkspaceIndicator(destination.id == slots_.currentWorkspace);
         indicator->setObjectName(QStringLiteral("client-application-workspace-indicator-") + destination.id);
-        indicator->setFixedHeight(2);
-        indicator->setFixedWidth(0);
-        indicator->setAutoFillBackground(true);
-        indicator->setBackgroundRole(QPalette::Highlight);
         stack->addWidget(button, 1);
         stack->addWidget(indicator, 0, Qt::AlignHCenter);
         row->addWidget(holder);
@@ -114,24 +268,20 @@ QWidget *ClientApplicationWorkspaceShell::buildTopBar() {
     row->addStretch(1);
     if (slots_.notificationButton != nullptr) row->addWidget(slots_.notificationButton);
 
-    const auto current = std::find_if(slots_.destinations.cbegin(), slots_.destinations.cend(),
-                                      [this](const auto &d) { return d.id == slots_.currentWorkspace; });
-    if (current != slots_.destinations.cend()) {
-        auto *indicator = indicators_.at(std::distance(slots_.destinations.cbegin(), current));
-        indicatorAnimation_ = new QVariantAnimation(this);
-        indicatorAnimation_->setStartValue(0);
-        indicatorAnimation_->setEndValue(indicatorWidth);
-        indicatorAnimation_->setDuration(200);
-        indicatorAnimation_->setEasingCurve(QEasingCurve::OutCubic);
-        connect(indicatorAnimation_, &QVariantAnimation::valueChanged, indicator,
-                [indicator](const QVariant &width) { indicator->setFixedWidth(width.toInt()); });
-        indicatorAnimation_->start();
-    }
     return bar;
 }
 
+void ClientApplicationWorkspaceShell::setCurrentWorkspace(const QString &workspace) {
+    slots_.currentWorkspace = workspace;
+    for (int i = 0; i < slots_.destinations.size(); ++i) {
+        const bool current = slots_.destinations.at(i).id == workspace;
+        buttons_.at(i)->setChecked(current);
+        static_cast<WorkspaceIndicator *>(indicators_.at(i))->setSelected(current);
+    }
+}
+
 QWidget *ClientApplicationWorkspaceShell::buildBottomBar() {
-    auto *bar = new QWidget;
+    auto *bar = new ShellBar;
     bar->setObjectName(QStringLiteral("client-application-bottom-bar"));
     bar->setFixedHeight(bottomBarHeight);
     auto *column = new QVBoxLayout(bar);
@@ -208,7 +358,7 @@ void ClientApplicationWorkspaceShell::applyWidth() {
     for (int i = 0; i < buttons_.size(); ++i) {
         auto *button = buttons_.at(i);
         button->setToolButtonStyle(showsLabels_ ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
-        button->setFixedWidth(showsLabels_ ? wideButtonWidth : narrowButtonWidth);
+        button->setFixedWidth(showsLabels_ ? shellStyle.wideButtonWidth : shellStyle.narrowButtonWidth);
         button->setToolTip(showsLabels_ ? QString() : slots_.destinations.at(i).label);
     }
     if (pane_ == nullptr) return;

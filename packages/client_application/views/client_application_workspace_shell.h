@@ -19,9 +19,7 @@
 #include <functional>
 #include <optional>
 
-class QHBoxLayout;
 class QToolButton;
-class QVariantAnimation;
 
 namespace vexo {
 
@@ -68,6 +66,8 @@ public:
     explicit ClientApplicationWorkspaceShell(ClientApplicationWorkspaceShellSlots shellSlots,
                                              QWidget *parent = nullptr);
 
+    // Another workspace became current: its button is drawn selected and the underline moves to it.
+    void setCurrentWorkspace(const QString &workspace);
     // The host's width, clamped to the bounds of the shell's current width.
     void setRightPaneWidth(double width);
     double rightPaneWidth() const { return slots_.rightPaneWidth; }
@@ -91,7 +91,6 @@ private:
     QWidget *paneDivider_ = nullptr;
     QWidget *handle_ = nullptr;
     QWidget *rightFooter_ = nullptr;
-    QVariantAnimation *indicatorAnimation_ = nullptr;
     bool showsLabels_ = false;
     std::optional<double> dragStartX_;
     double dragStartWidth_ = 0;

@@ -67,7 +67,8 @@ protected:
 
     template <class T>
     const T *shown() const {
-        return overlay_.snapshot().visible ? dynamic_cast<const T *>(overlay_.snapshot().data.get()) : nullptr;
+        return overlay_.snapshot().visible ? dynamic_cast<const T *>(overlay_.snapshot().data.get())
+                                           : nullptr;
     }
     std::vector<CallId> displayed() const {
         return console_->callArea() ? console_->callArea()->displayedCalls() : std::vector<CallId>{};
@@ -81,7 +82,8 @@ protected:
     std::optional<CallId> dial() {
         console_->dial().setText(QStringLiteral("2001"));
         auto made = console_->makeCall();
-        if (!runUntil([&] { return made.isCompleted(); }) || !made.hasValue() || !made.value()) return std::nullopt;
+        if (!runUntil([&] { return made.isCompleted(); }) || !made.hasValue() || !made.value())
+            return std::nullopt;
         const VexoCallingViewState &state = console_->state();
         if (!state.calls.empty()) return state.calls.front().callId;
         if (!state.endedCalls.empty()) return state.endedCalls.front().callId;  // refused at once
@@ -121,7 +123,8 @@ TEST_P(CallingConsoleWithSipp, ACallAnsweredOnTheIncomingOverlayBecomesACardUnti
                  .remote = SippProcess::addressOf(kamailio()),
                  .service = "alice",
                  .pause = 1500ms});
-    ASSERT_TRUE(runUntil([&] { return shown<VexoIncomingCallOverlayData>() != nullptr; })) << party_->report();
+    ASSERT_TRUE(runUntil([&] { return shown<VexoIncomingCallOverlayData>() != nullptr; }))
+        << party_->report();
     EXPECT_TRUE(displayed().empty());
     const CallId callId(shown<VexoIncomingCallOverlayData>()->callId);
     shown<VexoIncomingCallOverlayData>()->onAnswer();

@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "platform/async/fake_scheduler.h"
+#include "vexo_ui/foundation/vexo_theme.h"
+
 namespace vexo {
 namespace {
 
@@ -49,6 +52,7 @@ protected:
         return shell->findChild<T *>(QString::fromLatin1(name));
     }
 
+    async::FakeScheduler scheduler;
     std::unique_ptr<ClientApplicationWorkspaceShell> shell;
     QStringList selected;
     QList<double> reported;
@@ -142,6 +146,54 @@ TEST(ClientApplicationWorkspaceShell, AHiddenPaneKeepsItsWidgetAndTheStatusSitsO
     EXPECT_EQ(background->palette().color(QPalette::Window), QColor(Qt::darkGray));
     EXPECT_NE(shell.findChild<QWidget *>(QStringLiteral("client-application-bottom-status-divider")),
               nullptr);
+}
+
+TEST_F(ClientApplicationWorkspaceShellTest,
+       TheUnderlineMovesToAnotherCurrentWorkspaceInTwoHundredMilliseconds) {
+    make()->resize(900, 600);
+    shell->show();
+    auto *operatorLine = part("client-application-workspace-indicator-operator");
+    auto *supervisorLine = part("client-application-workspace-indicator-supervisor");
+    EXPECT_EQ(operatorLine->width(), 28);  // a new shell shows it at once
+    EXPECT_EQ(supervisorLine->width(), 0);
+
+    shell->setCurrentWorkspace(QStringLiteral("supervisor"));
+    EXPECT_TRUE(part<QToolButton>("client-application-workspace-supervisor")->isChecked());
+    EXPECT_FALSE(part<QToolButton>("client-application-workspace-operator")->isChecked());
+    scheduler.advance(std::chrono::milliseconds(100));
+    EXPECT_GT(supervisorLine->width(), 14);  // ease-out: more than half way at half time
+    EXPECT_LT(supervisorLine->width(), 28);
+    EXPECT_LT(operatorLine->width(), 14);
+    scheduler.advance(std::chrono::milliseconds(150));
+    EXPECT_EQ(supervisorLine->width(), 28);
+    EXPECT_EQ(operatorLine->width(), 0);
+}
+
+TEST_F(ClientApplicationWorkspaceShellTest, AWorkspaceButtonIsFilledWhileHoveredAndTheCurrentOneAlways) {
+    VexoThemeScope scope(VexoThemeData::defaultLight());
+    make()->resize(900, 600);
+    scope.setChild(shell.release());
+    scope.resize(900, 600);
+    scope.show();
+    QCoreApplication::processEvents();  // the layout
+    auto *root = scope.findChild<ClientApplicationWorkspaceShell *>();
+    const VexoColorScheme &colors = VexoThemeData::defaultLight().colorScheme();
+    const auto fillOf = [&](const char *name) {
+        auto *bar = root->findChild<QWidget *>(QStringLiteral("client-application-top-bar"));
+        auto *button = root->findChild<QWidget *>(QString::fromLatin1(name));
+        // Inside the fill, above the text.
+        return bar->grab().toImage().pixelColor(button->mapTo(bar, QPoint(button->width() / 2, 8)));
+    };
+    EXPECT_EQ(fillOf("client-application-workspace-operator"), colors.accentSoft);
+    EXPECT_EQ(fillOf("client-application-workspace-supervisor"), colors.surface);
+
+    auto *supervisor = root->findChild<QWidget *>(QStringLiteral("client-application-workspace-supervisor"));
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(supervisor, &enter);
+    EXPECT_EQ(fillOf("client-application-workspace-supervisor"), colors.surfaceHover);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(supervisor, &leave);
+    EXPECT_EQ(fillOf("client-application-workspace-supervisor"), colors.surface);
 }
 
 }  // namespace
