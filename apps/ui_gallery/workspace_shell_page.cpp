@@ -48,8 +48,8 @@ std::unique_ptr<QWidget> shell(const VexoThemeData &theme, int width, bool pane,
          .rightPane = pane ? placeholder("Звонки") : nullptr,
          .rightPaneVisible = pane,
          .statusSegment = pane ? onFooter("SIP: зарегистрирован") : nullptr,
-         .footerColor = pane ? std::optional<QColor>(VexoThemeData::defaultDark().colorScheme().surface)
-                             : std::nullopt,
+         .footerColor =
+             pane ? std::optional<QColor>(VexoThemeData::defaultDark().colorScheme().surface) : std::nullopt,
          .rightPaneWidth = 300});
     frame->setFixedSize(width, 360);
     auto specimen = specimenFrame(theme, frame);

@@ -1,5 +1,6 @@
 #include "client_application/views/client_auth_view.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -11,11 +12,13 @@
 
 #include "client_application/views/client_auth_footer.h"
 #include "vexo_ui/controls/vexo_button.h"
+#include "vexo_ui/controls/vexo_glyph.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/controls/vexo_progress.h"
 #include "vexo_ui/controls/vexo_text_controller.h"
 #include "vexo_ui/controls/vexo_text_input.h"
 #include "vexo_ui/foundation/vexo_callback.h"
+#include "vexo_ui/foundation/vexo_visibility_transition.h"
 
 namespace vexo {
 
@@ -29,6 +32,11 @@ struct AuthViewStyle {
     int sourceHeight = 40;
     int signInHeight = 44;
     int detailsMaxHeight = 180;
+    int detailsPadding = 8;
+    int logoHeight = 56;
+    int iconSize = 16;
+    std::chrono::milliseconds fade{200};       // the notice and the failure message
+    std::chrono::milliseconds expansion{120};  // the failure details
 };
 
 QLabel *plain(QWidget *parent, const QString &key = {}) {
@@ -37,6 +45,12 @@ QLabel *plain(QWidget *parent, const QString &key = {}) {
     label->setWordWrap(true);
     label->setObjectName(key);
     return label;
+}
+
+// Tells assistive technology to read the block out, as a live region would be.
+void announce(QWidget *block) {
+    QAccessibleEvent event(block, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
 }
 
 QString sourceText(const ClientConfigurationSource &source) {
@@ -75,9 +89,9 @@ ClientAuthView::ClientAuthView(Props props, QWidget *parent)
     column->addStretch(1);
 
     logo_ = plain(columnHolder, QStringLiteral("client-auth-logo"));
-    logo_->setText(props_.productTitle);
     logo_->setAccessibleName(props_.productTitle);
     logo_->setAlignment(Qt::AlignHCenter);
+    logo_->setFixedHeight(style.logoHeight);
     column->addWidget(logo_);
     subtitle_ = plain(columnHolder);
     subtitle_->setText(QStringLiteral("Войдите в свою учётную запись"));
@@ -87,6 +101,8 @@ ClientAuthView::ClientAuthView(Props props, QWidget *parent)
     notice_ = new QWidget(columnHolder);
     notice_->setObjectName(QStringLiteral("client-auth-persisted-notice"));
     auto *noticeRow = new QHBoxLayout(notice_);
+    noticeRow->addWidget(new VexoGlyph({.glyph = VexoIcon::info, .size = style.iconSize}, notice_), 0,
+                         Qt::AlignTop);
     auto *noticeText = new QVBoxLayout;
     noticeTitle_ = plain(notice_);
     noticeMessage_ = plain(notice_);
@@ -98,19 +114,23 @@ ClientAuthView::ClientAuthView(Props props, QWidget *parent)
     noticeRow->addWidget(noticeDismiss_, 0, Qt::AlignTop);
     notice_->hide();
     column->addWidget(notice_);
+    noticeFade_ = std::make_unique<VexoVisibilityTransition>(
+        notice_, VexoVisibilityTransition::Options{.duration = style.fade});
 
     auto *source = new QWidget(columnHolder);
     source->setObjectName(QStringLiteral("client-operator-auth-configuration-source"));
     source->setFixedHeight(style.sourceHeight);
     auto *sourceRow = new QHBoxLayout(source);
     sourceRow->setContentsMargins(0, 0, 0, 0);
+    sourceIcon_ = new VexoGlyph({.glyph = VexoIcon::external, .size = style.iconSize}, source);
+    sourceRow->addWidget(sourceIcon_);
     sourceText_ = new QLabel(source);
     sourceText_->setTextFormat(Qt::PlainText);
     sourceText_->setObjectName(QStringLiteral("client-operator-auth-configuration-source-text"));
     sourceText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     sourceRow->addWidget(sourceText_, 1);
     settingsButton_ =
-        new VexoIconButton({.glyph = VexoIcon::more, .tooltip = QStringLiteral("Настройки")}, source);
+        new VexoIconButton({.glyph = VexoIcon::settings, .tooltip = QStringLiteral("Настройки")}, source);
     sourceRow->addWidget(settingsButton_);
     column->addWidget(source);
 
@@ -126,18 +146,20 @@ ClientAuthView::ClientAuthView(Props props, QWidget *parent)
         new VexoTextInput({.controller = login_.get(),
                            .placeholder = QStringLiteral("Введите логин"),
                            .semanticLabel = QStringLiteral("Логин"),
+                           .prefixGlyph = VexoIcon::person,
                            .autofocus = true,
                            .textInputAction = VexoTextInputAction::next,
                            .autofillHints = {QStringLiteral("username")},
                            .onSubmitted = [this](const QString &) { passwordInput_->editor()->setFocus(); },
                            .key = "client-operator-login"},
                           form);
-    visibility_ = new VexoIconButton({.glyph = VexoIcon::search, .size = 28}, nullptr);
+    visibility_ = new VexoIconButton({.glyph = VexoIcon::view, .size = 28}, nullptr);
     visibility_->setObjectName(QStringLiteral("client-operator-password-visibility"));
     visibility_->setFocusPolicy(Qt::NoFocus);
     passwordInput_ = new VexoTextInput({.controller = password_.get(),
                                         .placeholder = QStringLiteral("Введите пароль"),
                                         .semanticLabel = QStringLiteral("Пароль"),
+                                        .prefixGlyph = VexoIcon::lock,
                                         .suffix = visibility_,
                                         .obscureText = true,
                                         .autocorrect = false,
@@ -169,8 +191,13 @@ ClientAuthView::ClientAuthView(Props props, QWidget *parent)
     failure_->setObjectName(QStringLiteral("client-operator-auth-failure"));
     auto *failureColumn = new QVBoxLayout(failure_);
     failureColumn->setContentsMargins(0, 0, 0, 0);
+    auto *failureRow = new QHBoxLayout;
+    failureRow->setContentsMargins(0, 0, 0, 0);
+    failureIcon_ = new VexoGlyph({.glyph = VexoIcon::errorBadge, .size = style.iconSize}, failure_);
+    failureRow->addWidget(failureIcon_, 0, Qt::AlignTop);
     failureMessage_ = plain(failure_);
-    failureColumn->addWidget(failureMessage_);
+    failureRow->addWidget(failureMessage_, 1);
+    failureColumn->addLayout(failureRow);
     detailsToggle_ = new VexoButton({.variant = VexoButtonVariant::ghost,
                                      .compact = true,
                                      .key = "client-operator-auth-failure-details-toggle"},
@@ -184,6 +211,9 @@ ClientAuthView::ClientAuthView(Props props, QWidget *parent)
     detailsScroll->setMaximumHeight(style.detailsMaxHeight);
     details_ = plain(nullptr, QStringLiteral("client-operator-auth-failure-details"));
     details_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    details_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    details_->setContentsMargins(style.detailsPadding, style.detailsPadding, style.detailsPadding,
+                                 style.detailsPadding);
     detailsScroll->setWidget(details_);
     detailsColumn->addWidget(detailsScroll);
     copy_ = new VexoButton({.text = QStringLiteral("Скопировать"),
@@ -194,7 +224,14 @@ ClientAuthView::ClientAuthView(Props props, QWidget *parent)
                            detailsBox_);
     detailsColumn->addWidget(copy_, 0, Qt::AlignLeft);
     failureColumn->addWidget(detailsBox_);
+    detailsBox_->hide();
+    failure_->hide();
     column->addWidget(failure_);
+    failureFade_ = std::make_unique<VexoVisibilityTransition>(
+        failure_, VexoVisibilityTransition::Options{.duration = style.fade});
+    detailsExpansion_ = std::make_unique<VexoVisibilityTransition>(
+        detailsBox_,
+        VexoVisibilityTransition::Options{.duration = style.expansion, .fade = false, .animateHeight = true});
     noFailure_ = new QWidget(columnHolder);
     noFailure_->setObjectName(QStringLiteral("auth-no-failure"));
     column->addWidget(noFailure_);
@@ -258,7 +295,7 @@ void ClientAuthView::applyVisibility() {
     props.enabled = !busy_;
     passwordInput_->setProps(std::move(props));
     visibility_->setProps(
-        {.glyph = passwordShown_ ? VexoIcon::close : VexoIcon::search,
+        {.glyph = passwordShown_ ? VexoIcon::hide : VexoIcon::view,
          .tooltip = passwordShown_ ? QStringLiteral("Скрыть пароль") : QStringLiteral("Показать пароль"),
          .onPressed = busy_ ? std::function<void()>() : [this] { togglePasswordVisibility(); },
          .size = 28,
@@ -297,14 +334,25 @@ void ClientAuthView::applyBusy() {
 void ClientAuthView::applyFailure() {
     const QString message = snapshot_.failureMessage.value_or(QString()).trimmed();
     const bool shown = snapshot_.phase == ClientAuthPhase::failure && !message.isEmpty();
-    failure_->setVisible(shown);
     noFailure_->setVisible(!shown);
-    if (!shown) return;
+    if (!shown) {
+        failureIdentity_.clear();
+        failureFade_->setShown(false);
+        return;
+    }
     const QString details = snapshot_.failureDetails.value_or(QString()).trimmed();
     const QString identity =
         snapshot_.failureCode.value_or(QString()) + QLatin1Char('|') + message + QLatin1Char('|') + details;
-    if (identity != failureIdentity_) detailsExpanded_ = false;
+    const bool another = identity != failureIdentity_;
     failureIdentity_ = identity;
+    if (another) {
+        // A different failure is a block of its own: it comes in collapsed, and is read out.
+        detailsExpanded_ = false;
+        detailsExpansion_->jumpTo(false);
+        failureFade_->jumpTo(false);
+        failureFade_->setShown(true);
+        announce(failure_);
+    }
     failureMessage_->setText(message);
     details_->setText(details);
     detailsToggle_->setVisible(!details.isEmpty());
@@ -319,17 +367,23 @@ void ClientAuthView::applyFailure() {
          .leadingGlyph = detailsExpanded_ ? VexoIcon::chevronUp : VexoIcon::chevronDown,
          .compact = true,
          .key = "client-operator-auth-failure-details-toggle"});
-    detailsBox_->setVisible(!details.isEmpty() && detailsExpanded_);
+    detailsExpansion_->setShown(!details.isEmpty() && detailsExpanded_);
 }
 
 void ClientAuthView::showSettings(const ClientSettings &settings) {
-    sourceText_->setText(sourceText(settings.network().source));
+    const ClientConfigurationSource &source = settings.network().source;
+    sourceText_->setText(sourceText(source));
+    VexoGlyph::Props icon = sourceIcon_->props();
+    icon.glyph = source.local() != nullptr ? VexoIcon::document : VexoIcon::external;
+    sourceIcon_->setProps(icon);
 }
 
 void ClientAuthView::showNotice(const std::optional<ClientAuthNotice> &notice) {
+    const bool another = notice && (!shownNotice_ || shownNotice_->id != notice->id);
     shownNotice_ = notice;
-    notice_->setVisible(notice.has_value());
+    noticeFade_->setShown(notice.has_value());
     if (!notice) return;
+    if (another) announce(notice_);
     noticeTitle_->setText(notice->title);
     noticeMessage_->setText(notice->message);
     noticeDismiss_->setProps({.onPressed =
@@ -356,12 +410,21 @@ void ClientAuthView::applyTheme() {
         palette.setColor(QPalette::WindowText, color);
         label->setPalette(palette);
     };
-    style(logo_, type.titleLarge, colors.textPrimary);
+    const QString logo = theme.brightness() == VexoBrightness::dark
+                             ? QStringLiteral(":/client_application/branding/kordel-full-dark.png")
+                             : QStringLiteral(":/client_application/branding/kordel-full-light.png");
+    QPixmap picture(logo);
+    // Drawn at twice the size it is shown at, for high-density screens.
+    picture.setDevicePixelRatio(2.0);
+    logo_->setPixmap(picture);
     style(subtitle_, type.caption, colors.textSecondary);
     style(noticeTitle_, type.bodyStrong, colors.textPrimary);
     style(noticeMessage_, type.body, colors.textPrimary);
     style(sourceText_, type.body, colors.textSecondary);
     style(failureMessage_, type.body, colors.danger);
+    VexoGlyph::Props error = failureIcon_->props();
+    error.color = colors.danger;
+    failureIcon_->setProps(error);
     style(details_, type.caption, colors.textSecondary);
 }
 

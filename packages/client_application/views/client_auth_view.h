@@ -28,7 +28,9 @@ class QVBoxLayout;
 namespace vexo {
 
 class VexoButton;
+class VexoGlyph;
 class VexoIconButton;
+class VexoVisibilityTransition;
 class VexoCloseButton;
 class VexoTextController;
 class VexoTextInput;
@@ -85,6 +87,7 @@ private:
     QLabel *noticeMessage_;
     VexoCloseButton *noticeDismiss_;
     std::optional<ClientAuthNotice> shownNotice_;
+    VexoGlyph *sourceIcon_;
     QLabel *sourceText_;
     VexoIconButton *settingsButton_;
     VexoTextInput *loginInput_;
@@ -94,6 +97,7 @@ private:
     QWidget *cover_;
     QWidget *failure_;
     QWidget *noFailure_;
+    VexoGlyph *failureIcon_;
     QLabel *failureMessage_;
     VexoButton *detailsToggle_;
     QWidget *detailsBox_;
@@ -102,6 +106,9 @@ private:
     async::StreamSubscription snapshots_;
     async::StreamSubscription settingsChanges_;
     async::StreamSubscription noticeChanges_;
+    std::unique_ptr<VexoVisibilityTransition> noticeFade_;
+    std::unique_ptr<VexoVisibilityTransition> failureFade_;
+    std::unique_ptr<VexoVisibilityTransition> detailsExpansion_;
 };
 
 }  // namespace vexo

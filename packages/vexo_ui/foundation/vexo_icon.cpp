@@ -62,6 +62,12 @@ constexpr std::array kTable{
     VexoIconEntry{VexoIcon::transfer, "transfer", VEXO_ICON("call_transfer_20_regular")},
     VexoIconEntry{VexoIcon::emptyCalls, "no calls", VEXO_ICON("phone_desktop_20_regular")},
     VexoIconEntry{VexoIcon::holdTimer, "hold timer", VEXO_ICON("timer_20_regular")},
+    VexoIconEntry{VexoIcon::person, "person", VEXO_ICON("person_20_regular")},
+    VexoIconEntry{VexoIcon::lock, "lock", VEXO_ICON("lock_closed_20_regular")},
+    VexoIconEntry{VexoIcon::view, "view", VEXO_ICON("eye_20_regular")},
+    VexoIconEntry{VexoIcon::hide, "hide", VEXO_ICON("eye_off_20_regular")},
+    VexoIconEntry{VexoIcon::settings, "settings", VEXO_ICON("settings_20_regular")},
+    VexoIconEntry{VexoIcon::document, "document", VEXO_ICON("document_20_regular")},
 };
 
 #undef VEXO_ICON

@@ -71,6 +71,12 @@ public:
     static constexpr char16_t transfer = 0xE8AB;
     static constexpr char16_t emptyCalls = 0xE7F4;
     static constexpr char16_t holdTimer = 0xE916;
+    static constexpr char16_t person = 0xE77B;
+    static constexpr char16_t lock = 0xE72E;
+    static constexpr char16_t view = 0xE890;
+    static constexpr char16_t hide = 0xED1A;
+    static constexpr char16_t settings = 0xE713;
+    static constexpr char16_t document = 0xE8A5;
 
     static std::span<const VexoIconEntry> table();
     static bool has(char16_t codePoint);

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTest>
 #include <deque>
@@ -230,7 +231,50 @@ TEST(ClientAuthView, DismissingTheNoticeMarksItReadAndTheBannerGoes) {
     QTest::mouseClick(stage.find("client-auth-persisted-notice-dismiss"), Qt::LeftButton);
     stage.settle();
     EXPECT_EQ(stage.read, QStringList{s("n-7")});
+    EXPECT_TRUE(stage.find("client-auth-persisted-notice")->isVisible());  // fading out
+    stage.scheduler.advance(200ms);
     EXPECT_FALSE(stage.find("client-auth-persisted-notice")->isVisible());
+}
+
+TEST(ClientAuthView, TheFailureFadesInAndItsDetailsOpenOverAHundredAndTwentyMilliseconds) {
+    Stage stage;
+    stage.type("client-operator-login", "ivanov");
+    stage.type("client-operator-password", "secret");
+    QTest::mouseClick(stage.find("client-operator-password-sign-in"), Qt::LeftButton);
+    stage.settle();
+    stage.driver->authentications.back().completeError(std::make_exception_ptr(FormatError(s("Unexpected"))));
+    stage.settle();
+    auto *failure = stage.find("client-operator-auth-failure");
+    ASSERT_TRUE(failure->isVisible());
+    EXPECT_NE(failure->graphicsEffect(), nullptr);  // still fading in
+    stage.scheduler.advance(200ms);
+    EXPECT_EQ(failure->graphicsEffect(), nullptr);
+
+    auto *details = stage.find("client-operator-auth-failure-details");
+    QTest::mouseClick(stage.find("client-operator-auth-failure-details-toggle"), Qt::LeftButton);
+    auto *box = details->parentWidget();
+    while (box != nullptr && box->parentWidget() != stage.find("client-operator-auth-failure"))
+        box = box->parentWidget();
+    ASSERT_NE(box, nullptr);
+    stage.scheduler.advance(48ms);
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_LT(box->maximumHeight(), box->layout()->sizeHint().height());  // still growing
+    stage.scheduler.advance(100ms);
+    EXPECT_EQ(box->maximumHeight(), QWIDGETSIZE_MAX);
+}
+
+TEST(ClientAuthView, TheLogoIsTheWordmarkOfTheThemeAndReadsAsTheProductName) {
+    Stage stage;
+    auto *logo = stage.find<QLabel>("client-auth-logo");
+    EXPECT_EQ(logo->accessibleName(), s("Kordel Call Center"));
+    const QImage light = logo->pixmap().toImage();
+    ASSERT_FALSE(light.isNull());
+    EXPECT_EQ(logo->pixmap().deviceIndependentSize().height(), 56);
+    auto *scope = qobject_cast<VexoThemeScope *>(stage.view->parentWidget());
+    ASSERT_NE(scope, nullptr);
+    scope->setData(VexoThemeData::defaultDark());
+    stage.settle();
+    EXPECT_NE(logo->pixmap().toImage(), light);
 }
 
 }  // namespace

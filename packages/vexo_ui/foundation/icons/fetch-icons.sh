@@ -57,4 +57,10 @@ alert_urgent_20_regular
 call_transfer_20_regular
 phone_desktop_20_regular
 timer_20_regular
+person_20_regular
+lock_closed_20_regular
+eye_20_regular
+eye_off_20_regular
+settings_20_regular
+document_20_regular
 LIST
