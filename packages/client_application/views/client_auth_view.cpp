@@ -212,8 +212,8 @@ ClientAuthView::ClientAuthView(Props props, QWidget *parent)
     details_ = plain(nullptr, QStringLiteral("client-operator-auth-failure-details"));
     details_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     details_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    details_->setContentsMargins(style.detailsPadding, style.detailsPadding, style.detailsPadding,
-                                 style.detailsPadding);
+    // Side room only: a taller label than the box would bring up a scroll bar for one line.
+    details_->setContentsMargins(style.detailsPadding, 0, style.detailsPadding, 0);
     detailsScroll->setWidget(details_);
     detailsColumn->addWidget(detailsScroll);
     copy_ = new VexoButton({.text = QStringLiteral("Скопировать"),

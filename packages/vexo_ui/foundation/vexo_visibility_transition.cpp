@@ -62,7 +62,7 @@ void VexoVisibilityTransition::tick() {
     if (effect_) effect_->setOpacity(at_);
     if (options_.animateHeight) {
         const int natural = target_->layout() != nullptr ? target_->layout()->sizeHint().height()
-                                                          : target_->sizeHint().height();
+                                                         : target_->sizeHint().height();
         target_->setMaximumHeight(qRound(natural * at_));
     }
 }
