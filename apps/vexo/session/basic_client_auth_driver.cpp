@@ -54,11 +54,15 @@ async::Future<OperatorProfile> authenticateWithGetInfo(ClientRuntimeConfiguratio
     // Built first: an endpoint the options refuse fails here, before any request.
     VexoApiSessionOptions options(configuration.apiUri(), VexoSessionGeneration(0));
     auto profile = std::make_shared<std::optional<OperatorProfile>>();
-    auto session = co_await VexoClientServicesSession::open(
-        async::Scheduler::current(), std::make_shared<StaticVexoAccessTokenSource>(std::move(token)),
-        std::move(options), [profile](std::shared_ptr<VexoClientServicesSession> candidate) {
+    // Named first: GCC 12 miscompiles temporaries built inside a co_await expression.
+    std::shared_ptr<VexoAccessTokenSource> source =
+        std::make_shared<StaticVexoAccessTokenSource>(std::move(token));
+    VexoClientServicesSession::Validate validate =
+        [profile](std::shared_ptr<VexoClientServicesSession> candidate) {
             return loadProfile(profile, std::move(candidate));
-        });
+        };
+    auto session = co_await VexoClientServicesSession::open(async::Scheduler::current(), std::move(source),
+                                                            std::move(options), std::move(validate));
     std::optional<OperatorProfile> taken;
     std::exception_ptr error;
     try {
@@ -89,11 +93,13 @@ async::Future<std::optional<ClientAuthSession>> BasicClientAuthDriver::restore()
     co_return std::nullopt;
 }
 
-async::Future<ClientAuthSession> BasicClientAuthDriver::authenticate(std::shared_ptr<const ClientAuthInput> input) {
+async::Future<ClientAuthSession> BasicClientAuthDriver::authenticate(
+    std::shared_ptr<const ClientAuthInput> input) {
     if (closed_) throw StateError(QStringLiteral("Basic auth driver is closed."));
     if (profile_) throw StateError(QStringLiteral("A Basic authentication session is already active."));
     const auto *credentials = dynamic_cast<const ClientPasswordCredentials *>(input.get());
-    if (!credentials) throw ArgumentError(QStringLiteral("Basic authentication requires login and password."));
+    if (!credentials)
+        throw ArgumentError(QStringLiteral("Basic authentication requires login and password."));
     const QString login = normalizeBasicLogin(credentials->login());
     const QString password = credentials->password();
     if (login.isEmpty() || password.isEmpty())
@@ -106,8 +112,8 @@ async::Future<ClientAuthSession> BasicClientAuthDriver::authenticate(std::shared
                                   .scheme = QStringLiteral("Basic")};
     const OperatorProfile profile = co_await validator_(configuration, token);
     const auto granted = ApplicationAccessPolicy::fromProfile(profile);
-    const auto update = ApplicationUpdateAccessPolicy::create(configuration.update(), configuration.revision(),
-                                                              version_, granted);
+    const auto update = ApplicationUpdateAccessPolicy::create(configuration.update(),
+                                                              configuration.revision(), version_, granted);
     const ApplicationAccessPolicy effective = update.accessPolicy;
     const BasicSipCredentials sip{.login = login, .password = password};
 
@@ -140,10 +146,11 @@ async::Future<ClientAuthSession> BasicClientAuthDriver::authenticate(std::shared
     grantedAccessPolicy_ = granted;
     updateAccessPolicy_ = update;
 
-    co_await saveIfChanged(settings_.settings().value().withAppliedConfiguration(configuration,
-                                                                                 resolution.appliedSnapshot));
+    co_await saveIfChanged(
+        settings_.settings().value().withAppliedConfiguration(configuration, resolution.appliedSnapshot));
 
-    const Duration idleTimeout = basicSessionIdleTimeout(profile.idleTimeout(), configuration.inactivityLogout());
+    const Duration idleTimeout =
+        basicSessionIdleTimeout(profile.idleTimeout(), configuration.inactivityLogout());
     co_return ClientAuthSession{.principal = basicPrincipal(profile.userId(), login),
                                 .providerId = QString::fromLatin1(providerId),
                                 .authenticatedAt = async::Scheduler::current().now().toLocal(),
@@ -175,9 +182,9 @@ async::Future<void> BasicClientAuthDriver::close() {
     if (error) std::rethrow_exception(error);
 }
 
-async::Future<void> BasicClientAuthDriver::startApplicationScope(VexoNotificationSink &center,
-                                                                 ManagerAgentStartRegistration startRegistration,
-                                                                 ManagerAgentStopRegistration stopRegistration) {
+async::Future<void> BasicClientAuthDriver::startApplicationScope(
+    VexoNotificationSink &center, ManagerAgentStartRegistration startRegistration,
+    ManagerAgentStopRegistration stopRegistration) {
     std::exception_ptr error;
     try {
         co_await startScope(std::move(startRegistration), std::move(stopRegistration));
@@ -186,11 +193,12 @@ async::Future<void> BasicClientAuthDriver::startApplicationScope(VexoNotificatio
     }
     if (!error) co_return;
     publishClientFailure(
-        center, ClientFailure(QStringLiteral("manager_agent.application_scope_initialize_failed"),
-                              ClientFailureSource::session,
-                              QStringLiteral("Не удалось запустить тестовый агент до авторизации. Ручной "
-                                             "вход остаётся доступен."),
-                              QStringLiteral("manager_agent.initialize"), ClientFailureOptions::fromError(error)));
+        center,
+        ClientFailure(QStringLiteral("manager_agent.application_scope_initialize_failed"),
+                      ClientFailureSource::session,
+                      QStringLiteral("Не удалось запустить тестовый агент до авторизации. Ручной "
+                                     "вход остаётся доступен."),
+                      QStringLiteral("manager_agent.initialize"), ClientFailureOptions::fromError(error)));
 }
 
 async::Future<void> BasicClientAuthDriver::startScope(ManagerAgentStartRegistration startRegistration,

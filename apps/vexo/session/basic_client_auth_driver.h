@@ -38,8 +38,8 @@ namespace vexo {
 
 // Proves the token against the server and gives the caller's profile; a refusal fails with
 // BasicClientAuthenticationException.
-using BasicProfileValidator =
-    std::function<async::Future<OperatorProfile>(ClientRuntimeConfiguration configuration, ClientAccessToken token)>;
+using BasicProfileValidator = std::function<async::Future<OperatorProfile>(
+    ClientRuntimeConfiguration configuration, ClientAccessToken token)>;
 
 // The profile check against the server: a services session of generation 0 with default options on
 // the configuration's API endpoint, whose candidate check loads the profile (GetInfo); the session

@@ -27,11 +27,12 @@ QString s(const char *text) {
 }
 
 Json document(const Json &client = Json::object(), const Json &root = Json::object()) {
-    Json json = {{"schemaVersion", 2},
-                 {"revision", 3},
-                 {"server",
-                  {{"api", "https://api.example.test/"}, {"sip", "wss://sip.example.test/ws"}, {"domain", "d.test"}}},
-                 {"client", client}};
+    Json json = {
+        {"schemaVersion", 2},
+        {"revision", 3},
+        {"server",
+         {{"api", "https://api.example.test/"}, {"sip", "wss://sip.example.test/ws"}, {"domain", "d.test"}}},
+        {"client", client}};
     for (const auto &[key, value] : root.items()) json[key] = value;
     return json;
 }
@@ -85,8 +86,10 @@ struct Fixture {
     explicit Fixture(ClientApplicationVersion version = ClientApplicationVersion(s("2.4.1"), s("2.4.1")))
         : driver(resolver, std::move(version), resources, repository, validator.validator()) {}
 
-    async::Future<ClientAuthSession> signIn(const char *login = "operator1", const char *password = "secret") {
-        auto session = driver.authenticate(std::make_shared<ClientPasswordCredentials>(s(login), s(password)));
+    async::Future<ClientAuthSession> signIn(const char *login = "operator1",
+                                            const char *password = "secret") {
+        auto session =
+            driver.authenticate(std::make_shared<ClientPasswordCredentials>(s(login), s(password)));
         scheduler.runUntilIdle();
         return session;
     }
@@ -147,13 +150,11 @@ QStringList accessorFailures(const BasicClientAuthDriver &driver) {
     return texts;
 }
 
-const QStringList signedOutTexts{s("No authenticated runtime configuration."),
-                                 s("No authenticated configuration resolution."),
-                                 s("No authenticated SIP credentials."),
-                                 s("No authenticated operator profile."),
-                                 s("No authenticated application access policy."),
-                                 s("No authenticated granted access policy."),
-                                 s("No authenticated update access policy.")};
+const QStringList signedOutTexts{
+    s("No authenticated runtime configuration."),     s("No authenticated configuration resolution."),
+    s("No authenticated SIP credentials."),           s("No authenticated operator profile."),
+    s("No authenticated application access policy."), s("No authenticated granted access policy."),
+    s("No authenticated update access policy.")};
 
 TEST(BasicClientAuthDriver, SignsInWithTheTrimmedLowerCasedLoginAndTheTokenOfThePasswordAsTyped) {
     Fixture f;
@@ -180,7 +181,8 @@ TEST(BasicClientAuthDriver, APasswordOfBlanksPassesALoginOfBlanksFailsBeforeAnyR
          std::initializer_list<std::pair<const char *, const char *>>{{"   ", "secret"}, {"operator1", ""}}) {
         SCOPED_TRACE(login);
         Fixture f;
-        EXPECT_THAT(f.signIn(login, password), FailsWith<ArgumentError>("Login and password must not be empty."));
+        EXPECT_THAT(f.signIn(login, password),
+                    FailsWith<ArgumentError>("Login and password must not be empty."));
         EXPECT_TRUE(f.validator.tokens.empty());
     }
 }
@@ -279,9 +281,8 @@ TEST(BasicClientAuthDriver, AFailedCallingPreparationReleasesAndFailsWithItsOwnE
 
 TEST(BasicClientAuthDriver, ARefusedProfileFailsWithTheServersFailure) {
     Fixture f;
-    f.validator.error = std::make_exception_ptr(BasicClientAuthenticationException(
-        VexoClientFailure(s("operator.unauthenticated"), s("bad authorization"), s("operator.get_info"),
-                          s("operator"))));
+    f.validator.error = std::make_exception_ptr(BasicClientAuthenticationException(VexoClientFailure(
+        s("operator.unauthenticated"), s("bad authorization"), s("operator.get_info"), s("operator"))));
     EXPECT_THAT(f.signIn(), FailsWith<BasicClientAuthenticationException>());
     EXPECT_EQ(accessorFailures(f.driver), signedOutTexts);
     EXPECT_TRUE(f.storage->written.isEmpty());
