@@ -58,15 +58,16 @@ protected:
         file.write(QByteArray::fromStdString(document.dump()));
         file.close();
         ClientSettings::Changes changes;
-        changes.network = ClientNetworkSettings{.source = ClientLocalFileConfigurationSource(file.fileName())};
+        changes.network =
+            ClientNetworkSettings{.source = ClientLocalFileConfigurationSource(file.fileName())};
         repository = std::make_unique<StoredClientSettingsRepository>(
             std::make_shared<JsonFileClientSettingsStorage>(dir.filePath(s("client_settings.json"))),
             [](const ClientFailure &) {});
         const auto loaded = bench.wait(repository->load());
         ASSERT_TRUE(loaded.hasValue());
         ASSERT_TRUE(bench.wait(repository->save(loaded.value().copyWith(changes))).hasValue());
-        driver = std::make_shared<BasicClientAuthDriver>(resolver, ClientApplicationVersion(s("2.4.1"), s("2.4.1")),
-                                                         resources, *repository);
+        driver = std::make_shared<BasicClientAuthDriver>(
+            resolver, ClientApplicationVersion(s("2.4.1"), s("2.4.1")), resources, *repository);
         coordinator = std::make_unique<DefaultClientAuthCoordinator>(driver);
     }
 
@@ -80,7 +81,8 @@ protected:
 
     void answerGetInfo(Json step) { bench.setSteps(getInfo, Json::array({std::move(step)})); }
     void signIn(const char *login, const char *password) {
-        auto done = bench.wait(coordinator->signIn(std::make_shared<ClientPasswordCredentials>(s(login), s(password))));
+        auto done = bench.wait(
+            coordinator->signIn(std::make_shared<ClientPasswordCredentials>(s(login), s(password))));
         EXPECT_TRUE(done.isCompleted());
     }
     const ClientAuthSnapshot &snapshot() const { return coordinator->snapshot(); }
@@ -133,7 +135,8 @@ protected:
 TEST_F(BasicClientAuthDriverIntegration, AnOperatorSignsInUnderTheBasicTokenOfTheNormalisedLogin) {
     answerGetInfo({{"response", {{"userId", "u1"}, {"extension", "101"}}}});
     signIn(" Test ", "123£");
-    ASSERT_EQ(snapshot().phase, ClientAuthPhase::authenticated) << snapshot().failureDetails.value_or(QString()).toStdString();
+    ASSERT_EQ(snapshot().phase, ClientAuthPhase::authenticated)
+        << snapshot().failureDetails.value_or(QString()).toStdString();
     EXPECT_EQ(snapshot().session->principal.id, s("u1"));
 
     const Json requests = bench.requests(getInfo);
@@ -152,8 +155,8 @@ TEST_F(BasicClientAuthDriverIntegration, AnOperatorSignsInUnderTheBasicTokenOfTh
 TEST_F(BasicClientAuthDriverIntegration, AWrongPasswordReadsAsWrongLoginOrPasswordWithoutDetails) {
     answerGetInfo({{"error", {{"code", "unauthenticated"}, {"message", "bad authorization"}}}});
     signIn("operator1", "wrong");
-    EXPECT_EQ(snapshot(), ClientAuthSnapshot::failed(s("auth.sign_in_failed"), s("Неверный логин или пароль."),
-                                                     std::nullopt));
+    EXPECT_EQ(snapshot(), ClientAuthSnapshot::failed(s("auth.sign_in_failed"),
+                                                     s("Неверный логин или пароль."), std::nullopt));
     EXPECT_FALSE(driver->allowsOperatorWorkspace());
     EXPECT_TRUE(controllers.created().empty());
 }
@@ -171,7 +174,8 @@ TEST_F(BasicClientAuthDriverIntegration, AnUnavailableServerReadsAsTheConnection
 
 TEST_F(BasicClientAuthDriverIntegration, NeitherThePasswordNorItsTokenIsShownLoggedOrWritten) {
     async::Lifetime lifetime;
-    coordinator->snapshots().listen(lifetime, [this](const ClientAuthSnapshot &seen) { snapshots.push_back(seen); });
+    coordinator->snapshots().listen(lifetime,
+                                    [this](const ClientAuthSnapshot &seen) { snapshots.push_back(seen); });
     const char *password = "Pa55-wörd";
     const QString token = basicAccessTokenValue(s("operator1"), s(password));
     answerGetInfo({{"error", {{"code", "unauthenticated"}, {"message", "bad authorization"}}}});
