@@ -349,5 +349,29 @@ TEST(BasicClientAuthDriver, AFailingApplicationScopeLeavesOneNotificationAndManu
     EXPECT_THAT(f.signIn(), Completes());
 }
 
+TEST(BasicClientAuthDriver, TheManagerAgentReadsTheSipLoginAndEnsuresRegistrationThroughCalling) {
+    Fixture f;
+    ASSERT_THAT(f.signIn(" OP1 "), Completes());
+    ManagerAgentSignInAccess &access = f.driver;
+    EXPECT_EQ(access.sipLogin(), s("op1"));
+    EXPECT_TRUE(access.allowsOperatorWorkspace());
+    EXPECT_THAT(f.run(access.ensureSipRegistration()), Completes());
+    EXPECT_THAT(f.controllers.created().front()->log(), ::testing::Contains(s("ensureSipRegistration")));
+
+    EXPECT_THAT(f.run(f.driver.signOut()), Completes());
+    EXPECT_THROW(access.sipLogin(), StateError);
+    EXPECT_FALSE(access.allowsOperatorWorkspace());
+    EXPECT_THAT(f.run(access.ensureSipRegistration()),
+                FailsWith<StateError>("No authenticated calling session is active."));
+}
+
+TEST(BasicClientAuthDriver, AnApiAddressWithoutAHostFailsBeforeAnyRequest) {
+    Fixture f;
+    f.loader.json["server"]["api"] = "https:///api";
+    EXPECT_THAT(f.signIn(), FailsWith<FormatError>());
+    EXPECT_TRUE(f.validator.tokens.empty());
+    EXPECT_EQ(accessorFailures(f.driver), signedOutTexts);
+}
+
 }  // namespace
 }  // namespace vexo
