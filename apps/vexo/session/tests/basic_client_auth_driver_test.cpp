@@ -333,8 +333,12 @@ TEST(BasicClientAuthDriver, TheApplicationScopeStartsCallingBeforeAnyoneSignsIn)
     ASSERT_EQ(f.controllers.created().size(), 1u);
     EXPECT_EQ(f.controllers.created().front()->log(), QStringList{s("startApplicationScope")});
     EXPECT_TRUE(f.codes().isEmpty());
+    EXPECT_EQ(f.storage->written.size(), 1);
+    EXPECT_TRUE(f.repository.settings().value().appliedConfiguration().has_value());
     ASSERT_THAT(f.signIn(), Completes());
     EXPECT_EQ(f.controllers.created().size(), 1u);
+    // The configuration the scope applied is the one the sign-in resolved: nothing new to save.
+    EXPECT_EQ(f.storage->written.size(), 1);
 }
 
 TEST(BasicClientAuthDriver, AFailingApplicationScopeLeavesOneNotificationAndManualSignInWorks) {
