@@ -132,5 +132,82 @@ TEST(ApplicationAuthenticatedSessionResources, OnceDisposedRefusesToStartAndForw
     EXPECT_EQ(controller->log().size(), logged);
 }
 
+// A desktop whose notification permission is scripted; it raises every toast it is asked for.
+class ScriptedPermissionGateway final : public VexoLocalNotificationGateway {
+public:
+    ScriptedPermissionGateway(VexoLocalNotificationCapabilities capabilities,
+                              VexoLocalNotificationPermissionStatus answer, int &requests)
+        : capabilities_(capabilities), answer_(answer), requests_(requests) {}
+
+    async::Future<VexoLocalNotificationCapabilities> capabilities() override {
+        return async::Future<VexoLocalNotificationCapabilities>::completed(capabilities_);
+    }
+    async::Future<VexoLocalNotificationPermissionStatus> requestPermission() override {
+        ++requests_;
+        return async::Future<VexoLocalNotificationPermissionStatus>::completed(answer_);
+    }
+    async::Future<VexoLocalNotificationDelivery> show(VexoLocalNotificationRequest) override {
+        return async::Future<VexoLocalNotificationDelivery>::completed(VexoLocalNotificationDelivery{});
+    }
+    async::Future<void> cancel(QString) override { return async::Future<void>::completed(); }
+    async::Stream<VexoLocalNotificationEvent> events() const override { return events_.stream(); }
+    async::Future<void> dispose() override { return async::Future<void>::completed(); }
+
+private:
+    VexoLocalNotificationCapabilities capabilities_;
+    VexoLocalNotificationPermissionStatus answer_;
+    int &requests_;
+    async::StreamController<VexoLocalNotificationEvent> events_{async::Delivery::synchronous};
+};
+
+TEST(ApplicationAuthenticatedSessionResources, ADeniedDesktopPermissionLeavesOneNoticeAndTheSignInGoesOn) {
+    using Permission = VexoLocalNotificationPermissionStatus;
+    struct Case {
+        const char *name;
+        VexoLocalNotificationCapabilities capabilities;
+        Permission answer;
+        int requests;
+        bool notice;
+    };
+    for (const Case &c : std::initializer_list<Case>{
+             {"denied before", {true, Permission::denied}, Permission::granted, 0, true},
+             {"denied when asked", {true, Permission::notDetermined}, Permission::denied, 1, true},
+             {"granted when asked", {true, Permission::notDetermined}, Permission::granted, 1, false},
+             {"unsupported", {false, Permission::unsupported}, Permission::denied, 0, false}}) {
+        SCOPED_TRACE(c.name);
+        async::FakeScheduler scheduler;
+        engine::Engine engine{scheduler};
+        VexoNotificationCenter center{scheduler};
+        testing::FakeCallingSessionControllerFactory controllers;
+        int requests = 0;
+        ApplicationAuthenticatedSessionResources resources{
+            center,
+            std::make_unique<ScriptedPermissionGateway>(c.capabilities, c.answer, requests),
+            VexoAppWindowChannel(engine.messenger()),
+            controllers.factory(),
+            QStringLiteral("1.2.3"),
+            QStringLiteral("WVEXO-ABCDEFGHJK"),
+            QStringLiteral("/home/u/client_settings.json")};
+        auto prepared = resources.prepare(configuration(),
+                                          BasicSipCredentials{QStringLiteral("op1"), QStringLiteral("pw")},
+                                          OperatorProfile(OperatorProfileFields{}), ClientSettings());
+        scheduler.runUntilIdle();
+        EXPECT_THAT(prepared, Completes());
+        EXPECT_EQ(requests, c.requests);
+        const auto notifications = center.snapshot().notifications();
+        ASSERT_EQ(notifications.size(), c.notice ? 1u : 0u);
+        if (!c.notice) continue;
+        const auto &notice = notifications.front();
+        EXPECT_EQ(notice.code(), QStringLiteral("local_notification.permission_denied"));
+        EXPECT_EQ(notice.title(), QStringLiteral("Системные уведомления отключены"));
+        EXPECT_EQ(
+            notice.message(),
+            QStringLiteral("Разрешите уведомления для Kordel Call Center в настройках системы, чтобы видеть "
+                           "входящие и пропущенные вызовы."));
+        EXPECT_EQ(notice.aggregationKey(), QStringLiteral("local_notification.permission_denied"));
+        EXPECT_EQ(notice.severity(), VexoNotificationSeverity::warning);
+    }
+}
+
 }  // namespace
 }  // namespace vexo
