@@ -194,6 +194,15 @@ TEST_P(CallingConsoleWithSipp, TonesPressedOnTheDtmfKeypadReachTheFarEndAsInfoRe
         ++sent;
         ASSERT_TRUE(runUntil([&] { return infos().size() == sent; })) << sipp_.traceLog().toStdString();
     }
+    // SIPp has answered both INFOs. A tone's send ends only once its answer has come back through the
+    // proxy and the tone's length has passed; a hang-up before that would supersede it (and say so).
+    ASSERT_TRUE(runUntil([&] {
+        qsizetype answered = 0;
+        for (const QString &message : sipp_.sentMessages())
+            if (message.startsWith(u"SIP/2.0 200") && message.contains(u"INFO\r\n")) ++answered;
+        return answered == sent;
+    })) << sipp_.report().toStdString();
+    runUntil([] { return false; }, 500ms);
     action("vexo-calling-hangup")->button()->click();
     ASSERT_TRUE(runUntil([&] { return !stateOf(*callId); })) << party_->report();
     ASSERT_EQ(sipp_.waitForExit(20s), 0) << sipp_.report().toStdString();

@@ -61,8 +61,10 @@ protected:
 
 TEST_F(DirectoryControllersIntegration, AWatchOfThreeUsersMovesTheirDotsAndEachFailureIsToldOnce) {
     const Json unavailable = {{"end", {{"error", {{"code", "unavailable"}, {"message", "Restarting."}}}}}};
-    Json first = {{"stream", Json::array({update("alice", Presence::available), update("bob", Presence::away),
-                                          update("carol", Presence::busy), {{"pauseMs", 100}}})}};
+    Json first = {{"stream", Json::array({update("alice", Presence::available),
+                                          update("bob", Presence::away),
+                                          update("carol", Presence::busy),
+                                          {{"pauseMs", 100}}})}};
     first["end"] = unavailable["end"];
     Json refused = {{"stream", Json::array()}};
     refused["end"] = unavailable["end"];
@@ -70,8 +72,8 @@ TEST_F(DirectoryControllersIntegration, AWatchOfThreeUsersMovesTheirDotsAndEachF
                        {"end", "hold"}};
     bench.setSteps(watchPresences, Json::array({first, refused, held}));
 
-    ClientOperatorPresenceController presence(monitor,
-                                              [this](const VexoClientFailure &f) { reported.append(f.code()); });
+    ClientOperatorPresenceController presence(
+        monitor, [this](const VexoClientFailure &f) { reported.append(f.code()); });
     const auto alice = user("alice"), bob = user("bob"), carol = user("carol");
     presence.watchEntries({alice, bob, carol});
     const auto aliceDot = presence.notifierFor(*alice);
@@ -100,11 +102,13 @@ TEST_F(DirectoryControllersIntegration, AFavouriteSavedThroughARevisionConflictE
     };
     bench.setSteps(listData, Json::array({entry({{"favoriteUserIds", {"a"}}}, 1),
                                           entry({{"favoriteUserIds", {"a", "c"}}}, 2)}));
-    bench.setSteps(saveData, Json::array({{{"error", {{"code", "aborted"}, {"message", "Revision mismatch."}}}},
-                                          {{"response", {{"revision", 3}}}}}));
-    auto repository = std::make_shared<VexoApiOperatorFavoritesRepository>(bench.scheduler(), bench.transport(), 15s);
-    ClientOperatorFavoritesController favorites(repository,
-                                                [this](const VexoClientFailure &f) { reported.append(f.code()); });
+    bench.setSteps(saveData,
+                   Json::array({{{"error", {{"code", "aborted"}, {"message", "Revision mismatch."}}}},
+                                {{"response", {{"revision", 3}}}}}));
+    auto repository =
+        std::make_shared<VexoApiOperatorFavoritesRepository>(bench.scheduler(), bench.transport(), 15s);
+    ClientOperatorFavoritesController favorites(
+        repository, [this](const VexoClientFailure &f) { reported.append(f.code()); });
     favorites.start();
     ASSERT_TRUE(bench.runUntil([&] { return favorites.state().snapshot.revision() == 1; }));
 
@@ -112,7 +116,8 @@ TEST_F(DirectoryControllersIntegration, AFavouriteSavedThroughARevisionConflictE
     EXPECT_TRUE(favorites.state().isUserPending(QStringLiteral("b")));
     ASSERT_TRUE(bench.wait(std::move(saving)).hasValue());
     EXPECT_FALSE(favorites.state().isUserPending(QStringLiteral("b")));
-    EXPECT_EQ(favorites.state().snapshot, OperatorFavoritesSnapshot(OperatorFavoriteIds({"a", "b", "c"}, {}), 3));
+    EXPECT_EQ(favorites.state().snapshot,
+              OperatorFavoritesSnapshot(OperatorFavoriteIds({"a", "b", "c"}, {}), 3));
     const Json saves = bench.requests(saveData);
     ASSERT_EQ(saves.size(), 2u);
     EXPECT_EQ(saves[1]["fields"]["value"]["favoriteUserIds"], Json::array({"a", "b", "c"}));
