@@ -7,12 +7,16 @@
 namespace vexo {
 
 NextApplicationRouterDelegate::NextApplicationRouterDelegate(Props props) : props_(std::move(props)) {
-    VEXO_ASSERT(props_.coordinator && props_.navigation && props_.normalizeRoute, return);
-    props_.coordinator->snapshots().listen(lifetime_, [this](const ClientAuthSnapshot &) { handleStateChanged(); });
-    props_.navigation->changes().listen(lifetime_, [this](const ClientApplicationRoute &) { handleStateChanged(); });
+    VEXO_ASSERT(props_.coordinator && props_.navigation && props_.normalizeRoute, return );
+    props_.coordinator->snapshots().listen(lifetime_,
+                                           [this](const ClientAuthSnapshot &) { handleStateChanged(); });
+    props_.navigation->changes().listen(lifetime_,
+                                        [this](const ClientApplicationRoute &) { handleStateChanged(); });
 }
 
-NextApplicationRouterDelegate::~NextApplicationRouterDelegate() { dispose(); }
+NextApplicationRouterDelegate::~NextApplicationRouterDelegate() {
+    dispose();
+}
 
 bool NextApplicationRouterDelegate::isSignedIn() const {
     const auto &snapshot = props_.coordinator->snapshot();

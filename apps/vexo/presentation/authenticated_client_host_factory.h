@@ -89,6 +89,7 @@ public:
     virtual void setRoute(const ClientApplicationRoute &route) = 0;
 };
 
-using AuthenticatedClientHostFactory = std::function<AuthenticatedClientHost *(AuthenticatedClientHostInputs)>;
+using AuthenticatedClientHostFactory =
+    std::function<AuthenticatedClientHost *(AuthenticatedClientHostInputs)>;
 
 }  // namespace vexo

@@ -9,13 +9,13 @@
 //     const bool started = co_await controller->start(true, revision, cooldown, platform, profile);
 //     co_await controller->stop();
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "platform/async/future.h"
 #include "platform/async/stream.h"
-#include <chrono>
 #include "vexo_calling/contracts/calling_diagnostic.h"
 #include "vexo_notifications/contracts/vexo_notification_draft.h"
 #include "vexo_operator_hotkeys/application/operator_hotkey_configuration_state.h"

@@ -10,7 +10,9 @@
 
 namespace vexo {
 
-void PrintTo(const ClientApplicationRoute &route, std::ostream *os) { *os << route.toString().toStdString(); }
+void PrintTo(const ClientApplicationRoute &route, std::ostream *os) {
+    *os << route.toString().toStdString();
+}
 
 namespace {
 
@@ -55,8 +57,9 @@ struct Fixture {
                                           .navigation = &navigation,
                                           .normalizeRoute =
                                               [this](const ClientApplicationRoute &route) {
-                                                  return policy ? normalizer.normalizeForAccess(route, *policy)
-                                                                : normalizer.normalize(route);
+                                                  return policy
+                                                             ? normalizer.normalizeForAccess(route, *policy)
+                                                             : normalizer.normalize(route);
                                               },
                                           .buildSessionGate =
                                               [](QWidget *parent) {
@@ -67,8 +70,9 @@ struct Fixture {
 
     void signIn(ApplicationAccessPolicy granted) {
         policy = granted;
-        coordinator.set(ClientAuthSnapshot::authenticated(
-            {.principal = {.id = u"7"_s, .login = u"anna"_s}, .providerId = u"vexo-basic"_s, .idleTimeout = 60s}));
+        coordinator.set(ClientAuthSnapshot::authenticated({.principal = {.id = u"7"_s, .login = u"anna"_s},
+                                                           .providerId = u"vexo-basic"_s,
+                                                           .idleTimeout = 60s}));
     }
     void signOut() {
         policy.reset();
@@ -82,7 +86,8 @@ TEST(NextApplicationRouterDelegate, OpensARouteGivenWhileSignedOutAfterTheNextSi
         ApplicationAccessPolicy policy;
         ClientApplicationRoute opened;
     };
-    for (const Case &c : {Case{"allowed", supervisorOnly, campaigns}, Case{"refused", operatorOnly, operatorDefaultRoute()}}) {
+    for (const Case &c : {Case{"allowed", supervisorOnly, campaigns},
+                          Case{"refused", operatorOnly, operatorDefaultRoute()}}) {
         SCOPED_TRACE(c.name);
         Fixture f;
         f.router.setNewRoutePath(campaigns);

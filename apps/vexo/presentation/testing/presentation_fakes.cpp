@@ -75,7 +75,7 @@ async::Future<void> FakeOperatorHotkeyController::close() {
 }
 
 void FakeOperatorHotkeyController::releaseStart(bool started) {
-    VEXO_ASSERT(!held_.empty(), return);
+    VEXO_ASSERT(!held_.empty(), return );
     auto completer = std::move(held_.front());
     held_.pop_front();
     completer.complete(started);
@@ -125,7 +125,7 @@ ClientSettingsDialogOpener FakeClientSettingsDialogOpener::opener() {
 }
 
 void FakeClientSettingsDialogOpener::close(std::optional<QString> error) {
-    VEXO_ASSERT(!open_.empty(), return);
+    VEXO_ASSERT(!open_.empty(), return );
     auto completer = std::move(open_.front());
     open_.pop_front();
     if (error)

@@ -88,7 +88,8 @@ public:
     explicit FakeOperatorHotkeyController(PresentationJournal *journal = nullptr) : journal_(journal) {}
 
     async::Future<bool> start(bool enabled, int revision, std::chrono::microseconds cooldown,
-                              OperatorHotkeyPlatform platform, OperatorHotkeyPlatformProfile profile) override;
+                              OperatorHotkeyPlatform platform,
+                              OperatorHotkeyPlatformProfile profile) override;
     async::Future<void> stop() override;
     async::Future<void> close() override;
     async::Stream<CallingDiagnostic> diagnostics() const override { return diagnostics_.stream(); }
@@ -115,7 +116,9 @@ private:
 class FakeNextClientAppDriver final : public NextClientAppDriver {
 public:
     std::optional<ApplicationAccessPolicy> heldAccessPolicy() const override { return accessPolicy; }
-    std::optional<ApplicationAccessPolicy> heldGrantedAccessPolicy() const override { return grantedAccessPolicy; }
+    std::optional<ApplicationAccessPolicy> heldGrantedAccessPolicy() const override {
+        return grantedAccessPolicy;
+    }
     std::optional<ApplicationUpdateAccessPolicy> heldUpdateAccessPolicy() const override {
         return updateAccessPolicy;
     }
