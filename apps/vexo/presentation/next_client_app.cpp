@@ -91,7 +91,7 @@ private:
 NextClientApp::NextClientApp(Props props, QWidget *parent) : QWidget(parent), props_(std::move(props)) {
     VEXO_ASSERT(props_.coordinator && props_.driver && props_.sessionResources && props_.resolver &&
                     props_.settingsRepository && props_.center && props_.history && props_.scheduler,
-                return);
+                return );
     setObjectName(u"next-client-app"_s);
     setWindowTitle(productTitle);
     if (!props_.overlay) props_.overlay = &VexoCallOverlayController::instance();
@@ -100,9 +100,10 @@ NextClientApp::NextClientApp(Props props, QWidget *parent) : QWidget(parent), pr
     lastAuthPhase_ = props_.coordinator->snapshot().phase;
     callRecording_ = props_.callRecording();
     authNotice_.setValue(currentAuthNotice());
-    props_.coordinator->snapshots().listen(listeners_,
-                                           [this](const ClientAuthSnapshot &snapshot) { syncAuthState(snapshot); });
-    props_.center->snapshots().listen(listeners_, [this](const VexoNotificationSnapshot &) { syncAuthNotice(); });
+    props_.coordinator->snapshots().listen(
+        listeners_, [this](const ClientAuthSnapshot &snapshot) { syncAuthState(snapshot); });
+    props_.center->snapshots().listen(listeners_,
+                                      [this](const VexoNotificationSnapshot &) { syncAuthNotice(); });
     themeMode_ = props_.settingsRepository->settings().value().appearance().theme;
     props_.settingsRepository->settings().changes().listen(
         listeners_, [this](const ClientSettings &settings) { syncThemeFromSettings(settings); });
@@ -180,20 +181,23 @@ void NextClientApp::applyTheme() {
     const auto &light = VexoThemeData::defaultLight();
     const auto &dark = VexoThemeData::defaultDark();
     VexoApplicationTheme::install(light.toolkitTheme(), dark.toolkitTheme(),
-                                  themeMode_ == ClientThemePreference::dark ? VexoApplicationTheme::Mode::dark
-                                                                            : VexoApplicationTheme::Mode::light);
+                                  themeMode_ == ClientThemePreference::dark
+                                      ? VexoApplicationTheme::Mode::dark
+                                      : VexoApplicationTheme::Mode::light);
     // The kit's theme-change event repaints what lies under the scope; nothing is rebuilt.
-    if (themeScope_ && &themeScope_->data() != &themeOf(themeMode_)) themeScope_->setData(themeOf(themeMode_));
+    if (themeScope_ && &themeScope_->data() != &themeOf(themeMode_))
+        themeScope_->setData(themeOf(themeMode_));
 }
 
 async::Future<void> NextClientApp::toggleTheme() {
     if (disposed_) co_return;
-    const auto wanted =
-        themeMode_ == ClientThemePreference::dark ? ClientThemePreference::light : ClientThemePreference::dark;
+    const auto wanted = themeMode_ == ClientThemePreference::dark ? ClientThemePreference::light
+                                                                  : ClientThemePreference::dark;
     const auto current = props_.settingsRepository->settings().value();
     if (current.appearance().theme == wanted) co_return;
     try {
-        co_await props_.settingsRepository->save(current.copyWith({.appearance = ClientAppearanceSettings{wanted}}));
+        co_await props_.settingsRepository->save(
+            current.copyWith({.appearance = ClientAppearanceSettings{wanted}}));
     } catch (...) {
         // The repository reports a failed save itself; the mode keeps following what was saved.
     }
@@ -224,7 +228,8 @@ AuthenticatedClientHost *NextClientApp::buildAuthenticatedHost(const ClientAuthS
     if (host_) host_->deleteLater();
 
     if (!updateLauncherProxy_)
-        updateLauncherProxy_ = std::make_unique<LazyUpdateDownloadLauncher>([this] { return updateDownloadLauncher(); });
+        updateLauncherProxy_ =
+            std::make_unique<LazyUpdateDownloadLauncher>([this] { return updateDownloadLauncher(); });
     const auto alive = alive_.token();
     AuthenticatedClientHostInputs inputs{
         .session = session,
@@ -245,7 +250,8 @@ AuthenticatedClientHost *NextClientApp::buildAuthenticatedHost(const ClientAuthS
         .hotkeyProfile = hotkeyProfile_,
         .hotkeysEnabled = hotkeysEnabled_,
         .hotkeyActivityReporter = &hotkeyActivity_,
-        .claimHotkeyHost = alive_.guard([this](OperatorHotkeyHostToken host) { claimOperatorHotkeyHost(host); }),
+        .claimHotkeyHost =
+            alive_.guard([this](OperatorHotkeyHostToken host) { claimOperatorHotkeyHost(host); }),
         .setHotkeyRuntimeAvailability = alive_.guard([this](OperatorHotkeyHostToken host, bool available) {
             setOperatorHotkeyRuntimeAvailability(host, available);
         }),
@@ -254,20 +260,24 @@ AuthenticatedClientHost *NextClientApp::buildAuthenticatedHost(const ClientAuthS
         .notificationPanel = &panel_,
         .audioSignals = callSounds_.get(),
         .applicationVersion = props_.displayVersion,
-        .showCallDetails = alive_.guard([this](VexoCallDetailsData data) { callDetails_.show(std::move(data)); }),
+        .showCallDetails =
+            alive_.guard([this](VexoCallDetailsData data) { callDetails_.show(std::move(data)); }),
         .closeCallDetails = alive_.guard([this] { closeCallDetails(); }),
-        .downloadCallRecording = [this, alive](OperatorCallRecording recording) {
-            if (!alive) return async::Future<void>::completed();
-            return downloadCallRecording(std::move(recording));
-        },
+        .downloadCallRecording =
+            [this, alive](OperatorCallRecording recording) {
+                if (!alive) return async::Future<void>::completed();
+                return downloadCallRecording(std::move(recording));
+            },
         .callRecordingController = callRecording_.get(),
-        .downloadRecording = [this, alive](VexoCallRecordingReference reference) {
-            if (!alive) return async::Future<void>::completed();
-            return callRecording_->downloadRecording(std::move(reference));
-        },
-        .onRecordingAccessChanged = alive_.guard([this](std::shared_ptr<CallRecordingAccessTokenProvider> provider) {
-            recordingAccessChanged(std::move(provider));
-        }),
+        .downloadRecording =
+            [this, alive](VexoCallRecordingReference reference) {
+                if (!alive) return async::Future<void>::completed();
+                return callRecording_->downloadRecording(std::move(reference));
+            },
+        .onRecordingAccessChanged =
+            alive_.guard([this](std::shared_ptr<CallRecordingAccessTokenProvider> provider) {
+                recordingAccessChanged(std::move(provider));
+            }),
         .toggleTheme = alive_.guard([this] { toggleTheme().ignore(); }),
     };
     host_ = props_.hostFactory(std::move(inputs));
@@ -275,7 +285,9 @@ AuthenticatedClientHost *NextClientApp::buildAuthenticatedHost(const ClientAuthS
     return host_;
 }
 
-void NextClientApp::closeCallDetails() { callDetails_.close(); }
+void NextClientApp::closeCallDetails() {
+    callDetails_.close();
+}
 
 void NextClientApp::recordingAccessChanged(std::shared_ptr<CallRecordingAccessTokenProvider> provider) {
     closeCallDetails();
@@ -321,24 +333,29 @@ QWidget *NextClientApp::buildSessionGate(QWidget *parent) {
 }
 
 async::Future<void> NextClientApp::openSignedOutSettings() {
-    auto *calling = dynamic_cast<MicrophoneTestCallingSource *>(props_.sessionResources->callingSessionController().get());
+    auto *calling = dynamic_cast<MicrophoneTestCallingSource *>(
+        props_.sessionResources->callingSessionController().get());
     std::shared_ptr<ApplicationMicrophoneTestController> microphoneTest = props_.microphoneTest(calling);
     VexoCallingAudioSignalPreviewAdapter preview(*callSounds_);
     const auto alive = alive_.token();
     std::exception_ptr failure;
+    // Named, not a temporary of the awaited call: GCC 12 mishandles such temporaries across a suspension.
+    ClientSettingsDialogRequest request{
+        .context = this,
+        .apply =
+            [this, alive](ClientSettings settings) {
+                if (!alive) return async::Future<ClientSettings>::completed(std::move(settings));
+                return applySignedOutSettings(std::move(settings));
+            },
+        .audioSignalPreview = &preview,
+        .microphoneTest = microphoneTest.get(),
+        .onFailure =
+            [center = props_.center, alive](const ClientFailure &clientFailure) {
+                if (alive) publishClientFailure(*center, clientFailure);
+            },
+        .settingsRepository = props_.settingsRepository};
     try {
-        co_await props_.openSettingsDialog(
-            {.context = this,
-             .apply = [this, alive](ClientSettings settings) {
-                 if (!alive) return async::Future<ClientSettings>::completed(std::move(settings));
-                 return applySignedOutSettings(std::move(settings));
-             },
-             .audioSignalPreview = &preview,
-             .microphoneTest = microphoneTest.get(),
-             .onFailure = [center = props_.center, alive](const ClientFailure &clientFailure) {
-                 if (alive) publishClientFailure(*center, clientFailure);
-             },
-             .settingsRepository = props_.settingsRepository});
+        co_await props_.openSettingsDialog(std::move(request));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -366,15 +383,16 @@ async::Future<void> NextClientApp::downloadCallRecording(OperatorCallRecording r
     auto *center = props_.center;
     std::exception_ptr failure;
     try {
-        co_await callRecording_->downloadRecording({.callId = recording.id, .url = recording.url});
+        VexoCallRecordingReference reference{.callId = recording.id, .url = recording.url};
+        co_await callRecording_->downloadRecording(std::move(reference));
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure || !alive || disposed_) co_return;
     center->add(VexoNotificationDraft(u"operator.call_recording_download_failed"_s,
                                       u"Не удалось скачать запись разговора."_s,
-                                      u"operator.call_recording.download"_s, VexoNotificationSeverity::warning,
-                                      VexoNotificationSource::other,
+                                      u"operator.call_recording.download"_s,
+                                      VexoNotificationSeverity::warning, VexoNotificationSource::other,
                                       {.fallbackTitle = u"Запись разговора"_s,
                                        .stackTrace = async::stackTraceOf(failure),
                                        .details = {{u"error"_s, async::errorText(failure)}}}));
@@ -384,8 +402,8 @@ void NextClientApp::publishUpdateDownloadUnavailable() {
     if (disposed_) return;
     props_.center->add(VexoNotificationDraft(u"application.update_download_unavailable"_s,
                                              u"Не удалось запустить обновление. Обратитесь в поддержку."_s,
-                                             u"application.update.download"_s, VexoNotificationSeverity::warning,
-                                             VexoNotificationSource::other,
+                                             u"application.update.download"_s,
+                                             VexoNotificationSeverity::warning, VexoNotificationSource::other,
                                              {.fallbackTitle = u"Обновление недоступно"_s}));
 }
 
@@ -400,15 +418,16 @@ void NextClientApp::setUpOperatorHotkeys() {
     if (!profile.enabled() || (!profile.capture().global() && !profile.capture().focused())) return;
 
     const auto alive = alive_.token();
-    hotkeyController_ = props_.hotkeyController(
-        {.activity = &hotkeyActivity_,
-         .bridge = props_.hotkeyBridge ? props_.hotkeyBridge() : nullptr,
-         .onFailure = [this, alive](OperatorHotkeyFailureReport failure) {
-             if (alive) reportHotkeyFailure(std::move(failure));
-         }});
+    hotkeyController_ =
+        props_.hotkeyController({.activity = &hotkeyActivity_,
+                                 .bridge = props_.hotkeyBridge ? props_.hotkeyBridge() : nullptr,
+                                 .onFailure = [this, alive](OperatorHotkeyFailureReport failure) {
+                                     if (alive) reportHotkeyFailure(std::move(failure));
+                                 }});
     if (!hotkeyController_) return;
-    hotkeyController_->diagnostics().listen(
-        hotkeyListeners_, [this](const CallingDiagnostic &diagnostic) { handleOperatorHotkeyDiagnostic(diagnostic); });
+    hotkeyController_->diagnostics().listen(hotkeyListeners_, [this](const CallingDiagnostic &diagnostic) {
+        handleOperatorHotkeyDiagnostic(diagnostic);
+    });
     hotkeyPlatform_ = OperatorHotkeyPlatform::windows;
     hotkeyProfile_ = profile;
     hotkeysEnabled_ = state.configuration->enabled();
@@ -451,7 +470,8 @@ async::Future<void> NextClientApp::startHotkeys(int activation) {
     const auto alive = alive_.token();
     bool started = false;
     try {
-        started = co_await controller->start(hotkeysEnabled_, hotkeyRevision_, hotkeyCooldown_, platform, profile);
+        started =
+            co_await controller->start(hotkeysEnabled_, hotkeyRevision_, hotkeyCooldown_, platform, profile);
     } catch (...) {
         // The controller reports its own failures through the failure callback.
         co_return;
@@ -460,8 +480,8 @@ async::Future<void> NextClientApp::startHotkeys(int activation) {
         activation != hotkeyActivation_)
         co_return;
     const auto &bindings = profile.bindings();
-    const bool anyEnabled =
-        std::any_of(bindings.begin(), bindings.end(), [](const OperatorHotkeyBinding &b) { return b.enabled(); });
+    const bool anyEnabled = std::any_of(bindings.begin(), bindings.end(),
+                                        [](const OperatorHotkeyBinding &b) { return b.enabled(); });
     if (profile.capture().global() && anyEnabled && !started && !registrationFailureReported_)
         props_.center->add(operatorHotkeyRegistrationUnavailableDraft(platform));
 }

@@ -118,11 +118,15 @@ private:
 
 class StubMicrophoneBackend final : public RtcMicrophoneRecordingBackend {
 public:
-    async::Future<RtcMicrophoneRecordingSnapshot> startRecording() override { return unused<RtcMicrophoneRecordingSnapshot>(); }
+    async::Future<RtcMicrophoneRecordingSnapshot> startRecording() override {
+        return unused<RtcMicrophoneRecordingSnapshot>();
+    }
     async::Future<RtcMicrophoneRecordingSnapshot> recordingSnapshot(qint64) override {
         return unused<RtcMicrophoneRecordingSnapshot>();
     }
-    async::Future<RtcMicrophoneRecording> finishRecording(qint64) override { return unused<RtcMicrophoneRecording>(); }
+    async::Future<RtcMicrophoneRecording> finishRecording(qint64) override {
+        return unused<RtcMicrophoneRecording>();
+    }
     async::Future<void> discardRecording(qint64) override { return async::Future<void>::completed(); }
 
 private:
@@ -157,26 +161,27 @@ struct RootFixture {
     os::FakeDesktopToastService toasts;
     VexoNotificationCenter center{scheduler};
     std::shared_ptr<ScriptedClientAuthDriver> scripted = std::make_shared<ScriptedClientAuthDriver>();
-    std::shared_ptr<JournalingAuthDriver> authDriver = std::make_shared<JournalingAuthDriver>(scripted, &journal);
+    std::shared_ptr<JournalingAuthDriver> authDriver =
+        std::make_shared<JournalingAuthDriver>(scripted, &journal);
     DefaultClientAuthCoordinator coordinator{authDriver};
     FakeNextClientAppDriver driver;
     FakeCallingSessionControllerFactory controllers;
-    ApplicationAuthenticatedSessionResources resources{center,
-                                                       createDesktopLocalNotificationGateway(
-                                                           toasts, VexoAppWindowChannel(engine.messenger())),
-                                                       VexoAppWindowChannel(engine.messenger()),
-                                                       controllers.factory(),
-                                                       QStringLiteral("2.4.0"),
-                                                       QStringLiteral("WVEXO-ABCDEFGHJK"),
-                                                       QStringLiteral("/memory/client_settings.json")};
+    ApplicationAuthenticatedSessionResources resources{
+        center,
+        createDesktopLocalNotificationGateway(toasts, VexoAppWindowChannel(engine.messenger())),
+        VexoAppWindowChannel(engine.messenger()),
+        controllers.factory(),
+        QStringLiteral("2.4.0"),
+        QStringLiteral("WVEXO-ABCDEFGHJK"),
+        QStringLiteral("/memory/client_settings.json")};
     ScriptedDocumentLoader loader;
     DefaultClientConfigurationResolver resolver{loader};
     std::shared_ptr<MemorySettingsStorage> settingsStorage = std::make_shared<MemorySettingsStorage>();
     StoredClientSettingsRepository settings{settingsStorage, [](const ClientFailure &) {},
                                             [] { return QStringLiteral("WVEXO-ABCDEFGHJK"); }};
-    VexoNotificationHistoryController history{QStringLiteral("WVEXO-ABCDEFGHJK"), center,
-                                              [](std::exception_ptr, const QString &) {},
-                                              std::make_shared<JournalingHistoryStorage>(&journal), scheduler};
+    VexoNotificationHistoryController history{
+        QStringLiteral("WVEXO-ABCDEFGHJK"), center, [](std::exception_ptr, const QString &) {},
+        std::make_shared<JournalingHistoryStorage>(&journal), scheduler};
     std::unique_ptr<FakeOperatorHotkeyRepository> hotkeyRepository;
     FakeOperatorHotkeyController *hotkeys = nullptr;
     FakeCallRecordingController *recording = nullptr;
@@ -262,7 +267,8 @@ struct RootFixture {
     void signIn(ApplicationAccessPolicy policy, const QString &login = QStringLiteral("anna"),
                 qint64 at = 1'766'000'000'000'000) {
         driver.grant(policy);
-        coordinator.signIn(std::make_shared<ClientPasswordCredentials>(login, QStringLiteral("secret"))).ignore();
+        coordinator.signIn(std::make_shared<ClientPasswordCredentials>(login, QStringLiteral("secret")))
+            .ignore();
         scheduler.runUntilIdle();
         scripted->authentications.back().complete(
             ClientAuthSession{.principal = {.id = login + QStringLiteral("-id"), .login = login},

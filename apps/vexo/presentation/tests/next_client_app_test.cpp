@@ -13,7 +13,9 @@
 
 namespace vexo {
 
-void PrintTo(const ClientApplicationRoute &route, std::ostream *os) { *os << route.toString().toStdString(); }
+void PrintTo(const ClientApplicationRoute &route, std::ostream *os) {
+    *os << route.toString().toStdString();
+}
 
 namespace {
 
@@ -28,8 +30,9 @@ const ClientApplicationRoute campaigns(u"supervisor"_s, u"outbound-campaigns"_s)
 const ClientApplicationRoute contacts(u"operator"_s, u"contacts"_s);
 
 VexoNotification addInactivityNotice(VexoNotificationCenter &center, const QString &code) {
-    return center.add(VexoNotificationDraft(code, u"Сеанс завершён из-за бездействия."_s, u"session.inactivity"_s,
-                                            VexoNotificationSeverity::information, VexoNotificationSource::other,
+    return center.add(VexoNotificationDraft(code, u"Сеанс завершён из-за бездействия."_s,
+                                            u"session.inactivity"_s, VexoNotificationSeverity::information,
+                                            VexoNotificationSource::other,
                                             {.fallbackTitle = u"Сеанс завершён"_s}));
 }
 
@@ -201,7 +204,6 @@ TEST(NextClientApp, WarnsOfAFailedRecordingDownloadAndOfAnUpdateThatCannotStart)
     EXPECT_EQ(download.details().value(u"error"_s), u"Bad state: HTTP 404"_s);
 }
 
-
 // The default hotkey file with the windows bindings enabled as given, in order.
 OperatorHotkeyConfiguration hotkeysWithBindings(std::vector<bool> enabled) {
     const auto defaults = OperatorHotkeyConfiguration::defaults();
@@ -210,11 +212,13 @@ OperatorHotkeyConfiguration hotkeysWithBindings(std::vector<bool> enabled) {
     std::vector<OperatorHotkeyBinding> bindings;
     for (std::size_t i = 0; i < windows.bindings().size(); ++i) {
         const auto &binding = windows.bindings()[i];
-        bindings.emplace_back(binding.action(), binding.key(), binding.modifiers(), i < enabled.size() && enabled[i]);
+        bindings.emplace_back(binding.action(), binding.key(), binding.modifiers(),
+                              i < enabled.size() && enabled[i]);
     }
-    platforms.insert_or_assign(OperatorHotkeyPlatform::windows,
-                               OperatorHotkeyPlatformProfile(windows.enabled(), windows.capture(),
-                                                             windows.activationGate(), bindings, windows.debugOnly()));
+    platforms.insert_or_assign(
+        OperatorHotkeyPlatform::windows,
+        OperatorHotkeyPlatformProfile(windows.enabled(), windows.capture(), windows.activationGate(),
+                                      bindings, windows.debugOnly()));
     return OperatorHotkeyConfiguration(defaults.schemaVersion(), true, defaults.cooldown(), platforms);
 }
 
@@ -236,9 +240,10 @@ TEST(NextClientApp, TellsThatGlobalHotkeysAreUnavailableOnlyForAnEnabledBindingA
         bool failureReported;
         std::vector<QString> codes;
     };
-    for (const Case &c : {Case{"every binding disabled", {false, false}, false, {}},
-                          Case{"one binding enabled", {true, false}, false, {unavailable}},
-                          Case{"after a registration failure", {false, true}, true, {u"operator.hotkeys.registration"_s}}}) {
+    for (const Case &c :
+         {Case{"every binding disabled", {false, false}, false, {}},
+          Case{"one binding enabled", {true, false}, false, {unavailable}},
+          Case{"after a registration failure", {false, true}, true, {u"operator.hotkeys.registration"_s}}}) {
         SCOPED_TRACE(c.name);
         RootFixture f;
         f.configureHotkeys(hotkeysWithBindings(c.bindings));
@@ -250,10 +255,9 @@ TEST(NextClientApp, TellsThatGlobalHotkeysAreUnavailableOnlyForAnEnabledBindingA
         if (c.failureReported) {
             f.hotkeys->inputs.onFailure(
                 {.registration = true,
-                 .notification = VexoNotificationDraft(u"operator.hotkeys.registration"_s, u"Не удалось."_s,
-                                                       u"operator.hotkeys.registration"_s,
-                                                       VexoNotificationSeverity::warning,
-                                                       VexoNotificationSource::other)});
+                 .notification = VexoNotificationDraft(
+                     u"operator.hotkeys.registration"_s, u"Не удалось."_s, u"operator.hotkeys.registration"_s,
+                     VexoNotificationSeverity::warning, VexoNotificationSource::other)});
         }
         f.hotkeys->releaseStart(false);
         f.settle();
@@ -301,12 +305,119 @@ TEST(NextClientApp, MakesNoHotkeyControllerWithoutAGlobalOrFocusedCapture) {
     const auto defaults = OperatorHotkeyConfiguration::defaults();
     auto platforms = defaults.platforms();
     const auto &windows = defaults.profile(OperatorHotkeyPlatform::windows);
-    platforms.insert_or_assign(OperatorHotkeyPlatform::windows,
-                               OperatorHotkeyPlatformProfile(true, OperatorHotkeyCaptureConfiguration(false, false),
-                                                             windows.activationGate(), windows.bindings()));
+    platforms.insert_or_assign(
+        OperatorHotkeyPlatform::windows,
+        OperatorHotkeyPlatformProfile(true, OperatorHotkeyCaptureConfiguration(false, false),
+                                      windows.activationGate(), windows.bindings()));
     f.configureHotkeys(OperatorHotkeyConfiguration(1, true, defaults.cooldown(), platforms));
     auto &root = f.build();
     EXPECT_EQ(root.hotkeyController(), nullptr);
+}
+
+nlohmann::ordered_json configurationDocument() {
+    return {{"schemaVersion", 2},
+            {"revision", 7},
+            {"server",
+             {{"api", "https://api.example.test"}, {"sip", "wss://sip.example.test"}, {"domain", "d.test"}}},
+            {"client",
+             {{"managerAgent", {{"enabled", true}, {"allowLocalOverride", false}, {"policyRevision", 5}}}}},
+            {"update", {{"downloadUrl", "http://updates.example.test/setup.exe"}}}};
+}
+
+TEST(NextClientApp,
+     OpensTheSignedOutSettingsWithoutAPolicyOrAPasswordGatewayAndEndsTheMicrophoneTestEitherWay) {
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "the dialog failed" : "the dialog closed");
+        RootFixture f;
+        auto &root = f.build();
+        auto closed = root.openSignedOutSettings();
+        f.settle();
+        ASSERT_EQ(f.dialogs.requests.size(), 1u);
+        const auto &request = f.dialogs.requests.front();
+        EXPECT_EQ(request.managerAgentPolicy, nullptr);
+        EXPECT_EQ(request.passwordChangeGateway, nullptr);
+        EXPECT_NE(request.microphoneTest, nullptr);
+        EXPECT_NE(request.audioSignalPreview, nullptr);
+        EXPECT_EQ(request.settingsRepository, &f.settings);
+        request.onFailure(ClientFailure(u"settings.dialog_failed"_s, ClientFailureSource::settings,
+                                        u"Не удалось."_s, u"settings.dialog"_s));
+        EXPECT_EQ(codesOf(f.center), std::vector<QString>{u"settings.dialog_failed"_s});
+        EXPECT_FALSE(f.journal.contains(u"microphoneTest.dispose"_s));
+
+        f.dialogs.close(failing ? std::optional<QString>(u"dialog broke"_s) : std::nullopt);
+        f.settle();
+        EXPECT_TRUE(f.journal.contains(u"microphoneTest.dispose"_s));
+        if (failing)
+            EXPECT_THAT(closed, FailsWith<StateError>("dialog broke"));
+        else
+            EXPECT_THAT(closed, Completes());
+    }
+}
+
+TEST(NextClientApp, AppliesSignedOutSettingsWithTheStoredConfigurationWhenTheDocumentCannotBeLoaded) {
+    RootFixture f;
+    auto &root = f.build();
+    const auto document = configurationDocument();
+    const auto configuration = ClientRuntimeConfiguration::fromJson(document);
+    EXPECT_THAT(f.run(f.resources.startApplicationScope(configuration, ClientSettings(), {}, {})),
+                Completes());
+    const auto applied = ClientAppliedConfigurationSnapshot::capture(
+        document, configuration, ClientConfigurationSource::defaultRemote(), DateTime::utc(2026, 1, 2));
+    VexoCallingAudioSignalsConfiguration sounds;
+    sounds.incomingCallVolume = 0.25;
+    const auto saved = ClientSettings().copyWith(
+        {.audioSignals = sounds,
+         .managerAgent =
+             ClientManagerAgentPreferences{
+                 .agentId = u"WVEXO-ABCDEFGHJK"_s, .enabledOverride = true, .overridePolicyRevision = 5},
+         .appliedConfiguration = applied});
+
+    auto result = f.run(root.applySignedOutSettings(saved));
+
+    ASSERT_THAT(result, Completes());
+    EXPECT_EQ(result.value().appliedConfiguration(), applied);
+    // The policy allows no local choice, so the user's override goes.
+    EXPECT_EQ(result.value().managerAgent().enabledOverride, std::nullopt);
+    EXPECT_EQ(f.controllers.created().back()->log().mid(1),
+              (QStringList{u"resetManagerAgentConfiguration"_s, u"updateAudioSignals"_s}));
+    EXPECT_EQ(root.callSounds().configuration(), sounds);
+    EXPECT_EQ(f.driver.updateConfiguration().value(), configuration.update());
+}
+
+TEST(NextClientApp, DisposesInOrderAndRunsEveryStepAfterAFailingOne) {
+    RootFixture f;
+    f.configureHotkeys(hotkeysWithBindings({true, true}));
+    auto &root = f.build();
+    EXPECT_THAT(f.run(f.resources.startApplicationScope(
+                    ClientRuntimeConfiguration::fromJson(configurationDocument()), ClientSettings(), {}, {})),
+                Completes());
+    f.authDriver->closeFailure = u"driver would not close"_s;
+    f.hotkeys->closeFailure = u"hook stuck"_s;
+    bool centreDone = false;
+    async::Lifetime lifetime;
+    f.center.snapshots().listen(
+        lifetime, [](const VexoNotificationSnapshot &) {}, nullptr,
+        [&] {
+            f.journal.append(u"centre.dispose"_s);
+            centreDone = true;
+        });
+    f.journal.clear();
+
+    auto disposed = root.dispose();
+    f.settle();
+    f.disposed = true;
+
+    EXPECT_THAT(disposed, FailsWith<StateError>("driver would not close"));
+    EXPECT_EQ(f.journal, (QStringList{u"recording.dispose"_s, u"hotkeyRepository.dispose"_s,
+                                      u"hotkeys.close"_s, u"sounds.dispose"_s, u"sounds.dispose"_s,
+                                      u"coordinator.close"_s, u"centre.dispose"_s}));
+    EXPECT_TRUE(centreDone);
+    // Between the coordinator and the centre: the session resources close calling, and the history
+    // is closed for good.
+    EXPECT_EQ(f.controllers.created().back()->log().last(), u"close"_s);
+    auto restarted = f.run(f.history.start());
+    EXPECT_TRUE(restarted.hasError());
+    restarted.ignore();
 }
 
 }  // namespace
