@@ -136,6 +136,9 @@ NextClientApp::NextClientApp(Props props, QWidget *parent) : QWidget(parent), pr
 NextClientApp::~NextClientApp() {
     listeners_.end();
     hotkeyListeners_.end();
+    // The layers hold on to what the root owns (the recording controller, the panel, the window
+    // controller): they go first, before those members.
+    delete themeScope_;
 }
 
 void NextClientApp::showEvent(QShowEvent *event) {

@@ -199,7 +199,7 @@ struct RootFixture {
     ~RootFixture() {
         if (root && !disposed) {
             root->dispose().ignore();
-            scheduler.runUntilIdle();
+            settle();
         }
         root.reset();
     }
@@ -269,7 +269,7 @@ struct RootFixture {
         driver.grant(policy);
         coordinator.signIn(std::make_shared<ClientPasswordCredentials>(login, QStringLiteral("secret")))
             .ignore();
-        scheduler.runUntilIdle();
+        settle();
         scripted->authentications.back().complete(
             ClientAuthSession{.principal = {.id = login + QStringLiteral("-id"), .login = login},
                               .providerId = QStringLiteral("vexo-basic"),
@@ -285,6 +285,16 @@ struct RootFixture {
     }
 
     void settle() {
+        if (root && root->isVisible()) shown = true;
+        if (shown) {
+            // Animations on screen keep timers running: time goes on by a step instead.
+            scheduler.flushMicrotasks();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            scheduler.advance(std::chrono::milliseconds(600));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            scheduler.flushMicrotasks();
+            return;
+        }
         scheduler.runUntilIdle();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         scheduler.runUntilIdle();
@@ -297,6 +307,8 @@ struct RootFixture {
     }
 
     bool disposed = false;
+    // Once on screen, animations keep timers running, so the scheduler is never idle again.
+    bool shown = false;
 };
 
 }  // namespace vexo::testing
