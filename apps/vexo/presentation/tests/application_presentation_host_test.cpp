@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 
 #include "apps/vexo/presentation/tests/next_client_app_fixture.h"
 #include "vexo_notifications/views/vexo_notification_host.h"
@@ -87,6 +88,27 @@ TEST(ApplicationPresentationHost, StacksTheCallOverlayOverAToastOverTheCallDetai
     EXPECT_FALSE(isWithin(host->childAt(probe), details));
 }
 
+class PreviewData final : public VexoCallOverlayData {};
+
+TEST(ApplicationPresentationHost, ShowsWhatAnAddedBuilderGivesForDataTheCallingViewDoesNotKnow) {
+    RootFixture f;
+    f.overlayBuilders.push_back(
+        [](VexoCallOverlayController &, const std::shared_ptr<const VexoCallOverlayData> &data) -> QWidget * {
+            if (!dynamic_cast<const PreviewData *>(data.get())) return nullptr;
+            auto *preview = new QLabel(u"Прослушивание"_s);
+            preview->setObjectName(u"listen-in-preview"_s);
+            return preview;
+        });
+    auto &root = f.build();
+    f.overlay.show({.data = std::make_shared<PlainOverlayData>()});
+    f.settle();
+    EXPECT_EQ(root.findChild<QLabel *>(u"listen-in-preview"_s), nullptr);
+    f.overlay.show({.data = std::make_shared<PreviewData>()});
+    f.settle();
+    EXPECT_NE(root.presentationHost()->overlayHost()->window()->findChild<QLabel *>(u"listen-in-preview"_s),
+              nullptr);
+}
+
 // Writes the root as it looks into the build tree, signed out and signed in, light and dark.
 TEST(ApplicationPresentationHost, Screenshots) {
     const QString folder = QDir::currentPath() + u"/screenshots"_s;
@@ -94,9 +116,8 @@ TEST(ApplicationPresentationHost, Screenshots) {
     for (const auto mode : {ClientThemePreference::light, ClientThemePreference::dark}) {
         const QString name = mode == ClientThemePreference::dark ? u"dark"_s : u"light"_s;
         RootFixture f;
-        f.settingsStorage->text = ClientSettings()
-                                      .copyWith({.appearance = ClientAppearanceSettings{mode}})
-                                      .toJsonText();
+        f.settingsStorage->text =
+            ClientSettings().copyWith({.appearance = ClientAppearanceSettings{mode}}).toJsonText();
         f.run(f.settings.load()).ignore();
         auto &root = f.build();
         root.show();

@@ -188,6 +188,7 @@ struct RootFixture {
     FakeAuthenticatedClientHostFactory hosts;
     FakeClientSettingsDialogOpener dialogs;
     VexoCallOverlayController overlay;
+    std::vector<VexoCallOverlayBuilder> overlayBuilders;
     std::unique_ptr<NextClientApp> root;
 
     RootFixture() {
@@ -254,7 +255,7 @@ struct RootFixture {
                     return controller;
                 },
             .hotkeyBridge = [] { return std::make_shared<FakeOperatorHotkeyBridge>(); },
-            .overlayBuilders = {},
+            .overlayBuilders = overlayBuilders,
             .overlay = &overlay,
         });
         root->resize(1100, 700);

@@ -420,5 +420,25 @@ TEST(NextClientApp, DisposesInOrderAndRunsEveryStepAfterAFailingOne) {
     restarted.ignore();
 }
 
+TEST(NextClientApp, RecordsEachHotkeyDiagnosticInTheCurrentCallingSession) {
+    RootFixture f;
+    f.configureHotkeys(hotkeysWithBindings({true, true}));
+    f.build();
+    const CallingDiagnostic diagnostic{.occurredAt = DateTime::utc(2026, 1, 2),
+                                       .message = u"hotkey.registration.started"_s};
+    // No calling session yet: the record goes nowhere.
+    f.hotkeys->addDiagnostic(diagnostic);
+
+    EXPECT_THAT(f.run(f.resources.startApplicationScope(
+                    ClientRuntimeConfiguration::fromJson(configurationDocument()), ClientSettings(), {}, {})),
+                Completes());
+    f.hotkeys->addDiagnostic(diagnostic);
+
+    auto session =
+        std::dynamic_pointer_cast<testing::FakeCallingSession>(f.controllers.created().back()->session());
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->diagnostics, std::vector<CallingDiagnostic>{diagnostic});
+}
+
 }  // namespace
 }  // namespace vexo
