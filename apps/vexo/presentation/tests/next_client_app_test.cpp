@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTest>
 
 #include "apps/vexo/presentation/application_presentation_host.h"
 #include "apps/vexo/presentation/tests/next_client_app_fixture.h"
 #include "client_application/views/client_auth_view.h"
 #include "platform/async/testing/future_matchers.h"
+#include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 #include "vexo_ui/foundation/vexo_theme_data.h"
 
@@ -415,6 +417,8 @@ TEST(NextClientApp, DisposesInOrderAndRunsEveryStepAfterAFailingOne) {
     // Between the coordinator and the centre: the session resources close calling, and the history
     // is closed for good.
     EXPECT_EQ(f.controllers.created().back()->log().last(), u"close"_s);
+    EXPECT_THAT(f.settings.save(ClientSettings()),
+                FailsWith<StateError>("ClientSettingsRepository is disposed."));
     auto restarted = f.run(f.history.start());
     EXPECT_TRUE(restarted.hasError());
     restarted.ignore();
@@ -438,6 +442,31 @@ TEST(NextClientApp, RecordsEachHotkeyDiagnosticInTheCurrentCallingSession) {
         std::dynamic_pointer_cast<testing::FakeCallingSession>(f.controllers.created().back()->session());
     ASSERT_TRUE(session);
     EXPECT_EQ(session->diagnostics, std::vector<CallingDiagnostic>{diagnostic});
+}
+
+TEST(NextClientApp, TheSignInViewOpensTheSignedOutSettingsAndDismissesTheNoticeThroughTheRoot) {
+    RootFixture f;
+    const auto notice = addInactivityNotice(f.center, u"session.inactivity_logout"_s);
+    auto &root = f.build();
+    root.show();
+    f.settle();
+
+    auto *source = root.findChild<QWidget *>(u"client-operator-auth-configuration-source"_s);
+    ASSERT_NE(source, nullptr);
+    auto *settingsButton = source->findChild<VexoIconButton *>();
+    ASSERT_NE(settingsButton, nullptr);
+    QTest::mouseClick(settingsButton, Qt::LeftButton);
+    f.settle();
+    EXPECT_EQ(f.dialogs.requests.size(), 1u);
+    f.dialogs.close();
+    f.settle();
+
+    auto *dismiss = root.findChild<QWidget *>(u"client-auth-persisted-notice-dismiss"_s);
+    ASSERT_NE(dismiss, nullptr);
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    f.settle();
+    EXPECT_TRUE(isRead(f.center, notice.id()));
+    EXPECT_FALSE(root.authNotice().value());
 }
 
 }  // namespace
