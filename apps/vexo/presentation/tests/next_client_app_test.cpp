@@ -302,18 +302,36 @@ TEST(NextClientApp, HotkeysAreActiveOnlyForTheClaimedHostWithARuntime) {
     EXPECT_EQ(f.hotkeys->stops, 2);
 }
 
-TEST(NextClientApp, MakesNoHotkeyControllerWithoutAGlobalOrFocusedCapture) {
-    RootFixture f;
+// The default hotkey file with the master switch and the windows profile's switches as given.
+OperatorHotkeyConfiguration hotkeysWith(bool enabled, bool windowsEnabled, bool global, bool focused) {
     const auto defaults = OperatorHotkeyConfiguration::defaults();
     auto platforms = defaults.platforms();
     const auto &windows = defaults.profile(OperatorHotkeyPlatform::windows);
     platforms.insert_or_assign(
         OperatorHotkeyPlatform::windows,
-        OperatorHotkeyPlatformProfile(true, OperatorHotkeyCaptureConfiguration(false, false),
+        OperatorHotkeyPlatformProfile(windowsEnabled, OperatorHotkeyCaptureConfiguration(global, focused),
                                       windows.activationGate(), windows.bindings()));
-    f.configureHotkeys(OperatorHotkeyConfiguration(1, true, defaults.cooldown(), platforms));
-    auto &root = f.build();
-    EXPECT_EQ(root.hotkeyController(), nullptr);
+    return OperatorHotkeyConfiguration(1, enabled, defaults.cooldown(), platforms);
+}
+
+TEST(NextClientApp, MakesAHotkeyControllerOnlyForAnEnabledWindowsProfileThatCaptures) {
+    struct Case {
+        const char *name;
+        std::optional<OperatorHotkeyConfiguration> configuration;
+        bool controller;
+    };
+    for (const Case &c : {Case{"no hotkey file", std::nullopt, false},
+                          Case{"master switch off", hotkeysWith(false, true, true, true), false},
+                          Case{"windows profile off", hotkeysWith(true, false, true, true), false},
+                          Case{"no capture", hotkeysWith(true, true, false, false), false},
+                          Case{"focused capture only", hotkeysWith(true, true, false, true), true},
+                          Case{"global capture only", hotkeysWith(true, true, true, false), true}}) {
+        SCOPED_TRACE(c.name);
+        RootFixture f;
+        if (c.configuration) f.configureHotkeys(*c.configuration);
+        auto &root = f.build();
+        EXPECT_EQ(root.hotkeyController() != nullptr, c.controller);
+    }
 }
 
 nlohmann::ordered_json configurationDocument() {
