@@ -111,7 +111,7 @@ TEST(ApplicationPresentationHost, ShowsWhatAnAddedBuilderGivesForDataTheCallingV
 
 // Writes the root as it looks into the build tree, signed out and signed in, light and dark.
 TEST(ApplicationPresentationHost, Screenshots) {
-    const QString folder = QDir::currentPath() + u"/screenshots"_s;
+    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
     QDir().mkpath(folder);
     for (const auto mode : {ClientThemePreference::light, ClientThemePreference::dark}) {
         const QString name = mode == ClientThemePreference::dark ? u"dark"_s : u"light"_s;
