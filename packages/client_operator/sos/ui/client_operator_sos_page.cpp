@@ -245,17 +245,7 @@ void ClientOperatorSosPage::rebuild() {
     props.onPressed = messages.isEmpty() ? std::function<void()>() : [this] { controller_.clear(); };
     clearAll_->setProps(std::move(props));
 
-    while (cardsLayout_->count() > 1) {
-        QLayoutItem *item = cardsLayout_->takeAt(0);
-        // Later: the card may be the one whose callback brought us here.
-        if (QWidget *card = item->widget()) {
-            card->hide();
-            card->setObjectName(QString());
-            card->deleteLater();
-        }
-        delete item;
-    }
-    int index = 0;
+    std::vector<ClientOperatorSosMessageCard::Props> cards;
     for (const OperatorSosMessage &message : messages) {
         QStringList details;
         const OperatorSosCallContext &context = message.callContext();
@@ -266,17 +256,38 @@ void ClientOperatorSosPage::rebuild() {
         if (const QString phone = context.phone.value_or(QString()).trimmed(); !phone.isEmpty())
             details << QStringLiteral("Телефон: ") + phone;
         const QString id = message.messageId();
-        auto *card =
-            new ClientOperatorSosMessageCard({.senderLabel = sosSenderLabel(message, lookup),
-                                              .text = message.body(),
-                                              .details = details,
-                                              .sentAt = sosSentAtText(message.sentAt()),
-                                              .unread = message.incoming() && !message.read(),
-                                              .onMarkRead = [this, id] { controller_.markRead(id); },
-                                              .onDelete = [this, id] { controller_.removeMessage(id); },
-                                              .key = cardKeyPrefix + id},
-                                             cards_);
-        cardsLayout_->insertWidget(index++, card);
+        cards.push_back({.senderLabel = sosSenderLabel(message, lookup),
+                         .text = message.body(),
+                         .details = details,
+                         .sentAt = sosSentAtText(message.sentAt()),
+                         .unread = message.incoming() && !message.read(),
+                         .onMarkRead = [this, id] { controller_.markRead(id); },
+                         .onDelete = [this, id] { controller_.removeMessage(id); },
+                         .key = cardKeyPrefix + id});
+    }
+    // A change elsewhere in the chat's sources (another directory revision, a notification of
+    // sending) often shows the same cards: those are kept, with their selection.
+    const bool same = std::equal(
+        cards.begin(), cards.end(), shown_.begin(), shown_.end(),
+        [](const ClientOperatorSosMessageCard::Props &a, const ClientOperatorSosMessageCard::Props &b) {
+            return a.key == b.key && a.senderLabel == b.senderLabel && a.text == b.text &&
+                   a.details == b.details && a.sentAt == b.sentAt && a.unread == b.unread;
+        });
+    if (!same) {
+        while (cardsLayout_->count() > 1) {
+            QLayoutItem *item = cardsLayout_->takeAt(0);
+            // Later: the card may be the one whose callback brought us here.
+            if (QWidget *card = item->widget()) {
+                card->hide();
+                card->setObjectName(QString());
+                card->deleteLater();
+            }
+            delete item;
+        }
+        int index = 0;
+        for (const ClientOperatorSosMessageCard::Props &props : cards)
+            cardsLayout_->insertWidget(index++, new ClientOperatorSosMessageCard(props, cards_));
+        shown_ = std::move(cards);
     }
     list_->setVisible(!messages.isEmpty());
     empty_->setVisible(messages.isEmpty());

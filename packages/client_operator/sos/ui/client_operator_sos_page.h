@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "client_operator/sos/client_operator_sos_controller.h"
 #include "platform/async/lifetime.h"
@@ -115,6 +116,7 @@ private:
     QWidget *cards_;
     QVBoxLayout *cardsLayout_;
     QLabel *empty_;
+    std::vector<ClientOperatorSosMessageCard::Props> shown_;
     async::StreamSubscription directorySubscription_;
     async::Lifetime lifetime_;
     VexoThemeCache theme_{this};

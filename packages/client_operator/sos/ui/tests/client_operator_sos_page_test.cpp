@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 
@@ -247,6 +248,17 @@ TEST_F(ClientOperatorSosPageTest, AnotherDirectoryIsFollowedInsteadOfTheFirst) {
     settle();
     EXPECT_EQ(labelsOf(QStringLiteral("a")).front(), QStringLiteral("Иван Иванов"));
     scope.reset();  // the page goes before the other directory
+}
+
+TEST_F(ClientOperatorSosPageTest, ASnapshotThatNamesNothingNewKeepsTheCardsAndTheirSelection) {
+    store.upsert(incoming(QStringLiteral("a"), 1, QStringLiteral("op_7")));
+    show();
+    const QPointer<ClientOperatorSosMessageCard> before = card(QStringLiteral("a"));
+    directory.publish(
+        {.queues = {DirectoryQueue{.id = QStringLiteral("q9"), .title = QStringLiteral("Другая")}}});
+    settle();
+    EXPECT_EQ(card(QStringLiteral("a")), before.data());
+    EXPECT_FALSE(before.isNull());
 }
 
 }  // namespace
