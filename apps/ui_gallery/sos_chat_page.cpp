@@ -83,22 +83,29 @@ QWidget *sosPage(const QList<OperatorSosMessage> &messages) {
     return page;
 }
 
+// Parts the page keeps hidden (the list of an empty chat, the empty text of a full one, the list's
+// scroll bars) were never laid out; they draw nothing, and are given their own size so that the
+// page's fit check reads what is shown.
+std::unique_ptr<QWidget> settled(std::unique_ptr<QWidget> frame) {
+    frame->adjustSize();
+    for (QWidget *child : frame->findChildren<QWidget *>()) {
+        if (child->isVisibleTo(frame.get())) continue;
+        child->resize(child->size().expandedTo(child->minimumSizeHint()));
+    }
+    return frame;
+}
+
 }  // namespace
 
 std::vector<GallerySpecimen> sosChatSpecimens(const VexoThemeData &theme) {
     std::vector<GallerySpecimen> specimens;
-    specimens.push_back(
-        {s("sos_chat_read_and_unread"),
-         specimenFrame(
-             theme,
-             sosPage(
-                 {received("m1", 2, "op_12", "Клиент просит перезвонить руководителя.", {}, true),
-                  received(
-                      "m2", 9, "op_7", "Клиент угрожает, нужна помощь!",
-                      {.phone = s("+7 900 123-45-67"), .queueId = s("Q-SALES"), .campaignId = s("spring")},
-                      false),
-                  received("m3", 11, "op_99", "Не могу завершить звонок", {.phone = s("2001")}, false)}))});
-    specimens.push_back({s("sos_chat_empty"), specimenFrame(theme, sosPage({}))});
+    const QList<OperatorSosMessage> chat{
+        received("m1", 2, "op_12", "Клиент просит перезвонить руководителя.", {}, true),
+        received("m2", 9, "op_7", "Клиент угрожает, нужна помощь!",
+                 {.phone = s("+7 900 123-45-67"), .queueId = s("Q-SALES"), .campaignId = s("spring")}, false),
+        received("m3", 11, "op_99", "Не могу завершить звонок", {.phone = s("2001")}, false)};
+    specimens.push_back({s("sos_chat_read_and_unread"), settled(specimenFrame(theme, sosPage(chat)))});
+    specimens.push_back({s("sos_chat_empty"), settled(specimenFrame(theme, sosPage({})))});
     return specimens;
 }
 
