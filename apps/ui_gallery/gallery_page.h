@@ -63,5 +63,6 @@ std::vector<GallerySpecimen> callHistorySpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> applicationPromptSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> signInSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> workspaceShellSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> sosChatSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery

@@ -126,6 +126,8 @@ public:
     double microphoneLevel() const { return model_.microphoneLevel(); }
     async::Stream<double> microphoneLevels() const { return model_.microphoneLevels(); }
 
+    // The client the controller runs over, for what it does not wrap (its message channel).
+    CallingClient &client() const { return client_; }
     // A copy, taken now.
     VexoCallContextMap callContexts() const { return contexts_; }
     const QString &accountLabel() const { return accountLabel_; }
