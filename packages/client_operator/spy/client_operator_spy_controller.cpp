@@ -68,7 +68,8 @@ struct ClientOperatorSpyController::Impl {
     async::Future<void> refreshNow();
     void synchronizeCalling(const VexoCallingViewState &viewState);
 
-    VexoClientFailure failure(const QString &code, const QString &message, const std::exception_ptr &error) const {
+    VexoClientFailure failure(const QString &code, const QString &message,
+                              const std::exception_ptr &error) const {
         return VexoClientFailure(code, message, operation, QStringLiteral("calling"),
                                  {.retryability = VexoClientFailureRetryability::safe,
                                   .cause = error,
@@ -108,8 +109,8 @@ async::Future<void> loadCalls(std::shared_ptr<Impl> self, qint64 gen, QString us
     const auto result = co_await self->monitorCalls->listUserActiveCalls(userId);
     if (!self->isCurrent(gen, userId)) co_return;
     if (result.isFailure()) {
-        self->change({.refreshStatus =
-                          hadData ? ClientOperatorSpyRefreshStatus::stale : ClientOperatorSpyRefreshStatus::failed,
+        self->change({.refreshStatus = hadData ? ClientOperatorSpyRefreshStatus::stale
+                                               : ClientOperatorSpyRefreshStatus::failed,
                       .failure = result.failure()});
         co_return;
     }
@@ -131,7 +132,8 @@ async::Future<void> runStart(std::shared_ptr<Impl> self) {
     self->change({.phase = ClientOperatorSpyPhase::connecting, .failure = Field<VexoClientFailure>::clear()});
     std::exception_ptr error;
     try {
-        auto plan = VexoSupervisorSpyPlanner::plan({.displayName = target.title(), .userId = target.userId()});
+        auto plan =
+            VexoSupervisorSpyPlanner::plan({.displayName = target.title(), .userId = target.userId()});
         const CallId callId = co_await self->port->startSpy(std::move(plan));
         if (!self->isCurrent(gen, target.userId())) {
             // Placed for a colleague that was left meanwhile: nobody is to hear it.
@@ -195,9 +197,8 @@ async::Future<void> restoreListenOnly(std::shared_ptr<Impl> self, qint64 gen) {
         self->change({.mode = VexoSupervisorSpyMode::listenOnly, .modePending = false});
         co_return;
     }
-    const auto failure =
-        self->failure(ClientOperatorSpyController::confidentialityResetFailedCode,
-                      ClientOperatorSpyController::confidentialityResetFailedMessage, error);
+    const auto failure = self->failure(ClientOperatorSpyController::confidentialityResetFailedCode,
+                                       ClientOperatorSpyController::confidentialityResetFailedMessage, error);
     self->change({.modePending = false, .failure = failure});
     self->report(failure);
     // The colleague may still hear the listener: the call must not go on.
@@ -249,11 +250,15 @@ async::Future<void> Impl::refreshNow() {
 void Impl::synchronizeCalling(const VexoCallingViewState &viewState) {
     if (disposed) return;
     switch (state.phase()) {
-    case ClientOperatorSpyPhase::idle: return;
-    case ClientOperatorSpyPhase::preview: change({.callingReady = callingReadyIn(viewState)}); return;
-    case ClientOperatorSpyPhase::connecting:
-    case ClientOperatorSpyPhase::active:
-    case ClientOperatorSpyPhase::ending: break;
+        case ClientOperatorSpyPhase::idle:
+            return;
+        case ClientOperatorSpyPhase::preview:
+            change({.callingReady = callingReadyIn(viewState)});
+            return;
+        case ClientOperatorSpyPhase::connecting:
+        case ClientOperatorSpyPhase::active:
+        case ClientOperatorSpyPhase::ending:
+            break;
     }
     if (!state.callId()) return;
     const VexoCallCardSnapshot *card = findCard(viewState, *state.callId());
@@ -263,16 +268,18 @@ void Impl::synchronizeCalling(const VexoCallingViewState &viewState) {
         reset();
         return;
     }
-    ClientOperatorSpyStateChanges changes{.phase = card->connectedAt ? ClientOperatorSpyPhase::active
-                                                                     : ClientOperatorSpyPhase::connecting,
-                                          .callState = card->state,
-                                          .callingReady = false};
-    changes.establishedAt = card->connectedAt ? Field<DateTime>(*card->connectedAt) : Field<DateTime>::clear();
+    ClientOperatorSpyStateChanges changes{
+        .phase = card->connectedAt ? ClientOperatorSpyPhase::active : ClientOperatorSpyPhase::connecting,
+        .callState = card->state,
+        .callingReady = false};
+    changes.establishedAt =
+        card->connectedAt ? Field<DateTime>(*card->connectedAt) : Field<DateTime>::clear();
     change(std::move(changes));
 }
 
 ClientOperatorSpyController::ClientOperatorSpyController(
-    std::shared_ptr<ClientOperatorSpyCallingPort> port, std::shared_ptr<ClientMonitorCallsRepository> monitorCalls,
+    std::shared_ptr<ClientOperatorSpyCallingPort> port,
+    std::shared_ptr<ClientMonitorCallsRepository> monitorCalls,
     std::function<void(const VexoClientFailure &)> onFailure)
     : impl_(std::make_shared<Impl>()) {
     impl_->self = impl_;
@@ -308,11 +315,13 @@ void ClientOperatorSpyController::openPreview(ClientOperatorSpyTarget target) {
     Impl &self = *impl_;
     if (self.disposed) return;
     switch (self.state.phase()) {
-    case ClientOperatorSpyPhase::connecting:
-    case ClientOperatorSpyPhase::active:
-    case ClientOperatorSpyPhase::ending: return;
-    case ClientOperatorSpyPhase::idle:
-    case ClientOperatorSpyPhase::preview: break;
+        case ClientOperatorSpyPhase::connecting:
+        case ClientOperatorSpyPhase::active:
+        case ClientOperatorSpyPhase::ending:
+            return;
+        case ClientOperatorSpyPhase::idle:
+        case ClientOperatorSpyPhase::preview:
+            break;
     }
     ++self.generation;
     self.refreshTimer.cancel();

@@ -45,8 +45,8 @@ public:
         QStringLiteral("Не удалось изменить режим микрофона прослушивания.");
     static inline const QString confidentialityResetFailedCode =
         QStringLiteral("operator.spy.confidentiality_reset_failed");
-    static inline const QString confidentialityResetFailedMessage = QStringLiteral(
-        "Не удалось вернуть безопасный режим прослушивания. Подключение будет завершено.");
+    static inline const QString confidentialityResetFailedMessage =
+        QStringLiteral("Не удалось вернуть безопасный режим прослушивания. Подключение будет завершено.");
     static inline const QString endFailedCode = QStringLiteral("operator.spy.end_failed");
     static inline const QString endFailedMessage = QStringLiteral("Не удалось завершить прослушивание.");
 

@@ -9,7 +9,8 @@ namespace {
 
 QString required(const QString &value, const char *name) {
     QString trimmed = text::trim(value);
-    if (trimmed.isEmpty()) throw ArgumentError(QStringLiteral("Must not be empty."), QString::fromLatin1(name));
+    if (trimmed.isEmpty())
+        throw ArgumentError(QStringLiteral("Must not be empty."), QString::fromLatin1(name));
     return trimmed;
 }
 
@@ -24,7 +25,8 @@ ClientOperatorSpyTarget::ClientOperatorSpyTarget(const QString &userId, const QS
     }
 }
 
-ClientOperatorSpyState::ClientOperatorSpyState(ClientOperatorSpyStateFields fields) : fields_(std::move(fields)) {
+ClientOperatorSpyState::ClientOperatorSpyState(ClientOperatorSpyStateFields fields)
+    : fields_(std::move(fields)) {
     // The list is the state's own: a caller's later edits of its copy do not reach it.
     fields_.calls.detach();
 }

@@ -4,8 +4,8 @@
 // live calls with the state of the last load, and the listen-in call with its microphone mode.
 //
 //     auto state = ClientOperatorSpyState::initial();
-//     state = state.copyWith({.phase = ClientOperatorSpyPhase::preview, .failure = Field<VexoClientFailure>::clear()});
-//     canChangeMode(state);   // false: no listen-in call is active
+//     state = state.copyWith({.phase = ClientOperatorSpyPhase::preview, .failure =
+//     Field<VexoClientFailure>::clear()}); canChangeMode(state);   // false: no listen-in call is active
 //
 // copyWith keeps every field it is not given. The fields that may be absent take a Field<T>: left
 // out it keeps the value, given a value it sets it, and Field<T>::clear() sets it to none. The
@@ -64,9 +64,12 @@ public:
     bool isKept() const { return kind_ == Kind::keep; }
     std::optional<T> applyTo(const std::optional<T> &current) const {
         switch (kind_) {
-        case Kind::keep: return current;
-        case Kind::set: return value_;
-        case Kind::clear: return std::nullopt;
+            case Kind::keep:
+                return current;
+            case Kind::set:
+                return value_;
+            case Kind::clear:
+                return std::nullopt;
         }
         return current;
     }

@@ -35,9 +35,9 @@ bool FakeMonitorCallsRepository::answerHeld(const Answer &answer) {
 
 VexoClientResult<QList<ClientMonitoredCall>> FakeMonitorCallsRepository::resultOf(const Answer &answer) {
     if (answer.kind == Answer::Kind::failure)
-        return VexoClientFailureResult(VexoClientFailure(answer.code, QStringLiteral("Active calls are unavailable."),
-                                                         QStringLiteral("monitor.list_user_active_calls"),
-                                                         QStringLiteral("monitor")));
+        return VexoClientFailureResult(
+            VexoClientFailure(answer.code, QStringLiteral("Active calls are unavailable."),
+                              QStringLiteral("monitor.list_user_active_calls"), QStringLiteral("monitor")));
     return VexoClientSuccess(answer.calls);
 }
 

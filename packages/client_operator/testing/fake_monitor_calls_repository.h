@@ -30,7 +30,9 @@ public:
         QList<ClientMonitoredCall> calls = {};
         QString code = {};
 
-        static Answer success(QList<ClientMonitoredCall> calls = {}) { return {Kind::success, std::move(calls)}; }
+        static Answer success(QList<ClientMonitoredCall> calls = {}) {
+            return {Kind::success, std::move(calls)};
+        }
         // A failure of source "monitor", operation "monitor.list_user_active_calls".
         static Answer failure(QString code = QStringLiteral("monitor.unavailable")) {
             return {Kind::failure, {}, std::move(code)};

@@ -38,7 +38,9 @@ public:
     explicit RefusingPort(VexoCallingController &controller) : real_(controller) {}
     bool refuseNextEnd = false;
 
-    async::Future<CallId> startSpy(VexoSupervisorSpyPlan plan) override { return real_.startSpy(std::move(plan)); }
+    async::Future<CallId> startSpy(VexoSupervisorSpyPlan plan) override {
+        return real_.startSpy(std::move(plan));
+    }
     async::Future<void> end(CallId callId) override {
         if (!std::exchange(refuseNextEnd, false)) return real_.end(std::move(callId));
         return async::Future<void>::failed(CallingException(refusal(QStringLiteral("call.hangup_failed"))));
@@ -72,7 +74,8 @@ protected:
     ClientOperatorSpyController &spy() {
         if (!spy_)
             spy_ = std::make_unique<ClientOperatorSpyController>(
-                port, repository, [this](const VexoClientFailure &failure) { failures.append(failure.code()); });
+                port, repository,
+                [this](const VexoClientFailure &failure) { failures.append(failure.code()); });
         return *spy_;
     }
 
@@ -109,7 +112,8 @@ private:
     std::unique_ptr<ClientOperatorSpyController> spy_;
 };
 
-TEST_F(ClientOperatorSpyControllerTest, APreviewLoadsTheColleaguesCallsAndReloadsFiveSecondsAfterEachLoadEnds) {
+TEST_F(ClientOperatorSpyControllerTest,
+       APreviewLoadsTheColleaguesCallsAndReloadsFiveSecondsAfterEachLoadEnds) {
     repository->script({Answer::held()});
     spy().openPreview(target());
     EXPECT_EQ(spy().state().phase(), Phase::preview);
@@ -383,7 +387,8 @@ TEST_F(ClientOperatorSpyControllerTest, EndWaitsForTheCallToEndAndAFailedHangUpR
 TEST_F(ClientOperatorSpyControllerTest, DisposeTwiceIsHarmlessAndOperationsAfterItDoNothing) {
     const CallId callId = connectedSpy();
     std::vector<Phase> seen;
-    auto subscription = spy().states().listen([&](const ClientOperatorSpyState &s) { seen.push_back(s.phase()); });
+    auto subscription =
+        spy().states().listen([&](const ClientOperatorSpyState &s) { seen.push_back(s.phase()); });
     h.flush();
     seen.clear();
     spy().dispose();

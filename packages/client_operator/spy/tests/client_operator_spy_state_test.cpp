@@ -15,7 +15,8 @@ ClientMonitoredCall call(const char *id) {
 }
 
 TEST(ClientOperatorSpyTarget, TrimsAndRefusesBlankIdsAndTitles) {
-    const ClientOperatorSpyTarget target(QStringLiteral(" op_7 "), QStringLiteral(" Анна "), QStringLiteral("  "));
+    const ClientOperatorSpyTarget target(QStringLiteral(" op_7 "), QStringLiteral(" Анна "),
+                                         QStringLiteral("  "));
     EXPECT_EQ(target.userId(), QStringLiteral("op_7"));
     EXPECT_EQ(target.title(), QStringLiteral("Анна"));
     EXPECT_FALSE(target.phone().has_value());
@@ -38,25 +39,26 @@ TEST(ClientOperatorSpyTarget, TrimsAndRefusesBlankIdsAndTitles) {
 
 TEST(ClientOperatorSpyState, CopyWithKeepsSetsAndClearsTheFieldsThatMayBeAbsent) {
     const DateTime at = DateTime::local(2026, 12, 28, 10, 0, 0);
-    const auto state = ClientOperatorSpyState({.target = ClientOperatorSpyTarget(QStringLiteral("op_7"),
-                                                                                 QStringLiteral("Анна")),
-                                               .callId = CallId(QStringLiteral("s1")),
-                                               .lastUpdatedAt = at});
+    const auto state = ClientOperatorSpyState(
+        {.target = ClientOperatorSpyTarget(QStringLiteral("op_7"), QStringLiteral("Анна")),
+         .callId = CallId(QStringLiteral("s1")),
+         .lastUpdatedAt = at});
     const auto kept = state.copyWith({.phase = Phase::active});
     EXPECT_EQ(kept.callId(), CallId(QStringLiteral("s1")));
     EXPECT_EQ(kept.lastUpdatedAt(), at);
     EXPECT_EQ(kept.target()->userId(), QStringLiteral("op_7"));
-    const auto cleared = state.copyWith({.callId = Field<CallId>::clear(), .lastUpdatedAt = Field<DateTime>::clear()});
+    const auto cleared =
+        state.copyWith({.callId = Field<CallId>::clear(), .lastUpdatedAt = Field<DateTime>::clear()});
     EXPECT_FALSE(cleared.callId().has_value());
     EXPECT_FALSE(cleared.lastUpdatedAt().has_value());
     EXPECT_TRUE(cleared.target().has_value());
-    EXPECT_EQ(state.copyWith({.callId = CallId(QStringLiteral("s2"))}).callId(), CallId(QStringLiteral("s2")));
+    EXPECT_EQ(state.copyWith({.callId = CallId(QStringLiteral("s2"))}).callId(),
+              CallId(QStringLiteral("s2")));
 }
 
 TEST(ClientOperatorSpyState, TheModeMayChangeOnlyInAnActiveCallWithTheColleagueInACall) {
-    const auto ready = ClientOperatorSpyState({.phase = Phase::active,
-                                               .calls = {call("c1")},
-                                               .callState = CallState::active});
+    const auto ready = ClientOperatorSpyState(
+        {.phase = Phase::active, .calls = {call("c1")}, .callState = CallState::active});
     EXPECT_TRUE(canChangeMode(ready));
     EXPECT_FALSE(canChangeMode(ready.copyWith({.phase = Phase::ending})));
     EXPECT_FALSE(canChangeMode(ready.copyWith({.calls = QList<ClientMonitoredCall>{}})));
