@@ -34,7 +34,8 @@ class ClientOperatorSpyPreviewOverlay : public QWidget {
     Q_OBJECT
 public:
     ClientOperatorSpyPreviewOverlay(std::shared_ptr<ClientOperatorSpyController> controller,
-                                    std::shared_ptr<DirectoryRepository> directory, QWidget *parent = nullptr);
+                                    std::shared_ptr<DirectoryRepository> directory,
+                                    QWidget *parent = nullptr);
     ~ClientOperatorSpyPreviewOverlay() override;
 
     struct Impl;

@@ -19,6 +19,7 @@ struct ClientOperatorSpyStyle {
     int titleLines = 2;
     int iconButton = 32;
     int iconSize = 16;
+    int glyphRoom = 2;  // around the mode button's glyph, which grows
     int ringSize = 16;
     int bigRingSize = 24;
     int messageIcon = 28;

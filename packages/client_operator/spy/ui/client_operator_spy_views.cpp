@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -31,6 +31,8 @@
 #include "vexo_ui/foundation/vexo_icon.h"
 #include "vexo_ui/foundation/vexo_text_style.h"
 #include "vexo_ui/foundation/vexo_theme.h"
+#include "vexo_ui/table/vexo_scroll_bar.h"
+#include "vexo_ui/table/vexo_scroll_controller.h"
 
 namespace vexo {
 
@@ -184,11 +186,14 @@ private:
 // A glyph drawn by hand, so that it can grow without moving anything around it.
 class SpyGlyph : public QWidget {
 public:
-    SpyGlyph(char16_t glyph, int size, std::optional<QColor> color = {})
+    // `room` around the glyph lets it grow without being cut.
+    SpyGlyph(char16_t glyph, int size, std::optional<QColor> color = {}, int room = 0)
         : glyph_(glyph), size_(size), color_(std::move(color)) {
-        setFixedSize(size, size);
+        setFixedSize(size + 2 * room, size + 2 * room);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+
+    QSize sizeHint() const override { return size(); }
 
     void setScale(double scale) {
         scale_ = scale;
@@ -282,8 +287,8 @@ public:
         auto *first = new QHBoxLayout;
         first->setSpacing(0);
         auto *direction =
-            new SpyText(call.inbound() ? QStringLiteral("Входящий · ") : QStringLiteral("Исходящий · "), look.body,
-                        QStringLiteral("operator-spy-call-direction"));
+            new SpyText(call.inbound() ? QStringLiteral("Входящий · ") : QStringLiteral("Исходящий · "),
+                        look.body, QStringLiteral("operator-spy-call-direction"));
         direction->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         direction->setFixedWidth(QFontMetrics(direction->font()).horizontalAdvance(direction->fullText()));
         first->addWidget(direction);
@@ -298,7 +303,8 @@ public:
         column->addLayout(first);
         const QString details = spyCallDetails(call, index);
         if (!details.isEmpty())
-            column->addWidget(new SpyText(details, look.secondary, QStringLiteral("operator-spy-call-details")));
+            column->addWidget(
+                new SpyText(details, look.secondary, QStringLiteral("operator-spy-call-details")));
         if (call.createdAt())
             column->addWidget(new SpyText(formatSpyDateTime(*call.createdAt()), look.monoSmall,
                                           QStringLiteral("operator-spy-call-created")));
@@ -327,21 +333,18 @@ private:
     SpyText *elapsed_ = nullptr;
 };
 
-// LiveSpyCallList: the cards, repainted once a second with one reading of now for all.
-class LiveSpyCallList : public QScrollArea {
+// LiveSpyCallList: the cards, repainted once a second with one reading of now for all. More cards
+// than fit scroll under the kit's scrollbar, which shows only then.
+class LiveSpyCallList : public QWidget {
 public:
-    LiveSpyCallList(const QList<ClientMonitoredCall> &calls, const SpyDirectoryIndex &index, const SpyLook &look)
-        : ticker_([this](const DateTime &now) {
+    LiveSpyCallList(const QList<ClientMonitoredCall> &calls, const SpyDirectoryIndex &index,
+                    const SpyLook &look)
+        : gap_(look.style.gap), ticker_([this](const DateTime &now) {
               for (SpyCallCard *card : cards_) card->setNow(now);
           }) {
         setObjectName(QStringLiteral("operator-spy-calls"));
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        viewport()->setAutoFillBackground(false);
-        auto *inner = new QWidget;
-        inner->setAutoFillBackground(false);
-        auto *column = new QVBoxLayout(inner);
+        inner_ = new QWidget(this);
+        auto *column = new QVBoxLayout(inner_);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(look.style.cardGap);
         for (const ClientMonitoredCall &call : calls) {
@@ -349,66 +352,93 @@ public:
             cards_.append(card);
             column->addWidget(card);
         }
-        column->addStretch();
-        setWidget(inner);
+        bar_ = new VexoScrollBar({.orientation = Qt::Vertical,
+                                  .controller = &scroll_,
+                                  .key = QStringLiteral("operator-spy-calls-scrollbar")},
+                                 this);
+        scroll_.attach(this, [] {});
+        scroll_.changes().listen(lifetime_, [this](const VexoScrollPosition &) { place(); });
         ticker_.tick();
     }
+    ~LiveSpyCallList() override { scroll_.detach(this); }
+
+    QSize minimumSizeHint() const override { return {0, 0}; }
+    QSize sizeHint() const override { return inner_->sizeHint(); }
 
 protected:
     void showEvent(QShowEvent *event) override {
-        QScrollArea::showEvent(event);
+        QWidget::showEvent(event);
         ticker_.shown();
     }
     void hideEvent(QHideEvent *event) override {
         ticker_.hidden();
-        QScrollArea::hideEvent(event);
+        QWidget::hideEvent(event);
+    }
+    void resizeEvent(QResizeEvent *event) override {
+        QWidget::resizeEvent(event);
+        const int content = inner_->sizeHint().height();
+        scroll_.setExtents(this, content, height());
+        place();
+    }
+    void wheelEvent(QWheelEvent *event) override {
+        if (scroll_.maxOffset() <= 0) return QWidget::wheelEvent(event);
+        scroll_.scrollBy(-event->angleDelta().y() / 120.0 * bar_->props().wheelStep);
+        event->accept();
     }
 
 private:
+    void place() {
+        const int content = inner_->sizeHint().height();
+        const bool scrolling = content > height();
+        const int barWidth = bar_->sizeHint().width();
+        bar_->setVisible(scrolling);
+        bar_->setGeometry(width() - barWidth, 0, barWidth, height());
+        const int innerWidth = scrolling ? width() - barWidth - gap_ : width();
+        inner_->setGeometry(0, -static_cast<int>(std::lround(scroll_.offset())), innerWidth, content);
+    }
+
+    int gap_;
+    QWidget *inner_ = nullptr;
+    VexoScrollBar *bar_ = nullptr;
     QList<SpyCallCard *> cards_;
+    VexoScrollController scroll_;
+    async::Lifetime lifetime_;
     SecondTicker ticker_;
 };
 
 // SpyStaleBanner: the calls shown are from the last load that succeeded.
-class SpyStaleBanner : public SpyText {
+class SpyStaleBanner : public QWidget {
 public:
     SpyStaleBanner(const std::optional<DateTime> &lastUpdatedAt, const SpyLook &look)
-        : SpyText(lastUpdatedAt ? QStringLiteral("Данные временно не обновляются · ") + formatSpyClock(*lastUpdatedAt)
-                                : QStringLiteral("Данные временно не обновляются."),
-                  look.body, QStringLiteral("operator-spy-stale")),
-          background_(look.scheme->warningSoft),
+        : background_(look.scheme->warningSoft),
           edge_(look.scheme->warning),
           radius_(look.style.bannerRadius) {
+        setObjectName(QStringLiteral("operator-spy-stale-banner"));
+        auto *row = new QHBoxLayout(this);
         const int pad = look.style.bannerPadding;
-        setContentsMargins(pad + look.style.iconSize + look.style.gap, pad, pad, pad);
-        glyph_ = new SpyGlyph(VexoIcon::warning, look.style.iconSize, look.scheme->warning);
-        glyph_->setParent(this);
-        glyph_->move(pad, pad);
+        row->setContentsMargins(pad, pad, pad, pad);
+        row->setSpacing(look.style.gap);
+        row->addWidget(new SpyGlyph(VexoIcon::warning, look.style.iconSize, look.scheme->warning));
+        row->addWidget(new SpyText(lastUpdatedAt ? QStringLiteral("Данные временно не обновляются · ") +
+                                                       formatSpyClock(*lastUpdatedAt)
+                                                 : QStringLiteral("Данные временно не обновляются."),
+                                   look.body, QStringLiteral("operator-spy-stale")),
+                       1);
     }
 
 protected:
-    void paintEvent(QPaintEvent *event) override {
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(edge_, 1));
-            painter.setBrush(background_);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
-        }
-        SpyText::paintEvent(event);
-    }
-    void resizeEvent(QResizeEvent *event) override {
-        SpyText::resizeEvent(event);
-        const QMargins margins = contentsMargins();
-        setFixedHeight(QFontMetrics(font()).height() + margins.top() + margins.bottom());
-        glyph_->move(glyph_->x(), (height() - glyph_->height()) / 2);
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(edge_, 1));
+        painter.setBrush(background_);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
     }
 
 private:
     QColor background_;
     QColor edge_;
     int radius_;
-    SpyGlyph *glyph_ = nullptr;
 };
 
 // SpyMessage: an icon over a centred text, with an action below when one is given.
@@ -420,9 +450,10 @@ QWidget *spyMessage(char16_t glyph, QColor glyphColor, const QString &message, c
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(look.style.gap);
     column->addStretch();
-    column->addWidget(new SpyGlyph(glyph, look.style.messageIcon, std::move(glyphColor)), 0, Qt::AlignHCenter);
-    column->addWidget(
-        new SpyText(message, look.secondary, QStringLiteral("operator-spy-message-text"), 2, Qt::AlignCenter));
+    column->addWidget(new SpyGlyph(glyph, look.style.messageIcon, std::move(glyphColor)), 0,
+                      Qt::AlignHCenter);
+    column->addWidget(new SpyText(message, look.secondary, QStringLiteral("operator-spy-message-text"), 2,
+                                  Qt::AlignCenter));
     if (action)
         column->addWidget(new VexoButton({.text = actionLabel,
                                           .onPressed = std::move(action),
@@ -452,7 +483,8 @@ void addCallsBody(QVBoxLayout *column, const ClientOperatorSpyState &state, cons
                           1);
         return;
     }
-    if (status == ClientOperatorSpyRefreshStatus::stale) column->addWidget(new SpyStaleBanner(state.lastUpdatedAt(), look));
+    if (status == ClientOperatorSpyRefreshStatus::stale)
+        column->addWidget(new SpyStaleBanner(state.lastUpdatedAt(), look));
     if (state.calls().isEmpty()) {
         column->addWidget(spyMessage(VexoIcon::emptyCalls, look.scheme->textMuted,
                                      QStringLiteral("Активных вызовов нет"), look),
@@ -500,8 +532,8 @@ public:
         if (state.modePending()) return;
         glyph_ = findChild<SpyGlyph *>(QString(), Qt::FindDirectChildrenOnly);
         if (glyph_ == nullptr || !whisper_) return;
-        motion_ = std::make_unique<VexoAnimation>(async::Scheduler::current(), style_.levelMotion, VexoCurve::easeOut,
-                                                  [this] { step(); });
+        motion_ = std::make_unique<VexoAnimation>(async::Scheduler::current(), style_.levelMotion,
+                                                  VexoCurve::easeOut, [this] { step(); });
         target_ = scaleFor(controller->microphoneLevel());
         from_ = target_;
         glyph_->setScale(target_);
@@ -516,7 +548,7 @@ private:
         QWidget *icon = state.modePending()
                             ? static_cast<QWidget *>(new VexoProgressRing({.size = look.style.ringSize}))
                             : new SpyGlyph(whisper ? VexoIcon::microphone : VexoIcon::microphoneOff,
-                                           look.style.iconSize);
+                                           look.style.iconSize, std::nullopt, look.style.glyphRoom);
         if (!state.modePending()) icon->setObjectName(QStringLiteral("operator-spy-microphone-mode-icon"));
         return {.icon = icon,
                 .iconSize = look.style.iconSize,
@@ -535,7 +567,9 @@ private:
         const double clamped = std::isnan(level) ? 0.0 : std::clamp(level, 0.0, 1.0);
         return 1.0 + style_.levelScale * clamped;
     }
-    double current() const { return from_ + (target_ - from_) * (motion_->isRunning() ? motion_->value() : 1.0); }
+    double current() const {
+        return from_ + (target_ - from_) * (motion_->isRunning() ? motion_->value() : 1.0);
+    }
     void follow(double level) {
         from_ = current();
         target_ = scaleFor(level);
@@ -560,7 +594,8 @@ public:
         : background_(look.scheme->accentSoft), foreground_(look.scheme->accent) {
         setFixedSize(look.style.avatar, look.style.avatar);
         QStringList words = title.split(u' ', Qt::SkipEmptyParts);
-        for (qsizetype i = 0; i < std::min<qsizetype>(2, words.size()); ++i) initials_ += words[i].left(1).toUpper();
+        for (qsizetype i = 0; i < std::min<qsizetype>(2, words.size()); ++i)
+            initials_ += words[i].left(1).toUpper();
         VexoTextStyle style = look.strong;
         style.pixelSize = look.style.avatarTextSize;
         font_ = style.font();
@@ -594,7 +629,10 @@ public:
 
     SpyViewCore(QWidget *owner, std::shared_ptr<ClientOperatorSpyController> controller,
                 std::shared_ptr<DirectoryRepository> directory, Build build)
-        : owner_(owner), controller_(std::move(controller)), directory_(std::move(directory)), build_(std::move(build)) {
+        : owner_(owner),
+          controller_(std::move(controller)),
+          directory_(std::move(directory)),
+          build_(std::move(build)) {
         auto *layout = new QVBoxLayout(owner_);
         layout->setContentsMargins(0, 0, 0, 0);
         if (directory_) {
@@ -660,13 +698,15 @@ void buildPreview(QWidget *content, const std::shared_ptr<ClientOperatorSpyContr
     names->addWidget(new SpyText(target.title(), look.title, QStringLiteral("operator-spy-target-title"),
                                  look.style.titleLines));
     if (target.phone())
-        names->addWidget(new SpyText(*target.phone(), look.small, QStringLiteral("operator-spy-target-phone")));
+        names->addWidget(
+            new SpyText(*target.phone(), look.small, QStringLiteral("operator-spy-target-phone")));
     names->addStretch();
     who->addLayout(names, 1);
     column->addLayout(who);
 
     auto *header = new QHBoxLayout;
-    header->addWidget(new SpyText(QStringLiteral("Текущие вызовы"), look.strong, QStringLiteral("operator-spy-calls-title")),
+    header->addWidget(new SpyText(QStringLiteral("Текущие вызовы"), look.strong,
+                                  QStringLiteral("operator-spy-calls-title")),
                       1);
     header->addWidget(refreshButton(controller, state, look, "operator-spy-preview-refresh"));
     column->addLayout(header);
@@ -678,19 +718,21 @@ void buildPreview(QWidget *content, const std::shared_ptr<ClientOperatorSpyContr
 
     const bool connecting = state.phase() == ClientOperatorSpyPhase::connecting;
     const bool canStart = state.phase() == ClientOperatorSpyPhase::preview && state.callingReady();
-    column->addWidget(new VexoButton({.text = connecting ? QStringLiteral("Подключение") : QStringLiteral("Начать"),
-                                      .onPressed = canStart ? std::function<void()>([weak] {
-                                          if (auto spy = weak.lock()) spy->start().ignore();
-                                      })
-                                                            : std::function<void()>(),
-                                      .variant = VexoButtonVariant::primary,
-                                      .leading = busyLeading(connecting, look, look.scheme->onAccent),
-                                      .expand = true,
-                                      .height = look.style.buttonHeight,
-                                      .key = QStringLiteral("operator-spy-preview-start")}));
+    column->addWidget(
+        new VexoButton({.text = connecting ? QStringLiteral("Подключение") : QStringLiteral("Начать"),
+                        .onPressed = canStart ? std::function<void()>([weak] {
+                            if (auto spy = weak.lock()) spy->start().ignore();
+                        })
+                                              : std::function<void()>(),
+                        .variant = VexoButtonVariant::primary,
+                        .leading = busyLeading(connecting, look, look.scheme->onAccent),
+                        .expand = true,
+                        .height = look.style.buttonHeight,
+                        .key = QStringLiteral("operator-spy-preview-start")}));
     if (state.phase() == ClientOperatorSpyPhase::preview && !state.callingReady())
         column->addWidget(new SpyText(QStringLiteral("Завершите текущие вызовы перед началом прослушивания."),
-                                      look.small, QStringLiteral("operator-spy-preview-note"), 2, Qt::AlignCenter));
+                                      look.small, QStringLiteral("operator-spy-preview-note"), 2,
+                                      Qt::AlignCenter));
 }
 
 void buildCalling(QWidget *content, const std::shared_ptr<ClientOperatorSpyController> &controller,
@@ -713,9 +755,10 @@ void buildCalling(QWidget *content, const std::shared_ptr<ClientOperatorSpyContr
     top->addWidget(refreshButton(controller, state, look, "operator-spy-active-refresh"));
     column->addLayout(top);
 
-    column->addWidget(new SpyText(QStringLiteral("Прослушивание"), look.small, QStringLiteral("operator-spy-caption")));
-    column->addWidget(new SpyText(state.target()->title(), look.title, QStringLiteral("operator-spy-target-title"),
-                                  look.style.titleLines));
+    column->addWidget(
+        new SpyText(QStringLiteral("Прослушивание"), look.small, QStringLiteral("operator-spy-caption")));
+    column->addWidget(new SpyText(state.target()->title(), look.title,
+                                  QStringLiteral("operator-spy-target-title"), look.style.titleLines));
 
     std::weak_ptr<ClientOperatorSpyController> weak = controller;
     addCallsBody(column, state, index, look, [weak] {
@@ -723,16 +766,17 @@ void buildCalling(QWidget *content, const std::shared_ptr<ClientOperatorSpyContr
     });
 
     const bool ending = state.phase() == ClientOperatorSpyPhase::ending;
-    column->addWidget(new VexoButton({.text = ending ? QStringLiteral("Завершение") : QStringLiteral("Завершить"),
-                                      .onPressed = ending ? std::function<void()>() : std::function<void()>([weak] {
-                                          if (auto spy = weak.lock()) spy->end().ignore();
-                                      }),
-                                      .variant = VexoButtonVariant::danger,
-                                      .leadingGlyph = ending ? std::nullopt : std::optional<char16_t>(VexoIcon::callEnd),
-                                      .leading = busyLeading(ending, look, look.scheme->onAccent),
-                                      .expand = true,
-                                      .height = look.style.buttonHeight,
-                                      .key = QStringLiteral("operator-spy-end")}));
+    column->addWidget(
+        new VexoButton({.text = ending ? QStringLiteral("Завершение") : QStringLiteral("Завершить"),
+                        .onPressed = ending ? std::function<void()>() : std::function<void()>([weak] {
+                            if (auto spy = weak.lock()) spy->end().ignore();
+                        }),
+                        .variant = VexoButtonVariant::danger,
+                        .leadingGlyph = ending ? std::nullopt : std::optional<char16_t>(VexoIcon::callEnd),
+                        .leading = busyLeading(ending, look, look.scheme->onAccent),
+                        .expand = true,
+                        .height = look.style.buttonHeight,
+                        .key = QStringLiteral("operator-spy-end")}));
 }
 
 }  // namespace
@@ -741,16 +785,16 @@ struct ClientOperatorSpyPreviewOverlay::Impl : SpyViewCore {
     using SpyViewCore::SpyViewCore;
 };
 
-ClientOperatorSpyPreviewOverlay::ClientOperatorSpyPreviewOverlay(std::shared_ptr<ClientOperatorSpyController> controller,
-    std::shared_ptr<DirectoryRepository> directory, QWidget *parent)
+ClientOperatorSpyPreviewOverlay::ClientOperatorSpyPreviewOverlay(
+    std::shared_ptr<ClientOperatorSpyController> controller, std::shared_ptr<DirectoryRepository> directory,
+    QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("operator-spy-preview"));
     auto shared = controller;
-    impl_ = std::make_unique<Impl>(this, std::move(controller), std::move(directory),
-                                   [shared](QWidget *content, const ClientOperatorSpyState &state,
-                                            const SpyDirectoryIndex &index, const SpyLook &look) {
-                                       buildPreview(content, shared, state, index, look);
-                                   });
+    impl_ = std::make_unique<Impl>(
+        this, std::move(controller), std::move(directory),
+        [shared](QWidget *content, const ClientOperatorSpyState &state, const SpyDirectoryIndex &index,
+                 const SpyLook &look) { buildPreview(content, shared, state, index, look); });
 }
 
 ClientOperatorSpyPreviewOverlay::~ClientOperatorSpyPreviewOverlay() = default;
@@ -764,16 +808,16 @@ struct ClientOperatorSpyCallingView::Impl : SpyViewCore {
     using SpyViewCore::SpyViewCore;
 };
 
-ClientOperatorSpyCallingView::ClientOperatorSpyCallingView(std::shared_ptr<ClientOperatorSpyController> controller,
-    std::shared_ptr<DirectoryRepository> directory, QWidget *parent)
+ClientOperatorSpyCallingView::ClientOperatorSpyCallingView(
+    std::shared_ptr<ClientOperatorSpyController> controller, std::shared_ptr<DirectoryRepository> directory,
+    QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("operator-spy-calling"));
     auto shared = controller;
-    impl_ = std::make_unique<Impl>(this, std::move(controller), std::move(directory),
-                                   [shared](QWidget *content, const ClientOperatorSpyState &state,
-                                            const SpyDirectoryIndex &index, const SpyLook &look) {
-                                       buildCalling(content, shared, state, index, look);
-                                   });
+    impl_ = std::make_unique<Impl>(
+        this, std::move(controller), std::move(directory),
+        [shared](QWidget *content, const ClientOperatorSpyState &state, const SpyDirectoryIndex &index,
+                 const SpyLook &look) { buildCalling(content, shared, state, index, look); });
 }
 
 ClientOperatorSpyCallingView::~ClientOperatorSpyCallingView() = default;
@@ -784,11 +828,12 @@ bool ClientOperatorSpyCallingView::event(QEvent *event) {
 }
 
 VexoCallOverlayBuilder clientOperatorSpyOverlayBuilder() {
-    return [](VexoCallOverlayController &, const std::shared_ptr<const VexoCallOverlayData> &data) -> QWidget * {
-        const auto *preview = dynamic_cast<const ClientOperatorSpyPreviewOverlayData *>(data.get());
-        if (preview == nullptr || !preview->controller) return nullptr;
-        return new ClientOperatorSpyPreviewOverlay(preview->controller, preview->directory);
-    };
+    return
+        [](VexoCallOverlayController &, const std::shared_ptr<const VexoCallOverlayData> &data) -> QWidget * {
+            const auto *preview = dynamic_cast<const ClientOperatorSpyPreviewOverlayData *>(data.get());
+            if (preview == nullptr || !preview->controller) return nullptr;
+            return new ClientOperatorSpyPreviewOverlay(preview->controller, preview->directory);
+        };
 }
 
 }  // namespace vexo

@@ -15,8 +15,8 @@ TEST(ClientOperatorSpyFormat, DurationsShowHoursMinutesAndSecondsWithoutADayBoun
         const char *text;
     };
     for (const Case &c : {Case{0s, "00:00:00"}, Case{59s + 999ms, "00:00:59"}, Case{61s, "00:01:01"},
-                          Case{-61s, "00:01:01"}, Case{23h + 59min + 59s, "23:59:59"}, Case{100h, "100:00:00"},
-                          Case{1234h + 5min + 6s, "1234:05:06"}}) {
+                          Case{-61s, "00:01:01"}, Case{23h + 59min + 59s, "23:59:59"},
+                          Case{100h, "100:00:00"}, Case{1234h + 5min + 6s, "1234:05:06"}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(formatSpyDuration(c.duration), QString::fromLatin1(c.text));
     }

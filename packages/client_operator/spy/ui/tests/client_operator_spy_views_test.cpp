@@ -42,7 +42,8 @@ public:
 private:
     DirectorySnapshot snapshot_;
     async::StreamController<DirectorySnapshot> snapshots_{
-        async::StreamController<DirectorySnapshot>::replayLatest(async::Delivery::synchronous, DirectorySnapshot())};
+        async::StreamController<DirectorySnapshot>::replayLatest(async::Delivery::synchronous,
+                                                                 DirectorySnapshot())};
 };
 
 DirectorySnapshot directory() {
@@ -82,7 +83,9 @@ protected:
         h.flush();
     }
 
-    ClientMonitoredCall call(ClientMonitoredCallFields fields) { return ClientMonitoredCall(std::move(fields)); }
+    ClientMonitoredCall call(ClientMonitoredCallFields fields) {
+        return ClientMonitoredCall(std::move(fields));
+    }
 
     template <class T = QWidget>
     T *byKey(const QString &key, QWidget *within = nullptr) const {
@@ -105,7 +108,8 @@ protected:
 
     CallingControllerHarness h;
     std::shared_ptr<FakeMonitorCallsRepository> repository = std::make_shared<FakeMonitorCallsRepository>();
-    std::shared_ptr<FakeDirectoryRepository> directoryRepository = std::make_shared<FakeDirectoryRepository>();
+    std::shared_ptr<FakeDirectoryRepository> directoryRepository =
+        std::make_shared<FakeDirectoryRepository>();
     std::shared_ptr<ClientOperatorSpyController> spy;
     std::unique_ptr<QWidget> view;
 };
@@ -113,7 +117,8 @@ protected:
 TEST_F(ClientOperatorSpyViewsTest, StartIsDisabledWithANoteWhileTheOperatorHasACall) {
     h.activeOutgoingCall(QStringLiteral("2001"));
     h.flush();
-    spy->openPreview(ClientOperatorSpyTarget(QStringLiteral("op_7"), QStringLiteral("Анна"), QStringLiteral("107")));
+    spy->openPreview(
+        ClientOperatorSpyTarget(QStringLiteral("op_7"), QStringLiteral("Анна"), QStringLiteral("107")));
     showPreview();
     auto *start = byKey<VexoButton>(QStringLiteral("operator-spy-preview-start"));
     ASSERT_NE(start, nullptr);
@@ -137,9 +142,10 @@ TEST_F(ClientOperatorSpyViewsTest, StartIsDisabledWithANoteWhileTheOperatorHasAC
               QStringLiteral("Подключение"));
 }
 
-TEST_F(ClientOperatorSpyViewsTest, AFirstFailedLoadOffersARetryAndALaterOneShowsTheStaleBannerOverTheOldList) {
-    repository->script({Answer::failure(), Answer::success({call({.callId = QStringLiteral("c1")})}),
-                        Answer::failure()});
+TEST_F(ClientOperatorSpyViewsTest,
+       AFirstFailedLoadOffersARetryAndALaterOneShowsTheStaleBannerOverTheOldList) {
+    repository->script(
+        {Answer::failure(), Answer::success({call({.callId = QStringLiteral("c1")})}), Answer::failure()});
     spy->openPreview(ClientOperatorSpyTarget(QStringLiteral("op_7"), QStringLiteral("Анна")));
     showPreview();
     EXPECT_EQ(textOf(QStringLiteral("operator-spy-message-text")),
@@ -157,7 +163,8 @@ TEST_F(ClientOperatorSpyViewsTest, AFirstFailedLoadOffersARetryAndALaterOneShows
 
     h.scheduler.advance(5s);
     EXPECT_EQ(spy->state().refreshStatus(), ClientOperatorSpyRefreshStatus::stale);
-    EXPECT_EQ(textOf(QStringLiteral("operator-spy-stale")), QStringLiteral("Данные временно не обновляются · ") + loadedAt);
+    EXPECT_EQ(textOf(QStringLiteral("operator-spy-stale")),
+              QStringLiteral("Данные временно не обновляются · ") + loadedAt);
     auto *banner = byKey(QStringLiteral("operator-spy-stale"));
     auto *card = byKey(QStringLiteral("operator-spy-call-c1"));
     ASSERT_NE(card, nullptr);
@@ -178,7 +185,8 @@ TEST_F(ClientOperatorSpyViewsTest, CallsReadTheirPartiesCampaignsAndQueuesThroug
               .queueId = QStringLiteral("q9"),
               .campaign = ClientMonitoredCampaign::outbound(QStringLiteral("in1"))}),
         call({.callId = QStringLiteral("blank"), .party = ClientMonitoredParty::user(QStringLiteral("u3"))}),
-        call({.callId = QStringLiteral("phone"), .party = ClientMonitoredParty::phone(QStringLiteral("+74951234567"))}),
+        call({.callId = QStringLiteral("phone"),
+              .party = ClientMonitoredParty::phone(QStringLiteral("+74951234567"))}),
         call({.callId = QStringLiteral("nobody")}),
     };
     spy->openPreview(ClientOperatorSpyTarget(QStringLiteral("op_7"), QStringLiteral("Анна")));
@@ -189,14 +197,16 @@ TEST_F(ClientOperatorSpyViewsTest, CallsReadTheirPartiesCampaignsAndQueuesThroug
         const char *party;
         const char *details;
     };
-    for (const Case &c : {Case{"known", "Входящий · ", "Пётр Иванов", "Входящая акция · Продажи"},
-                          Case{"unknown", "Исходящий · ", "u9", "in1 · q9"}, Case{"blank", "Исходящий · ", "u3", ""},
-                          Case{"phone", "Исходящий · ", "+74951234567", ""},
-                          Case{"nobody", "Исходящий · ", "Участник не указан", ""}}) {
+    for (const Case &c :
+         {Case{"known", "Входящий · ", "Пётр Иванов", "Входящая акция · Продажи"},
+          Case{"unknown", "Исходящий · ", "u9", "in1 · q9"}, Case{"blank", "Исходящий · ", "u3", ""},
+          Case{"phone", "Исходящий · ", "+74951234567", ""},
+          Case{"nobody", "Исходящий · ", "Участник не указан", ""}}) {
         SCOPED_TRACE(c.id);
         QWidget *card = byKey(QStringLiteral("operator-spy-call-") + QString::fromLatin1(c.id));
         ASSERT_NE(card, nullptr);
-        EXPECT_EQ(textOf(QStringLiteral("operator-spy-call-direction"), card), QString::fromUtf8(c.direction));
+        EXPECT_EQ(textOf(QStringLiteral("operator-spy-call-direction"), card),
+                  QString::fromUtf8(c.direction));
         EXPECT_EQ(textOf(QStringLiteral("operator-spy-call-party"), card), QString::fromUtf8(c.party));
         const QString details = QString::fromUtf8(c.details);
         EXPECT_EQ(textOf(QStringLiteral("operator-spy-call-details"), card),
@@ -204,14 +214,14 @@ TEST_F(ClientOperatorSpyViewsTest, CallsReadTheirPartiesCampaignsAndQueuesThroug
     }
     QWidget *known = byKey(QStringLiteral("operator-spy-call-known"));
     EXPECT_EQ(textOf(QStringLiteral("operator-spy-call-elapsed"), known), QStringLiteral("100:00:00"));
-    EXPECT_EQ(textOf(QStringLiteral("operator-spy-call-created"), known),
-              formatSpyDateTime(now.add(-100h)));
+    EXPECT_EQ(textOf(QStringLiteral("operator-spy-call-created"), known), formatSpyDateTime(now.add(-100h)));
     h.scheduler.advance(1s);
     EXPECT_EQ(textOf(QStringLiteral("operator-spy-call-elapsed"), known), QStringLiteral("100:00:01"));
 }
 
 TEST_F(ClientOperatorSpyViewsTest, ALaterDirectorySnapshotNamesTheParty) {
-    repository->calls = {call({.callId = QStringLiteral("c1"), .party = ClientMonitoredParty::user(QStringLiteral("u8"))})};
+    repository->calls = {
+        call({.callId = QStringLiteral("c1"), .party = ClientMonitoredParty::user(QStringLiteral("u8"))})};
     spy->openPreview(ClientOperatorSpyTarget(QStringLiteral("op_7"), QStringLiteral("Анна")));
     showPreview();
     EXPECT_EQ(textOf(QStringLiteral("operator-spy-call-party")), QStringLiteral("u8"));
