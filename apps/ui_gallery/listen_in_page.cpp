@@ -46,7 +46,9 @@ public:
         return async::Future<CallId>::completed(callId);
     }
     async::Future<void> end(CallId) override { return async::Future<void>::completed(); }
-    async::Future<void> setMode(CallId, VexoSupervisorSpyMode) override { return async::Future<void>::completed(); }
+    async::Future<void> setMode(CallId, VexoSupervisorSpyMode) override {
+        return async::Future<void>::completed();
+    }
     double microphoneLevel() const override { return 0.6; }
     async::Stream<double> microphoneLevels() const override { return levels_.stream(); }
     const VexoCallingViewState &viewState() const override { return state_; }
@@ -67,12 +69,12 @@ public:
     async::Future<VexoClientResult<QList<ClientMonitoredCall>>> listUserActiveCalls(QString) override {
         const auto &answer = answers_.at(std::min(next_++, answers_.size() - 1));
         if (answer)
-            return async::Future<VexoClientResult<QList<ClientMonitoredCall>>>::completed(VexoClientSuccess(*answer));
+            return async::Future<VexoClientResult<QList<ClientMonitoredCall>>>::completed(
+                VexoClientSuccess(*answer));
         return async::Future<VexoClientResult<QList<ClientMonitoredCall>>>::completed(
-            VexoClientFailureResult(VexoClientFailure(QStringLiteral("monitor.unavailable"),
-                                                      QStringLiteral("The monitor service is unavailable."),
-                                                      QStringLiteral("monitor.list_user_active_calls"),
-                                                      QStringLiteral("monitor"))));
+            VexoClientFailureResult(VexoClientFailure(
+                QStringLiteral("monitor.unavailable"), QStringLiteral("The monitor service is unavailable."),
+                QStringLiteral("monitor.list_user_active_calls"), QStringLiteral("monitor"))));
     }
     async::Future<void> close() override { return async::Future<void>::completed(); }
 
@@ -87,7 +89,8 @@ public:
         : snapshot_(DirectorySnapshot::build(
               {.users = {{.id = QStringLiteral("u12"), .name = QStringLiteral("Пётр Васильев")}},
                .queues = {{.id = QStringLiteral("q-sales"), .title = QStringLiteral("Продажи")}},
-               .inboundCampaigns = {{.id = QStringLiteral("spring"), .title = QStringLiteral("Весенняя акция")}}},
+               .inboundCampaigns = {{.id = QStringLiteral("spring"),
+                                     .title = QStringLiteral("Весенняя акция")}}},
               1)) {}
 
     DirectorySnapshot snapshot() const override { return snapshot_; }
@@ -121,14 +124,15 @@ QList<ClientMonitoredCall> twoCalls(const DateTime &now) {
 
 // A controller driven by `steps` on a clock of its own, disposed once they are done.
 std::shared_ptr<ClientOperatorSpyController> frozen(
-    bool busy, std::function<std::vector<std::optional<QList<ClientMonitoredCall>>>(const DateTime &)> answers,
+    bool busy,
+    std::function<std::vector<std::optional<QList<ClientMonitoredCall>>>(const DateTime &)> answers,
     const std::function<void(ClientOperatorSpyController &, async::FakeScheduler &)> &steps) {
     std::shared_ptr<ClientOperatorSpyController> spy;
     {
         async::FakeScheduler clock(async::Scheduler::current().now());
-        spy = std::make_shared<ClientOperatorSpyController>(std::make_shared<GalleryCallingPort>(busy),
-                                                            std::make_shared<GalleryCalls>(answers(clock.now())),
-                                                            [](const VexoClientFailure &) {});
+        spy = std::make_shared<ClientOperatorSpyController>(
+            std::make_shared<GalleryCallingPort>(busy), std::make_shared<GalleryCalls>(answers(clock.now())),
+            [](const VexoClientFailure &) {});
         spy->openPreview(ClientOperatorSpyTarget(QStringLiteral("op_7"), QStringLiteral("Анна Смирнова"),
                                                  QStringLiteral("107")));
         clock.flushMicrotasks();
@@ -139,7 +143,8 @@ std::shared_ptr<ClientOperatorSpyController> frozen(
     return spy;
 }
 
-std::unique_ptr<QWidget> preview(const VexoThemeData &theme, std::shared_ptr<ClientOperatorSpyController> spy) {
+std::unique_ptr<QWidget> preview(const VexoThemeData &theme,
+                                 std::shared_ptr<ClientOperatorSpyController> spy) {
     auto *view = new ClientOperatorSpyPreviewOverlay(std::move(spy), std::make_shared<GalleryDirectory>());
     view->setFixedSize(overlayWidth, overlayContentHeight);
     return specimenFrame(theme, view);
@@ -154,23 +159,24 @@ std::vector<GallerySpecimen> listenInSpecimens(const VexoThemeData &theme) {
     const auto none = [](ClientOperatorSpyController &, async::FakeScheduler &) {};
     std::vector<GallerySpecimen> specimens;
     specimens.push_back({QStringLiteral("preview_two_calls"), preview(theme, frozen(false, calls, none))});
-    specimens.push_back(
-        {QStringLiteral("preview_stale"),
-         preview(theme, frozen(
-                            false,
-                            [](const DateTime &now) {
-                                return std::vector<std::optional<QList<ClientMonitoredCall>>>{twoCalls(now),
-                                                                                              std::nullopt};
-                            },
-                            [](ClientOperatorSpyController &, async::FakeScheduler &clock) { clock.advance(5s); }))});
-    specimens.push_back(
-        {QStringLiteral("preview_failed"),
-         preview(theme, frozen(
-                            false,
-                            [](const DateTime &) {
-                                return std::vector<std::optional<QList<ClientMonitoredCall>>>{std::nullopt};
-                            },
-                            none))});
+    specimens.push_back({QStringLiteral("preview_stale"),
+                         preview(theme, frozen(
+                                            false,
+                                            [](const DateTime &now) {
+                                                return std::vector<std::optional<QList<ClientMonitoredCall>>>{
+                                                    twoCalls(now), std::nullopt};
+                                            },
+                                            [](ClientOperatorSpyController &, async::FakeScheduler &clock) {
+                                                clock.advance(5s);
+                                            }))});
+    specimens.push_back({QStringLiteral("preview_failed"),
+                         preview(theme, frozen(
+                                            false,
+                                            [](const DateTime &) {
+                                                return std::vector<std::optional<QList<ClientMonitoredCall>>>{
+                                                    std::nullopt};
+                                            },
+                                            none))});
     specimens.push_back({QStringLiteral("preview_operator_busy"), preview(theme, frozen(true, calls, none))});
 
     auto whispering = frozen(false, calls, [](ClientOperatorSpyController &spy, async::FakeScheduler &clock) {
@@ -178,7 +184,8 @@ std::vector<GallerySpecimen> listenInSpecimens(const VexoThemeData &theme) {
         clock.flushMicrotasks();
         spy.toggleMicrophoneMode().ignore();
     });
-    auto *view = new ClientOperatorSpyCallingView(std::move(whispering), std::make_shared<GalleryDirectory>());
+    auto *view =
+        new ClientOperatorSpyCallingView(std::move(whispering), std::make_shared<GalleryDirectory>());
     view->setFixedSize(paneWidth, paneHeight);
     specimens.push_back({QStringLiteral("calling_whisper"), specimenFrame(theme, view)});
     return specimens;
