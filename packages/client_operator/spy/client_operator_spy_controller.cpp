@@ -268,10 +268,15 @@ void Impl::synchronizeCalling(const VexoCallingViewState &viewState) {
         reset();
         return;
     }
-    ClientOperatorSpyStateChanges changes{
-        .phase = card->connectedAt ? ClientOperatorSpyPhase::active : ClientOperatorSpyPhase::connecting,
-        .callState = card->state,
-        .callingReady = false};
+    // The hang-up's own first view state shows the call terminating: that is the ending going on,
+    // not the call coming back, so the end button stays busy until the call is gone.
+    const bool hangingUp =
+        state.phase() == ClientOperatorSpyPhase::ending && card->state == CallState::terminating;
+    ClientOperatorSpyStateChanges changes{.phase = hangingUp           ? ClientOperatorSpyPhase::ending
+                                                   : card->connectedAt ? ClientOperatorSpyPhase::active
+                                                                       : ClientOperatorSpyPhase::connecting,
+                                          .callState = card->state,
+                                          .callingReady = false};
     changes.establishedAt =
         card->connectedAt ? Field<DateTime>(*card->connectedAt) : Field<DateTime>::clear();
     change(std::move(changes));

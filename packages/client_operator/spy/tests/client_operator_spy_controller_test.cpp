@@ -369,6 +369,20 @@ TEST_F(ClientOperatorSpyControllerTest, AFailedSwitchBackIsReportedAndHangsUp) {
     EXPECT_EQ(spy().state().phase(), Phase::idle);
 }
 
+TEST_F(ClientOperatorSpyControllerTest, EndingLastsWhileTheCallIsBeingHungUpAndAnotherEndSendsNothing) {
+    const CallId callId = connectedSpy();
+    spy().end().ignore();
+    h.flush();
+    ASSERT_EQ(h.state(callId), CallState::terminating);
+    EXPECT_EQ(spy().state().phase(), Phase::ending);
+    EXPECT_EQ(spy().state().callState(), CallState::terminating);
+    spy().end().ignore();
+    h.flush();
+    EXPECT_THAT(h.commands(QStringLiteral("hangupCall")), ::testing::SizeIs(1));
+    h.farEndHangsUp(callId);
+    EXPECT_EQ(spy().state().phase(), Phase::idle);
+}
+
 TEST_F(ClientOperatorSpyControllerTest, EndWaitsForTheCallToEndAndAFailedHangUpRestoresThePhase) {
     const CallId callId = connectedSpy();
     port->refuseNextEnd = true;

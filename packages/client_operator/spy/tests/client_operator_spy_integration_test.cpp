@@ -54,7 +54,8 @@ TEST_P(ListenInOnTheWire, APreviewStartsWhispersGoesBackAndEndsWhileTheCallsRelo
     QStringList failures;
     auto spy = std::make_unique<ClientOperatorSpyController>(
         std::make_shared<VexoClientOperatorSpyCallingPort>(calling),
-        std::make_shared<VexoApiMonitorCallsRepository>(bench.scheduler(), bench.transport(), std::chrono::seconds(15)),
+        std::make_shared<VexoApiMonitorCallsRepository>(bench.scheduler(), bench.transport(),
+                                                        std::chrono::seconds(15)),
         [&failures](const VexoClientFailure &failure) { failures << failure.code(); });
     const auto state = [&spy] { return spy->state(); };
 
@@ -72,8 +73,9 @@ TEST_P(ListenInOnTheWire, APreviewStartsWhispersGoesBackAndEndsWhileTheCallsRelo
         return state().mode() == VexoSupervisorSpyMode::whisperToOperator && !state().modePending();
     })) << alice.report();
     spy->toggleMicrophoneMode().ignore();
-    ASSERT_TRUE(runUntil([&] { return state().mode() == VexoSupervisorSpyMode::listenOnly && !state().modePending(); }))
-        << alice.report();
+    ASSERT_TRUE(runUntil([&] {
+        return state().mode() == VexoSupervisorSpyMode::listenOnly && !state().modePending();
+    })) << alice.report();
 
     // The reloads go on while listening, each 5 s after the one before ended.
     ASSERT_TRUE(runUntil([&] { return bench.requests(listCalls).size() >= 3; }, std::chrono::seconds(15)));

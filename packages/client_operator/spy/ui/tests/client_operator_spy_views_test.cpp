@@ -13,6 +13,7 @@
 #include "vexo_calling_integration/testing/calling_controller_harness.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
+#include "vexo_ui/controls/vexo_progress.h"
 
 namespace vexo {
 namespace {
@@ -150,6 +151,10 @@ TEST_F(ClientOperatorSpyViewsTest,
     showPreview();
     EXPECT_EQ(textOf(QStringLiteral("operator-spy-message-text")),
               QStringLiteral("Не удалось получить список активных вызовов."));
+    auto *refresh = byKey<VexoIconButton>(QStringLiteral("operator-spy-preview-refresh"));
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_EQ(refresh->toolTip(), QStringLiteral("Обновить список вызовов"));
     auto *retry = byKey<VexoButton>(QStringLiteral("operator-spy-retry"));
     ASSERT_NE(retry, nullptr);
     EXPECT_EQ(retry->props().text, QStringLiteral("Повторить"));
@@ -219,6 +224,22 @@ TEST_F(ClientOperatorSpyViewsTest, CallsReadTheirPartiesCampaignsAndQueuesThroug
     EXPECT_EQ(textOf(QStringLiteral("operator-spy-call-elapsed"), known), QStringLiteral("100:00:01"));
 }
 
+TEST_F(ClientOperatorSpyViewsTest, ALoadInFlightTurnsTheRefreshButtonIntoARing) {
+    repository->script({Answer::success({call({.callId = QStringLiteral("c1")})}), Answer::held()});
+    spy->openPreview(ClientOperatorSpyTarget(QStringLiteral("op_7"), QStringLiteral("Анна")));
+    showPreview();
+    h.scheduler.advance(5s);
+    auto *refresh = byKey<VexoIconButton>(QStringLiteral("operator-spy-preview-refresh"));
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_NE(refresh->findChild<VexoProgressRing *>(), nullptr);
+    EXPECT_NE(byKey(QStringLiteral("operator-spy-call-c1")), nullptr);  // the old list stays while loading
+    ASSERT_TRUE(repository->answerHeld(Answer::success({})));
+    h.flush();
+    EXPECT_EQ(textOf(QStringLiteral("operator-spy-message-text")), QStringLiteral("Активных вызовов нет"));
+    EXPECT_TRUE(byKey<VexoIconButton>(QStringLiteral("operator-spy-preview-refresh"))->isEnabled());
+}
+
 TEST_F(ClientOperatorSpyViewsTest, ALaterDirectorySnapshotNamesTheParty) {
     repository->calls = {
         call({.callId = QStringLiteral("c1"), .party = ClientMonitoredParty::user(QStringLiteral("u8"))})};
@@ -272,8 +293,14 @@ TEST_F(ClientOperatorSpyViewsTest, TheCallViewSwitchesTheModeShowsTheElapsedTime
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(end->props().text, QStringLiteral("Завершить"));
     QTest::mouseClick(end, Qt::LeftButton);
+    h.flush();
     EXPECT_EQ(spy->state().phase(), ClientOperatorSpyPhase::ending);
-    h.scheduler.flushMicrotasks();
+    end = byKey<VexoButton>(QStringLiteral("operator-spy-end"));
+    EXPECT_EQ(end->props().text, QStringLiteral("Завершение"));
+    EXPECT_FALSE(end->isEnabled());
+    h.farEndHangsUp(*spy->state().callId());
+    EXPECT_EQ(spy->state().phase(), ClientOperatorSpyPhase::idle);
+    EXPECT_EQ(byKey(QStringLiteral("operator-spy-end")), nullptr);  // an idle controller shows nothing
 }
 
 TEST_F(ClientOperatorSpyViewsTest, TheClocksRunOnlyWhileTheViewIsShown) {
