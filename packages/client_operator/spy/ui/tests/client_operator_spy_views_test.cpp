@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "client_operator/spy/client_operator_spy_controller.h"
 #include "client_operator/spy/ui/client_operator_spy_calling_view.h"
@@ -238,6 +239,28 @@ TEST_F(ClientOperatorSpyViewsTest, ALoadInFlightTurnsTheRefreshButtonIntoARing) 
     h.flush();
     EXPECT_EQ(textOf(QStringLiteral("operator-spy-message-text")), QStringLiteral("Активных вызовов нет"));
     EXPECT_TRUE(byKey<VexoIconButton>(QStringLiteral("operator-spy-preview-refresh"))->isEnabled());
+}
+
+TEST_F(ClientOperatorSpyViewsTest, CardsThatDoNotFitScrollUnderTheScrollbar) {
+    repository->calls = {call({.callId = QStringLiteral("c1")})};
+    spy->openPreview(ClientOperatorSpyTarget(QStringLiteral("op_7"), QStringLiteral("Анна")));
+    showPreview();
+    EXPECT_FALSE(byKey(QStringLiteral("operator-spy-calls-scrollbar"))->isVisible());
+
+    for (int i = 2; i <= 12; ++i) repository->calls.append(call({.callId = QStringLiteral("c%1").arg(i)}));
+    spy->refresh().ignore();
+    h.flush();
+    QWidget *list = byKey(QStringLiteral("operator-spy-calls"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(byKey(QStringLiteral("operator-spy-calls-scrollbar"))->isVisible());
+    QWidget *first = byKey(QStringLiteral("operator-spy-call-c1"));
+    const int before = first->mapTo(list, QPoint()).y();
+    QWheelEvent wheel(QPointF(10, 10), list->mapToGlobal(QPointF(10, 10)), {}, {0, -120}, Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(list, &wheel);
+    EXPECT_LT(first->mapTo(list, QPoint()).y(), before);
+    // Every card keeps its height: none is squeezed to fit.
+    EXPECT_GE(first->height(), first->minimumSizeHint().height());
 }
 
 TEST_F(ClientOperatorSpyViewsTest, ALaterDirectorySnapshotNamesTheParty) {
