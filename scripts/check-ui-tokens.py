@@ -17,7 +17,8 @@ import tempfile
 
 ROOT = "packages/vexo_ui"
 # Views outside the kit that paint with its theme, checked by the same rules.
-VIEWS = ["packages/vexo_notifications/views", "packages/vexo_calling_widget", "packages/vexo_calling_overlay"]
+VIEWS = ["packages/vexo_notifications/views", "packages/vexo_calling_widget", "packages/vexo_calling_overlay",
+         "packages/client_operator/spy/ui"]
 # The theme: where the palette, the presets, the shadow tokens and the text styles are defined.
 THEME = {
     "foundation/vexo_color_scheme.h", "foundation/vexo_color_scheme.cpp",

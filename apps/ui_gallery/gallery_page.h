@@ -64,5 +64,6 @@ std::vector<GallerySpecimen> applicationPromptSpecimens(const VexoThemeData &the
 std::vector<GallerySpecimen> signInSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> workspaceShellSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> sosChatSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> listenInSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery
