@@ -48,7 +48,8 @@ OperatorHotkeyNativeRegistrationDetails readNativeDetails(const Value &native) {
     const auto readBool = [&native](const QString &key) -> std::optional<bool> {
         const Value *flag = present(native, key);
         if (!flag) return std::nullopt;
-        if (!flag->isBool()) throw FormatError(QStringLiteral("start result.native.%1 must be a bool.").arg(key));
+        if (!flag->isBool())
+            throw FormatError(QStringLiteral("start result.native.%1 must be a bool.").arg(key));
         return flag->asBool();
     };
     details.win32Error = readInt(QStringLiteral("win32_error"));
@@ -61,9 +62,11 @@ OperatorHotkeyNativeRegistrationDetails readNativeDetails(const Value &native) {
 OperatorHotkeyRegistrationResult readStartResult(const Value &reply) {
     if (!reply.isMap()) throw FormatError(QStringLiteral("start result must be a map."));
     const Value *started = reply.find(QStringLiteral("started"));
-    if (!started || !started->isBool()) throw FormatError(QStringLiteral("start result.started must be a bool."));
+    if (!started || !started->isBool())
+        throw FormatError(QStringLiteral("start result.started must be a bool."));
     const Value *bindings = reply.find(QStringLiteral("bindings"));
-    if (!bindings || !bindings->isMap()) throw FormatError(QStringLiteral("start result.bindings must be a map."));
+    if (!bindings || !bindings->isMap())
+        throw FormatError(QStringLiteral("start result.bindings must be a map."));
     QSet<OperatorHotkeyAction> seen;
     for (const auto &[key, registered] : bindings->asMap()) {
         if (!registered.isBool())
@@ -75,17 +78,19 @@ OperatorHotkeyRegistrationResult readStartResult(const Value &reply) {
     }
     OperatorHotkeyRegistrationResult result;
     result.started = started->asBool();
-    if (const Value *native = present(reply, QStringLiteral("native"))) result.nativeDetails = readNativeDetails(*native);
+    if (const Value *native = present(reply, QStringLiteral("native")))
+        result.nativeDetails = readNativeDetails(*native);
     return result;
 }
 
 OperatorHotkeyNativeStatusEvent readNativeStatus(const Value &arguments) {
     if (!arguments.isMap()) throw FormatError(QStringLiteral("nativeStatusChanged arguments must be a map."));
     const auto &map = arguments.asMap();
-    if (map.size() != 3 || !map.contains(QStringLiteral("status")) || !map.contains(QStringLiteral("win32_error")) ||
+    if (map.size() != 3 || !map.contains(QStringLiteral("status")) ||
+        !map.contains(QStringLiteral("win32_error")) ||
         !map.contains(QStringLiteral("registration_generation"))) {
-        throw FormatError(
-            QStringLiteral("nativeStatusChanged requires exactly status, win32_error, and registration_generation."));
+        throw FormatError(QStringLiteral(
+            "nativeStatusChanged requires exactly status, win32_error, and registration_generation."));
     }
     const Value &status = *map.find(QStringLiteral("status"));
     if (!status.isString() || status.asString().isEmpty())
@@ -95,7 +100,8 @@ OperatorHotkeyNativeStatusEvent readNativeStatus(const Value &arguments) {
         throw FormatError(QStringLiteral("nativeStatusChanged.win32_error must be a non-negative int."));
     const Value &generation = *map.find(QStringLiteral("registration_generation"));
     if (!isNonNegativeInt(generation))
-        throw FormatError(QStringLiteral("nativeStatusChanged.registration_generation must be a non-negative int."));
+        throw FormatError(
+            QStringLiteral("nativeStatusChanged.registration_generation must be a non-negative int."));
     return {status.asString(), win32Error.asInt(), generation.asInt()};
 }
 
@@ -146,7 +152,8 @@ namespace {
 using State = MethodChannelOperatorHotkeyPlatformBridge::State;
 
 async::Future<bool> askSupported(std::shared_ptr<State> state) {
-    const Value reply = co_await async::timeout(state->channel.invokeMethod(QStringLiteral("isSupported")), callTimeout);
+    const Value reply =
+        co_await async::timeout(state->channel.invokeMethod(QStringLiteral("isSupported")), callTimeout);
     if (reply.isNull()) co_return false;
     // Anything but a bool or null is a reply of the wrong shape.
     if (!reply.isBool()) throw FormatError(QStringLiteral("isSupported result must be a bool."));
@@ -154,8 +161,8 @@ async::Future<bool> askSupported(std::shared_ptr<State> state) {
 }
 
 async::Future<OperatorHotkeyRegistrationResult> sendStart(std::shared_ptr<State> state, Value arguments) {
-    const Value reply =
-        co_await async::timeout(state->channel.invokeMethod(QStringLiteral("start"), std::move(arguments)), callTimeout);
+    const Value reply = co_await async::timeout(
+        state->channel.invokeMethod(QStringLiteral("start"), std::move(arguments)), callTimeout);
     co_return readStartResult(reply);
 }
 

@@ -15,7 +15,8 @@ std::optional<QString> startFault(const Value &arguments) {
     const Value *enabled = map.find(QStringLiteral("enabled"));
     const Value *gate = map.find(QStringLiteral("activation_gate"));
     const Value *bindings = map.find(QStringLiteral("bindings"));
-    if (map.size() != 3 || !enabled || !gate || !bindings) return QStringLiteral("keys are not exactly enabled, activation_gate, bindings");
+    if (map.size() != 3 || !enabled || !gate || !bindings)
+        return QStringLiteral("keys are not exactly enabled, activation_gate, bindings");
     if (!enabled->isBool()) return QStringLiteral("enabled is not a bool");
     if (!gate->isString()) return QStringLiteral("activation_gate is not a string");
     if (!bindings->isList()) return QStringLiteral("bindings is not a list");
@@ -41,8 +42,9 @@ std::optional<QString> startFault(const Value &arguments) {
 
 ScriptedOperatorHotkeyHost::ScriptedOperatorHotkeyHost(engine::PluginRegistrar &registrar)
     : channel_(registrar.messenger(), QStringLiteral("kordel/operator_hotkeys")) {
-    channel_.setMethodCallHandler(
-        [this](const value::MethodCall &call, engine::MethodResult result) { handle(call, std::move(result)); });
+    channel_.setMethodCallHandler([this](const value::MethodCall &call, engine::MethodResult result) {
+        handle(call, std::move(result));
+    });
 }
 
 ScriptedOperatorHotkeyHost::~ScriptedOperatorHotkeyHost() {
@@ -68,18 +70,18 @@ int ScriptedOperatorHotkeyHost::count(const QString &method) const {
 }
 
 async::Future<Value> ScriptedOperatorHotkeyHost::pressHotkey(QString action, QString source) {
-    return send(QStringLiteral("hotkeyPressed"),
-                Value::map({{QStringLiteral("action"), std::move(action)}, {QStringLiteral("source"), std::move(source)}}));
+    return send(QStringLiteral("hotkeyPressed"), Value::map({{QStringLiteral("action"), std::move(action)},
+                                                             {QStringLiteral("source"), std::move(source)}}));
 }
 
-async::Future<Value> ScriptedOperatorHotkeyHost::changeNativeStatus(qint64 registrationGeneration, qint64 win32Error,
-                                                                    QString status) {
-    return send(QStringLiteral("nativeStatusChanged"), Value::map({
-                                                           {QStringLiteral("status"), std::move(status)},
-                                                           {QStringLiteral("win32_error"), win32Error},
-                                                           {QStringLiteral("registration_generation"),
-                                                            registrationGeneration},
-                                                       }));
+async::Future<Value> ScriptedOperatorHotkeyHost::changeNativeStatus(qint64 registrationGeneration,
+                                                                    qint64 win32Error, QString status) {
+    return send(QStringLiteral("nativeStatusChanged"),
+                Value::map({
+                    {QStringLiteral("status"), std::move(status)},
+                    {QStringLiteral("win32_error"), win32Error},
+                    {QStringLiteral("registration_generation"), registrationGeneration},
+                }));
 }
 
 async::Future<Value> ScriptedOperatorHotkeyHost::send(QString method, Value arguments) {

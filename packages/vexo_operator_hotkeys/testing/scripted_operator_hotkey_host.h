@@ -39,8 +39,12 @@ public:
         qint64 win32Error = 0;
     };
     static StartAnswer started() { return {}; }
-    static StartAnswer disabledOrInvalid() { return {StartAnswer::Kind::reply, QStringLiteral("disabled_or_invalid")}; }
-    static StartAnswer invalidBindings() { return {StartAnswer::Kind::reply, QStringLiteral("invalid_bindings")}; }
+    static StartAnswer disabledOrInvalid() {
+        return {StartAnswer::Kind::reply, QStringLiteral("disabled_or_invalid")};
+    }
+    static StartAnswer invalidBindings() {
+        return {StartAnswer::Kind::reply, QStringLiteral("invalid_bindings")};
+    }
     static StartAnswer hookInstallFailed(qint64 win32Error) {
         return {StartAnswer::Kind::reply, QStringLiteral("hook_install_failed"), win32Error};
     }

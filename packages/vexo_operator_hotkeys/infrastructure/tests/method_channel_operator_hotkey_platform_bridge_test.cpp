@@ -28,7 +28,8 @@ OperatorHotkeyPlatformProfile windowsProfile() {
 }
 
 Value startReply(Value native, Value bindings = Value::map({{u"primary_call_control"_s, true}})) {
-    std::vector<std::pair<QString, Value>> entries{{u"started"_s, true}, {u"bindings"_s, std::move(bindings)}};
+    std::vector<std::pair<QString, Value>> entries{{u"started"_s, true},
+                                                   {u"bindings"_s, std::move(bindings)}};
     if (!native.isNull()) entries.emplace_back(u"native"_s, std::move(native));
     return Value::map(std::move(entries));
 }
@@ -41,9 +42,8 @@ struct RawHostBench {
 
     async::Future<OperatorHotkeyRegistrationResult> startAnswered(Value reply) {
         engine::MethodChannel(engine.registrar().messenger(), u"kordel/operator_hotkeys"_s)
-            .setMethodCallHandler([reply](const value::MethodCall &, engine::MethodResult result) {
-                result.success(reply);
-            });
+            .setMethodCallHandler(
+                [reply](const value::MethodCall &, engine::MethodResult result) { result.success(reply); });
         auto started = bridge.start(windowsProfile());
         scheduler.runUntilIdle();
         return started;
@@ -66,21 +66,23 @@ TEST(MethodChannelOperatorHotkeyPlatformBridge, ReadsTheNativeDetailsOfAStartRep
     for (const Case &c : std::initializer_list<Case>{
              {"no native map", startReply(Value()), std::nullopt},
              {"a null native",
-              Value::map({{u"started"_s, true}, {u"bindings"_s, Value::map({})}, {u"native"_s, nullptr}}), std::nullopt},
+              Value::map({{u"started"_s, true}, {u"bindings"_s, Value::map({})}, {u"native"_s, nullptr}}),
+              std::nullopt},
              {"an empty native map", startReply(Value::map({})), OperatorHotkeyNativeRegistrationDetails{}},
              {"every field",
               startReply(Value::map({{u"status"_s, u"started"_s},
-                          {u"win32_error"_s, 0},
-                          {u"registration_generation"_s, 7},
-                          {u"dedicated_thread"_s, true},
-                          {u"captures_foreground"_s, false}})),
+                                     {u"win32_error"_s, 0},
+                                     {u"registration_generation"_s, 7},
+                                     {u"dedicated_thread"_s, true},
+                                     {u"captures_foreground"_s, false}})),
               OperatorHotkeyNativeRegistrationDetails{u"started"_s, 0, 7, true, false}},
              {"null fields", startReply(Value::map({{u"status"_s, nullptr}, {u"win32_error"_s, nullptr}})),
               OperatorHotkeyNativeRegistrationDetails{}},
          }) {
         SCOPED_TRACE(c.description);
         RawHostBench bench;
-        EXPECT_THAT(bench.startAnswered(c.reply), CompletesWith(OperatorHotkeyRegistrationResult{true, c.details}));
+        EXPECT_THAT(bench.startAnswered(c.reply),
+                    CompletesWith(OperatorHotkeyRegistrationResult{true, c.details}));
     }
 }
 
@@ -90,10 +92,13 @@ TEST(MethodChannelOperatorHotkeyPlatformBridge, RefusesAStartReplyOfTheWrongShap
         Value reply;
         const char *message;
     };
-    const auto native = [](const char *key, Value value) { return startReply(Value::map({{QString::fromUtf8(key), value}})); };
+    const auto native = [](const char *key, Value value) {
+        return startReply(Value::map({{QString::fromUtf8(key), value}}));
+    };
     for (const Case &c : std::initializer_list<Case>{
              {"not a map", Value(true), "start result must be a map."},
-             {"no started", Value::map({{u"bindings"_s, Value::map({})}}), "start result.started must be a bool."},
+             {"no started", Value::map({{u"bindings"_s, Value::map({})}}),
+              "start result.started must be a bool."},
              {"started as text", Value::map({{u"started"_s, u"yes"_s}, {u"bindings"_s, Value::map({})}}),
               "start result.started must be a bool."},
              {"no bindings", Value::map({{u"started"_s, true}}), "start result.bindings must be a map."},
@@ -103,10 +108,12 @@ TEST(MethodChannelOperatorHotkeyPlatformBridge, RefusesAStartReplyOfTheWrongShap
               "Unknown or duplicate registration action: x."},
              {"native not a map", startReply(Value(3)), "start result.native must be a map."},
              {"an empty status", native("status", u""_s), "start result.native.status must be a string."},
-             {"a negative code", native("win32_error", -1), "start result.native.win32_error must be a non-negative int."},
+             {"a negative code", native("win32_error", -1),
+              "start result.native.win32_error must be a non-negative int."},
              {"a generation as text", native("registration_generation", u"1"_s),
               "start result.native.registration_generation must be a non-negative int."},
-             {"a flag as a number", native("dedicated_thread", 1), "start result.native.dedicated_thread must be a bool."},
+             {"a flag as a number", native("dedicated_thread", 1),
+              "start result.native.dedicated_thread must be a bool."},
              {"a flag as text", native("captures_foreground", u"true"_s),
               "start result.native.captures_foreground must be a bool."},
          }) {
@@ -126,8 +133,10 @@ TEST(MethodChannelOperatorHotkeyPlatformBridge, SendsEveryBindingOfTheProfileInO
     HostBench bench;
     const OperatorHotkeyPlatformProfile profile(
         true, OperatorHotkeyCaptureConfiguration(false, true), OperatorHotkeyActivationGate::scrollLock,
-        {OperatorHotkeyBinding(OperatorHotkeyAction::toggleSelectedHold, OperatorHotkeyKey::numpadSubtract, {}, false),
-         OperatorHotkeyBinding(OperatorHotkeyAction::primaryCallControl, OperatorHotkeyKey::numpadAdd, {}, true)});
+        {OperatorHotkeyBinding(OperatorHotkeyAction::toggleSelectedHold, OperatorHotkeyKey::numpadSubtract,
+                               {}, false),
+         OperatorHotkeyBinding(OperatorHotkeyAction::primaryCallControl, OperatorHotkeyKey::numpadAdd, {},
+                               true)});
     auto started = bench.bridge.start(profile);
     bench.scheduler.runUntilIdle();
     ASSERT_EQ(bench.host.startArguments().size(), 1u);
@@ -139,11 +148,12 @@ TEST(MethodChannelOperatorHotkeyPlatformBridge, SendsEveryBindingOfTheProfileInO
                            {u"enabled"_s, enabled}});
     };
     // Not capturing globally: the host is told the profile is off.
-    EXPECT_EQ(bench.host.startArguments()[0],
-              Value::map({{u"enabled"_s, false},
-                          {u"activation_gate"_s, u"scroll_lock"_s},
-                          {u"bindings"_s, Value::list({binding("toggle_selected_hold", "numpad_subtract", false),
-                                                       binding("primary_call_control", "numpad_add", true)})}}));
+    EXPECT_EQ(
+        bench.host.startArguments()[0],
+        Value::map({{u"enabled"_s, false},
+                    {u"activation_gate"_s, u"scroll_lock"_s},
+                    {u"bindings"_s, Value::list({binding("toggle_selected_hold", "numpad_subtract", false),
+                                                 binding("primary_call_control", "numpad_add", true)})}}));
     EXPECT_THAT(started, Completes());
 }
 
@@ -217,23 +227,32 @@ TEST(MethodChannelOperatorHotkeyPlatformBridge, ChecksTheHostsCallsAndEmitsOnlyW
         const char *refusal;  // none: accepted
     };
     const auto status = [](Value code, Value generation) {
-        return Value::map({{u"status"_s, u"runtime_failed"_s}, {u"win32_error"_s, code}, {u"registration_generation"_s, generation}});
+        return Value::map({{u"status"_s, u"runtime_failed"_s},
+                           {u"win32_error"_s, code},
+                           {u"registration_generation"_s, generation}});
     };
     for (const Case &c : std::initializer_list<Case>{
              {"a press", "hotkeyPressed",
-              Value::map({{u"action"_s, u"primary_call_control"_s}, {u"source"_s, u"global"_s}, {u"extra"_s, 1}}), nullptr},
+              Value::map(
+                  {{u"action"_s, u"primary_call_control"_s}, {u"source"_s, u"global"_s}, {u"extra"_s, 1}}),
+              nullptr},
              {"a press not a map", "hotkeyPressed", Value(1), "hotkeyPressed arguments must be a map."},
-             {"a press without a source", "hotkeyPressed", Value::map({{u"action"_s, u"primary_call_control"_s}}),
+             {"a press without a source", "hotkeyPressed",
+              Value::map({{u"action"_s, u"primary_call_control"_s}}),
               "hotkeyPressed requires string action and source."},
              {"a focused press", "hotkeyPressed",
               Value::map({{u"action"_s, u"primary_call_control"_s}, {u"source"_s, u"focused"_s}}),
               "Unknown hotkeyPressed action or source."},
-             {"an unknown action", "hotkeyPressed", Value::map({{u"action"_s, u"answer"_s}, {u"source"_s, u"global"_s}}),
+             {"an unknown action", "hotkeyPressed",
+              Value::map({{u"action"_s, u"answer"_s}, {u"source"_s, u"global"_s}}),
               "Unknown hotkeyPressed action or source."},
              {"a status", "nativeStatusChanged", status(5, 2), nullptr},
-             {"a status not a map", "nativeStatusChanged", Value(), "nativeStatusChanged arguments must be a map."},
+             {"a status not a map", "nativeStatusChanged", Value(),
+              "nativeStatusChanged arguments must be a map."},
              {"a fourth key", "nativeStatusChanged",
-              Value::map({{u"status"_s, u"runtime_failed"_s}, {u"win32_error"_s, 0}, {u"registration_generation"_s, 1},
+              Value::map({{u"status"_s, u"runtime_failed"_s},
+                          {u"win32_error"_s, 0},
+                          {u"registration_generation"_s, 1},
                           {u"extra"_s, true}}),
               "nativeStatusChanged requires exactly status, win32_error, and registration_generation."},
              {"an empty status", "nativeStatusChanged",
@@ -248,15 +267,15 @@ TEST(MethodChannelOperatorHotkeyPlatformBridge, ChecksTheHostsCallsAndEmitsOnlyW
         HostBench bench;
         std::vector<OperatorHotkeyEvent> presses;
         std::vector<OperatorHotkeyNativeStatusEvent> statuses;
-        auto pressSubscription =
-            bench.bridge.hotkeyEvents().listen([&](const OperatorHotkeyEvent &event) { presses.push_back(event); });
+        auto pressSubscription = bench.bridge.hotkeyEvents().listen(
+            [&](const OperatorHotkeyEvent &event) { presses.push_back(event); });
         auto statusSubscription = bench.bridge.nativeStatusEvents().listen(
             [&](const OperatorHotkeyNativeStatusEvent &event) { statuses.push_back(event); });
         auto answered = bench.host.send(QString::fromUtf8(c.method), c.arguments);
         bench.scheduler.runUntilIdle();
         if (c.refusal) {
-            EXPECT_THAT(answered,
-                        FailsWith<engine::PlatformException>(u"FormatException: "_s + QString::fromUtf8(c.refusal)));
+            EXPECT_THAT(answered, FailsWith<engine::PlatformException>(u"FormatException: "_s +
+                                                                       QString::fromUtf8(c.refusal)));
             EXPECT_TRUE(presses.empty());
             EXPECT_TRUE(statuses.empty());
         } else {
@@ -270,14 +289,15 @@ TEST(MethodChannelOperatorHotkeyPlatformBridge, EmitsThePressAndTheStatusTheHost
     HostBench bench;
     std::vector<OperatorHotkeyEvent> presses;
     std::vector<OperatorHotkeyNativeStatusEvent> statuses;
-    auto pressSubscription =
-        bench.bridge.hotkeyEvents().listen([&](const OperatorHotkeyEvent &event) { presses.push_back(event); });
+    auto pressSubscription = bench.bridge.hotkeyEvents().listen(
+        [&](const OperatorHotkeyEvent &event) { presses.push_back(event); });
     auto statusSubscription = bench.bridge.nativeStatusEvents().listen(
         [&](const OperatorHotkeyNativeStatusEvent &event) { statuses.push_back(event); });
     bench.host.pressHotkey(u"toggle_selected_hold"_s).ignore();
     bench.host.changeNativeStatus(3, 1400).ignore();
     bench.scheduler.runUntilIdle();
-    const std::vector<OperatorHotkeyEvent> pressed{{OperatorHotkeyAction::toggleSelectedHold, OperatorHotkeySource::global}};
+    const std::vector<OperatorHotkeyEvent> pressed{
+        {OperatorHotkeyAction::toggleSelectedHold, OperatorHotkeySource::global}};
     const std::vector<OperatorHotkeyNativeStatusEvent> failed{{u"runtime_failed"_s, 1400, 3}};
     EXPECT_EQ(presses, pressed);
     EXPECT_EQ(statuses, failed);
