@@ -35,7 +35,8 @@ bool refusedByHost(const OperatorHotkeyRegistrationResult &reply) {
     return status == u"disabled_or_invalid"_s || status == u"invalid_bindings"_s;
 }
 
-void copyNative(OperatorHotkeyDiagnostic &record, const std::optional<OperatorHotkeyNativeRegistrationDetails> &native) {
+void copyNative(OperatorHotkeyDiagnostic &record,
+                const std::optional<OperatorHotkeyNativeRegistrationDetails> &native) {
     if (!native) return;
     record.nativeStatus = native->status;
     record.nativeErrorCode = native->win32Error;
@@ -50,14 +51,16 @@ void copyNative(OperatorHotkeyDiagnostic &record, const std::optional<OperatorHo
 
 bool OperatorHotkeyRuntimeLease::attachRuntime(std::shared_ptr<OperatorHotkeyRuntimeAdapter> adapter) {
     const auto controller = controller_.lock();
-    if (!controller || controller->closingOrDisposed() || controller->leaseGeneration_ != generation_) return false;
+    if (!controller || controller->closingOrDisposed() || controller->leaseGeneration_ != generation_)
+        return false;
     controller->adapter_ = std::move(adapter);
     return true;
 }
 
 bool OperatorHotkeyRuntimeLease::detachRuntime() {
     const auto controller = controller_.lock();
-    if (!controller || controller->closingOrDisposed() || controller->leaseGeneration_ != generation_) return false;
+    if (!controller || controller->closingOrDisposed() || controller->leaseGeneration_ != generation_)
+        return false;
     controller->adapter_.reset();
     return true;
 }
@@ -80,20 +83,19 @@ std::shared_ptr<OperatorHotkeyController> OperatorHotkeyController::create(
         std::move(activityReporter), std::move(bridge), std::move(failureReporter), std::move(options)));
 }
 
-OperatorHotkeyController::OperatorHotkeyController(std::shared_ptr<OperatorHotkeyActivityReporter> activityReporter,
-                                                   std::shared_ptr<OperatorHotkeyPlatformBridge> bridge,
-                                                   std::shared_ptr<OperatorHotkeyFailureReporter> failureReporter,
-                                                   Options options)
+OperatorHotkeyController::OperatorHotkeyController(
+    std::shared_ptr<OperatorHotkeyActivityReporter> activityReporter,
+    std::shared_ptr<OperatorHotkeyPlatformBridge> bridge,
+    std::shared_ptr<OperatorHotkeyFailureReporter> failureReporter, Options options)
     : scheduler_(async::Scheduler::current()),
       activityReporter_(std::move(activityReporter)),
       bridge_(std::move(bridge)),
       failureReporter_(std::move(failureReporter)),
       options_(std::move(options)) {}
 
-async::Future<OperatorHotkeyRegistrationResult> OperatorHotkeyController::start(bool enabled, qint64 revision,
-                                                                                std::chrono::microseconds cooldown,
-                                                                                OperatorHotkeyPlatform platform,
-                                                                                OperatorHotkeyPlatformProfile profile) {
+async::Future<OperatorHotkeyRegistrationResult> OperatorHotkeyController::start(
+    bool enabled, qint64 revision, std::chrono::microseconds cooldown, OperatorHotkeyPlatform platform,
+    OperatorHotkeyPlatformProfile profile) {
     if (closingOrDisposed()) throw StateError(disposedMessage());
     const qint64 generation = ++requestGeneration_;
     active_ = false;
@@ -136,7 +138,8 @@ async::Future<OperatorHotkeyDispatchResult> OperatorHotkeyController::dispatch(O
     return runDispatch(shared_from_this(), action, source);
 }
 
-async::Future<OperatorHotkeyRegistrationResult> OperatorHotkeyController::registration(Self self, qint64 generation,
+async::Future<OperatorHotkeyRegistrationResult> OperatorHotkeyController::registration(Self self,
+                                                                                       qint64 generation,
                                                                                        Request request) {
     const auto notStarted = OperatorHotkeyRegistrationResult::notStarted();
     co_await stopSources(self);
@@ -178,7 +181,9 @@ async::Future<OperatorHotkeyRegistrationResult> OperatorHotkeyController::regist
             co_return notStarted;
         }
         if (!error && !supported) {
-            record({.event = Event::registrationFailed, .registrationStarted = false, .registrationAttempt = attempt});
+            record({.event = Event::registrationFailed,
+                    .registrationStarted = false,
+                    .registrationAttempt = attempt});
             co_await stopSources(self);
             reportLastError();
             co_return notStarted;
@@ -202,8 +207,9 @@ async::Future<OperatorHotkeyRegistrationResult> OperatorHotkeyController::regist
             nativeRegistrationGeneration_ =
                 reply->nativeDetails ? reply->nativeDetails->registrationGeneration : std::nullopt;
             capturing_ = true;
-            OperatorHotkeyDiagnostic succeeded{
-                .event = Event::registrationSucceeded, .registrationStarted = true, .registrationAttempt = attempt};
+            OperatorHotkeyDiagnostic succeeded{.event = Event::registrationSucceeded,
+                                               .registrationStarted = true,
+                                               .registrationAttempt = attempt};
             copyNative(succeeded, reply->nativeDetails);
             record(std::move(succeeded));
             co_return *reply;
@@ -240,8 +246,9 @@ async::Future<OperatorHotkeyRegistrationResult> OperatorHotkeyController::regist
             co_return notStarted;
         }
         const auto delay = options_.retryDelays[static_cast<std::size_t>(attempt - 1)];
-        OperatorHotkeyDiagnostic scheduled{
-            .event = Event::registrationRetryScheduled, .registrationAttempt = attempt + 1, .retryDelay = delay};
+        OperatorHotkeyDiagnostic scheduled{.event = Event::registrationRetryScheduled,
+                                           .registrationAttempt = attempt + 1,
+                                           .retryDelay = delay};
         if (reply) copyNative(scheduled, reply->nativeDetails);
         record(std::move(scheduled));
 
@@ -302,23 +309,26 @@ async::Future<void> OperatorHotkeyController::shutdown(Self self) {
 void OperatorHotkeyController::subscribe(qint64 generation) {
     const std::weak_ptr<OperatorHotkeyController> weak = weak_from_this();
     if (!hotkeySubscription_.isActive()) {
-        hotkeySubscription_ = bridge_->hotkeyEvents().listen([weak, generation](const OperatorHotkeyEvent &event) {
-            const auto self = weak.lock();
-            if (!self || self->superseded(generation) || !self->capturing_) return;
-            self->dispatch(event.action, OperatorHotkeySource::global).ignore();
-        });
+        hotkeySubscription_ =
+            bridge_->hotkeyEvents().listen([weak, generation](const OperatorHotkeyEvent &event) {
+                const auto self = weak.lock();
+                if (!self || self->superseded(generation) || !self->capturing_) return;
+                self->dispatch(event.action, OperatorHotkeySource::global).ignore();
+            });
     }
     if (!nativeStatusSubscription_.isActive()) {
-        nativeStatusSubscription_ =
-            bridge_->nativeStatusEvents().listen([weak, generation](const OperatorHotkeyNativeStatusEvent &event) {
+        nativeStatusSubscription_ = bridge_->nativeStatusEvents().listen(
+            [weak, generation](const OperatorHotkeyNativeStatusEvent &event) {
                 if (const auto self = weak.lock()) self->onNativeStatus(generation, event);
             });
     }
 }
 
-void OperatorHotkeyController::onNativeStatus(qint64 generation, const OperatorHotkeyNativeStatusEvent &event) {
-    if (event.status != u"runtime_failed"_s || superseded(generation) || !active_ || !capturing_ || !request_ ||
-        !nativeRegistrationGeneration_ || *nativeRegistrationGeneration_ != event.registrationGeneration ||
+void OperatorHotkeyController::onNativeStatus(qint64 generation,
+                                              const OperatorHotkeyNativeStatusEvent &event) {
+    if (event.status != u"runtime_failed"_s || superseded(generation) || !active_ || !capturing_ ||
+        !request_ || !nativeRegistrationGeneration_ ||
+        *nativeRegistrationGeneration_ != event.registrationGeneration ||
         lastHandledRuntimeFailure_ == event.registrationGeneration) {
         return;
     }
@@ -342,9 +352,8 @@ void OperatorHotkeyController::onNativeStatus(qint64 generation, const OperatorH
         });
 }
 
-async::Future<OperatorHotkeyDispatchResult> OperatorHotkeyController::runDispatch(Self self,
-                                                                                  OperatorHotkeyAction action,
-                                                                                  OperatorHotkeySource source) {
+async::Future<OperatorHotkeyDispatchResult> OperatorHotkeyController::runDispatch(
+    Self self, OperatorHotkeyAction action, OperatorHotkeySource source) {
     const DateTime now = self->now();
     record(press(Event::eventReceived, action, source), now);
     const auto ignore = [&](Ignore reason) {
@@ -416,7 +425,8 @@ DateTime OperatorHotkeyController::now() const {
     return options_.clock ? options_.clock() : scheduler_.now();
 }
 
-void OperatorHotkeyController::record(OperatorHotkeyDiagnostic diagnostic, std::optional<DateTime> timestamp) {
+void OperatorHotkeyController::record(OperatorHotkeyDiagnostic diagnostic,
+                                      std::optional<DateTime> timestamp) {
     diagnostic.timestamp = timestamp ? *timestamp : now();
     if (platform_) diagnostic.platform = wireName(*platform_);
     diagnostic.configurationRevision = configurationRevision_;
@@ -424,7 +434,8 @@ void OperatorHotkeyController::record(OperatorHotkeyDiagnostic diagnostic, std::
 }
 
 OperatorHotkeyDiagnostic OperatorHotkeyController::press(OperatorHotkeyDiagnosticEvent event,
-                                                         OperatorHotkeyAction action, OperatorHotkeySource source) {
+                                                         OperatorHotkeyAction action,
+                                                         OperatorHotkeySource source) {
     return {.event = event, .action = action, .source = source};
 }
 

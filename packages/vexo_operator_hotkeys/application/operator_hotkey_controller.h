@@ -117,7 +117,8 @@ public:
 
     OperatorHotkeyRuntimeLease acquireRuntimeLease();
 
-    async::Future<OperatorHotkeyDispatchResult> dispatch(OperatorHotkeyAction action, OperatorHotkeySource source);
+    async::Future<OperatorHotkeyDispatchResult> dispatch(OperatorHotkeyAction action,
+                                                         OperatorHotkeySource source);
 
     OperatorHotkeyDiagnosticBuffer &diagnostics() { return diagnostics_; }
     const OperatorHotkeyDiagnosticBuffer &diagnostics() const { return diagnostics_; }
@@ -149,9 +150,12 @@ private:
                              std::shared_ptr<OperatorHotkeyFailureReporter> failureReporter, Options options);
 
     bool closingOrDisposed() const { return closing_ || disposed_; }
-    bool superseded(qint64 generation) const { return closingOrDisposed() || generation != requestGeneration_; }
+    bool superseded(qint64 generation) const {
+        return closingOrDisposed() || generation != requestGeneration_;
+    }
 
-    async::Future<OperatorHotkeyRegistrationResult> registration(Self self, qint64 generation, Request request);
+    async::Future<OperatorHotkeyRegistrationResult> registration(Self self, qint64 generation,
+                                                                 Request request);
     async::Future<void> stopSources(Self self);
     async::Future<void> cancelSubscriptions(Self self);
     async::Future<void> shutdown(Self self);

@@ -45,7 +45,8 @@ void OperatorHotkeyDiagnosticBuffer::add(OperatorHotkeyDiagnostic record) {
     if (added_.isClosed()) return;
     const auto &current = *value_;
     const std::size_t keep = current.size() < capacity ? current.size() : capacity - 1;
-    std::vector<OperatorHotkeyDiagnostic> next(current.end() - static_cast<std::ptrdiff_t>(keep), current.end());
+    std::vector<OperatorHotkeyDiagnostic> next(current.end() - static_cast<std::ptrdiff_t>(keep),
+                                               current.end());
     next.push_back(record);
     value_ = std::make_shared<const std::vector<OperatorHotkeyDiagnostic>>(std::move(next));
     added_.add(std::move(record));

@@ -29,7 +29,8 @@ VexoNotificationDraft OperatorHotkeyFailure::toNotificationDraft() const {
     switch (stage_) {
         case OperatorHotkeyFailureStage::registration:
             message =
-                u"Не удалось включить глобальные горячие клавиши. Управление клавишами внутри активного окна остаётся "
+                u"Не удалось включить глобальные горячие клавиши. Управление клавишами внутри активного окна "
+                u"остаётся "
                 u"доступным."_s;
             break;
         case OperatorHotkeyFailureStage::command:
@@ -44,15 +45,15 @@ VexoNotificationDraft OperatorHotkeyFailure::toNotificationDraft() const {
     VexoNotificationDetails details{{u"stage"_s, stage}};
     if (decision_) details = details.with(u"decision"_s, wireName(*decision_));
     details = details.with(u"cause"_s, causeText_);
-    return VexoNotificationDraft(
-        code, message, code,
-        stage_ == OperatorHotkeyFailureStage::command ? VexoNotificationSeverity::error
-                                                      : VexoNotificationSeverity::warning,
-        VexoNotificationSource::other,
-        {.fallbackTitle = u"Горячие клавиши"_s,
-         .aggregationKey = code,
-         .stackTrace = cause_.stackTrace,
-         .details = std::move(details)});
+    return VexoNotificationDraft(code, message, code,
+                                 stage_ == OperatorHotkeyFailureStage::command
+                                     ? VexoNotificationSeverity::error
+                                     : VexoNotificationSeverity::warning,
+                                 VexoNotificationSource::other,
+                                 {.fallbackTitle = u"Горячие клавиши"_s,
+                                  .aggregationKey = code,
+                                  .stackTrace = cause_.stackTrace,
+                                  .details = std::move(details)});
 }
 
 VexoNotificationDraft operatorHotkeyRegistrationUnavailableDraft(OperatorHotkeyPlatform platform) {

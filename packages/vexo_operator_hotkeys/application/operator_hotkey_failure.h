@@ -30,8 +30,8 @@ QString wireName(OperatorHotkeyFailureStage stage);
 
 class OperatorHotkeyFailure {
 public:
-    OperatorHotkeyFailure(OperatorHotkeyFailureStage stage, std::optional<OperatorHotkeyDecisionKind> decision,
-                          async::AsyncError cause);
+    OperatorHotkeyFailure(OperatorHotkeyFailureStage stage,
+                          std::optional<OperatorHotkeyDecisionKind> decision, async::AsyncError cause);
 
     OperatorHotkeyFailureStage stage() const { return stage_; }
     const std::optional<OperatorHotkeyDecisionKind> &decision() const { return decision_; }
@@ -60,7 +60,8 @@ public:
 
 class CallbackOperatorHotkeyFailureReporter final : public OperatorHotkeyFailureReporter {
 public:
-    explicit CallbackOperatorHotkeyFailureReporter(std::function<void(const OperatorHotkeyFailure &)> callback)
+    explicit CallbackOperatorHotkeyFailureReporter(
+        std::function<void(const OperatorHotkeyFailure &)> callback)
         : callback_(std::move(callback)) {}
     void report(const OperatorHotkeyFailure &failure) override {
         if (callback_) callback_(failure);

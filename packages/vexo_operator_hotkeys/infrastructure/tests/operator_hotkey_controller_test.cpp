@@ -84,13 +84,16 @@ struct Bench {
     Bench() { lease.attachRuntime(adapter); }
 
     static OperatorHotkeyPlatformProfile profile(bool global = true) {
-        const auto defaults = OperatorHotkeyConfiguration::defaults().profile(OperatorHotkeyPlatform::windows);
+        const auto defaults =
+            OperatorHotkeyConfiguration::defaults().profile(OperatorHotkeyPlatform::windows);
         return OperatorHotkeyPlatformProfile(true, OperatorHotkeyCaptureConfiguration(global, true),
                                              defaults.activationGate(), defaults.bindings());
     }
-    async::Future<OperatorHotkeyRegistrationResult> start(std::chrono::microseconds cooldown = 400ms,
-                                                          OperatorHotkeyPlatformProfile platformProfile = profile()) {
-        return controller->start(true, 1, cooldown, OperatorHotkeyPlatform::windows, std::move(platformProfile));
+    async::Future<OperatorHotkeyRegistrationResult> start(
+        std::chrono::microseconds cooldown = 400ms,
+        OperatorHotkeyPlatformProfile platformProfile = profile()) {
+        return controller->start(true, 1, cooldown, OperatorHotkeyPlatform::windows,
+                                 std::move(platformProfile));
     }
     OperatorHotkeyRegistrationResult started(std::chrono::microseconds cooldown = 400ms,
                                              OperatorHotkeyPlatformProfile platformProfile = profile()) {
@@ -103,7 +106,9 @@ struct Bench {
         controller->dispatch(action, source).ignore();
         scheduler.advance(0ms);
     }
-    const std::vector<OperatorHotkeyDiagnostic> &records() const { return *controller->diagnostics().value(); }
+    const std::vector<OperatorHotkeyDiagnostic> &records() const {
+        return *controller->diagnostics().value();
+    }
     std::vector<Ignore> ignoredForDispatch() const {
         std::vector<Ignore> reasons;
         for (const auto &record : records()) {
@@ -114,7 +119,8 @@ struct Bench {
     std::vector<Event> events(std::initializer_list<Event> among) const {
         std::vector<Event> seen;
         for (const auto &record : records()) {
-            if (std::find(among.begin(), among.end(), record.event) != among.end()) seen.push_back(record.event);
+            if (std::find(among.begin(), among.end(), record.event) != among.end())
+                seen.push_back(record.event);
         }
         return seen;
     }
@@ -249,8 +255,9 @@ TEST(OperatorHotkeyController, RetriesAFailedHookTwiceWithWaitsAndAStopBetween) 
     ASSERT_TRUE(result.hasValue());
     EXPECT_FALSE(result.value().started);
     EXPECT_EQ(result.value().nativeDetails->status, u"hook_install_failed"_s);
-    const std::vector<QString> calls{u"isSupported"_s, u"start"_s, u"stop"_s, u"isSupported"_s, u"start"_s,
-                                     u"stop"_s,        u"isSupported"_s, u"start"_s, u"stop"_s};
+    const std::vector<QString> calls{u"isSupported"_s, u"start"_s, u"stop"_s,
+                                     u"isSupported"_s, u"start"_s, u"stop"_s,
+                                     u"isSupported"_s, u"start"_s, u"stop"_s};
     EXPECT_EQ(bench.host.calls(), calls);
     EXPECT_TRUE(bench.failures.empty());
     EXPECT_TRUE(bench.controller->isActive());  // in-window hotkeys still work
@@ -263,8 +270,11 @@ TEST(OperatorHotkeyController, AProfileTheHostRefusesOrAHostWithoutCaptureIsTrie
         std::vector<QString> calls;
     };
     for (const Case &c : std::initializer_list<Case>{
-             {"invalid bindings", ScriptedOperatorHotkeyHost::invalidBindings(), {u"isSupported"_s, u"start"_s, u"stop"_s}},
-             {"disabled or invalid", ScriptedOperatorHotkeyHost::disabledOrInvalid(),
+             {"invalid bindings",
+              ScriptedOperatorHotkeyHost::invalidBindings(),
+              {u"isSupported"_s, u"start"_s, u"stop"_s}},
+             {"disabled or invalid",
+              ScriptedOperatorHotkeyHost::disabledOrInvalid(),
               {u"isSupported"_s, u"start"_s, u"stop"_s}},
              {"unsupported", std::nullopt, {u"isSupported"_s}},
          }) {
