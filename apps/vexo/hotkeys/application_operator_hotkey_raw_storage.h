@@ -5,7 +5,8 @@
 // fileName() is the storage's path, trimmed, or the bare file name when that is empty; read() and
 // write() pass straight through. Used on the UI thread.
 //
-//     auto storage = std::make_shared<ApplicationOperatorHotkeyRawStorage>(settingsStorageFor(u"client_hotkeys.json"_s));
+//     auto storage =
+//     std::make_shared<ApplicationOperatorHotkeyRawStorage>(settingsStorageFor(u"client_hotkeys.json"_s));
 //     OperatorHotkeyConfigurationRepository repository(storage);
 
 #include <memory>

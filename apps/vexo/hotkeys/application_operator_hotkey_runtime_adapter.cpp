@@ -67,7 +67,8 @@ OperatorHotkeySnapshot ApplicationOperatorHotkeyRuntimeAdapter::snapshot() const
     for (const auto &card : view.calls) snapshot.calls.push_back(applicationOperatorHotkeyCallSnapshot(card));
     snapshot.transferAvailable = view.actions.canTransfer;
     snapshot.postProcessing = mode == ClientOperatorCallAreaMode::postProcessing;
-    snapshot.controlsAvailable = !view.actions.controlsRestricted && mode != ClientOperatorCallAreaMode::onBreak &&
+    snapshot.controlsAvailable = !view.actions.controlsRestricted &&
+                                 mode != ClientOperatorCallAreaMode::onBreak &&
                                  mode != ClientOperatorCallAreaMode::blocked;
     return snapshot;
 }
@@ -79,7 +80,8 @@ async::Future<void> ApplicationOperatorHotkeyRuntimeAdapter::execute(OperatorHot
         return calling_->hangupCall(CallId(hangup->callId()));
     if (const auto *hold = std::get_if<OperatorHotkeyToggleHoldDecision>(&decision))
         return calling_->toggleHold(CallId(hold->callId()));
-    if (std::holds_alternative<OperatorHotkeyTransferDecision>(decision)) return calling_->transferHeldAndActiveCalls();
+    if (std::holds_alternative<OperatorHotkeyTransferDecision>(decision))
+        return calling_->transferHeldAndActiveCalls();
     if (std::holds_alternative<OperatorHotkeyFinishPostProcessingDecision>(decision))
         return workflow_->finishPostProcessing();
     return async::Future<void>::completed();

@@ -27,7 +27,8 @@ OperatorHotkeyCallSnapshot applicationOperatorHotkeyCallSnapshot(const VexoCallC
 
 class ApplicationOperatorHotkeyRuntimeAdapter final : public OperatorHotkeyRuntimeAdapter {
 public:
-    ApplicationOperatorHotkeyRuntimeAdapter(VexoCallingController &calling, ClientOperatorCallWorkflow &workflow)
+    ApplicationOperatorHotkeyRuntimeAdapter(VexoCallingController &calling,
+                                            ClientOperatorCallWorkflow &workflow)
         : calling_(&calling), workflow_(&workflow) {}
 
     OperatorHotkeySnapshot snapshot() const override;

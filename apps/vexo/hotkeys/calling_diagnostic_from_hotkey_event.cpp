@@ -54,7 +54,9 @@ CallingDiagnostic callingDiagnosticFromHotkeyEvent(const OperatorHotkeyDiagnosti
     const auto number = [&fields](const char *key, qint64 value) {
         fields.emplace_back(QString::fromLatin1(key), QString::number(value));
     };
-    const auto flag = [&fields](const char *key, bool value) { fields.emplace_back(QString::fromLatin1(key), boolText(value)); };
+    const auto flag = [&fields](const char *key, bool value) {
+        fields.emplace_back(QString::fromLatin1(key), boolText(value));
+    };
 
     if (d.action) text("action", wireName(*d.action));
     if (d.source) text("source", wireName(*d.source));
@@ -65,7 +67,8 @@ CallingDiagnostic callingDiagnosticFromHotkeyEvent(const OperatorHotkeyDiagnosti
     if (d.registrationStarted) flag("registration_started", *d.registrationStarted);
     if (d.registrationAttempt) number("registration_attempt", *d.registrationAttempt);
     if (d.retryDelay)
-        number("retry_delay_ms", std::chrono::duration_cast<std::chrono::milliseconds>(*d.retryDelay).count());
+        number("retry_delay_ms",
+               std::chrono::duration_cast<std::chrono::milliseconds>(*d.retryDelay).count());
     if (d.nativeStatus) text("native_status", *d.nativeStatus);
     if (d.nativeErrorCode) number("native_error_code", *d.nativeErrorCode);
     if (d.nativeGeneration) number("native_generation", *d.nativeGeneration);

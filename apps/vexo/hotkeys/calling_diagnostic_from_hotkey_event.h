@@ -6,7 +6,8 @@
 // presses, info for the rest; category runtime; the record's time.
 //
 //     session.recordDiagnostic(callingDiagnosticFromHotkeyEvent(record));
-//     // "operator.hotkey action=primary_call_control configuration_revision=1 event=hotkey.event.received ..."
+//     // "operator.hotkey action=primary_call_control configuration_revision=1 event=hotkey.event.received
+//     ..."
 
 #include "vexo_calling/contracts/calling_diagnostic.h"
 #include "vexo_operator_hotkeys/application/operator_hotkey_diagnostics.h"

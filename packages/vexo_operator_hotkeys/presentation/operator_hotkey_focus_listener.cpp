@@ -120,7 +120,8 @@ std::optional<OperatorHotkeyAction> OperatorHotkeyFocusListener::match(const QKe
 
 bool OperatorHotkeyFocusListener::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return QWidget::eventFilter(watched, event);
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return QWidget::eventFilter(watched, event);
     const auto action = match(*static_cast<QKeyEvent *>(event));
     if (!action) return QWidget::eventFilter(watched, event);
     event->accept();

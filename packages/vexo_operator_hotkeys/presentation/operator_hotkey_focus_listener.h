@@ -34,12 +34,13 @@ std::optional<OperatorHotkeyKey> operatorHotkeyKeyOf(const QKeyEvent &event);
 class OperatorHotkeyFocusListener : public QWidget {
 public:
     OperatorHotkeyFocusListener(std::shared_ptr<OperatorHotkeyController> controller,
-                                std::shared_ptr<const KeyboardLockState> locks, OperatorHotkeyPlatform platform,
-                                OperatorHotkeyPlatformProfile profile, bool enabled, QWidget *child,
-                                QWidget *parent = nullptr);
+                                std::shared_ptr<const KeyboardLockState> locks,
+                                OperatorHotkeyPlatform platform, OperatorHotkeyPlatformProfile profile,
+                                bool enabled, QWidget *child, QWidget *parent = nullptr);
     ~OperatorHotkeyFocusListener() override;
 
-    void setConfiguration(OperatorHotkeyPlatform platform, OperatorHotkeyPlatformProfile profile, bool enabled);
+    void setConfiguration(OperatorHotkeyPlatform platform, OperatorHotkeyPlatformProfile profile,
+                          bool enabled);
 
     QWidget *child() const { return child_; }
     const OperatorHotkeyFocusedChordResolver &resolver() const { return resolver_; }

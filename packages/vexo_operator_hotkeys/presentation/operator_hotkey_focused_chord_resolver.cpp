@@ -4,8 +4,8 @@
 
 namespace vexo {
 
-OperatorHotkeyFocusedChordResolver::OperatorHotkeyFocusedChordResolver(bool enabled,
-                                                                       const OperatorHotkeyPlatformProfile &profile)
+OperatorHotkeyFocusedChordResolver::OperatorHotkeyFocusedChordResolver(
+    bool enabled, const OperatorHotkeyPlatformProfile &profile)
     : enabled_(enabled && profile.enabled() && profile.capture().focused()),
       activationGate_(profile.activationGate()) {
     if (!enabled_) return;
@@ -15,15 +15,17 @@ OperatorHotkeyFocusedChordResolver::OperatorHotkeyFocusedChordResolver(bool enab
         const auto has = [&modifiers](OperatorHotkeyModifier modifier) {
             return std::find(modifiers.begin(), modifiers.end(), modifier) != modifiers.end();
         };
-        chords_.emplace(Chord{binding.key(), has(OperatorHotkeyModifier::command), has(OperatorHotkeyModifier::shift)},
-                        binding.action());
+        chords_.emplace(
+            Chord{binding.key(), has(OperatorHotkeyModifier::command), has(OperatorHotkeyModifier::shift)},
+            binding.action());
     }
 }
 
 std::optional<OperatorHotkeyAction> OperatorHotkeyFocusedChordResolver::resolve(
     OperatorHotkeyKey key, const OperatorHotkeyHeldKeys &held) const {
     if (!enabled_ || held.control || held.alt) return std::nullopt;
-    if (activationGate_ == OperatorHotkeyActivationGate::scrollLock && !held.scrollLockOn) return std::nullopt;
+    if (activationGate_ == OperatorHotkeyActivationGate::scrollLock && !held.scrollLockOn)
+        return std::nullopt;
     const auto found = chords_.find(Chord{key, held.meta, held.shift});
     if (found == chords_.end()) return std::nullopt;
     return found->second;

@@ -44,7 +44,8 @@ public:
     OperatorHotkeyActivationGate activationGate() const { return activationGate_; }
     const std::map<Chord, OperatorHotkeyAction> &chords() const { return chords_; }
 
-    std::optional<OperatorHotkeyAction> resolve(OperatorHotkeyKey key, const OperatorHotkeyHeldKeys &held) const;
+    std::optional<OperatorHotkeyAction> resolve(OperatorHotkeyKey key,
+                                                const OperatorHotkeyHeldKeys &held) const;
 
     friend bool operator==(const OperatorHotkeyFocusedChordResolver &,
                            const OperatorHotkeyFocusedChordResolver &) = default;

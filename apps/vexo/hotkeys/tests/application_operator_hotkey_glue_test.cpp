@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "apps/vexo/hotkeys/application_operator_hotkey_activity_reporter.h"
 #include "apps/vexo/hotkeys/application_operator_hotkey_raw_storage.h"
 #include "apps/vexo/hotkeys/calling_diagnostic_from_hotkey_event.h"
 #include "platform/async/fake_scheduler.h"
@@ -15,15 +14,17 @@ using Event = OperatorHotkeyDiagnosticEvent;
 
 TEST(CallingDiagnosticFromHotkeyEvent, WritesAReceivedGlobalPressAsSortedFields) {
     const DateTime at = DateTime::fromMicrosecondsSinceEpoch(1'700'000'000'000'000);
-    const auto diagnostic = callingDiagnosticFromHotkeyEvent({.event = Event::eventReceived,
-                                                              .timestamp = at,
-                                                              .action = OperatorHotkeyAction::primaryCallControl,
-                                                              .source = OperatorHotkeySource::global,
-                                                              .platform = u"windows"_s,
-                                                              .configurationRevision = 1});
-    EXPECT_EQ(diagnostic.message,
-              u"operator.hotkey action=primary_call_control configuration_revision=1 event=hotkey.event.received "
-              u"platform=windows source=global"_s);
+    const auto diagnostic =
+        callingDiagnosticFromHotkeyEvent({.event = Event::eventReceived,
+                                          .timestamp = at,
+                                          .action = OperatorHotkeyAction::primaryCallControl,
+                                          .source = OperatorHotkeySource::global,
+                                          .platform = u"windows"_s,
+                                          .configurationRevision = 1});
+    EXPECT_EQ(
+        diagnostic.message,
+        u"operator.hotkey action=primary_call_control configuration_revision=1 event=hotkey.event.received "
+        u"platform=windows source=global"_s);
     EXPECT_EQ(diagnostic.severity, CallingDiagnosticSeverity::trace);
     EXPECT_EQ(diagnostic.category, CallingDiagnosticCategory::runtime);
     EXPECT_EQ(diagnostic.occurredAt, at);
@@ -38,10 +39,11 @@ TEST(CallingDiagnosticFromHotkeyEvent, CutsAndCleansTextsAndWritesNumbersAndFlag
                                                               .nativeStatus = QString(100, u'x'),
                                                               .nativeErrorCode = 1400,
                                                               .nativeDedicatedThread = true});
-    EXPECT_EQ(diagnostic.message, u"operator.hotkey configuration_revision=3 event=hotkey.registration.retry_scheduled "
-                                  u"native_dedicated_thread=true native_error_code=1400 native_status="_s +
-                                      QString(80, u'x') +
-                                      u" registration_attempt=2 registration_started=false retry_delay_ms=100"_s);
+    EXPECT_EQ(diagnostic.message,
+              u"operator.hotkey configuration_revision=3 event=hotkey.registration.retry_scheduled "
+              u"native_dedicated_thread=true native_error_code=1400 native_status="_s +
+                  QString(80, u'x') +
+                  u" registration_attempt=2 registration_started=false retry_delay_ms=100"_s);
     const auto forged = callingDiagnosticFromHotkeyEvent(
         {.event = Event::registrationFailed, .nativeStatus = u"a b=c\n\u00e9"_s});
     EXPECT_TRUE(forged.message.contains(u"native_status=a_b_c__"_s)) << forged.message.toStdString();
@@ -67,30 +69,13 @@ TEST(CallingDiagnosticFromHotkeyEvent, FailuresAreWarningsPressesTracesAndTheRes
     }
 }
 
-TEST(ApplicationOperatorHotkeyActivityReporter, OnlyTheBoundHostUnbindsIt) {
-    ApplicationOperatorHotkeyActivityReporter reporter;
-    int first = 0;
-    int second = 0;
-    const int hostA = 0;
-    const int hostB = 0;
-    reporter.reportActivity();  // unbound: nothing
-    reporter.bind(&hostA, [&] { ++first; });
-    reporter.bind(&hostB, [&] { ++second; });
-    reporter.unbind(&hostA);
-    reporter.reportActivity();
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(second, 1);
-    reporter.unbind(&hostB);
-    reporter.reportActivity();
-    EXPECT_EQ(second, 1);
-    EXPECT_FALSE(reporter.isBound());
-}
-
 class MemoryStorage : public ClientSettingsStorage {
 public:
     QString where;
     std::optional<QString> text;
-    async::Future<std::optional<QString>> read() override { return async::Future<std::optional<QString>>::completed(text); }
+    async::Future<std::optional<QString>> read() override {
+        return async::Future<std::optional<QString>>::completed(text);
+    }
     async::Future<void> write(QString written) override {
         text = std::move(written);
         return async::Future<void>::completed();

@@ -27,9 +27,8 @@ protected:
         h.flush();
         workflow = std::make_unique<ClientOperatorCallWorkflow>(
             h.scheduler, h.controller(), status, u"op7"_s, 45s,
-            ClientOperatorCallWorkflowCallbacks{.onSignOut = [](OperatorWorkStatus) {
-                return async::Future<void>::completed();
-            }});
+            ClientOperatorCallWorkflowCallbacks{
+                .onSignOut = [](OperatorWorkStatus) { return async::Future<void>::completed(); }});
         h.flush();
         adapter = std::make_unique<ApplicationOperatorHotkeyRuntimeAdapter>(h.controller(), *workflow);
     }
@@ -54,7 +53,8 @@ TEST_F(HotkeyRuntime, AnsweringThroughTheDecisionReachesTheCallingController) {
     auto answered = adapter->execute(decision);
     h.flush();
     EXPECT_TRUE(answered.hasValue());
-    EXPECT_TRUE(h.commandTypes().contains(u"answerIncomingCall"_s)) << h.commandTypes().join(u',').toStdString();
+    EXPECT_TRUE(h.commandTypes().contains(u"answerIncomingCall"_s))
+        << h.commandTypes().join(u',').toStdString();
     (void)call;
 }
 
@@ -66,8 +66,9 @@ TEST_F(HotkeyRuntime, AListenInCallBesideAnOperatorCallMakesThePolicyStandBack) 
     ASSERT_TRUE(spying.hasValue());
     const auto snapshot = adapter->snapshot();
     ASSERT_EQ(snapshot.calls.size(), 2u);
-    const auto listenIn = std::find_if(snapshot.calls.begin(), snapshot.calls.end(),
-                                       [](const OperatorHotkeyCallSnapshot &call) { return call.callId != u"c1"_s; });
+    const auto listenIn =
+        std::find_if(snapshot.calls.begin(), snapshot.calls.end(),
+                     [](const OperatorHotkeyCallSnapshot &call) { return call.callId != u"c1"_s; });
     ASSERT_NE(listenIn, snapshot.calls.end());
     EXPECT_FALSE(listenIn->hotkeyEligible);
     EXPECT_FALSE(listenIn->controllable);
@@ -107,18 +108,24 @@ TEST(ApplicationOperatorHotkeyCallSnapshot, ReadsPhaseAndHoldStateFromTheCard) {
         OperatorHotkeyHoldState hold;
     };
     for (const Case &c : std::initializer_list<Case>{
-             {"ringing in", CallState::incoming, false, OperatorHotkeyCallPhase::incoming, OperatorHotkeyHoldState::none},
-             {"dialling", CallState::ringing, false, OperatorHotkeyCallPhase::dialing, OperatorHotkeyHoldState::none},
-             {"active", CallState::active, false, OperatorHotkeyCallPhase::established, OperatorHotkeyHoldState::active},
-             {"held", CallState::held, false, OperatorHotkeyCallPhase::established, OperatorHotkeyHoldState::held},
+             {"ringing in", CallState::incoming, false, OperatorHotkeyCallPhase::incoming,
+              OperatorHotkeyHoldState::none},
+             {"dialling", CallState::ringing, false, OperatorHotkeyCallPhase::dialing,
+              OperatorHotkeyHoldState::none},
+             {"active", CallState::active, false, OperatorHotkeyCallPhase::established,
+              OperatorHotkeyHoldState::active},
+             {"held", CallState::held, false, OperatorHotkeyCallPhase::established,
+              OperatorHotkeyHoldState::held},
              {"resuming", CallState::resuming, false, OperatorHotkeyCallPhase::established,
               OperatorHotkeyHoldState::transitioning},
              {"held by the far end", CallState::active, true, OperatorHotkeyCallPhase::established,
               OperatorHotkeyHoldState::remoteHeld},
-             {"ended", CallState::terminated, false, OperatorHotkeyCallPhase::terminating, OperatorHotkeyHoldState::none},
+             {"ended", CallState::terminated, false, OperatorHotkeyCallPhase::terminating,
+              OperatorHotkeyHoldState::none},
          }) {
         SCOPED_TRACE(c.description);
-        VexoCallCardSnapshot card{.callId = CallId(u"c1"_s), .direction = CallDirection::incoming, .state = c.state};
+        VexoCallCardSnapshot card{
+            .callId = CallId(u"c1"_s), .direction = CallDirection::incoming, .state = c.state};
         card.remotelyHeld = c.remotelyHeld;
         const auto snapshot = applicationOperatorHotkeyCallSnapshot(card);
         EXPECT_EQ(snapshot.phase, c.phase);

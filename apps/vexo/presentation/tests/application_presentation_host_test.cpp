@@ -94,9 +94,8 @@ TEST(ApplicationPresentationHost, Screenshots) {
     for (const auto mode : {ClientThemePreference::light, ClientThemePreference::dark}) {
         const QString name = mode == ClientThemePreference::dark ? u"dark"_s : u"light"_s;
         RootFixture f;
-        f.settingsStorage->text = ClientSettings()
-                                      .copyWith({.appearance = ClientAppearanceSettings{mode}})
-                                      .toJsonText();
+        f.settingsStorage->text =
+            ClientSettings().copyWith({.appearance = ClientAppearanceSettings{mode}}).toJsonText();
         f.run(f.settings.load()).ignore();
         auto &root = f.build();
         root.show();

@@ -26,7 +26,9 @@ public:
     }
     async::Future<void> stop() override { return async::Future<void>::completed(); }
     async::Stream<OperatorHotkeyEvent> hotkeyEvents() const override { return hotkeys_.stream(); }
-    async::Stream<OperatorHotkeyNativeStatusEvent> nativeStatusEvents() const override { return statuses_.stream(); }
+    async::Stream<OperatorHotkeyNativeStatusEvent> nativeStatusEvents() const override {
+        return statuses_.stream();
+    }
     async::Future<void> dispose() override { return async::Future<void>::completed(); }
 
 private:
@@ -61,8 +63,8 @@ struct Bench {
         if (withRuntime) lease.attachRuntime(adapter);
         controller->start(true, 1, 0ms, OperatorHotkeyPlatform::windows, windowsProfile()).ignore();
         scheduler.runUntilIdle();
-        listener = std::make_unique<OperatorHotkeyFocusListener>(controller, locks, OperatorHotkeyPlatform::windows,
-                                                                 std::move(profile), true, field);
+        listener = std::make_unique<OperatorHotkeyFocusListener>(
+            controller, locks, OperatorHotkeyPlatform::windows, std::move(profile), true, field);
         listener->show();
         field->setFocus();
     }
@@ -89,8 +91,8 @@ struct Bench {
 
     async::FakeScheduler scheduler;
     std::shared_ptr<FakeKeyboardLockState> locks = std::make_shared<FakeKeyboardLockState>();
-    std::shared_ptr<OperatorHotkeyController> controller = OperatorHotkeyController::create(
-        nullptr, std::make_shared<NoGlobalCapture>(), nullptr);
+    std::shared_ptr<OperatorHotkeyController> controller =
+        OperatorHotkeyController::create(nullptr, std::make_shared<NoGlobalCapture>(), nullptr);
     std::shared_ptr<RecordingAdapter> adapter = std::make_shared<RecordingAdapter>();
     OperatorHotkeyRuntimeLease lease = controller->acquireRuntimeLease();
     QLineEdit *field = new QLineEdit;
@@ -115,7 +117,8 @@ TEST(OperatorHotkeyFocusListener, KeypadPlusRunsPrimaryCallControlOnlyWithScroll
         EXPECT_EQ(bench.field->text(), QString::fromUtf8(c.typed));
         EXPECT_EQ(bench.adapter->executed.size(), c.commands);
         if (c.commands == 1) {
-            EXPECT_EQ(bench.adapter->executed[0], OperatorHotkeyDecision(OperatorHotkeyAnswerDecision(u"c1"_s)));
+            EXPECT_EQ(bench.adapter->executed[0],
+                      OperatorHotkeyDecision(OperatorHotkeyAnswerDecision(u"c1"_s)));
         }
     }
 }
@@ -158,7 +161,8 @@ TEST(OperatorHotkeyFocusListener, WithoutInWindowCaptureOrWithTheBindingOffTheKe
              {"no in-window capture",
               OperatorHotkeyPlatformProfile(true, OperatorHotkeyCaptureConfiguration(true, false),
                                             defaults.activationGate(), defaults.bindings())},
-             {"the binding off", OperatorHotkeyPlatformProfile(true, defaults.capture(), defaults.activationGate(), bindings)},
+             {"the binding off",
+              OperatorHotkeyPlatformProfile(true, defaults.capture(), defaults.activationGate(), bindings)},
          }) {
         SCOPED_TRACE(c.description);
         Bench bench(c.profile);
@@ -210,17 +214,18 @@ TEST(OperatorHotkeyFocusListener, KnowsThePhysicalKeysByQtsKeyOrByTheirScanCode)
         quint32 scanCode;
         std::optional<OperatorHotkeyKey> physical;
     };
-    for (const Case &c : std::initializer_list<Case>{
+    for (const Case &c : std::initializer_list<Case> {
              {"keypad plus", Qt::Key_Plus, Qt::KeypadModifier, 0, OperatorHotkeyKey::numpadAdd},
-             {"keypad minus", Qt::Key_Minus, Qt::KeypadModifier, 0, OperatorHotkeyKey::numpadSubtract},
-             {"equals", Qt::Key_Equal, {}, 0, OperatorHotkeyKey::equal},
-             {"minus", Qt::Key_Minus, {}, 0, OperatorHotkeyKey::minus},
-             {"a main plus", Qt::Key_Plus, {}, 0, std::nullopt},
-             {"a keypad equals", Qt::Key_Equal, Qt::KeypadModifier, 0, std::nullopt},
-             {"another key", Qt::Key_A, {}, 0, std::nullopt},
+                 {"keypad minus", Qt::Key_Minus, Qt::KeypadModifier, 0, OperatorHotkeyKey::numpadSubtract},
+                 {"equals", Qt::Key_Equal, {}, 0, OperatorHotkeyKey::equal},
+                 {"minus", Qt::Key_Minus, {}, 0, OperatorHotkeyKey::minus},
+                 {"a main plus", Qt::Key_Plus, {}, 0, std::nullopt},
+                 {"a keypad equals", Qt::Key_Equal, Qt::KeypadModifier, 0, std::nullopt},
+                 {"another key", Qt::Key_A, {}, 0, std::nullopt},
 #if !defined(Q_OS_WIN)
-             {"shift and equals as a plus, by its keycode", Qt::Key_Plus, Qt::ShiftModifier, 21, OperatorHotkeyKey::equal},
-             {"keypad plus by its keycode", Qt::Key_F35, {}, 86, OperatorHotkeyKey::numpadAdd},
+                 {"shift and equals as a plus, by its keycode", Qt::Key_Plus, Qt::ShiftModifier, 21,
+                  OperatorHotkeyKey::equal},
+                 {"keypad plus by its keycode", Qt::Key_F35, {}, 86, OperatorHotkeyKey::numpadAdd},
 #endif
          }) {
         SCOPED_TRACE(c.description);

@@ -31,7 +31,9 @@ public:
     }
     async::Future<void> stop() override { return async::Future<void>::completed(); }
     async::Stream<OperatorHotkeyEvent> hotkeyEvents() const override { return hotkeys_.stream(); }
-    async::Stream<OperatorHotkeyNativeStatusEvent> nativeStatusEvents() const override { return statuses_.stream(); }
+    async::Stream<OperatorHotkeyNativeStatusEvent> nativeStatusEvents() const override {
+        return statuses_.stream();
+    }
     async::Future<void> dispose() override { return async::Future<void>::completed(); }
 
 private:
@@ -86,8 +88,9 @@ private:
 private slots:
     void initTestCase() {
         controller_ = OperatorHotkeyController::create(nullptr, std::make_shared<NoGlobalCapture>(), nullptr);
-        controller_->start(true, 1, 0ms, OperatorHotkeyPlatform::windows,
-                           OperatorHotkeyConfiguration::defaults().profile(OperatorHotkeyPlatform::windows))
+        controller_
+            ->start(true, 1, 0ms, OperatorHotkeyPlatform::windows,
+                    OperatorHotkeyConfiguration::defaults().profile(OperatorHotkeyPlatform::windows))
             .ignore();
         scheduler_.runUntilIdle();
         field_ = new QLineEdit;
@@ -136,10 +139,12 @@ int main(int argc, char **argv) {
     QProcess xvfb;
     xvfb.setProcessChannelMode(QProcess::SeparateChannels);
     xvfb.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24")});
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("640x480x24")});
     QString display;
-    static const QRegularExpression number(QStringLiteral("^(\\d+)\\s*$"), QRegularExpression::MultilineOption);
+    static const QRegularExpression number(QStringLiteral("^(\\d+)\\s*$"),
+                                           QRegularExpression::MultilineOption);
     QByteArray output;
     while (display.isEmpty() && xvfb.waitForReadyRead(15000)) {
         output += xvfb.readAllStandardOutput();
