@@ -11,7 +11,8 @@ namespace {
 // The root's reporter, as the controller reports to.
 class ForwardingActivityReporter final : public OperatorHotkeyActivityReporter {
 public:
-    explicit ForwardingActivityReporter(ApplicationOperatorHotkeyActivityReporter *reporter) : reporter_(reporter) {}
+    explicit ForwardingActivityReporter(ApplicationOperatorHotkeyActivityReporter *reporter)
+        : reporter_(reporter) {}
     void reportActivity() override {
         if (reporter_) reporter_->reportActivity();
     }
@@ -20,15 +21,16 @@ private:
     ApplicationOperatorHotkeyActivityReporter *reporter_;
 };
 
-std::shared_ptr<OperatorHotkeyPlatformBridge> platformBridgeOf(const std::shared_ptr<OperatorHotkeyBridgePort> &port) {
+std::shared_ptr<OperatorHotkeyPlatformBridge> platformBridgeOf(
+    const std::shared_ptr<OperatorHotkeyBridgePort> &port) {
     const auto bridge = std::dynamic_pointer_cast<ApplicationOperatorHotkeyBridge>(port);
     return bridge ? bridge->platformBridge() : nullptr;
 }
 
 }  // namespace
 
-ApplicationOperatorHotkeyController::ApplicationOperatorHotkeyController(OperatorHotkeyControllerInputs inputs,
-                                                                         OperatorHotkeyControllerOptions options)
+ApplicationOperatorHotkeyController::ApplicationOperatorHotkeyController(
+    OperatorHotkeyControllerInputs inputs, OperatorHotkeyControllerOptions options)
     : controller_(OperatorHotkeyController::create(
           std::make_shared<ForwardingActivityReporter>(inputs.activity), platformBridgeOf(inputs.bridge),
           std::make_shared<CallbackOperatorHotkeyFailureReporter>(

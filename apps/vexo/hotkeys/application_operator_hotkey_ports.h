@@ -24,7 +24,8 @@ namespace vexo {
 
 class ApplicationOperatorHotkeyRepository final : public OperatorHotkeyRepositoryPort {
 public:
-    explicit ApplicationOperatorHotkeyRepository(std::shared_ptr<OperatorHotkeyConfigurationRepository> repository)
+    explicit ApplicationOperatorHotkeyRepository(
+        std::shared_ptr<OperatorHotkeyConfigurationRepository> repository)
         : repository_(std::move(repository)) {}
 
     const OperatorHotkeyConfigurationState &state() const override { return repository_->state(); }
@@ -52,7 +53,8 @@ public:
                                                  OperatorHotkeyControllerOptions options = {});
 
     async::Future<bool> start(bool enabled, int revision, std::chrono::microseconds cooldown,
-                              OperatorHotkeyPlatform platform, OperatorHotkeyPlatformProfile profile) override;
+                              OperatorHotkeyPlatform platform,
+                              OperatorHotkeyPlatformProfile profile) override;
     async::Future<void> stop() override { return controller_->stop(); }
     async::Future<void> close() override { return controller_->close(); }
     async::Stream<CallingDiagnostic> diagnostics() const override { return diagnostics_.stream(); }

@@ -27,8 +27,9 @@ struct Bench {
          .onFailure = [this](OperatorHotkeyFailureReport report) { failures.push_back(std::move(report)); }});
 
     async::Future<bool> start() {
-        return controller->start(true, 1, 400ms, OperatorHotkeyPlatform::windows,
-                                 OperatorHotkeyConfiguration::defaults().profile(OperatorHotkeyPlatform::windows));
+        return controller->start(
+            true, 1, 400ms, OperatorHotkeyPlatform::windows,
+            OperatorHotkeyConfiguration::defaults().profile(OperatorHotkeyPlatform::windows));
     }
 };
 
@@ -37,8 +38,8 @@ TEST(ApplicationOperatorHotkeyController, RegistersThroughTheHostAndGivesItsReco
     int reports = 0;
     bench.activity.bind([&] { ++reports; });
     std::vector<QString> messages;
-    auto subscription =
-        bench.controller->diagnostics().listen([&](const CallingDiagnostic &d) { messages.push_back(d.message); });
+    auto subscription = bench.controller->diagnostics().listen(
+        [&](const CallingDiagnostic &d) { messages.push_back(d.message); });
     auto started = bench.start();
     bench.scheduler.advance(0ms);
     ASSERT_TRUE(started.hasValue());
@@ -47,15 +48,16 @@ TEST(ApplicationOperatorHotkeyController, RegistersThroughTheHostAndGivesItsReco
     bench.scheduler.advance(0ms);
     EXPECT_EQ(reports, 1);
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.front(),
-              u"operator.hotkey configuration_revision=1 event=hotkey.registration.started platform=windows"_s);
+    EXPECT_EQ(
+        messages.front(),
+        u"operator.hotkey configuration_revision=1 event=hotkey.registration.started platform=windows"_s);
     EXPECT_TRUE(messages.back().contains(u"dispatch_ignore_reason=runtime_unavailable"_s));
 }
 
 TEST(ApplicationOperatorHotkeyController, AFailedRegistrationIsReportedAsOneWithItsNotice) {
     Bench bench;
-    bench.host.scriptStarts(
-        {ScriptedOperatorHotkeyHost::failure(), ScriptedOperatorHotkeyHost::failure(), ScriptedOperatorHotkeyHost::failure()});
+    bench.host.scriptStarts({ScriptedOperatorHotkeyHost::failure(), ScriptedOperatorHotkeyHost::failure(),
+                             ScriptedOperatorHotkeyHost::failure()});
     auto started = bench.start();
     bench.scheduler.advance(1s);
     ASSERT_TRUE(started.hasValue());

@@ -90,12 +90,19 @@ TEST_F(HotkeyRuntime, PostProcessingWithoutCallsIsFinishedByPrimaryCallControl) 
     EXPECT_EQ(workflow->state().mode, ClientOperatorCallAreaMode::calls);
 }
 
-TEST_F(HotkeyRuntime, OnBreakTheControlsAreUnavailable) {
+TEST_F(HotkeyRuntime, OnBreakOrBlockedTheControlsAreUnavailable) {
     EXPECT_TRUE(adapter->snapshot().controlsAvailable);
     auto chosen = status.selectManualStatus(OperatorManualStatus::onBreak);
     h.flush();
     ASSERT_EQ(workflow->state().mode, ClientOperatorCallAreaMode::onBreak);
     EXPECT_FALSE(adapter->snapshot().controlsAvailable);
+    status.applyRemoteStatus(OperatorWorkStatus::blocked, false);
+    h.flush();
+    ASSERT_EQ(workflow->state().mode, ClientOperatorCallAreaMode::blocked);
+    EXPECT_FALSE(adapter->snapshot().controlsAvailable);
+    status.applyRemoteStatus(OperatorWorkStatus::available, false);
+    h.flush();
+    EXPECT_TRUE(adapter->snapshot().controlsAvailable);
     (void)chosen;
 }
 
