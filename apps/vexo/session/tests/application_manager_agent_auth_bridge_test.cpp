@@ -3,9 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "client_application/auth/default_client_auth_coordinator.h"
+#include "client_application/auth/testing/scripted_client_auth_driver.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/testing/future_matchers.h"
 #include "platform/errors/errors.h"
@@ -18,26 +17,6 @@ using namespace std::chrono_literals;
 using async::testing::Completes;
 using async::testing::FailsWith;
 using async::testing::IsPending;
-
-// A driver whose sign-ins end when the test says so; sign-outs end at once.
-class ScriptedDriver final : public ClientAuthDriver {
-public:
-    ClientAuthCapabilities capabilities() const override { return {}; }
-    async::Future<std::optional<ClientAuthSession>> restore() override { co_return std::nullopt; }
-    async::Future<ClientAuthSession> authenticate(std::shared_ptr<const ClientAuthInput> input) override {
-        logins.append(static_cast<const ClientPasswordCredentials &>(*input).login());
-        return authentications.emplace_back().future();
-    }
-    async::Future<void> signOut() override {
-        ++signOuts;
-        co_return;
-    }
-    async::Future<void> close() override { co_return; }
-
-    QStringList logins;
-    int signOuts = 0;
-    std::deque<async::Completer<ClientAuthSession>> authentications;
-};
 
 class FakeAccess final : public ManagerAgentSignInAccess {
 public:
@@ -69,7 +48,11 @@ ClientAuthSession session(const QString &id) {
 
 struct Fixture {
     async::FakeScheduler scheduler;
-    std::shared_ptr<ScriptedDriver> driver = std::make_shared<ScriptedDriver>();
+    std::shared_ptr<testing::ScriptedClientAuthDriver> driver = [] {
+        auto scripted = std::make_shared<testing::ScriptedClientAuthDriver>();
+        scripted->signOutsEndAtOnce = true;
+        return scripted;
+    }();
     DefaultClientAuthCoordinator coordinator{driver};
     FakeAccess access;
     ApplicationManagerAgentAuthBridge bridge{coordinator, access};
@@ -117,7 +100,7 @@ TEST(ApplicationManagerAgentAuthBridge, AProfileWithoutAnExtensionSignsInSignsOu
     f.scheduler.runUntilIdle();
     f.signedIn(std::nullopt);
     EXPECT_THAT(request, FailsWith<StateError>("The authenticated profile does not have a SIP extension."));
-    EXPECT_EQ(f.driver->signOuts, 1);
+    EXPECT_EQ(f.driver->calls.count(QStringLiteral("signOut")), 1);
     EXPECT_EQ(f.coordinator.snapshot().phase, ClientAuthPhase::signedOut);
 }
 
@@ -153,7 +136,7 @@ TEST(ApplicationManagerAgentAuthBridge, UnregisterWhileSignedOutSucceedsDoingNot
     auto request = f.bridge.stopRegistration();
     f.scheduler.runUntilIdle();
     EXPECT_THAT(request, Completes());
-    EXPECT_EQ(f.driver->signOuts, 0);
+    EXPECT_EQ(f.driver->calls.count(QStringLiteral("signOut")), 0);
 }
 
 }  // namespace

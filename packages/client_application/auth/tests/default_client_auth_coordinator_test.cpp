@@ -3,9 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "client_application/auth/basic_client_authentication_exception.h"
+#include "client_application/auth/testing/scripted_client_auth_driver.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/testing/future_matchers.h"
 #include "platform/errors/errors.h"
@@ -15,32 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using async::testing::FailsWith;
-
-// A driver whose operations end when the test says so.
-class ScriptedDriver final : public ClientAuthDriver {
-public:
-    ClientAuthCapabilities capabilities() const override { return {}; }
-    async::Future<std::optional<ClientAuthSession>> restore() override {
-        calls.append(QStringLiteral("restore"));
-        co_return std::nullopt;
-    }
-    async::Future<ClientAuthSession> authenticate(std::shared_ptr<const ClientAuthInput>) override {
-        calls.append(QStringLiteral("authenticate"));
-        return authentications.emplace_back().future();
-    }
-    async::Future<void> signOut() override {
-        calls.append(QStringLiteral("signOut"));
-        return signOuts.emplace_back().future();
-    }
-    async::Future<void> close() override {
-        calls.append(QStringLiteral("close"));
-        co_return;
-    }
-
-    QStringList calls;
-    std::deque<async::Completer<ClientAuthSession>> authentications;
-    std::deque<async::Completer<void>> signOuts;
-};
 
 ClientAuthSession session(const QString &id) {
     return {.principal = {.id = id, .login = id},
@@ -54,7 +27,8 @@ std::shared_ptr<const ClientAuthInput> credentials(const QString &login, const Q
 
 struct Fixture {
     async::FakeScheduler scheduler;
-    std::shared_ptr<ScriptedDriver> driver = std::make_shared<ScriptedDriver>();
+    std::shared_ptr<testing::ScriptedClientAuthDriver> driver =
+        std::make_shared<testing::ScriptedClientAuthDriver>();
     DefaultClientAuthCoordinator coordinator{driver};
     std::vector<ClientAuthPhase> phases;
     async::Lifetime lifetime;

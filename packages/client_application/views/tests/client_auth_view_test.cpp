@@ -7,10 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <deque>
 
 #include "client_application/auth/basic_client_authentication_exception.h"
 #include "client_application/auth/default_client_auth_coordinator.h"
+#include "client_application/auth/testing/scripted_client_auth_driver.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/errors/errors.h"
 #include "testing/support/qt_printers.h"
@@ -27,27 +27,6 @@ using namespace std::chrono_literals;
 QString s(const char *text) {
     return QString::fromUtf8(text);
 }
-
-// The driver under the real coordinator: each sign-in and sign-out waits until the test answers.
-class ScriptedDriver final : public ClientAuthDriver {
-public:
-    ClientAuthCapabilities capabilities() const override { return {}; }
-    async::Future<std::optional<ClientAuthSession>> restore() override {
-        co_return std::optional<ClientAuthSession>(ClientAuthSession{
-            .principal = {.id = s("u1"), .login = s("ivanov")}, .providerId = s("vexo-basic")});
-    }
-    async::Future<ClientAuthSession> authenticate(std::shared_ptr<const ClientAuthInput> input) override {
-        if (const auto *password = dynamic_cast<const ClientPasswordCredentials *>(input.get()))
-            logins.append(password->login() + s(":") + password->password());
-        return authentications.emplace_back().future();
-    }
-    async::Future<void> signOut() override { return signOuts.emplace_back().future(); }
-    async::Future<void> close() override { co_return; }
-
-    QStringList logins;
-    std::deque<async::Completer<ClientAuthSession>> authentications;
-    std::deque<async::Completer<void>> signOuts;
-};
 
 struct Stage {
     explicit Stage(ClientSettings initial = {}) : settings(std::move(initial)) {
@@ -88,7 +67,8 @@ struct Stage {
     }
 
     async::FakeScheduler scheduler;
-    std::shared_ptr<ScriptedDriver> driver = std::make_shared<ScriptedDriver>();
+    std::shared_ptr<testing::ScriptedClientAuthDriver> driver =
+        std::make_shared<testing::ScriptedClientAuthDriver>();
     DefaultClientAuthCoordinator coordinator{driver};
     async::ValueNotifier<ClientSettings> settings;
     async::ValueNotifier<std::optional<ClientAuthNotice>> notice;
@@ -108,7 +88,8 @@ TEST(ClientAuthView, EnterInTheLoginMovesOnAndEnterInThePasswordSignsInWithTheTr
     QTest::keyClicks(stage.editor("client-operator-password"), s(" p@ss "));
     QTest::keyClick(stage.editor("client-operator-password"), Qt::Key_Return);
     stage.settle();
-    EXPECT_EQ(stage.driver->logins, QStringList{s("ivanov: p@ss ")});
+    EXPECT_EQ(stage.driver->logins, QStringList{s("ivanov")});
+    EXPECT_EQ(stage.driver->passwords, QStringList{s(" p@ss ")});
 }
 
 TEST(ClientAuthView, WhileSigningInOrOutEverythingOfTheFormIsDisabledUnderTheCover) {

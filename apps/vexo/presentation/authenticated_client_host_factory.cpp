@@ -1,0 +1,1 @@
+#include "apps/vexo/presentation/authenticated_client_host_factory.h"
