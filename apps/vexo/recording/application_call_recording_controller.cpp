@@ -338,14 +338,24 @@ async::Future<CallRecordingAnswer> ApplicationCallRecordingController::get(QUrl 
     QPointer<QNetworkReply> reply = http_->get(QNetworkRequest(address));
     auto completer = std::make_shared<async::Completer<CallRecordingAnswer>>();
     auto answer = completer->future();
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completer, abort] {
+    // The body is taken as it arrives, into one buffer of the announced length, so that the
+    // recording is held once and not also in the reply's own chunks.
+    auto body = std::make_shared<QByteArray>();
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, body] {
+        const auto length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && body->isEmpty()) body->reserve(length.toLongLong());
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [reply, body] { body->append(reply->readAll()); });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completer, abort, body] {
         reply->deleteLater();
         const auto status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (abort.isCancelled())
             return completer->completeError(abort.reason() ? abort.reason() : abortedError());
         if (!status.isValid()) return completer->completeError(Error(reply->errorString()));
+        body->append(reply->readAll());
         CallRecordingAnswer result{
-            .status = status.toInt(), .body = reply->readAll(), .contentType = std::nullopt};
+            .status = status.toInt(), .body = std::move(*body), .contentType = std::nullopt};
         if (reply->hasRawHeader("content-type"))
             result.contentType = QString::fromLatin1(reply->rawHeader("content-type"));
         completer->complete(std::move(result));
@@ -511,8 +521,8 @@ async::Future<void> ApplicationCallRecordingController::toggle() {
     onPlayerEvent(PlayerEvent::playing);
 }
 
-async::Future<void> ApplicationCallRecordingController::dispose() {
-    if (disposal_) return *disposal_;
+void ApplicationCallRecordingController::dispose() {
+    if (disposal_) return;
     disposed_ = true;
     ++generation_;
     fireEveryAbort();
@@ -524,7 +534,6 @@ async::Future<void> ApplicationCallRecordingController::dispose() {
     if (http_) http_.release()->deleteLater();
     auto closing = states_.close();
     disposal_ = playerDisposal.then([closing] { return closing; });
-    return *disposal_;
 }
 
 }  // namespace vexo

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "apps/vexo/files/application_file_dialogs.h"
+#include "apps/vexo/presentation/call_recording_controller.h"
 #include "apps/vexo/recording/recording_log.h"
 #include "platform/async/cancellation.h"
 #include "platform/async/lifetime.h"
@@ -66,7 +67,7 @@ QString callRecordingFileExtension(const std::optional<QString> &mediaType);
 async::Future<void> saveApplicationRecording(ApplicationFileDialogs &dialogs, QByteArray bytes,
                                              QString fileName);
 
-class ApplicationCallRecordingController final : public VexoCallRecordingPlaybackController {
+class ApplicationCallRecordingController final : public CallRecordingController {
 public:
     // How often the position is read while the recording plays.
     static constexpr async::Duration positionInterval = std::chrono::milliseconds(200);
@@ -86,9 +87,9 @@ public:
     async::Future<void> close() override;
     // Downloads the recording (or takes the loaded bytes of the same reference) and saves it as
     // "call-<id><extension>"; failures reach the caller.
-    async::Future<void> downloadRecording(VexoCallRecordingReference reference);
+    async::Future<void> downloadRecording(VexoCallRecordingReference reference) override;
     async::Future<void> downloadLoadedRecording() override;
-    void setAccessTokenProvider(std::shared_ptr<CallRecordingAccessTokenProvider> provider);
+    void setAccessTokenProvider(std::shared_ptr<CallRecordingAccessTokenProvider> provider) override;
 
     // The player's controls; the futures fail with the audio player's errors. The interface's
     // forms drop them, so such an error reaches the scheduler's handler.
@@ -99,8 +100,10 @@ public:
     void stop() override { (void)stopPlayback(); }
     void togglePlayback() override { (void)toggle(); }
 
-    // Aborts every request, disposes the player and closes the states; later calls return the same future.
-    async::Future<void> dispose();
+    // Aborts every request, disposes the player and closes the states; once.
+    void dispose() override;
+    // Completes once the player is disposed and the states are closed; a valid future after dispose().
+    async::Future<void> disposal() const { return disposal_.value_or(async::Future<void>()); }
 
     // The authorised GET: the download protocol above, both requests abortable by `abort`.
     async::Future<CallRecordingAnswer> getWithAccessToken(QUrl address, async::CancellationSignal abort);

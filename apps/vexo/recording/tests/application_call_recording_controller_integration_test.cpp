@@ -42,7 +42,10 @@ protected:
         bench.setSteps(generateToken,
                        Json::array({tokenStep("first-Secret-1"), tokenStep("fresh-Secret-2")}));
     }
-    ~CallRecordingsIntegration() override { bench.wait(controller.dispose()).ignore(); }
+    ~CallRecordingsIntegration() override {
+        controller.dispose();
+        bench.wait(controller.disposal()).ignore();
+    }
 
     // The recording GETs the server logged, by status.
     std::vector<int> recordingStatuses() const {

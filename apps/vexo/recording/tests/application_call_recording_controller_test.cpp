@@ -115,7 +115,7 @@ protected:
             lifetime_, [this](const VexoCallRecordingPlaybackState &s) { published_.append(s); });
     }
     ~ApplicationCallRecordingControllerTest() override {
-        controller_.dispose().ignore();
+        controller_.dispose();
         settle();
     }
 
@@ -293,7 +293,7 @@ TEST_F(ApplicationCallRecordingControllerTest, AnswersWithoutARecordingFailTheLo
         if (c.requests == 2) {
             EXPECT_EQ(QUrlQuery(QUrl(peer.targets[1])).queryItemValue(u"token"_s), u"t2"_s);
         }
-        controller.dispose().ignore();
+        controller.dispose();
         scheduler.flushMicrotasks();
     }
 }
@@ -478,13 +478,15 @@ TEST_F(ApplicationCallRecordingControllerTest, DisposeAbortsEveryRequestDisposes
     bool done = false;
     auto subscription = controller_.states().listen([](const VexoCallRecordingPlaybackState &) {}, nullptr,
                                                     [&] { done = true; });
-    auto disposed = controller_.dispose();
+    controller_.dispose();
+    auto disposed = controller_.disposal();
     settleOn(download);
     settleOn(disposed);
     EXPECT_THAT(download, FailsWith<RecordingRequestAborted>());
     EXPECT_TRUE(player().isDisposed());
     EXPECT_TRUE(done);
-    EXPECT_TRUE(controller_.dispose() == disposed);
+    controller_.dispose();
+    EXPECT_TRUE(controller_.disposal() == disposed);
     auto late = controller_.open(reference(3));
     EXPECT_TRUE(late.isCompleted());
     settle();

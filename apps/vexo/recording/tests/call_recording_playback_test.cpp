@@ -5,6 +5,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <cstdio>
 
 #include "apps/vexo/files/testing/fake_application_file_dialogs.h"
 #include "apps/vexo/recording/application_call_recording_controller.h"
@@ -32,7 +36,10 @@ protected:
         bench_.setSteps(u"/vexo.v1alpha6.AudioService/GenerateToken"_s,
                         Json::array({{{"response", {{"token", "t"}, {"expires", "2099-01-01T00:00:00Z"}}}}}));
     }
-    ~CallRecordingPlayback() override { bench_.wait(controller_.dispose()).ignore(); }
+    ~CallRecordingPlayback() override {
+        controller_.dispose();
+        bench_.wait(controller_.disposal()).ignore();
+    }
 
     bool runUntil(const std::function<bool()> &condition,
                   std::chrono::milliseconds bound = testing::soundBound(10s)) {
@@ -116,6 +123,52 @@ TEST_F(CallRecordingPlayback, ASeekPlaysOnlyWhatIsLeftAndPauseHoldsThePosition) 
     runFor(600ms);
     EXPECT_EQ(controller_.state().position, held);
     EXPECT_EQ(controller_.state().phase, Phase::paused);
+}
+
+// Figures, not a pass or fail: a 5 MB MP3 (recordings/perf-5mb.mp3, made by hand with sox, not
+// kept) downloaded and made ready, beside curl fetching the same address in the same run.
+//   --gtest_also_run_disabled_tests --gtest_filter='*Figures*'
+qint64 residentKilobytes() {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+}
+
+TEST_F(CallRecordingPlayback, DISABLED_FiguresOfAFiveMegabyteDownloadBesideCurl) {
+    const QString path = u"/records/99"_s;
+    ApiTestBench::server().replaceSteps(path, Json::array({{{"status", 200},
+                                                            {"contentType", "audio/mpeg"},
+                                                            {"bodyFile", "perf-5mb.mp3"},
+                                                            {"repeat", true}}}));
+    const QString address = ApiTestBench::server().h2cBaseUrl() + path;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer curlTime;
+        curlTime.start();
+        QProcess curl;
+        curl.start(u"curl"_s, {u"-s"_s, u"-o"_s, u"/dev/null"_s, u"-w"_s, u"%{time_total}"_s, address});
+        ASSERT_TRUE(curl.waitForFinished(30000));
+        const qint64 curlMs = curlTime.elapsed();
+        const double curlTransferMs = curl.readAllStandardOutput().toDouble() * 1000.0;
+
+        const qint64 before = residentKilobytes();
+        QElapsedTimer ours;
+        ours.start();
+        ASSERT_TRUE(bench_.wait(controller_.open({.callId = 99 + round, .url = QUrl(address)})).hasValue());
+        const qint64 oursMs = ours.elapsed();
+        ASSERT_EQ(controller_.state().phase, Phase::ready);
+        runFor(200ms);  // the reply's own memory goes on the event loop
+        const qint64 after = residentKilobytes();
+        std::printf(
+            "round %d: curl %lld ms (its own transfer %.1f ms), download and ready %lld ms (%.2fx), RSS "
+            "+%lld KiB\n",
+            round, static_cast<long long>(curlMs), curlTransferMs, static_cast<long long>(oursMs),
+            static_cast<double>(oursMs) / static_cast<double>(std::max<qint64>(curlMs, 1)),
+            static_cast<long long>(after - before));
+        bench_.wait(controller_.close()).ignore();
+    }
 }
 
 }  // namespace
