@@ -55,12 +55,18 @@ public:
     virtual async::Future<void> setSource(AudioSource source) = 0;
     // Plays the loaded source from where it stands (the beginning after a load, a stop or the end).
     virtual async::Future<void> start() = 0;
+    // Holds playback where it stands; start() goes on from there.
+    virtual async::Future<void> pause() = 0;
+    // Moves to `position` of the loaded source (clamped to it), playing or not.
+    virtual async::Future<void> seek(async::Duration position) = 0;
     // Stops and goes back to the beginning; the source stays loaded.
     virtual async::Future<void> stop() = 0;
     // Stops and lets go of the source.
     virtual async::Future<void> release() = 0;
     // Where playback stands; absent without a source.
     virtual async::Future<std::optional<async::Duration>> currentPosition() = 0;
+    // The loaded source's length; absent without a source or while the decoder does not know it.
+    virtual async::Future<std::optional<async::Duration>> duration() = 0;
     virtual async::Stream<PlaybackCompleted> completions() const = 0;
     // Stops, releases the source and closes completions(); later calls return the same future.
     virtual async::Future<void> dispose() = 0;

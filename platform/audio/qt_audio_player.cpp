@@ -196,6 +196,24 @@ async::Future<void> QtAudioPlayer::start() {
     return async::Future<void>::completed();
 }
 
+async::Future<void> QtAudioPlayer::pause() {
+    if (impl_->disposed) return async::Future<void>::failed(disposedError());
+    ++impl_->generation;
+    impl_->playing = false;
+    if (impl_->hasSource) impl_->player.pause();
+    return async::Future<void>::completed();
+}
+
+async::Future<void> QtAudioPlayer::seek(async::Duration position) {
+    if (impl_->disposed) return async::Future<void>::failed(disposedError());
+    if (impl_->hasSource) {
+        const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(position).count();
+        const qint64 length = impl_->player.duration();
+        impl_->player.setPosition(std::clamp<qint64>(milliseconds, 0, length > 0 ? length : milliseconds));
+    }
+    return async::Future<void>::completed();
+}
+
 async::Future<void> QtAudioPlayer::stop() {
     if (impl_->disposed) return async::Future<void>::failed(disposedError());
     ++impl_->generation;
@@ -216,6 +234,14 @@ async::Future<std::optional<async::Duration>> QtAudioPlayer::currentPosition() {
     if (!impl_->hasSource) return async::Future<Result>::completed(Result{});
     return async::Future<Result>::completed(
         Result{std::chrono::milliseconds(std::max<qint64>(0, impl_->player.position()))});
+}
+
+async::Future<std::optional<async::Duration>> QtAudioPlayer::duration() {
+    using Result = std::optional<async::Duration>;
+    if (impl_->disposed) return async::Future<Result>::failed(disposedError());
+    const qint64 length = impl_->player.duration();
+    if (!impl_->hasSource || length <= 0) return async::Future<Result>::completed(Result{});
+    return async::Future<Result>::completed(Result{std::chrono::milliseconds(length)});
 }
 
 async::Stream<PlaybackCompleted> QtAudioPlayer::completions() const {

@@ -26,9 +26,12 @@ public:
     async::Future<void> setVolume(double volume) override;
     async::Future<void> setSource(AudioSource source) override;
     async::Future<void> start() override;
+    async::Future<void> pause() override;
+    async::Future<void> seek(async::Duration position) override;
     async::Future<void> stop() override;
     async::Future<void> release() override;
     async::Future<std::optional<async::Duration>> currentPosition() override;
+    async::Future<std::optional<async::Duration>> duration() override;
     async::Stream<PlaybackCompleted> completions() const override;
     async::Future<void> dispose() override;
 

@@ -14,6 +14,10 @@
 //     ... call server.h2cBaseUrl() + "/vexo.v1alpha6.OperatorService/GetInfo" ...
 //     server.requestLog()[0]["headers"]["authorization"];
 //
+// Call recordings are served at "<prefix>/records/<id>" over HTTP/1.1 on the h2c port and on the
+// TLS port, from recordings/ (made by make-recordings.sh); their steps and log entries are
+// documented in server.mjs beside the procedures'.
+//
 // Steps, the scenario and the log are documented in server.mjs. Not thread-safe; use one from one
 // thread.
 

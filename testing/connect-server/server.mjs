@@ -39,11 +39,20 @@
 // (a one-request client does not speak h2c) and on the TLS port; each GET is logged like a call,
 // as {"seq", "document": "<path?query>", "method", "headers", "time"}.
 //
+// Recordings: GET <prefix>/records/<id> on the TLS port (h2 and HTTP/1.1) and on the h2c port, which
+// also takes HTTP/1.1 (told from the h2c preface by the first bytes) since a one-request client
+// speaks HTTP/1.1 to an http:// address. Steps for the path "/records/<id>" in the scenario:
+//   {"status": N, "contentType": "...", "bodyFile": "<name in recordings/>", "delayMs": N}
+// Without a step the query's "token" is checked: it must be the last token GenerateToken gave (in
+// a step's response), for 200 with recordings/tone.mp3 as audio/mpeg; anything else answers 401. Each GET is logged as {"seq",
+// "recording": "<path>", "method", "status", "token": "<redacted>", "time"}.
+//
 // Each logged request carries "request" (protobuf JSON as sent: zero values left out) and
 // "fields" (every field, zero values too, enums as numbers), so a test can tell "" from absent.
 import fs from 'node:fs';
 import http from 'node:http';
 import http2 from 'node:http2';
+import net from 'node:net';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
@@ -188,10 +197,37 @@ function compileStep(procedure, step, where) {
 
 let scenario = new Map();  // path -> [compiled step]
 
+const recordingPath = /^\/records\/[^/?]+$/;
+const recordingsDir = path.join(path.dirname(new URL(import.meta.url).pathname), 'recordings');
+
+function compileRecordingStep(step, where) {
+  if (!step || typeof step !== 'object') throw new ScenarioError(`${where}: a step is an object`);
+  const status = Number(step.status ?? 200);
+  if (!Number.isInteger(status) || status < 100 || status > 599) throw new ScenarioError(`${where}.status: an HTTP status`);
+  let body = Buffer.alloc(0);
+  if (step.bodyFile !== undefined) {
+    const name = String(step.bodyFile);
+    if (name.includes('/') || name.includes('\\') || name.startsWith('.')) throw new ScenarioError(`${where}.bodyFile: a name in recordings/`);
+    body = fs.readFileSync(path.join(recordingsDir, name));
+  }
+  return {
+    repeat: step.repeat === true,
+    status,
+    contentType: step.contentType === undefined ? undefined : String(step.contentType),
+    body,
+    delayMs: Number(step.delayMs ?? 0),
+  };
+}
+
 function compileScenario(json) {
   if (!json || typeof json !== 'object' || Array.isArray(json)) throw new ScenarioError('a scenario is an object of paths');
   const out = new Map();
   for (const [p, steps] of Object.entries(json)) {
+    if (recordingPath.test(p)) {
+      if (!Array.isArray(steps)) throw new ScenarioError(`${p}: a list of steps`);
+      out.set(p, steps.map((s, i) => compileRecordingStep(s, `${p}[${i}]`)));
+      continue;
+    }
     const procedure = procedures.get(p);
     if (!procedure) throw new ScenarioError(`unknown procedure ${p}`);
     if (!Array.isArray(steps)) throw new ScenarioError(`${p}: a list of steps`);
@@ -289,12 +325,18 @@ function unaryHandler(procedure) {
       if (step.delayMs > 0) await sleep(step.delayMs, ctx.signal);
       if (step.hold) await holdUntilCancelled(ctx.signal);
       if (step.error) raise(step.error);
+      if (procedure.path.endsWith('.AudioService/GenerateToken') && step.response.token) {
+        lastRecordingToken = step.response.token;
+      }
       return step.response;
     } finally {
       finish();
     }
   };
 }
+
+// The last recording token GenerateToken gave: the only one a recording GET accepts.
+let lastRecordingToken = null;
 
 async function* generated(run, signal) {
   const start = performance.now();
@@ -365,8 +407,45 @@ function serveDocument(req, res) {
   return true;
 }
 
+// --- recordings
+
+function serveRecording(req, res) {
+  const [target, query = ''] = (req.url ?? '').split('?', 2);
+  if (req.method !== 'GET' || !target.startsWith(`${prefix}/records/`)) return false;
+  const recording = target.slice(prefix.length);
+  if (!recordingPath.test(recording)) return false;
+  const step = nextStep(recording);
+  let status;
+  let contentType;
+  let body = Buffer.alloc(0);
+  if (step) {
+    ({ status, contentType, body } = step);
+  } else {
+    const token = new URLSearchParams(query).get('token');
+    const valid = token !== null && lastRecordingToken !== null && token === lastRecordingToken;
+    status = valid ? 200 : 401;
+    if (valid) {
+      contentType = 'audio/mpeg';
+      body = fs.readFileSync(path.join(recordingsDir, 'tone.mp3'));
+    }
+  }
+  const headers = {};
+  for (const [k, v] of Object.entries(req.headers)) if (!k.startsWith(':')) headers[k] = v;
+  const entry = { seq: ++sequence, recording: target, method: req.method, status, token: '<redacted>', headers, time: new Date().toISOString() };
+  requestLog.push(entry);
+  print('request', redacted({ ...entry, request: null, fields: null }));
+  setTimeout(() => {
+    const head = { 'content-length': body.length };
+    if (contentType !== undefined) head['content-type'] = contentType;
+    res.writeHead(status, head);
+    res.end(body);
+  }, step?.delayMs ?? 0);
+  return true;
+}
+
 function serve(req, res) {
   if (serveDocument(req, res)) return;
+  if (serveRecording(req, res)) return;
   const url = (req.url ?? '').split('?', 2)[0];
   const procedure = url.startsWith(prefix) ? procedures.get(url.slice(prefix.length)) : undefined;
   if (procedure) {
@@ -444,9 +523,23 @@ const listen = (server) => new Promise((resolve, reject) => {
 // (10 MB by default): sixteen 1 MiB answers in flight need more.
 const sessionOptions = { maxSessionMemory: 256 };
 const h2c = http2.createServer(sessionOptions, serve);
-const servers = [h2c, control];
+// The cleartext port takes HTTP/1.1 beside h2c: a connection that does not open with the h2c
+// preface ("PRI * HTTP/2.0") goes to an HTTP/1.1 server of the same routes.
+const cleartext1 = http.createServer((req, res) => {
+  if (serveDocument(req, res) || serveRecording(req, res)) return;
+  answer(res, 404, { error: `no ${req.method} ${req.url}` });
+});
+const cleartext = net.createServer((socket) => {
+  socket.once('readable', () => {
+    const first = socket.read(3) ?? socket.read();
+    if (first === null) return socket.destroy();
+    socket.unshift(first);
+    (first.toString('latin1') === 'PRI' ? h2c : cleartext1).emit('connection', socket);
+  });
+});
+const servers = [cleartext, h2c, cleartext1, control];
 let tlsPort = null;
-const ports = { h2c: await listen(h2c) };
+const ports = { h2c: await listen(cleartext) };
 if (tlsIndex >= 0) {
   const secure = http2.createSecureServer({
     cert: fs.readFileSync(args[tlsIndex + 1]),

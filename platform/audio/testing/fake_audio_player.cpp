@@ -19,11 +19,14 @@ public:
         return player_->setSource(std::move(source));
     }
     async::Future<void> start() override { return player_->start(); }
+    async::Future<void> pause() override { return player_->pause(); }
+    async::Future<void> seek(async::Duration position) override { return player_->seek(position); }
     async::Future<void> stop() override { return player_->stop(); }
     async::Future<void> release() override { return player_->release(); }
     async::Future<std::optional<async::Duration>> currentPosition() override {
         return player_->currentPosition();
     }
+    async::Future<std::optional<async::Duration>> duration() override { return player_->duration(); }
     async::Stream<PlaybackCompleted> completions() const override { return player_->completions(); }
     async::Future<void> dispose() override { return player_->dispose(); }
 
@@ -95,6 +98,7 @@ async::Future<void> FakeAudioPlayer::setSource(AudioSource source) {
     if (auto answered = begin(QStringLiteral("setSource"), QStringLiteral("setSource ") + source.toString()))
         return *answered;
     playing_ = false;
+    seekedTo_ = {};
     source_ = std::move(source);
     return finish(QStringLiteral("setSource"));
 }
@@ -105,15 +109,32 @@ async::Future<void> FakeAudioPlayer::start() {
     return finish(QStringLiteral("start"));
 }
 
+async::Future<void> FakeAudioPlayer::pause() {
+    if (auto answered = begin(QStringLiteral("pause"), QStringLiteral("pause"))) return *answered;
+    playing_ = false;
+    return finish(QStringLiteral("pause"));
+}
+
+async::Future<void> FakeAudioPlayer::seek(async::Duration position) {
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(position).count();
+    if (auto answered =
+            begin(QStringLiteral("seek"), QStringLiteral("seek ") + QString::number(milliseconds)))
+        return *answered;
+    seekedTo_ = position;
+    return finish(QStringLiteral("seek"));
+}
+
 async::Future<void> FakeAudioPlayer::stop() {
     if (auto answered = begin(QStringLiteral("stop"), QStringLiteral("stop"))) return *answered;
     playing_ = false;
+    seekedTo_ = {};
     return finish(QStringLiteral("stop"));
 }
 
 async::Future<void> FakeAudioPlayer::release() {
     if (auto answered = begin(QStringLiteral("release"), QStringLiteral("release"))) return *answered;
     playing_ = false;
+    seekedTo_ = {};
     source_.reset();
     return finish(QStringLiteral("release"));
 }
@@ -132,6 +153,14 @@ async::Future<std::optional<async::Duration>> FakeAudioPlayer::currentPosition()
         return finish(QStringLiteral("currentPosition")).then([position] { return position; });
     }
     return async::Future<Result>::completed(position);
+}
+
+async::Future<std::optional<async::Duration>> FakeAudioPlayer::duration() {
+    using Result = std::optional<async::Duration>;
+    if (auto answered = begin(QStringLiteral("duration"), QStringLiteral("duration"))) {
+        return answered->then([]() -> Result { return std::nullopt; });
+    }
+    return async::Future<Result>::completed(source_ ? duration_ : std::nullopt);
 }
 
 async::Stream<PlaybackCompleted> FakeAudioPlayer::completions() const {

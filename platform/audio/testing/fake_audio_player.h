@@ -30,8 +30,8 @@ class FakeAudioPlayer : public AudioPlayer {
 public:
     FakeAudioPlayer();
 
-    // "setReleaseMode loop|stop", "setVolume <v>", "setSource <source text>", "start", "stop",
-    // "release", "currentPosition", "dispose".
+    // "setReleaseMode loop|stop", "setVolume <v>", "setSource <source text>", "start", "pause",
+    // "seek <milliseconds>", "stop", "release", "currentPosition", "duration", "dispose".
     const QStringList &calls() const { return calls_; }
     void clearCalls() { calls_.clear(); }
 
@@ -39,6 +39,10 @@ public:
     double volume() const { return volume_; }
     const std::optional<AudioSource> &source() const { return source_; }
     bool isPlaying() const { return playing_; }
+    // Where the last seek went (reset by a new source, a stop and a release).
+    async::Duration seekedTo() const { return seekedTo_; }
+    // What duration() answers while a source is loaded; absent until set.
+    void setSourceDuration(std::optional<async::Duration> duration) { duration_ = duration; }
     bool isDisposed() const { return disposed_; }
 
     // The next call of `operation` (the first word of its line) fails with `error` and changes nothing
@@ -68,9 +72,12 @@ public:
     async::Future<void> setVolume(double volume) override;
     async::Future<void> setSource(AudioSource source) override;
     async::Future<void> start() override;
+    async::Future<void> pause() override;
+    async::Future<void> seek(async::Duration position) override;
     async::Future<void> stop() override;
     async::Future<void> release() override;
     async::Future<std::optional<async::Duration>> currentPosition() override;
+    async::Future<std::optional<async::Duration>> duration() override;
     async::Stream<PlaybackCompleted> completions() const override;
     async::Future<void> dispose() override;
 
@@ -84,6 +91,8 @@ private:
     double volume_ = 1.0;
     std::optional<AudioSource> source_;
     bool playing_ = false;
+    async::Duration seekedTo_{};
+    std::optional<async::Duration> duration_;
     bool disposed_ = false;
     std::map<QString, std::exception_ptr> failures_;
     std::vector<QString> holds_;
