@@ -11,7 +11,8 @@ const ApplicationRegistrationRecoveryDecision ApplicationRegistrationRecoveryDec
 
 void ApplicationRegistrationLogoutPolicy::arm(qint64 limit) {
     if (limit < 1)
-        throw ArgumentError(QStringLiteral("Must be at least 1"), QStringLiteral("maxRecoveryAttempts"), QString::number(limit));
+        throw ArgumentError(QStringLiteral("Must be at least 1"), QStringLiteral("maxRecoveryAttempts"),
+                            QString::number(limit));
     armed_ = true;
     terminal_ = false;
     forbiddenReported_ = false;
@@ -36,7 +37,8 @@ void ApplicationRegistrationLogoutPolicy::rearm() {
     forbiddenReported_ = false;
 }
 
-ApplicationRegistrationRecoveryDecision ApplicationRegistrationLogoutPolicy::decide(const CallingEvent &event) {
+ApplicationRegistrationRecoveryDecision ApplicationRegistrationLogoutPolicy::decide(
+    const CallingEvent &event) {
     if (!armed_) return ApplicationRegistrationRecoveryDecision::none;
     if (const auto *registration = std::get_if<RegistrationChangedEvent>(&event))
         return decideRegistration(*registration);

@@ -32,7 +32,8 @@ public:
 
 private:
     async::StreamController<ApplicationSipRegistrationConfirmed> controller_ =
-        async::StreamController<ApplicationSipRegistrationConfirmed>::replayLatest(async::Delivery::synchronous);
+        async::StreamController<ApplicationSipRegistrationConfirmed>::replayLatest(
+            async::Delivery::synchronous);
     bool closed_ = false;
 };
 

@@ -31,7 +31,8 @@ struct Row {
     qint64 attempt = 0;
 };
 
-CallingEvent registration(int second, RS state, qint64 attempt = 0, std::optional<CallingFailure> failed = {}) {
+CallingEvent registration(int second, RS state, qint64 attempt = 0,
+                          std::optional<CallingFailure> failed = {}) {
     RegistrationChangedEvent event;
     event.occurredAt = t0.add(std::chrono::seconds(second));
     event.current = {.state = state, .failure = std::move(failed), .recoveryAttempt = attempt};
@@ -81,7 +82,8 @@ TEST(ApplicationRegistrationLogoutPolicyTest, ConnectionRecoveryExhaustsAtTheLim
     EXPECT_EQ(exhausted.episodeStartedAt, t0.add(std::chrono::seconds(1)));
 }
 
-TEST(ApplicationRegistrationLogoutPolicyTest, AFailedRecoveryAtTheLimitAsTheFirstEventExhaustsWithoutStarting) {
+TEST(ApplicationRegistrationLogoutPolicyTest,
+     AFailedRecoveryAtTheLimitAsTheFirstEventExhaustsWithoutStarting) {
     ApplicationRegistrationLogoutPolicy policy;
     policy.arm(5);
     play(policy, {{registration(1, RS::recovering, 5, failure()), Type::exhausted, 1, 5}});
@@ -105,13 +107,15 @@ TEST(ApplicationRegistrationLogoutPolicyTest, A403IsReportedOnceEvenAfterExhaust
     const auto refused = failure({{QStringLiteral("statusCode"), QStringLiteral(" 403 ")}});
     ApplicationRegistrationLogoutPolicy policy;
     policy.arm(1);
-    play(policy, {
-                     {registration(1, RS::failed, 0, failure({{QStringLiteral("statusCode"), QStringLiteral("401")}})),
-                      Type::none},
-                     {connection(2, CS::disconnected, 1, failure()), Type::exhausted, 1, 1},
-                     {registration(3, RS::failed, 0, refused), Type::forbidden, 1, 1},
-                     {registration(4, RS::failed, 0, refused), Type::none},
-                 });
+    play(
+        policy,
+        {
+            {registration(1, RS::failed, 0, failure({{QStringLiteral("statusCode"), QStringLiteral("401")}})),
+             Type::none},
+            {connection(2, CS::disconnected, 1, failure()), Type::exhausted, 1, 1},
+            {registration(3, RS::failed, 0, refused), Type::forbidden, 1, 1},
+            {registration(4, RS::failed, 0, refused), Type::none},
+        });
 }
 
 TEST(ApplicationRegistrationLogoutPolicyTest, DecidesOnlyWhileArmed) {
