@@ -14,7 +14,8 @@ std::optional<QString> keyOf(const std::optional<QString> &value) {
     return key;
 }
 
-std::optional<DirectoryUser> findUserBy(const DirectoryRepository &directory, const QString &key, bool idFirst) {
+std::optional<DirectoryUser> findUserBy(const DirectoryRepository &directory, const QString &key,
+                                        bool idFirst) {
     const auto byId = [&] { return directory.findUser(DirectoryLookup::id(key)); };
     const auto byPhone = [&] { return directory.findUser(DirectoryLookup::phone(key)); };
     if (auto user = idFirst ? byId() : byPhone()) return user;
@@ -68,17 +69,20 @@ std::optional<VexoResolvedQueue> ApplicationCallingDirectory::findQueue(const Ve
     if (const auto id = keyOf(lookup.id)) queue = directory_->findQueue(DirectoryLookup::id(*id));
     // The name key is the queue's extension.
     if (!queue) {
-        if (const auto name = keyOf(lookup.phone)) queue = directory_->findQueue(DirectoryLookup::phone(*name));
+        if (const auto name = keyOf(lookup.phone))
+            queue = directory_->findQueue(DirectoryLookup::phone(*name));
     }
     if (!queue) return std::nullopt;
     return VexoResolvedQueue{.queueId = queue->id, .name = queue->title, .phone = queue->extension};
 }
 
-async::Future<std::optional<VexoResolvedUser>> ApplicationCallingDirectory::resolveUser(VexoUserLookup lookup) {
+async::Future<std::optional<VexoResolvedUser>> ApplicationCallingDirectory::resolveUser(
+    VexoUserLookup lookup) {
     return async::Future<std::optional<VexoResolvedUser>>::completed(findUser(lookup));
 }
 
-async::Future<std::optional<VexoResolvedQueue>> ApplicationCallingDirectory::resolveQueue(VexoQueueLookup lookup) {
+async::Future<std::optional<VexoResolvedQueue>> ApplicationCallingDirectory::resolveQueue(
+    VexoQueueLookup lookup) {
     return async::Future<std::optional<VexoResolvedQueue>>::completed(findQueue(lookup));
 }
 
@@ -94,8 +98,10 @@ async::Future<std::optional<VexoResolvedCampaign>> ApplicationCallingDirectory::
             .campaignId = inbound->id, .name = inbound->title, .direction = VexoCampaignDirection::inbound});
     }
     if (const auto *outbound = snapshot.outboundCampaigns().find(id)) {
-        return async::Future<Result>::completed(VexoResolvedCampaign{
-            .campaignId = outbound->id, .name = outbound->title, .direction = VexoCampaignDirection::outbound});
+        return async::Future<Result>::completed(
+            VexoResolvedCampaign{.campaignId = outbound->id,
+                                 .name = outbound->title,
+                                 .direction = VexoCampaignDirection::outbound});
     }
     return async::Future<Result>::completed(std::nullopt);
 }
@@ -117,10 +123,10 @@ async::Future<VexoOutgoingCallIntent> ApplicationCallingDirectory::buildOutgoing
                                            .sipId = user->sipId,
                                            .agentId = user->agentId};
             return async::Future<VexoOutgoingCallIntent>::completed(VexoOutgoingCallIntent(
-                destination,
-                {.purpose = VexoCallPurpose::standard,
-                 .initialParty = party,
-                 .displayInfo = VexoCallDisplayInfo::fromParty(party, VexoCallDisplaySource::applicationDirectory)}));
+                destination, {.purpose = VexoCallPurpose::standard,
+                              .initialParty = party,
+                              .displayInfo = VexoCallDisplayInfo::fromParty(
+                                  party, VexoCallDisplaySource::applicationDirectory)}));
         }
         if (const auto queue = findQueue({.id = destination, .phone = destination})) {
             return async::Future<VexoOutgoingCallIntent>::completed(

@@ -42,12 +42,18 @@ class ApplicationCallingDirectoryTest : public ::testing::Test {
 protected:
     ApplicationCallingDirectoryTest() {
         repository_ = std::make_shared<SnapshotDirectory>(DirectorySnapshot::build(
-            {.users = {{.id = QStringLiteral("u1"), .name = QStringLiteral("Анна"), .extension = QStringLiteral("201")},
-                       {.id = QStringLiteral("ALICE"), .name = QStringLiteral("Alice"), .extension = QStringLiteral("202")},
+            {.users = {{.id = QStringLiteral("u1"),
+                        .name = QStringLiteral("Анна"),
+                        .extension = QStringLiteral("201")},
+                       {.id = QStringLiteral("ALICE"),
+                        .name = QStringLiteral("Alice"),
+                        .extension = QStringLiteral("202")},
                        {.id = QStringLiteral("alice"), .name = QStringLiteral("alice lower")},
                        {.id = QStringLiteral("Op_12"), .name = QStringLiteral("Оператор 12")},
                        {.id = QStringLiteral("shared"), .name = QStringLiteral("Shared user")}},
-             .queues = {{.id = QStringLiteral("q1"), .title = QStringLiteral("Продажи"), .extension = QStringLiteral("8800")},
+             .queues = {{.id = QStringLiteral("q1"),
+                         .title = QStringLiteral("Продажи"),
+                         .extension = QStringLiteral("8800")},
                         {.id = QStringLiteral("shared"), .title = QStringLiteral("Shared queue")}},
              .inboundCampaigns = {{.id = QStringLiteral("c1"), .title = QStringLiteral("Входящая")}},
              .outboundCampaigns = {{.id = QStringLiteral("c1"), .title = QStringLiteral("Исходящая")},
@@ -70,8 +76,10 @@ protected:
 
 TEST_F(ApplicationCallingDirectoryTest, WithoutADirectoryEveryLookupIsNoneAndDiallingIsManual) {
     ApplicationCallingDirectory empty;
-    EXPECT_THAT(empty.resolveUser({.id = QStringLiteral("u1")}), CompletesWith(std::optional<VexoResolvedUser>()));
-    EXPECT_THAT(empty.resolveQueue({.id = QStringLiteral("q1")}), CompletesWith(std::optional<VexoResolvedQueue>()));
+    EXPECT_THAT(empty.resolveUser({.id = QStringLiteral("u1")}),
+                CompletesWith(std::optional<VexoResolvedUser>()));
+    EXPECT_THAT(empty.resolveQueue({.id = QStringLiteral("q1")}),
+                CompletesWith(std::optional<VexoResolvedQueue>()));
     EXPECT_THAT(empty.resolveCampaign({.campaignId = QStringLiteral("c1")}),
                 CompletesWith(std::optional<VexoResolvedCampaign>()));
     EXPECT_THAT(empty.buildOutgoingIntent(QStringLiteral("101")),
@@ -111,14 +119,15 @@ TEST_F(ApplicationCallingDirectoryTest, DiallingPrefersUsersThenQueuesThenManual
                                   .agentId = id};
     };
     const auto userIntent = [](const QString &destination, const VexoPartyReference &reference) {
-        return VexoOutgoingCallIntent(
-            destination,
-            {.initialParty = reference,
-             .displayInfo = VexoCallDisplayInfo::fromParty(reference, VexoCallDisplaySource::applicationDirectory)});
+        return VexoOutgoingCallIntent(destination,
+                                      {.initialParty = reference,
+                                       .displayInfo = VexoCallDisplayInfo::fromParty(
+                                           reference, VexoCallDisplaySource::applicationDirectory)});
     };
     const auto u1 = party(QStringLiteral("u1"), QStringLiteral("Анна"), QStringLiteral("201"));
     const auto shared = party(QStringLiteral("shared"), QStringLiteral("Shared user"), std::nullopt);
-    EXPECT_THAT(directory_.buildOutgoingIntent(QStringLiteral("201")), CompletesWith(userIntent(QStringLiteral("201"), u1)));
+    EXPECT_THAT(directory_.buildOutgoingIntent(QStringLiteral("201")),
+                CompletesWith(userIntent(QStringLiteral("201"), u1)));
     EXPECT_THAT(directory_.buildOutgoingIntent(QStringLiteral("shared")),
                 CompletesWith(userIntent(QStringLiteral("shared"), shared)));
     EXPECT_THAT(directory_.buildOutgoingIntent(QStringLiteral("8800")),
@@ -142,8 +151,9 @@ TEST_F(ApplicationCallingDirectoryTest, CampaignsMatchUntrimmedInboundFirstAndCu
                                                             .name = QStringLiteral("Обзвон"),
                                                             .direction = VexoCampaignDirection::outbound})));
     EXPECT_THAT(directory_.resolveCampaign({.campaignId = QStringLiteral(" c1")}), CompletesWith(Campaign()));
-    EXPECT_THAT(directory_.resolveCustomer({.customerId = QStringLiteral("x"), .phone = QStringLiteral("201")}),
-                CompletesWith(std::optional<VexoResolvedCustomer>()));
+    EXPECT_THAT(
+        directory_.resolveCustomer({.customerId = QStringLiteral("x"), .phone = QStringLiteral("201")}),
+        CompletesWith(std::optional<VexoResolvedCustomer>()));
 }
 
 }  // namespace
