@@ -17,7 +17,8 @@ const QString recoveryOperation = QStringLiteral("calling.registration_recovery"
 
 QString formattedVersion(const QString &version) {
     const QString trimmed = text::trim(version);
-    if (trimmed.isEmpty() || trimmed.contains(u'\r') || trimmed.contains(u'\n')) return QStringLiteral("unknown");
+    if (trimmed.isEmpty() || trimmed.contains(u'\r') || trimmed.contains(u'\n'))
+        return QStringLiteral("unknown");
     QString main = trimmed;
     QString build;
     if (const auto plus = trimmed.indexOf(u'+'); plus >= 0) {
@@ -31,7 +32,8 @@ QString formattedVersion(const QString &version) {
 // Whole seconds from the episode's start to the decision, 0 when either is unknown.
 qint64 durationSeconds(const ApplicationRegistrationRecoveryDecision &decision) {
     if (!decision.episodeStartedAt || !decision.at) return 0;
-    return std::chrono::duration_cast<std::chrono::seconds>(decision.at->difference(*decision.episodeStartedAt))
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               decision.at->difference(*decision.episodeStartedAt))
         .count();
 }
 
@@ -97,7 +99,8 @@ async::Future<std::shared_ptr<ApplicationCallingSession>> ApplicationCallingSess
 
 async::Future<std::shared_ptr<ApplicationCallingSession>> ApplicationCallingSession::start(
     ApplicationCallingSessionOptions options, ApplicationCallingSessionParts parts) {
-    if (!options.directory) throw ArgumentError(QStringLiteral("Must not be null."), QStringLiteral("directory"));
+    if (!options.directory)
+        throw ArgumentError(QStringLiteral("Must not be null."), QStringLiteral("directory"));
     const auto audioSignals = options.audioSignals;
     const QString agentId = options.agentId;
     const QString settingsPath = options.settingsPath;
@@ -121,11 +124,13 @@ async::Future<std::shared_ptr<ApplicationCallingSession>> ApplicationCallingSess
         self.client_ = parts.createClient(audioSignals, onDiagnostic, *self.runtime_);
         self.controller_ = std::make_unique<VexoCallingController>(*self.client_.client, *self.directory_);
         if (self.client_.attachController) self.client_.attachController(*self.controller_);
-        self.microphoneEnabled_ =
-            std::make_unique<async::ValueNotifier<bool>>(!self.controller_->viewState().actions.microphoneMuted);
-        self.viewStateSubscription_ = self.controller_->viewStates().listen([weak](const VexoCallingViewState &state) {
-            if (auto alive = weak.lock()) alive->microphoneEnabled_->setValue(!state.actions.microphoneMuted);
-        });
+        self.microphoneEnabled_ = std::make_unique<async::ValueNotifier<bool>>(
+            !self.controller_->viewState().actions.microphoneMuted);
+        self.viewStateSubscription_ =
+            self.controller_->viewStates().listen([weak](const VexoCallingViewState &state) {
+                if (auto alive = weak.lock())
+                    alive->microphoneEnabled_->setValue(!state.actions.microphoneMuted);
+            });
         if (self.notificationSink_) {
             self.issueBridge_ = std::make_unique<VexoCallingIssueNotificationBridge>(
                 *self.notificationSink_, *self.controller_, self.scheduler_);
@@ -153,19 +158,20 @@ auto ApplicationCallingSession::enqueue(async::SerialChain &queue, F step) {
 
 async::Future<void> ApplicationCallingSession::activateUser(VexoCallingAudioSignalsConfiguration audioSignals,
                                                             ClientRuntimeConfiguration configuration,
-                                                            BasicSipCredentials credentials, OperatorProfile profile) {
-    return enqueue(sessionQueue_, [self = shared_from_this(), audioSignals = std::move(audioSignals),
-                                   configuration = std::move(configuration), credentials = std::move(credentials),
-                                   profile = std::move(profile)]() mutable {
-        return self->runActivation(std::move(audioSignals), std::move(configuration), std::move(credentials),
-                                   std::move(profile));
-    });
+                                                            BasicSipCredentials credentials,
+                                                            OperatorProfile profile) {
+    return enqueue(sessionQueue_,
+                   [self = shared_from_this(), audioSignals = std::move(audioSignals),
+                    configuration = std::move(configuration), credentials = std::move(credentials),
+                    profile = std::move(profile)]() mutable {
+                       return self->runActivation(std::move(audioSignals), std::move(configuration),
+                                                  std::move(credentials), std::move(profile));
+                   });
 }
 
-async::Future<void> ApplicationCallingSession::runActivation(VexoCallingAudioSignalsConfiguration audioSignals,
-                                                             ClientRuntimeConfiguration configuration,
-                                                             BasicSipCredentials credentials,
-                                                             OperatorProfile profile) {
+async::Future<void> ApplicationCallingSession::runActivation(
+    VexoCallingAudioSignalsConfiguration audioSignals, ClientRuntimeConfiguration configuration,
+    BasicSipCredentials credentials, OperatorProfile profile) {
     const QString login = text::trim(credentials.login);
     if (activeLogin_) {
         if (*activeLogin_ != login)
@@ -176,7 +182,8 @@ async::Future<void> ApplicationCallingSession::runActivation(VexoCallingAudioSig
         co_return;
     }
     std::optional<QString> instanceId;
-    if (managerAgent_ && !text::trim(managerAgent_->agentId).isEmpty()) instanceId = text::trim(managerAgent_->agentId);
+    if (managerAgent_ && !text::trim(managerAgent_->agentId).isEmpty())
+        instanceId = text::trim(managerAgent_->agentId);
     auto calling = std::make_shared<const CallingConfiguration>(
         configuration.toCallingConfiguration(credentials, instanceId, userAgent_));
     const QString userId = text::trim(profile.userId());
@@ -219,7 +226,8 @@ async::Future<void> ApplicationCallingSession::runDetach() {
 async::Future<void> ApplicationCallingSession::ensureSipRegistration() {
     return enqueue(sessionQueue_, [self = shared_from_this()]() -> async::Future<void> {
         if (!self->callingConfiguration_ || !self->activeLogin_)
-            return async::Future<void>::failed(StateError(QStringLiteral("No authenticated SIP profile is available.")));
+            return async::Future<void>::failed(
+                StateError(QStringLiteral("No authenticated SIP profile is available.")));
         if (!self->registrationStoppedOrFailed()) return async::Future<void>::completed();
         return self->client_.client->start(*self->callingConfiguration_);
     });
@@ -229,7 +237,8 @@ async::Future<void> ApplicationCallingSession::resetManagerAgentConfiguration() 
     return enqueue(managerAgentQueue_, [self = shared_from_this()] { self->managerAgent_.reset(); });
 }
 
-async::Future<void> ApplicationCallingSession::updateAudioSignals(VexoCallingAudioSignalsConfiguration configuration) {
+async::Future<void> ApplicationCallingSession::updateAudioSignals(
+    VexoCallingAudioSignalsConfiguration configuration) {
     if (closing_) return async::Future<void>::failed(StateError(closingMessage));
     return client_.updateAudioSignals(std::move(configuration));
 }
@@ -258,7 +267,8 @@ void ApplicationCallingSession::handleCallingEvent(const CallingEvent &event) {
     if (logoutAction_) applyLogoutDecision(deferredPolicy_.callsChanged(hasLiveCalls()));
 }
 
-void ApplicationCallingSession::handleRecoveryDecision(const ApplicationRegistrationRecoveryDecision &decision) {
+void ApplicationCallingSession::handleRecoveryDecision(
+    const ApplicationRegistrationRecoveryDecision &decision) {
     using Type = ApplicationRegistrationRecoveryDecisionType;
     const bool warning = decision.type == Type::started || decision.type == Type::exhausted;
     diagnostics_->add({
@@ -275,11 +285,11 @@ void ApplicationCallingSession::handleRecoveryDecision(const ApplicationRegistra
                              const QString &aggregationPrefix, VexoNotificationDetails details) {
         if (!notificationSink_) return;
         const QString episode = QString::number(decision.episode);
-        notificationSink_->add(VexoNotificationDraft(code, message, recoveryOperation, severity,
-                                                     VexoNotificationSource::sip,
-                                                     {.correlationId = QStringLiteral("sip-recovery-") + episode,
-                                                      .aggregationKey = aggregationPrefix + episode,
-                                                      .details = std::move(details)}));
+        notificationSink_->add(
+            VexoNotificationDraft(code, message, recoveryOperation, severity, VexoNotificationSource::sip,
+                                  {.correlationId = QStringLiteral("sip-recovery-") + episode,
+                                   .aggregationKey = aggregationPrefix + episode,
+                                   .details = std::move(details)}));
     };
     const QString attempt = QString::number(decision.attempt);
     const QString limit = QString::number(decision.limit);
@@ -287,7 +297,8 @@ void ApplicationCallingSession::handleRecoveryDecision(const ApplicationRegistra
     switch (decision.type) {
         case Type::started:
             publish(QStringLiteral("signaling.recovery_started"), VexoNotificationSeverity::warning,
-                    QStringLiteral("SIP-соединение потеряно. Выполняется восстановление соединения и регистрации."),
+                    QStringLiteral(
+                        "SIP-соединение потеряно. Выполняется восстановление соединения и регистрации."),
                     QStringLiteral("sip-recovery-started-"),
                     {{QStringLiteral("attempt"), attempt}, {QStringLiteral("limit"), limit}});
             break;
@@ -299,14 +310,15 @@ void ApplicationCallingSession::handleRecoveryDecision(const ApplicationRegistra
                     {{QStringLiteral("attempt"), attempt}, {QStringLiteral("duration_seconds"), duration}});
             break;
         case Type::exhausted:
-            publish(QStringLiteral("signaling.recovery_exhausted"), VexoNotificationSeverity::warning,
-                    QStringLiteral("Не удалось восстановить SIP после ") + attempt +
-                        QStringLiteral(" попыток. Запрошено завершение рабочей сессии. Если есть текущие вызовы, "
-                                       "выход выполнится после их завершения."),
-                    QStringLiteral("sip-exhausted-"),
-                    {{QStringLiteral("attempt"), attempt},
-                     {QStringLiteral("limit"), limit},
-                     {QStringLiteral("duration_seconds"), duration}});
+            publish(
+                QStringLiteral("signaling.recovery_exhausted"), VexoNotificationSeverity::warning,
+                QStringLiteral("Не удалось восстановить SIP после ") + attempt +
+                    QStringLiteral(" попыток. Запрошено завершение рабочей сессии. Если есть текущие вызовы, "
+                                   "выход выполнится после их завершения."),
+                QStringLiteral("sip-exhausted-"),
+                {{QStringLiteral("attempt"), attempt},
+                 {QStringLiteral("limit"), limit},
+                 {QStringLiteral("duration_seconds"), duration}});
             requestLogout(QStringLiteral("SIP recovery exhausted"));
             break;
         case Type::forbidden:
@@ -351,9 +363,10 @@ async::Future<void> ApplicationCallingSession::runLogout(QString reason) {
         stopFailure = std::current_exception();
     }
     if (stopFailure) {
-        addDiagnostic(CallingDiagnosticSeverity::error, CallingDiagnosticCategory::registration,
-                      QStringLiteral("Stopping SIP after ") + reason + QStringLiteral(" failed; logout continues."),
-                      stopFailure);
+        addDiagnostic(
+            CallingDiagnosticSeverity::error, CallingDiagnosticCategory::registration,
+            QStringLiteral("Stopping SIP after ") + reason + QStringLiteral(" failed; logout continues."),
+            stopFailure);
     }
     std::exception_ptr logoutFailure;
     try {
@@ -365,14 +378,18 @@ async::Future<void> ApplicationCallingSession::runLogout(QString reason) {
         registrationPolicy_.rearm();
         deferredPolicy_.allowAgain();
         addDiagnostic(CallingDiagnosticSeverity::error, CallingDiagnosticCategory::registration,
-                      QStringLiteral("Application logout after ") + reason + QStringLiteral(" failed."), logoutFailure);
+                      QStringLiteral("Application logout after ") + reason + QStringLiteral(" failed."),
+                      logoutFailure);
     }
 }
 
-void ApplicationCallingSession::addDiagnostic(CallingDiagnosticSeverity severity, CallingDiagnosticCategory category,
-                                              QString message, std::exception_ptr error) {
-    CallingDiagnostic diagnostic{
-        .occurredAt = scheduler_.now(), .severity = severity, .category = category, .message = std::move(message)};
+void ApplicationCallingSession::addDiagnostic(CallingDiagnosticSeverity severity,
+                                              CallingDiagnosticCategory category, QString message,
+                                              std::exception_ptr error) {
+    CallingDiagnostic diagnostic{.occurredAt = scheduler_.now(),
+                                 .severity = severity,
+                                 .category = category,
+                                 .message = std::move(message)};
     if (error) {
         diagnostic.error = async::errorText(error);
         diagnostic.stackTrace = async::stackTraceOf(error);

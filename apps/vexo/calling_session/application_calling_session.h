@@ -91,10 +91,10 @@ class ApplicationCallingSession final : public CallingSession,
 public:
     static inline const QString closingMessage = QStringLiteral("ApplicationCallingSession is closing.");
 
-    static async::Future<std::shared_ptr<ApplicationCallingSession>> start(ApplicationCallingSessionOptions options,
-                                                                           ApplicationCallingSessionParts parts);
-    static async::Future<std::shared_ptr<ApplicationCallingSession>> start(ApplicationCallingSessionOptions options,
-                                                                           engine::BinaryMessenger &messenger);
+    static async::Future<std::shared_ptr<ApplicationCallingSession>> start(
+        ApplicationCallingSessionOptions options, ApplicationCallingSessionParts parts);
+    static async::Future<std::shared_ptr<ApplicationCallingSession>> start(
+        ApplicationCallingSessionOptions options, engine::BinaryMessenger &messenger);
 
     ApplicationCallingSession(PrivateTag, ApplicationCallingSessionOptions options);
     ~ApplicationCallingSession() override;
@@ -103,8 +103,8 @@ public:
 
     // --- Queued on the session queue ---
     async::Future<void> activateUser(VexoCallingAudioSignalsConfiguration audioSignals,
-                                     ClientRuntimeConfiguration configuration, BasicSipCredentials credentials,
-                                     OperatorProfile profile);
+                                     ClientRuntimeConfiguration configuration,
+                                     BasicSipCredentials credentials, OperatorProfile profile);
     async::Future<void> detachUser();
     // Registers again when the registration is stopped or failed; StateError "No authenticated SIP
     // profile is available." without an active user.
@@ -155,8 +155,8 @@ private:
     template <class F>
     auto enqueue(async::SerialChain &queue, F step);
     async::Future<void> runActivation(VexoCallingAudioSignalsConfiguration audioSignals,
-                                      ClientRuntimeConfiguration configuration, BasicSipCredentials credentials,
-                                      OperatorProfile profile);
+                                      ClientRuntimeConfiguration configuration,
+                                      BasicSipCredentials credentials, OperatorProfile profile);
     async::Future<void> runDetach();
     async::Future<void> runClose();
     async::Future<void> runLogout(QString reason);
@@ -164,8 +164,8 @@ private:
     void handleRecoveryDecision(const ApplicationRegistrationRecoveryDecision &decision);
     void applyLogoutDecision(const ApplicationLogoutDecision &decision);
     void handleDiagnostic(const CallingDiagnostic &diagnostic);
-    void addDiagnostic(CallingDiagnosticSeverity severity, CallingDiagnosticCategory category, QString message,
-                       std::exception_ptr error = nullptr);
+    void addDiagnostic(CallingDiagnosticSeverity severity, CallingDiagnosticCategory category,
+                       QString message, std::exception_ptr error = nullptr);
     bool hasLiveCalls() const;
     bool registrationStoppedOrFailed() const;
 

@@ -18,7 +18,8 @@ ApplicationCallingSessionParts FakeCallingSessionParts::parts() {
                 return std::shared_ptr<CallingRuntime>(&harness.runtime, [](CallingRuntime *) {});
             },
         .createClient =
-            [this](VexoCallingAudioSignalsConfiguration, RuntimeCallingClient::DiagnosticCallback, CallingRuntime &) {
+            [this](VexoCallingAudioSignalsConfiguration, RuntimeCallingClient::DiagnosticCallback,
+                   CallingRuntime &) {
                 return ApplicationCallingClientParts{
                     .client = harness.client,
                     .updateAudioSignals =
@@ -35,7 +36,8 @@ ApplicationCallingSessionParts FakeCallingSessionParts::parts() {
 ManagerAgentStopRegistration FakeCallingSessionParts::logoutAction() {
     return [this]() -> async::Future<void> {
         logouts.push_back({harness.client->snapshot().registration().state});
-        if (auto failure = std::exchange(logoutFailure_, nullptr)) return async::Future<void>::failed(failure);
+        if (auto failure = std::exchange(logoutFailure_, nullptr))
+            return async::Future<void>::failed(failure);
         if (std::exchange(holdLogout_, false)) {
             heldLogout_.emplace(harness.scheduler);
             return heldLogout_->future();
@@ -48,7 +50,8 @@ void FakeCallingSessionParts::releaseLogout() {
     if (heldLogout_) std::exchange(heldLogout_, std::nullopt)->complete();
 }
 
-ApplicationCallingSessionOptions FakeCallingSessionParts::options(bool withLogoutAction, VexoNotificationSink *sink) {
+ApplicationCallingSessionOptions FakeCallingSessionParts::options(bool withLogoutAction,
+                                                                  VexoNotificationSink *sink) {
     return {.audioSignals = {},
             .configuration = runtimeConfiguration(),
             .debugMode = false,
@@ -67,9 +70,10 @@ std::shared_ptr<ApplicationCallingSession> FakeCallingSessionParts::start(bool w
     return started.value();
 }
 
-async::Future<void> FakeCallingSessionParts::activate(ApplicationCallingSession &session, const QString &login,
-                                                      int maxAttempts) {
-    auto activated = session.activateUser({}, runtimeConfiguration(maxAttempts), {.login = login, .password = QStringLiteral("pw")},
+async::Future<void> FakeCallingSessionParts::activate(ApplicationCallingSession &session,
+                                                      const QString &login, int maxAttempts) {
+    auto activated = session.activateUser({}, runtimeConfiguration(maxAttempts),
+                                          {.login = login, .password = QStringLiteral("pw")},
                                           OperatorProfile({.userId = QStringLiteral("user-") + login}));
     harness.flush();
     return activated;

@@ -37,13 +37,15 @@ public:
     static ClientRuntimeConfiguration runtimeConfiguration(int maxAttempts = 5);
     ApplicationCallingSessionParts parts();
     ManagerAgentStopRegistration logoutAction();
-    ApplicationCallingSessionOptions options(bool withLogoutAction = true, VexoNotificationSink *sink = nullptr);
+    ApplicationCallingSessionOptions options(bool withLogoutAction = true,
+                                             VexoNotificationSink *sink = nullptr);
 
     // Starts a session and runs until it is made.
     std::shared_ptr<ApplicationCallingSession> start(bool withLogoutAction = true,
                                                      VexoNotificationSink *sink = nullptr);
     // Activates `login` (profile user id "user-<login>") and runs until done; the outcome.
-    async::Future<void> activate(ApplicationCallingSession &session, const QString &login, int maxAttempts = 5);
+    async::Future<void> activate(ApplicationCallingSession &session, const QString &login,
+                                 int maxAttempts = 5);
 
     // The next logout action fails with `error`; `holdNextLogout` keeps it waiting until released.
     void failNextLogout(std::exception_ptr error) { logoutFailure_ = std::move(error); }

@@ -20,8 +20,8 @@ std::string CallingControllerHarnessOutcome(const async::Future<void> &future) {
 }
 
 CallingFailure lost(TextMap details = {}) {
-    return CallingFailure(QStringLiteral("transport.lost"), CallingFailureKind::transport, QStringLiteral("lost"),
-                          true, std::move(details));
+    return CallingFailure(QStringLiteral("transport.lost"), CallingFailureKind::transport,
+                          QStringLiteral("lost"), true, std::move(details));
 }
 
 class ApplicationCallingSessionTest : public ::testing::Test {
@@ -33,16 +33,20 @@ protected:
         }
     }
 
-    void connection(SignalingConnectionState state, qint64 attempt, std::optional<CallingFailure> failure = {}) {
+    void connection(SignalingConnectionState state, qint64 attempt,
+                    std::optional<CallingFailure> failure = {}) {
         parts.harness.runtime.pushConnection({.state = state,
                                               .sequence = ++sequence_,
                                               .recoveryAttempt = attempt,
                                               .failure = std::move(failure)});
         parts.harness.flush();
     }
-    void registration(RegistrationState state, qint64 attempt = 0, std::optional<CallingFailure> failure = {}) {
-        parts.harness.runtime.pushRegistration(
-            {.state = state, .sequence = ++sequence_, .failure = std::move(failure), .recoveryAttempt = attempt});
+    void registration(RegistrationState state, qint64 attempt = 0,
+                      std::optional<CallingFailure> failure = {}) {
+        parts.harness.runtime.pushRegistration({.state = state,
+                                                .sequence = ++sequence_,
+                                                .failure = std::move(failure),
+                                                .recoveryAttempt = attempt});
         parts.harness.flush();
     }
     // The panel's records, once its coalescing delay has passed.
@@ -142,7 +146,8 @@ TEST_F(ApplicationCallingSessionTest, RecoveryIsAnnouncedAndItsEndCarriesAttempt
     parts.harness.scheduler.advance(2s);
     registration(RegistrationState::registered);
 
-    EXPECT_EQ(notificationCodes(), (QStringList{QStringLiteral("signaling.recovery_started"), QStringLiteral("signaling.recovered")}));
+    EXPECT_EQ(notificationCodes(), (QStringList{QStringLiteral("signaling.recovery_started"),
+                                                QStringLiteral("signaling.recovered")}));
     const auto &recovered = center.snapshot().notifications().front();
     EXPECT_EQ(recovered.correlationId(), QStringLiteral("sip-recovery-1"));
     EXPECT_EQ(recovered.aggregationKey(), QStringLiteral("sip-recovered-1"));
@@ -161,10 +166,10 @@ TEST_F(ApplicationCallingSessionTest, ExhaustionDuringALiveCallLogsOutOnceWhenTh
     connection(SignalingConnectionState::reconnecting, 1);
     connection(SignalingConnectionState::disconnected, 2, lost());
 
-    EXPECT_EQ(notificationCodes(),
-              (QStringList{QStringLiteral("signaling.recovery_started"), QStringLiteral("signaling.recovery_exhausted")}));
-    const QString deferral =
-        QStringLiteral("Application logout after SIP recovery exhausted deferred until all live calls finish.");
+    EXPECT_EQ(notificationCodes(), (QStringList{QStringLiteral("signaling.recovery_started"),
+                                                QStringLiteral("signaling.recovery_exhausted")}));
+    const QString deferral = QStringLiteral(
+        "Application logout after SIP recovery exhausted deferred until all live calls finish.");
     EXPECT_EQ(diagnosticTexts().count(deferral), 1);
     EXPECT_TRUE(parts.logouts.empty());
 
@@ -227,11 +232,13 @@ TEST_F(ApplicationCallingSessionTest, APingIsRecordedInTheDiagnostics) {
 TEST_F(ApplicationCallingSessionTest, ClosingRefusesQueuedStepsButNotDetaching) {
     session = parts.start();
     auto closing = session->close();
-    EXPECT_THAT(session->activateUser({}, FakeCallingSessionParts::runtimeConfiguration(), {.login = QStringLiteral("a"), .password = {}},
-                                      OperatorProfile({})),
+    EXPECT_THAT(session->activateUser({}, FakeCallingSessionParts::runtimeConfiguration(),
+                                      {.login = QStringLiteral("a"), .password = {}}, OperatorProfile({})),
                 FailsWith<StateError>("ApplicationCallingSession is closing."));
-    EXPECT_THAT(session->ensureSipRegistration(), FailsWith<StateError>("ApplicationCallingSession is closing."));
-    EXPECT_THAT(session->updateAudioSignals({}), FailsWith<StateError>("ApplicationCallingSession is closing."));
+    EXPECT_THAT(session->ensureSipRegistration(),
+                FailsWith<StateError>("ApplicationCallingSession is closing."));
+    EXPECT_THAT(session->updateAudioSignals({}),
+                FailsWith<StateError>("ApplicationCallingSession is closing."));
     EXPECT_THAT(session->detachUser(), Completes());
     parts.harness.scheduler.runUntilIdle();
     EXPECT_THAT(closing, Completes());
@@ -248,7 +255,8 @@ TEST_F(ApplicationCallingSessionTest, CloseGoesOnPastAFailingStepAndRaisesTheFir
     parts.harness.runtime.setState(CallingRuntimeState::starting);
     auto closing = session->close();
     parts.harness.scheduler.runUntilIdle();
-    EXPECT_THAT(closing, FailsWith<StateError>("Cannot stop calling runtime from CallingRuntimeState.starting."));
+    EXPECT_THAT(closing,
+                FailsWith<StateError>("Cannot stop calling runtime from CallingRuntimeState.starting."));
     EXPECT_TRUE(diagnosticsDone);
     parts.harness.runtime.setState(CallingRuntimeState::stopped);
     session.reset();
@@ -264,7 +272,8 @@ TEST(ApplicationCallingSessionUserAgentTest, FormatsTheVersion) {
         {QStringLiteral("2.0\n.1"), QStringLiteral("win VEXO unknown")},
         {QStringLiteral("2.0\r"), QStringLiteral("win VEXO 2.0")},  // trimmed first
     };
-    for (const auto &[version, agent] : rows) EXPECT_EQ(ApplicationCallingSession::userAgentFor(version), agent) << version.toStdString();
+    for (const auto &[version, agent] : rows)
+        EXPECT_EQ(ApplicationCallingSession::userAgentFor(version), agent) << version.toStdString();
 }
 
 TEST(ApplicationCallingSessionDebugLineTest, NamesTimeSeverityCategoryErrorAndStack) {
@@ -275,8 +284,9 @@ TEST(ApplicationCallingSessionDebugLineTest, NamesTimeSeverityCategoryErrorAndSt
                                        .error = QStringLiteral("TimeoutException"),
                                        .stackTrace = QStringLiteral("#0 main")};
     EXPECT_EQ(ApplicationCallingSession::debugLine(diagnostic),
-              QStringLiteral("[operator][calling] 2026-01-02T03:04:05.000Z WARNING registration: REGISTER timed out "
-                             "error=TimeoutException\n#0 main"));
+              QStringLiteral(
+                  "[operator][calling] 2026-01-02T03:04:05.000Z WARNING registration: REGISTER timed out "
+                  "error=TimeoutException\n#0 main"));
 }
 
 }  // namespace
