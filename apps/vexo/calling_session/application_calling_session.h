@@ -132,6 +132,7 @@ public:
     CallingRuntime &callingRuntime() { return *runtime_; }
     const ClientRuntimeConfiguration &runtimeConfiguration() const { return configuration_; }
     async::Stream<ApplicationSipRegistrationConfirmed> confirmations() const { return hub_.stream(); }
+    const ApplicationSipRegistrationConfirmationHub &confirmationHub() const { return hub_; }
     const async::ValueNotifier<bool> &microphoneEnabled() const { return *microphoneEnabled_; }
     const ApplicationManagerAgentConfigController &managerAgentConfigController() const {
         return managerAgentConfig_;

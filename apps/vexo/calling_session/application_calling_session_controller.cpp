@@ -32,10 +32,13 @@ public:
                 ++id_;
                 liveCalls_ = std::make_unique<async::StreamController<bool>>(async::Delivery::synchronous);
                 viewStates_ = session_->callingController().viewStates().listen(
-                    [live = liveCalls_.get()](const VexoCallingViewState &state) { live->add(!state.calls.empty()); });
+                    [live = liveCalls_.get()](const VexoCallingViewState &state) {
+                        live->add(!state.calls.empty());
+                    });
             }
         }
-        snapshot_.setValue({.controller = session_ ? std::optional(id_) : std::nullopt, .starting = next.starting});
+        snapshot_.setValue(
+            {.controller = session_ ? std::optional(id_) : std::nullopt, .starting = next.starting});
     }
 
     void close() {
@@ -81,7 +84,8 @@ ApplicationCallingSessionController::ApplicationCallingSessionController(
         };
     }
     if (!userSessionFactory_) {
-        userSessionFactory_ = [this](UserSessionRequest request) -> async::Future<std::shared_ptr<ApplicationCallingSession>> {
+        userSessionFactory_ =
+            [this](UserSessionRequest request) -> async::Future<std::shared_ptr<ApplicationCallingSession>> {
             // Built before the wait: GCC 12 destroys a braced temporary of a co_await expression twice.
             ApplicationCallingSessionOptions options{.audioSignals = request.audioSignals,
                                                      .configuration = request.configuration,
@@ -98,7 +102,8 @@ ApplicationCallingSessionController::ApplicationCallingSessionController(
             session->setManagerAgentConfiguration(request.managerAgent);
             std::exception_ptr failure;
             try {
-                co_await session->activateUser(std::move(request.audioSignals), std::move(request.configuration),
+                co_await session->activateUser(std::move(request.audioSignals),
+                                               std::move(request.configuration),
                                                std::move(request.credentials), std::move(request.profile));
             } catch (...) {
                 failure = std::current_exception();
@@ -146,7 +151,8 @@ async::Future<void> ApplicationCallingSessionController::startApplicationScope(
     return started;
 }
 
-async::Future<void> ApplicationCallingSessionController::runApplicationScope(ApplicationScopeSessionRequest request) {
+async::Future<void> ApplicationCallingSessionController::runApplicationScope(
+    ApplicationScopeSessionRequest request) {
     const auto self = shared_from_this();
     publish({.session = nullptr, .starting = true});
     std::shared_ptr<ApplicationCallingSession> session;
@@ -234,7 +240,8 @@ async::Future<void> ApplicationCallingSessionController::detachUser() {
 async::Future<void> ApplicationCallingSessionController::ensureSipRegistration() {
     if (closed_) return async::Future<void>::failed(StateError(closedMessage));
     if (!snapshot_.session)
-        return async::Future<void>::failed(StateError(QStringLiteral("Application-scoped calling is not initialized.")));
+        return async::Future<void>::failed(
+            StateError(QStringLiteral("Application-scoped calling is not initialized.")));
     return snapshot_.session->ensureSipRegistration();
 }
 
@@ -249,12 +256,14 @@ async::Future<void> ApplicationCallingSessionController::resetManagerAgentConfig
     return snapshot_.session->resetManagerAgentConfiguration();
 }
 
-async::Future<void> ApplicationCallingSessionController::attachDirectory(std::shared_ptr<DirectoryRepository> directory) {
+async::Future<void> ApplicationCallingSessionController::attachDirectory(
+    std::shared_ptr<DirectoryRepository> directory) {
     if (!closed_) directory_.attach(std::move(directory));
     return async::Future<void>::completed();
 }
 
-async::Future<VexoOutgoingCallIntent> ApplicationCallingSessionController::buildOutgoingCallIntent(QString text) {
+async::Future<VexoOutgoingCallIntent> ApplicationCallingSessionController::buildOutgoingCallIntent(
+    QString text) {
     return directory_.buildOutgoingIntent(std::move(text));
 }
 
@@ -294,7 +303,8 @@ async::Future<void> ApplicationCallingSessionController::runClose() {
     if (first) std::rethrow_exception(first);
 }
 
-CallingSessionControllerFactory applicationCallingSessionControllerFactory(engine::BinaryMessenger &messenger) {
+CallingSessionControllerFactory applicationCallingSessionControllerFactory(
+    engine::BinaryMessenger &messenger) {
     return [&messenger](bool debugMode, QString displayVersion, QString agentId, QString settingsPath) {
         return std::make_shared<ApplicationCallingSessionController>(
             ApplicationCallingSessionControllerOptions{.debugMode = debugMode,

@@ -78,7 +78,8 @@ class ApplicationCallingSessionController final
     : public CallingSessionController,
       public std::enable_shared_from_this<ApplicationCallingSessionController> {
 public:
-    static inline const QString closedMessage = QStringLiteral("ApplicationCallingSessionController is closed.");
+    static inline const QString closedMessage =
+        QStringLiteral("ApplicationCallingSessionController is closed.");
 
     explicit ApplicationCallingSessionController(ApplicationCallingSessionControllerOptions options);
     ~ApplicationCallingSessionController() override;
@@ -94,8 +95,8 @@ public:
                                               ManagerAgentStopRegistration stopRegistration) override;
     async::Future<void> activate(VexoCallingAudioSignalsConfiguration audioSignals,
                                  ClientRuntimeConfiguration configuration, BasicSipCredentials credentials,
-                                 ClientManagerAgentConfiguration managerAgent, VexoNotificationSink &notifications,
-                                 OperatorProfile profile) override;
+                                 ClientManagerAgentConfiguration managerAgent,
+                                 VexoNotificationSink &notifications, OperatorProfile profile) override;
     async::Future<void> detachUser() override;
     async::Future<void> close() override;
     async::Future<void> attachDirectory(std::shared_ptr<DirectoryRepository> directory) override;
@@ -145,6 +146,7 @@ private:
 };
 
 // The desktop's controllers: sessions whose media engines talk to the audio plugin over `messenger`.
-CallingSessionControllerFactory applicationCallingSessionControllerFactory(engine::BinaryMessenger &messenger);
+CallingSessionControllerFactory applicationCallingSessionControllerFactory(
+    engine::BinaryMessenger &messenger);
 
 }  // namespace vexo

@@ -5,18 +5,22 @@
 namespace vexo {
 namespace {
 
-bool running(const async::Future<void> &operation) { return operation.isValid() && !operation.isCompleted(); }
+bool running(const async::Future<void> &operation) {
+    return operation.isValid() && !operation.isCompleted();
+}
 
 }  // namespace
 
 ApplicationOperatorSipRecoveryCoordinator::ApplicationOperatorSipRecoveryCoordinator(
-    ApplicationCallingSession &session, bool initiallyPaused, ClientOperatorStatusController &statusController)
-    : ApplicationOperatorSipRecoveryCoordinator(session.confirmations(), initiallyPaused, [&statusController] {
-          return statusController.reconcile(/*sipRegistration=*/true, /*ordinary=*/false);
-      }) {}
+    ApplicationCallingSession &session, bool initiallyPaused,
+    ClientOperatorStatusController &statusController)
+    : ApplicationOperatorSipRecoveryCoordinator(
+          session.confirmationHub(), initiallyPaused, [&statusController] {
+              return statusController.reconcile(/*sipRegistration=*/true, /*ordinary=*/false);
+          }) {}
 
 ApplicationOperatorSipRecoveryCoordinator::ApplicationOperatorSipRecoveryCoordinator(
-    async::Stream<ApplicationSipRegistrationConfirmed> confirmations, bool initiallyPaused, Reconcile reconcile)
+    const ApplicationSipRegistrationConfirmationHub &confirmations, bool initiallyPaused, Reconcile reconcile)
     : state_(std::make_shared<State>()) {
     state_->reconcile = std::move(reconcile);
     state_->paused = initiallyPaused;
@@ -31,8 +35,8 @@ ApplicationOperatorSipRecoveryCoordinator::~ApplicationOperatorSipRecoveryCoordi
     state_->subscription.cancel().ignore();
 }
 
-void ApplicationOperatorSipRecoveryCoordinator::handleConfirmation(const std::shared_ptr<State> &state,
-                                                                   const ApplicationSipRegistrationConfirmed &c) {
+void ApplicationOperatorSipRecoveryCoordinator::handleConfirmation(
+    const std::shared_ptr<State> &state, const ApplicationSipRegistrationConfirmed &c) {
     if (state->closed) return;
     if (state->lastRevision && c.revision <= *state->lastRevision) return;
     state->lastRevision = c.revision;

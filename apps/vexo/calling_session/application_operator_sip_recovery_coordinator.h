@@ -33,11 +33,12 @@ public:
     // Reconciles with the form that protects the newest manual status the operator chose.
     ApplicationOperatorSipRecoveryCoordinator(ApplicationCallingSession &session, bool initiallyPaused,
                                               ClientOperatorStatusController &statusController);
-    ApplicationOperatorSipRecoveryCoordinator(async::Stream<ApplicationSipRegistrationConfirmed> confirmations,
+    ApplicationOperatorSipRecoveryCoordinator(const ApplicationSipRegistrationConfirmationHub &confirmations,
                                               bool initiallyPaused, Reconcile reconcile);
     ~ApplicationOperatorSipRecoveryCoordinator();
     ApplicationOperatorSipRecoveryCoordinator(const ApplicationOperatorSipRecoveryCoordinator &) = delete;
-    ApplicationOperatorSipRecoveryCoordinator &operator=(const ApplicationOperatorSipRecoveryCoordinator &) = delete;
+    ApplicationOperatorSipRecoveryCoordinator &operator=(const ApplicationOperatorSipRecoveryCoordinator &) =
+        delete;
 
     async::Future<void> pause();
     async::Future<void> resume();
@@ -58,7 +59,8 @@ private:
         async::StreamSubscription subscription;
         async::Future<void> closing;
     };
-    static void handleConfirmation(const std::shared_ptr<State> &state, const ApplicationSipRegistrationConfirmed &c);
+    static void handleConfirmation(const std::shared_ptr<State> &state,
+                                   const ApplicationSipRegistrationConfirmed &c);
     // True when a new drain started.
     static bool attemptDrain(const std::shared_ptr<State> &state);
     static async::Future<void> drain(std::shared_ptr<State> state);

@@ -62,8 +62,8 @@ protected:
     }
 
     async::Future<void> startScope() {
-        auto started = controller->startApplicationScope({}, FakeCallingSessionParts::runtimeConfiguration(), {},
-                                                         center, {}, parts.logoutAction());
+        auto started = controller->startApplicationScope({}, FakeCallingSessionParts::runtimeConfiguration(),
+                                                         {}, center, {}, parts.logoutAction());
         parts.harness.flush();
         return started;
     }
@@ -147,7 +147,8 @@ TEST_F(ApplicationCallingSessionControllerTest, ClosingDuringAnActivationClosesT
     EXPECT_TRUE(session->isClosing());
     EXPECT_EQ(published.size(), before);
     EXPECT_EQ(controller->snapshot().session, nullptr);
-    EXPECT_THAT(activate(QStringLiteral("alice")), FailsWith<StateError>("ApplicationCallingSessionController is closed."));
+    EXPECT_THAT(activate(QStringLiteral("alice")),
+                FailsWith<StateError>("ApplicationCallingSessionController is closed."));
     EXPECT_THAT(startScope(), FailsWith<StateError>("ApplicationCallingSessionController is closed."));
 }
 
@@ -171,7 +172,8 @@ TEST_F(ApplicationCallingSessionControllerTest, AFailedStartCarriesItsErrorUntil
     EXPECT_FALSE(published[published.size() - 2].error);
     // The manager agent's id named the SIP instance and was cleared again.
     EXPECT_FALSE(controller->snapshot().session->managerAgentConfiguration());
-    EXPECT_TRUE(parts.harness.commands(QStringLiteral("register")).join(u' ').contains(QStringLiteral("agent-9")));
+    EXPECT_TRUE(
+        parts.harness.commands(QStringLiteral("register")).join(u' ').contains(QStringLiteral("agent-9")));
 }
 
 TEST_F(ApplicationCallingSessionControllerTest, DetachingKeepsTheSessionAndTheDirectoryDialsThroughIt) {

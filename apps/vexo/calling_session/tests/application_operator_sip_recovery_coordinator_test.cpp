@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(ApplicationOperatorSipRecoveryCoordinatorTest, OnlyNewerRevisionsAreReconciledOneAtATime) {
-    ApplicationOperatorSipRecoveryCoordinator coordinator(hub.stream(), false, reconcile());
+    ApplicationOperatorSipRecoveryCoordinator coordinator(hub, false, reconcile());
     hub.add({7});
     scheduler.runUntilIdle();
     hub.add({7});
@@ -57,9 +57,8 @@ TEST_F(ApplicationOperatorSipRecoveryCoordinatorTest, OnlyNewerRevisionsAreRecon
 }
 
 TEST_F(ApplicationOperatorSipRecoveryCoordinatorTest, WhilePausedConfirmationsWaitForResume) {
-    hub.add({3});  // replayed to the new coordinator
-    ApplicationOperatorSipRecoveryCoordinator coordinator(hub.stream(), true, reconcile());
-    scheduler.runUntilIdle();
+    hub.add({3});  // handed to the new coordinator at once
+    ApplicationOperatorSipRecoveryCoordinator coordinator(hub, true, reconcile());
     hub.add({4});
     EXPECT_EQ(reconciliations, 0);
     auto resumed = coordinator.resume();
@@ -74,7 +73,7 @@ TEST_F(ApplicationOperatorSipRecoveryCoordinatorTest, WhilePausedConfirmationsWa
 }
 
 TEST_F(ApplicationOperatorSipRecoveryCoordinatorTest, PauseAndCloseWaitForTheRunningReconciliation) {
-    ApplicationOperatorSipRecoveryCoordinator coordinator(hub.stream(), false, reconcile());
+    ApplicationOperatorSipRecoveryCoordinator coordinator(hub, false, reconcile());
     hub.add({1});
     scheduler.runUntilIdle();
     auto paused = coordinator.pause();

@@ -187,6 +187,9 @@ TEST(ApplicationSipRegistrationConfirmationHubTest, ALateListenerGetsTheLatestAn
     EXPECT_EQ(early, (std::vector<qint64>{3}));  // synchronous
     hub.add({.revision = 4});
 
+    std::vector<qint64> handed;
+    auto direct = hub.listen([&](const auto &c) { handed.push_back(c.revision); });
+    EXPECT_EQ(handed, (std::vector<qint64>{4}));  // before listen() returned
     std::vector<qint64> late;
     auto second = hub.stream().listen([&](const auto &c) { late.push_back(c.revision); });
     scheduler.runUntilIdle();
@@ -197,6 +200,10 @@ TEST(ApplicationSipRegistrationConfirmationHubTest, ALateListenerGetsTheLatestAn
     scheduler.runUntilIdle();
     EXPECT_TRUE(closed);
     hub.add({.revision = 5});
+
+    std::vector<qint64> atOnce;
+    auto fourth = hub.listen([&](const auto &c) { atOnce.push_back(c.revision); });
+    EXPECT_TRUE(atOnce.empty());  // closed: nothing handed over
 
     std::vector<qint64> afterClose;
     bool done = false;
