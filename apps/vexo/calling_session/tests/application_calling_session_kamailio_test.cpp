@@ -52,8 +52,8 @@ protected:
         return {
             .createRuntime = [] { return std::make_shared<IsolateCallingRuntime>(); },
             .createClient =
-                [](VexoCallingAudioSignalsConfiguration, RuntimeCallingClient::DiagnosticCallback onDiagnostic,
-                   CallingRuntime &runtime) {
+                [](VexoCallingAudioSignalsConfiguration,
+                   RuntimeCallingClient::DiagnosticCallback onDiagnostic, CallingRuntime &runtime) {
                     return ApplicationCallingClientParts{
                         .client = RuntimeCallingClient::create(
                             [](const RtcMediaEngineConfiguration &) {
@@ -61,7 +61,9 @@ protected:
                             },
                             std::move(onDiagnostic), std::make_unique<FakeIncomingCallRinger>(), runtime),
                         .updateAudioSignals =
-                            [](VexoCallingAudioSignalsConfiguration) { return async::Future<void>::completed(); },
+                            [](VexoCallingAudioSignalsConfiguration) {
+                                return async::Future<void>::completed();
+                            },
                         .attachController = {},
                     };
                 },
@@ -80,16 +82,18 @@ protected:
     }
 
     // The application scope with a recording logout action, then the user activated on it.
-    ApplicationCallingSession &start(const QString &user, int maxAttempts = 5, std::chrono::seconds expires = 600s) {
-        controller_ = std::make_shared<ApplicationCallingSessionController>(ApplicationCallingSessionControllerOptions{
-            .debugMode = false,
-            .displayVersion = QStringLiteral("2.0.0"),
-            .agentId = QStringLiteral("agent-7"),
-            .settingsPath = {},
-            .parts = parts()});
+    ApplicationCallingSession &start(const QString &user, int maxAttempts = 5,
+                                     std::chrono::seconds expires = 600s) {
+        controller_ = std::make_shared<ApplicationCallingSessionController>(
+            ApplicationCallingSessionControllerOptions{.debugMode = false,
+                                                       .displayVersion = QStringLiteral("2.0.0"),
+                                                       .agentId = QStringLiteral("agent-7"),
+                                                       .settingsPath = {},
+                                                       .parts = parts()});
         auto started = controller_->startApplicationScope(
             {}, configuration(maxAttempts, expires), {}, center_, {}, [this]() -> async::Future<void> {
-                logouts_.push_back(controller_->snapshot().session->callingClient()->snapshot().registration().state);
+                logouts_.push_back(
+                    controller_->snapshot().session->callingClient()->snapshot().registration().state);
                 if (failLogout_)
                     return async::Future<void>::failed(StateError(QStringLiteral("still signed in")));
                 return async::Future<void>::completed();
@@ -104,9 +108,10 @@ protected:
                 r && r->current.state == RegistrationState::registered)
                 eventRevisions_.push_back(r->revision);
         });
-        activated_ = controller_->activate({}, configuration(maxAttempts, expires),
-                                           {.login = user, .password = KamailioServer::user(user).password}, {},
-                                           center_, OperatorProfile({.userId = QStringLiteral("user-") + user}));
+        activated_ =
+            controller_->activate({}, configuration(maxAttempts, expires),
+                                  {.login = user, .password = KamailioServer::user(user).password}, {},
+                                  center_, OperatorProfile({.userId = QStringLiteral("user-") + user}));
         EXPECT_TRUE(runUntil([&] { return activated_.isCompleted(); }, 30s)) << "activation";
         return session;
     }
@@ -131,8 +136,10 @@ protected:
     // The operator's status controller over the fake repository, and a coordinator made paused.
     void coordinate() {
         statusRepository_ = std::make_shared<FakeOperatorStatusRepository>();
-        statusController_ = std::make_unique<ClientOperatorStatusController>(scheduler_, ClientOperatorStatusCallbacks{});
-        auto attached = statusController_->attachRepository(statusRepository_, ClientOperatorStatusRetryPolicy());
+        statusController_ =
+            std::make_unique<ClientOperatorStatusController>(scheduler_, ClientOperatorStatusCallbacks{});
+        auto attached =
+            statusController_->attachRepository(statusRepository_, ClientOperatorStatusRetryPolicy());
         ASSERT_TRUE(runUntil([&] { return attached.isCompleted(); }));
         coordinator_ = std::make_unique<ApplicationOperatorSipRecoveryCoordinator>(
             *controller_->snapshot().session, true, *statusController_);
@@ -182,8 +189,10 @@ TEST_F(CallingSessionAtKamailioTest, AKamailioRestartIsRecoveredAnnouncedAndReco
     kamailio().stop();
     ASSERT_TRUE(runUntil([&] { return codes().contains(QStringLiteral("signaling.recovery_started")); }));
     kamailio().start();
-    ASSERT_TRUE(runUntil([&] { return codes().contains(QStringLiteral("signaling.recovered")); }, 30s)) << codes().join(u',').toStdString();
-    EXPECT_EQ(codes(), (QStringList{QStringLiteral("signaling.recovery_started"), QStringLiteral("signaling.recovered")}));
+    ASSERT_TRUE(runUntil([&] { return codes().contains(QStringLiteral("signaling.recovered")); }, 30s))
+        << codes().join(u',').toStdString();
+    EXPECT_EQ(codes(), (QStringList{QStringLiteral("signaling.recovery_started"),
+                                    QStringLiteral("signaling.recovered")}));
     const auto recovered = notifications().back();
     EXPECT_EQ(recovered.correlationId(), QStringLiteral("sip-recovery-1"));
     EXPECT_TRUE(recovered.details().value(QStringLiteral("attempt")).has_value());
@@ -210,11 +219,16 @@ TEST_F(CallingSessionAtKamailioTest, ARegistrarRefusalIsForbiddenAndLogsOutWithI
     start(QStringLiteral("dave"), 5, 2s);
     ASSERT_TRUE(activated_.hasValue()) << outcome(activated_);
     ASSERT_TRUE(runUntil([&] { return !logouts_.empty(); }, 30s)) << diagnostics().join(u'\n').toStdString();
-    EXPECT_TRUE(runUntil([&] { return diagnostics().contains(QStringLiteral("Application logout after REGISTER 403 failed.")); }, 2s))
+    EXPECT_TRUE(runUntil(
+        [&] {
+            return diagnostics().contains(QStringLiteral("Application logout after REGISTER 403 failed."));
+        },
+        2s))
         << diagnostics().join(u'\n').toStdString();
     const QStringList recorded = diagnostics();
-    EXPECT_TRUE(std::any_of(recorded.begin(), recorded.end(),
-                            [](const QString &d) { return d.startsWith(u"SIP recovery policy decision=forbidden"); }));
+    EXPECT_TRUE(std::any_of(recorded.begin(), recorded.end(), [](const QString &d) {
+        return d.startsWith(u"SIP recovery policy decision=forbidden");
+    }));
 }
 
 }  // namespace
