@@ -171,6 +171,13 @@ TEST_F(CallingSessionAtKamailioTest, ActivationRegistersAndTheConfirmationIsReco
     EXPECT_EQ(revisions_.size(), 1u);
     EXPECT_EQ(session.callingController().accountLabel(), QStringLiteral("user-alice"));
 
+    // A heartbeat through the SIP worker lands in the diagnostics panel.
+    auto pinged = session.pingRuntime();
+    ASSERT_TRUE(runUntil([&] { return pinged.isCompleted(); }));
+    EXPECT_TRUE(
+        runUntil([&] { return session.diagnosticsController().value().runtime.lastPing.has_value(); }, 2s));
+    EXPECT_FALSE(session.diagnosticsController().value().runtime.commandInProgress);
+
     coordinate();
     const int before = statusLoads();
     auto resumed = coordinator_->resume();
