@@ -51,13 +51,14 @@ ClientRuntimeConfiguration runtimeConfiguration() {
 }
 
 const BasicSipCredentials alice() {
-    return {.login = QStringLiteral("alice"), .password = KamailioServer::user(QStringLiteral("alice")).password};
+    return {.login = QStringLiteral("alice"),
+            .password = KamailioServer::user(QStringLiteral("alice")).password};
 }
 
 // The same configuration the session registers with, for the bare client.
 CallingConfiguration callingConfiguration() {
-    return runtimeConfiguration().toCallingConfiguration(alice(), std::nullopt,
-                                                         ApplicationCallingSession::userAgentFor(QStringLiteral("2.0.0")));
+    return runtimeConfiguration().toCallingConfiguration(
+        alice(), std::nullopt, ApplicationCallingSession::userAgentFor(QStringLiteral("2.0.0")));
 }
 
 void BareClientStartToRegistered(benchmark::State &state) {
@@ -85,23 +86,25 @@ void SessionActivateToFirstConfirmation(benchmark::State &state) {
     async::Scheduler &scheduler = async::Scheduler::current();
     VexoNotificationCenter center(scheduler);
     for (auto _ : state) {
-        auto controller = std::make_shared<ApplicationCallingSessionController>(ApplicationCallingSessionControllerOptions{
-            .debugMode = false,
-            .displayVersion = QStringLiteral("2.0.0"),
-            .agentId = QStringLiteral("agent-7"),
-            .settingsPath = {},
-            .parts = {.createRuntime = [] { return std::make_shared<IsolateCallingRuntime>(); },
-                      .createClient =
-                          [](VexoCallingAudioSignalsConfiguration, RuntimeCallingClient::DiagnosticCallback onDiagnostic,
-                             CallingRuntime &runtime) {
-                              return ApplicationCallingClientParts{
-                                  .client = makeClient(std::move(onDiagnostic), runtime),
-                                  .updateAudioSignals =
-                                      [](VexoCallingAudioSignalsConfiguration) {
-                                          return async::Future<void>::completed();
-                                      },
-                                  .attachController = {}};
-                          }}});
+        auto controller =
+            std::make_shared<ApplicationCallingSessionController>(ApplicationCallingSessionControllerOptions{
+                .debugMode = false,
+                .displayVersion = QStringLiteral("2.0.0"),
+                .agentId = QStringLiteral("agent-7"),
+                .settingsPath = {},
+                .parts = {
+                    .createRuntime = [] { return std::make_shared<IsolateCallingRuntime>(); },
+                    .createClient =
+                        [](VexoCallingAudioSignalsConfiguration,
+                           RuntimeCallingClient::DiagnosticCallback onDiagnostic, CallingRuntime &runtime) {
+                            return ApplicationCallingClientParts{
+                                .client = makeClient(std::move(onDiagnostic), runtime),
+                                .updateAudioSignals =
+                                    [](VexoCallingAudioSignalsConfiguration) {
+                                        return async::Future<void>::completed();
+                                    },
+                                .attachController = {}};
+                        }}});
         auto scope = controller->startApplicationScope({}, runtimeConfiguration(), {}, center, {},
                                                        [] { return async::Future<void>::completed(); });
         if (!runUntil([&] { return scope.isCompleted(); }) || !controller->snapshot().session) {

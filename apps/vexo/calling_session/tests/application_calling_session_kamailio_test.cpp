@@ -8,16 +8,21 @@
 
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/calling_session/application_operator_sip_recovery_coordinator.h"
+#include "apps/vexo/session/application_microphone_test_controller.h"
+#include "apps/vexo/session/vexo_microphone_test_backend.h"
 #include "client_operator/status/client_operator_status_controller.h"
 #include "client_operator/testing/fake_operator_status_repository.h"
 #include "platform/async/qt_scheduler.h"
 #include "platform/async/testing/future_matchers.h"
+#include "platform/engine/engine.h"
 #include "testing/kamailio/kamailio_test.h"
+#include "testing/sipp/sipp_process.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_calling/contracts/testing/fake_incoming_call_ringer.h"
 #include "vexo_calling/contracts/testing/fake_peer_rtc_media_engine.h"
 #include "vexo_calling/runtime/isolate_calling_runtime.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
+#include "vexo_webrtc/testing/scripted_webrtc_plugin.h"
 
 namespace vexo {
 namespace {
@@ -36,6 +41,24 @@ template <class T>
 std::string outcome(const async::Future<T> &future) {
     return async::testing::outcomeText(future).toStdString();
 }
+
+// Plays nothing: the check under test is stopped before anything would play.
+class SilentRecordingPlayer final : public ApplicationMicrophoneRecordingPlayer {
+public:
+    async::Future<void> play(QByteArray) override { return async::Future<void>::completed(); }
+    async::Future<void> stop() override { return async::Future<void>::completed(); }
+    async::Future<void> dispose() override {
+        completions_.close().ignore();
+        positions_.close().ignore();
+        return async::Future<void>::completed();
+    }
+    async::Stream<audio::PlaybackCompleted> completions() const override { return completions_.stream(); }
+    async::Stream<std::optional<async::Duration>> positions() const override { return positions_.stream(); }
+
+private:
+    async::StreamController<audio::PlaybackCompleted> completions_;
+    async::StreamController<std::optional<async::Duration>> positions_;
+};
 
 class CallingSessionAtKamailioTest : public vexo::testing::KamailioTest {
 protected:
@@ -236,6 +259,41 @@ TEST_F(CallingSessionAtKamailioTest, ARegistrarRefusalIsForbiddenAndLogsOutWithI
     EXPECT_TRUE(std::any_of(recorded.begin(), recorded.end(), [](const QString &d) {
         return d.startsWith(u"SIP recovery policy decision=forbidden");
     }));
+}
+
+TEST_F(CallingSessionAtKamailioTest, ACallReachingAliceStopsTheMicrophoneCheck) {
+    start(QStringLiteral("alice"));
+    ASSERT_TRUE(activated_.hasValue()) << outcome(activated_);
+    engine::Engine engine(scheduler_);
+    ScriptedWebRtcPlugin plugin(engine);
+    // The sample records until it is stopped.
+    plugin.edit(QStringLiteral("microphoneRecording.v1.snapshot"),
+                [](value::Value reply, const value::MethodCall &) {
+                    return withEntry(reply, QStringLiteral("state"), QStringLiteral("recording"));
+                });
+    ApplicationMicrophoneTestController check(createVexoMicrophoneTestBackend(engine.messenger()),
+                                              &controller_->microphoneTestSource(),
+                                              std::make_unique<SilentRecordingPlayer>());
+    auto started = check.startTest();
+    ASSERT_TRUE(runUntil([&] { return check.state().status == ClientMicrophoneTestStatus::recording; }))
+        << wireName(check.state().status).toStdString();
+    // Without a call the recording goes on.
+    runUntil([] { return false; }, 1500ms);
+    ASSERT_EQ(check.state().status, ClientMicrophoneTestStatus::recording);
+
+    vexo::testing::SippProcess sipp;
+    sipp.start({.scenario = QStringLiteral("uac_cancel.xml"),
+                .remote = vexo::testing::SippProcess::addressOf(kamailio()),
+                .service = QStringLiteral("alice"),
+                .pause = 2s});
+    EXPECT_TRUE(runUntil([&] { return check.state().status != ClientMicrophoneTestStatus::recording; }))
+        << wireName(check.state().status).toStdString();
+    EXPECT_TRUE(controller_->microphoneTestSource().hasLiveCalls(
+        *controller_->microphoneTestSource().snapshot().controller));
+    EXPECT_FALSE(check.state().canStart);
+    auto disposed = check.dispose();
+    runUntil([&] { return disposed.isCompleted(); });
+    runUntil([&] { return sipp.exitCode().has_value(); }, 10s);
 }
 
 }  // namespace
