@@ -183,6 +183,7 @@ const std::vector<KamailioUser> &KamailioServer::users() {
         {"bob", "bob-test-password"},
         {"carol", "carol-test-password"},
         {"sipp", "sipp-test-password"},
+        {"dave", "dave-test-password"},
     };
     return list;
 }

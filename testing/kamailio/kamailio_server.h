@@ -57,7 +57,8 @@ public:
 
     // The host and SIP domain of the registrar; also the Digest realm of the test users.
     static QString domain() { return QStringLiteral("127.0.0.1"); }
-    // alice, bob, carol and sipp, each with a password of its own.
+    // alice, bob, carol and sipp, each with a password of its own, and dave, whose first
+    // authenticated REGISTER is accepted and every later one answered 403.
     static const std::vector<KamailioUser> &users();
     static const KamailioUser &user(const QString &name);
 
