@@ -28,16 +28,18 @@ QStringList sortedList(const QSet<QString> &ids) {
 
 }  // namespace
 
-ClientOperatorContactsPage::ClientOperatorContactsPage(ClientOperatorDirectoryPageProps props, QWidget *parent)
+ClientOperatorContactsPage::ClientOperatorContactsPage(ClientOperatorDirectoryPageProps props,
+                                                       QWidget *parent)
     : ClientOperatorDirectoryPage(std::move(props), pageId, parent) {
     if (store()) {
-        if (const auto remembered = store()->read<QString>(pageId, queryName)) searchController_.setText(*remembered);
+        if (const auto remembered = store()->read<QString>(pageId, queryName))
+            searchController_.setText(*remembered);
     }
     query_ = searchController_.text();
-    search_ = new ClientOperatorDirectorySearch(
-        {.controller = &searchController_,
-         .onChanged = [this](const QString &text) { changeQuery(text); },
-         .hint = QStringLiteral("Имя, номер или подразделение")});
+    search_ =
+        new ClientOperatorDirectorySearch({.controller = &searchController_,
+                                           .onChanged = [this](const QString &text) { changeQuery(text); },
+                                           .hint = QStringLiteral("Имя, номер или подразделение")});
     build(QStringLiteral("Контакты"), search_);
 }
 
@@ -99,7 +101,8 @@ ClientOperatorDirectoryEntries ClientOperatorContactsPage::presenceSelection() c
     if (hasQuery()) return index().searchUsers(query_);
     ClientOperatorDirectoryEntries users;
     for (const ClientOperatorContactRow &row : index().contactRows(expanded_)) {
-        if (const auto *user = std::get_if<ClientOperatorContactEntryRow>(&row)) users.append(user->user.entry);
+        if (const auto *user = std::get_if<ClientOperatorContactEntryRow>(&row))
+            users.append(user->user.entry);
     }
     return users;
 }
@@ -108,7 +111,8 @@ void ClientOperatorContactsPage::render() {
     if (!list()) return;
     const ClientOperatorFavoritesState &favorites = favoritesState();
     favoriteUsers_ = canonicalSet(favorites.snapshot.favorites().userIds());
-    listenIn_ = canonicalSet(QStringList(props().listenInDepartmentIds.begin(), props().listenInDepartmentIds.end()));
+    listenIn_ =
+        canonicalSet(QStringList(props().listenInDepartmentIds.begin(), props().listenInDepartmentIds.end()));
 
     auto rowOf = [this](const ClientOperatorDirectoryEntryPointer &entry, int indent, bool withPath) {
         const QString id = canonicalId(entry->id);

@@ -86,8 +86,8 @@ void ClientOperatorDepartmentEntryRow::paintEvent(QPaintEvent *) {
     painter.setFont(titleFont);
     painter.setPen(colors.textPrimary);
     for (int i = 0; i < lines.size(); ++i)
-        painter.drawText(QRect(x, top + i * lineHeight, titleWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         lines[i]);
+        painter.drawText(QRect(x, top + i * lineHeight, titleWidth, lineHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
 }
 
 void ClientOperatorDepartmentEntryRow::mouseReleaseEvent(QMouseEvent *event) {

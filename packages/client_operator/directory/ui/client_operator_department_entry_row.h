@@ -3,7 +3,8 @@
 // A department of the contacts tree on a 30 px line: a chevron (down when open), the title in at
 // most two lines, and the number of its users at the right end. A click anywhere toggles it.
 //
-//     auto *row = new ClientOperatorDepartmentEntryRow({.row = department, .onToggle = [this] { toggle(id); },
+//     auto *row = new ClientOperatorDepartmentEntryRow({.row = department, .onToggle = [this] { toggle(id);
+//     },
 //                                                       .key = "department-" + department.id});
 
 #include <QWidget>

@@ -9,7 +9,8 @@ namespace vexo {
 
 ClientOperatorDirectoryEmptyState::ClientOperatorDirectoryEmptyState(Props props, QWidget *parent)
     : QWidget(parent), props_(std::move(props)) {
-    setObjectName(props_.key.isEmpty() ? QStringLiteral("client-operator-directory-empty-state") : props_.key);
+    setObjectName(props_.key.isEmpty() ? QStringLiteral("client-operator-directory-empty-state")
+                                       : props_.key);
     auto *column = new QVBoxLayout(this);
     column->setAlignment(Qt::AlignCenter);
     column->setSpacing(8);

@@ -32,8 +32,8 @@ ClientOperatorDirectoryEntryRow::ClientOperatorDirectoryEntryRow(Props props, QW
     setAttribute(Qt::WA_Hover);
     setFixedHeight(style_.rowExtent);
     dot_ = new ClientOperatorPresenceDot({}, this);
-    ring_ = new VexoProgressRing({.size = style_.ringSize, .stroke = 2, .key = "client-operator-directory-row-ring"},
-                                 this);
+    ring_ = new VexoProgressRing(
+        {.size = style_.ringSize, .stroke = 2, .key = "client-operator-directory-row-ring"}, this);
     ring_->hide();
     menuAnchor_ = new QWidget(this);
     menuAnchor_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -128,7 +128,8 @@ void ClientOperatorDirectoryEntryRow::paintEvent(QPaintEvent *) {
     const QFontMetrics titleMetrics(titleFont);
     const QString title = titleMetrics.elidedText(entry.title, Qt::ElideRight, textWidth);
     const QColor titleColor = entry.placeholder ? colors.textMuted : colors.textPrimary;
-    const bool withPath = props_.showDepartmentPath && entry.departmentPath && !entry.departmentPath->isEmpty();
+    const bool withPath =
+        props_.showDepartmentPath && entry.departmentPath && !entry.departmentPath->isEmpty();
     painter.setPen(titleColor);
     painter.setFont(titleFont);
     if (!withPath) {
@@ -139,7 +140,8 @@ void ClientOperatorDirectoryEntryRow::paintEvent(QPaintEvent *) {
     const QFontMetrics pathMetrics(pathFont);
     const int block = titleMetrics.height() + pathMetrics.height();
     const int top = (height() - block) / 2;
-    painter.drawText(QRect(x, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter.drawText(QRect(x, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     title);
     painter.setFont(pathFont);
     painter.setPen(colors.textMuted);
     painter.drawText(QRect(x, top + titleMetrics.height(), textWidth, pathMetrics.height()),
@@ -168,7 +170,8 @@ void ClientOperatorDirectoryEntryRow::mousePressEvent(QMouseEvent *event) {
         return;
     }
     previewPending_ = true;
-    const auto interval = std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    const auto interval =
+        std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     pendingPreview_ = async::Scheduler::current().schedule(interval, [this] {
         previewPending_ = false;
         preview();
@@ -266,35 +269,39 @@ void ClientOperatorDirectoryEntryRow::openMenu(QPoint at) {
     };
     auto builder = [=, this]() -> QWidget * {
         std::vector<VexoMenuItem> items;
-        items.push_back(VexoMenuEntry{
-            .text = isFavorite ? QStringLiteral("Удалить из избранного") : QStringLiteral("Добавить в избранное"),
-            .key = QStringLiteral("client-operator-directory-menu-favorite"),
-            .onChosen = closeThen([onFavoriteChanged, isFavorite] {
-                if (onFavoriteChanged) onFavoriteChanged(!isFavorite);
-            })});
+        items.push_back(VexoMenuEntry{.text = isFavorite ? QStringLiteral("Удалить из избранного")
+                                                         : QStringLiteral("Добавить в избранное"),
+                                      .key = QStringLiteral("client-operator-directory-menu-favorite"),
+                                      .onChosen = closeThen([onFavoriteChanged, isFavorite] {
+                                          if (onFavoriteChanged) onFavoriteChanged(!isFavorite);
+                                      })});
         if (canCall) {
             items.push_back(VexoMenuSeparator{});
-            items.push_back(VexoMenuEntry{.text = QStringLiteral("Позвонить"),
-                                          .key = QStringLiteral("client-operator-directory-menu-call"),
-                                          .onChosen = closeThen([actions, entry] {
-                                              if (actions.call)
-                                                  actions.call(ClientOperatorDirectoryTarget::of(*entry)).ignore();
-                                          })});
+            items.push_back(
+                VexoMenuEntry{.text = QStringLiteral("Позвонить"),
+                              .key = QStringLiteral("client-operator-directory-menu-call"),
+                              .onChosen = closeThen([actions, entry] {
+                                  if (actions.call)
+                                      actions.call(ClientOperatorDirectoryTarget::of(*entry)).ignore();
+                              })});
         }
         if (listenIn) {
-            items.push_back(VexoMenuEntry{.text = QStringLiteral("Подключиться к разговору"),
-                                          .key = QStringLiteral("client-operator-directory-menu-listen-in"),
-                                          .onChosen = closeThen([actions, entry] {
-                                              if (actions.listenIn)
-                                                  actions.listenIn(ClientOperatorDirectoryTarget::of(*entry)).ignore();
-                                          })});
+            items.push_back(
+                VexoMenuEntry{.text = QStringLiteral("Подключиться к разговору"),
+                              .key = QStringLiteral("client-operator-directory-menu-listen-in"),
+                              .onChosen = closeThen([actions, entry] {
+                                  if (actions.listenIn)
+                                      actions.listenIn(ClientOperatorDirectoryTarget::of(*entry)).ignore();
+                              })});
         }
         return new VexoMenuFlyout({.items = std::move(items),
                                    .padding = {4, 4, 4, 4},
                                    .key = QStringLiteral("client-operator-directory-menu")});
     };
-    menu_.show<bool>(menuAnchor_, builder,
-                     {.placement = VexoFlyoutPlacement::bottomLeft, .barrier = true, .transition = async::Duration(0)})
+    menu_
+        .show<bool>(
+            menuAnchor_, builder,
+            {.placement = VexoFlyoutPlacement::bottomLeft, .barrier = true, .transition = async::Duration(0)})
         .then([self, key = props_.key](const std::optional<bool> &) {
             if (!self) return;
             // The row may have been bound to another entry meanwhile: the mark is the opener's.

@@ -31,10 +31,11 @@ void ClientOperatorDirectoryList::setProps(Props props) {
     props_ = std::move(props);
     if (keyChanged) {
         setObjectName(props_.key);
-        scrollBar_->setProps({.orientation = Qt::Vertical,
-                              .controller = attached_,
-                              .key = props_.key.isEmpty() ? QString() : props_.key + QStringLiteral("-scrollbar"),
-                              .wheelStep = double(QApplication::wheelScrollLines() * style_.rowExtent)});
+        scrollBar_->setProps(
+            {.orientation = Qt::Vertical,
+             .controller = attached_,
+             .key = props_.key.isEmpty() ? QString() : props_.key + QStringLiteral("-scrollbar"),
+             .wheelStep = double(QApplication::wheelScrollLines() * style_.rowExtent)});
     }
     if (controllerChanged) attach();
     updateExtents();
@@ -50,7 +51,8 @@ void ClientOperatorDirectoryList::attach() {
         // Taken by another view, or the controller is going away.
         positions_ = {};
         attached_ = nullptr;
-        scrollBar_->setProps({.orientation = Qt::Vertical, .controller = nullptr, .key = scrollBar_->props().key});
+        scrollBar_->setProps(
+            {.orientation = Qt::Vertical, .controller = nullptr, .key = scrollBar_->props().key});
     });
     positions_ = attached_->changes().listen([this](const VexoScrollPosition &) { bind(); });
     VexoScrollBar::Props bar = scrollBar_->props();
@@ -105,8 +107,9 @@ void ClientOperatorDirectoryList::leaveEvent(QEvent *event) {
 ClientOperatorDirectoryEntryRow *ClientOperatorDirectoryList::takeEntryRow(std::size_t &used) {
     if (used == entryRows_.size()) {
         auto *row = new ClientOperatorDirectoryEntryRow({}, viewport_);
-        row->setMarksChanged(
-            [this](const QString &key, bool hovered, bool menuOpen) { marksChanged(key, hovered, menuOpen); });
+        row->setMarksChanged([this](const QString &key, bool hovered, bool menuOpen) {
+            marksChanged(key, hovered, menuOpen);
+        });
         entryRows_.push_back(row);
     }
     return entryRows_[used++];
@@ -143,7 +146,8 @@ void ClientOperatorDirectoryList::bind() {
     int last = -1;
     if (props_.count > 0 && props_.itemAt && viewportHeight > 0) {
         first = std::max(0, int(std::floor(top / extent)) - style_.poolOverscan);
-        last = std::min(props_.count - 1, int(std::floor((top + viewportHeight - 1) / extent)) + style_.poolOverscan);
+        last = std::min(props_.count - 1,
+                        int(std::floor((top + viewportHeight - 1) / extent)) + style_.poolOverscan);
     }
     std::size_t usedEntries = 0;
     std::size_t usedDepartments = 0;

@@ -32,14 +32,16 @@ class RingBox : public QWidget {
 public:
     explicit RingBox(QWidget *parent) : QWidget(parent) {
         setObjectName(QStringLiteral("client-operator-directory-loading"));
-        ring_ = new VexoProgressRing({.size = 32, .stroke = 3, .key = "client-operator-directory-loading-ring"}, this);
+        ring_ = new VexoProgressRing(
+            {.size = 32, .stroke = 3, .key = "client-operator-directory-loading-ring"}, this);
     }
 
 protected:
     void resizeEvent(QResizeEvent *event) override {
         QWidget::resizeEvent(event);
-        ring_->setGeometry(QRect(QPoint(0, 0), ring_->sizeHint()).translated(rect().center() -
-                                                                             QRect(QPoint(0, 0), ring_->sizeHint()).center()));
+        ring_->setGeometry(
+            QRect(QPoint(0, 0), ring_->sizeHint())
+                .translated(rect().center() - QRect(QPoint(0, 0), ring_->sizeHint()).center()));
     }
 
 private:
@@ -48,8 +50,8 @@ private:
 
 }  // namespace
 
-ClientOperatorDirectoryPage::ClientOperatorDirectoryPage(ClientOperatorDirectoryPageProps props, QString pageId,
-                                                         QWidget *parent)
+ClientOperatorDirectoryPage::ClientOperatorDirectoryPage(ClientOperatorDirectoryPageProps props,
+                                                         QString pageId, QWidget *parent)
     : QWidget(parent), props_(std::move(props)), pageId_(std::move(pageId)) {
     if (store()) {
         if (const auto offset = store()->read<double>(pageId_, scrollOffsetName)) scroll_.jumpTo(*offset);
@@ -130,14 +132,15 @@ void ClientOperatorDirectoryPage::makeDirectory() {
     directory_ = std::make_unique<ClientOperatorDirectoryController>(props_.dependencies.directory,
                                                                      props_.currentUserId);
     qint64 seen = directory_->state().index.revision();
-    directoryStates_ = directory_->states().listen([this, seen](const ClientOperatorDirectoryState &state) mutable {
-        // The replay of the state the page was built from is no change.
-        if (state.index.revision() == seen) return;
-        seen = state.index.revision();
-        directoryChanged();
-        render();
-        schedulePresenceSync();
-    });
+    directoryStates_ =
+        directory_->states().listen([this, seen](const ClientOperatorDirectoryState &state) mutable {
+            // The replay of the state the page was built from is no change.
+            if (state.index.revision() == seen) return;
+            seen = state.index.revision();
+            directoryChanged();
+            render();
+            schedulePresenceSync();
+        });
     directory_->start();
 }
 
@@ -173,7 +176,8 @@ void ClientOperatorDirectoryPage::schedulePresenceSync() {
     });
 }
 
-void ClientOperatorDirectoryPage::showList(int count, std::function<ClientOperatorDirectoryListItem(int)> itemAt,
+void ClientOperatorDirectoryPage::showList(int count,
+                                           std::function<ClientOperatorDirectoryListItem(int)> itemAt,
                                            const QString &key) {
     if (!list_) return;
     setPlaceholder(nullptr, {});
@@ -186,7 +190,8 @@ void ClientOperatorDirectoryPage::showEmpty(ClientOperatorDirectoryEmptyState::P
     if (!list_) return;
     const QString signature = QStringLiteral("empty\n") + props.title + QLatin1Char('\n') +
                               props.message.value_or(QString()) + QLatin1Char('\n') +
-                              QString::number(props.icon.value_or(0)) + (props.action ? QStringLiteral("+") : QString());
+                              QString::number(props.icon.value_or(0)) +
+                              (props.action ? QStringLiteral("+") : QString());
     if (signature == placeholderSignature_) {
         delete props.action;
         return;
@@ -219,8 +224,8 @@ void ClientOperatorDirectoryPage::setPlaceholder(QWidget *placeholder, QString s
 }
 
 ClientOperatorDirectoryEntryRow::Props ClientOperatorDirectoryPage::entryRow(
-    const ClientOperatorDirectoryEntryPointer &entry, QString key, bool isFavorite, bool busy, bool canListenIn,
-    int indent, bool showDepartmentPath) {
+    const ClientOperatorDirectoryEntryPointer &entry, QString key, bool isFavorite, bool busy,
+    bool canListenIn, int indent, bool showDepartmentPath) {
     const bool groupNumber = entry->kind == ClientOperatorDirectoryTargetKind::groupNumber;
     const QString id = entry->id;
     return {.entry = entry,

@@ -95,9 +95,9 @@ protected:
     void showEmpty(ClientOperatorDirectoryEmptyState::Props props);
     void showRing();
 
-    ClientOperatorDirectoryEntryRow::Props entryRow(const ClientOperatorDirectoryEntryPointer &entry, QString key,
-                                                    bool isFavorite, bool busy, bool canListenIn, int indent,
-                                                    bool showDepartmentPath);
+    ClientOperatorDirectoryEntryRow::Props entryRow(const ClientOperatorDirectoryEntryPointer &entry,
+                                                    QString key, bool isFavorite, bool busy, bool canListenIn,
+                                                    int indent, bool showDepartmentPath);
 
 private:
     void makeDirectory();

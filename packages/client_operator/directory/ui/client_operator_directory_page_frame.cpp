@@ -63,8 +63,8 @@ void ClientOperatorDirectoryPageFrame::place() {
             const int searchWidth = std::min(style_.searchMaxWidth, headerWidth);
             const int titleWidth = std::max(0, headerWidth - searchWidth - style_.headerGap);
             title_->setGeometry(0, 0, titleWidth, line);
-            props_.search->setGeometry(headerWidth - searchWidth, (line - style_.searchHeight) / 2, searchWidth,
-                                       style_.searchHeight);
+            props_.search->setGeometry(headerWidth - searchWidth, (line - style_.searchHeight) / 2,
+                                       searchWidth, style_.searchHeight);
         } else {
             title_->setGeometry(0, 0, headerWidth, line);
             props_.search->setGeometry(0, line + style_.headerGap / 2, headerWidth, style_.searchHeight);

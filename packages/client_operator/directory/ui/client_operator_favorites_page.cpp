@@ -6,7 +6,8 @@
 
 namespace vexo {
 
-ClientOperatorFavoritesPage::ClientOperatorFavoritesPage(ClientOperatorDirectoryPageProps props, QWidget *parent)
+ClientOperatorFavoritesPage::ClientOperatorFavoritesPage(ClientOperatorDirectoryPageProps props,
+                                                         QWidget *parent)
     : ClientOperatorDirectoryPage(std::move(props), pageId, parent) {
     build(QStringLiteral("Избранные номера"), nullptr);
 }
@@ -37,7 +38,8 @@ void ClientOperatorFavoritesPage::render() {
                        .action = retry});
         } else {
             showEmpty({.title = QStringLiteral("Нет избранных номеров"),
-                       .message = QStringLiteral("Добавьте пользователя или групповой номер через контекстное меню"),
+                       .message =
+                           QStringLiteral("Добавьте пользователя или групповой номер через контекстное меню"),
                        .icon = VexoIcon::info});
         }
         return;
@@ -50,13 +52,15 @@ void ClientOperatorFavoritesPage::render() {
             const ClientOperatorDirectoryEntryPointer &entry = entries_[i];
             const bool user = entry->kind == ClientOperatorDirectoryTargetKind::user;
             const ClientOperatorFavoritesState &state = favoritesState();
-            const bool listenIn = user && entry->departmentId && !canonicalId(*entry->departmentId).isEmpty() &&
+            const bool listenIn = user && entry->departmentId &&
+                                  !canonicalId(*entry->departmentId).isEmpty() &&
                                   listenIn_.contains(canonicalId(*entry->departmentId));
-            return entryRow(entry,
-                            (user ? QStringLiteral("favorite-user-") : QStringLiteral("favorite-groupNumber-")) +
-                                entry->id,
-                            true, user ? state.isUserPending(entry->id) : state.isGroupNumberPending(entry->id),
-                            listenIn, 0, false);
+            return entryRow(
+                entry,
+                (user ? QStringLiteral("favorite-user-") : QStringLiteral("favorite-groupNumber-")) +
+                    entry->id,
+                true, user ? state.isUserPending(entry->id) : state.isGroupNumberPending(entry->id), listenIn,
+                0, false);
         },
         QStringLiteral("client-operator-favorites-list"));
 }

@@ -14,12 +14,14 @@ ClientOperatorGroupNumbersPage::ClientOperatorGroupNumbersPage(ClientOperatorDir
                                                                QWidget *parent)
     : ClientOperatorDirectoryPage(std::move(props), pageId, parent) {
     if (store()) {
-        if (const auto remembered = store()->read<QString>(pageId, queryName)) searchController_.setText(*remembered);
+        if (const auto remembered = store()->read<QString>(pageId, queryName))
+            searchController_.setText(*remembered);
     }
     query_ = searchController_.text();
-    search_ = new ClientOperatorDirectorySearch({.controller = &searchController_,
-                                                 .onChanged = [this](const QString &text) { changeQuery(text); },
-                                                 .hint = QStringLiteral("Номер или название")});
+    search_ =
+        new ClientOperatorDirectorySearch({.controller = &searchController_,
+                                           .onChanged = [this](const QString &text) { changeQuery(text); },
+                                           .hint = QStringLiteral("Номер или название")});
     build(QStringLiteral("Групповые номера"), search_);
 }
 
@@ -54,7 +56,8 @@ void ClientOperatorGroupNumbersPage::render() {
         return;
     }
     QSet<QString> favorites;
-    for (const QString &id : favoritesState().snapshot.favorites().groupNumberIds()) favorites.insert(canonicalId(id));
+    for (const QString &id : favoritesState().snapshot.favorites().groupNumberIds())
+        favorites.insert(canonicalId(id));
     showList(
         int(entries_.size()),
         [this, favorites](int i) -> ClientOperatorDirectoryListItem {

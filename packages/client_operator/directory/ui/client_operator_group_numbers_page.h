@@ -21,7 +21,8 @@ class ClientOperatorGroupNumbersPage : public ClientOperatorDirectoryPage {
 public:
     static inline const QString pageId = QStringLiteral("group-numbers");
 
-    explicit ClientOperatorGroupNumbersPage(ClientOperatorDirectoryPageProps props, QWidget *parent = nullptr);
+    explicit ClientOperatorGroupNumbersPage(ClientOperatorDirectoryPageProps props,
+                                            QWidget *parent = nullptr);
     ~ClientOperatorGroupNumbersPage() override;
 
     const QString &query() const { return query_; }

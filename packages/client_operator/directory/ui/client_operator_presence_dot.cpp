@@ -12,9 +12,11 @@ ClientOperatorPresenceLook clientOperatorPresenceLook(VexoPresenceValue value, b
             return {colors.available, groupNumber ? QStringLiteral("Доступны два или более оператора")
                                                   : QStringLiteral("Готов")};
         case VexoPresenceValue::away:
-            return {colors.away, groupNumber ? QStringLiteral("Доступен один оператор") : QStringLiteral("Перерыв")};
+            return {colors.away,
+                    groupNumber ? QStringLiteral("Доступен один оператор") : QStringLiteral("Перерыв")};
         case VexoPresenceValue::busy:
-            return {colors.busy, groupNumber ? QStringLiteral("Нет свободных операторов") : QStringLiteral("Вызов")};
+            return {colors.busy,
+                    groupNumber ? QStringLiteral("Нет свободных операторов") : QStringLiteral("Вызов")};
         case VexoPresenceValue::unavailable:
             return {colors.unavailable, QStringLiteral("Занят")};
         case VexoPresenceValue::offline:
@@ -49,7 +51,8 @@ void ClientOperatorPresenceDot::setProps(Props props) {
         // The holder's later values arrive synchronously; the one it holds is read now rather than
         // in the replay, so that a freshly bound row never shows the previous entry's colour.
         if (props_.presence) {
-            subscription_ = props_.presence->changes().listen([this](const VexoPresenceValue &value) { show(value); });
+            subscription_ =
+                props_.presence->changes().listen([this](const VexoPresenceValue &value) { show(value); });
         }
     }
     show(props_.presence ? props_.presence->value() : VexoPresenceValue::unspecified);

@@ -11,7 +11,7 @@
 #include "client_operator/directory/ui/client_operator_directory_search.h"
 #include "client_operator/directory/ui/client_operator_favorites_page.h"
 #include "client_operator/directory/ui/client_operator_group_numbers_page.h"
-#include "directory_ui_fakes.h"
+#include "client_operator/directory/ui/testing/client_operator_directory_ui_fakes.h"
 #include "platform/async/fake_scheduler.h"
 #include "vexo_ui/controls/vexo_text_input.h"
 
@@ -36,7 +36,9 @@ DirectorySnapshot directory(qint64 revision = 1, bool withEast = true) {
     lists.users = {{.id = "me", .name = "Оператор Я", .extension = "100", .departmentId = "sales"},
                    {.id = "u1", .name = "Иванов Иван", .extension = "101", .departmentId = "sales"},
                    {.id = "u4", .name = "Сидоров Семён", .extension = "104"}};
-    if (withEast) lists.users.append({.id = "u2", .name = "Иванова Мария", .extension = "102", .departmentId = "sales-east"});
+    if (withEast)
+        lists.users.append(
+            {.id = "u2", .name = "Иванова Мария", .extension = "102", .departmentId = "sales-east"});
     for (int i = 0; i < 40; ++i) {
         lists.users.append({.id = QStringLiteral("s%1").arg(i),
                             .name = QStringLiteral("Поддержкин %1").arg(i, 2, 10, QLatin1Char('0')),
@@ -64,14 +66,17 @@ struct PageStage : ::testing::Test {
         dependencies.directory = directoryRepository;
         dependencies.favoritesRepository = favoritesRepository;
         dependencies.presenceMonitor = presenceMonitor;
-        return {.dependencies = dependencies,
-                .currentUserId = "me",
-                .actions = {.preview = [](const ClientOperatorDirectoryTarget &) {},
-                            .call = [](const ClientOperatorDirectoryTarget &) { return async::Future<void>::completed(); },
-                            .listenIn =
-                                [](const ClientOperatorDirectoryTarget &) { return async::Future<void>::completed(); }},
-                .listenInDepartmentIds = {"SALES"},
-                .pageStateStore = &store};
+        return {
+            .dependencies = dependencies,
+            .currentUserId = "me",
+            .actions = {
+                .preview = [](const ClientOperatorDirectoryTarget &) {},
+                .call =
+                    [](const ClientOperatorDirectoryTarget &) { return async::Future<void>::completed(); },
+                .listenIn =
+                    [](const ClientOperatorDirectoryTarget &) { return async::Future<void>::completed(); }},
+            .listenInDepartmentIds = {"SALES"},
+            .pageStateStore = &store};
     }
     template <class Page>
     Page *open() {
@@ -124,7 +129,8 @@ struct PageStage : ::testing::Test {
     }
 
     ThemedWindow window{{800, 600}};
-    std::shared_ptr<FakeDirectoryRepository> directoryRepository = std::make_shared<FakeDirectoryRepository>();
+    std::shared_ptr<FakeDirectoryRepository> directoryRepository =
+        std::make_shared<FakeDirectoryRepository>();
     std::shared_ptr<FakeOperatorFavoritesRepository> favoritesRepository =
         std::make_shared<FakeOperatorFavoritesRepository>();
     std::shared_ptr<FakePresenceMonitor> presenceMonitor = std::make_shared<FakePresenceMonitor>();
@@ -236,7 +242,8 @@ TEST_F(FavoritesPageTest, FirstOpeningShowsTheRingThenUsersBeforeGroupNumbersOrT
     auto *favorites = open<ClientOperatorFavoritesPage>();
     ASSERT_NE(favorites->placeholder(), nullptr);
     EXPECT_EQ(favorites->placeholder()->objectName(), QStringLiteral("client-operator-directory-loading"));
-    favoritesRepository->answer(OperatorFavoritesSnapshot(OperatorFavoriteIds({"u4", "gone"}, {"q1", "q-none"}), 1));
+    favoritesRepository->answer(
+        OperatorFavoritesSnapshot(OperatorFavoriteIds({"u4", "gone"}, {"q1", "q-none"}), 1));
     scheduler().flushMicrotasks();
     EXPECT_EQ(favorites->list()->objectName(), QStringLiteral("client-operator-favorites-list"));
     const QStringList keys = keysInView();
@@ -245,7 +252,8 @@ TEST_F(FavoritesPageTest, FirstOpeningShowsTheRingThenUsersBeforeGroupNumbersOrT
     EXPECT_TRUE(keys[1].startsWith("favorite-user-"));
     EXPECT_TRUE(keys.contains("favorite-groupNumber-q-none")) << "listed without a number";
     EXPECT_TRUE(keys.contains("favorite-groupNumber-q1"));
-    auto *gone = qobject_cast<ClientOperatorDirectoryEntryRow *>(favorites->list()->rowForKey("favorite-user-gone"));
+    auto *gone =
+        qobject_cast<ClientOperatorDirectoryEntryRow *>(favorites->list()->rowForKey("favorite-user-gone"));
     ASSERT_NE(gone, nullptr);
     EXPECT_EQ(gone->props().entry->title, QStringLiteral("Неизвестный пользователь"));
     EXPECT_TRUE(gone->props().isFavorite);

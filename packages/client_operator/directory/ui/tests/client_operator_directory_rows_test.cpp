@@ -13,7 +13,7 @@
 #include "client_operator/directory/ui/client_operator_directory_page_frame.h"
 #include "client_operator/directory/ui/client_operator_directory_search.h"
 #include "client_operator/directory/ui/client_operator_presence_dot.h"
-#include "directory_ui_fakes.h"
+#include "client_operator/directory/ui/testing/client_operator_directory_ui_fakes.h"
 #include "platform/async/fake_scheduler.h"
 #include "vexo_ui/controls/vexo_progress.h"
 #include "vexo_ui/table/vexo_scroll_bar.h"
@@ -79,7 +79,8 @@ struct RowStage {
         QWidget *content = row->menu().content();
         if (!content) return keys;
         for (QWidget *child : content->findChildren<QWidget *>()) {
-            if (child->objectName().startsWith("client-operator-directory-menu-")) keys.append(child->objectName());
+            if (child->objectName().startsWith("client-operator-directory-menu-"))
+                keys.append(child->objectName());
         }
         return keys;
     }
@@ -115,7 +116,8 @@ const ClientOperatorDirectoryEntry placeholderUser{
 const ClientOperatorDirectoryEntry blockedUser{
     .kind = Kind::user, .id = "u1", .title = "Иванов Иван", .number = "101", .blocked = true};
 const ClientOperatorDirectoryEntry numberlessUser{.kind = Kind::user, .id = "u2", .title = "Петров Пётр"};
-const ClientOperatorDirectoryEntry callableUser{.kind = Kind::user, .id = "u3", .title = "Сидоров", .number = "103"};
+const ClientOperatorDirectoryEntry callableUser{
+    .kind = Kind::user, .id = "u3", .title = "Сидоров", .number = "103"};
 const ClientOperatorDirectoryEntry groupNumber{
     .kind = Kind::groupNumber, .id = "q1", .title = "Продажи", .number = "500"};
 
@@ -123,17 +125,66 @@ const QString favoriteItem = "client-operator-directory-menu-favorite";
 const QString callItem = "client-operator-directory-menu-call";
 
 const RowCase rowCases[] = {
-    {"placeholder", placeholderUser, false, VexoPresenceValue::available, 0, 0, Qt::ArrowCursor, "Недоступен",
-     {favoriteItem}, "—"},
-    {"blocked user with an extension", blockedUser, false, VexoPresenceValue::available, 1, 0,
-     Qt::PointingHandCursor, "Недоступен", {favoriteItem}, "101"},
-    {"user without number", numberlessUser, false, VexoPresenceValue::offline, 1, 0, Qt::PointingHandCursor, "Офлайн",
-     {favoriteItem}, "—"},
-    {"busy user", callableUser, true, VexoPresenceValue::busy, 1, 1, Qt::PointingHandCursor, "Вызов", {}, "103"},
-    {"available group number", groupNumber, false, VexoPresenceValue::available, 1, 1, Qt::PointingHandCursor,
-     "Доступны два или более оператора", {favoriteItem, callItem}, "500"},
-    {"available user", callableUser, false, VexoPresenceValue::available, 1, 1, Qt::PointingHandCursor, "Готов",
-     {favoriteItem, callItem}, "103"},
+    {"placeholder",
+     placeholderUser,
+     false,
+     VexoPresenceValue::available,
+     0,
+     0,
+     Qt::ArrowCursor,
+     "Недоступен",
+     {favoriteItem},
+     "—"},
+    {"blocked user with an extension",
+     blockedUser,
+     false,
+     VexoPresenceValue::available,
+     1,
+     0,
+     Qt::PointingHandCursor,
+     "Недоступен",
+     {favoriteItem},
+     "101"},
+    {"user without number",
+     numberlessUser,
+     false,
+     VexoPresenceValue::offline,
+     1,
+     0,
+     Qt::PointingHandCursor,
+     "Офлайн",
+     {favoriteItem},
+     "—"},
+    {"busy user",
+     callableUser,
+     true,
+     VexoPresenceValue::busy,
+     1,
+     1,
+     Qt::PointingHandCursor,
+     "Вызов",
+     {},
+     "103"},
+    {"available group number",
+     groupNumber,
+     false,
+     VexoPresenceValue::available,
+     1,
+     1,
+     Qt::PointingHandCursor,
+     "Доступны два или более оператора",
+     {favoriteItem, callItem},
+     "500"},
+    {"available user",
+     callableUser,
+     false,
+     VexoPresenceValue::available,
+     1,
+     1,
+     Qt::PointingHandCursor,
+     "Готов",
+     {favoriteItem, callItem},
+     "103"},
 };
 
 TEST(ClientOperatorDirectoryEntryRowTest, ActsShowsAndOffersByEntry) {
@@ -185,7 +236,8 @@ TEST(ClientOperatorDirectoryEntryRowTest, AClickPreviewsOnceAfterTheIntervalAndA
 TEST(ClientOperatorDirectoryEntryRowTest, TheMenuItemsCloseTheMenuThenAct) {
     RowStage stage(entryOf(callableUser), false, true, true);
     stage.rightClick();
-    EXPECT_EQ(stage.menuKeys(), QStringList({favoriteItem, callItem, "client-operator-directory-menu-listen-in"}));
+    EXPECT_EQ(stage.menuKeys(),
+              QStringList({favoriteItem, callItem, "client-operator-directory-menu-listen-in"}));
     auto *remove = stage.menuItem(favoriteItem);
     ASSERT_NE(remove, nullptr);
     // Below and to the right of the pointer, left-aligned there.
@@ -231,9 +283,8 @@ TEST(ClientOperatorDirectoryPageFrameTest, TheSearchGoesUnderTheTitleBelow560And
     ThemedWindow window({900, 400});
     const ClientOperatorDirectoryFrameStyle style;
     auto *search = new ClientOperatorDirectorySearch({.hint = "Номер или название"});
-    auto *frame = new ClientOperatorDirectoryPageFrame({.title = "Групповые номера", .body = new QWidget,
-                                                        .search = search},
-                                                       window.scope);
+    auto *frame = new ClientOperatorDirectoryPageFrame(
+        {.title = "Групповые номера", .body = new QWidget, .search = search}, window.scope);
     frame->show();
     for (const int headerWidth : {559, 560}) {
         frame->resize(headerWidth + 2 * style.horizontalPadding, 400);
@@ -272,12 +323,11 @@ struct ListStage {
     }
     void bindAll() {
         list->setProps({.count = int(entries.size()),
-                        .itemAt =
-                            [this](int i) -> ClientOperatorDirectoryListItem {
-                                ++bound;
-                                return ClientOperatorDirectoryEntryRow::Props{
-                                    .entry = entries[i], .key = QStringLiteral("contact-") + entries[i]->id};
-                            },
+                        .itemAt = [this](int i) -> ClientOperatorDirectoryListItem {
+                            ++bound;
+                            return ClientOperatorDirectoryEntryRow::Props{
+                                .entry = entries[i], .key = QStringLiteral("contact-") + entries[i]->id};
+                        },
                         .controller = &scroll,
                         .key = "client-operator-contacts-search-list"});
     }
@@ -310,12 +360,13 @@ TEST(ClientOperatorDirectoryListTest, TenThousandUsersAreDrawnByOneWindowOfPoole
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->geometry().top(), -7);
 
-    QWheelEvent wheel(QPointF(100, 100), stage.list->mapToGlobal(QPointF(100, 100)), {}, {0, -120}, Qt::NoButton,
-                      {}, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(100, 100), stage.list->mapToGlobal(QPointF(100, 100)), {}, {0, -120},
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(stage.list, &wheel);
     EXPECT_GT(stage.scroll.offset(), 5'000 * 30 + 7);
     EXPECT_NE(stage.list->scrollBar(), nullptr);
-    EXPECT_EQ(stage.list->scrollBar()->objectName(), QStringLiteral("client-operator-contacts-search-list-scrollbar"));
+    EXPECT_EQ(stage.list->scrollBar()->objectName(),
+              QStringLiteral("client-operator-contacts-search-list-scrollbar"));
 }
 
 TEST(ClientOperatorDirectoryListTest, TheMarksStayWithTheirEntryWhenTheListChanges) {

@@ -1,11 +1,15 @@
 #pragma once
 
-// In-memory stand-ins for the repositories the directory pages read, and a themed, shown window
-// for the pages and rows, for the widget tests.
+// In-memory stand-ins for the repositories the directory pages read, a directory made up from a
+// seed, and a themed, shown window, for the pages' tests, the gallery and the benchmarks.
+//
+//     auto directory = std::make_shared<FakeDirectoryRepository>();
+//     directory->publish(demoDirectory({.users = 10'000}));
 
 #include <QApplication>
 #include <QTest>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,6 +22,18 @@
 #include "vexo_ui/foundation/vexo_theme.h"
 
 namespace vexo::directory_ui_testing {
+
+struct DemoDirectoryOptions {
+    int users = 2000;
+    int queues = 24;
+    quint32 seed = 1;
+    qint64 revision = 1;
+};
+
+// Users "u-<i>" with Russian names and extensions from 100 on, some blocked, some without an
+// extension or a known department; a three-level department tree and a department cycle; group
+// numbers "q-<i>", some without a number. The same options give the same directory.
+DirectorySnapshot demoDirectory(DemoDirectoryOptions options = {});
 
 // Publishes the snapshots a test gives it; loads nothing.
 class FakeDirectoryRepository : public DirectoryRepository {
@@ -55,13 +71,16 @@ public:
     };
 
     async::Future<VexoClientResult<OperatorFavoritesSnapshot>> load(VexoClientRefreshPolicy policy) override {
+        using Result = VexoClientResult<OperatorFavoritesSnapshot>;
+        if (answerAtOnce) return async::Future<Result>::completed(Result(VexoClientSuccess(*answerAtOnce)));
         return held({.operation = policy == VexoClientRefreshPolicy::forceRefresh ? "load(force)" : "load"});
     }
-    async::Future<VexoClientResult<OperatorFavoritesSnapshot>> setUserFavorite(QString id, bool favorite) override {
+    async::Future<VexoClientResult<OperatorFavoritesSnapshot>> setUserFavorite(QString id,
+                                                                               bool favorite) override {
         return held({.operation = "user", .id = id, .favorite = favorite});
     }
-    async::Future<VexoClientResult<OperatorFavoritesSnapshot>> setGroupNumberFavorite(QString id,
-                                                                                      bool favorite) override {
+    async::Future<VexoClientResult<OperatorFavoritesSnapshot>> setGroupNumberFavorite(
+        QString id, bool favorite) override {
         return held({.operation = "groupNumber", .id = id, .favorite = favorite});
     }
     async::Stream<OperatorFavoritesSnapshot> snapshots() const override { return snapshots_.stream(); }
@@ -85,6 +104,8 @@ public:
     }
 
     std::deque<Call> calls;
+    // Loads answered with this at once instead of being held.
+    std::optional<OperatorFavoritesSnapshot> answerAtOnce;
 
 private:
     async::Future<VexoClientResult<OperatorFavoritesSnapshot>> held(Call call) {
@@ -102,7 +123,13 @@ public:
     const PresenceSnapshot &snapshot() const override { return snapshot_; }
     async::Stream<PresenceSnapshot> snapshots() const override { return snapshots_.stream(); }
     async::Future<void> updateSelection(PresenceWatchSelection selection) override {
-        selections.push_back(std::move(selection));
+        selections.push_back(selection);
+        if (valueOf) {
+            PresenceSnapshotFields fields{.selection = selection, .live = true, .revision = ++revision_};
+            for (const QString &id : selection.userIds()) fields.userValues.append(char(valueOf(id)));
+            for (const QString &id : selection.queueIds()) fields.queueValues.append(char(valueOf(id)));
+            publish(std::move(fields));
+        }
         co_return;
     }
     async::Future<void> close() override { co_return; }
@@ -113,11 +140,15 @@ public:
     }
 
     std::vector<PresenceWatchSelection> selections;
+    // When set, every new selection is answered at once with these values.
+    std::function<VexoPresenceValue(const QString &id)> valueOf;
 
 private:
+    qint64 revision_ = 0;
     PresenceSnapshot snapshot_;
     async::StreamController<PresenceSnapshot> snapshots_{
-        async::StreamController<PresenceSnapshot>::replayLatest(async::Delivery::synchronous, PresenceSnapshot())};
+        async::StreamController<PresenceSnapshot>::replayLatest(async::Delivery::synchronous,
+                                                                PresenceSnapshot())};
 };
 
 class FakePresenceMonitor : public PresenceMonitor {
