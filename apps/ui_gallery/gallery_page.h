@@ -62,5 +62,6 @@ std::vector<GallerySpecimen> callingConsoleSpecimens(const VexoThemeData &theme)
 std::vector<GallerySpecimen> callHistorySpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> applicationPromptSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> signInSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> directorySpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery

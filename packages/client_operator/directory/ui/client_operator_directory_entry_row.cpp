@@ -245,21 +245,16 @@ void ClientOperatorDirectoryEntryRow::setMenuOpen(bool open) {
     tellMarks();
 }
 
-void ClientOperatorDirectoryEntryRow::openMenu(QPoint at) {
+std::vector<VexoMenuItem> ClientOperatorDirectoryEntryRow::menuItems() {
+    std::vector<VexoMenuItem> items;
+    if (!props_.entry) return items;
     // What the menu offers, and what its items act on, are fixed as it opens.
     const ClientOperatorDirectoryEntryPointer entry = props_.entry;
     const bool isFavorite = props_.isFavorite;
-    const bool canCall = entry->canCall();
     const bool listenIn =
         props_.canListenIn && entry->kind == ClientOperatorDirectoryTargetKind::user && !entry->placeholder;
     const ClientOperatorDirectoryActions actions = props_.actions;
     const auto onFavoriteChanged = props_.onFavoriteChanged;
-
-    // A one-pixel anchor whose flyout, placed below it past the flyout's gap, starts at the offset.
-    const int gap = VexoFlyoutStyle{}.anchorGap;
-    menuAnchor_->move(at + QPoint(style_.menuOffset, style_.menuOffset - gap - 1));
-    menuAnchor_->show();
-    setMenuOpen(true);
     QPointer<ClientOperatorDirectoryEntryRow> self(this);
     auto closeThen = [self](std::function<void()> act) {
         return [self, act = std::move(act)] {
@@ -267,34 +262,50 @@ void ClientOperatorDirectoryEntryRow::openMenu(QPoint at) {
             act();
         };
     };
-    auto builder = [=, this]() -> QWidget * {
-        std::vector<VexoMenuItem> items;
-        items.push_back(VexoMenuEntry{.text = isFavorite ? QStringLiteral("Удалить из избранного")
-                                                         : QStringLiteral("Добавить в избранное"),
-                                      .key = QStringLiteral("client-operator-directory-menu-favorite"),
-                                      .onChosen = closeThen([onFavoriteChanged, isFavorite] {
-                                          if (onFavoriteChanged) onFavoriteChanged(!isFavorite);
-                                      })});
-        if (canCall) {
-            items.push_back(VexoMenuSeparator{});
-            items.push_back(
-                VexoMenuEntry{.text = QStringLiteral("Позвонить"),
-                              .key = QStringLiteral("client-operator-directory-menu-call"),
-                              .onChosen = closeThen([actions, entry] {
-                                  if (actions.call)
-                                      actions.call(ClientOperatorDirectoryTarget::of(*entry)).ignore();
-                              })});
-        }
-        if (listenIn) {
-            items.push_back(
-                VexoMenuEntry{.text = QStringLiteral("Подключиться к разговору"),
-                              .key = QStringLiteral("client-operator-directory-menu-listen-in"),
-                              .onChosen = closeThen([actions, entry] {
-                                  if (actions.listenIn)
-                                      actions.listenIn(ClientOperatorDirectoryTarget::of(*entry)).ignore();
-                              })});
-        }
-        return new VexoMenuFlyout({.items = std::move(items),
+    items.push_back(VexoMenuEntry{
+        .text = isFavorite ? QStringLiteral("Удалить из избранного") : QStringLiteral("Добавить в избранное"),
+        .key = QStringLiteral("client-operator-directory-menu-favorite"),
+        .onChosen = closeThen([onFavoriteChanged, isFavorite] {
+            if (onFavoriteChanged) onFavoriteChanged(!isFavorite);
+        })});
+    if (entry->canCall()) {
+        items.push_back(VexoMenuSeparator{});
+        items.push_back(
+            VexoMenuEntry{.text = QStringLiteral("Позвонить"),
+                          .key = QStringLiteral("client-operator-directory-menu-call"),
+                          .onChosen = closeThen([actions, entry] {
+                              if (actions.call)
+                                  actions.call(ClientOperatorDirectoryTarget::of(*entry)).ignore();
+                          })});
+    }
+    if (listenIn) {
+        items.push_back(
+            VexoMenuEntry{.text = QStringLiteral("Подключиться к разговору"),
+                          .key = QStringLiteral("client-operator-directory-menu-listen-in"),
+                          .onChosen = closeThen([actions, entry] {
+                              if (actions.listenIn)
+                                  actions.listenIn(ClientOperatorDirectoryTarget::of(*entry)).ignore();
+                          })});
+    }
+    return items;
+}
+
+VexoMenuFlyout *ClientOperatorDirectoryEntryRow::makeMenu() {
+    return new VexoMenuFlyout({.items = menuItems(),
+                               .padding = {4, 4, 4, 4},
+                               .key = QStringLiteral("client-operator-directory-menu")});
+}
+
+void ClientOperatorDirectoryEntryRow::openMenu(QPoint at) {
+    // A one-pixel anchor whose flyout, placed below it past the flyout's gap, starts at the offset.
+    const int gap = VexoFlyoutStyle{}.anchorGap;
+    menuAnchor_->move(at + QPoint(style_.menuOffset, style_.menuOffset - gap - 1));
+    menuAnchor_->show();
+    setMenuOpen(true);
+    QPointer<ClientOperatorDirectoryEntryRow> self(this);
+    std::vector<VexoMenuItem> items = menuItems();
+    auto builder = [items]() -> QWidget * {
+        return new VexoMenuFlyout({.items = items,
                                    .padding = {4, 4, 4, 4},
                                    .key = QStringLiteral("client-operator-directory-menu")});
     };

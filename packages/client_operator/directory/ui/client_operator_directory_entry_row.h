@@ -28,6 +28,7 @@
 #include "client_operator/directory/client_operator_presence_controller.h"
 #include "client_operator/directory/ui/client_operator_directory_style.h"
 #include "platform/async/timer.h"
+#include "vexo_ui/controls/vexo_menu_flyout.h"
 #include "vexo_ui/foundation/vexo_flyout.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 
@@ -72,6 +73,9 @@ public:
     VexoProgressRing *ring() const { return ring_; }
     // The number as shown: the entry's, or "—".
     QString shownNumber() const;
+    // The context menu for the entry bound now: what a right-button release shows.
+    std::vector<VexoMenuItem> menuItems();
+    VexoMenuFlyout *makeMenu();
 
     QSize sizeHint() const override;
 

@@ -1,6 +1,7 @@
 #include "client_operator/directory/ui/client_operator_directory_page.h"
 
 #include <QResizeEvent>
+#include <QVBoxLayout>
 
 #include "client_operator/directory/ui/client_operator_directory_page_frame.h"
 #include "client_operator/directory/ui/client_operator_directory_search.h"
@@ -67,6 +68,9 @@ void ClientOperatorDirectoryPage::build(const QString &title, ClientOperatorDire
     list_ = new ClientOperatorDirectoryList({}, body_);
     list_->hide();
     frame_ = new ClientOperatorDirectoryPageFrame({.title = title, .body = body_, .search = search}, this);
+    auto *fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(frame_);
     makeDirectory();
     makeFavorites();
     makePresence();
@@ -181,8 +185,9 @@ void ClientOperatorDirectoryPage::showList(int count,
                                            const QString &key) {
     if (!list_) return;
     setPlaceholder(nullptr, {});
-    list_->setProps({.count = count, .itemAt = std::move(itemAt), .controller = &scroll_, .key = key});
+    // Sized first: the rows are bound to the width and height the list has when its props arrive.
     list_->setGeometry(body_->rect());
+    list_->setProps({.count = count, .itemAt = std::move(itemAt), .controller = &scroll_, .key = key});
     list_->show();
 }
 

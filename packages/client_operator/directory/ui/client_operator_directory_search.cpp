@@ -1,5 +1,7 @@
 #include "client_operator/directory/ui/client_operator_directory_search.h"
 
+#include <QHBoxLayout>
+
 #include "vexo_ui/controls/vexo_text_input.h"
 #include "vexo_ui/foundation/vexo_icon.h"
 
@@ -10,6 +12,9 @@ ClientOperatorDirectorySearch::ClientOperatorDirectorySearch(Props props, QWidge
     setFixedHeight(style_.searchHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     input_ = new VexoTextInput({}, this);
+    auto *fill = new QHBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(input_);
     setProps(std::move(props));
 }
 
@@ -30,11 +35,6 @@ QSize ClientOperatorDirectorySearch::sizeHint() const {
 
 QSize ClientOperatorDirectorySearch::minimumSizeHint() const {
     return {0, style_.searchHeight};
-}
-
-void ClientOperatorDirectorySearch::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    input_->setGeometry(rect());
 }
 
 }  // namespace vexo

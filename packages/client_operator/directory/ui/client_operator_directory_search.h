@@ -34,9 +34,6 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     Props props_;
     ClientOperatorDirectoryFrameStyle style_;

@@ -24,19 +24,19 @@ private:
 };
 
 const std::array<const char16_t *, 20> surnames = {
-    u"Иванов", u"Петров", u"Сидоров", u"Смирнов", u"Кузнецов", u"Попов", u"Васильев", u"Соколов", u"Михайлов",
-    u"Новиков", u"Фёдоров", u"Морозов", u"Волков", u"Алексеев", u"Лебедев", u"Семёнов", u"Егоров", u"Павлов",
-    u"Козлов", u"Степанов"};
-const std::array<const char16_t *, 12> maleNames = {u"Александр", u"Алексей", u"Андрей", u"Дмитрий", u"Иван",
-                                                    u"Игорь",     u"Максим",  u"Михаил", u"Олег",    u"Павел",
-                                                    u"Роман",     u"Сергей"};
+    u"Иванов",  u"Петров",   u"Сидоров", u"Смирнов", u"Кузнецов", u"Попов",   u"Васильев",
+    u"Соколов", u"Михайлов", u"Новиков", u"Фёдоров", u"Морозов",  u"Волков",  u"Алексеев",
+    u"Лебедев", u"Семёнов",  u"Егоров",  u"Павлов",  u"Козлов",   u"Степанов"};
+const std::array<const char16_t *, 12> maleNames = {u"Александр", u"Алексей", u"Андрей", u"Дмитрий",
+                                                    u"Иван",      u"Игорь",   u"Максим", u"Михаил",
+                                                    u"Олег",      u"Павел",   u"Роман",  u"Сергей"};
 const std::array<const char16_t *, 10> femaleNames = {u"Анна",    u"Мария", u"Елена", u"Ольга", u"Наталья",
                                                       u"Татьяна", u"Ирина", u"Юлия",  u"Дарья", u"Вера"};
 const std::array<const char16_t *, 4> roots = {u"Продажи", u"Поддержка", u"Бухгалтерия", u"Логистика"};
 const std::array<const char16_t *, 4> children = {u"Север", u"Юг", u"Восток", u"Запад"};
 const std::array<const char16_t *, 3> leaves = {u"Первая линия", u"Вторая линия", u"Ночная смена"};
-const std::array<const char16_t *, 8> queueTitles = {u"Общая линия", u"Горячая линия", u"Претензии", u"Доставка",
-                                                     u"Возвраты",    u"Оплата",        u"VIP",       u"Партнёры"};
+const std::array<const char16_t *, 8> queueTitles = {
+    u"Общая линия", u"Горячая линия", u"Претензии", u"Доставка", u"Возвраты", u"Оплата", u"VIP", u"Партнёры"};
 
 QString text(const char16_t *chars) {
     return QString::fromUtf16(chars);
@@ -76,18 +76,21 @@ DirectorySnapshot demoDirectory(DemoDirectoryOptions options) {
         } else if (i % 89 == 7) {
             department.reset();
         }
-        lists.users.append({.id = QStringLiteral("u-%1").arg(i),
-                            .name = surname + QLatin1Char(' ') + given,
-                            .extension = i % 53 == 13 ? std::nullopt : std::optional<QString>(QString::number(100 + i)),
-                            .departmentId = department,
-                            .blocked = i % 37 == 17});
+        lists.users.append(
+            {.id = QStringLiteral("u-%1").arg(i),
+             .name = surname + QLatin1Char(' ') + given,
+             .extension = i % 53 == 13 ? std::nullopt : std::optional<QString>(QString::number(100 + i)),
+             .departmentId = department,
+             .blocked = i % 37 == 17});
     }
     for (int i = 0; i < options.queues; ++i) {
-        const QString title = i < int(queueTitles.size()) ? text(queueTitles[i])
-                                                          : text(numbers.pick(queueTitles)) + QStringLiteral(" %1").arg(i);
-        lists.queues.append({.id = QStringLiteral("q-%1").arg(i),
-                             .title = title,
-                             .extension = i % 6 == 5 ? std::nullopt : std::optional<QString>(QString::number(5000 + i))});
+        const QString title = i < int(queueTitles.size())
+                                  ? text(queueTitles[i])
+                                  : text(numbers.pick(queueTitles)) + QStringLiteral(" %1").arg(i);
+        lists.queues.append(
+            {.id = QStringLiteral("q-%1").arg(i),
+             .title = title,
+             .extension = i % 6 == 5 ? std::nullopt : std::optional<QString>(QString::number(5000 + i))});
     }
     return DirectorySnapshot::build(std::move(lists), options.revision);
 }

@@ -8,6 +8,7 @@
 #include "client_application/page_state/client_page_state_store.h"
 #include "client_operator/directory/ui/client_operator_contacts_page.h"
 #include "client_operator/directory/ui/client_operator_directory_empty_state.h"
+#include "client_operator/directory/ui/client_operator_directory_page_frame.h"
 #include "client_operator/directory/ui/client_operator_directory_search.h"
 #include "client_operator/directory/ui/client_operator_favorites_page.h"
 #include "client_operator/directory/ui/client_operator_group_numbers_page.h"
@@ -143,6 +144,9 @@ using ContactsPageTest = PageStage;
 
 TEST_F(ContactsPageTest, BlanksShowTheTreeTypingShowsMatchesWithPathsAtTheTopAndClearingReopensTheTree) {
     auto *contacts = open<ClientOperatorContactsPage>();
+    contacts->resize(640, 480);
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(contacts->frame()->geometry(), contacts->rect()) << "the frame fills the page";
     EXPECT_EQ(contacts->list()->objectName(), QStringLiteral("client-operator-contacts-tree"));
     clickRow("department-support");
     EXPECT_EQ(contacts->expandedDepartments(), QSet<QString>({"support"}));
