@@ -84,10 +84,10 @@ QWidget *rows(const VexoThemeData &theme) {
                  .depth = 1,
                  .userCount = 38}}));
     add(ivanov, VexoPresenceValue::available, false, false, 36);
-    add({.kind = Kind::user, .id = "u2", .title = "Петрова Мария", .number = "102"}, VexoPresenceValue::busy, false,
-        false, 36);
-    add({.kind = Kind::user, .id = "u3", .title = "Сидоров Семён", .number = "103"}, VexoPresenceValue::away, true,
-        false, 36);
+    add({.kind = Kind::user, .id = "u2", .title = "Петрова Мария", .number = "102"}, VexoPresenceValue::busy,
+        false, false, 36);
+    add({.kind = Kind::user, .id = "u3", .title = "Сидоров Семён", .number = "103"}, VexoPresenceValue::away,
+        true, false, 36);
     add({.kind = Kind::user, .id = "u4", .title = "Заблокированный Борис", .number = "104", .blocked = true},
         VexoPresenceValue::available);
     add({.kind = Kind::user, .id = "u5", .title = "Без номера Анна"}, VexoPresenceValue::unavailable);
@@ -128,7 +128,8 @@ QWidget *frame(int headerWidth) {
     const ClientOperatorDirectoryFrameStyle style;
     auto *search = new ClientOperatorDirectorySearch({.hint = "Номер или название"});
     auto *body = new QWidget;
-    auto *page = new ClientOperatorDirectoryPageFrame({.title = "Групповые номера", .body = body, .search = search});
+    auto *page =
+        new ClientOperatorDirectoryPageFrame({.title = "Групповые номера", .body = body, .search = search});
     page->setFixedSize(headerWidth + 2 * style.horizontalPadding, 140);
     return page;
 }
@@ -144,9 +145,9 @@ Page *page(const QSize &size, const std::function<void(Page *)> &arrange = {}) {
         OperatorFavoritesSnapshot(OperatorFavoriteIds({"u-1", "u-8", "u-gone", "u-17"}, {"q-0", "q-5"}), 1);
     auto monitor = std::make_shared<FakePresenceMonitor>();
     monitor->lease->valueOf = [](const QString &id) {
-        static const VexoPresenceValue values[] = {VexoPresenceValue::available, VexoPresenceValue::busy,
-                                                   VexoPresenceValue::away, VexoPresenceValue::available,
-                                                   VexoPresenceValue::unavailable, VexoPresenceValue::offline};
+        static const VexoPresenceValue values[] = {
+            VexoPresenceValue::available, VexoPresenceValue::busy,        VexoPresenceValue::away,
+            VexoPresenceValue::available, VexoPresenceValue::unavailable, VexoPresenceValue::offline};
         unsigned sum = 0;
         for (const QChar c : id) sum = sum * 31 + c.unicode();
         return values[sum % std::size(values)];
@@ -181,18 +182,18 @@ std::vector<GallerySpecimen> directorySpecimens(const VexoThemeData &theme) {
     specimens.push_back({QStringLiteral("menu_open"), specimenFrame(theme, menuOpen(theme), padding)});
     specimens.push_back({QStringLiteral("frame_559"), specimenFrame(theme, frame(559), padding)});
     specimens.push_back({QStringLiteral("frame_560"), specimenFrame(theme, frame(560), padding)});
-    specimens.push_back(
-        {QStringLiteral("contacts_tree"),
-         specimenFrame(theme, page<ClientOperatorContactsPage>(pageSize, [](ClientOperatorContactsPage *contacts) {
-             contacts->toggleDepartment("d-0");
-             contacts->toggleDepartment("d-0-0");
-         }))});
-    specimens.push_back(
-        {QStringLiteral("contacts_search"),
-         specimenFrame(theme, page<ClientOperatorContactsPage>(pageSize, [](ClientOperatorContactsPage *contacts) {
-             contacts->search()->input()->controller().setText("ив");
-             contacts->changeQuery("ив");
-         }))});
+    specimens.push_back({QStringLiteral("contacts_tree"),
+                         specimenFrame(theme, page<ClientOperatorContactsPage>(
+                                                  pageSize, [](ClientOperatorContactsPage *contacts) {
+                                                      contacts->toggleDepartment("d-0");
+                                                      contacts->toggleDepartment("d-0-0");
+                                                  }))});
+    specimens.push_back({QStringLiteral("contacts_search"),
+                         specimenFrame(theme, page<ClientOperatorContactsPage>(
+                                                  pageSize, [](ClientOperatorContactsPage *contacts) {
+                                                      contacts->search()->input()->controller().setText("ив");
+                                                      contacts->changeQuery("ив");
+                                                  }))});
     specimens.push_back(
         {QStringLiteral("favorites"), specimenFrame(theme, page<ClientOperatorFavoritesPage>(pageSize))});
     specimens.push_back({QStringLiteral("group_numbers_search"),

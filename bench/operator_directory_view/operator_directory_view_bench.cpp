@@ -106,7 +106,8 @@ struct Stage {
     }
     // The query among a few whose matches come closest to 2,000.
     QString queryOfAbout2000() const {
-        const ClientOperatorDirectoryIndex index = ClientOperatorDirectoryIndex::fromSnapshot(directory->snapshot(), "u-0");
+        const ClientOperatorDirectoryIndex index =
+            ClientOperatorDirectoryIndex::fromSnapshot(directory->snapshot(), "u-0");
         QString best;
         qsizetype bestDistance = -1;
         for (const char *candidate : {"ов", "ова", "ев", "ин", "ан", "ей", "ова а", "ий"}) {
@@ -121,7 +122,8 @@ struct Stage {
     }
 
     std::shared_ptr<FakeDirectoryRepository> directory = std::make_shared<FakeDirectoryRepository>();
-    std::shared_ptr<FakeOperatorFavoritesRepository> favorites = std::make_shared<FakeOperatorFavoritesRepository>();
+    std::shared_ptr<FakeOperatorFavoritesRepository> favorites =
+        std::make_shared<FakeOperatorFavoritesRepository>();
     std::shared_ptr<FakePresenceMonitor> monitor = std::make_shared<FakePresenceMonitor>();
     MemoryClientPageStateStore pageStates;
     MemoryClientOperatorPageStateStore store{pageStates};
@@ -164,12 +166,13 @@ void BM_ContactsWheelStep(benchmark::State &state) {
     std::vector<double> steps;
     int direction = -120;
     for (auto _ : state) {
-        if (stage.page->scrollController().offset() >= stage.page->scrollController().maxOffset()) direction = 120;
+        if (stage.page->scrollController().offset() >= stage.page->scrollController().maxOffset())
+            direction = 120;
         if (stage.page->scrollController().offset() <= 0) direction = -120;
         QElapsedTimer timer;
         timer.start();
-        QWheelEvent wheel(QPointF(200, 200), list->mapToGlobal(QPointF(200, 200)), {}, {0, direction}, Qt::NoButton,
-                          {}, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(200, 200), list->mapToGlobal(QPointF(200, 200)), {}, {0, direction},
+                          Qt::NoButton, {}, Qt::NoScrollPhase, false);
         QApplication::sendEvent(list, &wheel);
         (void)stage.page->grab();
         steps.push_back(elapsedMs(timer));
@@ -197,7 +200,7 @@ void BM_PresenceUpdateFrame(benchmark::State &state) {
         for (int i = 0; i < 17; ++i) {
             const int at = (next++ * 7919) % int(values.size());
             values[at] = char(values[at] == char(VexoPresenceValue::busy) ? VexoPresenceValue::available
-                                                                        : VexoPresenceValue::busy);
+                                                                          : VexoPresenceValue::busy);
             lease.publish({.selection = selection,
                            .userValues = values,
                            .live = true,
@@ -214,8 +217,8 @@ BENCHMARK(BM_PresenceUpdateFrame)->Unit(benchmark::kMillisecond)->Iterations(300
 
 // One selection of about 2,000 users replaced by another of the same size, and back.
 void BM_PresenceSelectionReplacement(benchmark::State &state) {
-    const ClientOperatorDirectoryIndex index =
-        ClientOperatorDirectoryIndex::fromSnapshot(demoDirectory({.users = 10'000, .queues = 40, .seed = 11}), "u-0");
+    const ClientOperatorDirectoryIndex index = ClientOperatorDirectoryIndex::fromSnapshot(
+        demoDirectory({.users = 10'000, .queues = 40, .seed = 11}), "u-0");
     const ClientOperatorDirectoryEntries users = index.users();
     const ClientOperatorDirectoryEntries first = users.mid(0, 2000);
     const ClientOperatorDirectoryEntries second = users.mid(2000, 2000);
@@ -239,8 +242,8 @@ BENCHMARK(BM_PresenceSelectionReplacement)->Unit(benchmark::kMillisecond)->Itera
 // For scale: the same users as "name number path" lines in a QListView over a QSortFilterProxyModel,
 // filtered case-insensitively by the typed text.
 void BM_QListViewKeystroke(benchmark::State &state) {
-    const ClientOperatorDirectoryIndex index =
-        ClientOperatorDirectoryIndex::fromSnapshot(demoDirectory({.users = 10'000, .queues = 40, .seed = 11}), "u-0");
+    const ClientOperatorDirectoryIndex index = ClientOperatorDirectoryIndex::fromSnapshot(
+        demoDirectory({.users = 10'000, .queues = 40, .seed = 11}), "u-0");
     QStringList lines;
     for (const auto &entry : index.users())
         lines.append(entry->title + QLatin1Char(' ') + entry->number.value_or(QString()) + QLatin1Char(' ') +

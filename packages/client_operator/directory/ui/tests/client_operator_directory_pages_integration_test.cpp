@@ -31,8 +31,9 @@ const QString saveData = QStringLiteral("/vexo.v1alpha6.OperatorService/SaveData
 // busy, away), 2,000 updates a second.
 Json generatedScenario() {
     QProcess node;
-    node.start(QStringLiteral(VEXO_NODE), {QStringLiteral(VEXO_DIRECTORY_GENERATOR), "--seed", "5", "--users", "2000",
-                                           "--presence-per-second", "2000", "--presence-count", "6000"});
+    node.start(QStringLiteral(VEXO_NODE),
+               {QStringLiteral(VEXO_DIRECTORY_GENERATOR), "--seed", "5", "--users", "2000",
+                "--presence-per-second", "2000", "--presence-count", "6000"});
     EXPECT_TRUE(node.waitForFinished(30'000));
     EXPECT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
     return Json::parse(node.readAllStandardOutput().toStdString());
@@ -45,10 +46,12 @@ protected:
 
     DirectoryPagesIntegration() {
         const Json scenario = generatedScenario();
-        for (const auto &[path, steps] : scenario.items()) bench.setSteps(QString::fromStdString(path), steps);
+        for (const auto &[path, steps] : scenario.items())
+            bench.setSteps(QString::fromStdString(path), steps);
         bench.setSteps(saveData, Json::array({{{"response", {{"revision", 1}}}}}));
-        const auto loaded = bench.wait(directory->load(DirectoryLoadRequest(
-            {.resources = QList{DirectoryResource::users, DirectoryResource::departments, DirectoryResource::queues}})));
+        const auto loaded = bench.wait(directory->load(
+            DirectoryLoadRequest({.resources = QList{DirectoryResource::users, DirectoryResource::departments,
+                                                     DirectoryResource::queues}})));
         EXPECT_TRUE(loaded.hasValue() && loaded.value().isSuccess());
         dependencies.directory = directory;
         dependencies.favoritesRepository = favorites;
@@ -64,8 +67,8 @@ protected:
     template <class Page>
     Page *open() {
         delete page;
-        auto *opened = new Page({.dependencies = dependencies, .currentUserId = "u-0", .pageStateStore = &store},
-                                window.scope);
+        auto *opened = new Page(
+            {.dependencies = dependencies, .currentUserId = "u-0", .pageStateStore = &store}, window.scope);
         page = opened;
         opened->setGeometry(0, 0, 800, 600);
         opened->show();
@@ -80,8 +83,8 @@ protected:
     }
 
     ApiTestBench bench;
-    std::shared_ptr<CachedDirectoryRepository> directory =
-        CachedDirectoryRepository::forTransport(bench.scheduler(), DirectoryCachePolicy(), 15s, bench.transport());
+    std::shared_ptr<CachedDirectoryRepository> directory = CachedDirectoryRepository::forTransport(
+        bench.scheduler(), DirectoryCachePolicy(), 15s, bench.transport());
     std::shared_ptr<VexoApiOperatorFavoritesRepository> favorites =
         std::make_shared<VexoApiOperatorFavoritesRepository>(bench.scheduler(), bench.transport(), 15s);
     std::shared_ptr<VexoManagedPresenceMonitor> monitor = std::make_shared<VexoManagedPresenceMonitor>(
@@ -101,8 +104,10 @@ TEST_F(DirectoryPagesIntegration, TheDotsFollowThePresenceStream) {
     const QString key = contacts->list()->boundRows().front()->objectName();
     const bool blocked = row(key)->props().entry->blocked;
     ASSERT_FALSE(blocked) << "the first match of this seed is not blocked";
-    EXPECT_TRUE(bench.runUntil([&] { return dotOf(key) == QStringLiteral("Готов"); }, 10s)) << dotOf(key).toStdString();
-    EXPECT_TRUE(bench.runUntil([&] { return dotOf(key) == QStringLiteral("Вызов"); }, 10s)) << dotOf(key).toStdString();
+    EXPECT_TRUE(bench.runUntil([&] { return dotOf(key) == QStringLiteral("Готов"); }, 10s))
+        << dotOf(key).toStdString();
+    EXPECT_TRUE(bench.runUntil([&] { return dotOf(key) == QStringLiteral("Вызов"); }, 10s))
+        << dotOf(key).toStdString();
     EXPECT_TRUE(bench.runUntil([&] { return dotOf(key) == QStringLiteral("Перерыв"); }, 10s))
         << dotOf(key).toStdString();
 }
@@ -120,7 +125,8 @@ TEST_F(DirectoryPagesIntegration, AddingAFavouriteSavesItAndTheFavouritesPageLis
     ASSERT_NE(add, nullptr);
     QTest::mouseClick(add, Qt::LeftButton);
     ASSERT_TRUE(bench.runUntil([&] { return bench.requests(saveData).size() == 1; }));
-    EXPECT_EQ(bench.requests(saveData)[0]["fields"]["value"]["favoriteUserIds"], Json::array({id.toStdString()}));
+    EXPECT_EQ(bench.requests(saveData)[0]["fields"]["value"]["favoriteUserIds"],
+              Json::array({id.toStdString()}));
 
     ASSERT_TRUE(bench.runUntil([&] { return !contacts->favorites().state().pendingUserIds.contains(id); }));
     open<ClientOperatorFavoritesPage>();

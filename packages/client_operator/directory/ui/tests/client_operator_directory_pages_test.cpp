@@ -240,6 +240,32 @@ TEST_F(ContactsPageTest, PresenceIsWatchedForEveryMatchOfASearchAndForTheOpenDep
     EXPECT_EQ(presenceMonitor->lease->selections.size(), before);
 }
 
+TEST_F(ContactsPageTest, NewDependenciesReplaceOnlyTheControllersThatUseThem) {
+    auto *contacts = open<ClientOperatorContactsPage>();
+    clickRow("department-sales");
+    ASSERT_EQ(favoritesRepository->calls.size(), 1u);
+
+    // Another presence monitor: watched anew, with no new favourites load and the tree as it was.
+    auto otherMonitor = std::make_shared<FakePresenceMonitor>();
+    ClientOperatorDirectoryPageProps next = props();
+    next.dependencies.presenceMonitor = otherMonitor;
+    contacts->setProps(next);
+    scheduler().flushMicrotasks();
+    EXPECT_EQ(favoritesRepository->calls.size(), 1u);
+    EXPECT_EQ(contacts->expandedDepartments(), QSet<QString>({"sales"}));
+    ASSERT_FALSE(otherMonitor->lease->selections.empty());
+    EXPECT_EQ(otherMonitor->lease->selections.back().userIds(), QStringList({"u1"}));
+
+    // Another favourites repository: it alone loads.
+    auto otherFavorites = std::make_shared<FakeOperatorFavoritesRepository>();
+    next.dependencies.favoritesRepository = otherFavorites;
+    contacts->setProps(next);
+    scheduler().flushMicrotasks();
+    EXPECT_EQ(favoritesRepository->calls.size(), 1u);
+    EXPECT_EQ(otherFavorites->calls.size(), 1u);
+    EXPECT_EQ(contacts->expandedDepartments(), QSet<QString>({"sales"}));
+}
+
 using FavoritesPageTest = PageStage;
 
 TEST_F(FavoritesPageTest, FirstOpeningShowsTheRingThenUsersBeforeGroupNumbersOrTheEmptyState) {
