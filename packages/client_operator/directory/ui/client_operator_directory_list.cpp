@@ -1,6 +1,7 @@
 #include "client_operator/directory/ui/client_operator_directory_list.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -186,6 +187,25 @@ void ClientOperatorDirectoryList::bind() {
     };
     trim(entryRows_, usedEntries, departmentRows_.size());
     trim(departmentRows_, usedDepartments, entryRows_.size());
+    // Qt sends no enter event when a scroll or a change moves another entry under a resting
+    // pointer: the entry under it is hovered, as a new hit test would find.
+    if (underMouse()) {
+        const QPoint pointer = viewport_->mapFromGlobal(QCursor::pos());
+        for (const Slot &slot : slots_) {
+            if (!slot.row->geometry().contains(pointer)) continue;
+            if (slot.row->objectName() != hoveredKey_) {
+                hoveredKey_ = slot.row->objectName();
+                for (const Slot &other : slots_) {
+                    const bool hovered = other.row->objectName() == hoveredKey_;
+                    if (auto *entry = qobject_cast<ClientOperatorDirectoryEntryRow *>(other.row))
+                        entry->setMarks(hovered, entry->isMenuOpen());
+                    else if (auto *department = qobject_cast<ClientOperatorDepartmentEntryRow *>(other.row))
+                        department->setHovered(hovered);
+                }
+            }
+            break;
+        }
+    }
     binding_ = false;
 }
 

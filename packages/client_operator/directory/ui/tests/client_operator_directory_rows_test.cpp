@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QStyleHints>
@@ -319,6 +320,7 @@ struct ListStage {
         list = new ClientOperatorDirectoryList({}, window.scope);
         list->setGeometry(0, 0, 600, 720);
         list->show();
+        list->setAttribute(Qt::WA_UnderMouse, false);  // the pointer rests elsewhere
         bindAll();
     }
     void bindAll() {
@@ -387,6 +389,28 @@ TEST(ClientOperatorDirectoryListTest, TheMarksStayWithTheirEntryWhenTheListChang
     auto *now = qobject_cast<ClientOperatorDirectoryEntryRow *>(stage.list->rowForKey("contact-u3"));
     ASSERT_NE(now, nullptr);
     EXPECT_FALSE(now->isHighlighted());
+}
+
+TEST(ClientOperatorDirectoryListTest, AScrollUnderARestingPointerHoversTheEntryNowUnderIt) {
+    ListStage stage(100);
+    QWidget *row = stage.list->rowForKey(QStringLiteral("contact-u3"));
+    ASSERT_NE(row, nullptr);
+    const QPoint pointer = row->mapToGlobal(row->rect().center());
+    QCursor::setPos(pointer);
+    stage.list->setAttribute(Qt::WA_UnderMouse);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(pointer));
+    QApplication::sendEvent(row, &enter);
+    ASSERT_EQ(stage.list->hoveredKey(), QStringLiteral("contact-u3"));
+
+    stage.scroll.jumpTo(30);
+    EXPECT_EQ(stage.list->hoveredKey(), QStringLiteral("contact-u4"));
+    auto *under = qobject_cast<ClientOperatorDirectoryEntryRow *>(stage.list->rowForKey("contact-u4"));
+    ASSERT_NE(under, nullptr);
+    EXPECT_TRUE(under->isHighlighted());
+    auto *was = qobject_cast<ClientOperatorDirectoryEntryRow *>(stage.list->rowForKey("contact-u3"));
+    ASSERT_NE(was, nullptr);
+    EXPECT_FALSE(was->isHighlighted());
+    stage.list->setAttribute(Qt::WA_UnderMouse, false);
 }
 
 }  // namespace
