@@ -65,5 +65,6 @@ std::vector<GallerySpecimen> signInSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> workspaceShellSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> sosChatSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> listenInSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> directorySpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery
