@@ -179,11 +179,8 @@ KamailioServer::~KamailioServer() {
 
 const std::vector<KamailioUser> &KamailioServer::users() {
     static const std::vector<KamailioUser> list{
-        {"alice", "alice-test-password"},
-        {"bob", "bob-test-password"},
-        {"carol", "carol-test-password"},
-        {"sipp", "sipp-test-password"},
-        {"dave", "dave-test-password"},
+        {"alice", "alice-test-password"}, {"bob", "bob-test-password"},   {"carol", "carol-test-password"},
+        {"sipp", "sipp-test-password"},   {"dave", "dave-test-password"},
     };
     return list;
 }

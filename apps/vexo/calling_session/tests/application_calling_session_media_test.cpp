@@ -5,11 +5,11 @@
 // 1000 Hz tone, bob's a 700 Hz one); the call sounds ring into a private PulseAudio.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <filesystem>
-#include <unistd.h>
 
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "platform/async/qt_scheduler.h"
@@ -45,7 +45,6 @@ struct Side {
     std::unique_ptr<engine::Engine> host;
     std::shared_ptr<ApplicationCallingSessionController> controller;
 
-
     ApplicationCallingSession &session() const { return *controller->snapshot().session; }
     std::vector<CallId> callsIn(CallState state) const {
         std::vector<CallId> found;
@@ -59,7 +58,8 @@ class CallingSessionsWithMedia : public vexo::testing::KamailioTest {
 protected:
     CallingSessionsWithMedia() : pulse_(vexo::testing::sharedPulseAudio()) {
         ::setenv("VEXO_WEBRTC_ICE_ADDRESSES", "127.0.0.1", 1);
-        folder_ = std::filesystem::temp_directory_path() / ("vexo-session-media-" + std::to_string(::getpid()));
+        folder_ =
+            std::filesystem::temp_directory_path() / ("vexo-session-media-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
     }
     ~CallingSessionsWithMedia() override {
@@ -93,10 +93,9 @@ protected:
         side.controller = std::static_pointer_cast<ApplicationCallingSessionController>(
             applicationCallingSessionControllerFactory(side.host->messenger())(
                 false, QStringLiteral("2.0.0"), QStringLiteral("agent-") + user, QString()));
-        auto activated =
-            side.controller->activate({}, configuration(),
-                                      {.login = user, .password = KamailioServer::user(user).password}, {}, center_,
-                                      OperatorProfile({.userId = user}));
+        auto activated = side.controller->activate(
+            {}, configuration(), {.login = user, .password = KamailioServer::user(user).password}, {},
+            center_, OperatorProfile({.userId = user}));
         ASSERT_TRUE(runUntil([&] { return activated.isCompleted(); }, 30s)) << user.toStdString();
         ASSERT_TRUE(activated.hasValue()) << outcome(activated);
     }
@@ -113,26 +112,31 @@ TEST_F(CallingSessionsWithMedia, AliceCallsBobWithRealMediaAndPingsHerRuntime) {
     ASSERT_NO_FATAL_FAILURE(signIn(alice_, QStringLiteral("alice"), "1000"));
     ASSERT_NO_FATAL_FAILURE(signIn(bob_, QStringLiteral("bob"), "700"));
 
-    auto intent = alice_.controller->buildOutgoingCallIntent(QStringLiteral("sip:bob@") + KamailioServer::domain());
+    auto intent =
+        alice_.controller->buildOutgoingCallIntent(QStringLiteral("sip:bob@") + KamailioServer::domain());
     ASSERT_TRUE(runUntil([&] { return intent.isCompleted(); }));
     ASSERT_TRUE(intent.hasValue()) << outcome(intent);
     auto calling = alice_.session().callingController().startOutgoingCall(intent.value());
     ASSERT_TRUE(runUntil([&] { return !bob_.callsIn(CallState::incoming).empty(); }, 30s));
     auto answered = bob_.session().callingClient()->answer(bob_.callsIn(CallState::incoming).front());
-    ASSERT_TRUE(runUntil([&] {
-        return !alice_.callsIn(CallState::active).empty() && !bob_.callsIn(CallState::active).empty();
-    }, 30s)) << outcome(answered) << " " << outcome(calling);
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return !alice_.callsIn(CallState::active).empty() && !bob_.callsIn(CallState::active).empty();
+        },
+        30s))
+        << outcome(answered) << " " << outcome(calling);
 
     auto pinged = alice_.session().pingRuntime();
     ASSERT_TRUE(runUntil([&] { return pinged.isCompleted(); }));
-    EXPECT_TRUE(runUntil([&] { return alice_.session().diagnosticsController().value().runtime.lastPing.has_value(); },
-                         2s));
+    EXPECT_TRUE(runUntil(
+        [&] { return alice_.session().diagnosticsController().value().runtime.lastPing.has_value(); }, 2s));
 
     const CallId call = alice_.callsIn(CallState::active).front();
     auto hungUp = alice_.session().callingClient()->hangup(call);
-    EXPECT_TRUE(runUntil([&] {
-        return alice_.callsIn(CallState::active).empty() && bob_.callsIn(CallState::active).empty();
-    }, 20s)) << outcome(hungUp);
+    EXPECT_TRUE(runUntil(
+        [&] { return alice_.callsIn(CallState::active).empty() && bob_.callsIn(CallState::active).empty(); },
+        20s))
+        << outcome(hungUp);
 }
 
 }  // namespace
