@@ -133,6 +133,9 @@ QColor VexoButton::background() const {
 QColor VexoButton::contentColor() const {
     const VexoColorScheme &colors = theme_.data().colorScheme();
     if (!isEnabled()) return colors.textDisabled;
+    // On the theme's own accent the theme says what reads: white on the dark theme's light teal
+    // would not.
+    if (props_.variant == VexoButtonVariant::primary && !props_.color) return colors.onAccent;
     return isFilled() ? style_.filledContent : colors.textPrimary;
 }
 

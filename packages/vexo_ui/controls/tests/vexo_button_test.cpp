@@ -44,7 +44,8 @@ void put(QWidget *widget, Interaction interaction) {
 
 // A light scope around one button, at its size hint.
 struct Stage {
-    explicit Stage(QWidget *child) : scope(VexoThemeData::defaultLight(), child) {
+    explicit Stage(QWidget *child, const VexoThemeData &theme = VexoThemeData::defaultLight())
+        : scope(theme, child) {
         scope.resize(child->sizeHint());
     }
     VexoThemeScope scope;
@@ -107,6 +108,20 @@ TEST(VexoButtonTest, OnlyASecondaryWithoutCustomColourHasAnOutlineStrongWhenHove
     const QImage customImage = renderWidget(&customStage.scope);
     EXPECT_EQ(pixelAt(customImage, QPoint(custom->width() / 2, 0)), QColor(0xFF6D45B5));
     EXPECT_EQ(custom->contentColor(), QColor(0xFFFFFFFF));
+}
+
+TEST(VexoButtonTest, TextOnTheAccentIsTheThemesOnAccentAndWhiteOnOtherFills) {
+    const VexoThemeData &dark = VexoThemeData::defaultDark();
+    auto *primary = new VexoButton({.text = "Войти", .onPressed = [] {}});
+    Stage primaryStage(primary, dark);
+    EXPECT_EQ(primary->contentColor(), dark.colorScheme().onAccent);  // dark text on the light teal
+    auto *success =
+        new VexoButton({.text = "Вернуться", .onPressed = [] {}, .variant = VexoButtonVariant::success});
+    Stage successStage(success, dark);
+    EXPECT_EQ(success->contentColor(), QColor(0xFFFFFFFF));
+    auto *light = new VexoButton({.text = "Войти", .onPressed = [] {}});
+    Stage lightStage(light);
+    EXPECT_EQ(light->contentColor(), QColor(0xFFFFFFFF));
 }
 
 TEST(VexoButtonTest, CompactAndDefaultAreTwentyEightHighAndAnExplicitHeightWins) {
