@@ -141,8 +141,10 @@ const VexoThemeData &VexoThemeCache::data() const {
 
 bool VexoThemeCache::refreshOn(const QEvent *event) {
     const QEvent::Type type = event->type();
+    // Show too: a widget whose ancestor moved into another scope of the same palette hears of it by
+    // no event of its own, so it looks again whenever it is shown.
     if (type != VexoThemeChangeEvent::eventType() && type != QEvent::ParentChange &&
-        type != QEvent::PaletteChange) {
+        type != QEvent::PaletteChange && type != QEvent::Show) {
         return false;
     }
     const VexoThemeData *next = &VexoTheme::of(owner_);

@@ -15,6 +15,7 @@ public:
     explicit ThemeProbe(QWidget *parent = nullptr) : QWidget(parent) { setFixedSize(20, 20); }
     const VexoThemeData &theme() const { return theme_.data(); }
     int changeEvents = 0;
+    int refreshes = 0;               // times its cached theme moved to another one
     std::function<void()> onChange;  // run on each theme change event
 
 protected:
@@ -23,7 +24,10 @@ protected:
             ++changeEvents;
             if (onChange) onChange();
         }
-        if (theme_.refreshOn(event)) update();
+        if (theme_.refreshOn(event)) {
+            ++refreshes;
+            update();
+        }
         return QWidget::event(event);
     }
     void paintEvent(QPaintEvent *) override {

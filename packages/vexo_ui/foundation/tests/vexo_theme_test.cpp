@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <memory>
@@ -190,6 +192,31 @@ TEST(VexoThemeScope, AWidgetWhoseAncestorMovesIntoAScopeOfItsOwnPaletteTakesThat
     layout->addWidget(scope);
     scope->setChild(container);
     EXPECT_EQ(&probe->theme(), &dark);  // what its paint reads
+}
+
+TEST(VexoThemeScope, AWidgetWhoseShownAncestorMovesIntoAnotherScopeRefreshesWhenShownThere) {
+    // Looks applied once (a label's palette, a picture) must be applied again: the move reaches the
+    // ancestor alone, the showing that follows reaches every widget.
+    // Same palette on both sides, as when a specimen in a dark scope moves into the dark window.
+    const VexoThemeData &dark = VexoThemeData::defaultDark();
+    QWidget window;
+    window.setPalette(dark.toolkitTheme().palette());
+    auto *layout = new QHBoxLayout(&window);
+    auto *container = new QWidget;
+    layout->addWidget(container);
+    auto *probe = new ThemeProbe(container);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(&probe->theme(), &VexoThemeData::defaultLight());
+    const int before = probe->refreshes;
+
+    auto *scope = new VexoThemeScope(dark, nullptr, &window);
+    layout->addWidget(scope);
+    scope->setChild(container);
+    QCoreApplication::processEvents();  // the layout shows the moved child
+    EXPECT_TRUE(probe->isVisible());
+    EXPECT_EQ(probe->refreshes, before + 1);
+    EXPECT_EQ(&probe->theme(), &dark);
 }
 
 }  // namespace
