@@ -37,6 +37,16 @@ struct VexoMenuSeparator {};
 
 using VexoMenuItem = std::variant<VexoMenuEntry, VexoMenuSeparator>;
 
+// Appends an entry built in its place in the list, to be filled in through the reference (valid
+// until the next append). GCC 12 at -O2 takes a finished entry's move into the variant for a read
+// of uninitialised memory, so menus are built this way rather than from braced entries.
+inline VexoMenuEntry &appendMenuEntry(std::vector<VexoMenuItem> &items) {
+    return std::get<VexoMenuEntry>(items.emplace_back(std::in_place_type<VexoMenuEntry>));
+}
+inline void appendMenuSeparator(std::vector<VexoMenuItem> &items) {
+    items.emplace_back(std::in_place_type<VexoMenuSeparator>);
+}
+
 class VexoMenuFlyout : public QWidget {
     Q_OBJECT
 public:

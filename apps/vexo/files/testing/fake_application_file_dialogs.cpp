@@ -6,9 +6,11 @@ async::Future<std::optional<ApplicationOpenedFile>> FakeApplicationFileDialogs::
     QString title, QStringList extensions) {
     opens.push_back({std::move(title), {}, std::move(extensions)});
     if (!openAnswers.empty()) {
-        auto answer = std::move(openAnswers.front());
+        // Completed from the queue's own element: GCC 12 at -O2 reads a moved-out optional's storage
+        // as uninitialised.
+        auto answered = async::Future<std::optional<ApplicationOpenedFile>>::completed(openAnswers.front());
         openAnswers.pop_front();
-        return async::Future<std::optional<ApplicationOpenedFile>>::completed(std::move(answer));
+        return answered;
     }
     return pendingOpens_.emplace_back().future();
 }
@@ -18,9 +20,9 @@ async::Future<std::optional<QString>> FakeApplicationFileDialogs::saveFile(QStri
                                                                            QStringList extensions) {
     saves.push_back({std::move(title), std::move(proposedName), std::move(extensions)});
     if (!saveAnswers.empty()) {
-        auto answer = std::move(saveAnswers.front());
+        auto answered = async::Future<std::optional<QString>>::completed(saveAnswers.front());
         saveAnswers.pop_front();
-        return async::Future<std::optional<QString>>::completed(std::move(answer));
+        return answered;
     }
     return pendingSaves_.emplace_back().future();
 }

@@ -262,30 +262,30 @@ std::vector<VexoMenuItem> ClientOperatorDirectoryEntryRow::menuItems() {
             act();
         };
     };
-    items.push_back(VexoMenuEntry{
-        .text = isFavorite ? QStringLiteral("Удалить из избранного") : QStringLiteral("Добавить в избранное"),
-        .key = QStringLiteral("client-operator-directory-menu-favorite"),
-        .onChosen = closeThen([onFavoriteChanged, isFavorite] {
-            if (onFavoriteChanged) onFavoriteChanged(!isFavorite);
-        })});
+    items.reserve(4);
+    VexoMenuEntry &favorite = appendMenuEntry(items);
+    favorite.text =
+        isFavorite ? QStringLiteral("Удалить из избранного") : QStringLiteral("Добавить в избранное");
+    favorite.key = QStringLiteral("client-operator-directory-menu-favorite");
+    favorite.onChosen = closeThen([onFavoriteChanged, isFavorite] {
+        if (onFavoriteChanged) onFavoriteChanged(!isFavorite);
+    });
     if (entry->canCall()) {
-        items.push_back(VexoMenuSeparator{});
-        items.push_back(
-            VexoMenuEntry{.text = QStringLiteral("Позвонить"),
-                          .key = QStringLiteral("client-operator-directory-menu-call"),
-                          .onChosen = closeThen([actions, entry] {
-                              if (actions.call)
-                                  actions.call(ClientOperatorDirectoryTarget::of(*entry)).ignore();
-                          })});
+        appendMenuSeparator(items);
+        VexoMenuEntry &call = appendMenuEntry(items);
+        call.text = QStringLiteral("Позвонить");
+        call.key = QStringLiteral("client-operator-directory-menu-call");
+        call.onChosen = closeThen([actions, entry] {
+            if (actions.call) actions.call(ClientOperatorDirectoryTarget::of(*entry)).ignore();
+        });
     }
     if (listenIn) {
-        items.push_back(
-            VexoMenuEntry{.text = QStringLiteral("Подключиться к разговору"),
-                          .key = QStringLiteral("client-operator-directory-menu-listen-in"),
-                          .onChosen = closeThen([actions, entry] {
-                              if (actions.listenIn)
-                                  actions.listenIn(ClientOperatorDirectoryTarget::of(*entry)).ignore();
-                          })});
+        VexoMenuEntry &join = appendMenuEntry(items);
+        join.text = QStringLiteral("Подключиться к разговору");
+        join.key = QStringLiteral("client-operator-directory-menu-listen-in");
+        join.onChosen = closeThen([actions, entry] {
+            if (actions.listenIn) actions.listenIn(ClientOperatorDirectoryTarget::of(*entry)).ignore();
+        });
     }
     return items;
 }
