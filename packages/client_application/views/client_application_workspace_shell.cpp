@@ -22,10 +22,12 @@ namespace {
 
 const ClientApplicationWorkspaceShellStyle shellStyle;
 
-// A bar of the frame on the theme's surface colour.
-class ShellBar : public QWidget {
+// A part of the frame filled with one colour of the theme: the bars with the surface colour, the
+// lines with the divider colour.
+class ShellFill : public QWidget {
 public:
-    using QWidget::QWidget;
+    enum class Role { surface, divider };
+    explicit ShellFill(Role role) : role_(role) {}
 
 protected:
     bool event(QEvent *event) override {
@@ -33,33 +35,17 @@ protected:
         return QWidget::event(event);
     }
     void paintEvent(QPaintEvent *) override {
-        QPainter(this).fillRect(rect(), theme_.data().colorScheme().surface);
+        const VexoColorScheme &colors = theme_.data().colorScheme();
+        QPainter(this).fillRect(rect(), role_ == Role::surface ? colors.surface : colors.divider);
     }
 
 private:
-    VexoThemeCache theme_{this};
-};
-
-// A one-pixel line in the theme's divider colour.
-class ShellLine : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    bool event(QEvent *event) override {
-        if (theme_.refreshOn(event)) update();
-        return QWidget::event(event);
-    }
-    void paintEvent(QPaintEvent *) override {
-        QPainter(this).fillRect(rect(), theme_.data().colorScheme().divider);
-    }
-
-private:
+    const Role role_;
     VexoThemeCache theme_{this};
 };
 
 QWidget *divider(const char *name, bool vertical = true) {
-    auto *line = new ShellLine;
+    auto *line = new ShellFill(ShellFill::Role::divider);
     line->setObjectName(QString::fromLatin1(name));
     if (vertical) {
         line->setFixedWidth(1);
@@ -234,7 +220,7 @@ ClientApplicationWorkspaceShell::ClientApplicationWorkspaceShell(
 }
 
 QWidget *ClientApplicationWorkspaceShell::buildTopBar() {
-    auto *bar = new ShellBar;
+    auto *bar = new ShellFill(ShellFill::Role::surface);
     bar->setObjectName(QStringLiteral("client-application-top-bar"));
     bar->setFixedHeight(topBarHeight);
     auto *row = new QHBoxLayout(bar);
@@ -281,7 +267,7 @@ void ClientApplicationWorkspaceShell::setCurrentWorkspace(const QString &workspa
 }
 
 QWidget *ClientApplicationWorkspaceShell::buildBottomBar() {
-    auto *bar = new ShellBar;
+    auto *bar = new ShellFill(ShellFill::Role::surface);
     bar->setObjectName(QStringLiteral("client-application-bottom-bar"));
     bar->setFixedHeight(bottomBarHeight);
     auto *column = new QVBoxLayout(bar);
