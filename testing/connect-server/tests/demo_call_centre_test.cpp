@@ -21,7 +21,8 @@ Json as(const std::string &user, Json step) {
 // An entry list ([{"key", "value"}, ...], as protobuf JSON gives one) as an object.
 Json byKey(const Json &list) {
     Json out = Json::object();
-    for (const Json &entry : list) out[entry.value("key", std::string())] = entry.value("value", Json::object());
+    for (const Json &entry : list)
+        out[entry.value("key", std::string())] = entry.value("value", Json::object());
     return out;
 }
 
@@ -39,8 +40,8 @@ protected:
         QProcess node;
         node.setWorkingDirectory(ConnectTestServer::scriptDirectory());
         node.start(ConnectTestServer::nodeProgram(),
-                   {"demo/demo_client.mjs", "--gen", ConnectTestServer::generatedDirectory(), server.h2cBaseUrl(),
-                    QString::fromStdString(steps.dump())});
+                   {"demo/demo_client.mjs", "--gen", ConnectTestServer::generatedDirectory(),
+                    server.h2cBaseUrl(), QString::fromStdString(steps.dump())});
         EXPECT_TRUE(node.waitForFinished(30000));
         const QStringList lines = QString::fromUtf8(node.readAllStandardOutput()).trimmed().split('\n');
         Json json = Json::parse(lines.last().toStdString(), nullptr, false);
@@ -93,18 +94,18 @@ TEST_F(DemoCallCentreTest, AliceIsManagedByBobAndSpiesOnHisDepartment) {
 }
 
 TEST_F(DemoCallCentreTest, PresenceFollowsTheStatusEachUserSets) {
-    const Json watched = one(as("alice", {{"watch", "MonitorService/WatchPresences"},
-                                          {"request", {{"userIds", {"bob"}}}},
-                                          {"take", 3},
-                                          {"after", 1},
-                                          {"calls", Json::array({
-                                                        as("bob", call("OperatorService/SetStatus",
-                                                                       {{"status", "OPERATOR_STATUS_ON_BREAK"},
-                                                                        {"comment", "Обед"}})),
-                                                        as("alice", call("SupervisorService/SetUserStatus",
-                                                                         {{"userId", "bob"},
-                                                                          {"status", "OPERATOR_STATUS_NOT_DISTURB"}})),
-                                                    })}}));
+    const Json watched = one(
+        as("alice",
+           {{"watch", "MonitorService/WatchPresences"},
+            {"request", {{"userIds", {"bob"}}}},
+            {"take", 3},
+            {"after", 1},
+            {"calls", Json::array({
+                          as("bob", call("OperatorService/SetStatus",
+                                         {{"status", "OPERATOR_STATUS_ON_BREAK"}, {"comment", "Обед"}})),
+                          as("alice", call("SupervisorService/SetUserStatus",
+                                           {{"userId", "bob"}, {"status", "OPERATOR_STATUS_NOT_DISTURB"}})),
+                      })}}));
     ASSERT_EQ(watched["messages"].size(), 3u) << watched.dump();
     EXPECT_EQ(watched["messages"][0]["presence"], "MONITOR_PRESENCE_AVAILABLE");
     EXPECT_EQ(watched["messages"][1]["presence"], "MONITOR_PRESENCE_AWAY");
@@ -112,7 +113,8 @@ TEST_F(DemoCallCentreTest, PresenceFollowsTheStatusEachUserSets) {
     const Json status = one(as("bob", call("OperatorService/GetStatus")));
     EXPECT_EQ(status["response"]["status"], "OPERATOR_STATUS_NOT_DISTURB");
     // alice's own status is hers alone.
-    EXPECT_EQ(one(as("alice", call("OperatorService/GetStatus")))["response"]["status"], "OPERATOR_STATUS_AVAILABLE");
+    EXPECT_EQ(one(as("alice", call("OperatorService/GetStatus")))["response"]["status"],
+              "OPERATOR_STATUS_AVAILABLE");
 }
 
 TEST_F(DemoCallCentreTest, StoredDataKeepsRevisionsPerUserAndRefusesAStaleOne) {
@@ -142,7 +144,8 @@ TEST_F(DemoCallCentreTest, QueueActivityIsKeptAndWaitingCountsAreWatched) {
         as("alice", call("OperatorService/SetQueueActivity", {{"queueId", id}, {"active", !active}})),
         as("alice", call("OperatorService/ListQueues")),
         as("bob", call("OperatorService/ListQueues")),
-        as("alice", {{"watch", "MonitorService/WatchQueueWaits"}, {"request", {{"queueIds", {id}}}}, {"take", 1}}),
+        as("alice",
+           {{"watch", "MonitorService/WatchQueueWaits"}, {"request", {{"queueIds", {id}}}}, {"take", 1}}),
     }));
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(byKey(results[1]["response"]["queues"])[id].value("active", false), !active);
@@ -178,7 +181,8 @@ TEST_F(DemoCallCentreTest, HistoryHoldsTwoHundredCallsWithRecordingsAndStatistic
 
 TEST_F(DemoCallCentreTest, ANewPasswordReplacesTheOldOneOnlyWhenTheOldOneIsGiven) {
     const Json results = run(Json::array({
-        as("carol", call("OperatorService/SetPassword", {{"oldPassword", "wrong"}, {"newPassword", "new-one"}})),
+        as("carol",
+           call("OperatorService/SetPassword", {{"oldPassword", "wrong"}, {"newPassword", "new-one"}})),
         as("carol", call("OperatorService/SetPassword",
                          {{"oldPassword", "carol-test-password"}, {"newPassword", "new-one"}})),
         as("carol", call("OperatorService/GetInfo")),
