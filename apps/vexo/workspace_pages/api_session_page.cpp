@@ -25,7 +25,8 @@ void ApiSessionPageFrame::showRing() {
     if (ring_) return;
     delete page_;
     page_ = nullptr;
-    ring_ = new VexoProgressRing({.size = ringSize, .stroke = 2.5, .key = QStringLiteral("api-session-page-ring")}, this);
+    ring_ = new VexoProgressRing(
+        {.size = ringSize, .stroke = 2.5, .key = QStringLiteral("api-session-page-ring")}, this);
     static_cast<QGridLayout *>(layout())->addWidget(ring_, 0, 0, Qt::AlignCenter);
 }
 

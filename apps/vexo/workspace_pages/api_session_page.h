@@ -8,7 +8,8 @@
 //
 //     auto *page = new ApiSessionPage<ApplicationApiSession, ClientOperatorDependencies>(
 //         controller, &ApplicationApiSession::operatorDependencies,
-//         [](QWidget *parent, const ClientOperatorDependencies &deps) { return new FavoritesPage(deps, parent); });
+//         [](QWidget *parent, const ClientOperatorDependencies &deps) { return new FavoritesPage(deps,
+//         parent); });
 //
 // Session needs `qint64 generation() const`. The controller outlives the page. Use on the
 // scheduler's thread only.

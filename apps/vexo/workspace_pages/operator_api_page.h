@@ -4,7 +4,8 @@
 // the current ApplicationApiSession, built from its operator or supervisor bundle (see
 // ApiSessionPage).
 //
-//     auto *favorites = new OperatorApiPage(controller, [](QWidget *parent, const ClientOperatorDependencies &d) {
+//     auto *favorites = new OperatorApiPage(controller, [](QWidget *parent, const ClientOperatorDependencies
+//     &d) {
 //         return new FavoritesPage(d, parent);
 //     });
 

@@ -33,17 +33,20 @@ QLabel *centredLabel(const QString &key, QWidget *parent) {
 
 }  // namespace
 
-PreviewWorkspaceShell::Props PreviewWorkspaceShell::reports(QString section,
-                                                            std::function<void(const QString &)> onSelect,
-                                                            std::vector<VexoAdaptiveNavigationAction> actions) {
+PreviewWorkspaceShell::Props PreviewWorkspaceShell::reports(
+    QString section, std::function<void(const QString &)> onSelect,
+    std::vector<VexoAdaptiveNavigationAction> actions) {
     return {
         .icon = VexoIcon::document,
         .title = QStringLiteral("Отчёты"),
-        .destinations = {{.id = QStringLiteral("summary"), .label = QStringLiteral("Сводный отчёт"),
+        .destinations = {{.id = QStringLiteral("summary"),
+                          .label = QStringLiteral("Сводный отчёт"),
                           .icon = VexoIcon::document},
-                         {.id = QStringLiteral("calls"), .label = QStringLiteral("История звонков"),
+                         {.id = QStringLiteral("calls"),
+                          .label = QStringLiteral("История звонков"),
                           .icon = VexoIcon::call},
-                         {.id = QStringLiteral("exports"), .label = QStringLiteral("Выгрузки"),
+                         {.id = QStringLiteral("exports"),
+                          .label = QStringLiteral("Выгрузки"),
                           .icon = VexoIcon::download}},
         .section = std::move(section),
         .onSelect = std::move(onSelect),
@@ -111,13 +114,15 @@ void PreviewWorkspaceShell::setProps(Props props) {
 
 QString PreviewWorkspaceShell::sectionLabel() const {
     if (props_.destinations.empty()) return {};
-    return props_.destinations[static_cast<std::size_t>(selectedIndex(props_.destinations, props_.section))].label;
+    return props_.destinations[static_cast<std::size_t>(selectedIndex(props_.destinations, props_.section))]
+        .label;
 }
 
 void PreviewWorkspaceShell::select(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= props_.destinations.size()) return;
     const QString id = props_.destinations[static_cast<std::size_t>(index)].id;
-    if (id == props_.destinations[static_cast<std::size_t>(selectedIndex(props_.destinations, props_.section))].id)
+    if (id ==
+        props_.destinations[static_cast<std::size_t>(selectedIndex(props_.destinations, props_.section))].id)
         return;
     invokeCallback(props_.onSelect, id);
 }

@@ -10,8 +10,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/async/fake_scheduler.h"
 #include "apps/vexo/workspace_pages/operator_api_page.h"
+#include "platform/async/fake_scheduler.h"
 #include "vexo_ui/controls/vexo_progress.h"
 
 namespace vexo {
@@ -24,7 +24,8 @@ struct FakeDependencies {
 // A session whose opening the test completes by hand, so that a replacement can stay pending.
 class FakeSession {
 public:
-    explicit FakeSession(qint64 generation) : generation_(generation), dependencies_{QString::number(generation)} {}
+    explicit FakeSession(qint64 generation)
+        : generation_(generation), dependencies_{QString::number(generation)} {}
     qint64 generation() const { return generation_; }
     const FakeDependencies &dependencies() { return dependencies_; }
     async::Future<void> close() { return async::Future<void>::completed(); }
@@ -42,7 +43,8 @@ static_assert(std::is_base_of_v<ApiSessionPageFrame, SupervisorApiPage>);
 struct Stage {
     Stage() {
         page = std::make_unique<Page>(
-            controller, [](FakeSession &session) -> const FakeDependencies & { return session.dependencies(); },
+            controller,
+            [](FakeSession &session) -> const FakeDependencies & { return session.dependencies(); },
             [this](QWidget *parent, const FakeDependencies &dependencies) {
                 auto *label = new QLabel(dependencies.name, parent);
                 label->setObjectName(QStringLiteral("built-page"));

@@ -28,8 +28,9 @@ struct Stage {
         return label ? label->text() : QStringLiteral("<none>");
     }
     void choose(const char *id) const {
-        QTest::mouseClick(shell->findChild<QWidget *>(QStringLiteral("vexo-adaptive-navigation-") + QLatin1String(id)),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            shell->findChild<QWidget *>(QStringLiteral("vexo-adaptive-navigation-") + QLatin1String(id)),
+            Qt::LeftButton);
     }
 
     async::FakeScheduler scheduler;
@@ -54,7 +55,8 @@ TEST(PreviewWorkspaceShellTest, TheRouteSectionIsSelectedAndAnUnknownOneFallsBac
         EXPECT_EQ(stage.shell->navigation()->props().selectedIndex, row.index);
         EXPECT_EQ(stage.text("preview-workspace-section"), QString::fromUtf8(row.label));
         EXPECT_EQ(stage.text("preview-workspace-title"), QStringLiteral("Отчёты"));
-        EXPECT_EQ(stage.text("preview-workspace-notice"), QStringLiteral("Модуль будет подключён следующим этапом"));
+        EXPECT_EQ(stage.text("preview-workspace-notice"),
+                  QStringLiteral("Модуль будет подключён следующим этапом"));
     }
 }
 
@@ -77,7 +79,9 @@ TEST(PreviewWorkspaceShellTest, TheNavigationExpandsFromEightHundredFortyWithThe
     int pressed = 0;
     auto *shell = new PreviewWorkspaceShell(PreviewWorkspaceShell::reports(
         QStringLiteral("calls"), {},
-        {{.id = QStringLiteral("exit"), .label = QStringLiteral("Выйти"), .onPressed = [&pressed] { ++pressed; }}}));
+        {{.id = QStringLiteral("exit"), .label = QStringLiteral("Выйти"), .onPressed = [&pressed] {
+              ++pressed;
+          }}}));
     const VexoAdaptiveNavigationLayout::Props &props = shell->navigation()->props();
     EXPECT_EQ(props.expandedBreakpoint, 840);
     EXPECT_EQ(props.compactBreakpoint, 640);
