@@ -8,6 +8,8 @@
 // Steps: {"user", "password", "call": "OperatorService/GetInfo", "request": {...}}
 //        {"user", "password", "watch": "MonitorService/WatchPresences", "request": {...},
 //         "take": N, "after": M, "calls": [step, ...]}
+//        {"recording": "<id>"}   a GET of <BASE_URL>/records/<id> with the token GenerateToken
+//                                gave last (if any): {"status": N, "contentType": "...", "bytes": N}
 // A watch reads N messages (at most 10 s), running its calls once it has read M of them.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -53,12 +55,22 @@ const failure = (e) => {
   return { error: { code: codeName(error.code), message: error.rawMessage } };
 };
 
+let lastToken = null;
+
 async function run(step) {
+  if (step.recording !== undefined) {
+    const query = lastToken === null ? '' : `?token=${encodeURIComponent(lastToken)}`;
+    const answer = await fetch(`${baseUrl}/records/${encodeURIComponent(step.recording)}${query}`);
+    const body = Buffer.from(await answer.arrayBuffer());
+    return { status: answer.status, contentType: answer.headers.get('content-type'), bytes: body.length };
+  }
   if (step.call) {
     const { method, client } = target(step.call);
     try {
       const response = await client[method.localName](fromJson(method.input, step.request ?? {}), { headers: headers(step) });
-      return { response: toJson(method.output, response) };
+      const json = toJson(method.output, response);
+      if (step.call === 'AudioService/GenerateToken' && json.token) lastToken = json.token;
+      return { response: json };
     } catch (e) {
       return failure(e);
     }

@@ -179,6 +179,25 @@ TEST_F(DemoCallCentreTest, HistoryHoldsTwoHundredCallsWithRecordingsAndStatistic
     EXPECT_FALSE(results[3]["response"].value("token", std::string()).empty());
 }
 
+TEST_F(DemoCallCentreTest, ARecordedCallPlaysWithTheLastTokenOnly) {
+    const Json history = one(as("alice", call("OperatorService/ListCalls")));
+    std::string recorded;
+    for (const Json &c : history["response"]["calls"]) {
+        if (c.value("hasRecord", false)) recorded = c["callId"].get<std::string>();
+    }
+    ASSERT_FALSE(recorded.empty()) << history.dump();
+    const Json results = run(Json::array({
+        {{"recording", recorded}},
+        as("alice", call("AudioService/GenerateToken")),
+        {{"recording", recorded}},
+    }));
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0]["status"], 401);
+    EXPECT_EQ(results[2]["status"], 200);
+    EXPECT_EQ(results[2]["contentType"], "audio/mpeg");
+    EXPECT_GT(results[2]["bytes"].get<int>(), 0);
+}
+
 TEST_F(DemoCallCentreTest, ANewPasswordReplacesTheOldOneOnlyWhenTheOldOneIsGiven) {
     const Json results = run(Json::array({
         as("carol",
