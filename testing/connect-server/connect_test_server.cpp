@@ -127,6 +127,7 @@ void ConnectTestServer::start() {
                           impl_->authority->serverKeyFile};
     if (!impl_->options.requestPathPrefix.isEmpty())
         arguments << "--prefix" << impl_->options.requestPathPrefix;
+    if (impl_->options.demo) arguments << "--demo";
     ChildProcess::Options processOptions;
     processOptions.workingDirectory = scriptDirectory();
     processOptions.logFile = impl_->folder->filePath(QStringLiteral("connect-server.log"));

@@ -36,6 +36,9 @@ public:
     struct Options {
         // Served before every procedure path ("/api"), as for an endpoint below the host's root.
         QString requestPathPrefix;
+        // Answers a procedure without a scenario step from the in-memory demo call centre
+        // (demo/call_centre.mjs) in place of the empty response.
+        bool demo = false;
     };
 
     ConnectTestServer();

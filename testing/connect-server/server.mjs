@@ -1,6 +1,10 @@
 // The call-centre server's Connect interface on loopback, for the client's integration tests.
 //
-//   node server.mjs --gen DIR [--tls CERT KEY] [--prefix /api] [--scenario FILE]
+//   node server.mjs --gen DIR [--tls CERT KEY] [--prefix /api] [--scenario FILE] [--demo]
+//
+// With --demo, a procedure without a scenario step is answered by the in-memory call centre of
+// demo/call_centre.mjs (accounts checked as HTTP Basic, state kept between calls) in place of the
+// empty response.
 //
 // Every procedure of the generated code in DIR (protoc-gen-es output of our own .proto files) is
 // served over h2c and, with --tls, over TLS (h2 through ALPN, HTTP/1.1 beside it), on free ports
@@ -68,6 +72,7 @@ const option = (name, fallback) => {
 const genDir = option('--gen');
 const prefix = option('--prefix', '');
 const tlsIndex = args.indexOf('--tls');
+const demoMode = args.includes('--demo');
 if (!genDir) {
   console.error('server.mjs: --gen DIR is required');
   process.exit(2);
@@ -290,6 +295,38 @@ function startEntry(procedure, req, ctx) {
   return () => { done = true; ctx.signal.removeEventListener('abort', onAbort); };
 }
 
+// --- the demo call centre
+
+const demo = demoMode ? (await import('./demo/call_centre.mjs')).createDemoCallCentre() : null;
+
+function demoUser(ctx) {
+  try {
+    return demo.authenticate(ctx.requestHeader.get('authorization'));
+  } catch (e) {
+    throw new ConnectError(e.message, codes.get(e.code));
+  }
+}
+
+async function demoAnswer(procedure, req, ctx) {
+  const user = demoUser(ctx);
+  try {
+    const response = message(procedure.method.output, demo.call(procedure.path, user, toJson(procedure.method.input, req)),
+      procedure.path);
+    if (procedure.path.endsWith('.AudioService/GenerateToken') && response.token) lastRecordingToken = response.token;
+    return response;
+  } catch (e) {
+    if (e.code !== undefined && codes.has(e.code)) throw new ConnectError(e.message, codes.get(e.code));
+    throw e;
+  }
+}
+
+async function* demoStream(procedure, req, ctx) {
+  const user = demoUser(ctx);
+  for await (const item of demo.watch(procedure.path, user, toJson(procedure.method.input, req), ctx.signal)) {
+    yield message(procedure.method.output, item, procedure.path);
+  }
+}
+
 // --- handlers
 
 const kCall = createContextKey(undefined, { description: 'scenario step of the call' });
@@ -319,6 +356,7 @@ function unaryHandler(procedure) {
     const finish = startEntry(procedure, req, ctx);
     try {
       const step = ctx.values.get(kCall)?.step;
+      if (!step && demo?.handles(procedure.path)) return await demoAnswer(procedure, req, ctx);
       if (!step) return create(procedure.method.output);
       setHeaders(ctx.responseHeader, step.headers);
       setHeaders(ctx.responseTrailer, step.trailers);
@@ -353,6 +391,7 @@ function streamHandler(procedure) {
     const finish = startEntry(procedure, req, ctx);
     try {
       const step = ctx.values.get(kCall)?.step;
+      if (!step && demo?.handles(procedure.path)) return yield* demoStream(procedure, req, ctx);
       if (!step) return;
       setHeaders(ctx.responseHeader, step.headers);
       setHeaders(ctx.responseTrailer, step.trailers);
@@ -560,7 +599,10 @@ print('ready', {
   h2c: ports.h2c, tls: tlsPort, control: controlPort, documents: documentPort, prefix, procedures: procedures.size,
 });
 
+demo?.start();
+
 const stop = () => {
+  demo?.stop();
   for (const server of servers) server.close();
   process.exit(0);
 };
