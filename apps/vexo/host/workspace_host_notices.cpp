@@ -49,14 +49,14 @@ QString acknowledgementAnswerText(const QString &answer) {
 
 VexoNotificationDraft acknowledgementNoticeDraft(const QString &label, const QString &answer,
                                                  const QString &requestId) {
-    return VexoNotificationDraft(
-        u"supervisor.status_change_acknowledged"_s,
-        u"Оператор "_s + label + u" ответил на смену статуса: "_s + acknowledgementAnswerText(answer) + u"."_s,
-        u"supervisor.departments.change_user_status"_s, VexoNotificationSeverity::information,
-        VexoNotificationSource::sip,
-        {.fallbackTitle = u"Ответ оператора"_s,
-         .correlationId = requestId,
-         .aggregationKey = u"supervisor.status_change_acknowledged:"_s + requestId});
+    return VexoNotificationDraft(u"supervisor.status_change_acknowledged"_s,
+                                 u"Оператор "_s + label + u" ответил на смену статуса: "_s +
+                                     acknowledgementAnswerText(answer) + u"."_s,
+                                 u"supervisor.departments.change_user_status"_s,
+                                 VexoNotificationSeverity::information, VexoNotificationSource::sip,
+                                 {.fallbackTitle = u"Ответ оператора"_s,
+                                  .correlationId = requestId,
+                                  .aggregationKey = u"supervisor.status_change_acknowledged:"_s + requestId});
 }
 
 VexoNotificationDraft updateCallsActiveDraft() {

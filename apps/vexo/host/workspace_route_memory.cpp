@@ -8,8 +8,7 @@ using namespace Qt::Literals::StringLiterals;
 
 WorkspaceRouteMemory::WorkspaceRouteMemory(ClientWorkspaceNavigationStore &store,
                                            std::shared_ptr<const WorkspaceSupervisorRouteModel> model)
-    : store_(store),
-      model_(model ? std::move(model) : std::make_shared<const PlainSupervisorRouteModel>()) {}
+    : store_(store), model_(model ? std::move(model) : std::make_shared<const PlainSupervisorRouteModel>()) {}
 
 void WorkspaceRouteMemory::record(const ClientApplicationRoute &route) {
     if (route.workspace() != u"supervisor"_s) {

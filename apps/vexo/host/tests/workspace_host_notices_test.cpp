@@ -13,10 +13,9 @@ TEST(FormatInactivityDuration, ReadsSecondsMinutesAndHours) {
         std::chrono::seconds duration;
         QString text;
     } rows[] = {
-        {0s, u"0 сек."_s},        {59s, u"59 сек."_s},       {60s, u"1 мин."_s},
-        {600s, u"10 мин."_s},     {3599s, u"59 мин."_s},     {3600s, u"1 ч."_s},
-        {3660s, u"1 ч. 1 мин."_s}, {7200s, u"2 ч."_s},       {7259s, u"2 ч."_s},
-        {9000s, u"2 ч. 30 мин."_s},
+        {0s, u"0 сек."_s},     {59s, u"59 сек."_s},        {60s, u"1 мин."_s},        {600s, u"10 мин."_s},
+        {3599s, u"59 мин."_s}, {3600s, u"1 ч."_s},         {3660s, u"1 ч. 1 мин."_s}, {7200s, u"2 ч."_s},
+        {7259s, u"2 ч."_s},    {9000s, u"2 ч. 30 мин."_s},
     };
     for (const auto &row : rows)
         EXPECT_EQ(formatInactivityDuration(row.duration), row.text) << row.duration.count();
@@ -31,7 +30,8 @@ TEST(InactivityNotice, TellsTheActionAndTheTimeout) {
 
     const auto logout = inactivityNoticeDraft(false, 59s);
     EXPECT_EQ(logout.code(), u"session.inactivity_logout"_s);
-    EXPECT_EQ(logout.message(), u"Приложение не использовалось 59 сек., поэтому выполнен автоматический выход."_s);
+    EXPECT_EQ(logout.message(),
+              u"Приложение не использовалось 59 сек., поэтому выполнен автоматический выход."_s);
     EXPECT_EQ(logout.details().value(u"action"_s), u"logout"_s);
     EXPECT_EQ(logout.severity(), VexoNotificationSeverity::information);
     EXPECT_EQ(logout.operation(), u"session.inactivity"_s);
@@ -50,7 +50,8 @@ TEST(AcknowledgementNotice, TrimsAndShortensTheAnswer) {
         {u"   "_s, u"ответ без результата"_s},
         {QString(), u"ответ без результата"_s},
     };
-    for (const auto &row : rows) EXPECT_EQ(acknowledgementAnswerText(row.answer), row.shown) << row.answer.size();
+    for (const auto &row : rows)
+        EXPECT_EQ(acknowledgementAnswerText(row.answer), row.shown) << row.answer.size();
 }
 
 TEST(AcknowledgementNotice, NamesTheOperatorTheDirectoryKnows) {

@@ -49,7 +49,8 @@ TEST(WorkspaceHostSessionEnd, ASessionWithoutALogoutActionIsSignedOutAfterTheLas
 TEST(WorkspaceHostSessionEnd, ASessionWithoutALogoutActionAndNoCallSignsOutAtOnce) {
     Recorder r;
     r.end.request(u"mandatory operator status postCall failed (x)"_s, {.exists = true}, false);
-    EXPECT_EQ(r.journal, (QStringList{u"calling: mandatory operator status postCall failed (x)"_s, u"signOut"_s}));
+    EXPECT_EQ(r.journal,
+              (QStringList{u"calling: mandatory operator status postCall failed (x)"_s, u"signOut"_s}));
 }
 
 TEST(WorkspaceHostSessionEnd, NothingRunsAfterDisposal) {
