@@ -29,7 +29,8 @@ const OperatorProfile &requireProfile(const std::optional<OperatorProfile> &prof
 QList<ClientApplicationWorkspaceDestination> workspaceHostWorkspaces(const ApplicationAccessPolicy &granted) {
     const QStringList allowed = granted.workspaces();
     QList<ClientApplicationWorkspaceDestination> workspaces;
-    for (const auto &[id, label] : {std::pair{u"operator"_s, u"Оператор"_s}, std::pair{u"supervisor"_s, u"Супервизор"_s}})
+    for (const auto &[id, label] :
+         {std::pair{u"operator"_s, u"Оператор"_s}, std::pair{u"supervisor"_s, u"Супервизор"_s}})
         if (allowed.contains(id)) workspaces.append({.id = id, .label = label, .icon = {}});
     return workspaces;
 }
@@ -73,7 +74,9 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
     syncInactivityCallingSession();
 }
 
-ApplicationAuthenticatedClientHost::~ApplicationAuthenticatedClientHost() { dispose(); }
+ApplicationAuthenticatedClientHost::~ApplicationAuthenticatedClientHost() {
+    dispose();
+}
 
 void ApplicationAuthenticatedClientHost::setRoute(const ClientApplicationRoute &route) {
     auto next = inputs_;
@@ -183,7 +186,8 @@ void ApplicationAuthenticatedClientHost::requestLogout(const QString &reason) {
     if (disposed_) return;
     auto session = inputs_.callingSessionController ? inputs_.callingSessionController->session() : nullptr;
     const bool hasLogoutAction = session && options_.hasLogoutAction && options_.hasLogoutAction(*session);
-    sessionEnd_.request(reason, {.exists = session != nullptr, .hasLogoutAction = hasLogoutAction}, callsLive());
+    sessionEnd_.request(reason, {.exists = session != nullptr, .hasLogoutAction = hasLogoutAction},
+                        callsLive());
 }
 
 async::Future<void> ApplicationAuthenticatedClientHost::signOut() {
@@ -199,8 +203,8 @@ bool ApplicationAuthenticatedClientHost::callsLive() const {
 
 async::Future<void> ApplicationAuthenticatedClientHost::performInactivityAction() {
     if (disposed_) co_return;
-    const bool closeApp = options_.inactivityAction &&
-                          options_.inactivityAction() == ClientDesktopInactivityAction::closeApp;
+    const bool closeApp =
+        options_.inactivityAction && options_.inactivityAction() == ClientDesktopInactivityAction::closeApp;
     const auto alive = alive_.token();
     if (inputs_.notificationCenter)
         inputs_.notificationCenter->add(inactivityNoticeDraft(closeApp, inputs_.session.idleTimeout));

@@ -66,6 +66,65 @@ VexoNotificationDraft updateCallsActiveDraft() {
                                  VexoNotificationSource::other, {.fallbackTitle = u"Завершите звонки"_s});
 }
 
+std::optional<VexoNotificationDraft> presenceRecoveryNoticeDraft(qint64 generation,
+                                                                 const PresenceRecoveryEvent &event) {
+    const QString key = QString::number(generation) + u"-"_s + QString::number(event.episode());
+    const QString attempt = QString::number(event.attempt());
+    const QString durationSeconds = QString::number(
+        std::chrono::duration_cast<std::chrono::seconds>(event.at().difference(event.recoveryStartedAt()))
+            .count());
+    const QString operation = u"monitor.watch_presences"_s;
+    switch (event.type()) {
+        case PresenceRecoveryEventType::attempt:
+            return std::nullopt;
+        case PresenceRecoveryEventType::started: {
+            VexoNotificationDetails details{{u"attempt"_s, attempt},
+                                            {u"limit"_s, QString::number(event.maxAttempts())}};
+            if (event.nextDelay())
+                details.set(
+                    u"next_delay_ms"_s,
+                    QString::number(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(*event.nextDelay()).count()));
+            if (const auto &failure = event.failure()) {
+                details.set(u"failure_code"_s, failure->code());
+                details.set(u"failure_message"_s, failure->message());
+            }
+            return VexoNotificationDraft(
+                u"monitor.presence_recovery_started"_s,
+                u"Потеряна связь с сервером API. Статусы пользователей временно не обновляются; "
+                u"выполняется восстановление."_s,
+                operation, VexoNotificationSeverity::warning, VexoNotificationSource::grpc,
+                {.correlationId = u"presence-"_s + key,
+                 .aggregationKey = u"presence-recovery-started-"_s + key,
+                 .details = details});
+        }
+        case PresenceRecoveryEventType::recovered:
+            return VexoNotificationDraft(
+                u"monitor.presence_recovered"_s,
+                u"Статусы пользователей снова обновляются после "_s + attempt + u" попыток."_s, operation,
+                VexoNotificationSeverity::success, VexoNotificationSource::grpc,
+                {.correlationId = u"presence-"_s + key,
+                 .aggregationKey = u"presence-recovered-"_s + key,
+                 .details = {{u"attempt"_s, attempt}, {u"duration_seconds"_s, durationSeconds}}});
+        case PresenceRecoveryEventType::exhausted:
+            return VexoNotificationDraft(u"monitor.presence_recovery_exhausted"_s,
+                                         u"После "_s + attempt +
+                                             u" попыток восстановление остановлено. Без мониторинга "
+                                             u"доступности работа невозможна, поэтому "
+                                             u"запрошено завершение рабочей сессии. Если есть текущие "
+                                             u"вызовы, выход выполнится после их "
+                                             u"завершения."_s,
+                                         operation, VexoNotificationSeverity::warning,
+                                         VexoNotificationSource::grpc,
+                                         {.correlationId = u"presence-"_s + key,
+                                          .aggregationKey = u"presence-exhausted-"_s + key,
+                                          .details = {{u"attempt"_s, attempt},
+                                                      {u"limit"_s, QString::number(event.maxAttempts())},
+                                                      {u"duration_seconds"_s, durationSeconds}}});
+    }
+    return std::nullopt;
+}
+
 QString mandatoryOperatorStatusLogoutReason(const QString &ownerName, const QString &failureCode) {
     return u"mandatory operator status "_s + ownerName + u" failed ("_s + failureCode + u")"_s;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/time/date_time.h"
+#include "vexo_client_contracts/monitoring/presence_recovery.h"
 #include "vexo_notifications/contracts/vexo_notification_draft.h"
 
 namespace vexo {
@@ -29,6 +30,11 @@ VexoNotificationDraft acknowledgementNoticeDraft(const QString &label, const QSt
                                                  const QString &requestId);
 
 VexoNotificationDraft updateCallsActiveDraft();
+
+// The notice of one presence recovery event of the API session of `generation`: one when an
+// episode starts and one when it ends (recovered or exhausted); none for an attempt in between.
+std::optional<VexoNotificationDraft> presenceRecoveryNoticeDraft(qint64 generation,
+                                                                 const PresenceRecoveryEvent &event);
 
 // What the host tells calling when a mandatory status could not be kept.
 QString mandatoryOperatorStatusLogoutReason(const QString &ownerName, const QString &failureCode);

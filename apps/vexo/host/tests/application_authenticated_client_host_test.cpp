@@ -35,7 +35,8 @@ struct Fixture {
     async::FakeScheduler scheduler;
     VexoNotificationCenter center{scheduler};
     std::shared_ptr<testing::FakeCallingSessionController> calling =
-        std::make_shared<testing::FakeCallingSessionController>(testing::FakeCallingSessionController::Creation{});
+        std::make_shared<testing::FakeCallingSessionController>(
+            testing::FakeCallingSessionController::Creation{});
     ApplicationOperatorHotkeyActivityReporter reporter;
     QStringList journal;
     std::vector<OperatorHotkeyHostToken> claims;
@@ -103,7 +104,8 @@ TEST(ApplicationAuthenticatedClientHost, StartsWithTheProfilesPagesAndTheGranted
                            u"statistics"_s}));
     ASSERT_EQ(plain.workspaces().size(), 2);
     EXPECT_EQ(plain.workspaces()[1].label, u"Супервизор"_s);
-    EXPECT_EQ(plain.navigation().history(u"operator"_s)->current, ClientApplicationRoute(u"operator"_s, u"contacts"_s));
+    EXPECT_EQ(plain.navigation().history(u"operator"_s)->current,
+              ClientApplicationRoute(u"operator"_s, u"contacts"_s));
     EXPECT_EQ(f.claims, std::vector{plain.hotkeyHostToken()});
 
     auto supervisorOnly = f.inputs();
@@ -179,7 +181,8 @@ TEST(ApplicationAuthenticatedClientHost, AMandatoryStatusFailureLeavesASessionWi
 
     f.host->handleMandatoryOperatorStatusFailure(u"postCall"_s, u"operator.status_failed"_s);
     f.showCalls(false);
-    EXPECT_EQ(f.journal, QStringList{u"calling: mandatory operator status postCall failed (operator.status_failed)"_s});
+    EXPECT_EQ(f.journal,
+              QStringList{u"calling: mandatory operator status postCall failed (operator.status_failed)"_s});
 }
 
 TEST(ApplicationAuthenticatedClientHost, WithoutACallingSessionALogoutRequestSignsOutAtOnce) {
@@ -215,7 +218,8 @@ TEST(ApplicationAuthenticatedClientHost, NewInputsReplaceOnlyWhatChanged) {
 
     f.host->setRoute(ClientApplicationRoute(u"operator"_s, u"tasks"_s));
     EXPECT_EQ(f.host->inactivityController(), first);
-    EXPECT_EQ(f.host->navigation().history(u"operator"_s)->current, ClientApplicationRoute(u"operator"_s, u"tasks"_s));
+    EXPECT_EQ(f.host->navigation().history(u"operator"_s)->current,
+              ClientApplicationRoute(u"operator"_s, u"tasks"_s));
 
     auto next = f.host->inputs();
     next.session = signedIn(30s);

@@ -73,3 +73,52 @@ TEST(MandatoryStatusLogoutReason, NamesTheOwnerAndTheCode) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+PresenceRecoveryEvent presenceEvent(PresenceRecoveryEventType type, int attempt,
+                                    std::optional<Duration> nextDelay = std::nullopt) {
+    const DateTime started = DateTime::utc(2026, 1, 1, 9, 0, 0);
+    return PresenceRecoveryEvent({.type = type,
+                                  .episode = 3,
+                                  .at = started.add(95s),
+                                  .recoveryStartedAt = started,
+                                  .attempt = attempt,
+                                  .maxAttempts = 2,
+                                  .nextDelay = nextDelay});
+}
+
+TEST(PresenceRecoveryNotice, OneAtTheStartOfAnEpisodeAndOneAtItsEnd) {
+    EXPECT_FALSE(presenceRecoveryNoticeDraft(1, presenceEvent(PresenceRecoveryEventType::attempt, 1)));
+
+    const auto started =
+        presenceRecoveryNoticeDraft(2, presenceEvent(PresenceRecoveryEventType::started, 1, 1500ms));
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->code(), u"monitor.presence_recovery_started"_s);
+    EXPECT_EQ(started->correlationId(), u"presence-2-3"_s);
+    EXPECT_EQ(started->aggregationKey(), u"presence-recovery-started-2-3"_s);
+    EXPECT_EQ(started->details().value(u"next_delay_ms"_s), u"1500"_s);
+    EXPECT_EQ(started->details().value(u"limit"_s), u"2"_s);
+
+    const auto recovered =
+        presenceRecoveryNoticeDraft(2, presenceEvent(PresenceRecoveryEventType::recovered, 2));
+    ASSERT_TRUE(recovered);
+    EXPECT_EQ(recovered->message(), u"Статусы пользователей снова обновляются после 2 попыток."_s);
+    EXPECT_EQ(recovered->severity(), VexoNotificationSeverity::success);
+    EXPECT_EQ(recovered->aggregationKey(), u"presence-recovered-2-3"_s);
+    EXPECT_EQ(recovered->details().value(u"duration_seconds"_s), u"95"_s);
+
+    const auto exhausted =
+        presenceRecoveryNoticeDraft(2, presenceEvent(PresenceRecoveryEventType::exhausted, 2));
+    ASSERT_TRUE(exhausted);
+    EXPECT_EQ(exhausted->code(), u"monitor.presence_recovery_exhausted"_s);
+    EXPECT_TRUE(exhausted->message().startsWith(u"После 2 попыток восстановление остановлено."_s));
+    EXPECT_EQ(exhausted->aggregationKey(), u"presence-exhausted-2-3"_s);
+}
+
+}  // namespace
+}  // namespace vexo
