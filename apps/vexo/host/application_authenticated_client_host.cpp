@@ -66,6 +66,21 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
     const OperatorProfile &profile = requireProfile(options_.profile);
     startInactivityController(false);
     routeMemory_.record(inputs_.route);
+    operatorStatus_ = std::make_unique<ClientOperatorStatusController>(
+        options_.clock,
+        ClientOperatorStatusCallbacks{
+            .onFailure = alive_.guard([this](const VexoClientFailure &failure) {
+                if (!disposed_ && inputs_.notificationCenter)
+                    inputs_.notificationCenter->publishVexoClientFailure(failure);
+            }),
+            .onMandatoryStatusFailure =
+                alive_.guard([this](ClientOperatorStatusIntentOwner owner, const VexoClientFailure &failure) {
+                    handleMandatoryOperatorStatusFailure(clientEnumName(owner), failure.code());
+                }),
+            .onSipRegistrationWait = alive_.guard([this](const VexoClientFailure &failure) {
+                if (!disposed_ && inputs_.notificationCenter)
+                    inputs_.notificationCenter->add(operatorStatusSyncPendingDraft(failure));
+            })});
     bindActivityReporter();
     if (inputs_.claimHotkeyHost) inputs_.claimHotkeyHost(hotkeyHost_);
     workspaces_ = workspaceHostWorkspaces(inputs_.grantedAccessPolicy);
@@ -111,6 +126,7 @@ void ApplicationAuthenticatedClientHost::dispose() {
     if (inputs_.hotkeyActivityReporter) inputs_.hotkeyActivityReporter->unbind();
     if (inactivity_) inactivity_->dispose();
     sosUnread_->setValue(0);
+    if (operatorStatus_) operatorStatus_->dispose();
     navigation_ = {};
     if (inputs_.onRecordingAccessChanged) inputs_.onRecordingAccessChanged(nullptr);
 }

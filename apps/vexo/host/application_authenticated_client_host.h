@@ -22,6 +22,7 @@
 #include "client_application/settings/client_runtime_configuration.h"
 #include "client_application/views/client_application_workspace_shell.h"
 #include "client_operator/shell/client_operator_destination.h"
+#include "client_operator/status/client_operator_status_controller.h"
 #include "platform/async/lifetime.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/stream.h"
@@ -82,6 +83,7 @@ public:
     const std::vector<ClientOperatorDestination> &operatorDestinations() const { return destinations_; }
     const std::shared_ptr<async::ValueNotifier<int>> &sosUnread() const { return sosUnread_; }
     const ClientInactivityController *inactivityController() const { return inactivity_.get(); }
+    ClientOperatorStatusController &operatorStatus() { return *operatorStatus_; }
     OperatorHotkeyHostToken hotkeyHostToken() const { return hotkeyHost_; }
     bool disposed() const { return disposed_; }
 
@@ -100,6 +102,7 @@ private:
     ClientWorkspaceNavigationStore navigation_;
     WorkspaceRouteMemory routeMemory_;
     std::unique_ptr<ClientInactivityController> inactivity_;
+    std::unique_ptr<ClientOperatorStatusController> operatorStatus_;
     OperatorHotkeyHostToken hotkeyHost_;
     QList<ClientApplicationWorkspaceDestination> workspaces_;
     std::shared_ptr<async::ValueNotifier<int>> sosUnread_;

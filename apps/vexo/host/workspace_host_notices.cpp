@@ -125,6 +125,19 @@ std::optional<VexoNotificationDraft> presenceRecoveryNoticeDraft(qint64 generati
     return std::nullopt;
 }
 
+VexoNotificationDraft operatorStatusSyncPendingDraft(const VexoClientFailure &failure) {
+    return VexoNotificationDraft(
+        u"operator.status_sync_pending"_s,
+        u"Выбранный статус сохранён. После следующего подтверждения SIP-регистрации "
+        u"приложение проверит статус на сервере и при необходимости повторит установку."_s,
+        failure.operation(), VexoNotificationSeverity::information, VexoNotificationSource::grpc,
+        {.correlationId = failure.correlationId(),
+         .aggregationKey = u"operator.status_sync_pending"_s,
+         .details = {{u"source"_s, failure.source()},
+                     {u"original_code"_s, failure.code()},
+                     {u"retryability"_s, clientEnumName(failure.retryability())}}});
+}
+
 QString mandatoryOperatorStatusLogoutReason(const QString &ownerName, const QString &failureCode) {
     return u"mandatory operator status "_s + ownerName + u" failed ("_s + failureCode + u")"_s;
 }

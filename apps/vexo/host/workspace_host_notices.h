@@ -12,6 +12,7 @@
 
 #include "platform/time/date_time.h"
 #include "vexo_client_contracts/monitoring/presence_recovery.h"
+#include "vexo_client_contracts/vexo_client_failure.h"
 #include "vexo_notifications/contracts/vexo_notification_draft.h"
 
 namespace vexo {
@@ -35,6 +36,9 @@ VexoNotificationDraft updateCallsActiveDraft();
 // episode starts and one when it ends (recovered or exhausted); none for an attempt in between.
 std::optional<VexoNotificationDraft> presenceRecoveryNoticeDraft(qint64 generation,
                                                                  const PresenceRecoveryEvent &event);
+
+// A status choice kept until the next SIP registration is confirmed, after `failure`.
+VexoNotificationDraft operatorStatusSyncPendingDraft(const VexoClientFailure &failure);
 
 // What the host tells calling when a mandatory status could not be kept.
 QString mandatoryOperatorStatusLogoutReason(const QString &ownerName, const QString &failureCode);

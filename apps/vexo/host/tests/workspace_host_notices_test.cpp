@@ -122,3 +122,26 @@ TEST(PresenceRecoveryNotice, OneAtTheStartOfAnEpisodeAndOneAtItsEnd) {
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+TEST(OperatorStatusSyncPendingNotice, CarriesTheFailuresOperationAndCode) {
+    const VexoClientFailure failure(
+        u"operator.status_unavailable"_s, u"Сервер недоступен."_s, u"operator.status.set"_s,
+        u"operator_status"_s,
+        {.retryability = VexoClientFailureRetryability::safe, .correlationId = u"c-9"_s});
+    const auto draft = operatorStatusSyncPendingDraft(failure);
+    EXPECT_EQ(draft.code(), u"operator.status_sync_pending"_s);
+    EXPECT_EQ(draft.operation(), u"operator.status.set"_s);
+    EXPECT_EQ(draft.correlationId(), u"c-9"_s);
+    EXPECT_EQ(draft.aggregationKey(), u"operator.status_sync_pending"_s);
+    EXPECT_EQ(draft.details().value(u"original_code"_s), u"operator.status_unavailable"_s);
+    EXPECT_EQ(draft.details().value(u"source"_s), u"operator_status"_s);
+    EXPECT_EQ(draft.details().value(u"retryability"_s), u"safe"_s);
+}
+
+}  // namespace
+}  // namespace vexo
