@@ -123,7 +123,8 @@ ClientOperatorPostProcessingView::ClientOperatorPostProcessingView(ClientOperato
     badge_ = new ProcessingBadge(this);
     title_ = new QLabel(QStringLiteral("Обработка"), this);
     copy_ = new VexoIconButton(
-        {.glyph = VexoIcon::copy, .tooltip = QStringLiteral("Копировать данные вызовов"), .key = copyKey}, this);
+        {.glyph = VexoIcon::copy, .tooltip = QStringLiteral("Копировать данные вызовов"), .key = copyKey},
+        this);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(spacing.xs);

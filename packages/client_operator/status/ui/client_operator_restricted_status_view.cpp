@@ -67,7 +67,8 @@ private:
 }  // namespace
 
 QString formatRestrictedElapsed(Duration elapsed) {
-    const qint64 seconds = std::max<qint64>(0, std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+    const qint64 seconds =
+        std::max<qint64>(0, std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
     return twoDigits(seconds / 3600) + QLatin1Char(':') + twoDigits(seconds / 60 % 60) + QLatin1Char(':') +
            twoDigits(seconds % 60);
 }
@@ -98,8 +99,8 @@ ClientOperatorRestrictedStatusView::ClientOperatorRestrictedStatusView(Props pro
 
     badge_ = new RestrictedBadge(style_, frame);
     const int outerSize = badge_->width();
-    ring_ = new VexoProgressRing({.size = outerSize, .stroke = double(style_.ringStroke), .key = pendingRingKey},
-                                 badge_);
+    ring_ = new VexoProgressRing(
+        {.size = outerSize, .stroke = double(style_.ringStroke), .key = pendingRingKey}, badge_);
     ring_->setGeometry(0, 0, outerSize, outerSize);
     icon_ = new VexoGlyph({.glyph = VexoIcon::statusBreak, .size = style_.iconSize, .key = iconKey}, badge_);
     const int iconAt = (outerSize - style_.iconSize) / 2;

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "client_operator/status/client_operator_call_workflow.h"
+#include "client_operator/status/ui/client_operator_restricted_status_style.h"
 #include "platform/async/future.h"
 #include "platform/async/scheduler.h"
 #include "platform/time/date_time.h"
@@ -32,17 +33,6 @@ namespace vexo {
 class VexoButton;
 class VexoGlyph;
 class VexoProgressRing;
-
-struct ClientOperatorRestrictedStatusStyle {
-    static constexpr QRgb breakColor = 0xFFFBC02D;
-    static constexpr QRgb blockedColor = 0xFFE81123;
-    static constexpr QRgb notDisturbColor = 0xFFF7630C;
-    int maximumWidth = 520;
-    int badgeSize = 72;
-    int iconSize = 32;
-    int ringStroke = 2;
-    int ringGap = 6;  // between the badge and the ring around it
-};
 
 // Hours, minutes and seconds of two digits each; the hours are not wrapped at 24 and a negative
 // time reads as zero.

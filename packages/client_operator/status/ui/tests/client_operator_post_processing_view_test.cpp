@@ -1,3 +1,5 @@
+#include "client_operator/status/ui/client_operator_post_processing_view.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -6,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "client_operator/status/ui/client_operator_post_processing_view.h"
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_ui/controls/vexo_button.h"
@@ -31,7 +32,8 @@ protected:
     }
     void show(ClientOperatorCallAreaState state) {
         scope = std::make_unique<VexoThemeScope>(VexoThemeData::defaultLight());
-        view = new View(std::move(state), [this] { ++finished; }, scope.get());
+        view = new View(
+            std::move(state), [this] { ++finished; }, scope.get());
         scope->resize(420, 480);
         scope->show();
         view->setGeometry(scope->rect());
@@ -92,7 +94,9 @@ TEST_F(ClientOperatorPostProcessingViewTest, CopyPutsTheReportOnTheClipboard) {
     const ClientOperatorCallSessionReport session = report(scheduler.now());
     ASSERT_FALSE(session.plainText().isEmpty());
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    show({.mode = ClientOperatorCallAreaMode::postProcessing, .postProcessingRemaining = 10s, .report = session});
+    show({.mode = ClientOperatorCallAreaMode::postProcessing,
+          .postProcessingRemaining = 10s,
+          .report = session});
     EXPECT_EQ(reportText()->toPlainText(), session.plainText());
     EXPECT_TRUE(reportText()->isReadOnly());
     ASSERT_TRUE(copy()->isEnabled());

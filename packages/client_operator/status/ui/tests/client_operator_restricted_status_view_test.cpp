@@ -1,10 +1,11 @@
+#include "client_operator/status/ui/client_operator_restricted_status_view.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
 
-#include "client_operator/status/ui/client_operator_restricted_status_view.h"
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_ui/controls/vexo_button.h"
@@ -67,7 +68,8 @@ TEST_F(ClientOperatorRestrictedStatusViewTest, ElapsedTimeReadsWholeHoursMinutes
     }
 }
 
-TEST_F(ClientOperatorRestrictedStatusViewTest, ABreakWithoutAStartCountsFromWhenItAppearedAndANewModeRestarts) {
+TEST_F(ClientOperatorRestrictedStatusViewTest,
+       ABreakWithoutAStartCountsFromWhenItAppearedAndANewModeRestarts) {
     make({.mode = ClientOperatorCallAreaMode::onBreak});
     scheduler.advance(40s);
     show();
@@ -76,7 +78,8 @@ TEST_F(ClientOperatorRestrictedStatusViewTest, ABreakWithoutAStartCountsFromWhen
     EXPECT_EQ(elapsed(), QStringLiteral("00:01:05"));
 
     // Neither the comment nor the pending flag is a new status.
-    view->setProps({.mode = ClientOperatorCallAreaMode::onBreak, .comment = QStringLiteral("обед"), .pending = true});
+    view->setProps(
+        {.mode = ClientOperatorCallAreaMode::onBreak, .comment = QStringLiteral("обед"), .pending = true});
     EXPECT_EQ(elapsed(), QStringLiteral("00:01:05"));
 
     view->setProps({.mode = ClientOperatorCallAreaMode::blocked});
@@ -172,7 +175,8 @@ protected:
         window->show();
         answer = showOperatorBreakCommentDialog(window.get());
         settle();
-        dialog = window->findChild<VexoContentDialog *>(QStringLiteral("client-operator-break-comment-dialog"));
+        dialog =
+            window->findChild<VexoContentDialog *>(QStringLiteral("client-operator-break-comment-dialog"));
     }
     ~OperatorBreakCommentDialogTest() override {
         window.reset();
@@ -241,7 +245,8 @@ TEST_F(OperatorBreakCommentDialogTest, CancelAndEscapeAnswerNothing) {
 
     auto escaped = showOperatorBreakCommentDialog(window.get());
     settle();
-    auto *second = window->findChild<VexoContentDialog *>(QStringLiteral("client-operator-break-comment-dialog"));
+    auto *second =
+        window->findChild<VexoContentDialog *>(QStringLiteral("client-operator-break-comment-dialog"));
     ASSERT_NE(second, nullptr);
     QTest::keyClick(second, Qt::Key_Escape);
     settle();

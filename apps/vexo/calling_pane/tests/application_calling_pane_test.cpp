@@ -1,0 +1,199 @@
+#include "apps/vexo/calling_pane/application_calling_pane.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "apps/vexo/calling_pane/application_sip_status_segment.h"
+#include "apps/vexo/calling_session/application_calling_session_controller.h"
+#include "apps/vexo/calling_session/testing/fake_calling_session_parts.h"
+#include "platform/errors/errors.h"
+#include "testing/support/qt_printers.h"
+#include "vexo_calling_widget/vexo_calling_widget.h"
+#include "vexo_notifications/center/vexo_notification_center.h"
+#include "vexo_ui/controls/vexo_progress.h"
+#include "vexo_ui/foundation/vexo_theme.h"
+
+namespace vexo {
+namespace {
+
+using testing::FakeCallingSessionParts;
+using Session = std::shared_ptr<ApplicationCallingSession>;
+
+class ApplicationCallingPaneTest : public ::testing::Test {
+protected:
+    ApplicationCallingPaneTest() {
+        ApplicationCallingSessionControllerOptions options{.displayVersion = QStringLiteral("2.0.0"),
+                                                           .agentId = QStringLiteral("agent-7"),
+                                                           .settingsPath = {},
+                                                           .parts = parts.parts()};
+        // Each start waits for the test to hand it a session or an error.
+        options.applicationScopeFactory = [this](ApplicationScopeSessionRequest) {
+            pendingStart.emplace(parts.harness.scheduler);
+            return pendingStart->future();
+        };
+        controller = std::make_shared<ApplicationCallingSessionController>(std::move(options));
+        parts.harness.flush();
+        // Made before anything animates: making one runs the scheduler until idle.
+        for (int i = 0; i < 2; ++i) sessions.push_back(parts.start(true));
+        auto activated = parts.activate(*sessions[0], QStringLiteral("alice"));
+        activated.ignore();
+    }
+    ~ApplicationCallingPaneTest() override {
+        scope.reset();
+        settle();
+        controller->close().ignore();
+        parts.harness.scheduler.runUntilIdle();
+        for (auto &made : sessions) made->close().ignore();
+        parts.harness.scheduler.runUntilIdle();
+    }
+
+    void show(ApplicationCallingPane::Props props) {
+        auto *holder = new QWidget;
+        auto *column = new QVBoxLayout(holder);
+        props.sessionController = controller;
+        pane = new ApplicationCallingPane(std::move(props));
+        segment = new ApplicationSipStatusSegment(QStringLiteral("Алиса Петрова"), controller);
+        column->addWidget(segment);
+        column->addWidget(pane, 1);
+        scope = std::make_unique<VexoThemeScope>(VexoThemeData::defaultSoftphoneDark(), holder);
+        scope->resize(420, 640);
+        scope->show();
+        settle();
+    }
+    void settle() {
+        parts.harness.flush();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    async::Future<void> start() {
+        auto started = controller->startApplicationScope({}, FakeCallingSessionParts::runtimeConfiguration(),
+                                                         {}, center, {}, parts.logoutAction());
+        settle();
+        return started;
+    }
+    Session give(int which = 0) {
+        const Session session = sessions[which];
+        pendingStart->complete(session);
+        settle();
+        return session;
+    }
+    const VexoColorScheme &colors() const { return VexoTheme::of(segment).colorScheme(); }
+
+    FakeCallingSessionParts parts;
+    VexoNotificationCenter center{parts.harness.scheduler};
+    std::shared_ptr<ApplicationCallingSessionController> controller;
+    std::optional<async::Completer<Session>> pendingStart;
+    std::vector<Session> sessions;
+    std::unique_ptr<VexoThemeScope> scope;
+    ApplicationCallingPane *pane = nullptr;
+    ApplicationSipStatusSegment *segment = nullptr;
+};
+
+TEST_F(ApplicationCallingPaneTest, BeforeTheStartThePaneWaitsAndTheSegmentSaysSipIsNotConnected) {
+    show({});
+    ASSERT_NE(pane->placeholder(), nullptr);
+    EXPECT_EQ(pane->callingView(), nullptr);
+    EXPECT_EQ(pane->placeholderText(), QStringLiteral("Подключение телефонии"));
+    EXPECT_FALSE(pane->placeholderRing()->isVisible());
+    ASSERT_NE(segment->content(), nullptr);
+    EXPECT_EQ(segment->content()->props().statusText, QStringLiteral("SIP не подключён"));
+    EXPECT_EQ(segment->content()->props().statusColor, colors().danger);
+    EXPECT_EQ(segment->content()->toolTip(), QStringLiteral("SIP не подключён"));
+    EXPECT_EQ(segment->content()->shownLabel(), QStringLiteral("Алиса Петрова"));
+}
+
+TEST_F(ApplicationCallingPaneTest, AFailedStartSaysSoAndANewStartShowsTheRingAgain) {
+    show({});
+    auto first = start();
+    EXPECT_TRUE(pane->placeholderRing()->isVisible());
+    EXPECT_TRUE(pane->placeholderRing()->isAnimating());
+    EXPECT_EQ(segment->content()->props().statusText, QStringLiteral("Подключение SIP"));
+    EXPECT_EQ(segment->content()->props().statusColor, colors().warning);
+
+    pendingStart->completeError(std::make_exception_ptr(StateError(QStringLiteral("no worker"))));
+    settle();
+    first.ignore();
+    EXPECT_FALSE(pane->placeholderRing()->isVisible());
+    EXPECT_EQ(pane->placeholderText(), QStringLiteral("Телефония не подключена"));
+    EXPECT_EQ(segment->content()->props().statusText, QStringLiteral("SIP не подключён"));
+
+    auto second = start();
+    EXPECT_TRUE(pane->placeholderRing()->isVisible());
+    EXPECT_EQ(pane->placeholderText(), QStringLiteral("Подключение телефонии"));
+    give();
+    EXPECT_EQ(pane->placeholder(), nullptr);
+    ASSERT_NE(pane->callingView(), nullptr);
+    EXPECT_TRUE(pane->callingView()->isVisible());
+}
+
+TEST_F(ApplicationCallingPaneTest, ARegisteredSessionIsReadyAndItsLinesAreTheTooltip) {
+    show({});
+    auto started = start();
+    give();
+    ASSERT_NE(segment->footerStatus(), nullptr);
+    EXPECT_TRUE(segment->footerStatus()->isSubscribed());
+    EXPECT_EQ(segment->content()->props().statusColor, colors().success);
+    EXPECT_EQ(segment->content()->toolTip(), QStringLiteral("WSS: connected; SIP: registered"));
+    EXPECT_EQ(segment->content()->shownLabel(), QStringLiteral("Алиса Петрова"));
+
+    parts.harness.runtime.pushConnectionState(SignalingConnectionState::reconnecting);
+    settle();
+    EXPECT_EQ(segment->content()->props().statusColor, colors().warning);
+}
+
+TEST_F(ApplicationCallingPaneTest, TheFooterStatusMovesToAnotherSessionsControllerAndKeepsItsLabel) {
+    auto scope = std::make_unique<VexoThemeScope>(
+        VexoThemeData::defaultDark(), new CallingFooterStatus(QStringLiteral("Алиса Петрова"), sessions[0]));
+    auto *footer = scope->findChild<CallingFooterStatus *>();
+    scope->resize(240, 40);
+    scope->show();
+    settle();
+    const VexoCallingViewState registered = sessions[0]->callingController().viewState();
+    EXPECT_EQ(footer->content()->toolTip(), sipStatusText(registered.footer));
+
+    footer->setSession(sessions[1]);
+    settle();
+    EXPECT_TRUE(footer->isSubscribed());
+    const VexoCallingViewState other = sessions[1]->callingController().viewState();
+    EXPECT_EQ(footer->content()->toolTip(), sipStatusText(other.footer));
+    EXPECT_EQ(footer->content()->props().statusColor,
+              sipStatusColor(other.footer.overall, VexoThemeData::defaultDark().colorScheme()));
+    EXPECT_EQ(footer->content()->shownLabel(), QStringLiteral("Алиса Петрова"));
+
+    footer->setSession(sessions[1]);
+    EXPECT_TRUE(footer->isSubscribed());
+}
+
+TEST_F(ApplicationCallingPaneTest, ALongNameIsCutToTwoLines) {
+    SipStatusContent content({.label = QString(40, u'ж') + u' ' + QString(40, u'ш') + u' ' + QString(40, u'щ'),
+                              .statusColor = Qt::red,
+                              .statusText = QStringLiteral("WSS: connected; SIP: registered")});
+    content.resize(160, 40);
+    content.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QStringList lines = content.shownLabel().split(u'\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
+    EXPECT_EQ(content.toolTip(), QStringLiteral("WSS: connected; SIP: registered"));
+}
+
+TEST_F(ApplicationCallingPaneTest, FooterKindsHaveTheirColours) {
+    const VexoColorScheme scheme = VexoThemeData::defaultDark().colorScheme();
+    struct Case {
+        VexoCallingStatusKind kind;
+        QColor colour;
+    };
+    for (const Case &c : std::initializer_list<Case>{{VexoCallingStatusKind::ready, scheme.success},
+                                                     {VexoCallingStatusKind::connecting, scheme.warning},
+                                                     {VexoCallingStatusKind::recovering, scheme.warning},
+                                                     {VexoCallingStatusKind::failed, scheme.danger},
+                                                     {VexoCallingStatusKind::stopped, scheme.textSecondary}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        EXPECT_EQ(sipStatusColor(c.kind, scheme), c.colour);
+    }
+}
+
+}  // namespace
+}  // namespace vexo
