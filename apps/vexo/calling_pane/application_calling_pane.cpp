@@ -27,14 +27,14 @@ constexpr int placeholderGap = 8;
 
 bool showsListenInView(const ClientOperatorSpyState &state) {
     switch (state.phase()) {
-    case ClientOperatorSpyPhase::connecting:
-        return state.callId().has_value();
-    case ClientOperatorSpyPhase::active:
-    case ClientOperatorSpyPhase::ending:
-        return true;
-    case ClientOperatorSpyPhase::idle:
-    case ClientOperatorSpyPhase::preview:
-        break;
+        case ClientOperatorSpyPhase::connecting:
+            return state.callId().has_value();
+        case ClientOperatorSpyPhase::active:
+        case ClientOperatorSpyPhase::ending:
+            return true;
+        case ClientOperatorSpyPhase::idle:
+        case ClientOperatorSpyPhase::preview:
+            break;
     }
     return false;
 }
@@ -45,8 +45,8 @@ ApplicationCallingPane::ApplicationCallingPane(Props props, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    props_.sessionController->snapshots().listen(subscriptions_,
-                                                 [this](const ApplicationCallingSessionSnapshot &) { rebuild(); });
+    props_.sessionController->snapshots().listen(
+        subscriptions_, [this](const ApplicationCallingSessionSnapshot &) { rebuild(); });
     if (props_.callWorkflow) {
         props_.callWorkflow->states().listen(subscriptions_, [this](const ClientOperatorCallAreaState &) {
             workflowChanges_.add(std::monostate());

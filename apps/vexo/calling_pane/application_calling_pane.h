@@ -44,7 +44,7 @@ public:
     static inline const QString placeholderTextKey = QStringLiteral("application-calling-placeholder-text");
 
     struct Props {
-        std::shared_ptr<ApplicationCallingSessionController> sessionController;  // required
+        std::shared_ptr<ApplicationCallingSessionController> sessionController = {};  // required
         std::shared_ptr<ClientOperatorCallWorkflow> callWorkflow = {};
         std::shared_ptr<ClientOperatorSpyController> spyController = {};
         std::shared_ptr<DirectoryRepository> directory = {};

@@ -38,15 +38,15 @@ QString twoLinesElided(const QString &text, const QFont &font, int width) {
 
 QColor sipStatusColor(VexoCallingStatusKind kind, const VexoColorScheme &colors) {
     switch (kind) {
-    case VexoCallingStatusKind::ready:
-        return colors.success;
-    case VexoCallingStatusKind::connecting:
-    case VexoCallingStatusKind::recovering:
-        return colors.warning;
-    case VexoCallingStatusKind::failed:
-        return colors.danger;
-    case VexoCallingStatusKind::stopped:
-        break;
+        case VexoCallingStatusKind::ready:
+            return colors.success;
+        case VexoCallingStatusKind::connecting:
+        case VexoCallingStatusKind::recovering:
+            return colors.warning;
+        case VexoCallingStatusKind::failed:
+            return colors.danger;
+        case VexoCallingStatusKind::stopped:
+            break;
     }
     return colors.textSecondary;
 }
@@ -193,7 +193,7 @@ void ApplicationSipStatusSegment::rebuild(const ApplicationCallingSessionSnapsho
         if (footer_ == nullptr) {
             footer_ = new CallingFooterStatus(label_, snapshot.session, this);
             layout()->addWidget(footer_);
-        footer_->show();
+            footer_->show();
         } else {
             footer_->setSession(snapshot.session);
         }
@@ -202,10 +202,10 @@ void ApplicationSipStatusSegment::rebuild(const ApplicationCallingSessionSnapsho
     delete footer_;
     footer_ = nullptr;
     const VexoColorScheme &colors = theme_.data().colorScheme();
-    SipStatusContent::Props props{.label = label_,
-                                  .statusColor = starting_ ? colors.warning : colors.danger,
-                                  .statusText = starting_ ? QStringLiteral("Подключение SIP")
-                                                          : QStringLiteral("SIP не подключён")};
+    SipStatusContent::Props props{
+        .label = label_,
+        .statusColor = starting_ ? colors.warning : colors.danger,
+        .statusText = starting_ ? QStringLiteral("Подключение SIP") : QStringLiteral("SIP не подключён")};
     if (waiting_ == nullptr) {
         waiting_ = new SipStatusContent(std::move(props), this);
         layout()->addWidget(waiting_);

@@ -100,7 +100,8 @@ class ApplicationSipStatusSegment : public QWidget {
 public:
     static inline const QString segmentKey = QStringLiteral("application-sip-status-segment");
 
-    ApplicationSipStatusSegment(QString label, std::shared_ptr<ApplicationCallingSessionController> controller,
+    ApplicationSipStatusSegment(QString label,
+                                std::shared_ptr<ApplicationCallingSessionController> controller,
                                 QWidget *parent = nullptr);
     ~ApplicationSipStatusSegment() override;
 

@@ -9,8 +9,15 @@
 #include "apps/vexo/calling_pane/application_sip_status_segment.h"
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/calling_session/testing/fake_calling_session_parts.h"
+#include "client_operator/spy/client_operator_spy_state.h"
+#include "client_operator/status/client_operator_call_workflow.h"
+#include "client_operator/status/client_operator_status_controller.h"
+#include "client_operator/status/ui/client_operator_post_processing_view.h"
+#include "client_operator/testing/fake_operator_status_repository.h"
 #include "platform/errors/errors.h"
 #include "testing/support/qt_printers.h"
+#include "vexo_calling_widget/call_area.h"
+#include "vexo_calling_widget/dial_pad.h"
 #include "vexo_calling_widget/vexo_calling_widget.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_ui/controls/vexo_progress.h"
@@ -167,9 +174,10 @@ TEST_F(ApplicationCallingPaneTest, TheFooterStatusMovesToAnotherSessionsControll
 }
 
 TEST_F(ApplicationCallingPaneTest, ALongNameIsCutToTwoLines) {
-    SipStatusContent content({.label = QString(40, u'ж') + u' ' + QString(40, u'ш') + u' ' + QString(40, u'щ'),
-                              .statusColor = Qt::red,
-                              .statusText = QStringLiteral("WSS: connected; SIP: registered")});
+    SipStatusContent content(
+        {.label = QString(40, u'ж') + u' ' + QString(40, u'ш') + u' ' + QString(40, u'щ'),
+         .statusColor = Qt::red,
+         .statusText = QStringLiteral("WSS: connected; SIP: registered")});
     content.resize(160, 40);
     content.show();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -185,13 +193,90 @@ TEST_F(ApplicationCallingPaneTest, FooterKindsHaveTheirColours) {
         VexoCallingStatusKind kind;
         QColor colour;
     };
-    for (const Case &c : std::initializer_list<Case>{{VexoCallingStatusKind::ready, scheme.success},
-                                                     {VexoCallingStatusKind::connecting, scheme.warning},
-                                                     {VexoCallingStatusKind::recovering, scheme.warning},
-                                                     {VexoCallingStatusKind::failed, scheme.danger},
-                                                     {VexoCallingStatusKind::stopped, scheme.textSecondary}}) {
+    for (const Case &c :
+         std::initializer_list<Case>{{VexoCallingStatusKind::ready, scheme.success},
+                                     {VexoCallingStatusKind::connecting, scheme.warning},
+                                     {VexoCallingStatusKind::recovering, scheme.warning},
+                                     {VexoCallingStatusKind::failed, scheme.danger},
+                                     {VexoCallingStatusKind::stopped, scheme.textSecondary}}) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         EXPECT_EQ(sipStatusColor(c.kind, scheme), c.colour);
+    }
+}
+
+TEST_F(ApplicationCallingPaneTest, PostProcessingReplacesTheCallAreaAndDialPadAndFollowsTheCountdown) {
+    using namespace std::chrono_literals;
+    auto repository = std::make_shared<FakeOperatorStatusRepository>();
+    ClientOperatorStatusController status(parts.harness.scheduler, {});
+    auto attached = status.attachRepository(repository, ClientOperatorStatusRetryPolicy());
+    settle();
+    auto loaded = status.reconcile(false, false);
+    settle();
+    VexoCallingController &calling = sessions[0]->callingController();
+    auto workflow = std::make_shared<ClientOperatorCallWorkflow>(parts.harness.scheduler, calling, status,
+                                                                 QStringLiteral("user-alice"), 75s,
+                                                                 ClientOperatorCallWorkflowCallbacks{});
+    settle();
+    show({.callWorkflow = workflow});
+    auto started = start();
+    give();
+    VexoCallingWidget *console = pane->callingView();
+    ASSERT_NE(console, nullptr);
+    EXPECT_NE(console->callArea(), nullptr);
+    EXPECT_NE(console->dialPad(), nullptr);
+
+    auto calling2002 = calling.startOutgoingCall(VexoOutgoingCallIntent::manual(QStringLiteral("2002")));
+    settle();
+    parts.harness.confirmPendingHolds();
+    ASSERT_TRUE(calling2002.hasValue());
+    parts.harness.farEndAnswers(calling2002.value());
+    settle();
+    parts.harness.farEndHangsUp(calling2002.value());
+    settle();
+    ASSERT_EQ(workflow->state().mode, ClientOperatorCallAreaMode::postProcessing);
+    ASSERT_EQ(pane->callingView(), console);
+    EXPECT_EQ(console->callArea(), nullptr);
+    EXPECT_EQ(console->dialPad(), nullptr);
+    auto *view = dynamic_cast<ClientOperatorPostProcessingView *>(console->postProcessingView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->processingButton()->labelText(), QStringLiteral("Обработка  01:15"));
+    parts.harness.scheduler.advance(1s);
+    settle();
+    view = dynamic_cast<ClientOperatorPostProcessingView *>(console->postProcessingView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->processingButton()->labelText(), QStringLiteral("Обработка  01:14"));
+
+    auto finished = workflow->finishPostProcessing();
+    settle();
+    EXPECT_NE(workflow->state().mode, ClientOperatorCallAreaMode::postProcessing);
+    EXPECT_EQ(console->postProcessingView(), nullptr);
+    EXPECT_NE(console->callArea(), nullptr);
+    EXPECT_NE(console->dialPad(), nullptr);
+    scope.reset();
+    settle();
+    workflow->dispose();
+    settle();
+}
+
+TEST_F(ApplicationCallingPaneTest, TheListenInViewStandsInOnceTheListenInCallIsKnownUntilItHasEnded) {
+    using Phase = ClientOperatorSpyPhase;
+    struct Case {
+        Phase phase;
+        bool withCallId;
+        bool listenIn;
+    };
+    for (const Case &c : std::initializer_list<Case>{{Phase::idle, false, false},
+                                                     {Phase::preview, false, false},
+                                                     {Phase::connecting, false, false},
+                                                     {Phase::connecting, true, true},
+                                                     {Phase::active, true, true},
+                                                     {Phase::ending, true, true},
+                                                     {Phase::ending, false, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.phase) * 10 + int(c.withCallId));
+        const ClientOperatorSpyState state(
+            {.phase = c.phase,
+             .callId = c.withCallId ? std::optional<CallId>(CallId(QStringLiteral("s1"))) : std::nullopt});
+        EXPECT_EQ(showsListenInView(state), c.listenIn);
     }
 }
 
