@@ -104,7 +104,9 @@ void ProcessingButton::restyle() {
     VexoButton::Props props = button_->props();
     props.color = color;
     button_->setProps(props);
-    styleLabel(label_, vexoMonospaceTextStyle(theme.toolkitTheme().typography().bodyStrong).withColor(color));
+    // The label is the button's content: it takes the colour the button gives its content.
+    styleLabel(label_, vexoMonospaceTextStyle(theme.toolkitTheme().typography().bodyStrong)
+                           .withColor(button_->contentColor()));
 }
 
 bool ProcessingButton::event(QEvent *event) {

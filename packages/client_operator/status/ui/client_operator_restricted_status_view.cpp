@@ -1,6 +1,7 @@
 #include "client_operator/status/ui/client_operator_restricted_status_view.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -94,7 +95,12 @@ ClientOperatorRestrictedStatusView::ClientOperatorRestrictedStatusView(Props pro
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(spacing.xl, spacing.xl, spacing.xl, spacing.xl);
     pageLayout->addStretch(1);
-    pageLayout->addWidget(frame, 0, Qt::AlignHCenter);
+    // As wide as the page allows up to the frame's limit, centred.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(frame, 1000);
+    centred->addStretch(1);
+    pageLayout->addLayout(centred);
     pageLayout->addStretch(1);
 
     badge_ = new RestrictedBadge(style_, frame);
