@@ -9,10 +9,13 @@
 #include "apps/vexo/calling_pane/application_sip_status_segment.h"
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/calling_session/testing/fake_calling_session_parts.h"
+#include "client_operator/spy/client_operator_spy_controller.h"
 #include "client_operator/spy/client_operator_spy_state.h"
+#include "client_operator/spy/ui/client_operator_spy_calling_view.h"
 #include "client_operator/status/client_operator_call_workflow.h"
 #include "client_operator/status/client_operator_status_controller.h"
 #include "client_operator/status/ui/client_operator_post_processing_view.h"
+#include "client_operator/testing/fake_monitor_calls_repository.h"
 #include "client_operator/testing/fake_operator_status_repository.h"
 #include "platform/errors/errors.h"
 #include "testing/support/qt_printers.h"
@@ -27,6 +30,23 @@ namespace vexo {
 namespace {
 
 using testing::FakeCallingSessionParts;
+
+// Holds one snapshot; loads nothing.
+class StillDirectory : public DirectoryRepository {
+public:
+    DirectorySnapshot snapshot() const override { return {}; }
+    async::Stream<DirectorySnapshot> snapshots() const override { return snapshots_.stream(); }
+    async::Future<VexoClientResult<DirectorySnapshot>> load(DirectoryLoadRequest) override {
+        co_return VexoClientSuccess(DirectorySnapshot());
+    }
+    std::optional<DirectoryUser> findUser(const DirectoryLookup &) const override { return {}; }
+    std::optional<DirectoryQueue> findQueue(const DirectoryLookup &) const override { return {}; }
+    std::optional<DirectoryCustomer> findCustomer(const DirectoryCustomerKey &) const override { return {}; }
+    async::Future<void> close() override { co_return; }
+
+private:
+    async::StreamController<DirectorySnapshot> snapshots_;
+};
 using Session = std::shared_ptr<ApplicationCallingSession>;
 
 class ApplicationCallingPaneTest : public ::testing::Test {
@@ -255,6 +275,40 @@ TEST_F(ApplicationCallingPaneTest, PostProcessingReplacesTheCallAreaAndDialPadAn
     scope.reset();
     settle();
     workflow->dispose();
+    settle();
+}
+
+TEST_F(ApplicationCallingPaneTest, TheListenInViewReplacesTheConsoleOnlyWithADirectory) {
+    auto spy = std::make_shared<ClientOperatorSpyController>(
+        std::make_shared<VexoClientOperatorSpyCallingPort>(sessions[0]->callingController()),
+        std::make_shared<FakeMonitorCallsRepository>(), [](const VexoClientFailure &) {});
+    show({.spyController = spy, .directory = std::make_shared<StillDirectory>()});
+    auto withoutDirectory = std::make_unique<ApplicationCallingPane>(
+        ApplicationCallingPane::Props{.sessionController = controller, .spyController = spy});
+    withoutDirectory->show();
+    auto started = start();
+    give();
+    ASSERT_NE(pane->callingView(), nullptr);
+
+    spy->openPreview(ClientOperatorSpyTarget(QStringLiteral("op_7"), QStringLiteral("Анна Смирнова")));
+    settle();
+    EXPECT_NE(pane->callingView(), nullptr);
+    spy->start().ignore();
+    settle();
+    ASSERT_TRUE(spy->state().callId());
+    parts.harness.farEndAnswers(*spy->state().callId());
+    settle();
+    ASSERT_EQ(spy->state().phase(), ClientOperatorSpyPhase::active);
+    EXPECT_EQ(pane->callingView(), nullptr);
+    ASSERT_NE(pane->listenInView(), nullptr);
+    EXPECT_TRUE(pane->listenInView()->isVisible());
+    EXPECT_NE(withoutDirectory->callingView(), nullptr);
+    EXPECT_EQ(withoutDirectory->listenInView(), nullptr);
+
+    withoutDirectory.reset();
+    scope.reset();
+    settle();
+    spy->dispose();
     settle();
 }
 
