@@ -61,18 +61,16 @@ std::vector<GallerySpecimen> operatorStatusSpecimens(const VexoThemeData &theme)
     const DateTime now = async::Scheduler::current().now();
     const auto resume = [] {};
     std::vector<GallerySpecimen> specimens;
-    specimens.push_back({s("break"),
-                         cover(theme, {.mode = ClientOperatorCallAreaMode::onBreak,
-                                       .startedAt = now.add(-(1h + 23min + 45s) - 500ms),
-                                       .comment = s("  Обед, вернусь к 15:00  "),
-                                       .onResume = resume,
-                                       .onBusy = resume})});
-    specimens.push_back({s("blocked"),
-                         cover(theme, {.mode = ClientOperatorCallAreaMode::blocked,
-                                       .startedAt = now.add(-(25h) - 500ms),
-                                       .comment = s("Заблокирован супервизором"),
-                                       .onResume = resume,
-                                       .onBusy = resume})});
+    specimens.push_back({s("break"), cover(theme, {.mode = ClientOperatorCallAreaMode::onBreak,
+                                                   .startedAt = now.add(-(1h + 23min + 45s) - 500ms),
+                                                   .comment = s("  Обед, вернусь к 15:00  "),
+                                                   .onResume = resume,
+                                                   .onBusy = resume})});
+    specimens.push_back({s("blocked"), cover(theme, {.mode = ClientOperatorCallAreaMode::blocked,
+                                                     .startedAt = now.add(-(25h) - 500ms),
+                                                     .comment = s("Заблокирован супервизором"),
+                                                     .onResume = resume,
+                                                     .onBusy = resume})});
     specimens.push_back({s("break_pending"),
                          cover(theme, {.mode = ClientOperatorCallAreaMode::onBreak,
                                        .startedAt = now.add(-(4min + 2s) - 500ms),
