@@ -1,0 +1,20 @@
+#pragma once
+
+// The restricted-status cover's fixed colours (the status's own, not the theme's) and sizes.
+
+#include <QColor>
+
+namespace vexo {
+
+struct ClientOperatorRestrictedStatusStyle {
+    static constexpr QRgb breakColor = 0xFFFBC02D;
+    static constexpr QRgb blockedColor = 0xFFE81123;
+    static constexpr QRgb notDisturbColor = 0xFFF7630C;
+    int maximumWidth = 520;
+    int badgeSize = 72;
+    int iconSize = 32;
+    int ringStroke = 2;
+    int ringGap = 6;  // between the badge and the ring around it
+};
+
+}  // namespace vexo
