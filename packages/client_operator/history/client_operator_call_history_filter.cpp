@@ -30,7 +30,8 @@ struct ScopeKind {
 // In the order the older layouts are read.
 constexpr std::array<ScopeKind, 3> scopeKinds{{
     {"inboundCampaign", "Входящие кампании", ClientFilterOptionSource::inboundCampaigns, "inboundCampaigns"},
-    {"outboundCampaign", "Исходящие кампании", ClientFilterOptionSource::outboundCampaigns, "outboundCampaigns"},
+    {"outboundCampaign", "Исходящие кампании", ClientFilterOptionSource::outboundCampaigns,
+     "outboundCampaigns"},
     {"queue", "Очереди", ClientFilterOptionSource::queues, "queues"},
 }};
 
@@ -55,13 +56,20 @@ QList<ClientFilterOption> options(std::initializer_list<Labelled> entries) {
 
 QString outcomeLabel(OperatorCallOutcome outcome) {
     switch (outcome) {
-    case OperatorCallOutcome::hangupByMe: return QStringLiteral("Завершён оператором");
-    case OperatorCallOutcome::hangupByOther: return QStringLiteral("Завершён собеседником");
-    case OperatorCallOutcome::transferred: return QStringLiteral("Переведён");
-    case OperatorCallOutcome::cancelled: return QStringLiteral("Отменён");
-    case OperatorCallOutcome::rejected: return QStringLiteral("Отклонён");
-    case OperatorCallOutcome::system: return QStringLiteral("Завершён системой");
-    case OperatorCallOutcome::unknown: break;
+        case OperatorCallOutcome::hangupByMe:
+            return QStringLiteral("Завершён оператором");
+        case OperatorCallOutcome::hangupByOther:
+            return QStringLiteral("Завершён собеседником");
+        case OperatorCallOutcome::transferred:
+            return QStringLiteral("Переведён");
+        case OperatorCallOutcome::cancelled:
+            return QStringLiteral("Отменён");
+        case OperatorCallOutcome::rejected:
+            return QStringLiteral("Отклонён");
+        case OperatorCallOutcome::system:
+            return QStringLiteral("Завершён системой");
+        case OperatorCallOutcome::unknown:
+            break;
     }
     return {};
 }
@@ -88,12 +96,14 @@ QString clientOperatorCallHistorySortOrderName(ClientOperatorCallHistorySortOrde
                                                                     : QStringLiteral("newestFirst");
 }
 
-ClientOperatorCallHistorySortOrder clientOperatorCallHistorySortOrderFromName(const std::optional<QString> &name) {
+ClientOperatorCallHistorySortOrder clientOperatorCallHistorySortOrderFromName(
+    const std::optional<QString> &name) {
     return name == QStringLiteral("oldestFirst") ? ClientOperatorCallHistorySortOrder::oldestFirst
                                                  : ClientOperatorCallHistorySortOrder::newestFirst;
 }
 
-ClientFilterSchema operatorCallHistoryFilterSchema(const std::optional<QString> &scopeType, const DateTime &now) {
+ClientFilterSchema operatorCallHistoryFilterSchema(const std::optional<QString> &scopeType,
+                                                   const DateTime &now) {
     constexpr auto primary = ClientFilterPlacement::primary;
     QList<ClientFilterOption> statuses;
     for (const OperatorCallOutcome outcome : selectableOutcomes)
@@ -104,12 +114,11 @@ ClientFilterSchema operatorCallHistoryFilterSchema(const std::optional<QString> 
                                    {.placement = primary, .required = true}),
         ClientTextFilterField(phoneId, QStringLiteral("Номер телефона"), 14,
                               {.pattern = QStringLiteral(R"(^\d{1,14}$)"), .placement = primary}),
-        ClientFilterChoiceField(callTypesId, QStringLiteral("Тип вызова"), false,
-                                ClientFilterOptionSource::staticValues,
-                                {.options = options({{"Внутренний", "internal"},
-                                                     {"Входящий", "incoming"},
-                                                     {"Исходящий", "outgoing"}}),
-                                 .placement = primary}),
+        ClientFilterChoiceField(
+            callTypesId, QStringLiteral("Тип вызова"), false, ClientFilterOptionSource::staticValues,
+            {.options =
+                 options({{"Внутренний", "internal"}, {"Входящий", "incoming"}, {"Исходящий", "outgoing"}}),
+             .placement = primary}),
         ClientFilterChoiceField(callStatusesId, QStringLiteral("Статусы"), true,
                                 ClientFilterOptionSource::staticValues,
                                 {.options = statuses, .placement = primary}),
@@ -121,16 +130,18 @@ ClientFilterSchema operatorCallHistoryFilterSchema(const std::optional<QString> 
                                  .placement = primary}),
     };
     if (const ScopeKind *kind = scopeKind(scopeType))
-        fields.append(ClientFilterChoiceField(callScopeIdsId, QString::fromUtf8(kind->label), true, kind->source,
-                                              {.placement = primary}));
+        fields.append(ClientFilterChoiceField(callScopeIdsId, QString::fromUtf8(kind->label), true,
+                                              kind->source, {.placement = primary}));
     fields.append(ClientDayTimeRangeFilterField(dayTimeId, QStringLiteral("Время"), false,
                                                 {.placement = ClientFilterPlacement::advanced}));
     return ClientFilterSchema(operatorCallHistorySchemaId, fields);
 }
 
-OperatorCallHistoryFilter operatorCallHistoryFilterFromData(const ClientFilterData &data, const DateTime &now) {
+OperatorCallHistoryFilter operatorCallHistoryFilterFromData(const ClientFilterData &data,
+                                                            const DateTime &now) {
     std::optional<QString> scopeType;
-    if (const auto scope = data.valueOf<ClientSingleChoiceFilterValue>(callScopeTypeId); scope && !scope->isEmpty())
+    if (const auto scope = data.valueOf<ClientSingleChoiceFilterValue>(callScopeTypeId);
+        scope && !scope->isEmpty())
         scopeType = scope->value();
 
     const QList<ClientFilterValidationIssue> issues =
@@ -138,7 +149,8 @@ OperatorCallHistoryFilter operatorCallHistoryFilterFromData(const ClientFilterDa
     if (!issues.isEmpty()) {
         QStringList codes;
         for (const ClientFilterValidationIssue &issue : issues) codes.append(issue.code);
-        throw ArgumentError(QStringLiteral("Invalid Operator ListCalls filter: ") + codes.join(QStringLiteral(", ")));
+        throw ArgumentError(QStringLiteral("Invalid Operator ListCalls filter: ") +
+                            codes.join(QStringLiteral(", ")));
     }
 
     OperatorCallHistoryFilterFields fields;
@@ -147,7 +159,8 @@ OperatorCallHistoryFilter operatorCallHistoryFilterFromData(const ClientFilterDa
     fields.startedAt = localStartOfDay(*range->start());
     fields.endedAt = localStartOfDay(*range->end(), 1);
 
-    if (const auto window = data.valueOf<ClientDayTimeRangeFilterValue>(dayTimeId); window && !window->isEmpty()) {
+    if (const auto window = data.valueOf<ClientDayTimeRangeFilterValue>(dayTimeId);
+        window && !window->isEmpty()) {
         fields.dailyStart = toOperatorHistoryTimeOfDay(window->from());
         fields.dailyEnd = toOperatorHistoryTimeOfDay(window->to());
     }
@@ -183,25 +196,30 @@ ClientFilterData normalizeOperatorCallHistoryFilterData(const std::optional<Clie
     if (!stored) return initialOperatorCallHistoryFilterData(now);
     ClientFilterData data = *stored;
     if (!data.contains(dateRangeId))
-        data = data.withValue(dateRangeId, ClientDateRangeFilterValue(localStartOfDay(now), localStartOfDay(now)));
+        data = data.withValue(dateRangeId,
+                              ClientDateRangeFilterValue(localStartOfDay(now), localStartOfDay(now)));
     data = data.withValue(QStringLiteral("interval"), std::nullopt);
     if (const auto type = data.valueOf<ClientSingleChoiceFilterValue>(callTypesId);
         type && type->value() == QStringLiteral("any"))
         data = data.withValue(callTypesId, std::nullopt);
     if (!data.contains(callScopeTypeId)) {
         for (const ScopeKind &kind : scopeKinds) {
-            const auto legacy = data.valueOf<ClientMultipleChoiceFilterValue>(QString::fromLatin1(kind.legacyField));
+            const auto legacy =
+                data.valueOf<ClientMultipleChoiceFilterValue>(QString::fromLatin1(kind.legacyField));
             if (!legacy || legacy->isEmpty()) continue;
-            data = data.withValue(callScopeTypeId, ClientSingleChoiceFilterValue(QString::fromLatin1(kind.type)))
-                       .withValue(callScopeIdsId, *legacy);
+            data =
+                data.withValue(callScopeTypeId, ClientSingleChoiceFilterValue(QString::fromLatin1(kind.type)))
+                    .withValue(callScopeIdsId, *legacy);
             break;
         }
     }
-    for (const ScopeKind &kind : scopeKinds) data = data.withValue(QString::fromLatin1(kind.legacyField), std::nullopt);
+    for (const ScopeKind &kind : scopeKinds)
+        data = data.withValue(QString::fromLatin1(kind.legacyField), std::nullopt);
     return data;
 }
 
-std::optional<OperatorHistoryTimeOfDay> toOperatorHistoryTimeOfDay(const std::optional<ClientTimeOfDayValue> &value) {
+std::optional<OperatorHistoryTimeOfDay> toOperatorHistoryTimeOfDay(
+    const std::optional<ClientTimeOfDayValue> &value) {
     if (!value || value->isEndOfDay()) return std::nullopt;
     return OperatorHistoryTimeOfDay{.hour = value->hour(), .minute = value->minute(), .second = 0};
 }

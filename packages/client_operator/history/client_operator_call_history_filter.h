@@ -36,18 +36,22 @@ enum class ClientOperatorCallHistorySortOrder { newestFirst, oldestFirst };
 // "newestFirst" or "oldestFirst".
 QString clientOperatorCallHistorySortOrderName(ClientOperatorCallHistorySortOrder order);
 // Any text other than "oldestFirst", none included, reads as newestFirst.
-ClientOperatorCallHistorySortOrder clientOperatorCallHistorySortOrderFromName(const std::optional<QString> &name);
+ClientOperatorCallHistorySortOrder clientOperatorCallHistorySortOrderFromName(
+    const std::optional<QString> &name);
 
 // `scopeType`: "queue", "inboundCampaign", "outboundCampaign" or none; another text counts as none.
-ClientFilterSchema operatorCallHistoryFilterSchema(const std::optional<QString> &scopeType, const DateTime &now);
+ClientFilterSchema operatorCallHistoryFilterSchema(const std::optional<QString> &scopeType,
+                                                   const DateTime &now);
 
-OperatorCallHistoryFilter operatorCallHistoryFilterFromData(const ClientFilterData &data, const DateTime &now);
+OperatorCallHistoryFilter operatorCallHistoryFilterFromData(const ClientFilterData &data,
+                                                            const DateTime &now);
 
 ClientFilterData normalizeOperatorCallHistoryFilterData(const std::optional<ClientFilterData> &data,
                                                         const DateTime &now);
 
 // 24:00 reads as none: the window then has no end of its own.
-std::optional<OperatorHistoryTimeOfDay> toOperatorHistoryTimeOfDay(const std::optional<ClientTimeOfDayValue> &value);
+std::optional<OperatorHistoryTimeOfDay> toOperatorHistoryTimeOfDay(
+    const std::optional<ClientTimeOfDayValue> &value);
 
 // Negative when `a` comes first in oldest-first order, zero for the same start and call id.
 int compareOperatorCallRecords(const OperatorCallRecord &a, const OperatorCallRecord &b);

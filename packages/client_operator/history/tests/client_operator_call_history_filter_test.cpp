@@ -14,8 +14,8 @@ namespace {
 const DateTime now = DateTime::local(2025, 3, 30, 15, 20);
 
 ClientFilterData withRange(int fromDay, int toDay, int month = 3) {
-    return ClientFilterData(
-        {{"dateRange", ClientDateRangeFilterValue(DateTime::local(2025, month, fromDay), DateTime::local(2025, month, toDay))}});
+    return ClientFilterData({{"dateRange", ClientDateRangeFilterValue(DateTime::local(2025, month, fromDay),
+                                                                      DateTime::local(2025, month, toDay))}});
 }
 
 QString conversionError(const ClientFilterData &data) {
@@ -35,7 +35,8 @@ TEST(OperatorCallHistoryFilterSchema, ListsItsFieldsInOrderAndTheScopeIdsOnlyWit
     };
     const auto plain = operatorCallHistoryFilterSchema(std::nullopt, now);
     EXPECT_EQ(plain.id(), "operator.list_calls");
-    EXPECT_EQ(ids(plain), QStringList({"dateRange", "phone", "callTypes", "callStatuses", "callScopeType", "dayTime"}));
+    EXPECT_EQ(ids(plain),
+              QStringList({"dateRange", "phone", "callTypes", "callStatuses", "callScopeType", "dayTime"}));
 
     const auto queues = operatorCallHistoryFilterSchema(QStringLiteral("queue"), now);
     EXPECT_EQ(ids(queues), QStringList({"dateRange", "phone", "callTypes", "callStatuses", "callScopeType",
@@ -55,7 +56,8 @@ TEST(OperatorCallHistoryFilterSchema, ListsItsFieldsInOrderAndTheScopeIdsOnlyWit
     EXPECT_EQ(statuses,
               QStringList({"hangupByMe", "hangupByOther", "transferred", "cancelled", "rejected", "system"}));
     EXPECT_EQ(plain.field("dayTime")->placement(), ClientFilterPlacement::advanced);
-    EXPECT_EQ(plain.field("dateRange")->as<ClientDateRangeFilterField>()->latestDate(), DateTime::local(2025, 3, 30));
+    EXPECT_EQ(plain.field("dateRange")->as<ClientDateRangeFilterField>()->latestDate(),
+              DateTime::local(2025, 3, 30));
 }
 
 struct Conversion {
@@ -85,7 +87,7 @@ TEST_P(OperatorCallHistoryFilterConversion, ConvertsTheFormInTheLocalZone) {
          }},
         {"window",
          withRange(1, 3).withValue("dayTime", ClientDayTimeRangeFilterValue(ClientTimeOfDayValue(9 * 60),
-                                                                          ClientTimeOfDayValue(18 * 60))),
+                                                                            ClientTimeOfDayValue(18 * 60))),
          [](const OperatorCallHistoryFilter &filter) {
              ASSERT_TRUE(filter.dailyStart() && filter.dailyEnd());
              EXPECT_EQ(filter.dailyStart()->hour, 9);
@@ -95,8 +97,9 @@ TEST_P(OperatorCallHistoryFilterConversion, ConvertsTheFormInTheLocalZone) {
          }},
         {"end of day",
          withRange(1, 3).withValue("dayTime", ClientDayTimeRangeFilterValue(ClientTimeOfDayValue(9 * 60),
-                                                                          ClientTimeOfDayValue(24 * 60))),
-         {}, "Invalid Operator ListCalls filter: time.end_of_day"},
+                                                                            ClientTimeOfDayValue(24 * 60))),
+         {},
+         "Invalid Operator ListCalls filter: time.end_of_day"},
         {"statuses",
          withRange(1, 3)
              .withValue("callStatuses", ClientMultipleChoiceFilterValue({"cancelled", "hangupByMe"}))
@@ -117,24 +120,32 @@ TEST_P(OperatorCallHistoryFilterConversion, ConvertsTheFormInTheLocalZone) {
              EXPECT_TRUE(filter.outboundIds().isEmpty());
              EXPECT_TRUE(filter.queueIds().isEmpty());
          }},
-        {"cleared range", ClientFilterData({{"dateRange", ClientDateRangeFilterValue()}}), {},
+        {"cleared range",
+         ClientFilterData({{"dateRange", ClientDateRangeFilterValue()}}),
+         {},
          "Invalid Operator ListCalls filter: required"},
         {"no end",
-         ClientFilterData({{"dateRange", ClientDateRangeFilterValue(DateTime::local(2025, 3, 1), std::nullopt)}}), {},
+         ClientFilterData(
+             {{"dateRange", ClientDateRangeFilterValue(DateTime::local(2025, 3, 1), std::nullopt)}}),
+         {},
          "Invalid Operator ListCalls filter: date_range.end_required"},
-        {"bad phone", withRange(1, 3).withValue("phone", ClientTextFilterValue("12a")), {},
+        {"bad phone",
+         withRange(1, 3).withValue("phone", ClientTextFilterValue("12a")),
+         {},
          "Invalid Operator ListCalls filter: text.pattern"},
         {"window backwards",
          withRange(1, 3).withValue("dayTime", ClientDayTimeRangeFilterValue(ClientTimeOfDayValue(18 * 60),
-                                                                          ClientTimeOfDayValue(9 * 60))),
-         {}, "Invalid Operator ListCalls filter: time.order"},
+                                                                            ClientTimeOfDayValue(9 * 60))),
+         {},
+         "Invalid Operator ListCalls filter: time.order"},
     };
     for (const Conversion &row : table) {
         SCOPED_TRACE(row.name);
         if (row.check) {
             row.check(operatorCallHistoryFilterFromData(row.data, now));
         } else {
-            EXPECT_TRUE(conversionError(row.data).startsWith(row.error)) << conversionError(row.data).toStdString();
+            EXPECT_TRUE(conversionError(row.data).startsWith(row.error))
+                << conversionError(row.data).toStdString();
         }
     }
 }
@@ -155,14 +166,15 @@ TEST(OperatorCallHistoryFilterNormalization, TurnsAnOlderSelectionIntoTheScopeAn
                                                                                DateTime::local(2025, 3, 30))},
                                       {"callScopeType", ClientSingleChoiceFilterValue("queue")},
                                       {"callScopeIds", ClientMultipleChoiceFilterValue({"q1", "q2"})}}));
-    EXPECT_EQ(normalizeOperatorCallHistoryFilterData(std::nullopt, now), initialOperatorCallHistoryFilterData(now));
+    EXPECT_EQ(normalizeOperatorCallHistoryFilterData(std::nullopt, now),
+              initialOperatorCallHistoryFilterData(now));
 
     // A scope of its own wins over older selections.
-    const ClientFilterData scoped =
-        normalizeOperatorCallHistoryFilterData(withRange(1, 3)
-                                                   .withValue("callScopeType", ClientSingleChoiceFilterValue("inboundCampaign"))
-                                                   .withValue("queues", ClientMultipleChoiceFilterValue({"q1"})),
-                                               now);
+    const ClientFilterData scoped = normalizeOperatorCallHistoryFilterData(
+        withRange(1, 3)
+            .withValue("callScopeType", ClientSingleChoiceFilterValue("inboundCampaign"))
+            .withValue("queues", ClientMultipleChoiceFilterValue({"q1"})),
+        now);
     EXPECT_EQ(scoped.valueOf<ClientSingleChoiceFilterValue>("callScopeType")->value(), "inboundCampaign");
     EXPECT_FALSE(scoped.contains("queues"));
     EXPECT_FALSE(scoped.contains("callScopeIds"));
@@ -171,10 +183,13 @@ TEST(OperatorCallHistoryFilterNormalization, TurnsAnOlderSelectionIntoTheScopeAn
 TEST(OperatorCallHistoryFilterHelpers, SortOrderNamesAndTimesOfDay) {
     EXPECT_EQ(clientOperatorCallHistorySortOrderFromName(QStringLiteral("oldestFirst")),
               ClientOperatorCallHistorySortOrder::oldestFirst);
-    for (const std::optional<QString> &other : {std::optional<QString>(), std::optional<QString>("OldestFirst"),
-                                                 std::optional<QString>("newestFirst")})
-        EXPECT_EQ(clientOperatorCallHistorySortOrderFromName(other), ClientOperatorCallHistorySortOrder::newestFirst);
-    EXPECT_EQ(clientOperatorCallHistorySortOrderName(ClientOperatorCallHistorySortOrder::oldestFirst), "oldestFirst");
+    for (const std::optional<QString> &other :
+         {std::optional<QString>(), std::optional<QString>("OldestFirst"),
+          std::optional<QString>("newestFirst")})
+        EXPECT_EQ(clientOperatorCallHistorySortOrderFromName(other),
+                  ClientOperatorCallHistorySortOrder::newestFirst);
+    EXPECT_EQ(clientOperatorCallHistorySortOrderName(ClientOperatorCallHistorySortOrder::oldestFirst),
+              "oldestFirst");
 
     EXPECT_FALSE(toOperatorHistoryTimeOfDay(ClientTimeOfDayValue(1440)).has_value());
     EXPECT_FALSE(toOperatorHistoryTimeOfDay(std::nullopt).has_value());

@@ -9,8 +9,9 @@ namespace vexo {
 bool isSameDirectorySnapshot(const DirectorySnapshot &a, const DirectorySnapshot &b) {
     const DirectorySnapshotParts &left = a.parts();
     const DirectorySnapshotParts &right = b.parts();
-    return a.revision() == b.revision() && left.users == right.users && left.departments == right.departments &&
-           left.queues == right.queues && left.inboundCampaigns == right.inboundCampaigns &&
+    return a.revision() == b.revision() && left.users == right.users &&
+           left.departments == right.departments && left.queues == right.queues &&
+           left.inboundCampaigns == right.inboundCampaigns &&
            left.outboundCampaigns == right.outboundCampaigns && left.customers == right.customers;
 }
 
@@ -23,12 +24,15 @@ ClientOperatorCallHistoryController::ClientOperatorCallHistoryController(Inputs 
              .sortOrder = inputs.sortOrder,
              .hasSearched = inputs.hasSearched,
              .updatedAt = inputs.updatedAt},
-      states_(async::StreamController<ClientOperatorCallHistoryState>::replayLatest(async::Delivery::synchronous,
-                                                                                   state_)) {
-    for (const OperatorCallRecord &record : inputs.initialRecords) records_.insert_or_assign(record.callId(), record);
+      states_(async::StreamController<ClientOperatorCallHistoryState>::replayLatest(
+          async::Delivery::synchronous, state_)) {
+    for (const OperatorCallRecord &record : inputs.initialRecords)
+        records_.insert_or_assign(record.callId(), record);
 }
 
-ClientOperatorCallHistoryController::~ClientOperatorCallHistoryController() { dispose(); }
+ClientOperatorCallHistoryController::~ClientOperatorCallHistoryController() {
+    dispose();
+}
 
 void ClientOperatorCallHistoryController::start() {
     if (disposed_) return;
@@ -121,7 +125,8 @@ void ClientOperatorCallHistoryController::refreshRows(std::optional<bool> loadin
     std::vector<std::shared_ptr<const VexoCallHistoryRow>> rows;
     rows.reserve(sorted.size());
     for (const OperatorCallRecord *record : sorted)
-        rows.push_back(std::make_shared<const VexoCallHistoryRow>(presenter_->present(*record, operatorUserId_)));
+        rows.push_back(
+            std::make_shared<const VexoCallHistoryRow>(presenter_->present(*record, operatorUserId_)));
 
     publish({.filter = state_.filter,
              .rows = std::move(rows),

@@ -26,7 +26,8 @@ public:
         async::Completer<VexoClientResult<OperatorCallHistoryChunk>> answer = {};
     };
 
-    async::Future<VexoClientResult<OperatorCallHistoryChunk>> load(OperatorCallHistoryFilter filter) override {
+    async::Future<VexoClientResult<OperatorCallHistoryChunk>> load(
+        OperatorCallHistoryFilter filter) override {
         loads.push_back({.filter = std::move(filter)});
         ++loadCount;
         return loads.back().answer.future();
@@ -71,7 +72,8 @@ public:
 private:
     DirectorySnapshot snapshot_;
     async::StreamController<DirectorySnapshot> snapshots_{
-        async::StreamController<DirectorySnapshot>::replayLatest(async::Delivery::synchronous, DirectorySnapshot())};
+        async::StreamController<DirectorySnapshot>::replayLatest(async::Delivery::synchronous,
+                                                                 DirectorySnapshot())};
 };
 
 }  // namespace vexo

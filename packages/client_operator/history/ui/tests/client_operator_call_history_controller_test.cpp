@@ -8,7 +8,6 @@
 namespace vexo {
 namespace {
 
-
 OperatorCallHistoryFilter filterOf(int day) {
     return OperatorCallHistoryFilter(
         {.startedAt = DateTime::local(2025, 3, day), .endedAt = DateTime::local(2025, 3, day + 1)});
@@ -34,19 +33,21 @@ class ClientOperatorCallHistoryControllerTest : public ::testing::Test {
 protected:
     ClientOperatorCallHistoryControllerTest() {
         directory->publish(directoryWithQueue(QStringLiteral("Продажи"), 1));
-        controller = std::make_unique<ClientOperatorCallHistoryController>(ClientOperatorCallHistoryController::Inputs{
-            .repository = repository,
-            .directory = directory,
-            .operatorUserId = QStringLiteral(" u1 "),
-            .initialFilter = filterOf(1),
-            .onFailure = [this](const VexoClientFailure &failure) { failures.push_back(failure); }});
+        controller =
+            std::make_unique<ClientOperatorCallHistoryController>(ClientOperatorCallHistoryController::Inputs{
+                .repository = repository,
+                .directory = directory,
+                .operatorUserId = QStringLiteral(" u1 "),
+                .initialFilter = filterOf(1),
+                .onFailure = [this](const VexoClientFailure &failure) { failures.push_back(failure); }});
         controller->start();
     }
 
     async::FakeScheduler scheduler;
     std::shared_ptr<FakeOperatorCallHistoryRepository> repository =
         std::make_shared<FakeOperatorCallHistoryRepository>();
-    std::shared_ptr<FakeHistoryDirectoryRepository> directory = std::make_shared<FakeHistoryDirectoryRepository>();
+    std::shared_ptr<FakeHistoryDirectoryRepository> directory =
+        std::make_shared<FakeHistoryDirectoryRepository>();
     std::vector<VexoClientFailure> failures;
     std::unique_ptr<ClientOperatorCallHistoryController> controller;
 };
@@ -93,8 +94,9 @@ TEST_F(ClientOperatorCallHistoryControllerTest, ResetAndDisposalDropASearchInFli
 
 TEST_F(ClientOperatorCallHistoryControllerTest, RecordsWithoutAStartGoFirstOldestFirstAndLastNewestFirst) {
     auto searching = controller->search(filterOf(1));
-    repository->answer({record(9, std::nullopt), record(3, DateTime::local(2025, 3, 1, 11)), record(5, std::nullopt),
-                        record(4, DateTime::local(2025, 3, 1, 9)), record(8, DateTime::local(2025, 3, 1, 9))});
+    repository->answer({record(9, std::nullopt), record(3, DateTime::local(2025, 3, 1, 11)),
+                        record(5, std::nullopt), record(4, DateTime::local(2025, 3, 1, 9)),
+                        record(8, DateTime::local(2025, 3, 1, 9))});
     scheduler.flushMicrotasks();
     EXPECT_EQ(ids(controller->state()), (QList<qint64>{3, 8, 4, 9, 5}));
 
@@ -134,14 +136,15 @@ TEST_F(ClientOperatorCallHistoryControllerTest, AFailedSearchReportsAndShowsNoRo
 }
 
 TEST_F(ClientOperatorCallHistoryControllerTest, RestoredRecordsShowAtStartAndRecordingsAnswerAtOnce) {
-    ClientOperatorCallHistoryController restored({.repository = repository,
-                                                  .directory = directory,
-                                                  .operatorUserId = QStringLiteral("u1"),
-                                                  .initialRecords = {record(4, std::nullopt, true), record(6)},
-                                                  .initialFilter = filterOf(1),
-                                                  .hasSearched = true,
-                                                  .sortOrder = ClientOperatorCallHistorySortOrder::oldestFirst,
-                                                  .onFailure = [this](const auto &f) { failures.push_back(f); }});
+    ClientOperatorCallHistoryController restored(
+        {.repository = repository,
+         .directory = directory,
+         .operatorUserId = QStringLiteral("u1"),
+         .initialRecords = {record(4, std::nullopt, true), record(6)},
+         .initialFilter = filterOf(1),
+         .hasSearched = true,
+         .sortOrder = ClientOperatorCallHistorySortOrder::oldestFirst,
+         .onFailure = [this](const auto &f) { failures.push_back(f); }});
     EXPECT_TRUE(restored.state().rows.empty());
     restored.start();
     EXPECT_EQ(ids(restored.state()), (QList<qint64>{4, 6}));
