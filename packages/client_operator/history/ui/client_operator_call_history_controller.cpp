@@ -60,7 +60,7 @@ async::Future<void> ClientOperatorCallHistoryController::search(OperatorCallHist
     if (result.isSuccess()) {
         for (const OperatorCallRecord &record : result.value().records())
             records_.insert_or_assign(record.callId(), record);
-        state_.updatedAt = async::Scheduler::current().now();
+        state_.updatedAt = async::Scheduler::current().now();  // resumed on the scheduler
     } else {
         fail(result.failure());
         if (!alive || disposed_ || serial != serial_) co_return;

@@ -1,5 +1,6 @@
 #include "client_operator/history/ui/client_operator_call_history_page.h"
 
+#include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,7 +33,10 @@ const QString sortName = QStringLiteral("sort-order");
 const QString callsName = QStringLiteral("calls");
 const QString updatedName = QStringLiteral("updated-at");
 
-DateTime now() { return async::Scheduler::current().now(); }
+DateTime now() {
+    if (const async::Scheduler *scheduler = async::Scheduler::currentOrNull()) return scheduler->now();
+    return DateTime::fromQDateTime(QDateTime::currentDateTime());
+}
 
 QWidget *spacer(int height, QWidget *parent) {
     auto *widget = new QWidget(parent);
@@ -84,7 +88,8 @@ ClientOperatorCallHistoryPage::ClientOperatorCallHistoryPage(ClientOperatorCallH
         return memory ? memory->read<T>(pageId, name) : std::nullopt;
     };
 
-    filterData_ = normalizeOperatorCallHistoryFilterData(stored(filterName, std::type_identity<ClientFilterData>()), today);
+    filterData_ = normalizeOperatorCallHistoryFilterData(
+        stored(filterName, std::type_identity<ClientFilterData>()), today);
     filtersExpanded_ = stored(expandedName, std::type_identity<bool>()).value_or(true);
     std::optional<OperatorCallHistoryFilter> filter;
     try {
@@ -95,16 +100,20 @@ ClientOperatorCallHistoryPage::ClientOperatorCallHistoryPage(ClientOperatorCallH
         filterError_ = error.message();
         filter = operatorCallHistoryFilterFromData(initialOperatorCallHistoryFilterData(today), today);
     }
-    controller_ = std::make_unique<ClientOperatorCallHistoryController>(ClientOperatorCallHistoryController::Inputs{
-        .repository = props_.dependencies.callHistoryRepository,
-        .directory = props_.dependencies.directory,
-        .operatorUserId = props_.operatorUserId,
-        .initialRecords = stored(callsName, std::type_identity<QList<OperatorCallRecord>>()).value_or(QList<OperatorCallRecord>()),
-        .initialFilter = *filter,
-        .hasSearched = stored(searchedName, std::type_identity<bool>()).value_or(false),
-        .sortOrder = clientOperatorCallHistorySortOrderFromName(stored(sortName, std::type_identity<QString>())),
-        .updatedAt = stored(updatedName, std::type_identity<std::optional<DateTime>>()).value_or(std::nullopt),
-        .onFailure = props_.onFailure});
+    controller_ =
+        std::make_unique<ClientOperatorCallHistoryController>(ClientOperatorCallHistoryController::Inputs{
+            .repository = props_.dependencies.callHistoryRepository,
+            .directory = props_.dependencies.directory,
+            .operatorUserId = props_.operatorUserId,
+            .initialRecords = stored(callsName, std::type_identity<QList<OperatorCallRecord>>())
+                                  .value_or(QList<OperatorCallRecord>()),
+            .initialFilter = *filter,
+            .hasSearched = stored(searchedName, std::type_identity<bool>()).value_or(false),
+            .sortOrder =
+                clientOperatorCallHistorySortOrderFromName(stored(sortName, std::type_identity<QString>())),
+            .updatedAt =
+                stored(updatedName, std::type_identity<std::optional<DateTime>>()).value_or(std::nullopt),
+            .onFailure = props_.onFailure});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 4, 12, 12);
@@ -119,13 +128,14 @@ ClientOperatorCallHistoryPage::ClientOperatorCallHistoryPage(ClientOperatorCallH
     layout->addWidget(headerGap_);
 
     refreshScopeOptions(props_.dependencies.directory->snapshot());
-    panel_ = new VexoFilterPanel({.schema = operatorCallHistoryFilterSchema(scopeType(), today),
-                                  .data = filterData_,
-                                  .onChanged = alive_.guard([this](const ClientFilterData &data) { changeFilter(data); }),
-                                  .options = scopeOptions_,
-                                  .onApply = alive_.guard([this] { applyFilter(); }),
-                                  .onReset = alive_.guard([this] { resetFilter(); })},
-                                 this);
+    panel_ = new VexoFilterPanel(
+        {.schema = operatorCallHistoryFilterSchema(scopeType(), today),
+         .data = filterData_,
+         .onChanged = alive_.guard([this](const ClientFilterData &data) { changeFilter(data); }),
+         .options = scopeOptions_,
+         .onApply = alive_.guard([this] { applyFilter(); }),
+         .onReset = alive_.guard([this] { resetFilter(); })},
+        this);
     layout->addWidget(panel_);
 
     warningGap_ = spacer(gap, this);
@@ -141,7 +151,8 @@ ClientOperatorCallHistoryPage::ClientOperatorCallHistoryPage(ClientOperatorCallH
     strip->setFixedHeight(progressHeight);
     auto *stripLayout = new QVBoxLayout(strip);
     stripLayout->setContentsMargins(0, 0, 0, 0);
-    progress_ = new VexoProgressBar({.height = progressHeight, .key = QStringLiteral("call-history-progress")}, strip);
+    progress_ = new VexoProgressBar(
+        {.height = progressHeight, .key = QStringLiteral("call-history-progress")}, strip);
     stripLayout->addWidget(progress_);
     layout->addWidget(strip);
     layout->addWidget(spacer(gap, this));
@@ -164,22 +175,24 @@ ClientOperatorCallHistoryPage::ClientOperatorCallHistoryPage(ClientOperatorCallH
 
     table_ = new VexoCallHistoryTable(
         {.onOpen = alive_.guard([this](const VexoCallHistoryTable::Row &row) { openRow(row); }),
-         .onDownloadRecording = [this, alive = alive_.token()](const VexoCallHistoryTable::Row &row) {
-             if (!alive) return async::Future<void>::completed();
-             return download(row);
-         }},
+         .onDownloadRecording =
+             [this, alive = alive_.token()](const VexoCallHistoryTable::Row &row) {
+                 if (!alive) return async::Future<void>::completed();
+                 return download(row);
+             }},
         this);
     layout->addWidget(table_, 1);
     empty_ = centredText(QString(), this);
     empty_->setObjectName(emptyKey);
     layout->addWidget(empty_, 1);
 
-    controller_->states().listen(lifetime_, alive_.guard([this](const ClientOperatorCallHistoryState &) { render(); }));
-    props_.dependencies.directory->snapshots().listen(
-        lifetime_, alive_.guard([this](const DirectorySnapshot &snapshot) {
-            refreshScopeOptions(snapshot);
-            render();
-        }));
+    controller_->states().listen(lifetime_,
+                                 alive_.guard([this](const ClientOperatorCallHistoryState &) { render(); }));
+    props_.dependencies.directory->snapshots().listen(lifetime_,
+                                                      alive_.guard([this](const DirectorySnapshot &snapshot) {
+                                                          refreshScopeOptions(snapshot);
+                                                          render();
+                                                      }));
     controller_->start();
     restyle();
     render();
@@ -259,7 +272,8 @@ void ClientOperatorCallHistoryPage::openRow(const std::shared_ptr<const VexoCall
     if (props_.showCallDetails) props_.showCallDetails(row->toCallDetailsData(recording), detailsSize);
 }
 
-async::Future<void> ClientOperatorCallHistoryPage::download(const std::shared_ptr<const VexoCallHistoryRow> &row) {
+async::Future<void> ClientOperatorCallHistoryPage::download(
+    const std::shared_ptr<const VexoCallHistoryRow> &row) {
     const auto recording = controller_->recordingFor(row->record());
     if (!recording || !props_.downloadCallRecording) return async::Future<void>::completed();
     return props_.downloadCallRecording(*recording);
@@ -272,7 +286,8 @@ void ClientOperatorCallHistoryPage::render() {
 
     bool advancedSet = false;
     for (const ClientFilterField &field : schema.fields())
-        if (field.placement() == ClientFilterPlacement::advanced && filterData_.hasValue(field.id())) advancedSet = true;
+        if (field.placement() == ClientFilterPlacement::advanced && filterData_.hasValue(field.id()))
+            advancedSet = true;
 
     VexoFilterPageHeader::Props header = header_->props();
     header.updatedAt = state.updatedAt;
@@ -315,8 +330,9 @@ void ClientOperatorCallHistoryPage::render() {
         table_->setProps(std::move(table));
     }
     table_->setVisible(showTable);
-    empty_->setText(state.hasSearched || state.loading ? QStringLiteral("Ничего не найдено")
-                                                       : QStringLiteral("Настройте фильтр и нажмите «Найти»"));
+    empty_->setText(state.hasSearched || state.loading
+                        ? QStringLiteral("Ничего не найдено")
+                        : QStringLiteral("Настройте фильтр и нажмите «Найти»"));
     empty_->setVisible(!showTable);
 }
 

@@ -68,7 +68,8 @@ public:
     static inline const QString emptyKey = QStringLiteral("call-history-empty");
     static inline const QSizeF detailsSize{500, 330};
 
-    explicit ClientOperatorCallHistoryPage(ClientOperatorCallHistoryPageProps props, QWidget *parent = nullptr);
+    explicit ClientOperatorCallHistoryPage(ClientOperatorCallHistoryPageProps props,
+                                           QWidget *parent = nullptr);
     ~ClientOperatorCallHistoryPage() override;
 
     ClientOperatorCallHistoryController &controller() { return *controller_; }

@@ -36,9 +36,10 @@ QList<qint64> shownIds(ClientOperatorCallHistoryPage &page) {
 class ClientOperatorCallHistoryPageTest : public ::testing::Test {
 protected:
     ClientOperatorCallHistoryPageTest() {
-        directory->publish(DirectorySnapshot::build({.queues = {DirectoryQueue{.id = "q1", .title = "Продажи"},
-                                                                DirectoryQueue{.id = "q2", .title = "альфа"}}},
-                                                    1));
+        directory->publish(
+            DirectorySnapshot::build({.queues = {DirectoryQueue{.id = "q1", .title = "Продажи"},
+                                                 DirectoryQueue{.id = "q2", .title = "альфа"}}},
+                                     1));
         window.resize(1200, 700);
     }
 
@@ -75,7 +76,8 @@ protected:
     async::FakeScheduler scheduler{DateTime::local(2025, 3, 5, 12)};
     std::shared_ptr<FakeOperatorCallHistoryRepository> repository =
         std::make_shared<FakeOperatorCallHistoryRepository>();
-    std::shared_ptr<FakeHistoryDirectoryRepository> directory = std::make_shared<FakeHistoryDirectoryRepository>();
+    std::shared_ptr<FakeHistoryDirectoryRepository> directory =
+        std::make_shared<FakeHistoryDirectoryRepository>();
     MemoryClientPageStateStore pageStates;
     MemoryClientOperatorPageStateStore memory{pageStates};
     std::vector<qint64> downloads;
@@ -143,10 +145,11 @@ TEST_F(ClientOperatorCallHistoryPageTest, AFilterThatDoesNotConvertShowsTheWarni
 }
 
 TEST_F(ClientOperatorCallHistoryPageTest, ReturningRestoresTheFilterOrderResultsAndPanel) {
-    const ClientFilterData edited = initialOperatorCallHistoryFilterData(scheduler.now())
-                                        .withValue("phone", ClientTextFilterValue("79001234567"))
-                                        .withValue("dayTime", ClientDayTimeRangeFilterValue(ClientTimeOfDayValue(540),
-                                                                                            ClientTimeOfDayValue(600)));
+    const ClientFilterData edited =
+        initialOperatorCallHistoryFilterData(scheduler.now())
+            .withValue("phone", ClientTextFilterValue("79001234567"))
+            .withValue("dayTime",
+                       ClientDayTimeRangeFilterValue(ClientTimeOfDayValue(540), ClientTimeOfDayValue(600)));
     {
         auto page = makePage();
         page->changeFilter(edited);
@@ -168,7 +171,8 @@ TEST_F(ClientOperatorCallHistoryPageTest, ReturningRestoresTheFilterOrderResults
     EXPECT_EQ(repository->loadCount, 1);
 }
 
-TEST_F(ClientOperatorCallHistoryPageTest, AStoredFilterThatDoesNotConvertOpensWithTheWarningAndTheInitialFilter) {
+TEST_F(ClientOperatorCallHistoryPageTest,
+       AStoredFilterThatDoesNotConvertOpensWithTheWarningAndTheInitialFilter) {
     const ClientFilterData stored(
         {{"dateRange", ClientDateRangeFilterValue(DateTime::local(2025, 3, 1), std::nullopt)}});
     memory.write(ClientOperatorCallHistoryPage::pageId, QStringLiteral("filter"), stored);
@@ -191,7 +195,8 @@ TEST_F(ClientOperatorCallHistoryPageTest, ScopeOptionsAreSortedAndFollowANewDire
     EXPECT_EQ(page->panel()->props().options.value("queues").size(), 2);
     searchAndAnswer(*page, {record(1, 9)});
 
-    directory->publish(DirectorySnapshot::build({.queues = {DirectoryQueue{.id = "q1", .title = "Бета"}}}, 2));
+    directory->publish(
+        DirectorySnapshot::build({.queues = {DirectoryQueue{.id = "q1", .title = "Бета"}}}, 2));
     scheduler.flushMicrotasks();
     EXPECT_EQ(titles(), QStringList({"Бета"}));
     EXPECT_EQ(page->table()->props().rows.front()->scopeLabel(), "Бета");
