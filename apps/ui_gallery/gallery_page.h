@@ -67,5 +67,6 @@ std::vector<GallerySpecimen> sosChatSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> listenInSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> directorySpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> operatorStatusSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> operatorCallHistorySpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery
