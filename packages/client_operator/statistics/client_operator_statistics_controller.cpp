@@ -25,11 +25,13 @@ struct ClientOperatorStatisticsController::Impl {
         states.add(state);
     }
 
-    QList<ClientOperatorStatisticsRow> rowsOf(const std::optional<OperatorStatisticsSnapshot> &snapshot) const {
+    QList<ClientOperatorStatisticsRow> rowsOf(
+        const std::optional<OperatorStatisticsSnapshot> &snapshot) const {
         if (!snapshot) return {};
         const DirectorySnapshot names = directory ? directory->snapshot() : DirectorySnapshot();
         QHash<QString, QString> queues;
-        for (const DirectoryQueue &queue : names.queues().values()) queues.insert(queue.id.toLower(), queue.title);
+        for (const DirectoryQueue &queue : names.queues().values())
+            queues.insert(queue.id.toLower(), queue.title);
         QHash<QString, QString> inbound;
         for (const DirectoryInboundCampaign &campaign : names.inboundCampaigns().values())
             inbound.insert(campaign.id.toLower(), campaign.title);
@@ -39,19 +41,22 @@ struct ClientOperatorStatisticsController::Impl {
 
         QList<ClientOperatorStatisticsRow> rows;
         const auto add = [&rows](const QMap<QString, OperatorCallAggregate> &figures,
-                                 const QHash<QString, QString> &titles, ClientOperatorStatisticsRowKind kind) {
+                                 const QHash<QString, QString> &titles,
+                                 ClientOperatorStatisticsRowKind kind) {
             for (auto it = figures.constBegin(); it != figures.constEnd(); ++it)
                 rows.append({titles.value(it.key().toLower(), it.key()), kind, it.value()});
         };
         add(snapshot->queues(), queues, ClientOperatorStatisticsRowKind::queue);
         add(snapshot->inbound(), inbound, ClientOperatorStatisticsRowKind::inboundCampaign);
         add(snapshot->outbound(), outbound, ClientOperatorStatisticsRowKind::outboundCampaign);
-        rows.append({clientOperatorOtherCallsTitle(), ClientOperatorStatisticsRowKind::other, snapshot->manual()});
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const ClientOperatorStatisticsRow &left, const ClientOperatorStatisticsRow &right) {
-                             if (left.kind != right.kind) return left.kind < right.kind;
-                             return left.title.toLower() < right.title.toLower();
-                         });
+        rows.append(
+            {clientOperatorOtherCallsTitle(), ClientOperatorStatisticsRowKind::other, snapshot->manual()});
+        std::stable_sort(
+            rows.begin(), rows.end(),
+            [](const ClientOperatorStatisticsRow &left, const ClientOperatorStatisticsRow &right) {
+                if (left.kind != right.kind) return left.kind < right.kind;
+                return left.title.toLower() < right.title.toLower();
+            });
         return rows;
     }
 };
@@ -93,8 +98,8 @@ QString twoDigits(qint64 value) {
 }  // namespace
 
 ClientOperatorStatisticsController::ClientOperatorStatisticsController(
-    std::shared_ptr<DirectoryRepository> directory, OperatorStatisticsInterval interval, FailureCallback onFailure,
-    std::shared_ptr<OperatorStatisticsRepository> repository)
+    std::shared_ptr<DirectoryRepository> directory, OperatorStatisticsInterval interval,
+    FailureCallback onFailure, std::shared_ptr<OperatorStatisticsRepository> repository)
     : impl_(std::make_shared<Impl>()) {
     impl_->directory = std::move(directory);
     impl_->repository = std::move(repository);
@@ -157,8 +162,8 @@ QString clientOperatorStatisticsDurationText(Duration duration) {
     const qint64 total = std::max<qint64>(0, duration_cast<seconds>(duration).count());
     const qint64 days = total / 86400;
     const qint64 rest = total % 86400;
-    const QString time =
-        twoDigits(rest / 3600) + QLatin1Char(':') + twoDigits(rest / 60 % 60) + QLatin1Char(':') + twoDigits(rest % 60);
+    const QString time = twoDigits(rest / 3600) + QLatin1Char(':') + twoDigits(rest / 60 % 60) +
+                         QLatin1Char(':') + twoDigits(rest % 60);
     if (days == 0) return time;
     return QString::number(days) + QStringLiteral(" д. ") + time;
 }
@@ -175,17 +180,31 @@ Duration clientOperatorStatusDuration(const OperatorStatisticsSnapshot &snapshot
     const OperatorStatusAggregate &totals = snapshot.statuses();
     Duration figure = Duration::zero();
     switch (status) {
-        case OperatorWorkStatus::available: figure = totals.availableSumDuration; break;
-        case OperatorWorkStatus::onCall: figure = totals.onCallsSumDuration; break;
-        case OperatorWorkStatus::onBreak: figure = totals.onBreakSumDuration; break;
-        case OperatorWorkStatus::notDisturb: figure = totals.notDisturbSumDuration; break;
-        case OperatorWorkStatus::postProcessing: figure = totals.processingSumDuration; break;
-        case OperatorWorkStatus::blocked: figure = totals.blockedSumDuration; break;
+        case OperatorWorkStatus::available:
+            figure = totals.availableSumDuration;
+            break;
+        case OperatorWorkStatus::onCall:
+            figure = totals.onCallsSumDuration;
+            break;
+        case OperatorWorkStatus::onBreak:
+            figure = totals.onBreakSumDuration;
+            break;
+        case OperatorWorkStatus::notDisturb:
+            figure = totals.notDisturbSumDuration;
+            break;
+        case OperatorWorkStatus::postProcessing:
+            figure = totals.processingSumDuration;
+            break;
+        case OperatorWorkStatus::blocked:
+            figure = totals.blockedSumDuration;
+            break;
         case OperatorWorkStatus::unknown:
-        case OperatorWorkStatus::offline: return Duration::zero();
+        case OperatorWorkStatus::offline:
+            return Duration::zero();
     }
     const auto &since = snapshot.currentStatusSince();
-    if (snapshot.currentStatus() == status && since && reference > *since) figure += reference.difference(*since);
+    if (snapshot.currentStatus() == status && since && reference > *since)
+        figure += reference.difference(*since);
     return figure;
 }
 

@@ -69,7 +69,8 @@ public:
     async::Future<void> load(OperatorStatisticsInterval interval);
     // Queues, then inbound, then outbound campaigns, each by title in lower case, then the calls
     // outside tasks; a title is the directory's, else the id as the server sent it.
-    QList<ClientOperatorStatisticsRow> buildRows(const std::optional<OperatorStatisticsSnapshot> &snapshot) const;
+    QList<ClientOperatorStatisticsRow> buildRows(
+        const std::optional<OperatorStatisticsSnapshot> &snapshot) const;
     // Drops a load in flight and stops following the directory.
     void dispose();
 

@@ -1,8 +1,9 @@
+#include "client_operator/statistics/client_operator_statistics_controller.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "client_operator/statistics/client_operator_statistics_controller.h"
 #include "client_operator/testing/fake_directory_repository.h"
 #include "client_operator/testing/fake_operator_statistics_repository.h"
 #include "platform/async/fake_scheduler.h"
@@ -25,7 +26,8 @@ OperatorCallAggregate talked(Duration total, int calls = 1) {
 
 DirectorySnapshot names(qint64 revision, const QString &secondQueue) {
     return DirectorySnapshot::build(
-        {.queues = {DirectoryQueue{.id = "q1", .title = "альфа"}, DirectoryQueue{.id = "Q2", .title = secondQueue}},
+        {.queues = {DirectoryQueue{.id = "q1", .title = "альфа"},
+                    DirectoryQueue{.id = "Q2", .title = secondQueue}},
          .inboundCampaigns = {DirectoryInboundCampaign{.id = "in1", .title = "Входящая"}},
          .outboundCampaigns = {DirectoryOutboundCampaign{.id = "out1", .title = "акция"},
                                DirectoryOutboundCampaign{.id = "out2", .title = "Акция Б"}}},
@@ -50,8 +52,9 @@ struct StatisticsControllerTest : ::testing::Test {
         : scheduler(DateTime::local(2025, 3, 5, 10, 30)),
           directory(std::make_shared<FakeDirectoryRepository>(names(1, "Бета"))),
           repository(std::make_shared<FakeOperatorStatisticsRepository>()),
-          controller(directory, today, [this](const VexoClientFailure &f) { reported.append(f.code()); },
-                     repository) {}
+          controller(
+              directory, today, [this](const VexoClientFailure &f) { reported.append(f.code()); },
+              repository) {}
 
     async::FakeScheduler scheduler;
     OperatorStatisticsInterval today{DateTime::local(2025, 3, 5), DateTime::local(2025, 3, 6)};
@@ -65,7 +68,8 @@ struct StatisticsControllerTest : ::testing::Test {
 TEST_F(StatisticsControllerTest, RowsComeByKindThenByTitleInLowerCaseWithTheOtherCallsLast) {
     const auto rows = controller.buildRows(figures());
     // An id the directory does not know stands for its title; Latin letters sort before Cyrillic.
-    EXPECT_EQ(titles(rows), QStringList({"q9", "альфа", "Бета", "Входящая", "акция", "Акция Б", "Звонки вне задач"}));
+    EXPECT_EQ(titles(rows),
+              QStringList({"q9", "альфа", "Бета", "Входящая", "акция", "Акция Б", "Звонки вне задач"}));
     QList<Kind> kinds;
     for (const auto &row : rows) kinds.append(row.kind);
     EXPECT_EQ(kinds, QList<Kind>({Kind::queue, Kind::queue, Kind::queue, Kind::inboundCampaign,
@@ -125,7 +129,8 @@ TEST_F(StatisticsControllerTest, OnlyTheLatestLoadPublishesAndNothingAfterDispos
     controller.load(week).ignore();
     scheduler.flushMicrotasks();
     ASSERT_EQ(repository->loads.size(), 2u);
-    repository->loads[1].answer.complete(VexoClientSuccess(OperatorStatisticsSnapshot({.manual = talked(1s)})));
+    repository->loads[1].answer.complete(
+        VexoClientSuccess(OperatorStatisticsSnapshot({.manual = talked(1s)})));
     repository->loads[0].answer.complete(VexoClientFailureResult(failure("operator.unavailable")));
     scheduler.flushMicrotasks();
     EXPECT_TRUE(reported.isEmpty());
@@ -167,13 +172,15 @@ TEST(ClientOperatorStatisticsTexts, DurationsAndCallTimes) {
 }
 
 TEST(ClientOperatorStatisticsTexts, TheCurrentStatusCountsUpToTheReferenceTime) {
-    const OperatorStatisticsSnapshot snapshot({.statuses = {.availableSumDuration = 1h, .onBreakSumDuration = 10min},
-                                               .currentStatus = OperatorWorkStatus::onBreak,
-                                               .currentStatusSince = DateTime::local(2025, 3, 5, 10, 0)});
+    const OperatorStatisticsSnapshot snapshot(
+        {.statuses = {.availableSumDuration = 1h, .onBreakSumDuration = 10min},
+         .currentStatus = OperatorWorkStatus::onBreak,
+         .currentStatusSince = DateTime::local(2025, 3, 5, 10, 0)});
     const DateTime loaded = DateTime::local(2025, 3, 5, 10, 30);
     EXPECT_EQ(clientOperatorStatusDuration(snapshot, OperatorWorkStatus::onBreak, loaded), 40min);
     EXPECT_EQ(clientOperatorStatusDuration(snapshot, OperatorWorkStatus::available, loaded), 1h);
-    EXPECT_EQ(clientOperatorStatusDuration(snapshot, OperatorWorkStatus::onBreak, DateTime::local(2025, 3, 5, 9, 0)),
+    EXPECT_EQ(clientOperatorStatusDuration(snapshot, OperatorWorkStatus::onBreak,
+                                           DateTime::local(2025, 3, 5, 9, 0)),
               10min);
 }
 
