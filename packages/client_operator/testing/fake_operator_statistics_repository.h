@@ -22,7 +22,8 @@ public:
         async::Completer<VexoClientResult<OperatorStatisticsSnapshot>> answer = {};
     };
 
-    async::Future<VexoClientResult<OperatorStatisticsSnapshot>> load(OperatorStatisticsInterval interval) override {
+    async::Future<VexoClientResult<OperatorStatisticsSnapshot>> load(
+        OperatorStatisticsInterval interval) override {
         loads.push_back({interval});
         return loads.back().answer.future();
     }

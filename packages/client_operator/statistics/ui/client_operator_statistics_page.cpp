@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <array>
 
@@ -55,8 +55,11 @@ QLabel *textLabel(const QString &text, const VexoTextStyle &style, QWidget *pare
 // A tinted band with a line below: the head of a table.
 class TableHeading final : public QWidget {
 public:
-    TableHeading(const QString &title, std::optional<char16_t> glyph, const VexoThemeData &theme, QWidget *parent)
-        : QWidget(parent), background_(theme.colorScheme().surfaceSunken), line_(theme.colorScheme().divider) {
+    TableHeading(const QString &title, std::optional<char16_t> glyph, const VexoThemeData &theme,
+                 QWidget *parent)
+        : QWidget(parent),
+          background_(theme.colorScheme().surfaceSunken),
+          line_(theme.colorScheme().divider) {
         setFixedHeight(headingHeight);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(theme.spacing().xs, 0, theme.spacing().xs, 1);
@@ -87,8 +90,9 @@ private:
 };
 
 // A label over three parts of the width and its value, right-aligned, over two.
-QWidget *tableRow(const QString &label, const QString &value, bool dimmed, int height, const VexoThemeData &theme,
-                  QWidget *parent, QWidget *leading = nullptr, QWidget *trailing = nullptr) {
+QWidget *tableRow(const QString &label, const QString &value, bool dimmed, int height,
+                  const VexoThemeData &theme, QWidget *parent, QWidget *leading = nullptr,
+                  QWidget *trailing = nullptr) {
     auto *row = new QWidget(parent);
     row->setFixedHeight(height);
     auto *layout = new QHBoxLayout(row);
@@ -122,8 +126,8 @@ QWidget *tableRow(const QString &label, const QString &value, bool dimmed, int h
     return row;
 }
 
-QWidget *statusTable(const OperatorStatisticsSnapshot &snapshot, const DateTime &reference, const VexoThemeData &theme,
-                     QWidget *parent) {
+QWidget *statusTable(const OperatorStatisticsSnapshot &snapshot, const DateTime &reference,
+                     const VexoThemeData &theme, QWidget *parent) {
     auto *table = new QWidget(parent);
     auto *column = new QVBoxLayout(table);
     column->setContentsMargins(0, 0, 0, 0);
@@ -136,23 +140,23 @@ QWidget *statusTable(const OperatorStatisticsSnapshot &snapshot, const DateTime 
         QLabel *blocks = nullptr;
         if (status == OperatorWorkStatus::blocked) {
             const QString count = QString::number(snapshot.statuses().blockedCount);
-            blocks = textLabel(QLatin1Char('(') + count + QLatin1Char(')'),
-                               theme.toolkitTheme().typography().body.withColor(theme.colorScheme().textSecondary),
-                               nullptr);
+            blocks = textLabel(
+                QLatin1Char('(') + count + QLatin1Char(')'),
+                theme.toolkitTheme().typography().body.withColor(theme.colorScheme().textSecondary), nullptr);
             blocks->setObjectName(QStringLiteral("client-operator-statistics-blocked-count"));
             blocks->setToolTip(QStringLiteral("Количество блокировок: ") + count);
         }
         QWidget *row = tableRow(VexoOperatorStatusCatalog::labelOf(status),
                                 clientOperatorStatisticsDurationText(duration), duration <= Duration::zero(),
                                 lineHeight, theme, table, indicator, blocks);
-        row->setObjectName(QStringLiteral("client-operator-statistics-status-") +
-                           clientEnumName(status));
+        row->setObjectName(QStringLiteral("client-operator-statistics-status-") + clientEnumName(status));
         column->addWidget(row);
     }
     return table;
 }
 
-QWidget *callTable(const ClientOperatorStatisticsRow &row, bool narrow, const VexoThemeData &theme, QWidget *parent) {
+QWidget *callTable(const ClientOperatorStatisticsRow &row, bool narrow, const VexoThemeData &theme,
+                   QWidget *parent) {
     auto *table = new QWidget(parent);
     table->setObjectName(QStringLiteral("client-operator-statistics-table"));
     table->setProperty("title", row.title);
@@ -165,8 +169,8 @@ QWidget *callTable(const ClientOperatorStatisticsRow &row, bool narrow, const Ve
     column->addWidget(new TableHeading(row.title, glyph, theme, table));
     const OperatorCallAggregate &figures = row.aggregate;
     const int talkHeight = narrow ? tallLineHeight : lineHeight;
-    column->addWidget(tableRow(QStringLiteral("Всего"), QString::number(figures.callTotal), figures.callTotal == 0,
-                               lineHeight, theme, table));
+    column->addWidget(tableRow(QStringLiteral("Всего"), QString::number(figures.callTotal),
+                               figures.callTotal == 0, lineHeight, theme, table));
     column->addWidget(tableRow(QStringLiteral("Успешных"), QString::number(figures.callSuccessful),
                                figures.callSuccessful == 0, lineHeight, theme, table));
     QWidget *average = tableRow(QStringLiteral("Средняя длительность разговора"),
@@ -180,9 +184,10 @@ QWidget *callTable(const ClientOperatorStatisticsRow &row, bool narrow, const Ve
     total->setObjectName(QStringLiteral("client-operator-statistics-total-talk-row"));
     column->addWidget(total);
     const bool called = figures.lastCall.has_value();
-    column->addWidget(tableRow(QStringLiteral("Последний вызов"),
-                               called ? clientOperatorStatisticsCallTimeText(*figures.lastCall) : QStringLiteral("-"),
-                               !called, lineHeight, theme, table));
+    column->addWidget(
+        tableRow(QStringLiteral("Последний вызов"),
+                 called ? clientOperatorStatisticsCallTimeText(*figures.lastCall) : QStringLiteral("-"),
+                 !called, lineHeight, theme, table));
     return table;
 }
 
@@ -215,20 +220,21 @@ ClientOperatorStatisticsPage::ClientOperatorStatisticsPage(Props props, QWidget 
     const VexoThemeData &theme = theme_.data();
     const VexoTextTheme &type = theme.toolkitTheme().typography();
     header_ = new QWidget(this);
-    title_ = textLabel(QStringLiteral("Статистика"), type.title.withColor(theme.colorScheme().textPrimary), header_);
+    title_ = textLabel(QStringLiteral("Статистика"), type.title.withColor(theme.colorScheme().textPrimary),
+                       header_);
     title_->setObjectName(QStringLiteral("client-operator-statistics-title"));
-    picker_ = new VexoDateRangePickerField({.label = QStringLiteral("Дата"),
-                                            .value = dates_,
-                                            .lastDate = now.toLocal(),
-                                            .onChanged = [this](const ClientDateRangeFilterValue &range) {
-                                                pickDates(range);
-                                            }},
-                                           header_);
+    picker_ = new VexoDateRangePickerField(
+        {.label = QStringLiteral("Дата"),
+         .value = dates_,
+         .lastDate = now.toLocal(),
+         .onChanged = [this](const ClientDateRangeFilterValue &range) { pickDates(range); }},
+        header_);
     picker_->setObjectName(QStringLiteral("client-operator-statistics-date-filter"));
 
     auto *strip = new QWidget(this);
     strip->setFixedHeight(2);
-    progress_ = new VexoProgressBar({.height = 2, .key = QStringLiteral("client-operator-statistics-progress")}, strip);
+    progress_ = new VexoProgressBar(
+        {.height = 2, .key = QStringLiteral("client-operator-statistics-progress")}, strip);
     auto *stripLayout = new QVBoxLayout(strip);
     stripLayout->setContentsMargins(0, 0, 0, 0);
     stripLayout->addWidget(progress_);
@@ -244,9 +250,8 @@ ClientOperatorStatisticsPage::ClientOperatorStatisticsPage(Props props, QWidget 
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    refreshBar_ = new VexoRefreshBar({.onRefresh = [this] { refresh(); },
-                                      .refreshTooltip = QStringLiteral("Обновить статистику")},
-                                     this);
+    refreshBar_ = new VexoRefreshBar(
+        {.onRefresh = [this] { refresh(); }, .refreshTooltip = QStringLiteral("Обновить статистику")}, this);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(theme.spacing().sm, theme.spacing().xxs, theme.spacing().sm, 0);
@@ -332,7 +337,8 @@ void ClientOperatorStatisticsPage::render() {
     column->setSpacing(theme.spacing().sm);
     const DateTime reference = state.updatedAt.value_or(async::Scheduler::current().now());
     column->addWidget(statusTable(*state.snapshot, reference, theme, content));
-    for (const ClientOperatorStatisticsRow &row : state.rows) column->addWidget(callTable(row, renderedNarrow_, theme, content));
+    for (const ClientOperatorStatisticsRow &row : state.rows)
+        column->addWidget(callTable(row, renderedNarrow_, theme, content));
 
     auto *summary = new QWidget(content);
     auto *summaryColumn = new QVBoxLayout(summary);

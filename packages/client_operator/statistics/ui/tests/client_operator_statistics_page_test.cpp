@@ -20,9 +20,10 @@ using namespace std::chrono_literals;
 struct StatisticsPageTest : ::testing::Test {
     StatisticsPageTest()
         : scheduler(DateTime::local(2025, 3, 5, 10, 30)),
-          directory(std::make_shared<FakeDirectoryRepository>(DirectorySnapshot::build(
-              {.queues = {DirectoryQueue{.id = "q1", .title = "альфа"}, DirectoryQueue{.id = "Q2", .title = "Бета"}}},
-              1))),
+          directory(std::make_shared<FakeDirectoryRepository>(
+              DirectorySnapshot::build({.queues = {DirectoryQueue{.id = "q1", .title = "альфа"},
+                                                   DirectoryQueue{.id = "Q2", .title = "Бета"}}},
+                                       1))),
           repository(std::make_shared<FakeOperatorStatisticsRepository>()),
           pageState(memory) {}
 
@@ -80,15 +81,14 @@ TEST_F(StatisticsPageTest, TheFirstPeriodComesFromThePageMemory) {
         {"nothing kept", {}, {}, DateTime::local(2025, 3, 5), DateTime::local(2025, 3, 6)},
         {"seven days", {}, 7, DateTime::local(2025, 2, 27), DateTime::local(2025, 3, 6)},
         {"a range into the future",
-         ClientDateRangeFilterValue(DateTime::local(2025, 3, 1), DateTime::local(2025, 4, 1)),
-         7,
-         DateTime::local(2025, 3, 1),
-         DateTime::local(2025, 3, 6)},
+         ClientDateRangeFilterValue(DateTime::local(2025, 3, 1), DateTime::local(2025, 4, 1)), 7,
+         DateTime::local(2025, 3, 1), DateTime::local(2025, 3, 6)},
     };
     for (const Case &c : cases) {
         MemoryClientPageStateStore fresh;
         MemoryClientOperatorPageStateStore store(fresh);
-        if (c.range) store.write(ClientOperatorStatisticsPage::pageId, QStringLiteral("date-range"), *c.range);
+        if (c.range)
+            store.write(ClientOperatorStatisticsPage::pageId, QStringLiteral("date-range"), *c.range);
         if (c.days) store.write(ClientOperatorStatisticsPage::pageId, QStringLiteral("days"), *c.days);
         ClientOperatorDependencies dependencies;
         dependencies.directory = directory;
@@ -116,13 +116,16 @@ TEST_F(StatisticsPageTest, TablesComeInOrderWithTheirFiguresAndTheSummary) {
     auto *list = page->findChild<QScrollArea *>(QStringLiteral("client-operator-statistics-list"));
     ASSERT_TRUE(list && !list->isHidden());
     QStringList titles;
-    for (QWidget *table : list->widget()->findChildren<QWidget *>(QStringLiteral("client-operator-statistics-table")))
+    for (QWidget *table :
+         list->widget()->findChildren<QWidget *>(QStringLiteral("client-operator-statistics-table")))
         titles.append(table->property("title").toString());
     EXPECT_EQ(titles, QStringList({"q7", "альфа", "Бета", "out", "Звонки вне задач"}));
 
-    auto *onBreak = list->widget()->findChild<QWidget *>(QStringLiteral("client-operator-statistics-status-onBreak"));
+    auto *onBreak =
+        list->widget()->findChild<QWidget *>(QStringLiteral("client-operator-statistics-status-onBreak"));
     EXPECT_EQ(valueOf(onBreak), QStringLiteral("00:35:00"));
-    auto *blocks = list->widget()->findChild<QLabel *>(QStringLiteral("client-operator-statistics-blocked-count"));
+    auto *blocks =
+        list->widget()->findChild<QLabel *>(QStringLiteral("client-operator-statistics-blocked-count"));
     ASSERT_TRUE(blocks);
     EXPECT_EQ(blocks->text(), QStringLiteral("(3)"));
     EXPECT_EQ(blocks->toolTip(), QStringLiteral("Количество блокировок: 3"));
@@ -136,7 +139,8 @@ TEST_F(StatisticsPageTest, TablesComeInOrderWithTheirFiguresAndTheSummary) {
     EXPECT_NE(zero->palette().color(QPalette::WindowText),
               totals[3]->findChild<QLabel *>(QStringLiteral("value"))->palette().color(QPalette::WindowText));
     EXPECT_EQ(totals[0]->height(), 26);
-    auto *summary = list->widget()->findChild<QWidget *>(QStringLiteral("client-operator-statistics-summary-row"));
+    auto *summary =
+        list->widget()->findChild<QWidget *>(QStringLiteral("client-operator-statistics-summary-row"));
     EXPECT_EQ(valueOf(summary), QStringLiteral("1 д. 01:01:02"));
 
     page->resize(400, 900);
@@ -149,7 +153,8 @@ TEST_F(StatisticsPageTest, TablesComeInOrderWithTheirFiguresAndTheSummary) {
 TEST_F(StatisticsPageTest, AFailedLoadKeepsTheFiguresWhileThePickerShowsTheNewPeriod) {
     auto page = open();
     answer(0, figures());
-    auto *picker = page->findChild<VexoDateRangePickerField *>(QStringLiteral("client-operator-statistics-date-filter"));
+    auto *picker =
+        page->findChild<VexoDateRangePickerField *>(QStringLiteral("client-operator-statistics-date-filter"));
     ASSERT_TRUE(picker);
 
     page->pickDates(std::nullopt);
@@ -183,7 +188,8 @@ TEST_F(StatisticsPageTest, WithoutFiguresThePageSaysSo) {
     auto *empty = page->findChild<QLabel *>(QStringLiteral("client-operator-statistics-empty"));
     EXPECT_FALSE(empty->isHidden());
     EXPECT_EQ(empty->text(), QStringLiteral("Статистика за выбранный период отсутствует"));
-    EXPECT_TRUE(page->findChild<QScrollArea *>(QStringLiteral("client-operator-statistics-list"))->isHidden());
+    EXPECT_TRUE(
+        page->findChild<QScrollArea *>(QStringLiteral("client-operator-statistics-list"))->isHidden());
 }
 
 }  // namespace
