@@ -56,7 +56,8 @@ struct ClientOperatorTasksController::Impl {
     void rebuild(const std::optional<OperatorQueuesSnapshot> &snapshot) {
         if (disposed) return;
         if (snapshot) latest = snapshot;
-        const QList<OperatorQueueAssignment> assignments = latest ? latest->assignments() : QList<OperatorQueueAssignment>();
+        const QList<OperatorQueueAssignment> assignments =
+            latest ? latest->assignments() : QList<OperatorQueueAssignment>();
         const DirectorySnapshot names = directory ? directory->snapshot() : DirectorySnapshot();
         QHash<QString, const DirectoryQueue *> queues;
         for (const DirectoryQueue &queue : names.queues().values()) queues.insert(queue.id.toLower(), &queue);
@@ -81,18 +82,21 @@ struct ClientOperatorTasksController::Impl {
             const OperatorQueueAssignment assignment =
                 override != overrides.constEnd() ? given.withActive(*override) : given;
             const DirectoryQueue *queue = queues.value(key, nullptr);
-            ClientOperatorTaskRow row{.assignment = assignment,
-                                      .title = queue ? queue->title : assignment.queueId(),
-                                      .hasExtension = queue && !text::trim(queue->extension.value_or(QString())).isEmpty(),
-                                      .inboundCampaignTitles = titlesOf(assignment.inboundIds(), inbound),
-                                      .outboundCampaignTitles = titlesOf(assignment.outboundIds(), outbound),
-                                      .waitingCount = holderOf(canonicalId(assignment.queueId()))};
+            ClientOperatorTaskRow row{
+                .assignment = assignment,
+                .title = queue ? queue->title : assignment.queueId(),
+                .hasExtension = queue && !text::trim(queue->extension.value_or(QString())).isEmpty(),
+                .inboundCampaignTitles = titlesOf(assignment.inboundIds(), inbound),
+                .outboundCampaignTitles = titlesOf(assignment.outboundIds(), outbound),
+                .waitingCount = holderOf(canonicalId(assignment.queueId()))};
             rows.append(std::move(row));
         }
-        std::stable_sort(rows.begin(), rows.end(), [](const ClientOperatorTaskRow &left, const ClientOperatorTaskRow &right) {
-            if (left.hasExtension != right.hasExtension) return left.hasExtension;
-            return left.assignment.queueId().toLower() < right.assignment.queueId().toLower();
-        });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const ClientOperatorTaskRow &left, const ClientOperatorTaskRow &right) {
+                             if (left.hasExtension != right.hasExtension) return left.hasExtension;
+                             return left.assignment.queueId().toLower() <
+                                    right.assignment.queueId().toLower();
+                         });
         ClientOperatorTasksState next{.rows = rows, .pendingQueueIds = pending, .loading = state.loading};
         publish(std::move(next));
         sync(rows);
@@ -114,10 +118,11 @@ struct ClientOperatorTasksController::Impl {
 
     void acceptQueueWaits(const QueueWaitsSnapshot &snapshot) {
         if (disposed || !(snapshot.selection() == selection)) return;
-        if (snapshot.live() && !snapshot.connecting() && snapshot.recoveryAttempt() == 0) reportedCode.reset();
+        if (snapshot.live() && !snapshot.connecting() && snapshot.recoveryAttempt() == 0)
+            reportedCode.reset();
         if (const auto &failure = snapshot.failure()) {
-            const bool final =
-                failure->retryability() == VexoClientFailureRetryability::never || snapshot.recoveryExhausted();
+            const bool final = failure->retryability() == VexoClientFailureRetryability::never ||
+                               snapshot.recoveryExhausted();
             if (final && reportedCode != failure->code()) {
                 reportedCode = failure->code();
                 report(*failure);
@@ -180,17 +185,17 @@ async::Future<void> runToggle(std::shared_ptr<Impl> self, OperatorQueueAssignmen
 
 }  // namespace
 
-ClientOperatorTasksController::ClientOperatorTasksController(std::shared_ptr<DirectoryRepository> directory,
-                                                             FailureCallback onFailure,
-                                                             std::shared_ptr<QueueWaitsMonitor> queueWaitsMonitor,
-                                                             std::shared_ptr<OperatorQueuesRepository> repository)
+ClientOperatorTasksController::ClientOperatorTasksController(
+    std::shared_ptr<DirectoryRepository> directory, FailureCallback onFailure,
+    std::shared_ptr<QueueWaitsMonitor> queueWaitsMonitor,
+    std::shared_ptr<OperatorQueuesRepository> repository)
     : impl_(std::make_shared<Impl>()) {
     impl_->directory = std::move(directory);
     impl_->onFailure = std::move(onFailure);
     impl_->monitor = std::move(queueWaitsMonitor);
     impl_->repository = std::move(repository);
-    impl_->states =
-        async::StreamController<ClientOperatorTasksState>::replayLatest(async::Delivery::synchronous, impl_->state);
+    impl_->states = async::StreamController<ClientOperatorTasksState>::replayLatest(
+        async::Delivery::synchronous, impl_->state);
     if (impl_->monitor) impl_->lease = impl_->monitor->openLease();
 }
 
@@ -211,13 +216,13 @@ async::Future<void> ClientOperatorTasksController::start() {
     impl_->started = true;
     Impl *self = impl_.get();
     if (impl_->lease)
-        impl_->leaseSubscription =
-            impl_->lease->snapshots().listen([self](const QueueWaitsSnapshot &s) { self->acceptQueueWaits(s); });
+        impl_->leaseSubscription = impl_->lease->snapshots().listen(
+            [self](const QueueWaitsSnapshot &s) { self->acceptQueueWaits(s); });
     impl_->repositorySubscription =
         impl_->repository->snapshots().listen([self](const OperatorQueuesSnapshot &s) { self->rebuild(s); });
     if (impl_->directory)
-        impl_->directorySubscription =
-            impl_->directory->snapshots().listen([self](const DirectorySnapshot &) { self->rebuild(std::nullopt); });
+        impl_->directorySubscription = impl_->directory->snapshots().listen(
+            [self](const DirectorySnapshot &) { self->rebuild(std::nullopt); });
     return runStart(impl_);
 }
 
@@ -225,7 +230,8 @@ void ClientOperatorTasksController::syncQueueWaitsSelection(const QList<ClientOp
     impl_->sync(rows);
 }
 
-async::Future<void> ClientOperatorTasksController::toggleQueueActivity(const ClientOperatorTaskRow &row, bool active) {
+async::Future<void> ClientOperatorTasksController::toggleQueueActivity(const ClientOperatorTaskRow &row,
+                                                                       bool active) {
     return runToggle(impl_, row.assignment, active);
 }
 

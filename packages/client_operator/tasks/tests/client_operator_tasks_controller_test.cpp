@@ -1,6 +1,7 @@
+#include "client_operator/tasks/client_operator_tasks_controller.h"
+
 #include <gtest/gtest.h>
 
-#include "client_operator/tasks/client_operator_tasks_controller.h"
 #include "client_operator/testing/fake_directory_repository.h"
 #include "client_operator/testing/fake_operator_queues_repository.h"
 #include "client_operator/testing/fake_queue_waits_monitor.h"
@@ -35,8 +36,9 @@ struct TasksControllerTest : ::testing::Test {
               1))),
           repository(std::make_shared<FakeOperatorQueuesRepository>()),
           monitor(std::make_shared<FakeQueueWaitsMonitor>()),
-          controller(directory, [this](const VexoClientFailure &f) { reported.append(f.code()); }, monitor,
-                     repository) {}
+          controller(
+              directory, [this](const VexoClientFailure &f) { reported.append(f.code()); }, monitor,
+              repository) {}
 
     void startWith(QList<OperatorQueueAssignment> assignments) {
         controller.start().ignore();
@@ -67,8 +69,8 @@ TEST_F(TasksControllerTest, ListsExtensionsFirstThenByIdAndHidesWhatIsNeitherMan
     controller.start().ignore();
     scheduler.flushMicrotasks();
     EXPECT_TRUE(controller.state().loading);
-    repository->publish(OperatorQueuesSnapshot({queue("b1"), queue("A2", false, true), queue("q10"),
-                                                queue("z9", false, false)}));
+    repository->publish(OperatorQueuesSnapshot(
+        {queue("b1"), queue("A2", false, true), queue("q10"), queue("z9", false, false)}));
     repository->loads.at(0).complete(VexoClientSuccess(OperatorQueuesSnapshot()));
     scheduler.flushMicrotasks();
     EXPECT_FALSE(controller.state().loading);
