@@ -29,7 +29,8 @@ public:
         loads.emplace_back();
         return loads.back().future();
     }
-    async::Future<VexoClientResult<OperatorQueueAssignment>> setQueueActive(QString queueId, bool active) override {
+    async::Future<VexoClientResult<OperatorQueueAssignment>> setQueueActive(QString queueId,
+                                                                            bool active) override {
         changes.push_back({std::move(queueId), active});
         return changes.back().answer.future();
     }

@@ -7,7 +7,8 @@
 
 namespace vexo {
 
-VexoToggleSwitch::VexoToggleSwitch(Props props, QWidget *parent) : QAbstractButton(parent), props_(std::move(props)) {
+VexoToggleSwitch::VexoToggleSwitch(Props props, QWidget *parent)
+    : QAbstractButton(parent), props_(std::move(props)) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -66,13 +67,15 @@ void VexoToggleSwitch::paintEvent(QPaintEvent *) {
                        QSizeF(style_.trackWidth, style_.trackHeight));
     const qreal radius = track.height() / 2;
     QColor fill = props_.checked ? colors.accent : colors.surfaceSunken;
-    if (props_.enabled && (isDown() || hovered_)) fill = props_.checked ? colors.accentHover : colors.surfaceHover;
+    if (props_.enabled && (isDown() || hovered_))
+        fill = props_.checked ? colors.accentHover : colors.surfaceHover;
     painter.setPen(props_.checked ? Qt::NoPen : QPen(colors.borderStrong, 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 
     const qreal thumb = track.height() - 2 * style_.thumbInset;
-    const qreal x = props_.checked ? track.right() - style_.thumbInset - thumb : track.left() + style_.thumbInset;
+    const qreal x =
+        props_.checked ? track.right() - style_.thumbInset - thumb : track.left() + style_.thumbInset;
     painter.setPen(Qt::NoPen);
     painter.setBrush(props_.checked ? colors.onAccent : colors.textSecondary);
     painter.drawEllipse(QRectF(x, track.top() + style_.thumbInset, thumb, thumb));

@@ -7,7 +7,7 @@ namespace vexo {
 struct VexoToggleSwitchStyle {
     int trackWidth = 36;
     int trackHeight = 20;
-    int thumbInset = 3;         // between the track's edge and the thumb
+    int thumbInset = 3;  // between the track's edge and the thumb
     int focusRingWidth = 2;
     double disabledOpacity = 0.45;
 };

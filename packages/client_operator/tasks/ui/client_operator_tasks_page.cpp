@@ -42,7 +42,9 @@ QString waitingTooltip(int count) {
 // A band tinted behind the queue's head line.
 class TintedHeader final : public QWidget {
 public:
-    TintedHeader(QColor tint, QWidget *parent) : QWidget(parent), tint_(tint) { setFixedHeight(headerHeight); }
+    TintedHeader(QColor tint, QWidget *parent) : QWidget(parent), tint_(tint) {
+        setFixedHeight(headerHeight);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), tint_); }
@@ -61,12 +63,14 @@ ClientOperatorTasksPage::ClientOperatorTasksPage(Props props, QWidget *parent)
 
     const VexoThemeData &theme = theme_.data();
     const VexoTextTheme &type = theme.toolkitTheme().typography();
-    auto *title = textLabel(QStringLiteral("Задачи"), type.title.withColor(theme.colorScheme().textPrimary), this);
+    auto *title =
+        textLabel(QStringLiteral("Задачи"), type.title.withColor(theme.colorScheme().textPrimary), this);
     title->setObjectName(QStringLiteral("client-operator-tasks-title"));
     title->setFixedHeight(titleLineHeight);
     auto *strip = new QWidget(this);
     strip->setFixedHeight(2);
-    progress_ = new VexoProgressBar({.height = 2, .key = QStringLiteral("client-operator-tasks-progress")}, strip);
+    progress_ =
+        new VexoProgressBar({.height = 2, .key = QStringLiteral("client-operator-tasks-progress")}, strip);
     auto *stripLayout = new QVBoxLayout(strip);
     stripLayout->setContentsMargins(0, 0, 0, 0);
     stripLayout->addWidget(progress_);
@@ -81,7 +85,8 @@ ClientOperatorTasksPage::ClientOperatorTasksPage(Props props, QWidget *parent)
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(theme.spacing().sm, theme.spacing().xxs, theme.spacing().sm, theme.spacing().sm);
+    column->setContentsMargins(theme.spacing().sm, theme.spacing().xxs, theme.spacing().sm,
+                               theme.spacing().sm);
     column->setSpacing(0);
     column->addWidget(title);
     column->addWidget(strip);
@@ -133,13 +138,15 @@ void ClientOperatorTasksPage::render() {
         name->setWordWrap(true);
         head->addWidget(name, 1);
         if (row.assignment.planCompleted()) {
-            auto *plan = textLabel(QStringLiteral("План выполнен"), type.caption.withColor(colors.success), header);
+            auto *plan =
+                textLabel(QStringLiteral("План выполнен"), type.caption.withColor(colors.success), header);
             plan->setObjectName(QStringLiteral("client-operator-task-plan-") + id);
             plan->setWordWrap(true);
             head->addWidget(plan);
         }
         const int count = row.waitingCount ? row.waitingCount->value() : 0;
-        auto *waiting = textLabel(QString::number(count), type.caption.withColor(colors.textSecondary), header);
+        auto *waiting =
+            textLabel(QString::number(count), type.caption.withColor(colors.textSecondary), header);
         waiting->setObjectName(QStringLiteral("client-operator-task-wait-count-") + id);
         waiting->setToolTip(waitingTooltip(count));
         head->addWidget(waiting);
@@ -159,7 +166,8 @@ void ClientOperatorTasksPage::render() {
             auto *toggle = new VexoToggleSwitch(
                 {.checked = row.assignment.active(),
                  .enabled = row.assignment.managed(),
-                 .onChanged = [this, copy](bool active) { controller_->toggleQueueActivity(copy, active).ignore(); },
+                 .onChanged =
+                     [this, copy](bool active) { controller_->toggleQueueActivity(copy, active).ignore(); },
                  .accessibleName = row.title,
                  .key = QStringLiteral("client-operator-task-switch-") + id},
                 header);

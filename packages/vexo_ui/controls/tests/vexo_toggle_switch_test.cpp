@@ -22,7 +22,8 @@ TEST(VexoToggleSwitch, AClickOrSpaceAsksForTheOtherStateAndTheOwnerDecides) {
     EXPECT_EQ(asked, QList<bool>({false}));
     EXPECT_TRUE(toggle.isChecked());  // still what the owner said
 
-    toggle.setProps({.checked = false, .onChanged = toggle.props().onChanged, .key = QStringLiteral("switch")});
+    toggle.setProps(
+        {.checked = false, .onChanged = toggle.props().onChanged, .key = QStringLiteral("switch")});
     toggle.setFocus();
     QTest::keyClick(&toggle, Qt::Key_Space);
     EXPECT_EQ(asked, QList<bool>({false, true}));

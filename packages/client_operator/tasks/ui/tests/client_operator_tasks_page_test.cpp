@@ -66,8 +66,11 @@ TEST_F(TasksPageTest, WithoutQueuesAndNoLoadThePageSaysSo) {
 TEST_F(TasksPageTest, ASectionFollowsItsCountAndItsSwitchGoesThroughThePendingRing) {
     auto page = open();
     repository->publish(OperatorQueuesSnapshot(
-        {OperatorQueueAssignment(
-             {.queueId = " Q1 ", .managed = true, .active = true, .planCompleted = true, .outboundIds = {"o1"}}),
+        {OperatorQueueAssignment({.queueId = " Q1 ",
+                                  .managed = true,
+                                  .active = true,
+                                  .planCompleted = true,
+                                  .outboundIds = {"o1"}}),
          OperatorQueueAssignment({.queueId = "q2", .managed = false, .active = true})}));
     repository->loads.at(0).complete(VexoClientSuccess(OperatorQueuesSnapshot()));
     scheduler.flushMicrotasks();
