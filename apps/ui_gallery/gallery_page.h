@@ -66,5 +66,6 @@ std::vector<GallerySpecimen> workspaceShellSpecimens(const VexoThemeData &theme)
 std::vector<GallerySpecimen> sosChatSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> listenInSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> directorySpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> operatorWorkSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery
