@@ -39,8 +39,10 @@ DirectorySnapshot galleryDirectory() {
 
 // What one page needs beside itself; it lives as long as the page does.
 struct OperatorStage : QObject {
-    std::shared_ptr<FakeDirectoryRepository> directory = std::make_shared<FakeDirectoryRepository>(galleryDirectory());
-    std::shared_ptr<FakeOperatorStatisticsRepository> statistics = std::make_shared<FakeOperatorStatisticsRepository>();
+    std::shared_ptr<FakeDirectoryRepository> directory =
+        std::make_shared<FakeDirectoryRepository>(galleryDirectory());
+    std::shared_ptr<FakeOperatorStatisticsRepository> statistics =
+        std::make_shared<FakeOperatorStatisticsRepository>();
     std::shared_ptr<FakeOperatorQueuesRepository> queues = std::make_shared<FakeOperatorQueuesRepository>();
     std::shared_ptr<FakeQueueWaitsMonitor> waits = std::make_shared<FakeQueueWaitsMonitor>();
     MemoryClientPageStateStore memory;
@@ -71,11 +73,13 @@ QWidget *statisticsPage() {
         // The fakes' streams belong to the scheduler they were made on.
         async::FakeScheduler clock(galleryMoment());
         stage = new OperatorStage;
-        page = new ClientOperatorStatisticsPage({.dependencies = stage->dependencies(), .pageState = &stage->pageState});
+        page = new ClientOperatorStatisticsPage(
+            {.dependencies = stage->dependencies(), .pageState = &stage->pageState});
         clock.flushMicrotasks();
         const DateTime morning = DateTime::local(2025, 3, 5, 9, 7);
         stage->statistics->loads.at(0).answer.complete(VexoClientSuccess(OperatorStatisticsSnapshot(
-            {.queues = {{s("q-support"), calls(4, 5, 21min + 4s, morning)}, {s("Q-SALES"), calls(12, 14, 1h + 2min, morning)}},
+            {.queues = {{s("q-support"), calls(4, 5, 21min + 4s, morning)},
+                        {s("Q-SALES"), calls(12, 14, 1h + 2min, morning)}},
              .inbound = {{s("hotline"), calls(3, 3, 9min + 30s, morning)}},
              .outbound = {{s("spring"), calls(0, 2, Duration::zero(), std::nullopt)}},
              .manual = calls(1, 1, 25h + 1h + 1min + 1s, morning),
@@ -134,8 +138,10 @@ QWidget *switches() {
     layout->setSpacing(16);
     layout->addWidget(new VexoToggleSwitch({.checked = true, .accessibleName = s("Включён")}));
     layout->addWidget(new VexoToggleSwitch({.checked = false, .accessibleName = s("Выключен")}));
-    layout->addWidget(new VexoToggleSwitch({.checked = true, .enabled = false, .accessibleName = s("Недоступен")}));
-    layout->addWidget(new VexoToggleSwitch({.checked = false, .enabled = false, .accessibleName = s("Недоступен")}));
+    layout->addWidget(
+        new VexoToggleSwitch({.checked = true, .enabled = false, .accessibleName = s("Недоступен")}));
+    layout->addWidget(
+        new VexoToggleSwitch({.checked = false, .enabled = false, .accessibleName = s("Недоступен")}));
     return row;
 }
 
@@ -154,8 +160,10 @@ std::unique_ptr<QWidget> settled(std::unique_ptr<QWidget> frame) {
 
 std::vector<GallerySpecimen> operatorWorkSpecimens(const VexoThemeData &theme) {
     std::vector<GallerySpecimen> specimens;
-    specimens.push_back({s("toggle_switch_states"), specimenFrame(theme, switches(), QMargins(12, 12, 12, 12))});
-    specimens.push_back({s("statistics_two_queues_two_campaigns"), settled(specimenFrame(theme, statisticsPage()))});
+    specimens.push_back(
+        {s("toggle_switch_states"), specimenFrame(theme, switches(), QMargins(12, 12, 12, 12))});
+    specimens.push_back(
+        {s("statistics_two_queues_two_campaigns"), settled(specimenFrame(theme, statisticsPage()))});
     specimens.push_back({s("tasks_pending_switch"), settled(specimenFrame(theme, tasksPage()))});
     return specimens;
 }
