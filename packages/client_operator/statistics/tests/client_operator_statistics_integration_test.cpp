@@ -35,10 +35,12 @@ TEST_F(StatisticsIntegration, APeriodsFiguresComeAsTablesInDisplayOrder) {
                                    {"outbound", {{"out1", {{"callTotal", 1}, {"talkTotal", "90s"}}}}},
                                    {"manual", {{"callTotal", 3}, {"talkTotal", "10s"}}}}}}}));
     auto directory = std::make_shared<FakeDirectoryRepository>(DirectorySnapshot::build(
-        {.queues = {DirectoryQueue{.id = "q1", .title = "альфа"}, DirectoryQueue{.id = "Q2", .title = "Бета"}},
+        {.queues = {DirectoryQueue{.id = "q1", .title = "альфа"},
+                    DirectoryQueue{.id = "Q2", .title = "Бета"}},
          .outboundCampaigns = {DirectoryOutboundCampaign{.id = "out1", .title = "Весна"}}},
         1));
-    auto repository = std::make_shared<VexoApiOperatorStatisticsRepository>(bench.scheduler(), bench.transport(), 15s);
+    auto repository =
+        std::make_shared<VexoApiOperatorStatisticsRepository>(bench.scheduler(), bench.transport(), 15s);
     QStringList reported;
     const OperatorStatisticsInterval day{DateTime::local(2025, 3, 5), DateTime::local(2025, 3, 6)};
     ClientOperatorStatisticsController controller(

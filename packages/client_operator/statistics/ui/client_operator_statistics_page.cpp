@@ -317,7 +317,12 @@ void ClientOperatorStatisticsPage::layoutHeader() {
 
 void ClientOperatorStatisticsPage::render() {
     const ClientOperatorStatisticsState &state = controller_->state();
-    const VexoThemeData &theme = theme_.data();
+    // Read anew: the page may have been built before it was placed in its theme's scope.
+    const VexoThemeData &theme = VexoTheme::of(this);
+    renderedTheme_ = &theme;
+    const VexoTextTheme &type = theme.toolkitTheme().typography();
+    styleLabel(title_, type.title.withColor(theme.colorScheme().textPrimary));
+    styleLabel(empty_, type.body.withColor(theme.colorScheme().textSecondary));
     progress_->setVisible(state.loading);
     refreshBar_->setProps({.lastRefreshedAt = state.updatedAt,
                            .onRefresh = [this] { refresh(); },
@@ -362,6 +367,12 @@ void ClientOperatorStatisticsPage::render() {
 bool ClientOperatorStatisticsPage::event(QEvent *event) {
     if (theme_.refreshOn(event)) render();
     return QWidget::event(event);
+}
+
+void ClientOperatorStatisticsPage::showEvent(QShowEvent *event) {
+    // A scope around an ancestor set after the page was built tells the page nothing.
+    if (&VexoTheme::of(this) != renderedTheme_) render();
+    QWidget::showEvent(event);
 }
 
 void ClientOperatorStatisticsPage::resizeEvent(QResizeEvent *event) {

@@ -58,6 +58,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void render();
@@ -76,6 +77,7 @@ private:
     QScrollArea *list_ = nullptr;
     VexoRefreshBar *refreshBar_ = nullptr;
     bool renderedNarrow_ = false;
+    const VexoThemeData *renderedTheme_ = nullptr;
     async::StreamSubscription subscription_;
 };
 

@@ -53,16 +53,17 @@ protected:
 };
 
 TEST_F(TasksIntegration, ThreeQueuesAndTheWatchMovesTheirCounts) {
-    bench.setSteps(listQueues,
-                   Json::array({{{"response",
-                                  {{"queues",
-                                    {{"q1", {{"managed", true}, {"active", true}}},
-                                     {"Q2", {{"managed", true}}},
-                                     {"q3", {{"active", true}}}}}}}}}));
-    bench.setSteps(watchQueueWaits,
-                   Json::array({{{"stream", {waits("q1", 3), waits("q2", 1), waits("Q3", 7)}}, {"end", "hold"}}}));
+    bench.setSteps(listQueues, Json::array({{{"response",
+                                              {{"queues",
+                                                {{"q1", {{"managed", true}, {"active", true}}},
+                                                 {"Q2", {{"managed", true}}},
+                                                 {"q3", {{"active", true}}}}}}}}}));
+    bench.setSteps(
+        watchQueueWaits,
+        Json::array({{{"stream", {waits("q1", 3), waits("q2", 1), waits("Q3", 7)}}, {"end", "hold"}}}));
     controller.start().ignore();
-    ASSERT_TRUE(bench.runUntil([&] { return countOf("q1") == 3 && countOf("q2") == 1 && countOf("q3") == 7; }));
+    ASSERT_TRUE(
+        bench.runUntil([&] { return countOf("q1") == 3 && countOf("q2") == 1 && countOf("q3") == 7; }));
     const Json logged = bench.requests(watchQueueWaits);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0]["fields"]["queueIds"], Json({"q1", "q2", "q3"}));
@@ -70,13 +71,15 @@ TEST_F(TasksIntegration, ThreeQueuesAndTheWatchMovesTheirCounts) {
 }
 
 TEST_F(TasksIntegration, ARefusedActivityChangeTurnsTheSwitchBackAndIsReportedOnce) {
-    bench.setSteps(listQueues,
-                   Json::array({{{"response", {{"queues", {{"q1", {{"managed", true}, {"active", true}}}}}}}}}));
+    bench.setSteps(
+        listQueues,
+        Json::array({{{"response", {{"queues", {{"q1", {{"managed", true}, {"active", true}}}}}}}}}));
     bench.setSteps(watchQueueWaits, Json::array({{{"stream", Json::array()}, {"end", "hold"}}}));
     bench.setSteps(setQueueActivity,
                    Json::array({{{"error", {{"code", "permission_denied"}, {"message", "Not yours."}}}}}));
     controller.start().ignore();
-    ASSERT_TRUE(bench.runUntil([&] { return !controller.state().loading && controller.state().rows.size() == 1; }));
+    ASSERT_TRUE(
+        bench.runUntil([&] { return !controller.state().loading && controller.state().rows.size() == 1; }));
 
     auto toggling = controller.toggleQueueActivity(controller.state().rows[0], false);
     EXPECT_FALSE(controller.state().rows[0].assignment.active());

@@ -63,8 +63,8 @@ ClientOperatorTasksPage::ClientOperatorTasksPage(Props props, QWidget *parent)
 
     const VexoThemeData &theme = theme_.data();
     const VexoTextTheme &type = theme.toolkitTheme().typography();
-    auto *title =
-        textLabel(QStringLiteral("Задачи"), type.title.withColor(theme.colorScheme().textPrimary), this);
+    title_ = textLabel(QStringLiteral("Задачи"), type.title.withColor(theme.colorScheme().textPrimary), this);
+    auto *title = title_;
     title->setObjectName(QStringLiteral("client-operator-tasks-title"));
     title->setFixedHeight(titleLineHeight);
     auto *strip = new QWidget(this);
@@ -107,9 +107,13 @@ ClientOperatorTasksPage::~ClientOperatorTasksPage() {
 
 void ClientOperatorTasksPage::render() {
     const ClientOperatorTasksState &state = controller_->state();
-    const VexoThemeData &theme = theme_.data();
+    // Read anew: the page may have been built before it was placed in its theme's scope.
+    const VexoThemeData &theme = VexoTheme::of(this);
+    renderedTheme_ = &theme;
     const VexoTextTheme &type = theme.toolkitTheme().typography();
     const VexoColorScheme &colors = theme.colorScheme();
+    styleLabel(title_, type.title.withColor(colors.textPrimary));
+    styleLabel(empty_, type.body.withColor(colors.textSecondary));
     progress_->setVisible(state.loading);
     const bool listed = !state.rows.isEmpty() || state.loading;
     empty_->setVisible(!listed);
@@ -203,6 +207,12 @@ void ClientOperatorTasksPage::render() {
 bool ClientOperatorTasksPage::event(QEvent *event) {
     if (theme_.refreshOn(event)) render();
     return QWidget::event(event);
+}
+
+void ClientOperatorTasksPage::showEvent(QShowEvent *event) {
+    // A scope around an ancestor set after the page was built tells the page nothing.
+    if (&VexoTheme::of(this) != renderedTheme_) render();
+    QWidget::showEvent(event);
 }
 
 }  // namespace vexo

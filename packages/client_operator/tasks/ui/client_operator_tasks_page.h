@@ -43,6 +43,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void render();
@@ -51,7 +52,9 @@ private:
     std::unique_ptr<ClientOperatorTasksController> controller_;
     VexoThemeCache theme_{this};
     VexoProgressBar *progress_ = nullptr;
+    QLabel *title_ = nullptr;
     QLabel *empty_ = nullptr;
+    const VexoThemeData *renderedTheme_ = nullptr;
     QScrollArea *list_ = nullptr;
     async::StreamSubscription subscription_;
     std::vector<async::StreamSubscription> countSubscriptions_;
