@@ -68,5 +68,6 @@ std::vector<GallerySpecimen> listenInSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> directorySpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> operatorStatusSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> operatorCallHistorySpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> operatorWorkSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery
