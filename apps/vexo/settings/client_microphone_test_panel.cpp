@@ -69,8 +69,8 @@ ClientMicrophoneLevel::ClientMicrophoneLevel(QWidget *parent) : QWidget(parent) 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(style_.spacing);
-    bar_ = new VexoProgressBar({.height = style_.levelHeight, .value = 0.0, .key = QString::fromLatin1(barKey)},
-                               this);
+    bar_ = new VexoProgressBar(
+        {.height = style_.levelHeight, .value = 0.0, .key = QString::fromLatin1(barKey)}, this);
     bar_->setAccessibleName(u"Уровень микрофона"_s);
     row->addWidget(bar_, 1, Qt::AlignVCenter);
     percent_ = new QLabel(this);
@@ -142,8 +142,8 @@ ClientMicrophoneTestPanel::~ClientMicrophoneTestPanel() {
     props_.controller->discardRecording()
         .catchError([onFailure = props_.onFailure](std::exception_ptr error) {
             const ClientFailure failure(u"microphone_test_stop_failed"_s, ClientFailureSource::audio,
-                                        u"Не удалось остановить проверку микрофона."_s, u"microphone_test_stop"_s,
-                                        ClientFailureOptions::fromError(error));
+                                        u"Не удалось остановить проверку микрофона."_s,
+                                        u"microphone_test_stop"_s, ClientFailureOptions::fromError(error));
             if (onFailure) onFailure(failure);
         })
         .ignore();
@@ -174,18 +174,16 @@ void ClientMicrophoneTestPanel::render() {
     ApplicationMicrophoneTestController *controller = props_.controller;
     play_->setVisible(view.playShown);
     play_->setProps({.text = u"Воспроизвести"_s,
-                     .onPressed = view.playEnabled && controller
-                                      ? std::function<void()>([this, controller] {
-                                            run(controller, Action::play).ignore();
-                                        })
-                                      : std::function<void()>(),
+                     .onPressed = view.playEnabled && controller ? std::function<void()>([this, controller] {
+                         run(controller, Action::play).ignore();
+                     })
+                                                                 : std::function<void()>(),
                      .variant = VexoButtonVariant::secondary,
                      .key = QString::fromLatin1(playKey)});
     toggle_->setProps({.text = view.toggleText,
                        .onPressed = view.toggleEnabled && controller
-                                        ? std::function<void()>([this, controller] {
-                                              run(controller, Action::start).ignore();
-                                          })
+                                        ? std::function<void()>(
+                                              [this, controller] { run(controller, Action::start).ignore(); })
                                         : std::function<void()>(),
                        .variant = VexoButtonVariant::secondary,
                        .key = QString::fromLatin1(toggleKey)});
@@ -219,8 +217,8 @@ async::Future<void> ClientMicrophoneTestPanel::run(ApplicationMicrophoneTestCont
     const QString operation = action == Action::play      ? u"microphone_test_play"_s
                               : action == Action::discard ? u"microphone_test_stop"_s
                                                           : u"microphone_test_start"_s;
-    const ClientFailure failure(u"microphone_test_failed"_s, ClientFailureSource::audio, failedText, operation,
-                                ClientFailureOptions::fromError(error));
+    const ClientFailure failure(u"microphone_test_failed"_s, ClientFailureSource::audio, failedText,
+                                operation, ClientFailureOptions::fromError(error));
     if (onFailure) onFailure(failure);
 }
 

@@ -49,7 +49,8 @@ struct ClientMicrophoneTestPanelView {
     QString toggleText;
     bool toggleEnabled = false;
     std::optional<QString> message;
-    friend bool operator==(const ClientMicrophoneTestPanelView &, const ClientMicrophoneTestPanelView &) = default;
+    friend bool operator==(const ClientMicrophoneTestPanelView &,
+                           const ClientMicrophoneTestPanelView &) = default;
 };
 ClientMicrophoneTestPanelView microphoneTestPanelView(const ClientMicrophoneTestState &state,
                                                       const std::optional<QString> &error);

@@ -89,16 +89,15 @@ struct Stage {
     }
     ClientMicrophoneTestPanel *open(ApplicationMicrophoneTestController *controller) {
         auto *panel = new ClientMicrophoneTestPanel(
-            {.controller = controller, .onFailure = [this](const ClientFailure &f) { failures.push_back(f); }},
+            {.controller = controller,
+             .onFailure = [this](const ClientFailure &f) { failures.push_back(f); }},
             host);
         panel->resize(560, 120);
         panel->show();
         scheduler().flushMicrotasks();
         return panel;
     }
-    void settle(async::Duration by = {}) {
-        scheduler().advance(by);
-    }
+    void settle(async::Duration by = {}) { scheduler().advance(by); }
 
     QWidget window;
     QWidget *host;
@@ -137,7 +136,10 @@ TEST(ClientMicrophoneTestPanelView, OffersTheButtonsOnlyWhenNothingRunsAndNamesW
          {},
          {false, false, check, false, u"Завершите звонок."_s}},
         {"failed without a sample", stateOf(Status::failed, true), {}, {false, false, check, true, failed}},
-        {"failed with a kept sample", stateOf(Status::failed, true, true), {}, {true, true, again, true, failed}},
+        {"failed with a kept sample",
+         stateOf(Status::failed, true, true),
+         {},
+         {true, true, again, true, failed}},
         {"failed with a message",
          stateOf(Status::failed, false, false, u"Микрофон занят."_s),
          {},
@@ -211,7 +213,8 @@ TEST(ClientMicrophoneTestPanel, RecordsWithTheLevelThenPlaysWithBothButtonsOff) 
     stage.settle();
     EXPECT_EQ(microphone.controller->state().status, Status::recording);
     EXPECT_FALSE(panel->toggle()->isEnabled());
-    EXPECT_EQ(panel->level()->percentage()->text(), microphoneLevelText(microphone.controller->state().processedLevel));
+    EXPECT_EQ(panel->level()->percentage()->text(),
+              microphoneLevelText(microphone.controller->state().processedLevel));
     EXPECT_NE(panel->level()->percentage()->text(), u"—"_s);
 
     stage.settle(6s);
