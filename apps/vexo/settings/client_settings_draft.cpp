@@ -42,8 +42,8 @@ ClientConfigurationSource sourceToSave(const ClientSettingsSourceInput &input) {
 ClientSettings settingsToSave(const ClientSettings &draft, const ClientSettings &stored,
                               const ClientConfigurationSource &source) {
     const bool sameSource = source == stored.network().source;
-    return draft.copyWith({.network = draft.network().copyWith({.source = source}),
-                           .clearAppliedConfiguration = !sameSource});
+    return draft.copyWith(
+        {.network = draft.network().copyWith({.source = source}), .clearAppliedConfiguration = !sameSource});
 }
 
 async::Future<std::optional<ClientSettings>> saveClientSettingsDraft(

@@ -83,8 +83,9 @@ protected:
 
 TEST_F(ClientSettingsDraftTest, ASaveWithoutAChangeStoresWithoutApplying) {
     const ClientConfigurationSource remote = ClientRemoteConfigurationSource::fromText(remoteAddress);
-    auto &repository = open(ClientSettings().copyWith(
-        {.network = ClientNetworkSettings{}.copyWith({.source = remote}), .appliedConfiguration = snapshotOf(remote)}));
+    auto &repository =
+        open(ClientSettings().copyWith({.network = ClientNetworkSettings{}.copyWith({.source = remote}),
+                                        .appliedConfiguration = snapshotOf(remote)}));
     const ClientSettings draft = repository.settings().value();
     // Another write meanwhile, so that the save is seen in the file.
     QFile::remove(path_);
@@ -100,8 +101,9 @@ TEST_F(ClientSettingsDraftTest, ASaveWithoutAChangeStoresWithoutApplying) {
 
 TEST_F(ClientSettingsDraftTest, ANewSourceIsAppliedWithoutTheSnapshotAndWhatApplyingGivesIsStored) {
     const ClientConfigurationSource remote = ClientRemoteConfigurationSource::fromText(remoteAddress);
-    auto &repository = open(ClientSettings().copyWith(
-        {.network = ClientNetworkSettings{}.copyWith({.source = remote}), .appliedConfiguration = snapshotOf(remote)}));
+    auto &repository =
+        open(ClientSettings().copyWith({.network = ClientNetworkSettings{}.copyWith({.source = remote}),
+                                        .appliedConfiguration = snapshotOf(remote)}));
     const ClientSettings draft = repository.settings().value();
 
     const auto saved = save(draft, {.localSelected = true, .localPathText = u" /etc/vexo/client.json "_s});
@@ -123,7 +125,8 @@ TEST_F(ClientSettingsDraftTest, AnEmptyBoxOfTheModeFailsTheSaveAndStoresNothing)
     };
     const Case cases[] = {
         {"URL mode with an empty box, though the placeholder shows the default", {.localSelected = false}},
-        {"URL mode with no HTTP(S) address", {.localSelected = false, .urlText = u"ftp://config.example.test"_s}},
+        {"URL mode with no HTTP(S) address",
+         {.localSelected = false, .urlText = u"ftp://config.example.test"_s}},
         {"local mode with an empty path", {.localSelected = true, .urlText = remoteAddress}},
     };
     for (const Case &c : cases) {
@@ -131,8 +134,8 @@ TEST_F(ClientSettingsDraftTest, AnEmptyBoxOfTheModeFailsTheSaveAndStoresNothing)
         failures_.clear();
         applied_.clear();
         auto &repository = open(ClientSettings());
-        const ClientSettings draft =
-            repository.settings().value().copyWith({.appearance = ClientAppearanceSettings{ClientThemePreference::dark}});
+        const ClientSettings draft = repository.settings().value().copyWith(
+            {.appearance = ClientAppearanceSettings{ClientThemePreference::dark}});
         EXPECT_EQ(save(draft, c.input), std::nullopt);
         ASSERT_EQ(failures_.size(), 1U);
         EXPECT_EQ(failures_[0].code(), u"settings.apply_failed"_s);
@@ -147,7 +150,8 @@ TEST_F(ClientSettingsDraftTest, AnEmptyBoxOfTheModeFailsTheSaveAndStoresNothing)
 
 TEST_F(ClientSettingsDraftTest, SwitchingTheModePutsTheBoxIntoTheDraftOrKeepsTheSource) {
     const ClientConfigurationSource local = ClientLocalFileConfigurationSource(u"/srv/a.json"_s);
-    const ClientSettings draft = ClientSettings().copyWith({.network = ClientNetworkSettings{}.copyWith({.source = local})});
+    const ClientSettings draft =
+        ClientSettings().copyWith({.network = ClientNetworkSettings{}.copyWith({.source = local})});
     struct Case {
         const char *name;
         ClientSettings switched;
