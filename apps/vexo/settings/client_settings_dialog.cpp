@@ -44,11 +44,16 @@ VexoCallingAudioSignalsConfiguration withVolume(const VexoCallingAudioSignalsCon
                                                 VexoCallingAudioSignalKind kind, double volume) {
     using Kind = VexoCallingAudioSignalKind;
     switch (kind) {
-    case Kind::incomingCall: return sounds.copyWith({.incomingCallVolume = volume});
-    case Kind::conversationStarted: return sounds.copyWith({.conversationStartedVolume = volume});
-    case Kind::successfulCallEnded: return sounds.copyWith({.successfulCallEndedVolume = volume});
-    case Kind::unsuccessfulCallEnded: return sounds.copyWith({.unsuccessfulCallEndedVolume = volume});
-    case Kind::userMessageReceived: return sounds.copyWith({.userMessageReceivedVolume = volume});
+        case Kind::incomingCall:
+            return sounds.copyWith({.incomingCallVolume = volume});
+        case Kind::conversationStarted:
+            return sounds.copyWith({.conversationStartedVolume = volume});
+        case Kind::successfulCallEnded:
+            return sounds.copyWith({.successfulCallEndedVolume = volume});
+        case Kind::unsuccessfulCallEnded:
+            return sounds.copyWith({.unsuccessfulCallEndedVolume = volume});
+        case Kind::userMessageReceived:
+            return sounds.copyWith({.userMessageReceivedVolume = volume});
     }
     return sounds;
 }
@@ -56,10 +61,14 @@ VexoCallingAudioSignalsConfiguration withVolume(const VexoCallingAudioSignalsCon
 QString sectionLabel(ClientSettingsDialog::Section section) {
     using Section = ClientSettingsDialog::Section;
     switch (section) {
-    case Section::sound: return u"Звук"_s;
-    case Section::appearance: return u"Оформление"_s;
-    case Section::password: return u"Смена пароля"_s;
-    case Section::network: return u"Сеть"_s;
+        case Section::sound:
+            return u"Звук"_s;
+        case Section::appearance:
+            return u"Оформление"_s;
+        case Section::password:
+            return u"Смена пароля"_s;
+        case Section::network:
+            return u"Сеть"_s;
     }
     return {};
 }
@@ -87,7 +96,8 @@ ClientSettingsDialog::ClientSettingsDialog(ClientSettingsDialogOptions options)
     closed_ = completer_.future();
     setFocusPolicy(Qt::StrongFocus);
     if (options_.passwordChangeGateway) {
-        passwordController_ = std::make_unique<ClientPasswordChangeController>(*options_.passwordChangeGateway);
+        passwordController_ =
+            std::make_unique<ClientPasswordChangeController>(*options_.passwordChangeGateway);
         passwordStates_ = passwordController_->states().listen(alive_.guard([this](const auto &) {
             if (section_ == Section::password) showSection();
         }));
@@ -174,23 +184,25 @@ void ClientSettingsDialog::rebuildTabs() {
     }
     for (std::size_t i = 0; i < offered.size(); ++i) {
         const Section section = offered[i];
-        tabs_[i]->setProps({.label = sectionLabel(section),
-                            .selected = section == section_,
-                            .onPressed = saving_ ? std::function<void()>()
-                                                 : std::function<void()>([this, section] { selectSection(section); })});
+        tabs_[i]->setProps(
+            {.label = sectionLabel(section),
+             .selected = section == section_,
+             .onPressed = saving_ ? std::function<void()>()
+                                  : std::function<void()>([this, section] { selectSection(section); })});
     }
 }
 
 void ClientSettingsDialog::rebuildButtons() {
-    cancel_->setProps({.text = u"Отмена"_s,
-                       .onPressed = saving_ ? std::function<void()>() : std::function<void()>([this] { cancel(); }),
-                       .variant = VexoButtonVariant::secondary,
-                       .key = QString::fromLatin1(cancelKey)});
-    save_->setProps({.text = saving_ ? u"Сохранение..."_s : u"Сохранить"_s,
-                     .onPressed = saving_ ? std::function<void()>()
-                                          : std::function<void()>([this] { save().ignore(); }),
-                     .variant = VexoButtonVariant::primary,
-                     .key = QString::fromLatin1(saveKey)});
+    cancel_->setProps(
+        {.text = u"Отмена"_s,
+         .onPressed = saving_ ? std::function<void()>() : std::function<void()>([this] { cancel(); }),
+         .variant = VexoButtonVariant::secondary,
+         .key = QString::fromLatin1(cancelKey)});
+    save_->setProps(
+        {.text = saving_ ? u"Сохранение..."_s : u"Сохранить"_s,
+         .onPressed = saving_ ? std::function<void()>() : std::function<void()>([this] { save().ignore(); }),
+         .variant = VexoButtonVariant::primary,
+         .key = QString::fromLatin1(saveKey)});
 }
 
 void ClientSettingsDialog::showSection() {
@@ -198,10 +210,18 @@ void ClientSettingsDialog::showSection() {
     delete content_.data();
     QWidget *page = nullptr;
     switch (section_) {
-    case Section::sound: page = buildSound(); break;
-    case Section::appearance: page = buildAppearance(); break;
-    case Section::password: page = buildPassword(); break;
-    case Section::network: page = buildNetwork(); break;
+        case Section::sound:
+            page = buildSound();
+            break;
+        case Section::appearance:
+            page = buildAppearance();
+            break;
+        case Section::password:
+            page = buildPassword();
+            break;
+        case Section::network:
+            page = buildNetwork();
+            break;
     }
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(u"client-settings-content"_s);
@@ -238,7 +258,8 @@ QWidget *ClientSettingsDialog::buildSound() {
         };
         props.onPreview = [this, slot] {
             if (!options_.audioSignalPreview) return;
-            previewAudioSignal(*options_.audioSignalPreview, slot.kind, draft_.audioSignals(), options_.onFailure)
+            previewAudioSignal(*options_.audioSignalPreview, slot.kind, draft_.audioSignals(),
+                               options_.onFailure)
                 .ignore();
         };
         row->setProps(std::move(props));
@@ -258,23 +279,24 @@ QWidget *ClientSettingsDialog::buildAppearance() {
     QWidget *page = column(nullptr, &layout);
     page->setObjectName(u"client-settings-appearance"_s);
     layout->addWidget(textLabel(u"Оформление"_s, page, "heading"));
-    layout->addWidget(textLabel(u"Тема применяется ко всему приложению, включая экран входа."_s, page, "note"));
+    layout->addWidget(
+        textLabel(u"Тема применяется ко всему приложению, включая экран входа."_s, page, "note"));
     const bool isDark = draft_.appearance().theme == ClientThemePreference::dark;
-    auto *dark = new VexoCheckBox({.state = isDark ? Qt::Checked : Qt::Unchecked,
-                                   .text = u"Тёмная тема"_s,
-                                   .onPressed =
-                                       [this] {
-                                           const bool wasDark =
-                                               draft_.appearance().theme == ClientThemePreference::dark;
-                                           draft_ = draft_.copyWith({.appearance = ClientAppearanceSettings{
-                                                                         wasDark ? ClientThemePreference::light
-                                                                                 : ClientThemePreference::dark}});
-                                           if (auto *box = findChild<VexoCheckBox *>(u"client-settings-dark-theme"_s)) {
-                                               box->setState(wasDark ? Qt::Unchecked : Qt::Checked);
-                                           }
-                                       },
-                                   .key = u"client-settings-dark-theme"_s},
-                                  page);
+    auto *dark = new VexoCheckBox(
+        {.state = isDark ? Qt::Checked : Qt::Unchecked,
+         .text = u"Тёмная тема"_s,
+         .onPressed =
+             [this] {
+                 const bool wasDark = draft_.appearance().theme == ClientThemePreference::dark;
+                 draft_ = draft_.copyWith(
+                     {.appearance = ClientAppearanceSettings{wasDark ? ClientThemePreference::light
+                                                                     : ClientThemePreference::dark}});
+                 if (auto *box = findChild<VexoCheckBox *>(u"client-settings-dark-theme"_s)) {
+                     box->setState(wasDark ? Qt::Unchecked : Qt::Checked);
+                 }
+             },
+         .key = u"client-settings-dark-theme"_s},
+        page);
     layout->addWidget(dark);
     layout->addStretch(1);
     return page;
@@ -301,11 +323,12 @@ QWidget *ClientSettingsDialog::buildPassword() {
         box->setEnabled(!busy);
         layout->addWidget(box);
     }
-    auto *change = new VexoButton({.text = busy ? u"Изменение..."_s : u"Изменить пароль"_s,
-                                   .onPressed = busy ? std::function<void()>()
-                                                     : std::function<void()>([this] { changePassword().ignore(); }),
-                                   .key = u"client-password-change"_s},
-                                  page);
+    auto *change =
+        new VexoButton({.text = busy ? u"Изменение..."_s : u"Изменить пароль"_s,
+                        .onPressed = busy ? std::function<void()>()
+                                          : std::function<void()>([this] { changePassword().ignore(); }),
+                        .key = u"client-password-change"_s},
+                       page);
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addWidget(change);
     buttonRow->addStretch(1);
@@ -379,19 +402,19 @@ QWidget *ClientSettingsDialog::buildNetwork() {
     layout->addWidget(debug);
     layout->addWidget(textLabel(u"Файл настроек приложения"_s, page, "label"));
     auto *fileRow = new QHBoxLayout;
-    const QString settingsPath = options_.settingsRepository ? options_.settingsRepository->path() : QString();
+    const QString settingsPath =
+        options_.settingsRepository ? options_.settingsRepository->path() : QString();
     auto *file = new QLineEdit(settingsPath, page);
     file->setObjectName(u"client-settings-generated-file-path"_s);
     file->setReadOnly(true);
     file->setToolTip(settingsPath);
     fileRow->addWidget(file, 1);
-    fileRow->addWidget(new VexoIconButton({.glyph = VexoIcon::copy,
-                                           .tooltip = u"Скопировать путь"_s,
-                                           .onPressed = [settingsPath] {
-                                               QGuiApplication::clipboard()->setText(settingsPath);
-                                           },
-                                           .key = u"client-settings-copy-generated-file-path"_s},
-                                          page));
+    fileRow->addWidget(new VexoIconButton(
+        {.glyph = VexoIcon::copy,
+         .tooltip = u"Скопировать путь"_s,
+         .onPressed = [settingsPath] { QGuiApplication::clipboard()->setText(settingsPath); },
+         .key = u"client-settings-copy-generated-file-path"_s},
+        page));
     layout->addLayout(fileRow);
     layout->addStretch(1);
     return page;
@@ -447,8 +470,8 @@ async::Future<void> ClientSettingsDialog::pickLocalSource() {
     if (!alive) co_return;
     if (error) {
         const ClientFailure failure(u"settings.local_file_pick_failed"_s, ClientFailureSource::settings,
-                                    u"Не удалось выбрать локальный файл настроек."_s, u"settings.local_file.pick"_s,
-                                    ClientFailureOptions::fromError(error));
+                                    u"Не удалось выбрать локальный файл настроек."_s,
+                                    u"settings.local_file.pick"_s, ClientFailureOptions::fromError(error));
         if (options_.onFailure) options_.onFailure(failure);
     } else if (picked) {
         localSourceSelected_ = true;
@@ -466,15 +489,16 @@ async::Future<void> ClientSettingsDialog::changePassword() {
         auto *box = content_->findChild<QLineEdit *>(QString::fromLatin1(boxKey));
         return box ? box->text() : QString();
     };
-    auto changing = passwordController_->changePassword(text("client-password-current"), text("client-password-new"),
-                                                        text("client-password-repeat"));
+    auto changing = passwordController_->changePassword(
+        text("client-password-current"), text("client-password-new"), text("client-password-repeat"));
     const bool changed = co_await changing;
     if (!alive || closing_) co_return;
     if (changed) {
         close();
         co_return;
     }
-    if (passwordController_->failure() && options_.onFailure) options_.onFailure(*passwordController_->failure());
+    if (passwordController_->failure() && options_.onFailure)
+        options_.onFailure(*passwordController_->failure());
 }
 
 void ClientSettingsDialog::cancel() {

@@ -8,7 +8,8 @@
 // settings file's path). Save (see client_settings_draft.h) keeps the dialog open on a failure; while
 // it runs the tabs and both buttons are off, the sound rows are not.
 //
-//     co_await showClientSettingsDialog({.parent = window, .onSave = apply, .settingsRepository = &repo, ...});
+//     co_await showClientSettingsDialog({.parent = window, .onSave = apply, .settingsRepository = &repo,
+//     ...});
 //
 // Use on the UI thread; everything handed in outlives the dialog.
 
@@ -63,7 +64,8 @@ struct ClientSettingsDialogOptions {
     std::function<void(const ClientFailure &)> onFailure = {};
     StoredClientSettingsRepository *settingsRepository = nullptr;
     ClientPasswordChangeGateway *passwordChangeGateway = nullptr;
-    std::function<async::Future<std::optional<ClientLocalFileConfigurationSource>>()> pickLocalConfiguration = {};
+    std::function<async::Future<std::optional<ClientLocalFileConfigurationSource>>()> pickLocalConfiguration =
+        {};
 };
 
 class ClientSettingsDialog : public QWidget {

@@ -13,6 +13,7 @@
 
 #include "apps/vexo/session/application_microphone_test_controller.h"
 #include "apps/vexo/session/vexo_microphone_test_backend.h"
+#include "apps/vexo/settings/application_settings_dialog_opener.h"
 #include "client_application/auth/client_password_change_gateway.h"
 #include "client_application/settings_storage/json_file_client_settings_storage.h"
 #include "client_application/settings_storage/stored_client_settings_repository.h"
@@ -241,6 +242,26 @@ TEST(ClientSettingsDialog, TheNetworkTabCopiesTheSettingsFilePath) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), stage.path);
     dialog->cancel();
     stage.settle();
+}
+
+TEST(ApplicationSettingsDialogOpener, OpensTheDialogSignedOutWithoutThePasswordTab) {
+    Stage stage;
+    const ClientSettingsDialogOpener open = ApplicationSettingsDialogOpener().opener();
+    auto closed = open({.context = stage.host,
+                        .apply = {},
+                        .audioSignalPreview = &stage.preview,
+                        .microphoneTest = stage.controller.get(),
+                        .onFailure = {},
+                        .settingsRepository = stage.repository.get()});
+    stage.settle();
+    auto *dialog =
+        stage.window.findChild<ClientSettingsDialog *>(QString::fromLatin1(ClientSettingsDialog::key));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(tabLabels(*dialog), (QStringList{u"Звук"_s, u"Оформление"_s, u"Сеть"_s}));
+    EXPECT_FALSE(closed.isCompleted());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    stage.settle();
+    EXPECT_TRUE(closed.isCompleted());
 }
 
 }  // namespace
