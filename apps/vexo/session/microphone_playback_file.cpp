@@ -35,7 +35,8 @@ void syncToDisk(QFile &file) {
     const int failed = ::fsync(file.handle());
 #endif
     if (failed != 0) {
-        throw Error(u"Cannot flush the microphone recording to disk: "_s + QString::fromLocal8Bit(std::strerror(errno)));
+        throw Error(u"Cannot flush the microphone recording to disk: "_s +
+                    QString::fromLocal8Bit(std::strerror(errno)));
     }
 }
 

@@ -83,7 +83,7 @@ QLabel *textLabel(const QString &text, QWidget *parent, const char *role) {
 QWidget *column(QWidget *parent, QVBoxLayout **layout) {
     auto *page = new QWidget(parent);
     *layout = new QVBoxLayout(page);
-    (*layout)->setContentsMargins(0, 0, 0, 0);
+    (*layout)->setContentsMargins(0, 8, 20, 0);
     (*layout)->setSpacing(12);
     return page;
 }
@@ -227,9 +227,14 @@ void ClientSettingsDialog::showSection() {
     scroll->setObjectName(u"client-settings-content"_s);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The frame's surface shows through: the tab is part of the dialog, not a well in it.
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(page);
+    page->setAutoFillBackground(false);
     contentHolder_->addWidget(scroll);
     content_ = scroll;
+    scroll->show();
     applyTheme();
 }
 

@@ -69,7 +69,8 @@ TEST_F(MicrophonePlaybackFileTest, TheLargestSampleIsWrittenWholeInAFolderThatOn
     const QFileInfo info(file.path);
     EXPECT_EQ(info.fileName(), QStringLiteral("recording.wav"));
     ASSERT_EQ(folders().size(), 1);
-    EXPECT_TRUE(folders().front().startsWith(QStringLiteral("vexo-mic-playback-"))) << folders().front().toStdString();
+    EXPECT_TRUE(folders().front().startsWith(QStringLiteral("vexo-mic-playback-")))
+        << folders().front().toStdString();
     EXPECT_EQ(info.dir().dirName(), folders().front());
     QFile written(file.path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
