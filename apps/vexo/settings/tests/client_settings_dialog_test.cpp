@@ -244,6 +244,44 @@ TEST(ClientSettingsDialog, TheNetworkTabCopiesTheSettingsFilePath) {
     stage.settle();
 }
 
+TEST(ClientSettingsDialog, AnEmptyBoxOfTheSourceFailsTheSaveAndTheDialogStaysOpen) {
+    Stage stage;
+    const QString stored = stage.fileText();
+    auto *dialog = stage.open();
+    QTest::mouseClick(dialog->tabs().back(), Qt::LeftButton);
+    stage.settle();
+    const auto box = [dialog](const char16_t *name) {
+        return dialog->findChild<QWidget *>(QString::fromUtf16(name));
+    };
+    auto *url = qobject_cast<QLineEdit *>(box(u"client-operator-settings-url"));
+    ASSERT_NE(url, nullptr);
+    EXPECT_EQ(url->placeholderText(), defaultRemoteConfigurationAddress());
+    url->selectAll();
+    QTest::keyClick(url, Qt::Key_Backspace);
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    stage.settle();
+    EXPECT_EQ(stage.failures, std::vector<QString>{u"settings.apply_failed"_s});
+    EXPECT_FALSE(stage.closed.isCompleted());
+    EXPECT_TRUE(dialog->saveButton()->isEnabled());
+    EXPECT_EQ(stage.fileText(), stored);
+
+    // Local mode with no file chosen fails the same way; back to URL, the empty box means the default.
+    QTest::mouseClick(box(u"client-operator-settings-source-local"), Qt::LeftButton);
+    stage.settle();
+    ASSERT_NE(box(u"client-operator-settings-local-file"), nullptr);
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    stage.settle();
+    EXPECT_EQ(stage.failures.size(), 2U);
+    EXPECT_FALSE(stage.closed.isCompleted());
+    QTest::mouseClick(box(u"client-operator-settings-source-remote"), Qt::LeftButton);
+    stage.settle();
+    ASSERT_NE(dialog->draft().network().source.remote(), nullptr);
+    EXPECT_EQ(dialog->draft().network().source.remote()->url().toString(),
+              defaultRemoteConfigurationAddress());
+    dialog->cancel();
+    stage.settle();
+}
+
 TEST(ApplicationSettingsDialogOpener, OpensTheDialogSignedOutWithoutThePasswordTab) {
     Stage stage;
     const ClientSettingsDialogOpener open = ApplicationSettingsDialogOpener().opener();
