@@ -320,10 +320,13 @@ QWidget *ClientSettingsDialog::buildPassword() {
         {u"Новый пароль"_s, u"client-password-new"_s},
         {u"Повторите новый пароль"_s, u"client-password-repeat"_s},
     }};
-    for (const auto &[label, boxKey] : boxes) {
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const auto &[label, boxKey] = boxes[i];
         layout->addWidget(textLabel(label, page, "label"));
-        auto *box = new QLineEdit(page);
+        auto *box = new QLineEdit(passwordTexts_[i], page);
         box->setObjectName(boxKey);
+        connect(box, &QLineEdit::textChanged, this,
+                [this, i](const QString &text) { passwordTexts_[i] = text; });
         box->setEchoMode(QLineEdit::Password);
         box->setEnabled(!busy);
         layout->addWidget(box);
@@ -488,17 +491,14 @@ async::Future<void> ClientSettingsDialog::pickLocalSource() {
 }
 
 async::Future<void> ClientSettingsDialog::changePassword() {
-    if (!passwordController_ || !content_) co_return;
+    if (!passwordController_) co_return;
     const auto alive = alive_.token();
-    const auto text = [this](const char *boxKey) {
-        auto *box = content_->findChild<QLineEdit *>(QString::fromLatin1(boxKey));
-        return box ? box->text() : QString();
-    };
-    auto changing = passwordController_->changePassword(
-        text("client-password-current"), text("client-password-new"), text("client-password-repeat"));
+    auto changing =
+        passwordController_->changePassword(passwordTexts_[0], passwordTexts_[1], passwordTexts_[2]);
     const bool changed = co_await changing;
     if (!alive || closing_) co_return;
     if (changed) {
+        passwordTexts_ = {};
         close();
         co_return;
     }

@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -126,6 +127,8 @@ private:
     bool localSourceSelected_ = false;
     QString remoteUrl_;
     QString localPath_;
+    // The password boxes' texts, kept while the tab is rebuilt for the controller's state.
+    std::array<QString, 3> passwordTexts_;
     bool saving_ = false;
     bool picking_ = false;
     bool closing_ = false;

@@ -21,6 +21,7 @@
 #include "platform/async/fake_scheduler.h"
 #include "platform/audio/testing/fake_audio_player.h"
 #include "platform/engine/engine.h"
+#include "platform/errors/errors.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_calling_integration/vexo_calling_audio_signal_preview_adapter.h"
 #include "vexo_calling_integration/vexo_calling_audio_signals.h"
@@ -57,9 +58,16 @@ private:
     async::StreamController<std::optional<async::Duration>> positions_{async::Delivery::synchronous};
 };
 
-class HeldPasswordGateway final : public ClientPasswordChangeGateway {
+class ScriptedPasswordGateway final : public ClientPasswordChangeGateway {
 public:
-    async::Future<void> changePassword(QString, QString) override { return async::Future<void>::completed(); }
+    bool refuse = false;
+    std::vector<std::pair<QString, QString>> changes;
+
+    async::Future<void> changePassword(QString current, QString next) override {
+        changes.emplace_back(current, next);
+        if (refuse) return async::Future<void>::failed(StateError(u"The server refused the change."_s));
+        return async::Future<void>::completed();
+    }
 };
 
 // The dialog over the settings repository on a JSON file of the test's own, the landed microphone
@@ -124,7 +132,7 @@ struct Stage {
     audio::FakeAudioPlayers players;
     VexoCallingAudioSignals sounds{players.factory()};
     VexoCallingAudioSignalPreviewAdapter preview{sounds};
-    HeldPasswordGateway gateway;
+    ScriptedPasswordGateway gateway;
     std::function<async::Future<ClientSettings>(ClientSettings)> onSave;
     std::vector<ClientSettings> applied;
     std::vector<QString> failures;
@@ -280,6 +288,41 @@ TEST(ClientSettingsDialog, AnEmptyBoxOfTheSourceFailsTheSaveAndTheDialogStaysOpe
               defaultRemoteConfigurationAddress());
     dialog->cancel();
     stage.settle();
+}
+
+TEST(ClientSettingsDialog, APasswordChangeClosesTheDialogAndARefusalKeepsTheBoxes) {
+    for (const bool refuse : {true, false}) {
+        SCOPED_TRACE(refuse ? "refused" : "changed");
+        Stage stage;
+        stage.gateway.refuse = refuse;
+        auto *dialog = stage.open(true);
+        QTest::mouseClick(dialog->tabs()[2], Qt::LeftButton);
+        stage.settle();
+        const auto box = [dialog](const char16_t *name) {
+            return dialog->findChild<QLineEdit *>(QString::fromUtf16(name));
+        };
+        ASSERT_NE(box(u"client-password-current"), nullptr);
+        EXPECT_EQ(box(u"client-password-current")->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(box(u"client-password-current"), u"old-secret-1"_s);
+        QTest::keyClicks(box(u"client-password-new"), u"new-secret-2"_s);
+        QTest::keyClicks(box(u"client-password-repeat"), u"new-secret-2"_s);
+        QTest::mouseClick(dialog->findChild<VexoButton *>(u"client-password-change"_s), Qt::LeftButton);
+        stage.settle();
+        ASSERT_EQ(stage.gateway.changes.size(), 1U);
+        EXPECT_EQ(stage.gateway.changes[0], std::make_pair(u"old-secret-1"_s, u"new-secret-2"_s));
+        EXPECT_EQ(stage.closed.isCompleted(), !refuse);
+        if (refuse) {
+            ASSERT_EQ(stage.failures.size(), 1U);
+            auto *failure = dialog->findChild<QLabel *>(u"client-password-failure"_s);
+            ASSERT_NE(failure, nullptr);
+            EXPECT_FALSE(failure->text().isEmpty());
+            EXPECT_EQ(box(u"client-password-new")->text(), u"new-secret-2"_s);
+            dialog->cancel();
+            stage.settle();
+        } else {
+            EXPECT_TRUE(stage.failures.empty());
+        }
+    }
 }
 
 TEST(ApplicationSettingsDialogOpener, OpensTheDialogSignedOutWithoutThePasswordTab) {
