@@ -105,7 +105,7 @@ struct Stage {
             .onFailure = [this](const ClientFailure &failure) { failures.push_back(failure.code()); },
             .settingsRepository = repository.get(),
             .passwordChangeGateway = withGateway ? &gateway : nullptr,
-            .pickLocalConfiguration = {},
+            .pickLocalConfiguration = [this] { return pick(); },
         });
         scheduler().flushMicrotasks();
         return window.findChild<ClientSettingsDialog *>(QString::fromLatin1(ClientSettingsDialog::key));
@@ -134,6 +134,9 @@ struct Stage {
     VexoCallingAudioSignalPreviewAdapter preview{sounds};
     ScriptedPasswordGateway gateway;
     std::function<async::Future<ClientSettings>(ClientSettings)> onSave;
+    std::function<async::Future<std::optional<ClientLocalFileConfigurationSource>>()> pick = [] {
+        return async::Future<std::optional<ClientLocalFileConfigurationSource>>::completed(std::nullopt);
+    };
     std::vector<ClientSettings> applied;
     std::vector<QString> failures;
     async::Future<void> closed;
@@ -323,6 +326,51 @@ TEST(ClientSettingsDialog, APasswordChangeClosesTheDialogAndARefusalKeepsTheBoxe
             EXPECT_TRUE(stage.failures.empty());
         }
     }
+}
+
+TEST(ClientSettingsDialog, APickedFileBecomesTheSourceAndAFailedPickChangesNothing) {
+    Stage stage;
+    auto *dialog = stage.open();
+    QTest::mouseClick(dialog->tabs().back(), Qt::LeftButton);
+    stage.settle();
+    QTest::mouseClick(dialog->findChild<QWidget *>(u"client-operator-settings-source-local"_s),
+                      Qt::LeftButton);
+    stage.settle();
+    async::Completer<std::optional<ClientLocalFileConfigurationSource>> picking;
+    stage.pick = [&] { return picking.future(); };
+    QTest::mouseClick(dialog->findChild<VexoButton *>(u"client-operator-settings-select-local-file"_s),
+                      Qt::LeftButton);
+    stage.settle();
+    auto *pickButton = dialog->findChild<VexoButton *>(u"client-operator-settings-select-local-file"_s);
+    EXPECT_EQ(pickButton->props().text, u"Выбор..."_s);
+    EXPECT_FALSE(pickButton->isEnabled());
+    picking.complete(ClientLocalFileConfigurationSource(u"/srv/cfg/client.json"_s));
+    stage.settle();
+    EXPECT_EQ(dialog->findChild<QLineEdit *>(u"client-operator-settings-local-file"_s)->text(),
+              u"/srv/cfg/client.json"_s);
+    ASSERT_NE(dialog->draft().network().source.local(), nullptr);
+    EXPECT_EQ(dialog->draft().network().source.local()->displayName(), u"client.json"_s);
+
+    stage.pick = [] {
+        return async::Future<std::optional<ClientLocalFileConfigurationSource>>::failed(
+            StateError(u"unreadable"_s));
+    };
+    QTest::mouseClick(dialog->findChild<VexoButton *>(u"client-operator-settings-select-local-file"_s),
+                      Qt::LeftButton);
+    stage.settle();
+    EXPECT_EQ(stage.failures, std::vector<QString>{u"settings.local_file_pick_failed"_s});
+    EXPECT_EQ(dialog->findChild<QLineEdit *>(u"client-operator-settings-local-file"_s)->text(),
+              u"/srv/cfg/client.json"_s);
+    EXPECT_EQ(dialog->findChild<VexoButton *>(u"client-operator-settings-select-local-file"_s)->props().text,
+              u"Выбрать"_s);
+
+    // Saved: the picked file is the new source, so the applied configuration goes.
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    stage.settle();
+    EXPECT_TRUE(stage.closed.isCompleted());
+    ASSERT_EQ(stage.applied.size(), 1U);
+    EXPECT_EQ(stage.repository->settings().value().network().source.local()->path(),
+              u"/srv/cfg/client.json"_s);
 }
 
 TEST(ApplicationSettingsDialogOpener, OpensTheDialogSignedOutWithoutThePasswordTab) {
