@@ -95,6 +95,8 @@ ClientSettingsDialog::ClientSettingsDialog(ClientSettingsDialogOptions options)
     setObjectName(QString::fromLatin1(key));
     closed_ = completer_.future();
     setFocusPolicy(Qt::StrongFocus);
+    // The barrier: a press beside the frame reaches nothing below and closes nothing.
+    setAttribute(Qt::WA_NoMousePropagation);
     if (options_.passwordChangeGateway) {
         passwordController_ =
             std::make_unique<ClientPasswordChangeController>(*options_.passwordChangeGateway);
