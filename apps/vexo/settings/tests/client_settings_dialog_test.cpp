@@ -373,6 +373,18 @@ TEST(ClientSettingsDialog, APickedFileBecomesTheSourceAndAFailedPickChangesNothi
               u"/srv/cfg/client.json"_s);
 }
 
+TEST(ClientSettingsDialog, APressOnTheBarrierDoesNotCloseIt) {
+    Stage stage;
+    auto *dialog = stage.open();
+    QTest::mouseClick(stage.window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    stage.settle();
+    EXPECT_FALSE(stage.closed.isCompleted());
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->cancel();
+    stage.settle();
+    EXPECT_TRUE(stage.closed.isCompleted());
+}
+
 TEST(ApplicationSettingsDialogOpener, OpensTheDialogSignedOutWithoutThePasswordTab) {
     Stage stage;
     const ClientSettingsDialogOpener open = ApplicationSettingsDialogOpener().opener();
