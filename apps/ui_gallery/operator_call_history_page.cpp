@@ -21,19 +21,22 @@ struct CallHistoryStage : QObject {
         const QString page = ClientOperatorCallHistoryPage::pageId;
         operatorMemory.write(
             page, s("filter"),
-            ClientFilterData({{s("dateRange"),
-                               ClientDateRangeFilterValue(DateTime::local(2023, 12, 1), DateTime::local(2023, 12, 3))},
-                              {s("callStatuses"), ClientMultipleChoiceFilterValue({s("hangupByMe"), s("transferred")})},
-                              {s("dayTime"), ClientDayTimeRangeFilterValue(ClientTimeOfDayValue(18 * 60),
-                                                                           ClientTimeOfDayValue(9 * 60))}}));
+            ClientFilterData(
+                {{s("dateRange"),
+                  ClientDateRangeFilterValue(DateTime::local(2023, 12, 1), DateTime::local(2023, 12, 3))},
+                 {s("callStatuses"), ClientMultipleChoiceFilterValue({s("hangupByMe"), s("transferred")})},
+                 {s("dayTime"), ClientDayTimeRangeFilterValue(ClientTimeOfDayValue(18 * 60),
+                                                              ClientTimeOfDayValue(9 * 60))}}));
         operatorMemory.write(page, s("filter-expanded"), true);
         operatorMemory.write(page, s("has-searched"), true);
         operatorMemory.write(page, s("calls"), vexoSampleOperatorRecords());
-        operatorMemory.write(page, s("updated-at"), std::optional<DateTime>(DateTime::local(2023, 12, 3, 9, 7)));
+        operatorMemory.write(page, s("updated-at"),
+                             std::optional<DateTime>(DateTime::local(2023, 12, 3, 9, 7)));
     }
     std::shared_ptr<FakeOperatorCallHistoryRepository> repository =
         std::make_shared<FakeOperatorCallHistoryRepository>();
-    std::shared_ptr<FakeHistoryDirectoryRepository> directory = std::make_shared<FakeHistoryDirectoryRepository>();
+    std::shared_ptr<FakeHistoryDirectoryRepository> directory =
+        std::make_shared<FakeHistoryDirectoryRepository>();
     MemoryClientPageStateStore pageStates;
     MemoryClientOperatorPageStateStore operatorMemory;
 };
@@ -43,9 +46,8 @@ QWidget *callHistoryPage() {
     ClientOperatorDependencies dependencies;
     dependencies.directory = stage->directory;
     dependencies.callHistoryRepository = stage->repository;
-    auto *page = new ClientOperatorCallHistoryPage({.dependencies = dependencies,
-                                                    .pageState = &stage->operatorMemory,
-                                                    .operatorUserId = s("u1")});
+    auto *page = new ClientOperatorCallHistoryPage(
+        {.dependencies = dependencies, .pageState = &stage->operatorMemory, .operatorUserId = s("u1")});
     stage->setParent(page);
     page->setFixedSize(1200, 560);
     return page;
@@ -55,7 +57,8 @@ QWidget *callHistoryPage() {
 
 std::vector<GallerySpecimen> operatorCallHistorySpecimens(const VexoThemeData &theme) {
     std::vector<GallerySpecimen> specimens;
-    specimens.push_back({s("operator_call_history_results_and_warning"), specimenFrame(theme, callHistoryPage())});
+    specimens.push_back(
+        {s("operator_call_history_results_and_warning"), specimenFrame(theme, callHistoryPage())});
     return specimens;
 }
 

@@ -72,6 +72,8 @@ TEST(GalleryPages, EverySpecimenHasADistinctNameAndTextFitsItsSpecimen) {
                     << qPrintable(corner.name());
                 // Nothing laid out below its own size hint: a clipped line of text would show here.
                 for (QWidget *child : specimen.widget->findChildren<QWidget *>()) {
+                    // A hidden part shows no text; Qt keeps a scroll area's unused bar at a default size.
+                    if (!child->isVisibleTo(specimen.widget.get())) continue;
                     EXPECT_GE(child->width(), child->minimumSizeHint().width())
                         << child->metaObject()->className();
                     EXPECT_GE(child->height(), child->minimumSizeHint().height())

@@ -17,7 +17,8 @@ public:
     }
     async::Future<VexoClientResult<void>> setUserStatus(SupervisorUserStatusCommand command) override {
         asked.push_back(command.userId());
-        return async::Future<VexoClientResult<void>>::completed(VexoClientResult<void>(vexoClientSuccessWithoutValue));
+        return async::Future<VexoClientResult<void>>::completed(
+            VexoClientResult<void>(vexoClientSuccessWithoutValue));
     }
     async::Future<void> close() override { return async::Future<void>::completed(); }
 
@@ -29,8 +30,8 @@ TEST(SupervisorStatusPath, OnlyTheCoordinatorOfThePagesSessionChangesAStatus) {
     h.startRegistered();
     h.makeController();
     RecordingDepartments departments;
-    auto coordinator =
-        ApplicationSupervisorStatusCoordinator::forCallingController(h.controller(), u"boss"_s, {}, departments);
+    auto coordinator = ApplicationSupervisorStatusCoordinator::forCallingController(h.controller(), u"boss"_s,
+                                                                                    {}, departments);
     const auto command = SupervisorUserStatusCommand::create(u"op_7"_s, SupervisorUserStatus::onBreak);
 
     const struct {
@@ -49,11 +50,13 @@ TEST(SupervisorStatusPath, OnlyTheCoordinatorOfThePagesSessionChangesAStatus) {
         ASSERT_TRUE(result.hasValue() && result.value().isFailure()) << row.name;
         EXPECT_EQ(result.value().failure().code(), u"supervisor.status_session_unavailable"_s) << row.name;
         EXPECT_EQ(result.value().failure().source(), u"supervisor_departments"_s) << row.name;
-        EXPECT_EQ(result.value().failure().operation(), u"supervisor.departments.change_user_status"_s) << row.name;
+        EXPECT_EQ(result.value().failure().operation(), u"supervisor.departments.change_user_status"_s)
+            << row.name;
     }
     EXPECT_TRUE(departments.asked.empty());
 
-    auto carried = changeSupervisorUserStatus({.generation = 2, .coordinator = coordinator.get()}, 2, command);
+    auto carried =
+        changeSupervisorUserStatus({.generation = 2, .coordinator = coordinator.get()}, 2, command);
     h.flush();
     EXPECT_EQ(departments.asked, std::vector{u"op_7"_s});
     coordinator->close().ignore();
