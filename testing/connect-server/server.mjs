@@ -20,6 +20,8 @@
 //   {"response": {...}, "headers": {...}, "trailers": {...}, "delayMs": N}
 //   {"error": {"code": "not_found", "message": "...", "metadata": {"k": "v"}}, "delayMs": N}
 //   {"hold": true}                                   answer nothing until the client cancels
+//   "ignoreDeadline": true in any step                the client's connect-timeout-ms is not enforced,
+//                                                     so only the client's own deadline ends the call
 //   {"stream": [{"message": {...}}, {"pauseMs": N}, ...], "end": "ok" | "hold" | {"error": {...}},
 //    "headers": {...}, "lazyHeaders": false}
 // A stream may also hold a generated run, so that a flood needs no scenario of its own size:
@@ -177,6 +179,7 @@ function compileStep(procedure, step, where) {
     trailers: step.trailers ?? {},
     delayMs: Number(step.delayMs ?? 0),
     hold: step.hold === true,
+    ignoreDeadline: step.ignoreDeadline === true,
     lazyHeaders: step.lazyHeaders === true,
   };
   if (step.error) out.error = connectError(step.error, `${where}.error`);
@@ -490,6 +493,7 @@ function serve(req, res) {
   if (procedure) {
     const step = nextStep(procedure.path);
     req[CALL] = { step };
+    if (step?.ignoreDeadline) delete req.headers['connect-timeout-ms'];
     const type = String(req.headers['content-type'] ?? '').split(';')[0].trim().toLowerCase();
     if (procedure.streaming && !step?.lazyHeaders && req.method === 'POST' && type.startsWith('application/connect+')) {
       const head = { 'content-type': type };

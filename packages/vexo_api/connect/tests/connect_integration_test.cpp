@@ -282,8 +282,11 @@ TEST_F(ConnectIntegration, ACancelInsideTheSecondMessageStopsTheStreamAndTheServ
 }
 
 TEST_F(ConnectIntegration, ADeadlineBeforeTheAnswerFailsWithItsTextAndTheServerSeesTheAbort) {
-    // The server never answers, so the deadline alone ends the call, however slow the machine.
-    server_->addSteps("/vexo.v1alpha6.DirectoryService/ListUsers", Json::array({{{"hold", true}}}));
+    // The server never answers and does not enforce the deadline the request carries, so the
+    // client's own deadline alone ends the call, however slow the machine: enforced on both sides,
+    // the server's "deadline_exceeded" could arrive before the client's timer has run.
+    server_->addSteps("/vexo.v1alpha6.DirectoryService/ListUsers",
+                      Json::array({{{"hold", true}, {"ignoreDeadline", true}}}));
     auto t = transport();
     // The connection is up first: the deadline is the call's, not the connection's, and on a busy
     // machine setting one up can outlast it, so that the server would never see the request.
