@@ -84,23 +84,22 @@ protected:
     }
 
     ClientRuntimeConfiguration configuration() {
-        return ClientRuntimeConfiguration({.apiUri = QUrl(QStringLiteral("http://127.0.0.1:9")),
-                                           .sipUri = QUrl(kamailio().wsUri()),
-                                           .domain = KamailioServer::domain(),
-                                           .registrationExpires = 600s,
-                                           .recovery = {.sipRecoveryMaxAttempts = 20,
-                                                        .initialDelay = 200ms,
-                                                        .maxDelay = 200ms,
-                                                        .jitterRatio = 0}});
+        return ClientRuntimeConfiguration(
+            {.apiUri = QUrl(QStringLiteral("http://127.0.0.1:9")),
+             .sipUri = QUrl(kamailio().wsUri()),
+             .domain = KamailioServer::domain(),
+             .registrationExpires = 600s,
+             .recovery = {
+                 .sipRecoveryMaxAttempts = 20, .initialDelay = 200ms, .maxDelay = 200ms, .jitterRatio = 0}});
     }
 
     void makeController() {
         controller_ = std::make_shared<ApplicationCallingSessionController>(
             ApplicationCallingSessionControllerOptions{.debugMode = false,
-                                                      .displayVersion = QStringLiteral("2.0.0"),
-                                                      .agentId = QStringLiteral("agent-7"),
-                                                      .settingsPath = {},
-                                                      .parts = parts()});
+                                                       .displayVersion = QStringLiteral("2.0.0"),
+                                                       .agentId = QStringLiteral("agent-7"),
+                                                       .settingsPath = {},
+                                                       .parts = parts()});
     }
 
     // The application scope, then alice activated on it.
@@ -109,10 +108,11 @@ protected:
                                                           [] { return async::Future<void>::completed(); });
         ASSERT_TRUE(runUntil([&] { return started.isCompleted(); })) << "application scope";
         ASSERT_TRUE(started.hasValue()) << async::testing::outcomeText(started).toStdString();
-        auto activated = controller_->activate(
-            {}, configuration(),
-            {.login = QStringLiteral("alice"), .password = KamailioServer::user(QStringLiteral("alice")).password},
-            {}, center_, OperatorProfile({.userId = QStringLiteral("user-alice")}));
+        auto activated =
+            controller_->activate({}, configuration(),
+                                  {.login = QStringLiteral("alice"),
+                                   .password = KamailioServer::user(QStringLiteral("alice")).password},
+                                  {}, center_, OperatorProfile({.userId = QStringLiteral("user-alice")}));
         ASSERT_TRUE(runUntil([&] { return activated.isCompleted(); }, 30s)) << "activation";
         ASSERT_TRUE(activated.hasValue()) << async::testing::outcomeText(activated).toStdString();
     }
@@ -125,7 +125,8 @@ protected:
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         segment_ = new ApplicationSipStatusSegment(QStringLiteral("Алиса Петрова"), controller_);
-        pane_ = new ApplicationCallingPane({.sessionController = controller_, .callWorkflow = std::move(workflow)});
+        pane_ = new ApplicationCallingPane(
+            {.sessionController = controller_, .callWorkflow = std::move(workflow)});
         // The status area lies on its theme's background, the segment itself draws none.
         auto *statusArea = new QWidget;
         statusArea->setAutoFillBackground(true);
@@ -159,7 +160,8 @@ protected:
     void screenshot(const QString &name) const {
         const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
         QDir().mkpath(folder);
-        EXPECT_TRUE(window_->grab().save(folder + u'/' + name + QStringLiteral(".png"))) << name.toStdString();
+        EXPECT_TRUE(window_->grab().save(folder + u'/' + name + QStringLiteral(".png")))
+            << name.toStdString();
     }
 
     async::QtScheduler scheduler_;
@@ -220,8 +222,8 @@ TEST_F(CallingPaneAtKamailioTest, ACallFromSippIsACardInThePaneAndItsEndIsPostPr
     auto loaded = status.reconcile(false, false);
     ASSERT_TRUE(runUntil([&] { return loaded.isCompleted(); }));
     workflow_ = std::make_shared<ClientOperatorCallWorkflow>(
-        scheduler_, controller_->snapshot().session->callingController(), status, QStringLiteral("user-alice"),
-        75s, ClientOperatorCallWorkflowCallbacks{});
+        scheduler_, controller_->snapshot().session->callingController(), status,
+        QStringLiteral("user-alice"), 75s, ClientOperatorCallWorkflowCallbacks{});
     show(workflow_);
     ASSERT_TRUE(runUntil([&] { return segment_->content()->toolTip() == registeredText; }));
 
@@ -242,8 +244,8 @@ TEST_F(CallingPaneAtKamailioTest, ACallFromSippIsACardInThePaneAndItsEndIsPostPr
     screenshot(QStringLiteral("pane-call"));
 
     // SIPp hangs up; the body of the same console becomes the post-processing view.
-    ASSERT_TRUE(runUntil([&] { return workflow_->state().mode == ClientOperatorCallAreaMode::postProcessing; },
-                         30s))
+    ASSERT_TRUE(
+        runUntil([&] { return workflow_->state().mode == ClientOperatorCallAreaMode::postProcessing; }, 30s))
         << sipp.report().toStdString();
     ASSERT_TRUE(runUntil([&] { return console->postProcessingView() != nullptr; }));
     EXPECT_EQ(pane_->callingView(), console);
