@@ -50,6 +50,9 @@ std::unique_ptr<QWidget> commentDialog(const VexoThemeData &theme, const QString
     column->addWidget(dialog);
     dialog->show();
     if (!typed.isEmpty()) type(dialog->findChild<VexoTextInput *>()->editor(), typed);
+    // As a window it opens at its size hint; in a page short of room the wrapped title's small
+    // minimum would let the layout squeeze the comment's box instead.
+    dialog->setMinimumHeight(dialog->sizeHint().height());
     return specimen;
 }
 
