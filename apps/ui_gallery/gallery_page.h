@@ -67,6 +67,7 @@ std::vector<GallerySpecimen> sosChatSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> listenInSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> directorySpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> operatorStatusSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> operatorBreakSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> operatorCallHistorySpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> operatorWorkSpecimens(const VexoThemeData &theme);
 

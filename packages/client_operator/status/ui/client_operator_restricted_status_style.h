@@ -14,7 +14,8 @@ struct ClientOperatorRestrictedStatusStyle {
     int badgeSize = 72;
     int iconSize = 32;
     int ringStroke = 2;
-    int ringGap = 6;  // between the badge and the ring around it
+    int ringGap = 6;         // between the badge and the ring around it
+    int commentPadding = 8;  // above and below the lines of the break comment's box
 };
 
 }  // namespace vexo

@@ -1,6 +1,7 @@
 #include "client_operator/status/ui/client_operator_restricted_status_view.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -276,6 +277,13 @@ async::Future<std::optional<QString>> showOperatorBreakCommentDialog(QWidget *pa
     dialog->cancelButton()->setObjectName(QStringLiteral("client-operator-break-comment-cancel"));
     dialog->confirmButton()->setObjectName(QStringLiteral("client-operator-break-comment-submit"));
     VexoTextInput::Props inputProps = input->props();
+    {
+        // The kit's box is one line high unless told; this one holds all of its lines before it scrolls.
+        const ClientOperatorRestrictedStatusStyle style;
+        const VexoTextStyle &text = VexoTheme::of(dialog).toolkitTheme().typography().bodyLarge;
+        inputProps.height =
+            inputProps.maxLines * QFontMetrics(text.font()).lineSpacing() + 2 * style.commentPadding;
+    }
     inputProps.onChanged = [dialog, text, titleFor](const QString &value) {
         *text = value;
         dialog->titleLabel()->setText(titleFor(value));

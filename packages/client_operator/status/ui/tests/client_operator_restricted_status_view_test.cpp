@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include "platform/async/fake_scheduler.h"
@@ -216,6 +218,19 @@ TEST_F(OperatorBreakCommentDialogTest, TheTitleCountsWhatIsLeftAndTheHundredAndF
     type(QStringLiteral("x"));
     EXPECT_EQ(input()->controller().text().size(), 150);
     EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Комментарий к перерыву (0/150)"));
+}
+
+TEST_F(OperatorBreakCommentDialogTest, TheBoxShowsFourLinesBeforeItScrolls) {
+    ASSERT_NE(dialog, nullptr);
+    auto *editor = qobject_cast<QPlainTextEdit *>(input()->editor());
+    ASSERT_NE(editor, nullptr);
+    const int lineSpacing = QFontMetrics(editor->font()).lineSpacing();
+    EXPECT_GE(editor->viewport()->height(), 4 * lineSpacing);
+    // Words of ordinary length, as a comment is written, over three lines.
+    type(QString(QStringLiteral("obed. ")).repeated(16).trimmed());
+    EXPECT_GE(editor->document()->lineCount(), 3);
+    EXPECT_EQ(editor->verticalScrollBar()->maximum(), 0)
+        << "height " << input()->height() << ", lines " << editor->document()->lineCount();
 }
 
 TEST_F(OperatorBreakCommentDialogTest, SubmittingAnswersTheTrimmedTextAndBlanksAnswerEmpty) {
