@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "platform/text/text.h"
 #include "vexo_client_contracts/canonical_id.h"
@@ -16,40 +17,122 @@ bool isAsciiDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// Every run of ASCII digits of a normalised text left-padded with "0" to 16. Written through the
-// buffer: a build pads every entry's text, and appending character by character costs most of it.
-QString padDigits(const QString &normalized) {
+// Every run of ASCII digits among the first length code units of a normalised text left-padded
+// with "0" to 16. Written through the buffer: a build pads every entry's text, and appending
+// character by character costs most of it.
+QString padDigits(const QString &normalized, qsizetype length) {
     constexpr qsizetype width = 16;
+    const QChar *const text = normalized.constData();
     qsizetype padding = 0;
-    for (qsizetype i = 0; i < normalized.size();) {
-        if (!isAsciiDigit(normalized[i])) {
+    for (qsizetype i = 0; i < length;) {
+        if (!isAsciiDigit(text[i])) {
             ++i;
             continue;
         }
         qsizetype end = i;
-        while (end < normalized.size() && isAsciiDigit(normalized[end])) ++end;
+        while (end < length && isAsciiDigit(text[end])) ++end;
         padding += std::max<qsizetype>(0, width - (end - i));
         i = end;
     }
-    if (padding == 0) return normalized;
-    QString result(normalized.size() + padding, Qt::Uninitialized);
+    if (padding == 0) return length == normalized.size() ? normalized : normalized.left(length);
+    QString result(length + padding, Qt::Uninitialized);
     QChar *out = result.data();
-    for (qsizetype i = 0; i < normalized.size();) {
-        if (!isAsciiDigit(normalized[i])) {
-            *out++ = normalized[i++];
+    for (qsizetype i = 0; i < length;) {
+        if (!isAsciiDigit(text[i])) {
+            *out++ = text[i++];
             continue;
         }
         qsizetype end = i;
-        while (end < normalized.size() && isAsciiDigit(normalized[end])) ++end;
+        while (end < length && isAsciiDigit(text[end])) ++end;
         for (qsizetype pad = width - (end - i); pad > 0; --pad) *out++ = QLatin1Char('0');
-        while (i < end) *out++ = normalized[i++];
+        while (i < end) *out++ = text[i++];
     }
     return result;
 }
 
-}  // namespace
+// Lower-casing a whole QString looks each code point up in Qt's tables, and that was most of a
+// build. The code units below U+0460 (Latin, Greek, and Cyrillic as far as the modern letters) map
+// here through a table taken once from those same functions: a code unit that Qt lower-cases to one
+// code unit, as the ids' per-code-point rule does, and that trimming and folding both see as blank
+// or both not, maps alone; any other (İ, which Qt lower-cases to two) sends its whole text the full
+// way, as does anything above.
+constexpr char16_t quickRangeEnd = 0x0460;
 
-QString normalizeText(const QString &text) {
+enum class QuickKind : quint8 { full, letter, blank };
+
+// Of a letter, both QString::toLower, as the texts are normalised, and text::toLowerCase, as ids
+// are made canonical.
+struct QuickCaseTable {
+    QuickKind kind[quickRangeEnd] = {};
+    char16_t lower[quickRangeEnd] = {};
+};
+
+const QuickCaseTable &quickCase() {
+    static const QuickCaseTable table = [] {
+        QuickCaseTable built;
+        for (char16_t unit = 0; unit < quickRangeEnd; ++unit) {
+            const QString alone(QChar{unit});
+            const QString lowered = alone.toLower();
+            const QString canonical = text::toLowerCase(alone);
+            if (lowered.size() != 1 || canonical != lowered) continue;
+            const bool blank = lowered[0].isSpace();
+            if (QChar::isSpace(unit) != blank || text::isWhiteSpace(unit) != blank) continue;
+            built.kind[unit] = blank ? QuickKind::blank : QuickKind::letter;
+            built.lower[unit] = lowered[0].unicode();
+        }
+        return built;
+    }();
+    return table;
+}
+
+// Writes texts lower-cased, with each run of blanks (and each separation) one space and none at
+// either end, into a buffer sized once. Since each code unit maps alone, a text made of parts
+// comes out as the whole would.
+class QuickNormalizer {
+public:
+    // At least the code units and separations to come.
+    explicit QuickNormalizer(qsizetype capacity)
+        : table_(quickCase()), result_(capacity, Qt::Uninitialized), begin_(result_.data()), out_(begin_) {}
+
+    // False when a code unit needs the full rules; what was written is then of no use.
+    bool append(QStringView text) {
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            if (unit >= quickRangeEnd) return false;
+            switch (table_.kind[unit]) {
+                case QuickKind::full:
+                    return false;
+                case QuickKind::blank:
+                    blankPending_ = true;
+                    break;
+                case QuickKind::letter:
+                    if (blankPending_ && out_ != begin_) *out_++ = QLatin1Char(' ');
+                    blankPending_ = false;
+                    *out_++ = QChar{table_.lower[unit]};
+                    break;
+            }
+        }
+        return true;
+    }
+
+    // As a blank between the texts before and after.
+    void separate() { blankPending_ = true; }
+    qsizetype size() const { return out_ - begin_; }
+
+    QString take() {
+        result_.truncate(size());
+        return std::move(result_);
+    }
+
+private:
+    const QuickCaseTable &table_;
+    QString result_;
+    QChar *begin_;
+    QChar *out_;
+    bool blankPending_ = false;
+};
+
+QString fullNormalizeText(const QString &text) {
     // Qt's own lower-casing: per code point like the ids' canonical form, several times faster, and
     // the two differ only on letters the directory does not hold (the oracle table shows none).
     const QString lowered = text::trim(text).toLower();
@@ -70,9 +153,71 @@ QString normalizeText(const QString &text) {
     return result;
 }
 
-QString naturalSortKey(const QString &text) {
-    return padDigits(normalizeText(text));
+}  // namespace
+
+QString normalizeText(const QString &text) {
+    QuickNormalizer normalizer(text.size());
+    if (normalizer.append(text)) return normalizer.take();
+    return fullNormalizeText(text);
 }
+
+QString naturalSortKey(const QString &text) {
+    const QString normalized = normalizeText(text);
+    return padDigits(normalized, normalized.size());
+}
+
+namespace {
+
+struct EntryTexts {
+    QString sortKey;
+    QString searchText;
+};
+
+// An entry's texts: the natural sort key of its title, number and id, and the normalised search
+// text of those and its department path.
+EntryTexts entryTexts(const QString &title, const QString &number, const QString &id, const QString &path) {
+    // The sort key's text is the search text's beginning: normalise once, pad the part before the
+    // path.
+    QuickNormalizer normalizer(title.size() + number.size() + id.size() + path.size() + 3);
+    bool quick = normalizer.append(title);
+    normalizer.separate();
+    quick = quick && normalizer.append(number);
+    normalizer.separate();
+    quick = quick && normalizer.append(id);
+    normalizer.separate();
+    const qsizetype keyLength = normalizer.size();
+    quick = quick && normalizer.append(path);
+    if (quick) {
+        QString searchText = normalizer.take();
+        QString sortKey = padDigits(searchText, keyLength);
+        return {.sortKey = std::move(sortKey), .searchText = std::move(searchText)};
+    }
+    const QString space(QLatin1Char(' '));
+    return {.sortKey = naturalSortKey(title + space + number + space + id),
+            .searchText = normalizeText(title + space + number + space + id + space + path)};
+}
+
+// canonicalId, without a copy when the id is already canonical.
+QString canonicalKey(const QString &id) {
+    const QuickCaseTable &table = quickCase();
+    bool changes = false;
+    for (const QChar c : id) {
+        const char16_t unit = c.unicode();
+        if (unit >= quickRangeEnd || table.kind[unit] == QuickKind::full) return canonicalId(id);
+        changes = changes || table.lower[unit] != unit;
+    }
+    qsizetype start = 0;
+    qsizetype end = id.size();
+    while (start < end && table.kind[id[start].unicode()] == QuickKind::blank) ++start;
+    while (end > start && table.kind[id[end - 1].unicode()] == QuickKind::blank) --end;
+    if (!changes) return start == 0 && end == id.size() ? id : id.mid(start, end - start);
+    QString result(end - start, Qt::Uninitialized);
+    QChar *out = result.data();
+    for (qsizetype i = start; i < end; ++i) *out++ = QChar{table.lower[id[i].unicode()]};
+    return result;
+}
+
+}  // namespace
 
 }  // namespace client_operator_directory_text
 
@@ -96,23 +241,11 @@ std::optional<QString> nullableTrim(const std::optional<QString> &value) {
     return trimmed;
 }
 
-QString joined(std::initializer_list<QString> parts) {
-    QString result;
-    qsizetype length = static_cast<qsizetype>(parts.size());
-    for (const QString &part : parts) length += part.size();
-    result.reserve(length);
-    for (const QString &part : parts) {
-        if (&part != parts.begin()) result.append(QLatin1Char(' '));
-        result.append(part);
-    }
-    return result;
-}
-
 bool entryBefore(const ClientOperatorDirectoryEntryPointer &left,
                  const ClientOperatorDirectoryEntryPointer &right) {
     const int order = text::compareCodeUnits(left->sortKey, right->sortKey);
     if (order != 0) return order < 0;
-    return text::compareCodeUnits(canonicalId(left->id), canonicalId(right->id)) < 0;
+    return text::compareCodeUnits(canonicalKey(left->id), canonicalKey(right->id)) < 0;
 }
 
 ClientOperatorDirectoryEntryPointer placeholder(ClientOperatorDirectoryTargetKind kind, const QString &id) {
@@ -148,31 +281,72 @@ struct ClientOperatorDirectoryIndex::Data {
     QHash<QString, int> userCounts;
     QSet<QString> nonEmptyDepartmentIds;
 
+    QString departmentSortKey(const QString &key) const {
+        const auto found = departmentSortKeys.constFind(key);
+        return found != departmentSortKeys.constEnd() ? *found : naturalSortKey(key);
+    }
+
     int compareDepartments(const QString &left, const QString &right) const {
-        const int order = text::compareCodeUnits(departmentSortKeys.value(left, naturalSortKey(left)),
-                                                 departmentSortKeys.value(right, naturalSortKey(right)));
+        const int order = text::compareCodeUnits(departmentSortKey(left), departmentSortKey(right));
         return order != 0 ? order : text::compareCodeUnits(left, right);
     }
 };
 
 ClientOperatorDirectoryIndex::ClientOperatorDirectoryIndex() : data_(std::make_shared<const Data>()) {}
 
+namespace {
+
+// A user's entry as the build first makes it, with what placing it needs.
+struct PreparedUser {
+    ClientOperatorDirectoryEntryPointer entry;
+    QString key;
+    // The department's position among the build's keys, or -1 when the directory has none by its id.
+    qsizetype department = -1;
+};
+
+// The order users are listed in: by sort key, then canonical id, then as the directory gives them.
+// Views into the entries' own texts, so that sorting moves no string.
+struct UserOrder {
+    QStringView sortKey;
+    QStringView key;
+    qsizetype position = 0;
+
+    friend bool operator<(const UserOrder &left, const UserOrder &right) {
+        const int byKey = left.sortKey.compare(right.sortKey);
+        if (byKey != 0) return byKey < 0;
+        const int byId = left.key.compare(right.key);
+        if (byId != 0) return byId < 0;
+        return left.position < right.position;
+    }
+};
+
+}  // namespace
+
 ClientOperatorDirectoryIndex ClientOperatorDirectoryIndex::fromSnapshot(const DirectorySnapshot &snapshot,
                                                                         const QString &ownUserId) {
     auto data = std::make_shared<Data>();
     data->revision = snapshot.revision();
-    const QString own = canonicalId(ownUserId);
+    const QString own = canonicalKey(ownUserId);
 
-    QStringList departmentKeys;  // first position of each canonical id
-    for (const DirectoryDepartment &department : snapshot.departments().values()) {
-        const QString key = canonicalId(department.id);
-        if (!data->departmentsById.contains(key)) departmentKeys.append(key);
+    const QList<DirectoryDepartment> &departments = snapshot.departments().values();
+    QStringList departmentKeys;                 // first position of each canonical id
+    QHash<QString, qsizetype> departmentSlots;  // position in departmentKeys
+    departmentKeys.reserve(departments.size());
+    departmentSlots.reserve(departments.size());
+    data->departmentsById.reserve(departments.size());
+    for (const DirectoryDepartment &department : departments) {
+        QString key = canonicalKey(department.id);
         data->departmentsById.insert(key, department);
+        if (departmentSlots.contains(key)) continue;
+        departmentSlots.insert(key, departmentKeys.size());
+        departmentKeys.append(std::move(key));
     }
+    data->departmentSortKeys.reserve(departmentKeys.size());
+    data->parentDepartmentIds.reserve(departmentKeys.size());
     for (const QString &key : departmentKeys) {
         const DirectoryDepartment &department = data->departmentsById[key];
         data->departmentSortKeys.insert(key, naturalSortKey(titleOr(department.title, department.id)));
-        const QString parent = canonicalId(department.parentId.value_or(QString()));
+        const QString parent = canonicalKey(department.parentId.value_or(QString()));
         const bool linked = !parent.isEmpty() && parent != key && data->departmentsById.contains(parent);
         data->parentDepartmentIds.insert(key, linked ? parent : QString());
     }
@@ -205,68 +379,69 @@ ClientOperatorDirectoryIndex ClientOperatorDirectoryIndex::fromSnapshot(const Di
             data->childDepartmentIds[parent].append(key);
     }
 
-    QHash<QString, QString> paths;
-    const std::function<QString(const QString &)> pathFor = [&](const QString &key) -> QString {
-        const auto known = paths.constFind(key);
-        if (known != paths.constEnd()) return *known;
+    // Made when a user first names the department.
+    std::vector<std::optional<QString>> paths(static_cast<std::size_t>(departmentKeys.size()));
+    const auto pathFor = [&](qsizetype slot) -> const QString & {
+        std::optional<QString> &path = paths[static_cast<std::size_t>(slot)];
+        if (path) return *path;
         QStringList titles;
-        for (QString current = key; !current.isEmpty(); current = data->parentDepartmentIds.value(current)) {
+        for (QString current = departmentKeys[slot]; !current.isEmpty();
+             current = data->parentDepartmentIds.value(current)) {
             const DirectoryDepartment &department = data->departmentsById[current];
             titles.prepend(titleOr(department.title, department.id));
         }
-        QString path = titles.join(QStringLiteral(" / "));
-        paths.insert(key, path);
-        return path;
+        path = titles.join(QStringLiteral(" / "));
+        return *path;
     };
 
-    ClientOperatorDirectoryEntries unassigned;
-    for (const DirectoryUser &user : snapshot.users().values()) {
-        const QString key = canonicalId(user.id);
+    const QList<DirectoryUser> &users = snapshot.users().values();
+    std::vector<PreparedUser> prepared;
+    prepared.reserve(static_cast<std::size_t>(users.size()));
+    data->usersById.reserve(users.size());
+    for (const DirectoryUser &user : users) {
+        QString key = canonicalKey(user.id);
         if (key == own) continue;
-        const std::optional<QString> departmentId = nullableTrim(user.departmentId);
-        const QString department = canonicalId(departmentId.value_or(QString()));
-        const bool known = data->departmentsById.contains(department);
-        const std::optional<QString> path =
-            known ? std::optional<QString>(pathFor(department)) : std::nullopt;
-        const QString id = text::trim(user.id);
-        const QString title = titleOr(user.name, user.id);
-        const std::optional<QString> number = nullableTrim(user.extension);
+        std::optional<QString> departmentId = nullableTrim(user.departmentId);
+        const auto slot = departmentSlots.constFind(canonicalKey(departmentId.value_or(QString())));
+        const bool known = slot != departmentSlots.constEnd();
+        std::optional<QString> path = known ? std::optional<QString>(pathFor(*slot)) : std::nullopt;
+        QString id = text::trim(user.id);
+        QString title = titleOr(user.name, user.id);
+        std::optional<QString> number = nullableTrim(user.extension);
         // An empty path adds nothing but a blank that normalising folds away.
-        const QString normalized = normalizeText(joined({title, number.value_or(QString()), id}));
+        EntryTexts texts = entryTexts(title, number.value_or(QString()), id, path.value_or(QString()));
         auto entry = std::make_shared<const ClientOperatorDirectoryEntry>(ClientOperatorDirectoryEntry{
             .kind = ClientOperatorDirectoryTargetKind::user,
-            .id = id,
-            .title = title,
-            .number = number,
-            .departmentId = departmentId,
-            .departmentPath = path,
+            .id = std::move(id),
+            .title = std::move(title),
+            .number = std::move(number),
+            .departmentId = std::move(departmentId),
+            .departmentPath = std::move(path),
             .blocked = user.blocked,
-            .sortKey = naturalSortKey(joined({title, number.value_or(QString()), id})),
-            .searchText =
-                normalizeText(joined({title, number.value_or(QString()), id, path.value_or(QString())})),
+            .sortKey = std::move(texts.sortKey),
+            .searchText = std::move(texts.searchText),
         });
-        if (known)
-            data->usersByDepartment[department].append(entry);
-        else
-            unassigned.append(entry);
-        data->usersById.insert(key, std::move(entry));
+        data->usersById.insert(key, entry);
+        prepared.push_back(
+            {.entry = std::move(entry), .key = std::move(key), .department = known ? *slot : -1});
     }
 
+    data->groupNumbersById.reserve(snapshot.queues().size());
     for (const DirectoryQueue &queue : snapshot.queues().values()) {
-        const QString id = text::trim(queue.id);
-        const QString title = titleOr(queue.title, queue.id);
-        const std::optional<QString> number = nullableTrim(queue.extension);
-        const QString normalized = normalizeText(joined({title, number.value_or(QString()), id}));
+        QString id = text::trim(queue.id);
+        QString title = titleOr(queue.title, queue.id);
+        std::optional<QString> number = nullableTrim(queue.extension);
+        EntryTexts texts = entryTexts(title, number.value_or(QString()), id, QString());
         data->groupNumbersById.insert(
-            canonicalId(queue.id),
+            canonicalKey(queue.id),
             std::make_shared<const ClientOperatorDirectoryEntry>(ClientOperatorDirectoryEntry{
                 .kind = ClientOperatorDirectoryTargetKind::groupNumber,
-                .id = id,
-                .title = title,
-                .number = number,
+                .id = std::move(id),
+                .title = std::move(title),
+                .number = std::move(number),
                 .blocked = queue.blocked,
-                .sortKey = padDigits(normalized),
-                .searchText = normalized,
+                .sortKey = std::move(texts.sortKey),
+                .searchText = std::move(texts.searchText),
             }));
     }
 
@@ -277,9 +452,33 @@ ClientOperatorDirectoryIndex ClientOperatorDirectoryIndex::fromSnapshot(const Di
     std::sort(data->rootDepartmentIds.begin(), data->rootDepartmentIds.end(), departmentBefore);
     for (QStringList &children : data->childDepartmentIds)
         std::sort(children.begin(), children.end(), departmentBefore);
-    for (ClientOperatorDirectoryEntries &entries : data->usersByDepartment)
-        std::sort(entries.begin(), entries.end(), entryBefore);
-    std::sort(unassigned.begin(), unassigned.end(), entryBefore);
+
+    // One sort for every list of users: the department lists and the whole list take the users in
+    // this order. Of two users with one canonical id, both are in their departments and the
+    // later the directory gives is the one the whole list and usersById keep.
+    std::vector<UserOrder> order;
+    order.reserve(prepared.size());
+    for (std::size_t i = 0; i < prepared.size(); ++i)
+        order.push_back({.sortKey = prepared[i].entry->sortKey,
+                         .key = prepared[i].key,
+                         .position = static_cast<qsizetype>(i)});
+    std::sort(order.begin(), order.end());
+    std::vector<ClientOperatorDirectoryEntries> byDepartment(static_cast<std::size_t>(departmentKeys.size()));
+    ClientOperatorDirectoryEntries unassigned;
+    data->users.reserve(data->usersById.size());
+    for (const UserOrder &place : order) {
+        const PreparedUser &user = prepared[static_cast<std::size_t>(place.position)];
+        if (user.department >= 0)
+            byDepartment[static_cast<std::size_t>(user.department)].append(user.entry);
+        else
+            unassigned.append(user.entry);
+        if (data->usersById.value(user.key) == user.entry) data->users.append(user.entry);
+    }
+
+    for (qsizetype slot = 0; slot < departmentKeys.size(); ++slot) {
+        ClientOperatorDirectoryEntries &direct = byDepartment[static_cast<std::size_t>(slot)];
+        if (!direct.isEmpty()) data->usersByDepartment.insert(departmentKeys[slot], std::move(direct));
+    }
     if (!unassigned.isEmpty()) {
         data->rootDepartmentIds.append(unassignedDepartmentId);
         data->usersByDepartment.insert(unassignedDepartmentId, unassigned);
@@ -287,6 +486,7 @@ ClientOperatorDirectoryIndex ClientOperatorDirectoryIndex::fromSnapshot(const Di
 
     // Each department's own users count for it and for everyone above it; chains end after cycle
     // breaking, so every walk stops.
+    data->userCounts.reserve(departmentKeys.size() + 1);
     for (const QString &key : departmentKeys) data->userCounts.insert(key, 0);
     for (const QString &key : departmentKeys) {
         const qsizetype direct = data->usersByDepartment.value(key).size();
@@ -302,8 +502,6 @@ ClientOperatorDirectoryIndex ClientOperatorDirectoryIndex::fromSnapshot(const Di
     data->rootDepartmentIds.removeIf(empty);
     for (QStringList &children : data->childDepartmentIds) children.removeIf(empty);
 
-    data->users = data->usersById.values();
-    std::sort(data->users.begin(), data->users.end(), entryBefore);
     for (const auto &entry : std::as_const(data->groupNumbersById))
         if (entry->number) data->groupNumbers.append(entry);
     std::sort(data->groupNumbers.begin(), data->groupNumbers.end(), entryBefore);
