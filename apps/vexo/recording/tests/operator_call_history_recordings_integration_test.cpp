@@ -52,13 +52,13 @@ protected:
     static void TearDownTestSuite() { ApiTestBench::stopServer(); }
 
     OperatorCallHistoryRecordingsIntegration() {
-        tokens = std::make_shared<VexoApiCallRecordingAccessTokenProvider>(bench.scheduler(), bench.transport(),
-                                                                           15s);
+        tokens = std::make_shared<VexoApiCallRecordingAccessTokenProvider>(bench.scheduler(),
+                                                                           bench.transport(), 15s);
         recordings.setAccessTokenProvider(tokens);
-        directory->publish(DirectorySnapshot::build(
-            {.queues = {DirectoryQueue{.id = "q1", .title = "Продажи"},
-                        DirectoryQueue{.id = "q2", .title = "Поддержка"}}},
-            1));
+        directory->publish(
+            DirectorySnapshot::build({.queues = {DirectoryQueue{.id = "q1", .title = "Продажи"},
+                                                 DirectoryQueue{.id = "q2", .title = "Поддержка"}}},
+                                     1));
         ClientOperatorDependencies dependencies;
         dependencies.directory = directory;
         dependencies.callHistoryRepository = history;
@@ -94,7 +94,8 @@ protected:
     std::shared_ptr<VexoApiOperatorCallHistoryRepository> history =
         std::make_shared<VexoApiOperatorCallHistoryRepository>(bench.scheduler(), bench.transport(),
                                                                QUrl(bench.baseUrl() + u"/api/"_s));
-    std::shared_ptr<FakeHistoryDirectoryRepository> directory = std::make_shared<FakeHistoryDirectoryRepository>();
+    std::shared_ptr<FakeHistoryDirectoryRepository> directory =
+        std::make_shared<FakeHistoryDirectoryRepository>();
     std::shared_ptr<VexoApiCallRecordingAccessTokenProvider> tokens;
     audio::FakeAudioPlayers players;
     FakeApplicationFileDialogs dialogs;
@@ -108,7 +109,8 @@ protected:
     VexoThemeScope *scope = nullptr;
 };
 
-TEST_F(OperatorCallHistoryRecordingsIntegration, ASearchSendsTheLocalDaysAndShowsTheAnswerSortedWithItsRecordings) {
+TEST_F(OperatorCallHistoryRecordingsIntegration,
+       ASearchSendsTheLocalDaysAndShowsTheAnswerSortedWithItsRecordings) {
     Json calls = Json::array();
     for (int id = 1; id <= callCount; ++id) {
         calls.push_back({{"callId", std::to_string(id)},
@@ -121,7 +123,8 @@ TEST_F(OperatorCallHistoryRecordingsIntegration, ASearchSendsTheLocalDaysAndShow
 
     page->changeFilter(
         initialOperatorCallHistoryFilterData(DateTime::local(2025, 3, 5, 12))
-            .withValue("dateRange", ClientDateRangeFilterValue(DateTime::local(2025, 3, 1), DateTime::local(2025, 3, 3)))
+            .withValue("dateRange",
+                       ClientDateRangeFilterValue(DateTime::local(2025, 3, 1), DateTime::local(2025, 3, 3)))
             .withValue("callStatuses", ClientMultipleChoiceFilterValue({"cancelled", "hangupByMe"}))
             .withValue("callScopeType", ClientSingleChoiceFilterValue("queue"))
             .withValue("callScopeIds", ClientMultipleChoiceFilterValue({"q2"})));
@@ -154,16 +157,18 @@ TEST_F(OperatorCallHistoryRecordingsIntegration, ASearchSendsTheLocalDaysAndShow
     EXPECT_EQ(shown, newestFirst);
 
     // The newest call with a recording is in view: its cell saves the server's recording.
-    const auto withRecording =
-        std::ranges::find_if(page->table()->props().rows, [](const auto &row) { return row->hasRecording(); });
+    const auto withRecording = std::ranges::find_if(page->table()->props().rows,
+                                                    [](const auto &row) { return row->hasRecording(); });
     ASSERT_NE(withRecording, page->table()->props().rows.end());
     const qint64 id = (*withRecording)->record().callId();
-    bench.setSteps(generateToken,
-                   Json::array({{{"response", {{"token", "row-token"}, {"expires", "2099-01-01T00:00:00Z"}}}}}));
+    bench.setSteps(
+        generateToken,
+        Json::array({{{"response", {{"token", "row-token"}, {"expires", "2099-01-01T00:00:00Z"}}}}}));
     QTemporaryDir folder;
     const QString target = folder.filePath(u"saved.mp3"_s);
     dialogs.saveAnswers.push_back(target);
-    auto *download = page->findChild<VexoIconButton *>(u"client-operator-call-history-recording-%1"_s.arg(id));
+    auto *download =
+        page->findChild<VexoIconButton *>(u"client-operator-call-history-recording-%1"_s.arg(id));
     ASSERT_NE(download, nullptr);
     ASSERT_TRUE(download->isVisible());
     QTest::mouseClick(download, Qt::LeftButton, {}, download->rect().center());

@@ -93,7 +93,8 @@ TEST_F(MicrophonePanelOverThePlugin, CheckingRecordsWhileTheBarMovesAndTheSample
     });
     const auto during = [&](Status status) {
         std::vector<Seen> matching;
-        std::ranges::copy_if(seen, std::back_inserter(matching), [&](const Seen &s) { return s.status == status; });
+        std::ranges::copy_if(seen, std::back_inserter(matching),
+                             [&](const Seen &s) { return s.status == status; });
         return matching;
     };
     ASSERT_TRUE(runUntil([&] { return controller.state().isSupported && panel->toggle()->isEnabled(); }, 5s))
