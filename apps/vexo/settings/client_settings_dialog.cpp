@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <array>
@@ -19,6 +18,8 @@
 #include "vexo_calling_integration/vexo_calling_audio_signal_preview_adapter.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
+#include "vexo_ui/controls/vexo_radio_button.h"
+#include "vexo_ui/controls/vexo_toggle_switch.h"
 #include "vexo_ui/filters/vexo_check_box.h"
 #include "vexo_ui/foundation/vexo_overlay_layer.h"
 
@@ -289,22 +290,31 @@ QWidget *ClientSettingsDialog::buildAppearance() {
     layout->addWidget(
         textLabel(u"Тема применяется ко всему приложению, включая экран входа."_s, page, "note"));
     const bool isDark = draft_.appearance().theme == ClientThemePreference::dark;
-    auto *dark = new VexoCheckBox(
-        {.state = isDark ? Qt::Checked : Qt::Unchecked,
-         .text = u"Тёмная тема"_s,
-         .onPressed =
-             [this] {
-                 const bool wasDark = draft_.appearance().theme == ClientThemePreference::dark;
-                 draft_ = draft_.copyWith(
-                     {.appearance = ClientAppearanceSettings{wasDark ? ClientThemePreference::light
-                                                                     : ClientThemePreference::dark}});
-                 if (auto *box = findChild<VexoCheckBox *>(u"client-settings-dark-theme"_s)) {
-                     box->setState(wasDark ? Qt::Unchecked : Qt::Checked);
+    auto *themeRow = new QHBoxLayout;
+    themeRow->setSpacing(style_.spacing);
+    auto *themeLabel = textLabel(u"Тёмная тема"_s, page, "label");
+    themeLabel->setWordWrap(false);
+    themeRow->addWidget(themeLabel);
+    auto *dark = new VexoToggleSwitch(
+        {.checked = isDark,
+         .enabled = !saving_,
+         .onChanged =
+             [this](bool on) {
+                 draft_ =
+                     draft_.copyWith({.appearance = ClientAppearanceSettings{
+                                          on ? ClientThemePreference::dark : ClientThemePreference::light}});
+                 if (auto *toggle = findChild<VexoToggleSwitch *>(u"client-settings-dark-theme"_s)) {
+                     auto props = toggle->props();
+                     props.checked = on;
+                     toggle->setProps(std::move(props));
                  }
              },
+         .accessibleName = u"Тёмная тема"_s,
          .key = u"client-settings-dark-theme"_s},
         page);
-    layout->addWidget(dark);
+    themeRow->addWidget(dark);
+    themeRow->addStretch(1);
+    layout->addLayout(themeRow);
     layout->addStretch(1);
     return page;
 }
@@ -359,14 +369,18 @@ QWidget *ClientSettingsDialog::buildNetwork() {
     layout->addWidget(textLabel(u"Сеть"_s, page, "heading"));
     layout->addWidget(textLabel(u"Источник конфигурации"_s, page, "label"));
     auto *modes = new QHBoxLayout;
-    auto *remote = new QRadioButton(u"URL"_s, page);
-    remote->setObjectName(u"client-operator-settings-source-remote"_s);
-    remote->setChecked(!localSourceSelected_);
-    auto *local = new QRadioButton(u"Локальный файл"_s, page);
-    local->setObjectName(u"client-operator-settings-source-local"_s);
-    local->setChecked(localSourceSelected_);
-    connect(remote, &QRadioButton::clicked, this, [this] { selectRemote(); });
-    connect(local, &QRadioButton::clicked, this, [this] { selectLocal(); });
+    auto *remote = new VexoRadioButton({.text = u"URL"_s,
+                                        .checked = !localSourceSelected_,
+                                        .enabled = !saving_,
+                                        .onSelected = [this] { selectRemote(); },
+                                        .key = u"client-operator-settings-source-remote"_s},
+                                       page);
+    auto *local = new VexoRadioButton({.text = u"Локальный файл"_s,
+                                       .checked = localSourceSelected_,
+                                       .enabled = !saving_,
+                                       .onSelected = [this] { selectLocal(); },
+                                       .key = u"client-operator-settings-source-local"_s},
+                                      page);
     modes->addWidget(remote);
     modes->addWidget(local);
     modes->addStretch(1);
@@ -377,6 +391,7 @@ QWidget *ClientSettingsDialog::buildNetwork() {
         url->setObjectName(u"client-operator-settings-url"_s);
         url->setPlaceholderText(defaultRemoteConfigurationAddress());
         connect(url, &QLineEdit::textEdited, this, [this](const QString &text) { remoteUrl_ = text; });
+        url->setEnabled(!saving_);
         layout->addWidget(url);
     } else {
         layout->addWidget(textLabel(u"Локальный файл"_s, page, "label"));
@@ -409,6 +424,7 @@ QWidget *ClientSettingsDialog::buildNetwork() {
              },
          .key = u"client-operator-settings-debug-mode"_s},
         page);
+    debug->setEnabled(!saving_);
     layout->addWidget(debug);
     layout->addWidget(textLabel(u"Файл настроек приложения"_s, page, "label"));
     auto *fileRow = new QHBoxLayout;
@@ -448,6 +464,7 @@ async::Future<void> ClientSettingsDialog::save() {
     saving_ = true;
     rebuildTabs();
     rebuildButtons();
+    lockSectionForSaving();
     auto saved = saveClientSettingsDraft(
         *options_.settingsRepository, draft_,
         {.localSelected = localSourceSelected_, .urlText = remoteUrl_, .localPathText = localPath_},
@@ -462,6 +479,13 @@ async::Future<void> ClientSettingsDialog::save() {
     }
     rebuildTabs();
     rebuildButtons();
+    lockSectionForSaving();
+}
+
+void ClientSettingsDialog::lockSectionForSaving() {
+    // The sound tab stays as it is (its sliders move while saving, and a rebuild would discard the
+    // microphone sample); the password tab does not depend on saving.
+    if (section_ == Section::appearance || section_ == Section::network) showSection();
 }
 
 async::Future<void> ClientSettingsDialog::pickLocalSource() {

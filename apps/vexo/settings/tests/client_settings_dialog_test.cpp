@@ -27,6 +27,7 @@
 #include "vexo_calling_integration/vexo_calling_audio_signals.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
+#include "vexo_ui/controls/vexo_toggle_switch.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 #include "vexo_ui/history/vexo_slider.h"
 #include "vexo_webrtc/testing/scripted_webrtc_plugin.h"
@@ -198,6 +199,63 @@ TEST(ClientSettingsDialog, WhileSavingTheTabsAndButtonsAreOffAndTheSlidersStillM
     applying.complete(stage.applied[0]);
     stage.settle();
     EXPECT_TRUE(stage.closed.isCompleted());
+}
+
+TEST(ClientSettingsDialog, TheThemeSwitchAndTheNetworkControlsRestWhileSavingAndComeBackAfterAFailure) {
+    Stage stage;
+    async::Completer<ClientSettings> applying;
+    stage.onSave = [&](ClientSettings) { return applying.future(); };
+    auto *dialog = stage.open();
+    QTest::mouseClick(dialog->tabs()[1], Qt::LeftButton);
+    stage.settle();
+    auto *dark = dialog->findChild<VexoToggleSwitch *>(u"client-settings-dark-theme"_s);
+    ASSERT_NE(dark, nullptr);
+    EXPECT_FALSE(dark->isChecked());
+    EXPECT_EQ(dark->props().accessibleName, u"Тёмная тема"_s);
+    QTest::mouseClick(dark, Qt::LeftButton);
+    EXPECT_EQ(dialog->draft().appearance().theme, ClientThemePreference::dark);
+    EXPECT_TRUE(dark->isChecked());
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    stage.settle();
+    dark = dialog->findChild<VexoToggleSwitch *>(u"client-settings-dark-theme"_s);
+    ASSERT_NE(dark, nullptr);
+    EXPECT_FALSE(dark->isEnabled());
+    QTest::mouseClick(dark, Qt::LeftButton);
+    EXPECT_EQ(dialog->draft().appearance().theme, ClientThemePreference::dark);
+    applying.completeError(std::make_exception_ptr(StateError(u"not applied"_s)));
+    stage.settle();
+    EXPECT_EQ(stage.failures, std::vector<QString>{u"settings.apply_failed"_s});
+    EXPECT_TRUE(dialog->findChild<VexoToggleSwitch *>(u"client-settings-dark-theme"_s)->isEnabled());
+
+    // The same on the network tab, with the source left as it was.
+    async::Completer<ClientSettings> second;
+    stage.onSave = [&](ClientSettings) { return second.future(); };
+    QTest::mouseClick(dialog->tabs().back(), Qt::LeftButton);
+    stage.settle();
+    const QStringList locked{u"client-operator-settings-source-remote"_s,
+                             u"client-operator-settings-source-local"_s, u"client-operator-settings-url"_s,
+                             u"client-operator-settings-debug-mode"_s};
+    const auto enabledOf = [&] {
+        QList<bool> enabled;
+        for (const QString &key : locked) {
+            auto *widget = dialog->findChild<QWidget *>(key);
+            EXPECT_NE(widget, nullptr) << key.toStdString();
+            enabled.append(widget && widget->isEnabled());
+        }
+        return enabled;
+    };
+    EXPECT_EQ(enabledOf(), QList<bool>({true, true, true, true}));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    stage.settle();
+    EXPECT_EQ(enabledOf(), QList<bool>({false, false, false, false}));
+    QTest::mouseClick(dialog->findChild<QWidget *>(u"client-operator-settings-source-local"_s),
+                      Qt::LeftButton);
+    stage.settle();
+    EXPECT_EQ(dialog->findChild<QWidget *>(u"client-operator-settings-local-file"_s), nullptr);
+    second.complete(stage.applied.back());
+    stage.settle();
+    EXPECT_TRUE(stage.closed.isCompleted());
+    EXPECT_TRUE(stage.fileText().contains(u"dark"_s));
 }
 
 TEST(ClientSettingsDialog, ThePreviewPlaysTheUnsavedVolumeAndCancelKeepsTheStoredOne) {
