@@ -241,6 +241,11 @@ void ClientSettingsDialog::showSection() {
     applyTheme();
 }
 
+void ClientSettingsDialog::styleBox(QLineEdit *box) const {
+    box->setMinimumHeight(style_.boxHeight);
+    box->setTextMargins(style_.boxTextMargin, 0, style_.boxTextMargin, 0);
+}
+
 QWidget *ClientSettingsDialog::buildSound() {
     QVBoxLayout *layout = nullptr;
     QWidget *page = column(nullptr, &layout);
@@ -336,6 +341,7 @@ QWidget *ClientSettingsDialog::buildPassword() {
         const auto &[label, boxKey] = boxes[i];
         layout->addWidget(textLabel(label, page, "label"));
         auto *box = new QLineEdit(passwordTexts_[i], page);
+        styleBox(box);
         box->setObjectName(boxKey);
         connect(box, &QLineEdit::textChanged, this,
                 [this, i](const QString &text) { passwordTexts_[i] = text; });
@@ -388,6 +394,7 @@ QWidget *ClientSettingsDialog::buildNetwork() {
     if (!localSourceSelected_) {
         layout->addWidget(textLabel(u"URL настроек"_s, page, "label"));
         auto *url = new QLineEdit(remoteUrl_, page);
+        styleBox(url);
         url->setObjectName(u"client-operator-settings-url"_s);
         url->setPlaceholderText(defaultRemoteConfigurationAddress());
         connect(url, &QLineEdit::textEdited, this, [this](const QString &text) { remoteUrl_ = text; });
@@ -397,6 +404,7 @@ QWidget *ClientSettingsDialog::buildNetwork() {
         layout->addWidget(textLabel(u"Локальный файл"_s, page, "label"));
         auto *row = new QHBoxLayout;
         auto *path = new QLineEdit(localPath_, page);
+        styleBox(path);
         path->setObjectName(u"client-operator-settings-local-file"_s);
         path->setReadOnly(true);
         path->setPlaceholderText(u"Файл не выбран"_s);
@@ -431,6 +439,7 @@ QWidget *ClientSettingsDialog::buildNetwork() {
     const QString settingsPath =
         options_.settingsRepository ? options_.settingsRepository->path() : QString();
     auto *file = new QLineEdit(settingsPath, page);
+    styleBox(file);
     file->setObjectName(u"client-settings-generated-file-path"_s);
     file->setReadOnly(true);
     file->setToolTip(settingsPath);

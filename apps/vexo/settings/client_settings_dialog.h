@@ -54,6 +54,9 @@ struct ClientSettingsDialogStyle {
     int padding = 24;
     int spacing = 12;
     int radius = 8;
+    // The line edits, as tall as the kit's text input and with its text kept off the border.
+    int boxHeight = 34;
+    int boxTextMargin = 8;
 };
 
 struct ClientSettingsDialogOptions {
@@ -106,6 +109,7 @@ private:
     void rebuildButtons();
     // Rebuilds the tab shown when its controls depend on whether a save runs.
     void lockSectionForSaving();
+    void styleBox(QLineEdit *box) const;
     void showSection();
     QWidget *buildSound();
     QWidget *buildAppearance();

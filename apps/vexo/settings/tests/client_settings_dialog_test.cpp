@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -29,6 +31,7 @@
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/controls/vexo_toggle_switch.h"
 #include "vexo_ui/foundation/vexo_theme.h"
+#include "vexo_ui/foundation/vexo_toolkit_style.h"
 #include "vexo_ui/history/vexo_slider.h"
 #include "vexo_webrtc/testing/scripted_webrtc_plugin.h"
 
@@ -74,8 +77,8 @@ public:
 // The dialog over the settings repository on a JSON file of the test's own, the landed microphone
 // controller over the scripted plugin and the call sounds over fake players.
 struct Stage {
-    Stage() {
-        host = new VexoThemeScope(VexoThemeData::defaultLight(), nullptr, &window);
+    explicit Stage(const VexoThemeData &theme = VexoThemeData::defaultLight()) : window(theme) {
+        host = new VexoThemeScope(theme, nullptr, &window);
         window.resize(900, 700);
         window.show();
         path = folder.filePath(u"client_settings.json"_s);
@@ -122,7 +125,8 @@ struct Stage {
         return QString::fromUtf8(file.readAll());
     }
 
-    QWidget window;
+    // The overlay layer, where the dialog lies, is the window's: the window carries the theme too.
+    VexoThemeScope window;
     QWidget *host;
     QTemporaryDir folder;
     QString path;
@@ -461,6 +465,49 @@ TEST(ApplicationSettingsDialogOpener, OpensTheDialogSignedOutWithoutThePasswordT
     QTest::keyClick(dialog, Qt::Key_Escape);
     stage.settle();
     EXPECT_TRUE(closed.isCompleted());
+}
+
+// Writes the dialog as it looks into the build tree, each tab in light and dark, the sound tab while
+// the microphone check records.
+TEST(ClientSettingsDialog, Screenshots) {
+    // As the application draws its stock widgets (the line edits, the scroll bar).
+    QApplication::setStyle(new VexoToolkitStyle);
+    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+    QDir().mkpath(folder);
+    for (const bool dark : {false, true}) {
+        const QString preset = dark ? u"dark"_s : u"light"_s;
+        Stage stage(dark ? VexoThemeData::defaultDark() : VexoThemeData::defaultLight());
+        auto *dialog = stage.open(true);
+        ASSERT_NE(dialog, nullptr);
+        // The tabs' marks grow in over 200 ms; the recording ends by itself once time moves on.
+        const auto shoot = [&](const QString &name, async::Duration settling = 300ms) {
+            stage.settle(settling);
+            // Qt shows or hides a scroll area's bars in a queued call.
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(
+                stage.window.grab().save(folder + u"/settings-"_s + name + u"."_s + preset + u".png"_s));
+        };
+        auto *toggle = dialog->findChild<VexoButton *>(u"client-microphone-test-toggle"_s);
+        ASSERT_NE(toggle, nullptr);
+        stage.settle(300ms);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        stage.settle();
+        EXPECT_EQ(stage.controller->state().status, ClientMicrophoneTestStatus::recording);
+        shoot(u"sound-recording"_s, {});
+        const QStringList names{u"appearance"_s, u"password"_s, u"network-url"_s};
+        for (int i = 1; i < int(dialog->tabs().size()); ++i) {
+            QTest::mouseClick(dialog->tabs()[std::size_t(i)], Qt::LeftButton);
+            if (auto *current = dialog->findChild<QLineEdit *>(u"client-password-current"_s))
+                QTest::keyClicks(current, u"old-secret"_s);
+            shoot(names[i - 1]);
+        }
+        QTest::mouseClick(dialog->findChild<QWidget *>(u"client-operator-settings-source-local"_s),
+                          Qt::LeftButton);
+        shoot(u"network-local"_s);
+        dialog->cancel();
+        stage.settle();
+    }
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
 }
 
 }  // namespace
