@@ -3,6 +3,8 @@
 // answer is shown, and a recording saved from its row.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -21,6 +23,7 @@
 #include "vexo_client_services/operator/vexo_api_operator_call_history_repository.h"
 #include "vexo_client_services/testing/api_test_bench.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
+#include "vexo_ui/controls/vexo_info_bar.h"
 #include "vexo_ui/history/vexo_call_history_table.h"
 
 namespace vexo {
@@ -109,8 +112,8 @@ protected:
     VexoThemeScope *scope = nullptr;
 };
 
-TEST_F(OperatorCallHistoryRecordingsIntegration,
-       ASearchSendsTheLocalDaysAndShowsTheAnswerSortedWithItsRecordings) {
+// The server answers with the 300 calls; the page searches 01.03-03.03 for two outcomes in queue q2.
+void searchThreeHundredCalls(ApiTestBench &bench, ClientOperatorCallHistoryPage &page) {
     Json calls = Json::array();
     for (int id = 1; id <= callCount; ++id) {
         calls.push_back({{"callId", std::to_string(id)},
@@ -121,18 +124,25 @@ TEST_F(OperatorCallHistoryRecordingsIntegration,
     }
     bench.setSteps(listCalls, Json::array({{{"response", {{"calls", calls}}}}}));
 
-    page->changeFilter(
+    page.changeFilter(
         initialOperatorCallHistoryFilterData(DateTime::local(2025, 3, 5, 12))
             .withValue("dateRange",
                        ClientDateRangeFilterValue(DateTime::local(2025, 3, 1), DateTime::local(2025, 3, 3)))
             .withValue("callStatuses", ClientMultipleChoiceFilterValue({"cancelled", "hangupByMe"}))
             .withValue("callScopeType", ClientSingleChoiceFilterValue("queue"))
             .withValue("callScopeIds", ClientMultipleChoiceFilterValue({"q2"})));
-    ASSERT_FALSE(page->filterError().has_value()) << page->filterError()->toStdString();
-    auto *apply = page->findChild<QWidget *>(u"vexo-filter-apply"_s);
+    ASSERT_FALSE(page.filterError().has_value()) << page.filterError()->toStdString();
+    auto *apply = page.findChild<QWidget *>(u"vexo-filter-apply"_s);
     ASSERT_NE(apply, nullptr);
     QTest::mouseClick(apply, Qt::LeftButton, {}, apply->rect().center());
-    ASSERT_TRUE(bench.runUntil([&] { return !page->controller().state().loading && !shownIds().isEmpty(); }));
+    ASSERT_TRUE(bench.runUntil(
+        [&] { return !page.controller().state().loading && !page.table()->props().rows.empty(); }));
+}
+
+TEST_F(OperatorCallHistoryRecordingsIntegration,
+       ASearchSendsTheLocalDaysAndShowsTheAnswerSortedWithItsRecordings) {
+    searchThreeHundredCalls(bench, *page);
+    if (::testing::Test::HasFatalFailure()) return;
     EXPECT_TRUE(failures.empty());
 
     const Json logged = bench.requests(listCalls);
@@ -183,6 +193,24 @@ TEST_F(OperatorCallHistoryRecordingsIntegration,
     ASSERT_EQ(dialogs.saves.size(), 1u);
     EXPECT_EQ(dialogs.saves.front().proposedName, u"call-%1.mp3"_s.arg(id));
     EXPECT_TRUE(failures.empty());
+}
+
+// Writes the page as it looks into the build tree: the server's calls under the open panel, with
+// the warning of a daily window that ends before it starts.
+TEST_F(OperatorCallHistoryRecordingsIntegration, Screenshot) {
+    searchThreeHundredCalls(bench, *page);
+    if (::testing::Test::HasFatalFailure()) return;
+    page->changeFilter(page->filterData().withValue(
+        "dayTime",
+        ClientDayTimeRangeFilterValue(ClientTimeOfDayValue(18 * 60), ClientTimeOfDayValue(9 * 60))));
+    auto *apply = page->findChild<QWidget *>(u"vexo-filter-apply"_s);
+    QTest::mouseClick(apply, Qt::LeftButton, {}, apply->rect().center());
+    EXPECT_FALSE(page->warning()->isHidden());
+    EXPECT_EQ(page->table()->props().rows.size(), std::size_t(callCount));
+    bench.runUntil([] { return false; }, 300ms);
+    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window.grab().save(folder + u"/call-history-page.png"_s));
 }
 
 }  // namespace
