@@ -8,6 +8,7 @@
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/controls/vexo_progress.h"
+#include "vexo_ui/controls/vexo_radio_button.h"
 #include "vexo_ui/foundation/vexo_icon.h"
 
 namespace vexo::gallery {
@@ -193,6 +194,25 @@ std::unique_ptr<QWidget> progressColumn(const VexoThemeData &theme) {
     return std::unique_ptr<QWidget>(content);
 }
 
+// A group with its choice made, and the same group disabled.
+std::unique_ptr<QWidget> radioButtonRows(const VexoThemeData &theme) {
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(theme.spacing().md);
+    for (const bool enabled : {true, false}) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(theme.spacing().lg);
+        row->addWidget(
+            new VexoRadioButton({.text = QStringLiteral("URL"), .checked = true, .enabled = enabled}));
+        row->addWidget(new VexoRadioButton(
+            {.text = QStringLiteral("Локальный файл"), .checked = false, .enabled = enabled}));
+        row->addStretch();
+        column->addLayout(row);
+    }
+    return std::unique_ptr<QWidget>(content);
+}
+
 GallerySpecimen framed(const QString &name, const VexoThemeData &theme, std::unique_ptr<QWidget> content) {
     const int pad = theme.spacing().md;
     return {name, specimenFrame(theme, content.release(), QMargins(pad, pad, pad, pad))};
@@ -208,6 +228,7 @@ std::vector<GallerySpecimen> buttonSpecimens(const VexoThemeData &theme) {
     specimens.push_back(framed(QStringLiteral("sizes_and_leading"), theme, sizesRow(theme)));
     specimens.push_back(framed(QStringLiteral("icon_buttons"), theme, iconButtonsRow(theme)));
     specimens.push_back(framed(QStringLiteral("progress"), theme, progressColumn(theme)));
+    specimens.push_back(framed(QStringLiteral("radio_buttons"), theme, radioButtonRows(theme)));
     return specimens;
 }
 

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <array>
@@ -19,6 +18,8 @@
 #include "vexo_calling_integration/vexo_calling_audio_signal_preview_adapter.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
+#include "vexo_ui/controls/vexo_radio_button.h"
+#include "vexo_ui/controls/vexo_toggle_switch.h"
 #include "vexo_ui/filters/vexo_check_box.h"
 #include "vexo_ui/foundation/vexo_overlay_layer.h"
 
@@ -240,6 +241,11 @@ void ClientSettingsDialog::showSection() {
     applyTheme();
 }
 
+void ClientSettingsDialog::styleBox(QLineEdit *box) const {
+    box->setMinimumHeight(style_.boxHeight);
+    box->setTextMargins(style_.boxTextMargin, 0, style_.boxTextMargin, 0);
+}
+
 QWidget *ClientSettingsDialog::buildSound() {
     QVBoxLayout *layout = nullptr;
     QWidget *page = column(nullptr, &layout);
@@ -289,22 +295,31 @@ QWidget *ClientSettingsDialog::buildAppearance() {
     layout->addWidget(
         textLabel(u"Тема применяется ко всему приложению, включая экран входа."_s, page, "note"));
     const bool isDark = draft_.appearance().theme == ClientThemePreference::dark;
-    auto *dark = new VexoCheckBox(
-        {.state = isDark ? Qt::Checked : Qt::Unchecked,
-         .text = u"Тёмная тема"_s,
-         .onPressed =
-             [this] {
-                 const bool wasDark = draft_.appearance().theme == ClientThemePreference::dark;
-                 draft_ = draft_.copyWith(
-                     {.appearance = ClientAppearanceSettings{wasDark ? ClientThemePreference::light
-                                                                     : ClientThemePreference::dark}});
-                 if (auto *box = findChild<VexoCheckBox *>(u"client-settings-dark-theme"_s)) {
-                     box->setState(wasDark ? Qt::Unchecked : Qt::Checked);
+    auto *themeRow = new QHBoxLayout;
+    themeRow->setSpacing(style_.spacing);
+    auto *themeLabel = textLabel(u"Тёмная тема"_s, page, "label");
+    themeLabel->setWordWrap(false);
+    themeRow->addWidget(themeLabel);
+    auto *dark = new VexoToggleSwitch(
+        {.checked = isDark,
+         .enabled = !saving_,
+         .onChanged =
+             [this](bool on) {
+                 draft_ =
+                     draft_.copyWith({.appearance = ClientAppearanceSettings{
+                                          on ? ClientThemePreference::dark : ClientThemePreference::light}});
+                 if (auto *toggle = findChild<VexoToggleSwitch *>(u"client-settings-dark-theme"_s)) {
+                     auto props = toggle->props();
+                     props.checked = on;
+                     toggle->setProps(std::move(props));
                  }
              },
+         .accessibleName = u"Тёмная тема"_s,
          .key = u"client-settings-dark-theme"_s},
         page);
-    layout->addWidget(dark);
+    themeRow->addWidget(dark);
+    themeRow->addStretch(1);
+    layout->addLayout(themeRow);
     layout->addStretch(1);
     return page;
 }
@@ -326,6 +341,7 @@ QWidget *ClientSettingsDialog::buildPassword() {
         const auto &[label, boxKey] = boxes[i];
         layout->addWidget(textLabel(label, page, "label"));
         auto *box = new QLineEdit(passwordTexts_[i], page);
+        styleBox(box);
         box->setObjectName(boxKey);
         connect(box, &QLineEdit::textChanged, this,
                 [this, i](const QString &text) { passwordTexts_[i] = text; });
@@ -359,14 +375,18 @@ QWidget *ClientSettingsDialog::buildNetwork() {
     layout->addWidget(textLabel(u"Сеть"_s, page, "heading"));
     layout->addWidget(textLabel(u"Источник конфигурации"_s, page, "label"));
     auto *modes = new QHBoxLayout;
-    auto *remote = new QRadioButton(u"URL"_s, page);
-    remote->setObjectName(u"client-operator-settings-source-remote"_s);
-    remote->setChecked(!localSourceSelected_);
-    auto *local = new QRadioButton(u"Локальный файл"_s, page);
-    local->setObjectName(u"client-operator-settings-source-local"_s);
-    local->setChecked(localSourceSelected_);
-    connect(remote, &QRadioButton::clicked, this, [this] { selectRemote(); });
-    connect(local, &QRadioButton::clicked, this, [this] { selectLocal(); });
+    auto *remote = new VexoRadioButton({.text = u"URL"_s,
+                                        .checked = !localSourceSelected_,
+                                        .enabled = !saving_,
+                                        .onSelected = [this] { selectRemote(); },
+                                        .key = u"client-operator-settings-source-remote"_s},
+                                       page);
+    auto *local = new VexoRadioButton({.text = u"Локальный файл"_s,
+                                       .checked = localSourceSelected_,
+                                       .enabled = !saving_,
+                                       .onSelected = [this] { selectLocal(); },
+                                       .key = u"client-operator-settings-source-local"_s},
+                                      page);
     modes->addWidget(remote);
     modes->addWidget(local);
     modes->addStretch(1);
@@ -374,14 +394,17 @@ QWidget *ClientSettingsDialog::buildNetwork() {
     if (!localSourceSelected_) {
         layout->addWidget(textLabel(u"URL настроек"_s, page, "label"));
         auto *url = new QLineEdit(remoteUrl_, page);
+        styleBox(url);
         url->setObjectName(u"client-operator-settings-url"_s);
         url->setPlaceholderText(defaultRemoteConfigurationAddress());
         connect(url, &QLineEdit::textEdited, this, [this](const QString &text) { remoteUrl_ = text; });
+        url->setEnabled(!saving_);
         layout->addWidget(url);
     } else {
         layout->addWidget(textLabel(u"Локальный файл"_s, page, "label"));
         auto *row = new QHBoxLayout;
         auto *path = new QLineEdit(localPath_, page);
+        styleBox(path);
         path->setObjectName(u"client-operator-settings-local-file"_s);
         path->setReadOnly(true);
         path->setPlaceholderText(u"Файл не выбран"_s);
@@ -409,12 +432,14 @@ QWidget *ClientSettingsDialog::buildNetwork() {
              },
          .key = u"client-operator-settings-debug-mode"_s},
         page);
+    debug->setEnabled(!saving_);
     layout->addWidget(debug);
     layout->addWidget(textLabel(u"Файл настроек приложения"_s, page, "label"));
     auto *fileRow = new QHBoxLayout;
     const QString settingsPath =
         options_.settingsRepository ? options_.settingsRepository->path() : QString();
     auto *file = new QLineEdit(settingsPath, page);
+    styleBox(file);
     file->setObjectName(u"client-settings-generated-file-path"_s);
     file->setReadOnly(true);
     file->setToolTip(settingsPath);
@@ -448,6 +473,7 @@ async::Future<void> ClientSettingsDialog::save() {
     saving_ = true;
     rebuildTabs();
     rebuildButtons();
+    lockSectionForSaving();
     auto saved = saveClientSettingsDraft(
         *options_.settingsRepository, draft_,
         {.localSelected = localSourceSelected_, .urlText = remoteUrl_, .localPathText = localPath_},
@@ -462,6 +488,13 @@ async::Future<void> ClientSettingsDialog::save() {
     }
     rebuildTabs();
     rebuildButtons();
+    lockSectionForSaving();
+}
+
+void ClientSettingsDialog::lockSectionForSaving() {
+    // The sound tab stays as it is (its sliders move while saving, and a rebuild would discard the
+    // microphone sample); the password tab does not depend on saving.
+    if (section_ == Section::appearance || section_ == Section::network) showSection();
 }
 
 async::Future<void> ClientSettingsDialog::pickLocalSource() {

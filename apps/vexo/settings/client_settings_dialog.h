@@ -6,7 +6,7 @@
 // the unsaved volume, and the microphone check), "Оформление" (the theme), "Смена пароля" (only with
 // a password-change gateway) and "Сеть" (where the configuration comes from, verbose logging and the
 // settings file's path). Save (see client_settings_draft.h) keeps the dialog open on a failure; while
-// it runs the tabs and both buttons are off, the sound rows are not.
+// it runs the tabs, both buttons and the theme and network controls are off, the sound rows are not.
 //
 //     co_await showClientSettingsDialog({.parent = window, .onSave = apply, .settingsRepository = &repo,
 //     ...});
@@ -30,7 +30,6 @@
 
 class QLabel;
 class QLineEdit;
-class QRadioButton;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -55,6 +54,9 @@ struct ClientSettingsDialogStyle {
     int padding = 24;
     int spacing = 12;
     int radius = 8;
+    // The line edits, as tall as the kit's text input and with its text kept off the border.
+    int boxHeight = 34;
+    int boxTextMargin = 8;
 };
 
 struct ClientSettingsDialogOptions {
@@ -105,6 +107,9 @@ private:
     std::vector<Section> sections() const;
     void rebuildTabs();
     void rebuildButtons();
+    // Rebuilds the tab shown when its controls depend on whether a save runs.
+    void lockSectionForSaving();
+    void styleBox(QLineEdit *box) const;
     void showSection();
     QWidget *buildSound();
     QWidget *buildAppearance();

@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -27,7 +29,9 @@
 #include "vexo_calling_integration/vexo_calling_audio_signals.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
+#include "vexo_ui/controls/vexo_toggle_switch.h"
 #include "vexo_ui/foundation/vexo_theme.h"
+#include "vexo_ui/foundation/vexo_toolkit_style.h"
 #include "vexo_ui/history/vexo_slider.h"
 #include "vexo_webrtc/testing/scripted_webrtc_plugin.h"
 
@@ -73,8 +77,8 @@ public:
 // The dialog over the settings repository on a JSON file of the test's own, the landed microphone
 // controller over the scripted plugin and the call sounds over fake players.
 struct Stage {
-    Stage() {
-        host = new VexoThemeScope(VexoThemeData::defaultLight(), nullptr, &window);
+    explicit Stage(const VexoThemeData &theme = VexoThemeData::defaultLight()) : window(theme) {
+        host = new VexoThemeScope(theme, nullptr, &window);
         window.resize(900, 700);
         window.show();
         path = folder.filePath(u"client_settings.json"_s);
@@ -121,7 +125,8 @@ struct Stage {
         return QString::fromUtf8(file.readAll());
     }
 
-    QWidget window;
+    // The overlay layer, where the dialog lies, is the window's: the window carries the theme too.
+    VexoThemeScope window;
     QWidget *host;
     QTemporaryDir folder;
     QString path;
@@ -198,6 +203,63 @@ TEST(ClientSettingsDialog, WhileSavingTheTabsAndButtonsAreOffAndTheSlidersStillM
     applying.complete(stage.applied[0]);
     stage.settle();
     EXPECT_TRUE(stage.closed.isCompleted());
+}
+
+TEST(ClientSettingsDialog, TheThemeSwitchAndTheNetworkControlsRestWhileSavingAndComeBackAfterAFailure) {
+    Stage stage;
+    async::Completer<ClientSettings> applying;
+    stage.onSave = [&](ClientSettings) { return applying.future(); };
+    auto *dialog = stage.open();
+    QTest::mouseClick(dialog->tabs()[1], Qt::LeftButton);
+    stage.settle();
+    auto *dark = dialog->findChild<VexoToggleSwitch *>(u"client-settings-dark-theme"_s);
+    ASSERT_NE(dark, nullptr);
+    EXPECT_FALSE(dark->isChecked());
+    EXPECT_EQ(dark->props().accessibleName, u"Тёмная тема"_s);
+    QTest::mouseClick(dark, Qt::LeftButton);
+    EXPECT_EQ(dialog->draft().appearance().theme, ClientThemePreference::dark);
+    EXPECT_TRUE(dark->isChecked());
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    stage.settle();
+    dark = dialog->findChild<VexoToggleSwitch *>(u"client-settings-dark-theme"_s);
+    ASSERT_NE(dark, nullptr);
+    EXPECT_FALSE(dark->isEnabled());
+    QTest::mouseClick(dark, Qt::LeftButton);
+    EXPECT_EQ(dialog->draft().appearance().theme, ClientThemePreference::dark);
+    applying.completeError(std::make_exception_ptr(StateError(u"not applied"_s)));
+    stage.settle();
+    EXPECT_EQ(stage.failures, std::vector<QString>{u"settings.apply_failed"_s});
+    EXPECT_TRUE(dialog->findChild<VexoToggleSwitch *>(u"client-settings-dark-theme"_s)->isEnabled());
+
+    // The same on the network tab, with the source left as it was.
+    async::Completer<ClientSettings> second;
+    stage.onSave = [&](ClientSettings) { return second.future(); };
+    QTest::mouseClick(dialog->tabs().back(), Qt::LeftButton);
+    stage.settle();
+    const QStringList locked{u"client-operator-settings-source-remote"_s,
+                             u"client-operator-settings-source-local"_s, u"client-operator-settings-url"_s,
+                             u"client-operator-settings-debug-mode"_s};
+    const auto enabledOf = [&] {
+        QList<bool> enabled;
+        for (const QString &key : locked) {
+            auto *widget = dialog->findChild<QWidget *>(key);
+            EXPECT_NE(widget, nullptr) << key.toStdString();
+            enabled.append(widget && widget->isEnabled());
+        }
+        return enabled;
+    };
+    EXPECT_EQ(enabledOf(), QList<bool>({true, true, true, true}));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    stage.settle();
+    EXPECT_EQ(enabledOf(), QList<bool>({false, false, false, false}));
+    QTest::mouseClick(dialog->findChild<QWidget *>(u"client-operator-settings-source-local"_s),
+                      Qt::LeftButton);
+    stage.settle();
+    EXPECT_EQ(dialog->findChild<QWidget *>(u"client-operator-settings-local-file"_s), nullptr);
+    second.complete(stage.applied.back());
+    stage.settle();
+    EXPECT_TRUE(stage.closed.isCompleted());
+    EXPECT_TRUE(stage.fileText().contains(u"dark"_s));
 }
 
 TEST(ClientSettingsDialog, ThePreviewPlaysTheUnsavedVolumeAndCancelKeepsTheStoredOne) {
@@ -403,6 +465,49 @@ TEST(ApplicationSettingsDialogOpener, OpensTheDialogSignedOutWithoutThePasswordT
     QTest::keyClick(dialog, Qt::Key_Escape);
     stage.settle();
     EXPECT_TRUE(closed.isCompleted());
+}
+
+// Writes the dialog as it looks into the build tree, each tab in light and dark, the sound tab while
+// the microphone check records.
+TEST(ClientSettingsDialog, Screenshots) {
+    // As the application draws its stock widgets (the line edits, the scroll bar).
+    QApplication::setStyle(new VexoToolkitStyle);
+    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+    QDir().mkpath(folder);
+    for (const bool dark : {false, true}) {
+        const QString preset = dark ? u"dark"_s : u"light"_s;
+        Stage stage(dark ? VexoThemeData::defaultDark() : VexoThemeData::defaultLight());
+        auto *dialog = stage.open(true);
+        ASSERT_NE(dialog, nullptr);
+        // The tabs' marks grow in over 200 ms; the recording ends by itself once time moves on.
+        const auto shoot = [&](const QString &name, async::Duration settling = 300ms) {
+            stage.settle(settling);
+            // Qt shows or hides a scroll area's bars in a queued call.
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(
+                stage.window.grab().save(folder + u"/settings-"_s + name + u"."_s + preset + u".png"_s));
+        };
+        auto *toggle = dialog->findChild<VexoButton *>(u"client-microphone-test-toggle"_s);
+        ASSERT_NE(toggle, nullptr);
+        stage.settle(300ms);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        stage.settle();
+        EXPECT_EQ(stage.controller->state().status, ClientMicrophoneTestStatus::recording);
+        shoot(u"sound-recording"_s, {});
+        const QStringList names{u"appearance"_s, u"password"_s, u"network-url"_s};
+        for (int i = 1; i < int(dialog->tabs().size()); ++i) {
+            QTest::mouseClick(dialog->tabs()[std::size_t(i)], Qt::LeftButton);
+            if (auto *current = dialog->findChild<QLineEdit *>(u"client-password-current"_s))
+                QTest::keyClicks(current, u"old-secret"_s);
+            shoot(names[i - 1]);
+        }
+        QTest::mouseClick(dialog->findChild<QWidget *>(u"client-operator-settings-source-local"_s),
+                          Qt::LeftButton);
+        shoot(u"network-local"_s);
+        dialog->cancel();
+        stage.settle();
+    }
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
 }
 
 }  // namespace
