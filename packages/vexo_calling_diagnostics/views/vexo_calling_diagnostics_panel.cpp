@@ -10,8 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 
+#include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_log_list.h"
 #include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_texts.h"
 #include "vexo_calling_diagnostics/views/vexo_calling_notification_tester.h"
 #include "vexo_calling_diagnostics/views/vexo_sip_flow_view.h"
@@ -91,69 +91,6 @@ protected:
 
 private:
     std::function<void()> onPressed_;
-};
-
-QColor severityColor(CallingDiagnosticSeverity severity, const VexoColorScheme &scheme) {
-    switch (severity) {
-        case CallingDiagnosticSeverity::trace:
-            return scheme.info;
-        case CallingDiagnosticSeverity::info:
-            return scheme.success;
-        case CallingDiagnosticSeverity::warning:
-            return scheme.warning;
-        case CallingDiagnosticSeverity::error:
-            return scheme.danger;
-    }
-    return scheme.info;
-}
-
-// One log record: the severity stripe, short time, category, the one-line message and a chevron.
-// It is a checkable button whose checked state is the expanded one.
-class LogRow : public QAbstractButton {
-public:
-    LogRow(const CallingDiagnostic &record, bool expanded, std::function<void()> onPressed)
-        : record_(record), onPressed_(std::move(onPressed)) {
-        setCheckable(true);
-        setChecked(expanded);
-        setCursor(Qt::PointingHandCursor);
-        QString line = record.message;
-        if (record.error) line += QStringLiteral(" ") + *record.error;
-        line_ = line.simplified();
-        setText(line_);
-        setAccessibleName(line_);
-        setAccessibleDescription(expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
-        connect(this, &QAbstractButton::clicked, this, [this] { invokeCallback(onPressed_); });
-    }
-    QSize sizeHint() const override { return {200, fontMetrics().height() + 12}; }
-    QString line() const { return line_; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        const VexoColorScheme &scheme = colors(this);
-        painter.fillRect(QRect(0, 2, 3, height() - 4), severityColor(record_.severity, scheme));
-        const QFontMetrics metrics = fontMetrics();
-        int x = 10;
-        const QString time = shortDiagnosticTime(record_.occurredAt);
-        painter.setPen(scheme.textMuted);
-        painter.drawText(QRect(x, 0, width(), height()), Qt::AlignVCenter, time);
-        x += metrics.horizontalAdvance(time) + 8;
-        const QString category = wireName(record_.category);
-        painter.setPen(scheme.textSecondary);
-        painter.drawText(QRect(x, 0, width(), height()), Qt::AlignVCenter, category);
-        x += metrics.horizontalAdvance(category) + 8;
-        const int chevron = 20;
-        painter.setPen(scheme.textPrimary);
-        painter.drawText(QRect(x, 0, width() - x - chevron, height()), Qt::AlignVCenter,
-                         metrics.elidedText(line_, Qt::ElideRight, std::max(0, width() - x - chevron)));
-        VexoIcon::paint(painter, QRectF(width() - chevron + 4, (height() - 12) / 2.0, 12, 12),
-                        isChecked() ? VexoIcon::chevronUp : VexoIcon::chevronDown, 12, scheme.textMuted);
-    }
-
-private:
-    CallingDiagnostic record_;
-    std::function<void()> onPressed_;
-    QString line_;
 };
 
 QScrollArea *scrolling(QWidget *content) {
@@ -245,7 +182,6 @@ VexoCallingDiagnosticsPanel::~VexoCallingDiagnosticsPanel() = default;
 void VexoCallingDiagnosticsPanel::selectTab(Tab tab) {
     if (tab == tab_) return;
     tab_ = tab;
-    expandedRow_.reset();
     redraw();
 }
 
@@ -294,9 +230,14 @@ void VexoCallingDiagnosticsPanel::redrawTabs() {
 
 void VexoCallingDiagnosticsPanel::redrawBody() {
     const VexoCallingDiagnosticsSnapshot &snapshot = controller_.value();
+    const bool stays = shownBody_ && tab_ == shownTab_;
     // The tester reads nothing of the snapshot; rebuilding it would drop what the user typed.
-    if (shownBody_ && tab_ == Tab::notifications && shownTab_ == Tab::notifications) return;
-    if (expandedRow_ && *expandedRow_ >= static_cast<int>(snapshot.diagnostics.size())) expandedRow_.reset();
+    if (stays && tab_ == Tab::notifications) return;
+    // The log rows follow the records in place, so an open row stays open and keeps its place.
+    if (stays && tab_ == Tab::logs && logs_ && shownBody_ == logs_ && !snapshot.diagnostics.empty()) {
+        logs_->setRecords(snapshot.diagnostics);
+        return;
+    }
     if (shownBody_) {
         // A row's click may be what redraws: the old body goes once that click has returned, and out
         // of the panel at once so that nothing finds it in the meantime.
@@ -325,39 +266,10 @@ void VexoCallingDiagnosticsPanel::redrawBody() {
 
 QWidget *VexoCallingDiagnosticsPanel::logsBody(const VexoCallingDiagnosticsSnapshot &snapshot) {
     if (snapshot.diagnostics.empty()) return mutedText(QStringLiteral("No runtime events"), this);
-    auto *list = new QWidget;
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(8, 4, 8, 4);
-    rows->setSpacing(2);
-    rows->addStretch();  // the rows sit at the bottom while they are fewer than the height
-    for (int index = 0; index < static_cast<int>(snapshot.diagnostics.size()); ++index) {
-        const CallingDiagnostic &record = snapshot.diagnostics[static_cast<std::size_t>(index)];
-        const bool expanded = expandedRow_ == index;
-        auto *row = new LogRow(record, expanded, [this, index] { toggleRow(index); });
-        row->setObjectName(QStringLiteral("diagnostics-log-row-") + QString::number(index));
-        rows->addWidget(row);
-        if (expanded) {
-            auto *details = new QFrame;
-            details->setObjectName(QStringLiteral("diagnostics-log-details"));
-            details->setFrameShape(QFrame::StyledPanel);
-            auto *detailsLayout = new QVBoxLayout(details);
-            auto *text = new QLabel(detailText(record));
-            text->setObjectName(QStringLiteral("diagnostics-log-details-text"));
-            text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-            text->setWordWrap(true);
-            text->setTextFormat(Qt::PlainText);
-            detailsLayout->addWidget(text);
-            rows->addWidget(details);
-        }
-    }
-    auto *area = scrolling(list);
-    area->setObjectName(QStringLiteral("diagnostics-logs"));
-    // Newest at the bottom: the list starts scrolled to its end.
-    QPointer<QScrollArea> guard(area);
-    connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, area, [guard](int, int maximum) {
-        if (guard) guard->verticalScrollBar()->setValue(maximum);
-    });
-    return area;
+    logs_ = new VexoCallingDiagnosticsLogList;
+    logs_->setObjectName(QStringLiteral("diagnostics-logs"));
+    logs_->setRecords(snapshot.diagnostics);
+    return logs_;
 }
 
 QWidget *VexoCallingDiagnosticsPanel::sipFlowBody(const VexoCallingDiagnosticsSnapshot &snapshot) {
@@ -489,11 +401,6 @@ void VexoCallingDiagnosticsPanel::openCopyMenu() {
                                                       : formatSipFlow(snapshot.sipFlowHistory));
         })
         .ignore();
-}
-
-void VexoCallingDiagnosticsPanel::toggleRow(int index) {
-    expandedRow_ = expandedRow_ == index ? std::nullopt : std::optional<int>(index);
-    redrawBody();
 }
 
 }  // namespace vexo

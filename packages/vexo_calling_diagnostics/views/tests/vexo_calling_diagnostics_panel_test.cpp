@@ -129,8 +129,10 @@ TEST_F(PanelTest, ARowShowsItsErrorOnOneLineAndExpandsToTheDetailText) {
     publish({.occurredAt = DateTime::local(2026, 3, 4), .message = s("Registered.")});
     ASSERT_NE(find<QLabel>(s("diagnostics-log-details-text")), nullptr);
     QTest::mouseClick(find(s("diagnostics-log-row-1")), Qt::LeftButton);
+    scheduler.advance(160ms);
     EXPECT_EQ(find<QLabel>(s("diagnostics-log-details-text"))->text(), s("Runtime started."));
     QTest::mouseClick(find(s("diagnostics-log-row-1")), Qt::LeftButton);
+    scheduler.advance(160ms);
     EXPECT_EQ(find(s("diagnostics-log-details")), nullptr);
 }
 
