@@ -138,7 +138,8 @@ private:
 
     int naturalHeight() const {
         const int width = std::max(details_->width(), this->width());
-        return details_->hasHeightForWidth() ? details_->heightForWidth(width) : details_->sizeHint().height();
+        return details_->hasHeightForWidth() ? details_->heightForWidth(width)
+                                             : details_->sizeHint().height();
     }
 
     void tick() {
@@ -201,7 +202,8 @@ void VexoCallingDiagnosticsLogList::setRecords(const std::vector<CallingDiagnost
         const std::size_t overlap = count - dropped;
         if (overlap > records.size()) continue;
         bool same = true;
-        for (std::size_t i = 0; same && i < overlap; ++i) same = entries_[dropped + i]->record() == records[i];
+        for (std::size_t i = 0; same && i < overlap; ++i)
+            same = entries_[dropped + i]->record() == records[i];
         if (same) break;
     }
     for (std::size_t i = 0; i < dropped; ++i) {
