@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScrollArea>
 
+#include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_colors.h"
 #include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_log_list.h"
 #include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_texts.h"
 #include "vexo_calling_diagnostics/views/vexo_calling_notification_tester.h"
@@ -28,17 +29,10 @@ const VexoColorScheme &colors(const QWidget *widget) {
     return VexoTheme::of(widget).colorScheme();
 }
 
-void setTextColor(QWidget *widget, const QColor &color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
-QLabel *mutedText(const QString &text, QWidget *reference) {
+QLabel *mutedText(const QString &text) {
     auto *label = new QLabel(text);
     label->setAlignment(Qt::AlignCenter);
-    setTextColor(label, colors(reference).textMuted);
+    followSchemeColor(label, &VexoColorScheme::textMuted);
     return label;
 }
 
@@ -118,9 +112,7 @@ VexoCallingDiagnosticsPanel::VexoCallingDiagnosticsPanel(VexoCallingDiagnosticsC
       callbacks_(std::move(callbacks)) {
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colors(this).surface);
-    setPalette(palette);
+    followSchemeColor(this, &VexoColorScheme::surface, {QPalette::Window});
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -135,7 +127,7 @@ VexoCallingDiagnosticsPanel::VexoCallingDiagnosticsPanel(VexoCallingDiagnosticsC
     auto *heading = new QLabel(QStringLiteral("Диагностика"));
     count_ = new QLabel;
     count_->setObjectName(QStringLiteral("diagnostics-count"));
-    setTextColor(count_, colors(this).textMuted);
+    followSchemeColor(count_, &VexoColorScheme::textMuted);
     titleRow->addWidget(heading);
     titleRow->addWidget(count_);
     titleRow->addStretch();
@@ -265,7 +257,7 @@ void VexoCallingDiagnosticsPanel::redrawBody() {
 }
 
 QWidget *VexoCallingDiagnosticsPanel::logsBody(const VexoCallingDiagnosticsSnapshot &snapshot) {
-    if (snapshot.diagnostics.empty()) return mutedText(QStringLiteral("No runtime events"), this);
+    if (snapshot.diagnostics.empty()) return mutedText(QStringLiteral("No runtime events"));
     logs_ = new VexoCallingDiagnosticsLogList;
     logs_->setObjectName(QStringLiteral("diagnostics-logs"));
     logs_->setRecords(snapshot.diagnostics);
@@ -273,7 +265,7 @@ QWidget *VexoCallingDiagnosticsPanel::logsBody(const VexoCallingDiagnosticsSnaps
 }
 
 QWidget *VexoCallingDiagnosticsPanel::sipFlowBody(const VexoCallingDiagnosticsSnapshot &snapshot) {
-    if (snapshot.sipFlow.empty()) return mutedText(QStringLiteral("SIP-фреймов пока нет."), this);
+    if (snapshot.sipFlow.empty()) return mutedText(QStringLiteral("SIP-фреймов пока нет."));
     auto *area = scrolling(new VexoSipFlowView(snapshot.sipFlow));
     area->setObjectName(QStringLiteral("diagnostics-sip-flow"));
     return area;
@@ -295,7 +287,7 @@ QWidget *VexoCallingDiagnosticsPanel::runtimeBody(const VexoCallingDiagnosticsSn
     auto *titles = new QVBoxLayout;
     titles->addWidget(new QLabel(QStringLiteral("Runtime isolate")));
     auto *hint = new QLabel(QStringLiteral("Internal worker diagnostics for the lab runtime."));
-    setTextColor(hint, colors(this).textMuted);
+    followSchemeColor(hint, &VexoColorScheme::textMuted);
     titles->addWidget(hint);
     top->addLayout(titles, 1);
     const bool canPing = runtime.state == CallingRuntimeState::running && !runtime.commandInProgress;
@@ -320,21 +312,20 @@ QWidget *VexoCallingDiagnosticsPanel::runtimeBody(const VexoCallingDiagnosticsSn
                                        .key = "lab-runtime-stop"}));
     column->addLayout(top);
 
-    const VexoColorScheme &scheme = colors(this);
-    QColor stateColor = scheme.textDisabled;
+    VexoSchemeColor stateColor = &VexoColorScheme::textDisabled;
     switch (runtime.state) {
         case CallingRuntimeState::running:
-            stateColor = scheme.success;
+            stateColor = &VexoColorScheme::success;
             break;
         case CallingRuntimeState::failed:
-            stateColor = scheme.danger;
+            stateColor = &VexoColorScheme::danger;
             break;
         case CallingRuntimeState::starting:
         case CallingRuntimeState::stopping:
-            stateColor = scheme.warning;
+            stateColor = &VexoColorScheme::warning;
             break;
         case CallingRuntimeState::stopped:
-            stateColor = scheme.textDisabled;
+            stateColor = &VexoColorScheme::textDisabled;
             break;
     }
     const auto &ping = runtime.lastPing;
@@ -352,13 +343,13 @@ QWidget *VexoCallingDiagnosticsPanel::runtimeBody(const VexoCallingDiagnosticsSn
     for (const auto &[label, value] : rows) {
         auto *row = new QHBoxLayout;
         auto *name = new QLabel(label);
-        setTextColor(name, scheme.textSecondary);
+        followSchemeColor(name, &VexoColorScheme::textSecondary);
         row->addWidget(name);
         row->addStretch();
         if (label == QStringLiteral("State")) {
             auto *dot = new QLabel(QStringLiteral("●"));
             dot->setObjectName(QStringLiteral("lab-runtime-state-dot"));
-            setTextColor(dot, stateColor);
+            followSchemeColor(dot, stateColor);
             row->addWidget(dot);
         }
         auto *shown = new QLabel(value);

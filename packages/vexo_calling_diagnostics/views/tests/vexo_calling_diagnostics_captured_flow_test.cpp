@@ -113,9 +113,13 @@ TEST_F(CapturedFlowTest, EveryFrameShowsOnItsSendersSideWithChipsOnlyWhereItCarr
         {"←", "SIP/2.0 100 trying -- your call is important to us", {}},
         {"←", "SIP/2.0 180 Ringing", {}},
         {"←", "SIP/2.0 200 OK", {s("SDP answer"), s("sendrecv"), s("PCMU/8000")}},
-        {"→", "ACK sip:fb001f60ffa870cb@a96388538b02363c93ce5462.invalid;alias=127.0.0.1~39204~5;transport=ws SIP/2.0",
+        {"→",
+         "ACK sip:fb001f60ffa870cb@a96388538b02363c93ce5462.invalid;alias=127.0.0.1~39204~5;transport=ws "
+         "SIP/2.0",
          {}},
-        {"→", "BYE sip:fb001f60ffa870cb@a96388538b02363c93ce5462.invalid;alias=127.0.0.1~39204~5;transport=ws SIP/2.0",
+        {"→",
+         "BYE sip:fb001f60ffa870cb@a96388538b02363c93ce5462.invalid;alias=127.0.0.1~39204~5;transport=ws "
+         "SIP/2.0",
          {}},
         {"←", "SIP/2.0 200 OK", {}},
     };
@@ -125,7 +129,8 @@ TEST_F(CapturedFlowTest, EveryFrameShowsOnItsSendersSideWithChipsOnlyWhereItCarr
         QWidget *frame = row(static_cast<int>(i));
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->findChild<QLabel *>(s("diagnostics-sip-arrow"))->text(), s(expected[i].arrow));
-        EXPECT_EQ(frame->findChild<QLabel *>(s("diagnostics-sip-start-line"))->text(), s(expected[i].startLine));
+        EXPECT_EQ(frame->findChild<QLabel *>(s("diagnostics-sip-start-line"))->text(),
+                  s(expected[i].startLine));
         EXPECT_EQ(chipsOf(frame), expected[i].chips);
     }
     EXPECT_EQ(row(static_cast<int>(expected.size())), nullptr);
