@@ -49,7 +49,8 @@ QColor schemeColor(const QWidget *widget, VexoSchemeColor color) {
     return VexoTheme::of(widget).colorScheme().*color;
 }
 
-void followSchemeColor(QWidget *widget, VexoSchemeColor color, std::initializer_list<QPalette::ColorRole> roles) {
+void followSchemeColor(QWidget *widget, VexoSchemeColor color,
+                       std::initializer_list<QPalette::ColorRole> roles) {
     new SchemeColorFollower(widget, color, std::vector<QPalette::ColorRole>(roles));
 }
 

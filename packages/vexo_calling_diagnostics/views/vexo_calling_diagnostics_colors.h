@@ -24,7 +24,7 @@ using VexoSchemeColor = QColor VexoColorScheme::*;
 QColor schemeColor(const QWidget *widget, VexoSchemeColor color);
 
 void followSchemeColor(QWidget *widget, VexoSchemeColor color,
-                       std::initializer_list<QPalette::ColorRole> roles = {QPalette::WindowText, QPalette::Text,
-                                                                           QPalette::ButtonText});
+                       std::initializer_list<QPalette::ColorRole> roles = {
+                           QPalette::WindowText, QPalette::Text, QPalette::ButtonText});
 
 }  // namespace vexo

@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_colors.h"
 #include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_log_list.h"
@@ -87,6 +89,31 @@ private:
     std::function<void()> onPressed_;
 };
 
+// The tab strip: too narrow for its tabs, it scrolls sideways under the wheel, without a bar of its
+// own, so it is never taller than its tabs.
+class TabStrip : public QScrollArea {
+public:
+    static constexpr int height = 38;
+
+    explicit TabStrip(QWidget *tabs) {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFixedHeight(height);
+        setWidget(tabs);
+    }
+    QSize minimumSizeHint() const override { return {0, height}; }
+
+protected:
+    void wheelEvent(QWheelEvent *event) override {
+        const QPoint delta = event->angleDelta();
+        QScrollBar *bar = horizontalScrollBar();
+        bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()) / 4);
+        event->accept();
+    }
+};
+
 QScrollArea *scrolling(QWidget *content) {
     auto *area = new QScrollArea;
     area->setWidgetResizable(true);
@@ -151,11 +178,8 @@ VexoCallingDiagnosticsPanel::VexoCallingDiagnosticsPanel(VexoCallingDiagnosticsC
     tabs_ = new QHBoxLayout(strip);
     tabs_->setContentsMargins(4, 0, 4, 0);
     tabs_->setSpacing(0);
-    auto *stripScroll = scrolling(strip);
+    auto *stripScroll = new TabStrip(strip);
     stripScroll->setObjectName(QStringLiteral("diagnostics-tabs"));
-    stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    stripScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    stripScroll->setFixedHeight(38);
     column->addWidget(stripScroll);
 
     body_ = new QVBoxLayout;

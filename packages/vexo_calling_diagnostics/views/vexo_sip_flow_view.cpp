@@ -11,6 +11,7 @@
 
 #include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_colors.h"
 #include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_texts.h"
+#include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_wrap_layout.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_content_dialog.h"
 #include "vexo_ui/foundation/vexo_callback.h"
@@ -68,58 +69,6 @@ protected:
     }
 };
 
-// Lays its widgets out left to right, going on to a new line where the width runs out.
-class WrapLayout : public QLayout {
-public:
-    explicit WrapLayout(QWidget *parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
-    ~WrapLayout() override {
-        while (QLayoutItem *item = takeAt(0)) delete item;
-    }
-
-    void addItem(QLayoutItem *item) override { items_.append(item); }
-    int count() const override { return static_cast<int>(items_.size()); }
-    QLayoutItem *itemAt(int index) const override { return items_.value(index); }
-    QLayoutItem *takeAt(int index) override {
-        return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override {
-        QSize size;
-        for (const QLayoutItem *item : items_) size = size.expandedTo(item->minimumSize());
-        return size;
-    }
-    void setGeometry(const QRect &rect) override {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-
-private:
-    static constexpr int gap = 4;
-
-    int arrange(const QRect &rect, bool place) const {
-        int x = rect.x();
-        int y = rect.y();
-        int lineHeight = 0;
-        for (QLayoutItem *item : items_) {
-            const QSize size = item->sizeHint();
-            if (x > rect.x() && x + size.width() > rect.right() + 1) {
-                x = rect.x();
-                y += lineHeight + gap;
-                lineHeight = 0;
-            }
-            if (place) item->setGeometry(QRect(QPoint(x, y), size));
-            x += size.width() + gap;
-            lineHeight = std::max(lineHeight, size.height());
-        }
-        return y + lineHeight - rect.y();
-    }
-
-    QList<QLayoutItem *> items_;
-};
-
 // The widths every row and the heading share, so that the columns line up.
 int timeWidth(const QWidget *widget) {
     return widget->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 8;
@@ -160,7 +109,7 @@ public:
         senderColumn->addWidget(start);
         if (event.sdp) {
             auto *chips = new QWidget;
-            auto *wrap = new WrapLayout(chips);
+            auto *wrap = new VexoCallingDiagnosticsWrapLayout(chips, 4);
             for (const QString &text : sipFlowChips(*event.sdp)) wrap->addWidget(new Chip(text, color));
             senderColumn->addWidget(chips);
         }
@@ -251,7 +200,7 @@ VexoContentDialog *openSipMessageDialog(QWidget *parent, const VexoSipFlowEvent 
             facts.append(QString::number(sdp.candidateCount) + QStringLiteral(" ICE candidates"));
         if (sdp.setup) facts.append(QStringLiteral("setup ") + *sdp.setup);
         auto *chips = new QWidget;
-        auto *wrap = new WrapLayout(chips);
+        auto *wrap = new VexoCallingDiagnosticsWrapLayout(chips, 4);
         for (const QString &text : facts) wrap->addWidget(new Chip(text, &VexoColorScheme::textSecondary));
         column->addWidget(chips);
         if (sdp.codecs.size() >= 2) {
