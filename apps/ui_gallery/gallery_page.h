@@ -69,5 +69,6 @@ std::vector<GallerySpecimen> directorySpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> operatorStatusSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> operatorCallHistorySpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> operatorWorkSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> callingDiagnosticsSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery
