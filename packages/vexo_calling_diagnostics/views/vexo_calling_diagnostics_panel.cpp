@@ -19,6 +19,7 @@
 #include "vexo_calling_diagnostics/views/vexo_calling_notification_tester.h"
 #include "vexo_calling_diagnostics/views/vexo_sip_flow_view.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
+#include "vexo_ui/controls/vexo_glyph.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/controls/vexo_menu_flyout.h"
 #include "vexo_ui/foundation/vexo_callback.h"
@@ -155,6 +156,7 @@ VexoCallingDiagnosticsPanel::VexoCallingDiagnosticsPanel(VexoCallingDiagnosticsC
     count_ = new QLabel;
     count_->setObjectName(QStringLiteral("diagnostics-count"));
     followSchemeColor(count_, &VexoColorScheme::textMuted);
+    titleRow->addWidget(new VexoGlyph({.glyph = VexoIcon::info, .size = 16}));
     titleRow->addWidget(heading);
     titleRow->addWidget(count_);
     titleRow->addStretch();
