@@ -1,6 +1,8 @@
 #include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_log_list.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -46,14 +48,19 @@ public:
         line_ = line.simplified();
         setText(line_);
         setAccessibleName(line_);
-        setExpanded(false);
     }
     QSize sizeHint() const override { return {200, fontMetrics().height() + 12}; }
     const CallingDiagnostic &record() const { return record_; }
 
     void setExpanded(bool expanded) {
+        if (expanded == isChecked()) return;
         setChecked(expanded);
-        setAccessibleDescription(expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+        if (QAccessible::isActive()) {
+            QAccessible::State changed;
+            changed.expanded = true;
+            QAccessibleStateChangeEvent event(this, changed);
+            QAccessible::updateAccessibility(&event);
+        }
     }
 
 protected:
@@ -83,6 +90,32 @@ private:
     CallingDiagnostic record_;
     QString line_;
 };
+
+// What assistive technology reads of a row: a button that can be expanded, and whether it is.
+class LogRowAccessible : public QAccessibleWidget {
+public:
+    explicit LogRowAccessible(LogRow *row) : QAccessibleWidget(row, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = static_cast<const QAbstractButton *>(widget())->isChecked();
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) return widget()->accessibleName();
+        return QAccessibleWidget::text(kind);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override {
+        if (action == pressAction()) static_cast<QAbstractButton *>(widget())->click();
+    }
+};
+
+QAccessibleInterface *logRowAccessible(const QString &, QObject *object) {
+    auto *row = dynamic_cast<LogRow *>(object);
+    return row ? new LogRowAccessible(row) : nullptr;
+}
 
 }  // namespace
 
@@ -175,6 +208,11 @@ private:
 };
 
 VexoCallingDiagnosticsLogList::VexoCallingDiagnosticsLogList(QWidget *parent) : QScrollArea(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(logRowAccessible);
+        return true;
+    }();
+    static_cast<void>(accessible);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFrame>
 #include <QLabel>
 #include <QScrollBar>
@@ -112,7 +113,13 @@ TEST_F(LogListTest, OpeningAnotherRowClosesTheFirstAndOffScreenBothHappenAtOnce)
     EXPECT_EQ(list->findChildren<QFrame *>(QStringLiteral("diagnostics-log-details")).size(), 1);
     EXPECT_EQ(detailsText(), QStringLiteral("Record 3"));
     EXPECT_FALSE(row(0)->isChecked());
-    EXPECT_EQ(row(2)->accessibleDescription(), QStringLiteral("expanded"));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(row(2));
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_TRUE(accessible->state().expandable);
+    EXPECT_TRUE(accessible->state().expanded);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(row(0))->state().expanded);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Record 3"));
 }
 
 TEST_F(LogListTest, TheListStartsAtTheBottomAndKeepsItsDistanceFromItAsRecordsArrive) {
