@@ -10,6 +10,7 @@
 #include "platform/os/testing/fake_desktop_toast_service.h"
 #include "vexo_calling_diagnostics/core/vexo_calling_diagnostics_controller.h"
 #include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_panel.h"
+#include "vexo_calling_diagnostics/views/vexo_draggable_calling_diagnostics_window.h"
 #include "vexo_calling_diagnostics/views/vexo_sip_flow_view.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_notifications/contracts/vexo_notification_draft.h"
@@ -140,9 +141,9 @@ public:
         controller.recordRuntimePing(heartbeat());
         // Publishes at once, with the records still waiting.
         controller.updateRuntimeState(CallingRuntimeState::running, false);
-        center.add(VexoNotificationDraft(s("calling.registration_failed"), s("Регистрация на АТС не удалась."),
-                                         s("calling.register"), VexoNotificationSeverity::error,
-                                         VexoNotificationSource::sip));
+        center.add(VexoNotificationDraft(s("calling.registration_failed"),
+                                         s("Регистрация на АТС не удалась."), s("calling.register"),
+                                         VexoNotificationSeverity::error, VexoNotificationSource::sip));
         center.add(VexoNotificationDraft(s("media.microphone_changed"), s("Микрофон переключён."),
                                          s("media.select_input"), VexoNotificationSeverity::information,
                                          VexoNotificationSource::media));
@@ -179,6 +180,19 @@ std::unique_ptr<QWidget> panel(const VexoThemeData &theme, VexoCallingDiagnostic
     return frame;
 }
 
+// The floating window over a workspace, to drag about and use in the gallery's window.
+std::unique_ptr<QWidget> floatingWindow(const VexoThemeData &theme) {
+    auto stage = std::make_unique<Stage>();
+    auto *workspace = new QWidget;
+    workspace->setFixedSize(900, 640);
+    new VexoDraggableCallingDiagnosticsWindow(
+        workspace, stage->controller, [] {}, stage->center, &stage->coordinator,
+        {.ping = [] { return async::Future<void>::completed(); }}, s("Kordel Call Center"));
+    auto frame = specimenFrame(theme, workspace);
+    stage.release()->setParent(frame.get());
+    return frame;
+}
+
 // The message dialog of the offer, laid into the page instead of a window of its own.
 std::unique_ptr<QWidget> messageDialog(const VexoThemeData &theme) {
     const auto events = session();
@@ -191,7 +205,6 @@ std::unique_ptr<QWidget> messageDialog(const VexoThemeData &theme) {
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(dialog);
-    dialog->setFixedSize(560, 560);
     dialog->show();
     return frame;
 }
@@ -204,16 +217,18 @@ std::vector<GallerySpecimen> callingDiagnosticsSpecimens(const VexoThemeData &th
     specimens.push_back({QStringLiteral("logs_error_expanded"), panel(theme, Tab::logs, [](QWidget &view) {
                              const auto rows = view.findChildren<QAbstractButton *>();
                              for (QAbstractButton *row : rows)
-                                 if (row->objectName() == QStringLiteral("diagnostics-log-row-14")) row->click();
+                                 if (row->objectName() == QStringLiteral("diagnostics-log-row-14"))
+                                     row->click();
                          })});
     specimens.push_back({QStringLiteral("sip_flow"), panel(theme, Tab::sipFlow)});
     specimens.push_back({QStringLiteral("sip_message_three_codecs"), messageDialog(theme)});
-    specimens.push_back({QStringLiteral("notifications_after_delivery"),
-                         panel(theme, Tab::notifications, [](QWidget &view) {
-                             auto *send = view.findChild<QAbstractButton *>(QStringLiteral("local-notification-send"));
-                             if (send) send->click();
-                         })});
+    specimens.push_back(
+        {QStringLiteral("notifications_after_delivery"), panel(theme, Tab::notifications, [](QWidget &view) {
+             auto *send = view.findChild<QAbstractButton *>(QStringLiteral("local-notification-send"));
+             if (send) send->click();
+         })});
     specimens.push_back({QStringLiteral("runtime_running"), panel(theme, Tab::runtime)});
+    specimens.push_back({QStringLiteral("floating_window"), floatingWindow(theme), false});
     return specimens;
 }
 

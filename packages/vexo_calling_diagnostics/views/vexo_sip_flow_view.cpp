@@ -216,6 +216,7 @@ VexoContentDialog *openSipMessageDialog(QWidget *parent, const VexoSipFlowEvent 
     raw->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     raw->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     raw->setLineWrapMode(QPlainTextEdit::NoWrap);
+    raw->setMinimumHeight(300);  // room for the headers and most of an SDP without scrolling
     column->addWidget(raw, 1);
     content->setMaximumSize(760, 620);
 
