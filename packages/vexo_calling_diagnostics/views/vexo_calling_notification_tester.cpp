@@ -174,6 +174,11 @@ VexoCallingNotificationTester::VexoCallingNotificationTester(VexoNotificationSin
     cancel_ = new VexoButton({.text = QStringLiteral("Отменить последнее"),
                               .variant = VexoButtonVariant::secondary,
                               .key = "local-notification-cancel"});
+    // As wide as its longer label, so that choosing a delay moves no button.
+    send_->setMinimumWidth(
+        VexoButton({.text = QStringLiteral("Запланировать в ОС"), .variant = VexoButtonVariant::secondary})
+            .sizeHint()
+            .width());
     desktop->addWidget(permission_);
     desktop->addWidget(send_);
     desktop->addWidget(cancel_);
