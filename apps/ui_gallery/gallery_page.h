@@ -70,5 +70,6 @@ std::vector<GallerySpecimen> operatorStatusSpecimens(const VexoThemeData &theme)
 std::vector<GallerySpecimen> operatorBreakSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> operatorCallHistorySpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> operatorWorkSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> callingDiagnosticsSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery

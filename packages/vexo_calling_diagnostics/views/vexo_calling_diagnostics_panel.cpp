@@ -11,11 +11,15 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
+#include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_colors.h"
+#include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_log_list.h"
 #include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_texts.h"
 #include "vexo_calling_diagnostics/views/vexo_calling_notification_tester.h"
 #include "vexo_calling_diagnostics/views/vexo_sip_flow_view.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
+#include "vexo_ui/controls/vexo_glyph.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/controls/vexo_menu_flyout.h"
 #include "vexo_ui/foundation/vexo_callback.h"
@@ -28,17 +32,10 @@ const VexoColorScheme &colors(const QWidget *widget) {
     return VexoTheme::of(widget).colorScheme();
 }
 
-void setTextColor(QWidget *widget, const QColor &color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
-QLabel *mutedText(const QString &text, QWidget *reference) {
+QLabel *mutedText(const QString &text) {
     auto *label = new QLabel(text);
     label->setAlignment(Qt::AlignCenter);
-    setTextColor(label, colors(reference).textMuted);
+    followSchemeColor(label, &VexoColorScheme::textMuted);
     return label;
 }
 
@@ -93,67 +90,29 @@ private:
     std::function<void()> onPressed_;
 };
 
-QColor severityColor(CallingDiagnosticSeverity severity, const VexoColorScheme &scheme) {
-    switch (severity) {
-        case CallingDiagnosticSeverity::trace:
-            return scheme.info;
-        case CallingDiagnosticSeverity::info:
-            return scheme.success;
-        case CallingDiagnosticSeverity::warning:
-            return scheme.warning;
-        case CallingDiagnosticSeverity::error:
-            return scheme.danger;
-    }
-    return scheme.info;
-}
-
-// One log record: the severity stripe, short time, category, the one-line message and a chevron.
-// It is a checkable button whose checked state is the expanded one.
-class LogRow : public QAbstractButton {
+// The tab strip: too narrow for its tabs, it scrolls sideways under the wheel, without a bar of its
+// own, so it is never taller than its tabs.
+class TabStrip : public QScrollArea {
 public:
-    LogRow(const CallingDiagnostic &record, bool expanded, std::function<void()> onPressed)
-        : record_(record), onPressed_(std::move(onPressed)) {
-        setCheckable(true);
-        setChecked(expanded);
-        setCursor(Qt::PointingHandCursor);
-        QString line = record.message;
-        if (record.error) line += QStringLiteral(" ") + *record.error;
-        line_ = line.simplified();
-        setText(line_);
-        setAccessibleName(line_);
-        setAccessibleDescription(expanded ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
-        connect(this, &QAbstractButton::clicked, this, [this] { invokeCallback(onPressed_); });
+    static constexpr int height = 38;
+
+    explicit TabStrip(QWidget *tabs) {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFixedHeight(height);
+        setWidget(tabs);
     }
-    QSize sizeHint() const override { return {200, fontMetrics().height() + 12}; }
-    QString line() const { return line_; }
+    QSize minimumSizeHint() const override { return {0, height}; }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        const VexoColorScheme &scheme = colors(this);
-        painter.fillRect(QRect(0, 2, 3, height() - 4), severityColor(record_.severity, scheme));
-        const QFontMetrics metrics = fontMetrics();
-        int x = 10;
-        const QString time = shortDiagnosticTime(record_.occurredAt);
-        painter.setPen(scheme.textMuted);
-        painter.drawText(QRect(x, 0, width(), height()), Qt::AlignVCenter, time);
-        x += metrics.horizontalAdvance(time) + 8;
-        const QString category = wireName(record_.category);
-        painter.setPen(scheme.textSecondary);
-        painter.drawText(QRect(x, 0, width(), height()), Qt::AlignVCenter, category);
-        x += metrics.horizontalAdvance(category) + 8;
-        const int chevron = 20;
-        painter.setPen(scheme.textPrimary);
-        painter.drawText(QRect(x, 0, width() - x - chevron, height()), Qt::AlignVCenter,
-                         metrics.elidedText(line_, Qt::ElideRight, std::max(0, width() - x - chevron)));
-        VexoIcon::paint(painter, QRectF(width() - chevron + 4, (height() - 12) / 2.0, 12, 12),
-                        isChecked() ? VexoIcon::chevronUp : VexoIcon::chevronDown, 12, scheme.textMuted);
+    void wheelEvent(QWheelEvent *event) override {
+        const QPoint delta = event->angleDelta();
+        QScrollBar *bar = horizontalScrollBar();
+        bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()) / 4);
+        event->accept();
     }
-
-private:
-    CallingDiagnostic record_;
-    std::function<void()> onPressed_;
-    QString line_;
 };
 
 QScrollArea *scrolling(QWidget *content) {
@@ -181,9 +140,7 @@ VexoCallingDiagnosticsPanel::VexoCallingDiagnosticsPanel(VexoCallingDiagnosticsC
       callbacks_(std::move(callbacks)) {
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colors(this).surface);
-    setPalette(palette);
+    followSchemeColor(this, &VexoColorScheme::surface, {QPalette::Window});
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -198,7 +155,8 @@ VexoCallingDiagnosticsPanel::VexoCallingDiagnosticsPanel(VexoCallingDiagnosticsC
     auto *heading = new QLabel(QStringLiteral("Диагностика"));
     count_ = new QLabel;
     count_->setObjectName(QStringLiteral("diagnostics-count"));
-    setTextColor(count_, colors(this).textMuted);
+    followSchemeColor(count_, &VexoColorScheme::textMuted);
+    titleRow->addWidget(new VexoGlyph({.glyph = VexoIcon::info, .size = 16}));
     titleRow->addWidget(heading);
     titleRow->addWidget(count_);
     titleRow->addStretch();
@@ -222,11 +180,8 @@ VexoCallingDiagnosticsPanel::VexoCallingDiagnosticsPanel(VexoCallingDiagnosticsC
     tabs_ = new QHBoxLayout(strip);
     tabs_->setContentsMargins(4, 0, 4, 0);
     tabs_->setSpacing(0);
-    auto *stripScroll = scrolling(strip);
+    auto *stripScroll = new TabStrip(strip);
     stripScroll->setObjectName(QStringLiteral("diagnostics-tabs"));
-    stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    stripScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    stripScroll->setFixedHeight(38);
     column->addWidget(stripScroll);
 
     body_ = new QVBoxLayout;
@@ -245,7 +200,6 @@ VexoCallingDiagnosticsPanel::~VexoCallingDiagnosticsPanel() = default;
 void VexoCallingDiagnosticsPanel::selectTab(Tab tab) {
     if (tab == tab_) return;
     tab_ = tab;
-    expandedRow_.reset();
     redraw();
 }
 
@@ -294,9 +248,14 @@ void VexoCallingDiagnosticsPanel::redrawTabs() {
 
 void VexoCallingDiagnosticsPanel::redrawBody() {
     const VexoCallingDiagnosticsSnapshot &snapshot = controller_.value();
+    const bool stays = shownBody_ && tab_ == shownTab_;
     // The tester reads nothing of the snapshot; rebuilding it would drop what the user typed.
-    if (shownBody_ && tab_ == Tab::notifications && shownTab_ == Tab::notifications) return;
-    if (expandedRow_ && *expandedRow_ >= static_cast<int>(snapshot.diagnostics.size())) expandedRow_.reset();
+    if (stays && tab_ == Tab::notifications) return;
+    // The log rows follow the records in place, so an open row stays open and keeps its place.
+    if (stays && tab_ == Tab::logs && logs_ && shownBody_ == logs_ && !snapshot.diagnostics.empty()) {
+        logs_->setRecords(snapshot.diagnostics);
+        return;
+    }
     if (shownBody_) {
         // A row's click may be what redraws: the old body goes once that click has returned, and out
         // of the panel at once so that nothing finds it in the meantime.
@@ -324,44 +283,15 @@ void VexoCallingDiagnosticsPanel::redrawBody() {
 }
 
 QWidget *VexoCallingDiagnosticsPanel::logsBody(const VexoCallingDiagnosticsSnapshot &snapshot) {
-    if (snapshot.diagnostics.empty()) return mutedText(QStringLiteral("No runtime events"), this);
-    auto *list = new QWidget;
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(8, 4, 8, 4);
-    rows->setSpacing(2);
-    rows->addStretch();  // the rows sit at the bottom while they are fewer than the height
-    for (int index = 0; index < static_cast<int>(snapshot.diagnostics.size()); ++index) {
-        const CallingDiagnostic &record = snapshot.diagnostics[static_cast<std::size_t>(index)];
-        const bool expanded = expandedRow_ == index;
-        auto *row = new LogRow(record, expanded, [this, index] { toggleRow(index); });
-        row->setObjectName(QStringLiteral("diagnostics-log-row-") + QString::number(index));
-        rows->addWidget(row);
-        if (expanded) {
-            auto *details = new QFrame;
-            details->setObjectName(QStringLiteral("diagnostics-log-details"));
-            details->setFrameShape(QFrame::StyledPanel);
-            auto *detailsLayout = new QVBoxLayout(details);
-            auto *text = new QLabel(detailText(record));
-            text->setObjectName(QStringLiteral("diagnostics-log-details-text"));
-            text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-            text->setWordWrap(true);
-            text->setTextFormat(Qt::PlainText);
-            detailsLayout->addWidget(text);
-            rows->addWidget(details);
-        }
-    }
-    auto *area = scrolling(list);
-    area->setObjectName(QStringLiteral("diagnostics-logs"));
-    // Newest at the bottom: the list starts scrolled to its end.
-    QPointer<QScrollArea> guard(area);
-    connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, area, [guard](int, int maximum) {
-        if (guard) guard->verticalScrollBar()->setValue(maximum);
-    });
-    return area;
+    if (snapshot.diagnostics.empty()) return mutedText(QStringLiteral("No runtime events"));
+    logs_ = new VexoCallingDiagnosticsLogList;
+    logs_->setObjectName(QStringLiteral("diagnostics-logs"));
+    logs_->setRecords(snapshot.diagnostics);
+    return logs_;
 }
 
 QWidget *VexoCallingDiagnosticsPanel::sipFlowBody(const VexoCallingDiagnosticsSnapshot &snapshot) {
-    if (snapshot.sipFlow.empty()) return mutedText(QStringLiteral("SIP-фреймов пока нет."), this);
+    if (snapshot.sipFlow.empty()) return mutedText(QStringLiteral("SIP-фреймов пока нет."));
     auto *area = scrolling(new VexoSipFlowView(snapshot.sipFlow));
     area->setObjectName(QStringLiteral("diagnostics-sip-flow"));
     return area;
@@ -383,7 +313,7 @@ QWidget *VexoCallingDiagnosticsPanel::runtimeBody(const VexoCallingDiagnosticsSn
     auto *titles = new QVBoxLayout;
     titles->addWidget(new QLabel(QStringLiteral("Runtime isolate")));
     auto *hint = new QLabel(QStringLiteral("Internal worker diagnostics for the lab runtime."));
-    setTextColor(hint, colors(this).textMuted);
+    followSchemeColor(hint, &VexoColorScheme::textMuted);
     titles->addWidget(hint);
     top->addLayout(titles, 1);
     const bool canPing = runtime.state == CallingRuntimeState::running && !runtime.commandInProgress;
@@ -408,21 +338,20 @@ QWidget *VexoCallingDiagnosticsPanel::runtimeBody(const VexoCallingDiagnosticsSn
                                        .key = "lab-runtime-stop"}));
     column->addLayout(top);
 
-    const VexoColorScheme &scheme = colors(this);
-    QColor stateColor = scheme.textDisabled;
+    VexoSchemeColor stateColor = &VexoColorScheme::textDisabled;
     switch (runtime.state) {
         case CallingRuntimeState::running:
-            stateColor = scheme.success;
+            stateColor = &VexoColorScheme::success;
             break;
         case CallingRuntimeState::failed:
-            stateColor = scheme.danger;
+            stateColor = &VexoColorScheme::danger;
             break;
         case CallingRuntimeState::starting:
         case CallingRuntimeState::stopping:
-            stateColor = scheme.warning;
+            stateColor = &VexoColorScheme::warning;
             break;
         case CallingRuntimeState::stopped:
-            stateColor = scheme.textDisabled;
+            stateColor = &VexoColorScheme::textDisabled;
             break;
     }
     const auto &ping = runtime.lastPing;
@@ -440,13 +369,13 @@ QWidget *VexoCallingDiagnosticsPanel::runtimeBody(const VexoCallingDiagnosticsSn
     for (const auto &[label, value] : rows) {
         auto *row = new QHBoxLayout;
         auto *name = new QLabel(label);
-        setTextColor(name, scheme.textSecondary);
+        followSchemeColor(name, &VexoColorScheme::textSecondary);
         row->addWidget(name);
         row->addStretch();
         if (label == QStringLiteral("State")) {
             auto *dot = new QLabel(QStringLiteral("●"));
             dot->setObjectName(QStringLiteral("lab-runtime-state-dot"));
-            setTextColor(dot, stateColor);
+            followSchemeColor(dot, stateColor);
             row->addWidget(dot);
         }
         auto *shown = new QLabel(value);
@@ -489,11 +418,6 @@ void VexoCallingDiagnosticsPanel::openCopyMenu() {
                                                       : formatSipFlow(snapshot.sipFlowHistory));
         })
         .ignore();
-}
-
-void VexoCallingDiagnosticsPanel::toggleRow(int index) {
-    expandedRow_ = expandedRow_ == index ? std::nullopt : std::optional<int>(index);
-    redrawBody();
 }
 
 }  // namespace vexo

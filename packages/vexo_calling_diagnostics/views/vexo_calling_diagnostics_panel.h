@@ -14,6 +14,7 @@
 
 #include <QFrame>
 #include <QPoint>
+#include <QPointer>
 #include <functional>
 #include <optional>
 
@@ -27,6 +28,7 @@ class QLabel;
 
 namespace vexo {
 
+class VexoCallingDiagnosticsLogList;
 class VexoIconButton;
 class VexoLocalNotificationCoordinator;
 class VexoNotificationCenter;
@@ -59,7 +61,6 @@ private:
     QWidget *sipFlowBody(const VexoCallingDiagnosticsSnapshot &snapshot);
     QWidget *runtimeBody(const VexoCallingDiagnosticsSnapshot &snapshot);
     void openCopyMenu();
-    void toggleRow(int index);
 
     VexoCallingDiagnosticsController &controller_;
     VexoNotificationCenter &center_;
@@ -68,13 +69,13 @@ private:
     QString applicationTitle_;
     Callbacks callbacks_;
     Tab tab_ = Tab::logs;
-    std::optional<int> expandedRow_;  // index into the snapshot's diagnostics
     QLabel *count_ = nullptr;
     VexoIconButton *copy_ = nullptr;
     VexoIconButton *clear_ = nullptr;
     QBoxLayout *tabs_ = nullptr;
     QBoxLayout *body_ = nullptr;
     QWidget *shownBody_ = nullptr;
+    QPointer<VexoCallingDiagnosticsLogList> logs_;  // the shown body while it is the log rows
     Tab shownTab_ = Tab::logs;
     VexoFlyoutController menu_;
     async::StreamSubscription subscription_;

@@ -9,6 +9,7 @@
 #include "platform/async/scheduler.h"
 #include "platform/errors/errors.h"
 #include "platform/errors/stack_trace.h"
+#include "vexo_calling_diagnostics/views/vexo_calling_diagnostics_wrap_layout.h"
 #include "vexo_calling_diagnostics/views/vexo_calling_notification_tester_texts.h"
 #include "vexo_notifications/contracts/vexo_notification_draft.h"
 #include "vexo_notifications/local/vexo_local_notification_coordinator.h"
@@ -161,7 +162,9 @@ VexoCallingNotificationTester::VexoCallingNotificationTester(VexoNotificationSin
     foreground_ = new QCheckBox(QStringLiteral("Показывать поверх активного приложения"));
     foreground_->setObjectName(QStringLiteral("local-notification-foreground"));
     column->addWidget(foreground_);
-    auto *desktop = new QHBoxLayout;
+    // The three buttons go on to a second line where the panel is too narrow for them.
+    auto *desktopButtons = new QWidget;
+    auto *desktop = new VexoCallingDiagnosticsWrapLayout(desktopButtons, 8);
     permission_ = new VexoButton({.text = QStringLiteral("Запросить разрешение"),
                                   .variant = VexoButtonVariant::secondary,
                                   .key = "local-notification-permission"});
@@ -171,10 +174,15 @@ VexoCallingNotificationTester::VexoCallingNotificationTester(VexoNotificationSin
     cancel_ = new VexoButton({.text = QStringLiteral("Отменить последнее"),
                               .variant = VexoButtonVariant::secondary,
                               .key = "local-notification-cancel"});
+    // As wide as its longer label, so that choosing a delay moves no button.
+    send_->setMinimumWidth(
+        VexoButton({.text = QStringLiteral("Запланировать в ОС"), .variant = VexoButtonVariant::secondary})
+            .sizeHint()
+            .width());
     desktop->addWidget(permission_);
     desktop->addWidget(send_);
     desktop->addWidget(cancel_);
-    column->addLayout(desktop);
+    column->addWidget(desktopButtons);
     column->addStretch();
     writeDefaults();
     updateDesktopControls();

@@ -14,6 +14,7 @@
 #include "vexo_calling_diagnostics/views/vexo_draggable_calling_diagnostics_window.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_notifications/contracts/vexo_notification_draft.h"
+#include "vexo_ui/foundation/vexo_theme.h"
 
 namespace vexo {
 namespace {
@@ -129,8 +130,10 @@ TEST_F(PanelTest, ARowShowsItsErrorOnOneLineAndExpandsToTheDetailText) {
     publish({.occurredAt = DateTime::local(2026, 3, 4), .message = s("Registered.")});
     ASSERT_NE(find<QLabel>(s("diagnostics-log-details-text")), nullptr);
     QTest::mouseClick(find(s("diagnostics-log-row-1")), Qt::LeftButton);
+    scheduler.advance(160ms);
     EXPECT_EQ(find<QLabel>(s("diagnostics-log-details-text"))->text(), s("Runtime started."));
     QTest::mouseClick(find(s("diagnostics-log-row-1")), Qt::LeftButton);
+    scheduler.advance(160ms);
     EXPECT_EQ(find(s("diagnostics-log-details")), nullptr);
 }
 
@@ -173,6 +176,27 @@ INSTANTIATE_TEST_SUITE_P(States, PingButtonTest,
                                            PingCase{CallingRuntimeState::stopping, false, false},
                                            PingCase{CallingRuntimeState::stopped, false, false},
                                            PingCase{CallingRuntimeState::failed, false, false}));
+
+TEST(PanelThemeTest, APanelBuiltBeforeItIsPlacedTakesTheColoursOfTheScopeItEndsUpIn) {
+    async::FakeScheduler scheduler;
+    VexoCallingDiagnosticsController controller{scheduler};
+    VexoNotificationCenter center{scheduler};
+    controller.add(sipFrame(1));
+    scheduler.advance(50ms);
+    auto *panel =
+        new VexoCallingDiagnosticsPanel(controller, center, nullptr, {}, s("Kordel Call Center"), {});
+    panel->selectTab(VexoCallingDiagnosticsPanel::Tab::sipFlow);
+    VexoThemeScope scope(VexoThemeData::defaultDark(), panel);
+    scope.resize(500, 680);
+    scope.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scope));
+    const VexoColorScheme &dark = VexoThemeData::defaultDark().colorScheme();
+    ASSERT_NE(dark.surface, VexoThemeData::defaultLight().colorScheme().surface);
+    EXPECT_EQ(panel->palette().color(QPalette::Window), dark.surface);
+    auto *arrow = panel->findChild<QLabel *>(s("diagnostics-sip-arrow"));
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(arrow->palette().color(arrow->foregroundRole()), dark.info);
+}
 
 TEST_F(PanelTest, AHeaderDragMovesTheWindowUpToTheMargin) {
     QWidget *header = find(s("diagnostics-header"));

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -80,6 +81,28 @@ TEST_F(SipFlowViewTest, RowsSitOnTheSendersSideWithTheFirstCodecAsAChip) {
     EXPECT_GT(startOf(reply)->mapTo(view, QPoint()).x(), arrowOf(reply)->mapTo(view, QPoint()).x());
     EXPECT_EQ(arrowOf(offer)->text(), s("→"));
     EXPECT_EQ(arrowOf(reply)->text(), s("←"));
+}
+
+TEST_F(SipFlowViewTest, EveryRowKeepsItsArrowInOneColumnWhateverItsSenderHolds) {
+    // A narrow view: the offer's start line and chips are wider than its half.
+    view->resize(420, 300);
+    QCoreApplication::sendPostedEvents();
+    view->layout()->activate();
+    auto arrowX = [this](int index) {
+        QWidget *row = view->findChild<QWidget *>(s("diagnostics-sip-row-") + QString::number(index));
+        QWidget *arrow = row->findChild<QLabel *>(s("diagnostics-sip-arrow"));
+        return arrow->mapTo(view, arrow->rect().center()).x();
+    };
+    EXPECT_EQ(arrowX(0), arrowX(1));
+    auto *offerLine = view->findChild<QWidget *>(s("diagnostics-sip-row-0"))
+                          ->findChild<QLabel *>(s("diagnostics-sip-start-line"));
+    EXPECT_LT(offerLine->mapTo(view, QPoint(offerLine->width(), 0)).x(), arrowX(0));
+    for (QWidget *row : {view->findChild<QWidget *>(s("diagnostics-sip-row-0")),
+                         view->findChild<QWidget *>(s("diagnostics-sip-row-1"))}) {
+        for (QLabel *chip : row->findChildren<QLabel *>(s("diagnostics-sip-chip")))
+            EXPECT_LE(chip->mapTo(view, QPoint(chip->width(), 0)).x(), view->width())
+                << chip->text().toStdString();
+    }
 }
 
 TEST_F(SipFlowViewTest, TheMessageListsAllCodecsOnlyWhenThereAreSeveralAndCopiesWithoutClosing) {
