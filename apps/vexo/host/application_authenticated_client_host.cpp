@@ -102,7 +102,10 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
       sessionEnd_({.signOut = [this] { signOut().ignore(); },
                    .requestCallingLogout =
                        [this](const QString &reason) {
-                           if (options_.requestCallingLogout) options_.requestCallingLogout(reason);
+                           if (options_.requestCallingLogout)
+                               options_.requestCallingLogout(reason);
+                           else if (auto *calling = applicationCallingSessionController())
+                               calling->requestLogout(reason);
                        }}) {
     const OperatorProfile &profile = requireProfile(options_.profile);
     startInactivityController(false);
@@ -475,7 +478,11 @@ void ApplicationAuthenticatedClientHost::syncInactivityCallingSession() {
 void ApplicationAuthenticatedClientHost::requestLogout(const QString &reason) {
     if (disposed_) return;
     auto session = inputs_.callingSessionController ? inputs_.callingSessionController->session() : nullptr;
-    const bool hasLogoutAction = session && options_.hasLogoutAction && options_.hasLogoutAction(*session);
+    bool hasLogoutAction = false;
+    if (session && options_.hasLogoutAction)
+        hasLogoutAction = options_.hasLogoutAction(*session);
+    else if (auto *calling = dynamic_cast<const ApplicationCallingSession *>(session.get()))
+        hasLogoutAction = calling->hasLogoutAction();
     sessionEnd_.request(reason, {.exists = session != nullptr, .hasLogoutAction = hasLogoutAction},
                         callsLive());
 }

@@ -74,7 +74,7 @@ public:
         std::function<ClientDesktopInactivityAction()> inactivityAction = {};
         std::function<async::Future<void>()> closeApplicationWindow = {};
         // Calling's own logout: deferred past live calls, carried out only by a session that has
-        // a logout action.
+        // a logout action. Empty: the application's calling session controller and session.
         std::function<void(const QString &reason)> requestCallingLogout = {};
         std::function<bool(const CallingSession &)> hasLogoutAction = {};
         // Replaces the auth coordinator's sign-out where the test has none.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/vexo/calling_session/application_operator_sip_recovery_coordinator.h"
+#include "apps/vexo/host/tests/workspace_host_test_sessions.h"
 #include "apps/vexo/presentation/application_operator_hotkey_activity_reporter.h"
 #include "apps/vexo/session/testing/fake_calling_session_controller.h"
 #include "client_application/inactivity/client_inactivity_controller.h"
@@ -20,52 +21,15 @@ namespace {
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 using testing::call;
-
-ClientRuntimeConfiguration configuration() {
-    return ClientRuntimeConfiguration::fromJson(
-        {{"schemaVersion", 2},
-         {"server",
-          {{"api", "https://api.example.test"}, {"sip", "wss://sip.example.test"}, {"domain", "d.test"}}}});
-}
+using testing::configuration;
+using testing::inMemorySession;
+using testing::resolution;
 
 ClientAuthSession signedIn(Duration idleTimeout) {
     return {.principal = {u"u-1"_s, u"u-1"_s},
             .providerId = u"basic"_s,
             .authenticatedAt = DateTime::utc(2026, 1, 1, 9, 0, 0),
             .idleTimeout = idleTimeout};
-}
-
-class NoTokens final : public VexoAccessTokenSource {
-public:
-    async::Future<VexoClientResult<VexoAccessToken>> read() override {
-        return async::Future<VexoClientResult<VexoAccessToken>>::completed(
-            VexoClientSuccess<VexoAccessToken>(VexoAccessToken(u"t"_s)));
-    }
-};
-
-ClientConfigurationResolution resolution(bool usedFallback = false) {
-    return {.configuration = configuration(),
-            .appliedSnapshot = ClientAppliedConfigurationSnapshot(
-                ClientConfigurationSource::defaultRemote(), 2, 17, DateTime::utc(2026, 1, 1, 8, 0, 0), {}),
-            .usedFallback = usedFallback,
-            .fallbackError = usedFallback ? std::make_exception_ptr(StateError(u"source down"_s)) : nullptr};
-}
-
-// A server session that needs no server: its status repository is in memory and nothing else
-// is asked for a request.
-async::Future<std::shared_ptr<ApplicationApiSession>> inMemorySession(
-    async::Scheduler &scheduler, qint64 generation, std::shared_ptr<FakeOperatorStatusRepository> status) {
-    VexoClientServicesSession::Factories factories;
-    factories[static_cast<std::size_t>(VexoClientServicesSlot::operatorStatusRepository)] =
-        [status](const VexoClientResourceArguments &) { return status; };
-    auto opening = VexoClientServicesSessionTestSeam::open(
-        scheduler, std::make_shared<NoTokens>(),
-        VexoApiSessionOptions(QUrl(u"https://api.example.test"_s), VexoSessionGeneration(generation)),
-        [](std::shared_ptr<VexoClientServicesSession>) { return async::Future<void>::completed(); },
-        std::move(factories));
-    auto services = co_await opening;
-    co_return std::make_shared<ApplicationApiSession>(scheduler, configuration(), std::move(services),
-                                                      OperatorProfile({.userId = u"u-1"_s}));
 }
 
 // Every configuration document read names the API server and counts the reads.
