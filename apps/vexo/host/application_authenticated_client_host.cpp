@@ -5,8 +5,10 @@
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/calling_session/application_operator_sip_recovery_coordinator.h"
 #include "apps/vexo/host/workspace_host_notices.h"
+#include "apps/vexo/host/workspace_supervisor_status_path.h"
 #include "apps/vexo/presentation/application_operator_hotkey_activity_reporter.h"
 #include "apps/vexo/session/calling_session_controller.h"
+#include "apps/vexo/supervisor/application_supervisor_status_coordinator.h"
 #include "client_application/auth/default_client_auth_coordinator.h"
 #include "client_application/failures/client_failure.h"
 #include "client_application/inactivity/client_inactivity_controller.h"
@@ -157,8 +159,12 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
         options_.openApiSession = defaultApiSessionOpener(options_.clock, options_.accessTokenProvider);
     if (!options_.makeSipRecovery) options_.makeSipRecovery = defaultSipRecovery;
     listenToCallingSessions();
+    apiSessions_.snapshots().listen(apiSessionListener_, alive_.guard([this](const ApiSessions::Snapshot &) {
+        syncSupervisorStatusCoordinator();
+    }));
     syncCallingWorkflow();
     syncInactivityCallingSession();
+    syncSupervisorStatusCoordinator();
     sessionStarted_ = startSession();
 }
 
@@ -193,12 +199,15 @@ void ApplicationAuthenticatedClientHost::updateInputs(AuthenticatedClientHostInp
         syncSipRecovery().ignore();
     }
     if (previous.route != inputs_.route) routeMemory_.record(inputs_.route);
+    syncSupervisorStatusCoordinator();
 }
 
 void ApplicationAuthenticatedClientHost::dispose() {
     if (disposed_) return;
     disposed_ = true;
     callingSessionListeners_.end();
+    apiSessionListener_.end();
+    disposeSupervisorStatusCoordinator();
     inactivitySubscription_.end();
     sessionEnd_.dispose();
     sipRecoveryPaused_ = true;
@@ -683,6 +692,69 @@ void ApplicationAuthenticatedClientHost::publishRemoteStatusChange(
     const QColor color = VexoOperatorStatusCatalog::colorOf(change.status, VexoTheme::of(this));
     inputs_.notificationCenter->add(
         change.toNotificationDraft(directory ? &*directory : nullptr, color.rgba()));
+}
+
+void ApplicationAuthenticatedClientHost::syncSupervisorStatusCoordinator() {
+    if (disposed_) return;
+    const auto api = apiSession();
+    const auto session = currentCallingSession();
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(session.get());
+    const QString managerId = requireProfile(options_.profile).userId().trimmed();
+    const bool wanted =
+        inputs_.accessPolicy.supervisor() && operatorAllowed() && api && calling && !managerId.isEmpty();
+    if (api == supervisorApiSession_ && session == supervisorSession_ && managerId == supervisorManagerId_ &&
+        static_cast<bool>(supervisorStatus_) == wanted)
+        return;
+    disposeSupervisorStatusCoordinator();
+    supervisorApiSession_ = api;
+    supervisorSession_ = session;
+    supervisorManagerId_ = managerId;
+    if (!wanted) return;
+    const std::weak_ptr<ApplicationApiSession> builtFor = api;
+    const std::weak_ptr<CallingSession> builtOn = session;
+    supervisorStatus_ = ApplicationSupervisorStatusCoordinator::forCallingController(
+        calling->callingController(), managerId,
+        alive_.guard(
+            [this, builtFor, builtOn](const ApplicationSupervisorStatusAcknowledgement &acknowledgement) {
+                publishAcknowledgement(acknowledgement, builtFor.lock(), builtOn.lock());
+            }),
+        *api->supervisorDependencies().departments);
+}
+
+void ApplicationAuthenticatedClientHost::disposeSupervisorStatusCoordinator() {
+    supervisorApiSession_.reset();
+    supervisorSession_.reset();
+    supervisorManagerId_.clear();
+    if (auto coordinator = std::move(supervisorStatus_)) coordinator->close().ignore();
+}
+
+void ApplicationAuthenticatedClientHost::publishAcknowledgement(
+    const ApplicationSupervisorStatusAcknowledgement &acknowledgement,
+    const std::shared_ptr<ApplicationApiSession> &api, const std::shared_ptr<CallingSession> &session) {
+    // An answer to a coordinator made for sessions since replaced is nobody's business any more.
+    if (disposed_ || !inputs_.notificationCenter || !api || api != supervisorApiSession_ ||
+        session != supervisorSession_)
+        return;
+    const QString &userId = acknowledgement.command.userId();
+    std::optional<QString> name;
+    if (api->services()->isOpen()) {
+        const DirectorySnapshot directory = api->services()->directoryRepository()->snapshot();
+        if (const auto *user = directory.users().find(userId)) name = user->name;
+    }
+    inputs_.notificationCenter->add(acknowledgementNoticeDraft(
+        acknowledgementOperatorLabel(userId, name), acknowledgement.event.message.body.value_or(QString()),
+        acknowledgement.requestId));
+}
+
+async::Future<VexoClientResult<void>> ApplicationAuthenticatedClientHost::changeSupervisorUserStatus(
+    qint64 sessionKey, SupervisorUserStatusCommand command) {
+    const auto &snapshot = apiSessions_.snapshot();
+    return vexo::changeSupervisorUserStatus(
+        {.disposed = disposed_,
+         .opening = snapshot.opening,
+         .generation = snapshot.session ? std::optional(snapshot.session->generation()) : std::nullopt,
+         .coordinator = supervisorStatus_.get()},
+        sessionKey, std::move(command));
 }
 
 void ApplicationAuthenticatedClientHost::publishFailure(const VexoClientFailure &failure) {

@@ -46,6 +46,9 @@ class VexoCallOverlayController;
 struct ClientOperatorCallWorkflowIssue;
 struct ClientOperatorRemoteStatusChange;
 class ApplicationOperatorSipRecoveryCoordinator;
+class ApplicationSupervisorStatusCoordinator;
+class SupervisorUserStatusCommand;
+struct ApplicationSupervisorStatusAcknowledgement;
 class CallingSession;
 class ClientInactivityController;
 
@@ -149,6 +152,12 @@ public:
     ClientOperatorSosController *sosController() const { return sos_.get(); }
     // While the operator workspace is allowed and both a server and a calling session exist.
     const std::shared_ptr<ClientOperatorSpyController> &spyController() const { return spy_; }
+    // While the operator and supervisor workspaces are both allowed and both sessions exist.
+    ApplicationSupervisorStatusCoordinator *supervisorStatus() const { return supervisorStatus_.get(); }
+    // The departments page's status change, refused with "supervisor.status_session_unavailable"
+    // unless `sessionKey` (the generation the page was built with) is the current session's.
+    async::Future<VexoClientResult<void>> changeSupervisorUserStatus(qint64 sessionKey,
+                                                                     SupervisorUserStatusCommand command);
     // Done when the opening at start has settled, failed or not (its failure is a notice).
     const async::Future<void> &sessionStarted() const { return sessionStarted_; }
     OperatorHotkeyHostToken hotkeyHostToken() const { return hotkeyHost_; }
@@ -183,6 +192,11 @@ private:
     void publishCallWorkflowIssue(const ClientOperatorCallWorkflowIssue &issue);
     void publishRemoteStatusChange(const ClientOperatorRemoteStatusChange &change);
     void publishFailure(const VexoClientFailure &failure);
+    void syncSupervisorStatusCoordinator();
+    void disposeSupervisorStatusCoordinator();
+    void publishAcknowledgement(const ApplicationSupervisorStatusAcknowledgement &acknowledgement,
+                                const std::shared_ptr<ApplicationApiSession> &api,
+                                const std::shared_ptr<CallingSession> &session);
     std::shared_ptr<CallingSession> currentCallingSession() const;
     bool operatorAllowed() const { return inputs_.accessPolicy.operator_(); }
     void startInactivityController(bool busy);
@@ -223,6 +237,11 @@ private:
     std::shared_ptr<ApplicationApiSession> spyApiSession_;
     std::shared_ptr<CallingSession> spySession_;
     async::Lifetime spyListener_;
+    std::unique_ptr<ApplicationSupervisorStatusCoordinator> supervisorStatus_;
+    std::shared_ptr<ApplicationApiSession> supervisorApiSession_;
+    std::shared_ptr<CallingSession> supervisorSession_;
+    QString supervisorManagerId_;
+    async::Lifetime apiSessionListener_;
     std::shared_ptr<CallingSession> inactivitySession_;
     async::Lifetime inactivitySubscription_;
     async::Lifetime callingSessionListeners_;
