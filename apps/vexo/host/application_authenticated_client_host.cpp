@@ -4,6 +4,9 @@
 
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/calling_session/application_operator_sip_recovery_coordinator.h"
+#include "apps/vexo/files/export_overwrite_dialog.h"
+#include "apps/vexo/files/io_application_local_file_gateway.h"
+#include "apps/vexo/files/qt_application_file_dialogs.h"
 #include "apps/vexo/host/workspace_host_notices.h"
 #include "apps/vexo/host/workspace_supervisor_status_path.h"
 #include "apps/vexo/presentation/application_operator_hotkey_activity_reporter.h"
@@ -755,6 +758,30 @@ async::Future<VexoClientResult<void>> ApplicationAuthenticatedClientHost::change
          .generation = snapshot.session ? std::optional(snapshot.session->generation()) : std::nullopt,
          .coordinator = supervisorStatus_.get()},
         sessionKey, std::move(command));
+}
+
+IoApplicationLocalFileGateway &ApplicationAuthenticatedClientHost::localFiles() {
+    if (!localFiles_) {
+        ApplicationFileDialogs *dialogs = options_.fileDialogs;
+        if (!dialogs) {
+            ownFileDialogs_ = std::make_unique<QtApplicationFileDialogs>(this);
+            dialogs = ownFileDialogs_.get();
+        }
+        localFiles_ = std::make_unique<IoApplicationLocalFileGateway>(
+            *dialogs, [this, alive = alive_.token()](QString path) {
+                return alive ? confirmExportOverwrite(std::move(path))
+                             : async::Future<bool>::completed(false);
+            });
+    }
+    return *localFiles_;
+}
+
+async::Future<bool> ApplicationAuthenticatedClientHost::confirmExportOverwrite(QString path) {
+    if (disposed_) co_return false;
+    const auto alive = alive_.token();
+    auto answer = ExportOverwriteDialog::ask(QPointer<QWidget>(this), std::move(path));
+    const bool replace = co_await answer;
+    co_return replace &&alive && !disposed_;
 }
 
 void ApplicationAuthenticatedClientHost::publishFailure(const VexoClientFailure &failure) {

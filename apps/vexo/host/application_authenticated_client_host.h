@@ -46,7 +46,9 @@ class VexoCallOverlayController;
 struct ClientOperatorCallWorkflowIssue;
 struct ClientOperatorRemoteStatusChange;
 class ApplicationOperatorSipRecoveryCoordinator;
+class ApplicationFileDialogs;
 class ApplicationSupervisorStatusCoordinator;
+class IoApplicationLocalFileGateway;
 class SupervisorUserStatusCommand;
 struct ApplicationSupervisorStatusAcknowledgement;
 class CallingSession;
@@ -102,6 +104,8 @@ public:
         WorkspaceSipRecoveryFactory makeSipRecovery = {};
         // Where previews and the listen-in preview show; none: the program's one.
         VexoCallOverlayController *overlay = nullptr;
+        // The open and save dialogs of the local file gateway; none: Qt's over this host.
+        ApplicationFileDialogs *fileDialogs = nullptr;
     };
     using ApiSessions = ClientApiSessionController<ApplicationApiSession>;
 
@@ -158,6 +162,9 @@ public:
     // unless `sessionKey` (the generation the page was built with) is the current session's.
     async::Future<VexoClientResult<void>> changeSupervisorUserStatus(qint64 sessionKey,
                                                                      SupervisorUserStatusCommand command);
+    // Picks and saves local files for the pages (exports, settings files); made on first use. An
+    // existing file is replaced only after the overwrite question over this host said so.
+    IoApplicationLocalFileGateway &localFiles();
     // Done when the opening at start has settled, failed or not (its failure is a notice).
     const async::Future<void> &sessionStarted() const { return sessionStarted_; }
     OperatorHotkeyHostToken hotkeyHostToken() const { return hotkeyHost_; }
@@ -192,6 +199,7 @@ private:
     void publishCallWorkflowIssue(const ClientOperatorCallWorkflowIssue &issue);
     void publishRemoteStatusChange(const ClientOperatorRemoteStatusChange &change);
     void publishFailure(const VexoClientFailure &failure);
+    async::Future<bool> confirmExportOverwrite(QString path);
     void syncSupervisorStatusCoordinator();
     void disposeSupervisorStatusCoordinator();
     void publishAcknowledgement(const ApplicationSupervisorStatusAcknowledgement &acknowledgement,
@@ -242,6 +250,8 @@ private:
     std::shared_ptr<CallingSession> supervisorSession_;
     QString supervisorManagerId_;
     async::Lifetime apiSessionListener_;
+    std::unique_ptr<ApplicationFileDialogs> ownFileDialogs_;
+    std::unique_ptr<IoApplicationLocalFileGateway> localFiles_;
     std::shared_ptr<CallingSession> inactivitySession_;
     async::Lifetime inactivitySubscription_;
     async::Lifetime callingSessionListeners_;
