@@ -113,6 +113,8 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
       inputs_(std::move(inputs)),
       options_(std::move(options)),
       routeMemory_(navigation_, options_.routeModel),
+      snapshotCache_(options_.clock),
+      historySnapshotCache_(options_.clock, 2, 10'002),
       hotkeyHost_(nextOperatorHotkeyHostToken()),
       sosUnread_(std::make_shared<async::ValueNotifier<int>>(0)),
       sessionEnd_({.signOut = [this] { signOut().ignore(); },
@@ -225,6 +227,9 @@ void ApplicationAuthenticatedClientHost::dispose() {
     sosUnread_->setValue(0);
     if (operatorStatus_) operatorStatus_->dispose();
     navigation_ = {};
+    pageState_ = MemoryClientPageStateStore();
+    snapshotCache_.clear();
+    historySnapshotCache_.clear();
     if (inputs_.onRecordingAccessChanged) inputs_.onRecordingAccessChanged(nullptr);
     // Closes the current session, and one still being opened once it arrives.
     apiSessions_.close().ignore();
@@ -375,6 +380,13 @@ async::Future<ClientSettings> ApplicationAuthenticatedClientHost::initializeSess
     if (!alive || disposed_) co_return settings;
 
     const auto current = apiSessions_.snapshot().session;
+    if (current) {
+        snapshotCache_.retainGeneration(static_cast<int>(current->generation()));
+        historySnapshotCache_.retainGeneration(static_cast<int>(current->generation()));
+    } else {
+        snapshotCache_.clear();
+        historySnapshotCache_.clear();
+    }
     if (inputs_.onRecordingAccessChanged)
         inputs_.onRecordingAccessChanged(current ? current->services()->callRecordingAccessTokenProvider()
                                                  : nullptr);

@@ -20,11 +20,14 @@
 #include "apps/vexo/presentation/authenticated_client_host_factory.h"
 #include "apps/vexo/session/application_api_session.h"
 #include "client_application/navigation/client_workspace_navigation_store.h"
+#include "client_application/page_state/client_page_snapshot_cache.h"
+#include "client_application/page_state/client_page_state_store.h"
 #include "client_application/session/client_api_session_controller.h"
 #include "client_application/settings/client_runtime_configuration.h"
 #include "client_application/settings_storage/default_client_configuration_resolver.h"
 #include "client_application/views/client_application_workspace_shell.h"
 #include "client_operator/directory/client_operator_directory_actions.h"
+#include "client_operator/session/client_operator_page_state_store.h"
 #include "client_operator/shell/client_operator_destination.h"
 #include "client_operator/spy/client_operator_spy_state.h"
 #include "client_operator/status/client_operator_status_controller.h"
@@ -162,6 +165,13 @@ public:
     // unless `sessionKey` (the generation the page was built with) is the current session's.
     async::Future<VexoClientResult<void>> changeSupervisorUserStatus(qint64 sessionKey,
                                                                      SupervisorUserStatusCommand command);
+    // Page memory of every workspace, and the snapshots of list and detail pages; both caches
+    // hold only entries of the current server session's generation.
+    MemoryClientPageStateStore &pageState() { return pageState_; }
+    MemoryClientOperatorPageStateStore &operatorPageState() { return operatorPageState_; }
+    ClientPageSnapshotCache &snapshotCache() { return snapshotCache_; }
+    // Call history and status history only.
+    ClientPageSnapshotCache &historySnapshotCache() { return historySnapshotCache_; }
     // Picks and saves local files for the pages (exports, settings files); made on first use. An
     // existing file is replaced only after the overwrite question over this host said so.
     IoApplicationLocalFileGateway &localFiles();
@@ -220,6 +230,10 @@ private:
     Options options_;
     ClientWorkspaceNavigationStore navigation_;
     WorkspaceRouteMemory routeMemory_;
+    MemoryClientPageStateStore pageState_;
+    MemoryClientOperatorPageStateStore operatorPageState_{pageState_};
+    ClientPageSnapshotCache snapshotCache_;
+    ClientPageSnapshotCache historySnapshotCache_;
     std::unique_ptr<ClientInactivityController> inactivity_;
     std::unique_ptr<ClientOperatorStatusController> operatorStatus_;
     OperatorHotkeyHostToken hotkeyHost_;

@@ -399,6 +399,10 @@ TEST(ApplicationAuthenticatedClientHost, AnotherSourceOpensTheNextGenerationAndA
     f.scheduler.flushMicrotasks();
     ASSERT_EQ(f.host->apiSessions().generation(), 1);
     const auto first = f.host->apiSession();
+    const ClientPageSnapshotKey tasksOfFirst(u"operator"_s, u"tasks"_s, {}, 1);
+    const ClientPageSnapshotKey historyOfFirst(u"operator"_s, u"call-history"_s, {}, 1);
+    f.host->snapshotCache().write(tasksOfFirst, ClientPageSnapshot<int>(7, f.scheduler.now(), 1));
+    f.host->historySnapshotCache().write(historyOfFirst, ClientPageSnapshot<int>(8, f.scheduler.now(), 1));
 
     auto applied = f.host->applySettings(withLocalSource(f.settings.settings().value(), u"/cfg/a.json"_s));
     f.scheduler.flushMicrotasks();
@@ -407,6 +411,10 @@ TEST(ApplicationAuthenticatedClientHost, AnotherSourceOpensTheNextGenerationAndA
     EXPECT_EQ(applied.value().appliedConfiguration()->revision(), 30);
     ASSERT_EQ(f.host->apiSession()->generation(), 2);
     EXPECT_FALSE(first->services()->isOpen()) << "the replaced session is closed";
+    EXPECT_FALSE(f.host->snapshotCache().read<int>(tasksOfFirst));
+    EXPECT_FALSE(f.host->historySnapshotCache().read<int>(historyOfFirst));
+    const ClientPageSnapshotKey tasksOfSecond(u"operator"_s, u"tasks"_s, {}, 2);
+    f.host->snapshotCache().write(tasksOfSecond, ClientPageSnapshot<int>(9, f.scheduler.now(), 1));
     f.host->operatorStatus().selectManualStatus(OperatorManualStatus::onBreak, u"Lunch"_s).ignore();
     f.scheduler.flushMicrotasks();
     EXPECT_EQ(manualStatusWrites(*f.statusRepositories[1]), 1);
@@ -417,6 +425,7 @@ TEST(ApplicationAuthenticatedClientHost, AnotherSourceOpensTheNextGenerationAndA
     EXPECT_TRUE(failed.hasError()) << "the dialog reports it";
     ASSERT_EQ(f.host->apiSession()->generation(), 2);
     EXPECT_EQ(f.host->apiSessions().generation(), 3);
+    EXPECT_TRUE(f.host->snapshotCache().read<int>(tasksOfSecond)) << "the session in use keeps its pages";
     f.host->operatorStatus().selectManualStatus(OperatorManualStatus::available, std::nullopt).ignore();
     f.scheduler.flushMicrotasks();
     EXPECT_EQ(manualStatusWrites(*f.statusRepositories[1]), 2) << "the status repository is attached again";
