@@ -9,6 +9,8 @@
 #include "apps/vexo/files/qt_application_file_dialogs.h"
 #include "apps/vexo/host/workspace_host_notices.h"
 #include "apps/vexo/host/workspace_supervisor_status_path.h"
+#include "apps/vexo/hotkeys/application_operator_hotkey_ports.h"
+#include "apps/vexo/hotkeys/application_operator_hotkey_runtime_adapter.h"
 #include "apps/vexo/presentation/application_operator_hotkey_activity_reporter.h"
 #include "apps/vexo/session/calling_session_controller.h"
 #include "apps/vexo/supervisor/application_supervisor_status_coordinator.h"
@@ -144,6 +146,7 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
                     inputs_.notificationCenter->add(operatorStatusSyncPendingDraft(failure));
             })});
     bindActivityReporter();
+    acquireHotkeyLease();
     if (inputs_.claimHotkeyHost) inputs_.claimHotkeyHost(hotkeyHost_);
     const auto alive = alive_.token();
     directoryActions_ = {.preview = alive_.guard([this](const ClientOperatorDirectoryTarget &target) {
@@ -190,6 +193,13 @@ void ApplicationAuthenticatedClientHost::updateInputs(AuthenticatedClientHostInp
         if (previous.hotkeyActivityReporter) previous.hotkeyActivityReporter->unbind();
         bindActivityReporter();
     }
+    if (previous.hotkeyController != inputs_.hotkeyController) {
+        releaseHotkeyLease();
+        acquireHotkeyLease();
+        hotkeyRuntime_.reset();
+        setHotkeyRuntimeAttached(false);
+        attachHotkeyRuntime();
+    }
     if (previous.session != inputs_.session) {
         inactivity_->dispose();
         startInactivityController(callsLive());
@@ -220,6 +230,9 @@ void ApplicationAuthenticatedClientHost::dispose() {
         sipRecoverySession_.reset();
         coordinator->close().ignore();
     }
+    releaseHotkeyLease();
+    hotkeyRuntime_.reset();
+    setHotkeyRuntimeAttached(false);
     if (inputs_.hotkeyActivityReporter) inputs_.hotkeyActivityReporter->unbind();
     if (inactivity_) inactivity_->dispose();
     disposeSpyController();
@@ -488,6 +501,7 @@ void ApplicationAuthenticatedClientHost::syncCallingWorkflow() {
     const auto session = currentCallingSession();
     const bool operatorWorkspace = operatorAllowed();
     if (session == workflowSession_ && operatorWorkspace == workflowOperator_) return;
+    detachHotkeyRuntime();
     disposeCallWorkflow();
     workflowSession_ = session;
     workflowOperator_ = operatorWorkspace;
@@ -507,6 +521,7 @@ void ApplicationAuthenticatedClientHost::syncCallingWorkflow() {
                 .onSignOut = [this, alive = alive_.token()](OperatorWorkStatus) {
                     return alive ? signOut() : async::Future<void>::completed();
                 }});
+        attachHotkeyRuntime();
         if (!sosStore_) sosStore_ = std::make_unique<MemoryOperatorSosChatStore>();
         sos_ = std::make_unique<ClientOperatorSosController>(
             profile.managerId(),
@@ -517,6 +532,43 @@ void ApplicationAuthenticatedClientHost::syncCallingWorkflow() {
         syncSosUnread();
     }
     syncSpyController();
+}
+
+void ApplicationAuthenticatedClientHost::acquireHotkeyLease() {
+    if (!inputs_.hotkeyController) return;
+    if (options_.acquireHotkeyLease) {
+        hotkeyLease_ = options_.acquireHotkeyLease(*inputs_.hotkeyController);
+    } else if (auto *hotkeys =
+                   dynamic_cast<ApplicationOperatorHotkeyController *>(inputs_.hotkeyController)) {
+        hotkeyLease_ = hotkeys->controller()->acquireRuntimeLease();
+    }
+}
+
+void ApplicationAuthenticatedClientHost::releaseHotkeyLease() {
+    if (auto lease = std::exchange(hotkeyLease_, std::nullopt)) lease->release();
+}
+
+void ApplicationAuthenticatedClientHost::detachHotkeyRuntime() {
+    if (hotkeyLease_) hotkeyLease_->detachRuntime();
+    hotkeyRuntime_.reset();
+    setHotkeyRuntimeAttached(false);
+}
+
+void ApplicationAuthenticatedClientHost::attachHotkeyRuntime() {
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(workflowSession_.get());
+    if (hotkeyRuntime_ || !hotkeyLease_ || !calling || !callWorkflow_) return;
+    auto adapter = std::make_shared<ApplicationOperatorHotkeyRuntimeAdapter>(calling->callingController(),
+                                                                             *callWorkflow_);
+    // A lease superseded by another host's refuses; this host then lends nothing.
+    if (!hotkeyLease_->attachRuntime(adapter)) return;
+    hotkeyRuntime_ = std::move(adapter);
+    setHotkeyRuntimeAttached(true);
+}
+
+void ApplicationAuthenticatedClientHost::setHotkeyRuntimeAttached(bool attached) {
+    if (attached == hotkeyRuntimeAttached_) return;
+    hotkeyRuntimeAttached_ = attached;
+    if (inputs_.setHotkeyRuntimeAvailability) inputs_.setHotkeyRuntimeAvailability(hotkeyHost_, attached);
 }
 
 void ApplicationAuthenticatedClientHost::disposeCallWorkflow() {

@@ -36,6 +36,7 @@
 #include "platform/async/stream.h"
 #include "platform/async/value_notifier.h"
 #include "vexo_client_contracts/operator_profile.h"
+#include "vexo_operator_hotkeys/application/operator_hotkey_controller.h"
 
 namespace vexo {
 
@@ -50,6 +51,7 @@ struct ClientOperatorCallWorkflowIssue;
 struct ClientOperatorRemoteStatusChange;
 class ApplicationOperatorSipRecoveryCoordinator;
 class ApplicationFileDialogs;
+class ApplicationOperatorHotkeyRuntimeAdapter;
 class ApplicationSupervisorStatusCoordinator;
 class IoApplicationLocalFileGateway;
 class SupervisorUserStatusCommand;
@@ -109,6 +111,10 @@ public:
         VexoCallOverlayController *overlay = nullptr;
         // The open and save dialogs of the local file gateway; none: Qt's over this host.
         ApplicationFileDialogs *fileDialogs = nullptr;
+        // The right to lend the global hotkeys this host's calling; asked of each hotkey controller
+        // the inputs name. Empty: the application's hotkey controller's own lease.
+        std::function<std::optional<OperatorHotkeyRuntimeLease>(OperatorHotkeyControllerPort &)>
+            acquireHotkeyLease = {};
     };
     using ApiSessions = ClientApiSessionController<ApplicationApiSession>;
 
@@ -178,6 +184,10 @@ public:
     // Done when the opening at start has settled, failed or not (its failure is a notice).
     const async::Future<void> &sessionStarted() const { return sessionStarted_; }
     OperatorHotkeyHostToken hotkeyHostToken() const { return hotkeyHost_; }
+    // The runtime lent to the global hotkeys, while one is.
+    const std::shared_ptr<ApplicationOperatorHotkeyRuntimeAdapter> &hotkeyRuntime() const {
+        return hotkeyRuntime_;
+    }
     bool disposed() const { return disposed_; }
 
 private:
@@ -194,6 +204,11 @@ private:
     void syncCallingWorkflow();
     void disposeCallWorkflow();
     void syncSosUnread();
+    void acquireHotkeyLease();
+    void releaseHotkeyLease();
+    void detachHotkeyRuntime();
+    void attachHotkeyRuntime();
+    void setHotkeyRuntimeAttached(bool attached);
     void syncSpyController();
     void disposeSpyController();
     void handleSpyStateChanged(const ClientOperatorSpyState &state);
@@ -237,6 +252,9 @@ private:
     std::unique_ptr<ClientInactivityController> inactivity_;
     std::unique_ptr<ClientOperatorStatusController> operatorStatus_;
     OperatorHotkeyHostToken hotkeyHost_;
+    std::optional<OperatorHotkeyRuntimeLease> hotkeyLease_;
+    std::shared_ptr<ApplicationOperatorHotkeyRuntimeAdapter> hotkeyRuntime_;
+    bool hotkeyRuntimeAttached_ = false;
     QList<ClientApplicationWorkspaceDestination> workspaces_;
     std::shared_ptr<async::ValueNotifier<int>> sosUnread_;
     std::vector<ClientOperatorDestination> destinations_;

@@ -45,7 +45,8 @@ AuthenticatedClientHostFactory makeApplicationAuthenticatedClientHostFactory(
                 signIn.configurationResolution ? signIn.configurationResolution() : std::nullopt,
             .accessTokenProvider = signIn.accessTokenProvider ? signIn.accessTokenProvider() : nullptr,
             .openApiSession = shared->openApiSession,
-            .overlay = shared->overlay};
+            .overlay = shared->overlay,
+            .acquireHotkeyLease = shared->acquireHotkeyLease};
         return new ApplicationAuthenticatedClientHost(std::move(inputs), std::move(hostOptions));
     };
 }

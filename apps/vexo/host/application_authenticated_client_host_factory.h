@@ -42,6 +42,10 @@ struct ApplicationAuthenticatedClientHostFactoryOptions {
     WorkspaceApiSessionOpener openApiSession = {};
     // None: the program's one.
     VexoCallOverlayController *overlay = nullptr;
+    // The lease of the hotkey controller behind the root's hotkey port; empty: the application's
+    // hotkey controller's own.
+    std::function<std::optional<OperatorHotkeyRuntimeLease>(OperatorHotkeyControllerPort &)>
+        acquireHotkeyLease = {};
 };
 
 // The hosts it makes have no parent: the root owns and deletes them.

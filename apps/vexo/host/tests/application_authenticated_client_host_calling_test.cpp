@@ -8,6 +8,7 @@
 #include "apps/vexo/calling_session/testing/fake_calling_session_parts.h"
 #include "apps/vexo/host/application_authenticated_client_host_factory.h"
 #include "apps/vexo/host/tests/workspace_host_test_sessions.h"
+#include "apps/vexo/presentation/testing/presentation_fakes.h"
 #include "apps/vexo/supervisor/application_supervisor_status_coordinator.h"
 #include "client_operator/sos/client_operator_sos_controller.h"
 #include "client_operator/spy/client_operator_spy_controller.h"
@@ -37,6 +38,25 @@ public:
     }
     async::Future<void> close() override { return async::Future<void>::completed(); }
     QStringList asked;
+};
+
+// Global hotkeys that never register: only the runtime lending is looked at.
+class NoGlobalCapture final : public OperatorHotkeyPlatformBridge {
+public:
+    async::Future<bool> isSupported() override { return async::Future<bool>::completed(false); }
+    async::Future<OperatorHotkeyRegistrationResult> start(OperatorHotkeyPlatformProfile) override {
+        return async::Future<OperatorHotkeyRegistrationResult>::completed(OperatorHotkeyRegistrationResult{});
+    }
+    async::Future<void> stop() override { return async::Future<void>::completed(); }
+    async::Stream<OperatorHotkeyEvent> hotkeyEvents() const override { return hotkeys_.stream(); }
+    async::Stream<OperatorHotkeyNativeStatusEvent> nativeStatusEvents() const override {
+        return statuses_.stream();
+    }
+    async::Future<void> dispose() override { return async::Future<void>::completed(); }
+
+private:
+    async::StreamController<OperatorHotkeyEvent> hotkeys_{async::Delivery::synchronous};
+    async::StreamController<OperatorHotkeyNativeStatusEvent> statuses_{async::Delivery::synchronous};
 };
 
 struct Fixture {
@@ -98,7 +118,9 @@ struct Fixture {
                                                      std::make_shared<FakeOperatorStatusRepository>(),
                                                      monitorCalls, departments);
                  },
-             .overlay = &overlay});
+             .overlay = &overlay,
+             .acquireHotkeyLease = [this](OperatorHotkeyControllerPort &)
+                 -> std::optional<OperatorHotkeyRuntimeLease> { return hotkeys->acquireRuntimeLease(); }});
     }
 
     AuthenticatedClientHostInputs inputs(Duration idleTimeout = 600s) {
@@ -110,6 +132,11 @@ struct Fixture {
                 .grantedAccessPolicy = access,
                 .callingSessionController = calling,
                 .route = ClientApplicationRoute(u"operator"_s, u"contacts"_s),
+                .hotkeyController = &hotkeyPort,
+                .setHotkeyRuntimeAvailability =
+                    [this](OperatorHotkeyHostToken token, bool available) {
+                        availability.emplace_back(token, available);
+                    },
                 .notificationCenter = &center};
     }
 
@@ -128,6 +155,10 @@ struct Fixture {
     std::shared_ptr<AcceptingDepartments> departments = std::make_shared<AcceptingDepartments>();
     ApplicationAccessPolicy access{true, false, false};
     VexoCallOverlayController overlay;
+    std::shared_ptr<OperatorHotkeyController> hotkeys =
+        OperatorHotkeyController::create(nullptr, std::make_shared<NoGlobalCapture>(), nullptr);
+    testing::FakeOperatorHotkeyController hotkeyPort;
+    std::vector<std::pair<OperatorHotkeyHostToken, bool>> availability;
     int windowCloses = 0;
     std::unique_ptr<ApplicationAuthenticatedClientHost> host;
 };
@@ -313,6 +344,10 @@ TEST(ApplicationAuthenticatedClientHostCalling,
     EXPECT_NE(f.host->callWorkflow(), firstWorkflow);
     EXPECT_NE(f.host->spyController(), firstSpy);
     EXPECT_TRUE(f.host->sosController());
+    const auto token = f.host->hotkeyHostToken();
+    EXPECT_EQ(f.availability, (std::vector<std::pair<OperatorHotkeyHostToken, bool>>{
+                                  {token, true}, {token, false}, {token, true}}))
+        << "the hotkeys get the new session's runtime, reported only on change";
 
     auto supervisorOnly = f.host->inputs();
     supervisorOnly.accessPolicy = {false, true, false};
@@ -320,6 +355,8 @@ TEST(ApplicationAuthenticatedClientHostCalling,
     f.flush();
     EXPECT_FALSE(f.host->callWorkflow());
     EXPECT_FALSE(f.host->sosController());
+    EXPECT_FALSE(f.host->hotkeyRuntime());
+    EXPECT_EQ(f.availability.back(), std::pair(token, false));
     f.host.reset();
     next->close().ignore();
     f.flush();
