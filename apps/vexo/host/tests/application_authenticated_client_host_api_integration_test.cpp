@@ -71,8 +71,10 @@ protected:
 
     void SetUp() override {
         for (const QString &procedure : directoryProcedures)
-            bench.setSteps(procedure, Json::array({{{"response", Json::object()}}, {{"response", Json::object()}}}));
-        bench.setSteps(setStatus, Json::array({{{"response", Json::object()}}, {{"response", Json::object()}}}));
+            bench.setSteps(procedure,
+                           Json::array({{{"response", Json::object()}}, {{"response", Json::object()}}}));
+        bench.setSteps(setStatus,
+                       Json::array({{{"response", Json::object()}}, {{"response", Json::object()}}}));
         bench.wait(settings.load()).ignore();
     }
 
@@ -80,9 +82,10 @@ protected:
         const auto configuration = ClientRuntimeConfiguration({.apiUri = QUrl(bench.baseUrl()),
                                                                .sipUri = QUrl(u"wss://sip.example.test"_s),
                                                                .domain = u"d.test"_s});
-        return {.configuration = configuration,
-                .appliedSnapshot = ClientAppliedConfigurationSnapshot(
-                    ClientConfigurationSource::defaultRemote(), 2, 3, DateTime::utc(2026, 1, 1, 8, 0, 0), {})};
+        return {
+            .configuration = configuration,
+            .appliedSnapshot = ClientAppliedConfigurationSnapshot(
+                ClientConfigurationSource::defaultRemote(), 2, 3, DateTime::utc(2026, 1, 1, 8, 0, 0), {})};
     }
 
     std::unique_ptr<ApplicationAuthenticatedClientHost> makeHost() {
@@ -114,7 +117,8 @@ protected:
         std::make_shared<SingleFlightClientAccessTokenProvider>(std::make_shared<HeldTokenProvider>());
     VexoNotificationCenter center{bench.scheduler()};
     std::shared_ptr<testing::FakeCallingSessionController> calling =
-        std::make_shared<testing::FakeCallingSessionController>(testing::FakeCallingSessionController::Creation{});
+        std::make_shared<testing::FakeCallingSessionController>(
+            testing::FakeCallingSessionController::Creation{});
     BenchLoader loader{bench.baseUrl()};
     DefaultClientConfigurationResolver resolver{loader};
     StoredClientSettingsRepository settings{std::make_shared<MemoryStorage>(), [](const ClientFailure &) {},
@@ -130,7 +134,8 @@ TEST_F(ApplicationAuthenticatedClientHostApiIntegration, SignInOpensTheFirstSess
     for (const QString &procedure : directoryProcedures) {
         SCOPED_TRACE(procedure.toStdString());
         ASSERT_EQ(bench.requests(procedure).size(), 1u);
-        EXPECT_EQ(bench.requests(procedure)[0]["headers"]["authorization"], "Basic " + basicValue.toStdString());
+        EXPECT_EQ(bench.requests(procedure)[0]["headers"]["authorization"],
+                  "Basic " + basicValue.toStdString());
     }
 
     auto selected = host->operatorStatus().selectManualStatus(OperatorManualStatus::onBreak, u"Обед"_s);
@@ -142,7 +147,8 @@ TEST_F(ApplicationAuthenticatedClientHostApiIntegration, SignInOpensTheFirstSess
     bench.runUntil([&] { return !host->apiSession() || !host->apiSession()->services()->isOpen(); }, 5s);
 }
 
-TEST_F(ApplicationAuthenticatedClientHostApiIntegration, AReopeningTheServerRefusesKeepsTheFirstSessionWorking) {
+TEST_F(ApplicationAuthenticatedClientHostApiIntegration,
+       AReopeningTheServerRefusesKeepsTheFirstSessionWorking) {
     auto host = makeHost();
     bench.wait(host->sessionStarted()).ignore();
     ASSERT_TRUE(host->apiSession());
@@ -151,7 +157,8 @@ TEST_F(ApplicationAuthenticatedClientHostApiIntegration, AReopeningTheServerRefu
     bench.setSteps(listUsers, Json::array({{{"error", {{"code", "unavailable"}, {"message", "down"}}}}}));
     const ClientSettings current = settings.settings().value();
     auto applied = host->applySettings(current.copyWith(
-        {.network = current.network().copyWith({.source = ClientLocalFileConfigurationSource(u"/cfg/b.json"_s)})}));
+        {.network =
+             current.network().copyWith({.source = ClientLocalFileConfigurationSource(u"/cfg/b.json"_s)})}));
     bench.wait(applied).ignore();
     ASSERT_TRUE(applied.hasError()) << "the settings dialog reports it";
     EXPECT_EQ(host->apiSession(), first);

@@ -95,6 +95,7 @@ struct Fixture {
     // When set, openings wait here until the test completes them.
     std::optional<async::Completer<void>> openingGate;
     std::exception_ptr openingError;
+    std::vector<WorkspaceApiSessionRequest> requests;
     CountingLoader loader;
     DefaultClientConfigurationResolver resolver{loader};
     StoredClientSettingsRepository settings{std::make_shared<MemoryStorage>(), [](const ClientFailure &) {},
@@ -130,7 +131,10 @@ struct Fixture {
                     },
                 .configurationResolution = signInResolution,
                 .openApiSession =
-                    [this](WorkspaceApiSessionRequest request) { return open(request.generation); }};
+                    [this](WorkspaceApiSessionRequest request) {
+                        requests.push_back(request);
+                        return open(request.generation);
+                    }};
     }
     async::Future<std::shared_ptr<ApplicationApiSession>> open(qint64 generation) {
         if (openingGate) {
@@ -561,6 +565,45 @@ TEST(ApplicationAuthenticatedClientHost, AnExistingFileIsReplacedOnlyWhenTheHost
     ASSERT_TRUE(kept.isCompleted());
     EXPECT_FALSE(kept.value()) << "a disposed host replaces nothing";
     EXPECT_EQ(contentOf(path), QByteArray("new"));
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+PresenceRecoveryEvent presence(PresenceRecoveryEventType type, int attempt) {
+    return PresenceRecoveryEvent({.type = type,
+                                  .episode = 1,
+                                  .at = DateTime::utc(2026, 1, 1, 9, 0, attempt),
+                                  .recoveryStartedAt = DateTime::utc(2026, 1, 1, 9, 0, 0),
+                                  .attempt = attempt,
+                                  .maxAttempts = 2});
+}
+
+TEST(ApplicationAuthenticatedClientHost, PresenceRecoveryIsToldOncePerEpisodeAndItsExhaustionEndsTheSession) {
+    Fixture f;
+    f.host = std::make_unique<ApplicationAuthenticatedClientHost>(f.inputs(), f.options());
+    f.scheduler.flushMicrotasks();
+    ASSERT_EQ(f.requests.size(), 1u);
+    const WorkspaceApiSessionRequest request = f.requests[0];
+    EXPECT_TRUE(request.knownProfile) << "the sign-in's profile is not asked for again";
+
+    request.onPresenceRecovery(1, presence(PresenceRecoveryEventType::started, 0));
+    request.onPresenceRecovery(1, presence(PresenceRecoveryEventType::attempt, 1));
+    request.onPresenceRecovery(1, presence(PresenceRecoveryEventType::attempt, 2));
+    const auto exhausted = presence(PresenceRecoveryEventType::exhausted, 2);
+    request.onPresenceRecovery(1, exhausted);
+    request.onPresenceExhausted(exhausted);
+    EXPECT_EQ(f.codes(), (QStringList{u"monitor.presence_recovery_exhausted"_s,
+                                      u"monitor.presence_recovery_started"_s}));
+    EXPECT_EQ(f.center.snapshot().notifications().back().correlationId(), u"presence-1-1"_s);
+    EXPECT_EQ(f.journal, QStringList{u"signOut"_s}) << "without calling the host signs out itself";
+
+    f.host.reset();
+    request.onPresenceRecovery(1, presence(PresenceRecoveryEventType::started, 0));
+    EXPECT_EQ(f.codes().size(), 2) << "a late event of a disposed host is dropped";
 }
 
 }  // namespace
