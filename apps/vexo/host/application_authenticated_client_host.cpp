@@ -124,7 +124,7 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
                        [this](const QString &reason) {
                            if (options_.requestCallingLogout)
                                options_.requestCallingLogout(reason);
-                           else if (auto *calling = applicationCallingSessionController())
+                           else if (auto calling = applicationCallingSessionController())
                                calling->requestLogout(reason);
                        }}) {
     const OperatorProfile &profile = requireProfile(options_.profile);
@@ -249,9 +249,9 @@ void ApplicationAuthenticatedClientHost::dispose() {
     if (sosStore_) sosStore_->close().ignore();
 }
 
-ApplicationCallingSessionController *ApplicationAuthenticatedClientHost::applicationCallingSessionController()
-    const {
-    return dynamic_cast<ApplicationCallingSessionController *>(inputs_.callingSessionController.get());
+std::shared_ptr<ApplicationCallingSessionController>
+ApplicationAuthenticatedClientHost::applicationCallingSessionController() const {
+    return std::dynamic_pointer_cast<ApplicationCallingSessionController>(inputs_.callingSessionController);
 }
 
 void ApplicationAuthenticatedClientHost::handlePresenceExhausted() {
@@ -508,7 +508,7 @@ void ApplicationAuthenticatedClientHost::syncCallingWorkflow() {
     auto *calling = dynamic_cast<ApplicationCallingSession *>(session.get());
     if (calling && operatorWorkspace) {
         const OperatorProfile &profile = requireProfile(options_.profile);
-        callWorkflow_ = std::make_unique<ClientOperatorCallWorkflow>(
+        callWorkflow_ = std::make_shared<ClientOperatorCallWorkflow>(
             options_.clock, calling->callingController(), *operatorStatus_, profile.userId(),
             profile.postProcessing(),
             ClientOperatorCallWorkflowCallbacks{
@@ -667,7 +667,7 @@ async::Future<void> ApplicationAuthenticatedClientHost::callDirectoryTarget(
     ClientOperatorDirectoryTarget target) {
     if (disposed_) co_return;
     const QString number = target.number ? target.number->trimmed() : QString();
-    auto *controller = applicationCallingSessionController();
+    const auto controller = applicationCallingSessionController();
     const auto session = applicationCallingSession();
     if (!operatorAllowed() || number.isEmpty() || !controller || !session ||
         !session->callingController().viewState().actions.canStartCall) {

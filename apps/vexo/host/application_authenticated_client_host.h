@@ -155,13 +155,13 @@ public:
     const std::shared_ptr<CallingSessionController> &callingSessionController() const {
         return inputs_.callingSessionController;
     }
-    ApplicationCallingSessionController *applicationCallingSessionController() const;
+    std::shared_ptr<ApplicationCallingSessionController> applicationCallingSessionController() const;
     const ApplicationOperatorSipRecoveryCoordinator *sipRecovery() const { return sipRecovery_.get(); }
     // What the operator's directory pages do with an entry: preview, call, listen in. None throws;
     // a refusal or a failure is one warning notice.
     const ClientOperatorDirectoryActions &directoryActions() const { return directoryActions_; }
     // While a calling session of the application exists and the operator workspace is allowed.
-    ClientOperatorCallWorkflow *callWorkflow() const { return callWorkflow_.get(); }
+    const std::shared_ptr<ClientOperatorCallWorkflow> &callWorkflow() const { return callWorkflow_; }
     ClientOperatorSosController *sosController() const { return sos_.get(); }
     // While the operator workspace is allowed and both a server and a calling session exist.
     const std::shared_ptr<ClientOperatorSpyController> &spyController() const { return spy_; }
@@ -268,7 +268,7 @@ private:
     ClientOperatorDirectoryActions directoryActions_;
     std::shared_ptr<CallingSession> workflowSession_;
     bool workflowOperator_ = false;
-    std::unique_ptr<ClientOperatorCallWorkflow> callWorkflow_;
+    std::shared_ptr<ClientOperatorCallWorkflow> callWorkflow_;
     // One chat for the whole sign-in: it outlives the calling sessions.
     std::unique_ptr<MemoryOperatorSosChatStore> sosStore_;
     std::unique_ptr<ClientOperatorSosController> sos_;

@@ -170,7 +170,7 @@ TEST(ApplicationAuthenticatedClientHostFactory, BuildsTheHostOfTheSignInItServes
     EXPECT_EQ(f.host->operatorDestinations().size(), 7u) << "the signed-in profile is a queue admin";
     ASSERT_TRUE(f.host->apiSession());
     EXPECT_EQ(f.host->apiSession()->generation(), 1) << "opened with the sign-in's resolution";
-    EXPECT_EQ(f.host->applicationCallingSessionController(), f.calling.get());
+    EXPECT_EQ(f.host->applicationCallingSessionController(), f.calling);
     EXPECT_EQ(f.host->parent(), nullptr);
 
     f.parts.harness.scheduler.advance(61s);
@@ -326,7 +326,7 @@ TEST(ApplicationAuthenticatedClientHostCalling,
     ASSERT_TRUE(f.host->callWorkflow());
     ASSERT_TRUE(f.host->sosController());
     EXPECT_EQ(f.host->sosController()->recipientId(), u"m-1"_s);
-    auto *firstWorkflow = f.host->callWorkflow();
+    const auto firstWorkflow = f.host->callWorkflow();
     const auto firstSpy = f.host->spyController();
 
     auto next = std::make_shared<ApplicationCallingSessionController>(
