@@ -187,6 +187,23 @@ TEST(ApplicationAuthenticatedClientHostFactory, ALogoutTheHostAsksForReachesTheC
     EXPECT_EQ(f.parts.logouts.size(), 1u) << "the manager agent's registration stop ran";
 }
 
+TEST(ApplicationAuthenticatedClientHostFactory, AMandatoryStatusFailureDuringACallSignsOutAfterTheLastCall) {
+    Fixture f;
+    f.signIntoCalling();
+    f.make();
+    const CallId call = f.parts.harness.incomingCall(u"c1"_s);
+    f.flush();
+    ASSERT_FALSE(f.session().callingController().viewState().calls.empty());
+
+    f.host->handleMandatoryOperatorStatusFailure(u"postCall"_s, u"operator.status_failed"_s);
+    f.flush();
+    EXPECT_TRUE(f.parts.logouts.empty()) << "not while the call is live";
+
+    f.parts.harness.farEndHangsUp(call);
+    f.flush();
+    EXPECT_EQ(f.parts.logouts.size(), 1u);
+}
+
 TEST(ApplicationAuthenticatedClientHostFactory, RefusesASignInWithoutAProfile) {
     Fixture f;
     f.profile.reset();

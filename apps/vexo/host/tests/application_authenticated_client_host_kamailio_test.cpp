@@ -64,7 +64,8 @@ protected:
         KamailioTest::SetUp();
         for (const QString &procedure : directoryProcedures)
             bench.setSteps(procedure, Json::array({{{"response", Json::object()}}}));
-        bench.setSteps(getStatus, Json::array({{{"response", {{"status", 1}}}}, {{"response", {{"status", 1}}}}}));
+        bench.setSteps(getStatus,
+                       Json::array({{{"response", {{"status", 1}}}}, {{"response", {{"status", 1}}}}}));
     }
 
     ~HostAtKamailioTest() override {
@@ -79,8 +80,8 @@ protected:
         return {
             .createRuntime = [] { return std::make_shared<IsolateCallingRuntime>(); },
             .createClient =
-                [](VexoCallingAudioSignalsConfiguration, RuntimeCallingClient::DiagnosticCallback onDiagnostic,
-                   CallingRuntime &runtime) {
+                [](VexoCallingAudioSignalsConfiguration,
+                   RuntimeCallingClient::DiagnosticCallback onDiagnostic, CallingRuntime &runtime) {
                     return ApplicationCallingClientParts{
                         .client = RuntimeCallingClient::create(
                             [](const RtcMediaEngineConfiguration &) {
@@ -88,7 +89,9 @@ protected:
                             },
                             std::move(onDiagnostic), std::make_unique<FakeIncomingCallRinger>(), runtime),
                         .updateAudioSignals =
-                            [](VexoCallingAudioSignalsConfiguration) { return async::Future<void>::completed(); },
+                            [](VexoCallingAudioSignalsConfiguration) {
+                                return async::Future<void>::completed();
+                            },
                         .attachController = {},
                     };
                 },
@@ -96,22 +99,26 @@ protected:
     }
 
     ClientRuntimeConfiguration configuration() {
-        return ClientRuntimeConfiguration({.apiUri = QUrl(bench.baseUrl()),
-                                           .sipUri = QUrl(kamailio().wsUri()),
-                                           .domain = KamailioServer::domain(),
-                                           .recovery = {.initialDelay = 100ms, .maxDelay = 100ms, .jitterRatio = 0}});
+        return ClientRuntimeConfiguration(
+            {.apiUri = QUrl(bench.baseUrl()),
+             .sipUri = QUrl(kamailio().wsUri()),
+             .domain = KamailioServer::domain(),
+             .recovery = {.initialDelay = 100ms, .maxDelay = 100ms, .jitterRatio = 0}});
     }
 
     void signIntoCalling(const QString &user) {
-        calling = std::make_shared<ApplicationCallingSessionController>(ApplicationCallingSessionControllerOptions{
-            .debugMode = false, .displayVersion = u"2.0.0"_s, .agentId = u"agent-7"_s, .settingsPath = {},
-            .parts = parts()});
+        calling = std::make_shared<ApplicationCallingSessionController>(
+            ApplicationCallingSessionControllerOptions{.debugMode = false,
+                                                       .displayVersion = u"2.0.0"_s,
+                                                       .agentId = u"agent-7"_s,
+                                                       .settingsPath = {},
+                                                       .parts = parts()});
         auto started = calling->startApplicationScope({}, configuration(), {}, center, {},
                                                       [] { return async::Future<void>::completed(); });
         ASSERT_TRUE(runUntil([&] { return started.isCompleted(); })) << "application scope";
         auto activated = calling->activate({}, configuration(),
-                                           {.login = user, .password = KamailioServer::user(user).password}, {},
-                                           center, OperatorProfile({.userId = u"user-"_s + user}));
+                                           {.login = user, .password = KamailioServer::user(user).password},
+                                           {}, center, OperatorProfile({.userId = u"user-"_s + user}));
         ASSERT_TRUE(runUntil([&] { return activated.isCompleted(); }, 30s)) << "activation";
         ASSERT_TRUE(activated.hasValue());
         revisions = calling->snapshot().session->confirmations().listen(
@@ -120,15 +127,16 @@ protected:
     }
 
     void makeHost(const QString &user) {
-        AuthenticatedClientHostInputs inputs{.session = {.principal = {u"user-"_s + user, user},
-                                                         .providerId = u"vexo-basic"_s,
-                                                         .authenticatedAt = DateTime::utc(2026, 1, 1, 9, 0, 0),
-                                                         .idleTimeout = 3600s},
-                                             .accessPolicy = {true, false, false},
-                                             .grantedAccessPolicy = {true, false, false},
-                                             .callingSessionController = calling,
-                                             .route = ClientApplicationRoute(u"operator"_s, u"contacts"_s),
-                                             .notificationCenter = &center};
+        AuthenticatedClientHostInputs inputs{
+            .session = {.principal = {u"user-"_s + user, user},
+                        .providerId = u"vexo-basic"_s,
+                        .authenticatedAt = DateTime::utc(2026, 1, 1, 9, 0, 0),
+                        .idleTimeout = 3600s},
+            .accessPolicy = {true, false, false},
+            .grantedAccessPolicy = {true, false, false},
+            .callingSessionController = calling,
+            .route = ClientApplicationRoute(u"operator"_s, u"contacts"_s),
+            .notificationCenter = &center};
         host = std::make_unique<ApplicationAuthenticatedClientHost>(
             std::move(inputs),
             ApplicationAuthenticatedClientHost::Options{
@@ -136,12 +144,12 @@ protected:
                 .profile = OperatorProfile({.userId = u"user-"_s + user, .extension = u"101"_s}),
                 .signOut = [] { return async::Future<void>::completed(); },
                 .configurationResolution =
-                    ClientConfigurationResolution{
-                        .configuration = configuration(),
-                        .appliedSnapshot = ClientAppliedConfigurationSnapshot(
-                            ClientConfigurationSource::defaultRemote(), 2, 3, DateTime::utc(2026, 1, 1, 8, 0, 0), {})},
-                .accessTokenProvider =
-                    std::make_shared<SingleFlightClientAccessTokenProvider>(std::make_shared<HeldTokenProvider>())});
+                    ClientConfigurationResolution{.configuration = configuration(),
+                                                  .appliedSnapshot = ClientAppliedConfigurationSnapshot(
+                                                      ClientConfigurationSource::defaultRemote(), 2, 3,
+                                                      DateTime::utc(2026, 1, 1, 8, 0, 0), {})},
+                .accessTokenProvider = std::make_shared<SingleFlightClientAccessTokenProvider>(
+                    std::make_shared<HeldTokenProvider>())});
     }
 
     ApiTestBench bench;
