@@ -7,6 +7,8 @@
 #include "apps/vexo/session/testing/fake_calling_session_controller.h"
 #include "client_application/settings_storage/stored_client_settings_repository.h"
 #include "testing/support/qt_printers.h"
+#include "vexo_calling_integration/testing/scripted_calling_controller_events.h"
+#include "vexo_client_contracts/monitoring/presence_monitor.h"
 #include "vexo_client_services/testing/api_test_bench.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 
@@ -81,7 +83,11 @@ protected:
     ClientConfigurationResolution resolution() const {
         const auto configuration = ClientRuntimeConfiguration({.apiUri = QUrl(bench.baseUrl()),
                                                                .sipUri = QUrl(u"wss://sip.example.test"_s),
-                                                               .domain = u"d.test"_s});
+                                                               .domain = u"d.test"_s,
+                                                               .recovery = {.presenceRecoveryMaxAttempts = 2,
+                                                                            .initialDelay = 10ms,
+                                                                            .maxDelay = 20ms,
+                                                                            .jitterRatio = 0}});
         return {
             .configuration = configuration,
             .appliedSnapshot = ClientAppliedConfigurationSnapshot(
@@ -105,11 +111,21 @@ protected:
             std::move(inputs), ApplicationAuthenticatedClientHost::Options{
                                    .clock = bench.scheduler(),
                                    .profile = OperatorProfile({.userId = u"u1"_s, .extension = u"101"_s}),
-                                   .signOut = [] { return async::Future<void>::completed(); },
+                                   .signOut =
+                                       [this] {
+                                           ++signOuts;
+                                           return async::Future<void>::completed();
+                                       },
                                    .configurationResolution = resolution(),
                                    .accessTokenProvider = tokens});
     }
 
+    QStringList codes() const {
+        QStringList found;
+        for (const auto &notification : center.snapshot().notifications()) found.prepend(notification.code());
+        return found;
+    }
+    int signOuts = 0;
     int setStatusRequests() const { return static_cast<int>(bench.requests(setStatus).size()); }
 
     ApiTestBench bench;
@@ -167,6 +183,36 @@ TEST_F(ApplicationAuthenticatedClientHostApiIntegration,
     auto selected = host->operatorStatus().selectManualStatus(OperatorManualStatus::onBreak, u"Обед"_s);
     bench.wait(std::move(selected)).ignore();
     EXPECT_EQ(setStatusRequests(), 1) << "the first session's status repository is attached again";
+    host.reset();
+}
+
+TEST_F(ApplicationAuthenticatedClientHostApiIntegration,
+       AnExhaustedPresenceIsToldAndEndsTheSessionAfterTheCall) {
+    const QString watch = u"/vexo.v1alpha6.MonitorService/WatchPresences"_s;
+    bench.setSteps(watch,
+                   Json::array({{{"stream", Json::array()},
+                                 {"end", {{"error", {{"code", "unavailable"}, {"message", "Restarting."}}}}},
+                                 {"repeat", true}}}));
+    calling->startApplicationScope({}, resolution().configuration, {}, center, {}, {}).ignore();
+    bench.runUntil([&] { return calling->session() != nullptr; }, 5s);
+    auto &events = calling->fakeSession()->events;
+    events.show({testing::call(u"c1"_s, CallDirection::incoming, CallState::active)});
+    auto host = makeHost();
+    bench.wait(host->sessionStarted()).ignore();
+    ASSERT_TRUE(host->apiSession());
+
+    auto lease = host->apiSession()->operatorDependencies().presenceMonitor->openLease();
+    lease->updateSelection(PresenceWatchSelection({.userIds = {u"u2"_s}})).ignore();
+    ASSERT_TRUE(bench.runUntil([&] { return codes().contains(u"monitor.presence_recovery_exhausted"_s); }));
+    EXPECT_EQ(codes(), (QStringList{u"monitor.presence_recovery_started"_s,
+                                    u"monitor.presence_recovery_exhausted"_s}));
+    bench.runUntil([] { return false; }, 100ms);
+    EXPECT_EQ(signOuts, 0) << "not during the call";
+
+    events.show({});
+    bench.runUntil([&] { return signOuts > 0; }, 5s);
+    EXPECT_EQ(signOuts, 1) << "calling's session has no logout action: the host signs out itself";
+    lease.reset();
     host.reset();
 }
 
