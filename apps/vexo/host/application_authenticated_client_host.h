@@ -18,21 +18,62 @@
 #include "apps/vexo/host/workspace_host_session_end.h"
 #include "apps/vexo/host/workspace_route_memory.h"
 #include "apps/vexo/presentation/authenticated_client_host_factory.h"
+#include "apps/vexo/session/application_api_session.h"
 #include "client_application/navigation/client_workspace_navigation_store.h"
+#include "client_application/page_state/client_page_snapshot_cache.h"
+#include "client_application/page_state/client_page_state_store.h"
+#include "client_application/session/client_api_session_controller.h"
 #include "client_application/settings/client_runtime_configuration.h"
+#include "client_application/settings_storage/default_client_configuration_resolver.h"
 #include "client_application/views/client_application_workspace_shell.h"
+#include "client_operator/directory/client_operator_directory_actions.h"
+#include "client_operator/session/client_operator_page_state_store.h"
 #include "client_operator/shell/client_operator_destination.h"
+#include "client_operator/spy/client_operator_spy_state.h"
 #include "client_operator/status/client_operator_status_controller.h"
 #include "platform/async/lifetime.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/stream.h"
 #include "platform/async/value_notifier.h"
 #include "vexo_client_contracts/operator_profile.h"
+#include "vexo_operator_hotkeys/application/operator_hotkey_controller.h"
 
 namespace vexo {
 
+class ApplicationCallingSession;
+class ApplicationCallingSessionController;
+class ClientOperatorCallWorkflow;
+class ClientOperatorSosController;
+class ClientOperatorSpyController;
+class MemoryOperatorSosChatStore;
+class VexoCallOverlayController;
+struct ClientOperatorCallWorkflowIssue;
+struct ClientOperatorRemoteStatusChange;
+class ApplicationOperatorSipRecoveryCoordinator;
+class ApplicationFileDialogs;
+class ApplicationOperatorHotkeyRuntimeAdapter;
+class ApplicationSupervisorStatusCoordinator;
+class IoApplicationLocalFileGateway;
+class SupervisorUserStatusCommand;
+struct ApplicationSupervisorStatusAcknowledgement;
 class CallingSession;
 class ClientInactivityController;
+
+// What the host asks of the one who opens its API sessions: the generation to open, the
+// configuration, the profile when it is known already, and where presence recovery is reported.
+struct WorkspaceApiSessionRequest {
+    qint64 generation = 0;
+    ClientRuntimeConfiguration configuration;
+    std::optional<OperatorProfile> knownProfile = {};
+    ApplicationApiSession::PresenceRecoveryHandler onPresenceRecovery = {};
+    ApplicationApiSession::PresenceExhaustedHandler onPresenceExhausted = {};
+};
+using WorkspaceApiSessionOpener =
+    std::function<async::Future<std::shared_ptr<ApplicationApiSession>>(WorkspaceApiSessionRequest)>;
+// The status reconciliation after each confirmed SIP registration of `session`; none when the
+// session cannot confirm registrations.
+using WorkspaceSipRecoveryFactory = std::function<std::unique_ptr<ApplicationOperatorSipRecoveryCoordinator>(
+    CallingSession &session, bool paused, ClientOperatorStatusController &status)>;
 
 // The switcher's entries: operator and supervisor, as far as the granted policy allows them.
 QList<ClientApplicationWorkspaceDestination> workspaceHostWorkspaces(const ApplicationAccessPolicy &granted);
@@ -53,12 +94,29 @@ public:
         std::function<ClientDesktopInactivityAction()> inactivityAction = {};
         std::function<async::Future<void>()> closeApplicationWindow = {};
         // Calling's own logout: deferred past live calls, carried out only by a session that has
-        // a logout action.
+        // a logout action. Empty: the application's calling session controller and session.
         std::function<void(const QString &reason)> requestCallingLogout = {};
         std::function<bool(const CallingSession &)> hasLogoutAction = {};
         // Replaces the auth coordinator's sign-out where the test has none.
         std::function<async::Future<void>()> signOut = {};
+        // What the sign-in resolved; the first API session opens with it.
+        std::optional<ClientConfigurationResolution> configurationResolution = {};
+        // The signed-in user's token, for the default opener.
+        std::shared_ptr<SingleFlightClientAccessTokenProvider> accessTokenProvider = {};
+        // Empty: ApplicationApiSession::open with the token provider above.
+        WorkspaceApiSessionOpener openApiSession = {};
+        // Empty: a coordinator over the confirmations of an ApplicationCallingSession.
+        WorkspaceSipRecoveryFactory makeSipRecovery = {};
+        // Where previews and the listen-in preview show; none: the program's one.
+        VexoCallOverlayController *overlay = nullptr;
+        // The open and save dialogs of the local file gateway; none: Qt's over this host.
+        ApplicationFileDialogs *fileDialogs = nullptr;
+        // The right to lend the global hotkeys this host's calling; asked of each hotkey controller
+        // the inputs name. Empty: the application's hotkey controller's own lease.
+        std::function<std::optional<OperatorHotkeyRuntimeLease>(OperatorHotkeyControllerPort &)>
+            acquireHotkeyLease = {};
     };
+    using ApiSessions = ClientApiSessionController<ApplicationApiSession>;
 
     // StateError "No authenticated operator profile." without a profile.
     ApplicationAuthenticatedClientHost(AuthenticatedClientHostInputs inputs, Options options,
@@ -74,6 +132,10 @@ public:
     void handlePresenceExhausted();
     // A mandatory status could not be kept; `ownerName` names who required it.
     void handleMandatoryOperatorStatusFailure(const QString &ownerName, const QString &failureCode);
+    // Saved settings from the settings dialog: another configuration source opens a new server
+    // session (its failure is the caller's), new manager-agent preferences are reconciled with the
+    // server's policy, and the sounds follow. The settings to store.
+    async::Future<ClientSettings> applySettings(ClientSettings settings);
     // Before an update or a rollback: signs out unless calls are live; whether it signed out.
     async::Future<bool> prepareUpdate();
 
@@ -84,10 +146,92 @@ public:
     const std::shared_ptr<async::ValueNotifier<int>> &sosUnread() const { return sosUnread_; }
     const ClientInactivityController *inactivityController() const { return inactivity_.get(); }
     ClientOperatorStatusController &operatorStatus() { return *operatorStatus_; }
+    // The server session of this sign-in: its snapshot (current session, opening) and generation.
+    ApiSessions &apiSessions() { return apiSessions_; }
+    const std::shared_ptr<ApplicationApiSession> &apiSession() const {
+        return apiSessions_.snapshot().session;
+    }
+    // The program's calling, as the inputs name it; the application's own controller when it is one.
+    const std::shared_ptr<CallingSessionController> &callingSessionController() const {
+        return inputs_.callingSessionController;
+    }
+    std::shared_ptr<ApplicationCallingSessionController> applicationCallingSessionController() const;
+    const ApplicationOperatorSipRecoveryCoordinator *sipRecovery() const { return sipRecovery_.get(); }
+    // What the operator's directory pages do with an entry: preview, call, listen in. None throws;
+    // a refusal or a failure is one warning notice.
+    const ClientOperatorDirectoryActions &directoryActions() const { return directoryActions_; }
+    // While a calling session of the application exists and the operator workspace is allowed.
+    const std::shared_ptr<ClientOperatorCallWorkflow> &callWorkflow() const { return callWorkflow_; }
+    ClientOperatorSosController *sosController() const { return sos_.get(); }
+    // While the operator workspace is allowed and both a server and a calling session exist.
+    const std::shared_ptr<ClientOperatorSpyController> &spyController() const { return spy_; }
+    // While the operator and supervisor workspaces are both allowed and both sessions exist.
+    ApplicationSupervisorStatusCoordinator *supervisorStatus() const { return supervisorStatus_.get(); }
+    // The departments page's status change, refused with "supervisor.status_session_unavailable"
+    // unless `sessionKey` (the generation the page was built with) is the current session's.
+    async::Future<VexoClientResult<void>> changeSupervisorUserStatus(qint64 sessionKey,
+                                                                     SupervisorUserStatusCommand command);
+    // Page memory of every workspace, and the snapshots of list and detail pages; both caches
+    // hold only entries of the current server session's generation.
+    MemoryClientPageStateStore &pageState() { return pageState_; }
+    MemoryClientOperatorPageStateStore &operatorPageState() { return operatorPageState_; }
+    ClientPageSnapshotCache &snapshotCache() { return snapshotCache_; }
+    // Call history and status history only.
+    ClientPageSnapshotCache &historySnapshotCache() { return historySnapshotCache_; }
+    // Picks and saves local files for the pages (exports, settings files); made on first use. An
+    // existing file is replaced only after the overwrite question over this host said so.
+    IoApplicationLocalFileGateway &localFiles();
+    // Done when the opening at start has settled, failed or not (its failure is a notice).
+    const async::Future<void> &sessionStarted() const { return sessionStarted_; }
     OperatorHotkeyHostToken hotkeyHostToken() const { return hotkeyHost_; }
+    // The runtime lent to the global hotkeys, while one is.
+    const std::shared_ptr<ApplicationOperatorHotkeyRuntimeAdapter> &hotkeyRuntime() const {
+        return hotkeyRuntime_;
+    }
     bool disposed() const { return disposed_; }
 
 private:
+    async::Future<void> startSession();
+    async::Future<ClientSettings> initializeSession(ClientSettings settings,
+                                                    std::optional<ClientConfigurationResolution> resolution,
+                                                    std::optional<OperatorProfile> profile);
+    async::Future<void> attachOperatorStatusRepository(std::shared_ptr<ApplicationApiSession> session);
+    async::Future<void> syncSipRecovery();
+    async::Future<void> sipRecoveryStep();
+    async::Future<void> pauseSipRecovery();
+    async::Future<void> resumeSipRecovery();
+    void publishPresenceRecovery(qint64 generation, const PresenceRecoveryEvent &event);
+    void syncCallingWorkflow();
+    void disposeCallWorkflow();
+    void syncSosUnread();
+    void acquireHotkeyLease();
+    void releaseHotkeyLease();
+    void detachHotkeyRuntime();
+    void attachHotkeyRuntime();
+    void setHotkeyRuntimeAttached(bool attached);
+    void syncSpyController();
+    void disposeSpyController();
+    void handleSpyStateChanged(const ClientOperatorSpyState &state);
+    bool overlayShowsPreviewOf(const std::shared_ptr<ClientOperatorSpyController> &spy) const;
+    VexoCallOverlayController &overlay() const;
+    std::shared_ptr<ApplicationCallingSession> applicationCallingSession() const;
+    bool canStartCall() const;
+    void previewDirectoryTarget(const ClientOperatorDirectoryTarget &target);
+    async::Future<void> callDirectoryTarget(ClientOperatorDirectoryTarget target);
+    async::Future<void> spyDirectoryTarget(ClientOperatorDirectoryTarget target);
+    void publishDirectoryActionIssue(const QString &code, const QString &message,
+                                     std::exception_ptr error = nullptr);
+    void publishCallWorkflowIssue(const ClientOperatorCallWorkflowIssue &issue);
+    void publishRemoteStatusChange(const ClientOperatorRemoteStatusChange &change);
+    void publishFailure(const VexoClientFailure &failure);
+    async::Future<bool> confirmExportOverwrite(QString path);
+    void syncSupervisorStatusCoordinator();
+    void disposeSupervisorStatusCoordinator();
+    void publishAcknowledgement(const ApplicationSupervisorStatusAcknowledgement &acknowledgement,
+                                const std::shared_ptr<ApplicationApiSession> &api,
+                                const std::shared_ptr<CallingSession> &session);
+    std::shared_ptr<CallingSession> currentCallingSession() const;
+    bool operatorAllowed() const { return inputs_.accessPolicy.operator_(); }
     void startInactivityController(bool busy);
     void bindActivityReporter();
     void listenToCallingSessions();
@@ -101,13 +245,45 @@ private:
     Options options_;
     ClientWorkspaceNavigationStore navigation_;
     WorkspaceRouteMemory routeMemory_;
+    MemoryClientPageStateStore pageState_;
+    MemoryClientOperatorPageStateStore operatorPageState_{pageState_};
+    ClientPageSnapshotCache snapshotCache_;
+    ClientPageSnapshotCache historySnapshotCache_;
     std::unique_ptr<ClientInactivityController> inactivity_;
     std::unique_ptr<ClientOperatorStatusController> operatorStatus_;
     OperatorHotkeyHostToken hotkeyHost_;
+    std::optional<OperatorHotkeyRuntimeLease> hotkeyLease_;
+    std::shared_ptr<ApplicationOperatorHotkeyRuntimeAdapter> hotkeyRuntime_;
+    bool hotkeyRuntimeAttached_ = false;
     QList<ClientApplicationWorkspaceDestination> workspaces_;
     std::shared_ptr<async::ValueNotifier<int>> sosUnread_;
     std::vector<ClientOperatorDestination> destinations_;
     WorkspaceHostSessionEnd sessionEnd_;
+    ApiSessions apiSessions_;
+    async::Future<void> sessionStarted_;
+    std::unique_ptr<ApplicationOperatorSipRecoveryCoordinator> sipRecovery_;
+    std::shared_ptr<CallingSession> sipRecoverySession_;
+    async::Future<void> sipRecoveryChain_ = async::Future<void>::completed();
+    bool sipRecoveryPaused_ = true;
+    ClientOperatorDirectoryActions directoryActions_;
+    std::shared_ptr<CallingSession> workflowSession_;
+    bool workflowOperator_ = false;
+    std::shared_ptr<ClientOperatorCallWorkflow> callWorkflow_;
+    // One chat for the whole sign-in: it outlives the calling sessions.
+    std::unique_ptr<MemoryOperatorSosChatStore> sosStore_;
+    std::unique_ptr<ClientOperatorSosController> sos_;
+    async::Lifetime sosListener_;
+    std::shared_ptr<ClientOperatorSpyController> spy_;
+    std::shared_ptr<ApplicationApiSession> spyApiSession_;
+    std::shared_ptr<CallingSession> spySession_;
+    async::Lifetime spyListener_;
+    std::unique_ptr<ApplicationSupervisorStatusCoordinator> supervisorStatus_;
+    std::shared_ptr<ApplicationApiSession> supervisorApiSession_;
+    std::shared_ptr<CallingSession> supervisorSession_;
+    QString supervisorManagerId_;
+    async::Lifetime apiSessionListener_;
+    std::unique_ptr<ApplicationFileDialogs> ownFileDialogs_;
+    std::unique_ptr<IoApplicationLocalFileGateway> localFiles_;
     std::shared_ptr<CallingSession> inactivitySession_;
     async::Lifetime inactivitySubscription_;
     async::Lifetime callingSessionListeners_;
