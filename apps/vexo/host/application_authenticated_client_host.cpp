@@ -1,8 +1,10 @@
 #include "apps/vexo/host/application_authenticated_client_host.h"
 
+#include <QVBoxLayout>
 #include <utility>
 
 #include "apps/vexo/host/workspace_host_notices.h"
+#include "apps/vexo/host/workspace_host_screen.h"
 #include "apps/vexo/presentation/application_operator_hotkey_activity_reporter.h"
 #include "apps/vexo/session/calling_session_controller.h"
 #include "client_application/auth/default_client_auth_coordinator.h"
@@ -87,6 +89,9 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
     destinations_ = workspaceHostOperatorDestinations(profile, sosUnread_);
     listenToCallingSessions();
     syncInactivityCallingSession();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(screen_ = new WorkspaceHostScreen(*this, this));
 }
 
 ApplicationAuthenticatedClientHost::~ApplicationAuthenticatedClientHost() {
@@ -115,6 +120,7 @@ void ApplicationAuthenticatedClientHost::updateInputs(AuthenticatedClientHostInp
         syncInactivityCallingSession();
     }
     if (previous.route != inputs_.route) routeMemory_.record(inputs_.route);
+    screen_->refresh();
 }
 
 void ApplicationAuthenticatedClientHost::dispose() {

@@ -33,6 +33,7 @@ namespace vexo {
 
 class CallingSession;
 class ClientInactivityController;
+class WorkspaceHostScreen;
 
 // The switcher's entries: operator and supervisor, as far as the granted policy allows them.
 QList<ClientApplicationWorkspaceDestination> workspaceHostWorkspaces(const ApplicationAccessPolicy &granted);
@@ -86,8 +87,11 @@ public:
     ClientOperatorStatusController &operatorStatus() { return *operatorStatus_; }
     OperatorHotkeyHostToken hotkeyHostToken() const { return hotkeyHost_; }
     bool disposed() const { return disposed_; }
+    WorkspaceHostScreen *screen() const { return screen_; }
 
 private:
+    friend class WorkspaceHostScreen;
+
     void startInactivityController(bool busy);
     void bindActivityReporter();
     void listenToCallingSessions();
@@ -112,6 +116,7 @@ private:
     async::Lifetime inactivitySubscription_;
     async::Lifetime callingSessionListeners_;
     bool disposed_ = false;
+    WorkspaceHostScreen *screen_ = nullptr;
     async::Alive alive_;
 };
 
