@@ -18,8 +18,11 @@
 #include "apps/vexo/host/workspace_host_session_end.h"
 #include "apps/vexo/host/workspace_route_memory.h"
 #include "apps/vexo/presentation/authenticated_client_host_factory.h"
+#include "apps/vexo/session/application_api_session.h"
 #include "client_application/navigation/client_workspace_navigation_store.h"
+#include "client_application/session/client_api_session_controller.h"
 #include "client_application/settings/client_runtime_configuration.h"
+#include "client_application/settings_storage/default_client_configuration_resolver.h"
 #include "client_application/views/client_application_workspace_shell.h"
 #include "client_operator/shell/client_operator_destination.h"
 #include "client_operator/status/client_operator_status_controller.h"
@@ -31,9 +34,27 @@
 
 namespace vexo {
 
+class ApplicationCallingSessionController;
+class ApplicationOperatorSipRecoveryCoordinator;
 class CallingSession;
 class ClientInactivityController;
 class WorkspaceHostScreen;
+
+// What the host asks of the one who opens its API sessions: the generation to open, the
+// configuration, the profile when it is known already, and where presence recovery is reported.
+struct WorkspaceApiSessionRequest {
+    qint64 generation = 0;
+    ClientRuntimeConfiguration configuration;
+    std::optional<OperatorProfile> knownProfile = {};
+    ApplicationApiSession::PresenceRecoveryHandler onPresenceRecovery = {};
+    ApplicationApiSession::PresenceExhaustedHandler onPresenceExhausted = {};
+};
+using WorkspaceApiSessionOpener =
+    std::function<async::Future<std::shared_ptr<ApplicationApiSession>>(WorkspaceApiSessionRequest)>;
+// The status reconciliation after each confirmed SIP registration of `session`; none when the
+// session cannot confirm registrations.
+using WorkspaceSipRecoveryFactory = std::function<std::unique_ptr<ApplicationOperatorSipRecoveryCoordinator>(
+    CallingSession &session, bool paused, ClientOperatorStatusController &status)>;
 
 // The switcher's entries: operator and supervisor, as far as the granted policy allows them.
 QList<ClientApplicationWorkspaceDestination> workspaceHostWorkspaces(const ApplicationAccessPolicy &granted);
@@ -54,12 +75,21 @@ public:
         std::function<ClientDesktopInactivityAction()> inactivityAction = {};
         std::function<async::Future<void>()> closeApplicationWindow = {};
         // Calling's own logout: deferred past live calls, carried out only by a session that has
-        // a logout action.
+        // a logout action. Empty: the application's calling session controller and session.
         std::function<void(const QString &reason)> requestCallingLogout = {};
         std::function<bool(const CallingSession &)> hasLogoutAction = {};
         // Replaces the auth coordinator's sign-out where the test has none.
         std::function<async::Future<void>()> signOut = {};
+        // What the sign-in resolved; the first API session opens with it.
+        std::optional<ClientConfigurationResolution> configurationResolution = {};
+        // The signed-in user's token, for the default opener.
+        std::shared_ptr<SingleFlightClientAccessTokenProvider> accessTokenProvider = {};
+        // Empty: ApplicationApiSession::open with the token provider above.
+        WorkspaceApiSessionOpener openApiSession = {};
+        // Empty: a coordinator over the confirmations of an ApplicationCallingSession.
+        WorkspaceSipRecoveryFactory makeSipRecovery = {};
     };
+    using ApiSessions = ClientApiSessionController<ApplicationApiSession>;
 
     // StateError "No authenticated operator profile." without a profile.
     ApplicationAuthenticatedClientHost(AuthenticatedClientHostInputs inputs, Options options,
@@ -75,6 +105,10 @@ public:
     void handlePresenceExhausted();
     // A mandatory status could not be kept; `ownerName` names who required it.
     void handleMandatoryOperatorStatusFailure(const QString &ownerName, const QString &failureCode);
+    // Saved settings from the settings dialog: another configuration source opens a new server
+    // session (its failure is the caller's), new manager-agent preferences are reconciled with the
+    // server's policy, and the sounds follow. The settings to store.
+    async::Future<ClientSettings> applySettings(ClientSettings settings);
     // Before an update or a rollback: signs out unless calls are live; whether it signed out.
     async::Future<bool> prepareUpdate();
 
@@ -85,6 +119,19 @@ public:
     const std::shared_ptr<async::ValueNotifier<int>> &sosUnread() const { return sosUnread_; }
     const ClientInactivityController *inactivityController() const { return inactivity_.get(); }
     ClientOperatorStatusController &operatorStatus() { return *operatorStatus_; }
+    // The server session of this sign-in: its snapshot (current session, opening) and generation.
+    ApiSessions &apiSessions() { return apiSessions_; }
+    const std::shared_ptr<ApplicationApiSession> &apiSession() const {
+        return apiSessions_.snapshot().session;
+    }
+    // The program's calling, as the inputs name it; the application's own controller when it is one.
+    const std::shared_ptr<CallingSessionController> &callingSessionController() const {
+        return inputs_.callingSessionController;
+    }
+    ApplicationCallingSessionController *applicationCallingSessionController() const;
+    const ApplicationOperatorSipRecoveryCoordinator *sipRecovery() const { return sipRecovery_.get(); }
+    // Done when the opening at start has settled, failed or not (its failure is a notice).
+    const async::Future<void> &sessionStarted() const { return sessionStarted_; }
     OperatorHotkeyHostToken hotkeyHostToken() const { return hotkeyHost_; }
     bool disposed() const { return disposed_; }
     WorkspaceHostScreen *screen() const { return screen_; }
@@ -92,6 +139,18 @@ public:
 private:
     friend class WorkspaceHostScreen;
 
+    async::Future<void> startSession();
+    async::Future<ClientSettings> initializeSession(ClientSettings settings,
+                                                    std::optional<ClientConfigurationResolution> resolution,
+                                                    std::optional<OperatorProfile> profile);
+    async::Future<void> attachOperatorStatusRepository(std::shared_ptr<ApplicationApiSession> session);
+    async::Future<void> syncSipRecovery();
+    async::Future<void> sipRecoveryStep();
+    async::Future<void> pauseSipRecovery();
+    async::Future<void> resumeSipRecovery();
+    void publishPresenceRecovery(qint64 generation, const PresenceRecoveryEvent &event);
+    std::shared_ptr<CallingSession> currentCallingSession() const;
+    bool operatorAllowed() const { return inputs_.accessPolicy.operator_(); }
     void startInactivityController(bool busy);
     void bindActivityReporter();
     void listenToCallingSessions();
@@ -112,6 +171,12 @@ private:
     std::shared_ptr<async::ValueNotifier<int>> sosUnread_;
     std::vector<ClientOperatorDestination> destinations_;
     WorkspaceHostSessionEnd sessionEnd_;
+    ApiSessions apiSessions_;
+    async::Future<void> sessionStarted_;
+    std::unique_ptr<ApplicationOperatorSipRecoveryCoordinator> sipRecovery_;
+    std::shared_ptr<CallingSession> sipRecoverySession_;
+    async::Future<void> sipRecoveryChain_ = async::Future<void>::completed();
+    bool sipRecoveryPaused_ = true;
     std::shared_ptr<CallingSession> inactivitySession_;
     async::Lifetime inactivitySubscription_;
     async::Lifetime callingSessionListeners_;

@@ -112,24 +112,36 @@ WorkspaceHostScreen::WorkspaceHostScreen(ApplicationAuthenticatedClientHost &hos
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
     stack_->addWidget(content_);
-    followStatus();
-    rebuild();
 }
 
 WorkspaceHostScreen::~WorkspaceHostScreen() {
     statusListeners_.end();
     callingListeners_.end();
+    // The pages write into the page memory as they go, so they go before it.
+    delete std::exchange(root_, nullptr);
+    delete std::exchange(guard_, nullptr);
 }
 
 void WorkspaceHostScreen::setServices(Services services) {
     services_ = std::move(services);
+    if (!built_) return;
     followStatus();
     rebuild();
 }
 
 void WorkspaceHostScreen::refresh() {
-    if (host_.disposed()) return;
+    if (host_.disposed() || !built_) return;
     rebuild();
+}
+
+void WorkspaceHostScreen::showEvent(QShowEvent *event) {
+    // A host that is never shown (one replaced before it was) builds no pages at all.
+    if (!built_ && !host_.disposed()) {
+        built_ = true;
+        followStatus();
+        rebuild();
+    }
+    QWidget::showEvent(event);
 }
 
 bool WorkspaceHostScreen::event(QEvent *event) {
@@ -166,8 +178,8 @@ void WorkspaceHostScreen::rebuildGuard() {
 }
 
 void WorkspaceHostScreen::syncPane() {
-    auto controller =
-        std::dynamic_pointer_cast<ApplicationCallingSessionController>(host_.inputs().callingSessionController);
+    auto controller = std::dynamic_pointer_cast<ApplicationCallingSessionController>(
+        host_.inputs().callingSessionController);
     if (controller == paneController_ && services_.callWorkflow == paneWorkflow_) return;
     callingListeners_.end();
     delete std::exchange(paneScope_, nullptr);
@@ -185,7 +197,8 @@ void WorkspaceHostScreen::syncPane() {
     paneScope_ = new VexoThemeScope(VexoThemeData::defaultSoftphoneDark(), pane_, content_);
     paneScope_->hide();
     // The diagnostics button and window follow whether a session exists.
-    controller->sessions().listen(callingListeners_, alive_.guard([this](const std::shared_ptr<CallingSession> &) {
+    controller->sessions().listen(callingListeners_,
+                                  alive_.guard([this](const std::shared_ptr<CallingSession> &) {
                                       if (host_.disposed()) return;
                                       syncFrame();
                                       syncDiagnostics();
@@ -195,7 +208,8 @@ void WorkspaceHostScreen::syncPane() {
 void WorkspaceHostScreen::syncBody() {
     const QString shown = workspace();
     const auto select = [this](const QString &target) {
-        return alive_.guard([this, target](const QString &id) { navigate(ClientApplicationRoute(target, id)); });
+        return alive_.guard(
+            [this, target](const QString &id) { navigate(ClientApplicationRoute(target, id)); });
     };
     if (body_ != nullptr && shown == bodyWorkspace_) {
         if (auto *shell = operatorShell()) {
@@ -204,7 +218,8 @@ void WorkspaceHostScreen::syncBody() {
                              .onDestinationSelected = select(u"operator"_s),
                              .actions = navigationActions()});
         } else if (auto *reports = reportsShell()) {
-            reports->setProps(PreviewWorkspaceShell::reports(section(), select(u"reports"_s), navigationActions()));
+            reports->setProps(
+                PreviewWorkspaceShell::reports(section(), select(u"reports"_s), navigationActions()));
         }
         return;
     }
@@ -217,9 +232,8 @@ void WorkspaceHostScreen::syncBody() {
                                          .actions = navigationActions()},
                                         operatorPageState_, content_);
     } else if (shown == u"reports"_s) {
-        body_ = new PreviewWorkspaceShell(PreviewWorkspaceShell::reports(section(), select(u"reports"_s),
-                                                                         navigationActions()),
-                                          content_);
+        body_ = new PreviewWorkspaceShell(
+            PreviewWorkspaceShell::reports(section(), select(u"reports"_s), navigationActions()), content_);
     } else {
         // The supervisor's sections come with their own subsystems; until then its route shows
         // this, and so does any workspace the host does not know.
@@ -257,7 +271,8 @@ void WorkspaceHostScreen::syncFrame() {
         auto *settings = new VexoIconButton({.glyph = VexoIcon::settings,
                                              .tooltip = u"Настройки"_s,
                                              .onPressed = alive_.guard([this] {
-                                                 if (services_.openSettings) services_.openSettings().ignore();
+                                                 if (services_.openSettings)
+                                                     services_.openSettings().ignore();
                                              }),
                                              .key = settingsKey});
         statusArea_ = buildStatusArea();
@@ -316,10 +331,11 @@ QWidget *WorkspaceHostScreen::buildFooter() {
     auto *row = new QHBoxLayout(footer);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(style.versionSpacing);
-    auto *diagnostics = new VexoIconButton({.glyph = VexoIcon::info,
-                                            .tooltip = u"Диагностика SIP и приложения"_s,
-                                            .onPressed = alive_.guard([this] { setDiagnosticsOpen(!diagnosticsOpen_); }),
-                                            .key = diagnosticsKey});
+    auto *diagnostics =
+        new VexoIconButton({.glyph = VexoIcon::info,
+                            .tooltip = u"Диагностика SIP и приложения"_s,
+                            .onPressed = alive_.guard([this] { setDiagnosticsOpen(!diagnosticsOpen_); }),
+                            .key = diagnosticsKey});
     diagnostics->setEnabled(callingSession() != nullptr);
     row->addWidget(diagnostics);
     auto *divider = new QFrame(footer);
@@ -342,15 +358,16 @@ VexoUserStatusMenu::Props WorkspaceHostScreen::statusMenuProps() {
     const VexoThemeData &theme = workspace() == u"operator"_s ? VexoThemeData::defaultDark() : theme_.data();
     const auto &status = host_.operatorStatus_;
     const auto selected = status ? status->state().selectedManualStatus() : OperatorManualStatus::available;
-    return {.effectiveOption = VexoOperatorStatusCatalog::userStatusOption(shownStatus(), theme),
-            .selectedOption = VexoOperatorStatusCatalog::userStatusOption(operatorWorkStatusOf(selected), theme),
-            .options = VexoOperatorStatusCatalog::manualStatusOptions(theme),
-            .onSelected = alive_.guard([this](const VexoUserStatusOption &option) {
-                if (auto manual = manualStatusNamed(option.name)) selectManualStatus(*manual).ignore();
-            }),
-            .onLogout = alive_.guard([this] { host_.signOut().ignore(); }),
-            .enabled = operatorAllowed() && statusSelectable(),
-            .pending = statusPending()};
+    return {
+        .effectiveOption = VexoOperatorStatusCatalog::userStatusOption(shownStatus(), theme),
+        .selectedOption = VexoOperatorStatusCatalog::userStatusOption(operatorWorkStatusOf(selected), theme),
+        .options = VexoOperatorStatusCatalog::manualStatusOptions(theme),
+        .onSelected = alive_.guard([this](const VexoUserStatusOption &option) {
+            if (auto manual = manualStatusNamed(option.name)) selectManualStatus(*manual).ignore();
+        }),
+        .onLogout = alive_.guard([this] { host_.signOut().ignore(); }),
+        .enabled = operatorAllowed() && statusSelectable(),
+        .pending = statusPending()};
 }
 
 void WorkspaceHostScreen::syncStatus() {
@@ -378,15 +395,14 @@ void WorkspaceHostScreen::syncCover() {
         .startedAt = state.snapshot().since(),
         .comment = area.statusComment ? area.statusComment : state.snapshot().comment(),
         .pending = statusPending(),
-        .pendingColor = VexoOperatorStatusCatalog::colorOf(operatorWorkStatusOf(state.selectedManualStatus()), theme),
+        .pendingColor =
+            VexoOperatorStatusCatalog::colorOf(operatorWorkStatusOf(state.selectedManualStatus()), theme),
     };
     if (statusSelectable()) {
-        props.onResume = alive_.guard([this] {
-            host_.operatorStatus_->selectManualStatus(OperatorManualStatus::available).ignore();
-        });
-        props.onBusy = alive_.guard([this] {
-            host_.operatorStatus_->selectManualStatus(OperatorManualStatus::notDisturb).ignore();
-        });
+        props.onResume = alive_.guard(
+            [this] { host_.operatorStatus_->selectManualStatus(OperatorManualStatus::available).ignore(); });
+        props.onBusy = alive_.guard(
+            [this] { host_.operatorStatus_->selectManualStatus(OperatorManualStatus::notDisturb).ignore(); });
     }
     // What lies under the cover keeps running but takes no pointer, key, Tab or shortcut.
     content_->setEnabled(false);
@@ -410,8 +426,7 @@ void WorkspaceHostScreen::syncDiagnostics() {
     std::weak_ptr<ApplicationCallingSession> weak = session;
     diagnostics_ = new VexoDraggableCallingDiagnosticsWindow(
         root_, session->diagnosticsController(), alive_.guard([this] { setDiagnosticsOpen(false); }),
-        *host_.inputs().notificationCenter, nullptr,
-        {.ping = [weak]() -> async::Future<void> {
+        *host_.inputs().notificationCenter, nullptr, {.ping = [weak]() -> async::Future<void> {
             if (auto live = weak.lock()) return live->pingRuntime();
             return async::Future<void>::completed();
         }},
@@ -492,7 +507,9 @@ async::Future<void> WorkspaceHostScreen::openSosDialog() {
     const auto sendable = [text] { return !text->text().trimmed().isEmpty(); };
     dialog->confirmButton()->setEnabled(sendable());
     VexoTextInput::Props inputProps = input->props();
-    inputProps.onChanged = [dialog, sendable](const QString &) { dialog->confirmButton()->setEnabled(sendable()); };
+    inputProps.onChanged = [dialog, sendable](const QString &) {
+        dialog->confirmButton()->setEnabled(sendable());
+    };
     inputProps.onSubmitted = [dialog, sendable](const QString &) {
         if (sendable()) dialog->done(QDialog::Accepted);
     };
@@ -559,7 +576,8 @@ std::shared_ptr<ApplicationCallingSession> WorkspaceHostScreen::callingSession()
 std::vector<ClientOperatorDestination> WorkspaceHostScreen::operatorDestinations() {
     auto destinations = host_.operatorDestinations();
     for (auto &destination : destinations) {
-        destination.builder = [this, id = destination.id](QWidget *parent, ClientOperatorPageStateStore &pageState) {
+        destination.builder = [this, id = destination.id](QWidget *parent,
+                                                          ClientOperatorPageStateStore &pageState) {
             return buildOperatorPage(id, parent, pageState);
         };
     }
@@ -572,7 +590,6 @@ QWidget *WorkspaceHostScreen::buildOperatorPage(const QString &id, QWidget *pare
         if (services_.sosController == nullptr || !services_.directory) return centredRing(parent);
         return new ClientOperatorSosPage(*services_.sosController, *services_.directory, parent);
     }
-    if (services_.apiSessions == nullptr) return centredRing(parent);
     if (!host_.options_.profile) throw StateError(noProfile);
     const OperatorProfile profile = *host_.options_.profile;
     auto *center = host_.inputs().notificationCenter;
@@ -581,7 +598,7 @@ QWidget *WorkspaceHostScreen::buildOperatorPage(const QString &id, QWidget *pare
     };
     auto *memory = &pageState;
     const auto directoryProps = [this, profile, onFailure, memory](const ClientOperatorDependencies &deps,
-                                                                       bool listenIn) {
+                                                                   bool listenIn) {
         return ClientOperatorDirectoryPageProps{
             .dependencies = deps,
             .currentUserId = profile.userId(),
@@ -612,34 +629,36 @@ QWidget *WorkspaceHostScreen::buildOperatorPage(const QString &id, QWidget *pare
         auto details = host_.inputs().showCallDetails;
         builder = [memory, profile, download, details, onFailure](
                       QWidget *p, const ClientOperatorDependencies &deps) -> QWidget * {
-            return new ClientOperatorCallHistoryPage(
-                {.dependencies = deps,
-                 .pageState = memory,
-                 .operatorUserId = profile.userId(),
-                 .downloadCallRecording =
-                     [download](const OperatorCallRecording &recording) {
-                         if (download) return download(recording);
-                         return async::Future<void>::completed();
-                     },
-                 .showCallDetails = [details](const VexoCallDetailsData &data,
-                                              QSizeF) { if (details) details(data); },
-                 .onFailure = onFailure},
-                p);
+            return new ClientOperatorCallHistoryPage({.dependencies = deps,
+                                                      .pageState = memory,
+                                                      .operatorUserId = profile.userId(),
+                                                      .downloadCallRecording =
+                                                          [download](const OperatorCallRecording &recording) {
+                                                              if (download) return download(recording);
+                                                              return async::Future<void>::completed();
+                                                          },
+                                                      .showCallDetails =
+                                                          [details](const VexoCallDetailsData &data, QSizeF) {
+                                                              if (details) details(data);
+                                                          },
+                                                      .onFailure = onFailure},
+                                                     p);
         };
     } else if (id == u"statistics"_s) {
         builder = [memory, onFailure](QWidget *p, const ClientOperatorDependencies &deps) -> QWidget * {
-            return new ClientOperatorStatisticsPage({.dependencies = deps, .pageState = memory, .onFailure = onFailure},
-                                                    p);
+            return new ClientOperatorStatisticsPage(
+                {.dependencies = deps, .pageState = memory, .onFailure = onFailure}, p);
         };
     } else {
         return centredRing(parent);
     }
-    return new OperatorApiPage(*services_.apiSessions, std::move(builder), parent);
+    return new OperatorApiPage(host_.apiSessions(), std::move(builder), parent);
 }
 
 OperatorWorkStatus WorkspaceHostScreen::shownStatus() const {
     if (services_.callWorkflow) return services_.callWorkflow->displayStatus();
-    return host_.operatorStatus_ ? host_.operatorStatus_->state().snapshot().status() : OperatorWorkStatus::unknown;
+    return host_.operatorStatus_ ? host_.operatorStatus_->state().snapshot().status()
+                                 : OperatorWorkStatus::unknown;
 }
 
 bool WorkspaceHostScreen::statusSelectable() const {

@@ -7,13 +7,13 @@
 // fills the window alone. While the operator is on break or blocked the whole screen is covered and
 // takes no input; calls go on underneath. Everything sits inside the inactivity guard.
 //
-// The screen is rebuilt from the host's state: the host calls refresh() after every change of its
-// inputs; the status controller's and the call workflow's changes are followed here. The calling
-// pane lives across rebuilds (hidden where the workspace does not show it), so calls keep their
-// console.
+// The screen is built when first shown and then rebuilt from the host's state: the host calls
+// refresh() after every change of its inputs; the status controller's and the call workflow's changes are
+// followed here. The calling pane lives across rebuilds (hidden where the workspace does not show it), so
+// calls keep their console.
 //
 //     auto *screen = new WorkspaceHostScreen(host, &host);
-//     screen->setServices({.apiSessions = &apiSessions, .directoryActions = actions});
+//     screen->setServices({.directoryActions = actions, .callWorkflow = workflow});
 //
 // UI thread only.
 
@@ -27,7 +27,6 @@
 
 #include "client_application/navigation/client_application_route.h"
 #include "client_application/page_state/client_page_state_store.h"
-#include "client_application/session/client_api_session_controller.h"
 #include "client_operator/directory/client_operator_directory_actions.h"
 #include "client_operator/session/client_operator_page_state_store.h"
 #include "client_operator/shell/client_operator_destination.h"
@@ -76,7 +75,6 @@ public:
 
     // What the host holds beyond its inputs, given as it comes into being.
     struct Services {
-        ClientApiSessionController<ApplicationApiSession> *apiSessions = nullptr;
         ClientOperatorDirectoryActions directoryActions = {};
         std::shared_ptr<ClientOperatorCallWorkflow> callWorkflow = {};
         std::shared_ptr<ClientOperatorSpyController> spyController = {};
@@ -124,6 +122,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuild();
@@ -172,6 +171,7 @@ private:
     VexoUserStatusMenu *statusMenu_ = nullptr;
     ClientOperatorRestrictedStatusView *cover_ = nullptr;
     VexoDraggableCallingDiagnosticsWindow *diagnostics_ = nullptr;
+    bool built_ = false;
     bool diagnosticsOpen_ = false;
     double rightPaneWidth_ = initialRightPaneWidth;
     async::Lifetime statusListeners_;

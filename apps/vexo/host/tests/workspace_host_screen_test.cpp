@@ -113,11 +113,10 @@ protected:
                 .clock = parts.harness.scheduler,
                 .profile = OperatorProfile({.userId = u"user-alice"_s, .queueAdmin = queueAdmin}),
                 .routeModel = std::make_shared<EditorRouteModel>(),
-                .signOut =
-                    [this] {
-                        ++signOuts;
-                        return async::Future<void>::completed();
-                    }});
+                .signOut = [this] {
+                    ++signOuts;
+                    return async::Future<void>::completed();
+                }});
         host->resize(1200, 760);
         host->show();
         settle();
@@ -129,21 +128,21 @@ protected:
         settle();
     }
     void startCalling() {
-        auto started =
-            calling->startApplicationScope({}, FakeCallingSessionParts::runtimeConfiguration(), {}, center, {},
-                                           parts.logoutAction());
+        auto started = calling->startApplicationScope({}, FakeCallingSessionParts::runtimeConfiguration(), {},
+                                                      center, {}, parts.logoutAction());
         settle();
         pendingStart->complete(session);
         settle();
     }
     void attachStatus() {
-        auto attached = host->operatorStatus().attachRepository(repository, ClientOperatorStatusRetryPolicy());
+        auto attached =
+            host->operatorStatus().attachRepository(repository, ClientOperatorStatusRetryPolicy());
         settle();
         auto loaded = host->operatorStatus().reconcile(false, false);
         settle();
-        workflow = std::make_shared<ClientOperatorCallWorkflow>(parts.harness.scheduler, session->callingController(),
-                                                                host->operatorStatus(), u"user-alice"_s, 10s,
-                                                                ClientOperatorCallWorkflowCallbacks{});
+        workflow = std::make_shared<ClientOperatorCallWorkflow>(
+            parts.harness.scheduler, session->callingController(), host->operatorStatus(), u"user-alice"_s,
+            10s, ClientOperatorCallWorkflowCallbacks{});
         screen()->setServices({.callWorkflow = workflow, .openSettings = [this] {
                                    ++settingsOpened;
                                    return async::Future<void>::completed();
@@ -165,7 +164,8 @@ protected:
     std::shared_ptr<ApplicationCallingSessionController> calling;
     std::optional<async::Completer<std::shared_ptr<ApplicationCallingSession>>> pendingStart;
     std::shared_ptr<ApplicationCallingSession> session;
-    std::shared_ptr<FakeOperatorStatusRepository> repository = std::make_shared<FakeOperatorStatusRepository>();
+    std::shared_ptr<FakeOperatorStatusRepository> repository =
+        std::make_shared<FakeOperatorStatusRepository>();
     std::shared_ptr<ClientOperatorCallWorkflow> workflow;
     ApplicationAccessPolicy access{true, true, false};
     std::vector<ClientApplicationRoute> navigated;
@@ -184,7 +184,8 @@ TEST(WorkspaceHostDefaultRoute, EachWorkspaceOpensAtItsStartPage) {
         {u"reports"_s, ClientApplicationRoute(u"reports"_s, u"summary"_s)},
         {u"archive"_s, ClientApplicationRoute(u"operator"_s, u"favorites"_s)},
     };
-    for (const auto &c : cases) EXPECT_EQ(workspaceHostDefaultRoute(c.workspace), c.route) << c.workspace.toStdString();
+    for (const auto &c : cases)
+        EXPECT_EQ(workspaceHostDefaultRoute(c.workspace), c.route) << c.workspace.toStdString();
 }
 
 TEST_F(WorkspaceHostScreenTest, TheOperatorWorkspaceShowsItsShellPaneAndStatusMenu) {
@@ -382,7 +383,9 @@ TEST_F(WorkspaceHostScreenTest, TheSosDialogSendsNoBlanksAndNothingOnCancel) {
     screen()->setServices({.sosController = &sos});
     settle();
 
-    const auto dialog = [this] { return host->findChild<VexoContentDialog *>(u"workspace-host-sos-dialog"_s); };
+    const auto dialog = [this] {
+        return host->findChild<VexoContentDialog *>(u"workspace-host-sos-dialog"_s);
+    };
     auto cancelled = screen()->openSosDialog();
     settle();
     ASSERT_NE(dialog(), nullptr);
