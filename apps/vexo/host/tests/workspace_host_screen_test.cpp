@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -152,6 +153,13 @@ protected:
     void settle() {
         parts.harness.flush();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QImage shot() {
+        // The navigation pane widens over an animation of its own.
+        parts.harness.scheduler.advance(1s);
+        settle();
+        QCoreApplication::sendPostedEvents();
+        return host->grab().toImage();
     }
     WorkspaceHostScreen *screen() const { return host->screen(); }
     template <class T = QWidget>
@@ -412,6 +420,28 @@ TEST_F(WorkspaceHostScreenTest, TheSosDialogSendsNoBlanksAndNothingOnCancel) {
     dialog()->confirmButton()->click();
     settle();
     EXPECT_EQ(sent, QStringList{u"Нужна помощь"_s});
+}
+
+// Writes the screen as it looks into the build tree: the operator workspace with its pane, the
+// reports preview, and the break cover.
+TEST_F(WorkspaceHostScreenTest, Screenshots) {
+    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+    QDir().mkpath(folder);
+    startCalling();
+    open(ClientApplicationRoute(u"operator"_s, u"contacts"_s));
+    attachStatus();
+    host->resize(1280, 800);
+    settle();
+    EXPECT_TRUE(shot().save(folder + u"/workspace-host-operator.png"_s));
+
+    host->setRoute(ClientApplicationRoute(u"reports"_s, u"calls"_s));
+    settle();
+    EXPECT_TRUE(shot().save(folder + u"/workspace-host-reports.png"_s));
+
+    host->setRoute(ClientApplicationRoute(u"operator"_s, u"contacts"_s));
+    auto onBreak = host->operatorStatus().selectManualStatus(OperatorManualStatus::onBreak, u"обед"_s);
+    settle();
+    EXPECT_TRUE(shot().save(folder + u"/workspace-host-break.png"_s));
 }
 
 }  // namespace
