@@ -15,8 +15,13 @@
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/host/application_authenticated_client_host.h"
 #include "apps/vexo/session/application_api_session.h"
+#include "apps/vexo/session/application_microphone_test_controller.h"
+#include "apps/vexo/session/application_password_change_gateway.h"
+#include "apps/vexo/session/microphone_test_calling_source.h"
 #include "apps/vexo/workspace_pages/operator_api_page.h"
 #include "apps/vexo/workspace_pages/preview_workspace_shell.h"
+#include "client_application/auth/default_client_auth_coordinator.h"
+#include "client_application/failures/client_failure.h"
 #include "client_application/inactivity/client_inactivity_controller.h"
 #include "client_application/views/client_application_workspace_shell.h"
 #include "client_application/views/client_inactivity_guard.h"
@@ -33,6 +38,7 @@
 #include "client_operator/tasks/ui/client_operator_tasks_page.h"
 #include "platform/errors/errors.h"
 #include "vexo_calling_diagnostics/views/vexo_draggable_calling_diagnostics_window.h"
+#include "vexo_calling_integration/vexo_calling_audio_signal_preview_adapter.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_notifications/views/vexo_notification_button.h"
 #include "vexo_notifications/views/vexo_notification_panel_controller.h"
@@ -270,10 +276,7 @@ void WorkspaceHostScreen::syncFrame() {
         }
         auto *settings = new VexoIconButton({.glyph = VexoIcon::settings,
                                              .tooltip = u"Настройки"_s,
-                                             .onPressed = alive_.guard([this] {
-                                                 if (services_.openSettings)
-                                                     services_.openSettings().ignore();
-                                             }),
+                                             .onPressed = alive_.guard([this] { openSettings().ignore(); }),
                                              .key = settingsKey});
         statusArea_ = buildStatusArea();
         QWidget *segment = nullptr;
@@ -524,6 +527,56 @@ async::Future<void> WorkspaceHostScreen::openSosDialog() {
         auto sent = sos->send(message);
         co_await sent;
     }
+}
+
+async::Future<void> WorkspaceHostScreen::openSettings() {
+    if (!services_.settingsDialog || host_.disposed()) co_return;
+    const auto alive = alive_.token();
+    const auto &inputs = host_.inputs();
+    auto *calling = dynamic_cast<MicrophoneTestCallingSource *>(inputs.callingSessionController.get());
+    std::shared_ptr<ApplicationMicrophoneTestController> microphoneTest;
+    if (services_.microphoneTest) microphoneTest = services_.microphoneTest(calling);
+    std::optional<VexoCallingAudioSignalPreviewAdapter> preview;
+    if (inputs.audioSignals != nullptr) preview.emplace(*inputs.audioSignals);
+    std::optional<ApplicationPasswordChangeGateway> password;
+    if (inputs.authCoordinator != nullptr) {
+        password.emplace(*inputs.authCoordinator,
+                         [this, alive]() -> std::shared_ptr<VexoClientServicesSession> {
+                             if (!alive || host_.disposed()) return nullptr;
+                             const auto &session = host_.apiSession();
+                             return session ? session->services() : nullptr;
+                         });
+    }
+    auto *center = inputs.notificationCenter;
+    // Named, not a temporary of the awaited call: GCC 12 mishandles such temporaries across a suspension.
+    ClientSettingsDialogRequest request{
+        .context = this,
+        .apply =
+            [this, alive](ClientSettings settings) {
+                if (!alive || host_.disposed())
+                    return async::Future<ClientSettings>::completed(std::move(settings));
+                return host_.applySettings(std::move(settings));
+            },
+        .audioSignalPreview = preview ? &*preview : nullptr,
+        .microphoneTest = microphoneTest.get(),
+        .onFailure =
+            [center, alive](const ClientFailure &failure) {
+                if (alive && center != nullptr) publishClientFailure(*center, failure);
+            },
+        .settingsRepository = inputs.settingsRepository,
+        .passwordChangeGateway = password ? &*password : nullptr};
+    std::exception_ptr failure;
+    try {
+        auto closed = services_.settingsDialog(std::move(request));
+        co_await closed;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (microphoneTest) {
+        auto disposed = microphoneTest->dispose();
+        co_await disposed;
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 std::vector<VexoAdaptiveNavigationAction> WorkspaceHostScreen::navigationActions() const {

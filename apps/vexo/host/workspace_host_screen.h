@@ -25,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+#include "apps/vexo/presentation/client_settings_dialog_opener.h"
 #include "client_application/navigation/client_application_route.h"
 #include "client_application/page_state/client_page_state_store.h"
 #include "client_operator/directory/client_operator_directory_actions.h"
@@ -43,6 +44,8 @@ namespace vexo {
 
 class ApplicationApiSession;
 class ApplicationCallingSession;
+class ApplicationMicrophoneTestController;
+class MicrophoneTestCallingSource;
 class ApplicationAuthenticatedClientHost;
 class ApplicationCallingPane;
 class ApplicationCallingSessionController;
@@ -81,8 +84,11 @@ public:
         // The directory of the listen-in controller's API session and of the SOS page.
         std::shared_ptr<DirectoryRepository> directory = {};
         ClientOperatorSosController *sosController = nullptr;
-        // The settings dialog, with what the host saves; none: the button does nothing.
-        std::function<async::Future<void>()> openSettings = {};
+        // The settings dialog (showClientSettingsDialog in the program) and the microphone test
+        // it gets for each opening; without a dialog the settings button does nothing.
+        ClientSettingsDialogOpener settingsDialog = {};
+        std::function<std::unique_ptr<ApplicationMicrophoneTestController>(MicrophoneTestCallingSource *)>
+            microphoneTest = {};
     };
 
     explicit WorkspaceHostScreen(ApplicationAuthenticatedClientHost &host, QWidget *parent = nullptr);
@@ -101,6 +107,9 @@ public:
     async::Future<void> selectManualStatus(OperatorManualStatus status);
     // The SOS message question, then the message, when one is given and the controller can send.
     async::Future<void> openSosDialog();
+    // The settings dialog, saving through the host; its microphone test ends when it has closed,
+    // and a failure of the dialog is passed on after that.
+    async::Future<void> openSettings();
     void setDiagnosticsOpen(bool open);
     std::vector<VexoAdaptiveNavigationAction> navigationActions() const;
 

@@ -15,6 +15,8 @@
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/calling_session/testing/fake_calling_session_parts.h"
 #include "apps/vexo/host/application_authenticated_client_host.h"
+#include "apps/vexo/session/application_microphone_recording_player.h"
+#include "apps/vexo/session/application_microphone_test_controller.h"
 #include "apps/vexo/workspace_pages/preview_workspace_shell.h"
 #include "client_application/views/client_application_workspace_shell.h"
 #include "client_operator/shell/client_operator_shell.h"
@@ -24,6 +26,7 @@
 #include "client_operator/status/client_operator_call_workflow.h"
 #include "client_operator/status/ui/client_operator_restricted_status_view.h"
 #include "client_operator/testing/fake_operator_status_repository.h"
+#include "platform/errors/errors.h"
 #include "vexo_calling_diagnostics/views/vexo_draggable_calling_diagnostics_window.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_ui/controls/vexo_button.h"
@@ -67,6 +70,55 @@ private:
     async::StreamController<OperatorSosMessage> messages_;
     std::vector<async::Completer<VexoClientResult<OperatorSosMessage>>> pending_;
 };
+
+// A microphone that records nothing, and a player that only tells of its disposal.
+class SilentMicrophone final : public RtcMicrophoneRecordingBackend {
+public:
+    async::Future<RtcMicrophoneRecordingSnapshot> startRecording() override {
+        return none<RtcMicrophoneRecordingSnapshot>();
+    }
+    async::Future<RtcMicrophoneRecordingSnapshot> recordingSnapshot(qint64) override {
+        return none<RtcMicrophoneRecordingSnapshot>();
+    }
+    async::Future<RtcMicrophoneRecording> finishRecording(qint64) override {
+        return none<RtcMicrophoneRecording>();
+    }
+    async::Future<void> discardRecording(qint64) override { return async::Future<void>::completed(); }
+
+private:
+    template <class T>
+    static async::Future<T> none() {
+        return async::Future<T>::failed(StateError(u"no microphone"_s));
+    }
+};
+
+class DisposalPlayer final : public ApplicationMicrophoneRecordingPlayer {
+public:
+    explicit DisposalPlayer(int &disposals) : disposals_(disposals) {}
+    async::Future<void> play(QByteArray) override { return async::Future<void>::completed(); }
+    async::Future<void> stop() override { return async::Future<void>::completed(); }
+    async::Future<void> dispose() override {
+        ++disposals_;
+        return async::Future<void>::completed();
+    }
+    async::Stream<audio::PlaybackCompleted> completions() const override { return completions_.stream(); }
+    async::Stream<std::optional<async::Duration>> positions() const override { return positions_.stream(); }
+
+private:
+    int &disposals_;
+    async::StreamController<audio::PlaybackCompleted> completions_;
+    async::StreamController<std::optional<async::Duration>> positions_;
+};
+
+// Whether the operation failed with a state error, once it has ended.
+async::Future<bool> failsWithStateError(async::Future<void> operation) {
+    try {
+        co_await operation;
+    } catch (const StateError &) {
+        co_return true;
+    }
+    co_return false;
+}
 
 class WorkspaceHostScreenTest : public ::testing::Test {
 protected:
@@ -144,10 +196,11 @@ protected:
         workflow = std::make_shared<ClientOperatorCallWorkflow>(
             parts.harness.scheduler, session->callingController(), host->operatorStatus(), u"user-alice"_s,
             10s, ClientOperatorCallWorkflowCallbacks{});
-        screen()->setServices({.callWorkflow = workflow, .openSettings = [this] {
-                                   ++settingsOpened;
-                                   return async::Future<void>::completed();
-                               }});
+        screen()->setServices(
+            {.callWorkflow = workflow, .settingsDialog = [this](ClientSettingsDialogRequest) {
+                 ++settingsOpened;
+                 return async::Future<void>::completed();
+             }});
         settle();
     }
     void settle() {
@@ -351,6 +404,39 @@ TEST_F(WorkspaceHostScreenTest, AReportsOnlyUserGetsTheReportsShellWithoutASwitc
     EXPECT_EQ(screen()->statusMenu(), nullptr) << "no operator status without the operator workspace";
     EXPECT_NE(host->findChild<VexoUserLogoutButton *>(), nullptr);
     EXPECT_FALSE(screen()->callingPane() && screen()->callingPane()->isVisible());
+}
+
+TEST_F(WorkspaceHostScreenTest,
+       SettingsSaveThroughTheHostAndTheMicrophoneTestEndsAfterTheDialogEvenOnAFailure) {
+    open(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
+    std::optional<async::Completer<void>> closing;
+    std::optional<ClientSettingsDialogRequest> shown;
+    int disposals = 0;
+    screen()->setServices({.settingsDialog =
+                               [&](ClientSettingsDialogRequest request) {
+                                   shown = std::move(request);
+                                   closing.emplace(parts.harness.scheduler);
+                                   return closing->future();
+                               },
+                           .microphoneTest =
+                               [&](MicrophoneTestCallingSource *source) {
+                                   return std::make_unique<ApplicationMicrophoneTestController>(
+                                       std::make_shared<SilentMicrophone>(), source,
+                                       std::make_unique<DisposalPlayer>(disposals));
+                               }});
+    auto opened = failsWithStateError(screen()->openSettings());
+    settle();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->context, screen());
+    ASSERT_NE(shown->microphoneTest, nullptr);
+    EXPECT_TRUE(shown->apply);
+    EXPECT_EQ(disposals, 0);
+
+    closing->completeError({std::make_exception_ptr(StateError(u"dialog broke"_s)), {}});
+    settle();
+    EXPECT_EQ(disposals, 1);
+    ASSERT_TRUE(opened.hasValue());
+    EXPECT_TRUE(opened.value()) << "the dialog's failure is passed on";
 }
 
 TEST_F(WorkspaceHostScreenTest, ANewIdleTimeoutIsGuardedOnTheSameScreen) {
