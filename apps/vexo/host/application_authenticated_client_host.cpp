@@ -5,18 +5,34 @@
 
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/calling_session/application_operator_sip_recovery_coordinator.h"
+#include "apps/vexo/files/export_overwrite_dialog.h"
+#include "apps/vexo/files/io_application_local_file_gateway.h"
+#include "apps/vexo/files/qt_application_file_dialogs.h"
 #include "apps/vexo/host/workspace_host_notices.h"
 #include "apps/vexo/host/workspace_host_screen.h"
+#include "apps/vexo/host/workspace_supervisor_status_path.h"
 #include "apps/vexo/presentation/application_operator_hotkey_activity_reporter.h"
 #include "apps/vexo/session/calling_session_controller.h"
+#include "apps/vexo/supervisor/application_supervisor_status_coordinator.h"
 #include "client_application/auth/default_client_auth_coordinator.h"
 #include "client_application/failures/client_failure.h"
 #include "client_application/inactivity/client_inactivity_controller.h"
 #include "client_application/settings_storage/stored_client_settings_repository.h"
+#include "client_operator/sos/client_operator_sos_controller.h"
+#include "client_operator/sos/memory_operator_sos_chat_store.h"
+#include "client_operator/sos/vexo_operator_sos_transport.h"
+#include "client_operator/spy/client_operator_spy_calling_port.h"
+#include "client_operator/spy/client_operator_spy_controller.h"
+#include "client_operator/spy/ui/client_operator_spy_preview_overlay.h"
+#include "client_operator/status/client_operator_call_workflow.h"
 #include "platform/errors/errors.h"
 #include "vexo_calling_integration/vexo_calling_audio_signals.h"
+#include "vexo_calling_overlay/vexo_call_overlay_controller.h"
+#include "vexo_calling_overlay/vexo_calling_call_overlay_data.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_notifications/history/vexo_notification_history_controller.h"
+#include "vexo_ui/controls/vexo_operator_status_catalog.h"
+#include "vexo_ui/foundation/vexo_theme.h"
 
 namespace vexo {
 
@@ -129,14 +145,31 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
             })});
     bindActivityReporter();
     if (inputs_.claimHotkeyHost) inputs_.claimHotkeyHost(hotkeyHost_);
+    const auto alive = alive_.token();
+    directoryActions_ = {.preview = alive_.guard([this](const ClientOperatorDirectoryTarget &target) {
+                             previewDirectoryTarget(target);
+                         }),
+                         .call =
+                             [this, alive](const ClientOperatorDirectoryTarget &target) {
+                                 return alive ? callDirectoryTarget(target)
+                                              : async::Future<void>::completed();
+                             },
+                         .listenIn =
+                             [this, alive](const ClientOperatorDirectoryTarget &target) {
+                                 return alive ? spyDirectoryTarget(target) : async::Future<void>::completed();
+                             }};
     workspaces_ = workspaceHostWorkspaces(inputs_.grantedAccessPolicy);
     destinations_ = workspaceHostOperatorDestinations(profile, sosUnread_);
     if (!options_.openApiSession)
         options_.openApiSession = defaultApiSessionOpener(options_.clock, options_.accessTokenProvider);
     if (!options_.makeSipRecovery) options_.makeSipRecovery = defaultSipRecovery;
     listenToCallingSessions();
-    syncSipRecovery().ignore();
+    apiSessions_.snapshots().listen(apiSessionListener_, alive_.guard([this](const ApiSessions::Snapshot &) {
+        syncSupervisorStatusCoordinator();
+    }));
+    syncCallingWorkflow();
     syncInactivityCallingSession();
+    syncSupervisorStatusCoordinator();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(screen_ = new WorkspaceHostScreen(*this, this));
@@ -168,11 +201,15 @@ void ApplicationAuthenticatedClientHost::updateInputs(AuthenticatedClientHostInp
     }
     if (previous.callingSessionController != inputs_.callingSessionController) {
         listenToCallingSessions();
-        syncSipRecovery().ignore();
+        syncCallingWorkflow();
         syncInactivityCallingSession();
     }
-    if (previous.accessPolicy.operator_() != inputs_.accessPolicy.operator_()) syncSipRecovery().ignore();
+    if (previous.accessPolicy.operator_() != inputs_.accessPolicy.operator_()) {
+        syncCallingWorkflow();
+        syncSipRecovery().ignore();
+    }
     if (previous.route != inputs_.route) routeMemory_.record(inputs_.route);
+    syncSupervisorStatusCoordinator();
     if (screen_) screen_->refresh();
 }
 
@@ -180,6 +217,8 @@ void ApplicationAuthenticatedClientHost::dispose() {
     if (disposed_) return;
     disposed_ = true;
     callingSessionListeners_.end();
+    apiSessionListener_.end();
+    disposeSupervisorStatusCoordinator();
     inactivitySubscription_.end();
     sessionEnd_.dispose();
     sipRecoveryPaused_ = true;
@@ -189,12 +228,15 @@ void ApplicationAuthenticatedClientHost::dispose() {
     }
     if (inputs_.hotkeyActivityReporter) inputs_.hotkeyActivityReporter->unbind();
     if (inactivity_) inactivity_->dispose();
+    disposeSpyController();
+    disposeCallWorkflow();
     sosUnread_->setValue(0);
     if (operatorStatus_) operatorStatus_->dispose();
     navigation_ = {};
     if (inputs_.onRecordingAccessChanged) inputs_.onRecordingAccessChanged(nullptr);
     // Closes the current session, and one still being opened once it arrives.
     apiSessions_.close().ignore();
+    if (sosStore_) sosStore_->close().ignore();
 }
 
 ApplicationCallingSessionController *ApplicationAuthenticatedClientHost::applicationCallingSessionController()
@@ -293,6 +335,7 @@ async::Future<ClientSettings> ApplicationAuthenticatedClientHost::initializeSess
         if (!alive || disposed_) co_return settings;
     }
     settings = settings.withAppliedConfiguration(resolution->configuration, resolution->appliedSnapshot);
+    disposeSpyController();
     auto paused = pauseSipRecovery();
     co_await paused;
     if (!alive || disposed_) co_return settings;
@@ -347,6 +390,8 @@ async::Future<ClientSettings> ApplicationAuthenticatedClientHost::initializeSess
         inputs_.callingSessionController
             ->attachDirectory(current ? current->services()->directoryRepository() : nullptr)
             .ignore();
+    syncSpyController();
+    if (screen_) screen_->refresh();
     if (operatorAllowed() && current) {
         auto attached = attachOperatorStatusRepository(current);
         co_await attached;
@@ -432,6 +477,326 @@ void ApplicationAuthenticatedClientHost::publishPresenceRecovery(qint64 generati
 
 std::shared_ptr<CallingSession> ApplicationAuthenticatedClientHost::currentCallingSession() const {
     return inputs_.callingSessionController ? inputs_.callingSessionController->session() : nullptr;
+}
+
+void ApplicationAuthenticatedClientHost::syncCallingWorkflow() {
+    if (disposed_) return;
+    syncSipRecovery().ignore();
+    const auto session = currentCallingSession();
+    const bool operatorWorkspace = operatorAllowed();
+    if (session == workflowSession_ && operatorWorkspace == workflowOperator_) return;
+    disposeCallWorkflow();
+    workflowSession_ = session;
+    workflowOperator_ = operatorWorkspace;
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(session.get());
+    if (calling && operatorWorkspace) {
+        const OperatorProfile &profile = requireProfile(options_.profile);
+        callWorkflow_ = std::make_unique<ClientOperatorCallWorkflow>(
+            options_.clock, calling->callingController(), *operatorStatus_, profile.userId(),
+            profile.postProcessing(),
+            ClientOperatorCallWorkflowCallbacks{
+                .onIssue = alive_.guard([this](const ClientOperatorCallWorkflowIssue &issue) {
+                    publishCallWorkflowIssue(issue);
+                }),
+                .onRemoteStatusChange = alive_.guard([this](const ClientOperatorRemoteStatusChange &change) {
+                    publishRemoteStatusChange(change);
+                }),
+                .onSignOut = [this, alive = alive_.token()](OperatorWorkStatus) {
+                    return alive ? signOut() : async::Future<void>::completed();
+                }});
+        if (!sosStore_) sosStore_ = std::make_unique<MemoryOperatorSosChatStore>();
+        sos_ = std::make_unique<ClientOperatorSosController>(
+            profile.managerId(),
+            alive_.guard([this](const VexoClientFailure &failure) { publishFailure(failure); }),
+            profile.userId(), *sosStore_,
+            std::make_unique<VexoOperatorSosTransport>(calling->callingController()));
+        sos_->changes().listen(sosListener_, alive_.guard([this](std::monostate) { syncSosUnread(); }));
+        syncSosUnread();
+    }
+    syncSpyController();
+    if (screen_) screen_->refresh();
+}
+
+void ApplicationAuthenticatedClientHost::disposeCallWorkflow() {
+    if (auto workflow = std::move(callWorkflow_)) workflow->dispose();
+    sosListener_.end();
+    if (auto sos = std::move(sos_)) sos->dispose();
+}
+
+void ApplicationAuthenticatedClientHost::syncSosUnread() {
+    if (disposed_) return;
+    sosUnread_->setValue(sos_ ? sos_->snapshot().unreadCount() : 0);
+}
+
+void ApplicationAuthenticatedClientHost::syncSpyController() {
+    if (disposed_) return;
+    const auto api = apiSession();
+    const auto session = currentCallingSession();
+    if (api == spyApiSession_ && session == spySession_) return;
+    disposeSpyController();
+    spyApiSession_ = api;
+    spySession_ = session;
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(session.get());
+    if (!operatorAllowed() || !api || !calling) return;
+    spy_ = std::make_shared<ClientOperatorSpyController>(
+        std::make_shared<VexoClientOperatorSpyCallingPort>(calling->callingController()),
+        api->operatorDependencies().monitorCallsRepository,
+        alive_.guard([this](const VexoClientFailure &failure) { publishFailure(failure); }));
+    spy_->states().listen(spyListener_, alive_.guard([this](const ClientOperatorSpyState &state) {
+        handleSpyStateChanged(state);
+    }));
+}
+
+void ApplicationAuthenticatedClientHost::disposeSpyController() {
+    auto spy = std::move(spy_);
+    spyApiSession_.reset();
+    spySession_.reset();
+    if (spy && overlayShowsPreviewOf(spy)) overlay().hide();
+    spyListener_.end();
+    if (!spy) return;
+    if (spy->state().callId()) spy->end().ignore();
+    spy->dispose();
+}
+
+void ApplicationAuthenticatedClientHost::handleSpyStateChanged(const ClientOperatorSpyState &state) {
+    if (disposed_ || !spy_) return;
+    const bool shown = overlayShowsPreviewOf(spy_);
+    if (state.phase() != ClientOperatorSpyPhase::preview && shown) {
+        overlay().hide();
+    } else if (state.phase() == ClientOperatorSpyPhase::preview && !shown) {
+        // Back in the preview with nobody looking (a start that failed after the preview made way
+        // for the call): the preview's polling must not go on unseen.
+        spy_->closePreview();
+    }
+}
+
+bool ApplicationAuthenticatedClientHost::overlayShowsPreviewOf(
+    const std::shared_ptr<ClientOperatorSpyController> &spy) const {
+    const auto &snapshot = overlay().snapshot();
+    const auto *preview = dynamic_cast<const ClientOperatorSpyPreviewOverlayData *>(snapshot.data.get());
+    return snapshot.visible && preview && preview->controller == spy;
+}
+
+VexoCallOverlayController &ApplicationAuthenticatedClientHost::overlay() const {
+    return options_.overlay ? *options_.overlay : VexoCallOverlayController::instance();
+}
+
+std::shared_ptr<ApplicationCallingSession> ApplicationAuthenticatedClientHost::applicationCallingSession()
+    const {
+    return std::dynamic_pointer_cast<ApplicationCallingSession>(currentCallingSession());
+}
+
+bool ApplicationAuthenticatedClientHost::canStartCall() const {
+    const auto session = applicationCallingSession();
+    return session && session->callingController().viewState().actions.canStartCall;
+}
+
+void ApplicationAuthenticatedClientHost::previewDirectoryTarget(const ClientOperatorDirectoryTarget &target) {
+    if (disposed_) return;
+    const QString number = target.number ? target.number->trimmed() : QString();
+    auto data = std::make_shared<VexoCallPreviewOverlayData>();
+    data->title = target.title;
+    data->subtitle = number;
+    data->canCall = operatorAllowed() && !number.isEmpty() && canStartCall();
+    data->onCall = alive_.guard([this, target] {
+        if (disposed_) return;
+        overlay().hide();
+        callDirectoryTarget(target).ignore();
+    });
+    overlay().show({.data = std::move(data),
+                    .size = QSizeF(360, 250),
+                    .title = u"Новый вызов"_s,
+                    .tone = VexoCallOverlayTone::accent});
+}
+
+async::Future<void> ApplicationAuthenticatedClientHost::callDirectoryTarget(
+    ClientOperatorDirectoryTarget target) {
+    if (disposed_) co_return;
+    const QString number = target.number ? target.number->trimmed() : QString();
+    auto *controller = applicationCallingSessionController();
+    const auto session = applicationCallingSession();
+    if (!operatorAllowed() || number.isEmpty() || !controller || !session ||
+        !session->callingController().viewState().actions.canStartCall) {
+        publishDirectoryActionIssue(u"operator.directory.call_unavailable"_s,
+                                    number.isEmpty() ? u"Для выбранной записи не указан номер телефона."_s
+                                                     : u"Телефония сейчас не готова к новому вызову."_s);
+        co_return;
+    }
+    const auto alive = alive_.token();
+    std::exception_ptr error;
+    try {
+        auto building = controller->buildOutgoingCallIntent(number);
+        VexoOutgoingCallIntent intent = co_await building;
+        auto started = session->callingController().startOutgoingCall(std::move(intent));
+        co_await started;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error || !alive || disposed_) co_return;
+    publishDirectoryActionIssue(u"operator.directory.call_failed"_s,
+                                u"Не удалось начать вызов на номер "_s + number + u"."_s, error);
+}
+
+async::Future<void> ApplicationAuthenticatedClientHost::spyDirectoryTarget(
+    ClientOperatorDirectoryTarget target) {
+    if (disposed_) co_return;
+    const ClientOperatorSpyPhase phase = spy_ ? spy_->state().phase() : ClientOperatorSpyPhase::idle;
+    const bool busy = phase == ClientOperatorSpyPhase::connecting ||
+                      phase == ClientOperatorSpyPhase::active || phase == ClientOperatorSpyPhase::ending;
+    const QStringList &departments = requireProfile(options_.profile).spyDepartmentIds();
+    const bool allowed = canListenIn(target, QSet<QString>(departments.begin(), departments.end()));
+    if (!operatorAllowed() || !spy_ || !spyApiSession_ || !allowed || busy) {
+        publishDirectoryActionIssue(u"operator.directory.spy_unavailable"_s,
+                                    busy ? u"Прослушивание уже запускается или активно."_s
+                                    : allowed ? u"Телефония сейчас не готова к подключению к разговору."_s
+                                              : u"Для выбранного пользователя прослушивание недоступно."_s);
+        co_return;
+    }
+    auto data = std::make_shared<ClientOperatorSpyPreviewOverlayData>();
+    data->controller = spy_;
+    data->directory = spyApiSession_->operatorDependencies().directory;
+    std::weak_ptr<ClientOperatorSpyController> weak = spy_;
+    // Shown before the preview opens, so that the preview finds itself looked at.
+    overlay().show({.data = std::move(data),
+                    .size = QSizeF(460, 430),
+                    .title = u"Суфлирование"_s,
+                    .tone = VexoCallOverlayTone::accent,
+                    .onCloseRequested = [weak] {
+                        if (auto spy = weak.lock()) spy->closePreview();
+                    }});
+    spy_->openPreview(ClientOperatorSpyTarget(target.id, target.title, target.number));
+}
+
+void ApplicationAuthenticatedClientHost::publishDirectoryActionIssue(const QString &code,
+                                                                     const QString &message,
+                                                                     std::exception_ptr error) {
+    if (disposed_ || !inputs_.notificationCenter) return;
+    VexoNotificationDetails details;
+    std::optional<QString> stackTrace;
+    if (error) {
+        details.set(u"error"_s, async::errorText(error));
+        stackTrace = async::stackTraceOf(error);
+    }
+    inputs_.notificationCenter->add(VexoNotificationDraft(
+        code, message, u"operator.directory.call_action"_s, VexoNotificationSeverity::warning,
+        VexoNotificationSource::sip,
+        {.fallbackTitle = u"Телефония"_s, .stackTrace = stackTrace, .details = std::move(details)}));
+}
+
+void ApplicationAuthenticatedClientHost::publishCallWorkflowIssue(
+    const ClientOperatorCallWorkflowIssue &issue) {
+    if (disposed_ || !issue.userVisible || !inputs_.notificationCenter) return;
+    VexoNotificationDetails details;
+    if (issue.detail) details.set(u"error"_s, *issue.detail);
+    inputs_.notificationCenter->add(
+        VexoNotificationDraft(issue.code, issue.message, u"operator.call_workflow"_s,
+                              VexoNotificationSeverity::warning, VexoNotificationSource::other,
+                              {.fallbackTitle = u"Статус оператора"_s,
+                               .stackTrace = issue.stackTrace,
+                               .details = std::move(details)}));
+}
+
+void ApplicationAuthenticatedClientHost::publishRemoteStatusChange(
+    const ClientOperatorRemoteStatusChange &change) {
+    if (disposed_ || !inputs_.notificationCenter) return;
+    std::optional<DirectorySnapshot> directory;
+    if (const auto session = apiSession(); session && session->services()->isOpen())
+        directory = session->services()->directoryRepository()->snapshot();
+    const QColor color = VexoOperatorStatusCatalog::colorOf(change.status, VexoTheme::of(this));
+    inputs_.notificationCenter->add(
+        change.toNotificationDraft(directory ? &*directory : nullptr, color.rgba()));
+}
+
+void ApplicationAuthenticatedClientHost::syncSupervisorStatusCoordinator() {
+    if (disposed_) return;
+    const auto api = apiSession();
+    const auto session = currentCallingSession();
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(session.get());
+    const QString managerId = requireProfile(options_.profile).userId().trimmed();
+    const bool wanted =
+        inputs_.accessPolicy.supervisor() && operatorAllowed() && api && calling && !managerId.isEmpty();
+    if (api == supervisorApiSession_ && session == supervisorSession_ && managerId == supervisorManagerId_ &&
+        static_cast<bool>(supervisorStatus_) == wanted)
+        return;
+    disposeSupervisorStatusCoordinator();
+    supervisorApiSession_ = api;
+    supervisorSession_ = session;
+    supervisorManagerId_ = managerId;
+    if (!wanted) return;
+    const std::weak_ptr<ApplicationApiSession> builtFor = api;
+    const std::weak_ptr<CallingSession> builtOn = session;
+    supervisorStatus_ = ApplicationSupervisorStatusCoordinator::forCallingController(
+        calling->callingController(), managerId,
+        alive_.guard(
+            [this, builtFor, builtOn](const ApplicationSupervisorStatusAcknowledgement &acknowledgement) {
+                publishAcknowledgement(acknowledgement, builtFor.lock(), builtOn.lock());
+            }),
+        *api->supervisorDependencies().departments);
+}
+
+void ApplicationAuthenticatedClientHost::disposeSupervisorStatusCoordinator() {
+    supervisorApiSession_.reset();
+    supervisorSession_.reset();
+    supervisorManagerId_.clear();
+    if (auto coordinator = std::move(supervisorStatus_)) coordinator->close().ignore();
+}
+
+void ApplicationAuthenticatedClientHost::publishAcknowledgement(
+    const ApplicationSupervisorStatusAcknowledgement &acknowledgement,
+    const std::shared_ptr<ApplicationApiSession> &api, const std::shared_ptr<CallingSession> &session) {
+    // An answer to a coordinator made for sessions since replaced is nobody's business any more.
+    if (disposed_ || !inputs_.notificationCenter || !api || api != supervisorApiSession_ ||
+        session != supervisorSession_)
+        return;
+    const QString &userId = acknowledgement.command.userId();
+    std::optional<QString> name;
+    if (api->services()->isOpen()) {
+        const DirectorySnapshot directory = api->services()->directoryRepository()->snapshot();
+        if (const auto *user = directory.users().find(userId)) name = user->name;
+    }
+    inputs_.notificationCenter->add(acknowledgementNoticeDraft(
+        acknowledgementOperatorLabel(userId, name), acknowledgement.event.message.body.value_or(QString()),
+        acknowledgement.requestId));
+}
+
+async::Future<VexoClientResult<void>> ApplicationAuthenticatedClientHost::changeSupervisorUserStatus(
+    qint64 sessionKey, SupervisorUserStatusCommand command) {
+    const auto &snapshot = apiSessions_.snapshot();
+    return vexo::changeSupervisorUserStatus(
+        {.disposed = disposed_,
+         .opening = snapshot.opening,
+         .generation = snapshot.session ? std::optional(snapshot.session->generation()) : std::nullopt,
+         .coordinator = supervisorStatus_.get()},
+        sessionKey, std::move(command));
+}
+
+IoApplicationLocalFileGateway &ApplicationAuthenticatedClientHost::localFiles() {
+    if (!localFiles_) {
+        ApplicationFileDialogs *dialogs = options_.fileDialogs;
+        if (!dialogs) {
+            ownFileDialogs_ = std::make_unique<QtApplicationFileDialogs>(this);
+            dialogs = ownFileDialogs_.get();
+        }
+        localFiles_ = std::make_unique<IoApplicationLocalFileGateway>(
+            *dialogs, [this, alive = alive_.token()](QString path) {
+                return alive ? confirmExportOverwrite(std::move(path))
+                             : async::Future<bool>::completed(false);
+            });
+    }
+    return *localFiles_;
+}
+
+async::Future<bool> ApplicationAuthenticatedClientHost::confirmExportOverwrite(QString path) {
+    if (disposed_) co_return false;
+    const auto alive = alive_.token();
+    auto answer = ExportOverwriteDialog::ask(QPointer<QWidget>(this), std::move(path));
+    const bool replace = co_await answer;
+    co_return replace &&alive && !disposed_;
+}
+
+void ApplicationAuthenticatedClientHost::publishFailure(const VexoClientFailure &failure) {
+    if (!disposed_ && inputs_.notificationCenter)
+        inputs_.notificationCenter->publishVexoClientFailure(failure);
 }
 
 void ApplicationAuthenticatedClientHost::startInactivityController(bool busy) {

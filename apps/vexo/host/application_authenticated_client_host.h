@@ -24,7 +24,9 @@
 #include "client_application/settings/client_runtime_configuration.h"
 #include "client_application/settings_storage/default_client_configuration_resolver.h"
 #include "client_application/views/client_application_workspace_shell.h"
+#include "client_operator/directory/client_operator_directory_actions.h"
 #include "client_operator/shell/client_operator_destination.h"
+#include "client_operator/spy/client_operator_spy_state.h"
 #include "client_operator/status/client_operator_status_controller.h"
 #include "platform/async/lifetime.h"
 #include "platform/async/scheduler.h"
@@ -34,8 +36,21 @@
 
 namespace vexo {
 
+class ApplicationCallingSession;
 class ApplicationCallingSessionController;
+class ClientOperatorCallWorkflow;
+class ClientOperatorSosController;
+class ClientOperatorSpyController;
+class MemoryOperatorSosChatStore;
+class VexoCallOverlayController;
+struct ClientOperatorCallWorkflowIssue;
+struct ClientOperatorRemoteStatusChange;
 class ApplicationOperatorSipRecoveryCoordinator;
+class ApplicationFileDialogs;
+class ApplicationSupervisorStatusCoordinator;
+class IoApplicationLocalFileGateway;
+class SupervisorUserStatusCommand;
+struct ApplicationSupervisorStatusAcknowledgement;
 class CallingSession;
 class ClientInactivityController;
 class WorkspaceHostScreen;
@@ -88,6 +103,10 @@ public:
         WorkspaceApiSessionOpener openApiSession = {};
         // Empty: a coordinator over the confirmations of an ApplicationCallingSession.
         WorkspaceSipRecoveryFactory makeSipRecovery = {};
+        // Where previews and the listen-in preview show; none: the program's one.
+        VexoCallOverlayController *overlay = nullptr;
+        // The open and save dialogs of the local file gateway; none: Qt's over this host.
+        ApplicationFileDialogs *fileDialogs = nullptr;
     };
     using ApiSessions = ClientApiSessionController<ApplicationApiSession>;
 
@@ -130,6 +149,23 @@ public:
     }
     ApplicationCallingSessionController *applicationCallingSessionController() const;
     const ApplicationOperatorSipRecoveryCoordinator *sipRecovery() const { return sipRecovery_.get(); }
+    // What the operator's directory pages do with an entry: preview, call, listen in. None throws;
+    // a refusal or a failure is one warning notice.
+    const ClientOperatorDirectoryActions &directoryActions() const { return directoryActions_; }
+    // While a calling session of the application exists and the operator workspace is allowed.
+    ClientOperatorCallWorkflow *callWorkflow() const { return callWorkflow_.get(); }
+    ClientOperatorSosController *sosController() const { return sos_.get(); }
+    // While the operator workspace is allowed and both a server and a calling session exist.
+    const std::shared_ptr<ClientOperatorSpyController> &spyController() const { return spy_; }
+    // While the operator and supervisor workspaces are both allowed and both sessions exist.
+    ApplicationSupervisorStatusCoordinator *supervisorStatus() const { return supervisorStatus_.get(); }
+    // The departments page's status change, refused with "supervisor.status_session_unavailable"
+    // unless `sessionKey` (the generation the page was built with) is the current session's.
+    async::Future<VexoClientResult<void>> changeSupervisorUserStatus(qint64 sessionKey,
+                                                                     SupervisorUserStatusCommand command);
+    // Picks and saves local files for the pages (exports, settings files); made on first use. An
+    // existing file is replaced only after the overwrite question over this host said so.
+    IoApplicationLocalFileGateway &localFiles();
     // Done when the opening at start has settled, failed or not (its failure is a notice).
     const async::Future<void> &sessionStarted() const { return sessionStarted_; }
     OperatorHotkeyHostToken hotkeyHostToken() const { return hotkeyHost_; }
@@ -149,6 +185,30 @@ private:
     async::Future<void> pauseSipRecovery();
     async::Future<void> resumeSipRecovery();
     void publishPresenceRecovery(qint64 generation, const PresenceRecoveryEvent &event);
+    void syncCallingWorkflow();
+    void disposeCallWorkflow();
+    void syncSosUnread();
+    void syncSpyController();
+    void disposeSpyController();
+    void handleSpyStateChanged(const ClientOperatorSpyState &state);
+    bool overlayShowsPreviewOf(const std::shared_ptr<ClientOperatorSpyController> &spy) const;
+    VexoCallOverlayController &overlay() const;
+    std::shared_ptr<ApplicationCallingSession> applicationCallingSession() const;
+    bool canStartCall() const;
+    void previewDirectoryTarget(const ClientOperatorDirectoryTarget &target);
+    async::Future<void> callDirectoryTarget(ClientOperatorDirectoryTarget target);
+    async::Future<void> spyDirectoryTarget(ClientOperatorDirectoryTarget target);
+    void publishDirectoryActionIssue(const QString &code, const QString &message,
+                                     std::exception_ptr error = nullptr);
+    void publishCallWorkflowIssue(const ClientOperatorCallWorkflowIssue &issue);
+    void publishRemoteStatusChange(const ClientOperatorRemoteStatusChange &change);
+    void publishFailure(const VexoClientFailure &failure);
+    async::Future<bool> confirmExportOverwrite(QString path);
+    void syncSupervisorStatusCoordinator();
+    void disposeSupervisorStatusCoordinator();
+    void publishAcknowledgement(const ApplicationSupervisorStatusAcknowledgement &acknowledgement,
+                                const std::shared_ptr<ApplicationApiSession> &api,
+                                const std::shared_ptr<CallingSession> &session);
     std::shared_ptr<CallingSession> currentCallingSession() const;
     bool operatorAllowed() const { return inputs_.accessPolicy.operator_(); }
     void startInactivityController(bool busy);
@@ -177,6 +237,25 @@ private:
     std::shared_ptr<CallingSession> sipRecoverySession_;
     async::Future<void> sipRecoveryChain_ = async::Future<void>::completed();
     bool sipRecoveryPaused_ = true;
+    ClientOperatorDirectoryActions directoryActions_;
+    std::shared_ptr<CallingSession> workflowSession_;
+    bool workflowOperator_ = false;
+    std::unique_ptr<ClientOperatorCallWorkflow> callWorkflow_;
+    // One chat for the whole sign-in: it outlives the calling sessions.
+    std::unique_ptr<MemoryOperatorSosChatStore> sosStore_;
+    std::unique_ptr<ClientOperatorSosController> sos_;
+    async::Lifetime sosListener_;
+    std::shared_ptr<ClientOperatorSpyController> spy_;
+    std::shared_ptr<ApplicationApiSession> spyApiSession_;
+    std::shared_ptr<CallingSession> spySession_;
+    async::Lifetime spyListener_;
+    std::unique_ptr<ApplicationSupervisorStatusCoordinator> supervisorStatus_;
+    std::shared_ptr<ApplicationApiSession> supervisorApiSession_;
+    std::shared_ptr<CallingSession> supervisorSession_;
+    QString supervisorManagerId_;
+    async::Lifetime apiSessionListener_;
+    std::unique_ptr<ApplicationFileDialogs> ownFileDialogs_;
+    std::unique_ptr<IoApplicationLocalFileGateway> localFiles_;
     std::shared_ptr<CallingSession> inactivitySession_;
     async::Lifetime inactivitySubscription_;
     async::Lifetime callingSessionListeners_;

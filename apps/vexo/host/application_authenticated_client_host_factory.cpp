@@ -44,7 +44,8 @@ AuthenticatedClientHostFactory makeApplicationAuthenticatedClientHostFactory(
             .configurationResolution =
                 signIn.configurationResolution ? signIn.configurationResolution() : std::nullopt,
             .accessTokenProvider = signIn.accessTokenProvider ? signIn.accessTokenProvider() : nullptr,
-            .openApiSession = shared->openApiSession};
+            .openApiSession = shared->openApiSession,
+            .overlay = shared->overlay};
         return new ApplicationAuthenticatedClientHost(std::move(inputs), std::move(hostOptions));
     };
 }

@@ -40,6 +40,8 @@ struct ApplicationAuthenticatedClientHostFactoryOptions {
     std::shared_ptr<const WorkspaceSupervisorRouteModel> routeModel = {};
     // Empty: the hosts open real server sessions.
     WorkspaceApiSessionOpener openApiSession = {};
+    // None: the program's one.
+    VexoCallOverlayController *overlay = nullptr;
 };
 
 // The hosts it makes have no parent: the root owns and deletes them.

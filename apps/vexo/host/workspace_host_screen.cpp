@@ -156,6 +156,7 @@ bool WorkspaceHostScreen::event(QEvent *event) {
 }
 
 void WorkspaceHostScreen::rebuild() {
+    if (callWorkflow() != followedWorkflow_) followStatus();
     rebuildGuard();
     syncPane();
     syncBody();
@@ -186,19 +187,24 @@ void WorkspaceHostScreen::rebuildGuard() {
 void WorkspaceHostScreen::syncPane() {
     auto controller = std::dynamic_pointer_cast<ApplicationCallingSessionController>(
         host_.inputs().callingSessionController);
-    if (controller == paneController_ && services_.callWorkflow == paneWorkflow_) return;
+    const auto workflow = callWorkflow();
+    if (controller == paneController_ && workflow == paneWorkflow_ && spyController() == paneSpy_ &&
+        directory() == paneDirectory_)
+        return;
     callingListeners_.end();
     delete std::exchange(paneScope_, nullptr);
     pane_ = nullptr;
     paneController_ = controller;
-    paneWorkflow_ = services_.callWorkflow;
+    paneWorkflow_ = workflow;
+    paneSpy_ = spyController();
+    paneDirectory_ = directory();
     if (!controller) return;
     std::function<void()> onSos;
-    if (services_.sosController != nullptr) onSos = alive_.guard([this] { openSosDialog().ignore(); });
+    if (sosController() != nullptr) onSos = alive_.guard([this] { openSosDialog().ignore(); });
     pane_ = new ApplicationCallingPane({.sessionController = controller,
-                                        .callWorkflow = services_.callWorkflow,
-                                        .spyController = services_.spyController,
-                                        .directory = services_.directory,
+                                        .callWorkflow = workflow,
+                                        .spyController = paneSpy_,
+                                        .directory = paneDirectory_,
                                         .onSos = std::move(onSos)});
     paneScope_ = new VexoThemeScope(VexoThemeData::defaultSoftphoneDark(), pane_, content_);
     paneScope_->hide();
@@ -378,7 +384,7 @@ void WorkspaceHostScreen::syncStatus() {
 }
 
 void WorkspaceHostScreen::syncCover() {
-    const auto &workflow = services_.callWorkflow;
+    const auto workflow = callWorkflow();
     const auto mode = workflow ? workflow->state().mode : ClientOperatorCallAreaMode::calls;
     const bool restricted =
         mode == ClientOperatorCallAreaMode::onBreak || mode == ClientOperatorCallAreaMode::blocked;
@@ -459,13 +465,14 @@ void WorkspaceHostScreen::followStatus() {
                                                    syncCover();
                                                }));
     }
-    if (services_.callWorkflow) {
-        services_.callWorkflow->states().listen(statusListeners_,
-                                                alive_.guard([this](const ClientOperatorCallAreaState &) {
-                                                    if (host_.disposed()) return;
-                                                    syncStatus();
-                                                    syncCover();
-                                                }));
+    followedWorkflow_ = callWorkflow();
+    if (followedWorkflow_) {
+        followedWorkflow_->states().listen(statusListeners_,
+                                           alive_.guard([this](const ClientOperatorCallAreaState &) {
+                                               if (host_.disposed()) return;
+                                               syncStatus();
+                                               syncCover();
+                                           }));
     }
 }
 
@@ -487,7 +494,7 @@ async::Future<void> WorkspaceHostScreen::selectManualStatus(OperatorManualStatus
 }
 
 async::Future<void> WorkspaceHostScreen::openSosDialog() {
-    if (services_.sosController == nullptr || !services_.sosController->canSend()) co_return;
+    if (sosController() == nullptr || !sosController()->canSend()) co_return;
     const auto alive = alive_.token();
     auto text = std::make_shared<VexoTextController>(u"SOS"_s);
     auto *input = new VexoTextInput({.controller = text.get(),
@@ -523,7 +530,7 @@ async::Future<void> WorkspaceHostScreen::openSosDialog() {
     const QString message = text->text().trimmed();
     text.reset();
     if (!confirmed || message.isEmpty() || !alive || host_.disposed()) co_return;
-    if (auto *sos = services_.sosController) {
+    if (auto *sos = sosController()) {
         auto sent = sos->send(message);
         co_await sent;
     }
@@ -621,6 +628,26 @@ QString WorkspaceHostScreen::section() const {
     return host_.inputs().route.section().value_or(QString());
 }
 
+std::shared_ptr<ClientOperatorCallWorkflow> WorkspaceHostScreen::callWorkflow() const {
+    if (services_.callWorkflow) return services_.callWorkflow;
+    // The host owns its workflow and tells the screen when it replaces it; the pane only borrows it.
+    return std::shared_ptr<ClientOperatorCallWorkflow>(std::shared_ptr<void>(), host_.callWorkflow());
+}
+
+std::shared_ptr<ClientOperatorSpyController> WorkspaceHostScreen::spyController() const {
+    return services_.spyController ? services_.spyController : host_.spyController();
+}
+
+std::shared_ptr<DirectoryRepository> WorkspaceHostScreen::directory() const {
+    if (services_.directory) return services_.directory;
+    const auto &session = host_.apiSession();
+    return session ? session->operatorDependencies().directory : nullptr;
+}
+
+ClientOperatorSosController *WorkspaceHostScreen::sosController() const {
+    return services_.sosController != nullptr ? services_.sosController : host_.sosController();
+}
+
 std::shared_ptr<ApplicationCallingSession> WorkspaceHostScreen::callingSession() const {
     if (!paneController_) return nullptr;
     return std::dynamic_pointer_cast<ApplicationCallingSession>(paneController_->session());
@@ -640,8 +667,9 @@ std::vector<ClientOperatorDestination> WorkspaceHostScreen::operatorDestinations
 QWidget *WorkspaceHostScreen::buildOperatorPage(const QString &id, QWidget *parent,
                                                 ClientOperatorPageStateStore &pageState) {
     if (id == u"sos"_s) {
-        if (services_.sosController == nullptr || !services_.directory) return centredRing(parent);
-        return new ClientOperatorSosPage(*services_.sosController, *services_.directory, parent);
+        const auto repository = directory();
+        if (sosController() == nullptr || !repository) return centredRing(parent);
+        return new ClientOperatorSosPage(*sosController(), *repository, parent);
     }
     if (!host_.options_.profile) throw StateError(noProfile);
     const OperatorProfile profile = *host_.options_.profile;
@@ -655,7 +683,8 @@ QWidget *WorkspaceHostScreen::buildOperatorPage(const QString &id, QWidget *pare
         return ClientOperatorDirectoryPageProps{
             .dependencies = deps,
             .currentUserId = profile.userId(),
-            .actions = services_.directoryActions,
+            .actions =
+                services_.directoryActions.call ? services_.directoryActions : host_.directoryActions(),
             .onFailure = onFailure,
             .listenInDepartmentIds = listenIn ? spyDepartments(profile) : QSet<QString>{},
             .pageStateStore = memory};
@@ -709,7 +738,7 @@ QWidget *WorkspaceHostScreen::buildOperatorPage(const QString &id, QWidget *pare
 }
 
 OperatorWorkStatus WorkspaceHostScreen::shownStatus() const {
-    if (services_.callWorkflow) return services_.callWorkflow->displayStatus();
+    if (const auto workflow = callWorkflow()) return workflow->displayStatus();
     return host_.operatorStatus_ ? host_.operatorStatus_->state().snapshot().status()
                                  : OperatorWorkStatus::unknown;
 }

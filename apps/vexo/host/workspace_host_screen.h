@@ -76,7 +76,8 @@ public:
     static inline const QString emptyBodyKey = QStringLiteral("workspace-host-empty-body");
     static constexpr double initialRightPaneWidth = 340;
 
-    // What the host holds beyond its inputs, given as it comes into being.
+    // Stand-ins for what the host holds (its call workflow, listen-in and SOS controllers,
+    // directory actions), and what it does not hold yet.
     struct Services {
         ClientOperatorDirectoryActions directoryActions = {};
         std::shared_ptr<ClientOperatorCallWorkflow> callWorkflow = {};
@@ -147,6 +148,11 @@ private:
     bool isEditorRoute() const;
     bool operatorAllowed() const;
     std::shared_ptr<ApplicationCallingSession> callingSession() const;
+    // The services given, else the host's own.
+    std::shared_ptr<ClientOperatorCallWorkflow> callWorkflow() const;
+    std::shared_ptr<ClientOperatorSpyController> spyController() const;
+    ClientOperatorSosController *sosController() const;
+    std::shared_ptr<DirectoryRepository> directory() const;
     QString workspace() const;
     QString section() const;
     std::vector<ClientOperatorDestination> operatorDestinations();
@@ -174,6 +180,9 @@ private:
     QString bodyWorkspace_;
     std::shared_ptr<ApplicationCallingSessionController> paneController_;
     std::shared_ptr<ClientOperatorCallWorkflow> paneWorkflow_;
+    std::shared_ptr<ClientOperatorSpyController> paneSpy_;
+    std::shared_ptr<DirectoryRepository> paneDirectory_;
+    std::shared_ptr<ClientOperatorCallWorkflow> followedWorkflow_;
     VexoThemeScope *paneScope_ = nullptr;
     ApplicationCallingPane *pane_ = nullptr;
     QWidget *statusArea_ = nullptr;
