@@ -18,6 +18,7 @@
 #include "apps/vexo/session/application_microphone_test_controller.h"
 #include "apps/vexo/session/application_password_change_gateway.h"
 #include "apps/vexo/session/microphone_test_calling_source.h"
+#include "apps/vexo/settings/application_settings_dialog_opener.h"
 #include "apps/vexo/workspace_pages/operator_api_page.h"
 #include "apps/vexo/workspace_pages/preview_workspace_shell.h"
 #include "client_application/auth/default_client_auth_coordinator.h"
@@ -537,7 +538,7 @@ async::Future<void> WorkspaceHostScreen::openSosDialog() {
 }
 
 async::Future<void> WorkspaceHostScreen::openSettings() {
-    if (!services_.settingsDialog || host_.disposed()) co_return;
+    if (host_.disposed()) co_return;
     const auto alive = alive_.token();
     const auto &inputs = host_.inputs();
     auto *calling = dynamic_cast<MicrophoneTestCallingSource *>(inputs.callingSessionController.get());
@@ -574,7 +575,9 @@ async::Future<void> WorkspaceHostScreen::openSettings() {
         .passwordChangeGateway = password ? &*password : nullptr};
     std::exception_ptr failure;
     try {
-        auto closed = services_.settingsDialog(std::move(request));
+        const ClientSettingsDialogOpener dialog =
+            services_.settingsDialog ? services_.settingsDialog : ApplicationSettingsDialogOpener().opener();
+        auto closed = dialog(std::move(request));
         co_await closed;
     } catch (...) {
         failure = std::current_exception();

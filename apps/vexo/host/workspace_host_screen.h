@@ -85,8 +85,8 @@ public:
         // The directory of the listen-in controller's API session and of the SOS page.
         std::shared_ptr<DirectoryRepository> directory = {};
         ClientOperatorSosController *sosController = nullptr;
-        // The settings dialog (showClientSettingsDialog in the program) and the microphone test
-        // it gets for each opening; without a dialog the settings button does nothing.
+        // The settings dialog (none: the application's own) and the microphone test it gets for
+        // each opening (none: the dialog goes without).
         ClientSettingsDialogOpener settingsDialog = {};
         std::function<std::unique_ptr<ApplicationMicrophoneTestController>(MicrophoneTestCallingSource *)>
             microphoneTest = {};

@@ -34,6 +34,8 @@
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/controls/vexo_progress.h"
 #include "vexo_ui/controls/vexo_text_input.h"
+#include "vexo_ui/foundation/vexo_theme.h"
+#include "vexo_ui/foundation/vexo_theme_data.h"
 
 namespace vexo {
 namespace {
@@ -459,6 +461,20 @@ TEST_F(WorkspaceHostScreenTest, ANewIdleTimeoutIsGuardedOnTheSameScreen) {
     parts.harness.scheduler.advance(50s);
     settle();
     EXPECT_EQ(signOuts, 1);
+}
+
+TEST_F(WorkspaceHostScreenTest, TheThemeActionNamesTheOtherTheme) {
+    open(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
+    host->hide();
+    VexoThemeScope scope(VexoThemeData::defaultLight(), host.get());
+    scope.show();
+    settle();
+    ASSERT_EQ(screen()->operatorShell()->props().actions.size(), 1u);
+    EXPECT_EQ(screen()->operatorShell()->props().actions[0].label, u"Тёмная тема"_s);
+    scope.setData(VexoThemeData::defaultDark());
+    settle();
+    EXPECT_EQ(screen()->operatorShell()->props().actions[0].label, u"Светлая тема"_s);
+    host->setParent(nullptr);
 }
 
 TEST_F(WorkspaceHostScreenTest, OperatorPagesShowARingUntilThereIsAnApiSession) {
