@@ -26,6 +26,7 @@
 #include "client_application/inactivity/client_inactivity_controller.h"
 #include "client_application/views/client_application_workspace_shell.h"
 #include "client_application/views/client_inactivity_guard.h"
+#include "client_application/views/client_workspace_update_boundary.h"
 #include "client_operator/directory/ui/client_operator_contacts_page.h"
 #include "client_operator/directory/ui/client_operator_favorites_page.h"
 #include "client_operator/directory/ui/client_operator_group_numbers_page.h"
@@ -94,11 +95,26 @@ std::optional<OperatorManualStatus> manualStatusNamed(const QString &name) {
     return std::nullopt;
 }
 
+std::optional<ClientUpdateWorkspace> updateWorkspaceOf(const QString &workspace) {
+    if (workspace == u"operator"_s) return ClientUpdateWorkspace::operator_;
+    if (workspace == u"supervisor"_s) return ClientUpdateWorkspace::supervisor;
+    if (workspace == u"reports"_s) return ClientUpdateWorkspace::reports;
+    return std::nullopt;
+}
+
 QSet<QString> spyDepartments(const OperatorProfile &profile) {
     return QSet<QString>(profile.spyDepartmentIds().begin(), profile.spyDepartmentIds().end());
 }
 
 }  // namespace
+
+VexoNotificationDraft updateDownloadUnavailableDraft() {
+    return VexoNotificationDraft(u"application.update_download_unavailable"_s,
+                                 u"Не удалось запустить обновление. Обратитесь в поддержку."_s,
+                                 u"application.update.download"_s, VexoNotificationSeverity::warning,
+                                 VexoNotificationSource::other,
+                                 {.fallbackTitle = u"Обновление недоступно"_s});
+}
 
 ClientApplicationRoute workspaceHostDefaultRoute(const QString &workspace) {
     if (workspace == u"supervisor"_s) return supervisorDefaultRoute();
@@ -234,6 +250,7 @@ void WorkspaceHostScreen::syncBody() {
             reports->setProps(
                 PreviewWorkspaceShell::reports(section(), select(u"reports"_s), navigationActions()));
         }
+        syncUpdateBoundary();
         return;
     }
     discard(std::exchange(body_, nullptr));
@@ -253,6 +270,55 @@ void WorkspaceHostScreen::syncBody() {
         body_ = new QWidget(content_);
         body_->setObjectName(emptyBodyKey);
     }
+    syncUpdateBoundary();
+}
+
+std::optional<ClientUpdateDecision> WorkspaceHostScreen::updateDecision() const {
+    const auto workspace = updateWorkspaceOf(this->workspace());
+    if (!workspace) return std::nullopt;
+    const auto &decisions = host_.inputs().updateAccessPolicy.decisions;
+    const auto found = decisions.find(*workspace);
+    if (found == decisions.end()) return std::nullopt;
+    return found->second;
+}
+
+void WorkspaceHostScreen::syncUpdateBoundary() {
+    const auto decision = updateDecision();
+    const qint64 revision = host_.inputs().updateAccessPolicy.configurationRevision;
+    if (boundary_ != nullptr && boundaryBody_ == body_) {
+        if (decision) {
+            boundary_->setDecision(*decision, revision);
+            return;
+        }
+        // The body leaves the boundary before the boundary goes.
+        body_->setParent(content_);
+        discard(std::exchange(boundary_, nullptr));
+        boundaryBody_ = nullptr;
+        return;
+    }
+    discard(std::exchange(boundary_, nullptr));
+    boundaryBody_ = nullptr;
+    if (!decision) return;
+    boundaryBody_ = body_;
+    boundary_ = new ClientWorkspaceUpdateBoundary(
+        {.decision = *decision,
+         .configurationRevision = revision,
+         .launcher = host_.inputs().updateLauncher,
+         .workspace = body_,
+         .prepareUpdate = [this, alive = alive_.token()]() -> async::Future<bool> {
+             if (!alive || host_.disposed()) return async::Future<bool>::completed(false);
+             return host_.prepareUpdate();
+         },
+         .onSignOut = alive_.guard([this] { host_.signOut().ignore(); }),
+         .onDownloadUnavailable = alive_.guard([this] {
+             if (auto *center = host_.inputs().notificationCenter)
+                 center->add(updateDownloadUnavailableDraft());
+         })},
+        content_);
+}
+
+QWidget *WorkspaceHostScreen::shownBody() const {
+    return boundary_ != nullptr ? static_cast<QWidget *>(boundary_) : body_;
 }
 
 void WorkspaceHostScreen::syncFrame() {
@@ -266,8 +332,8 @@ void WorkspaceHostScreen::syncFrame() {
         frame_ = new QWidget(content_);
         auto *layout = new QVBoxLayout(frame_);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(body_);
-        body_->show();
+        layout->addWidget(shownBody());
+        shownBody()->show();
         if (paneScope_ != nullptr) {
             paneScope_->setParent(frame_);
             paneScope_->hide();
@@ -299,7 +365,7 @@ void WorkspaceHostScreen::syncFrame() {
             {.destinations = host_.workspaces(),
              .currentWorkspace = workspace(),
              .onWorkspaceSelected = alive_.guard([this](const QString &id) { switchWorkspace(id); }),
-             .body = body_,
+             .body = shownBody(),
              .notificationButton = notifications,
              .leadingAction = settings,
              .actions = {buildFooter()},
@@ -316,7 +382,7 @@ void WorkspaceHostScreen::syncFrame() {
              })},
             content_);
         frame_ = shell_;
-        body_->show();
+        shownBody()->show();
         if (paneScope_ != nullptr) paneScope_->setVisible(onOperator);
     }
     content_->layout()->addWidget(frame_);

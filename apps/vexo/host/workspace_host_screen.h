@@ -28,12 +28,14 @@
 #include "apps/vexo/presentation/client_settings_dialog_opener.h"
 #include "client_application/navigation/client_application_route.h"
 #include "client_application/page_state/client_page_state_store.h"
+#include "client_application/update/client_update_decision.h"
 #include "client_operator/directory/client_operator_directory_actions.h"
 #include "client_operator/session/client_operator_page_state_store.h"
 #include "client_operator/shell/client_operator_destination.h"
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
 #include "vexo_client_contracts/operator/operator_work_status.h"
+#include "vexo_notifications/contracts/vexo_notification_draft.h"
 #include "vexo_ui/controls/vexo_adaptive_navigation_layout.h"
 #include "vexo_ui/controls/vexo_user_status_menu.h"
 #include "vexo_ui/foundation/vexo_theme.h"
@@ -52,6 +54,7 @@ class ApplicationCallingSessionController;
 class ClientApplicationWorkspaceShell;
 class ClientInactivityController;
 class ClientInactivityGuard;
+class ClientWorkspaceUpdateBoundary;
 class ClientOperatorCallWorkflow;
 class ClientOperatorRestrictedStatusView;
 class ClientOperatorShell;
@@ -62,6 +65,8 @@ class PreviewWorkspaceShell;
 class VexoDraggableCallingDiagnosticsWindow;
 class VexoThemeScope;
 
+// "application.update_download_unavailable": an update could not be started.
+VexoNotificationDraft updateDownloadUnavailableDraft();
 // The route a workspace opens at when nothing is remembered for it; any unknown workspace opens
 // the operator's favourites.
 ClientApplicationRoute workspaceHostDefaultRoute(const QString &workspace);
@@ -117,6 +122,8 @@ public:
     // What is shown now; null for the parts not shown.
     ClientApplicationWorkspaceShell *workspaceShell() const { return shell_; }
     QWidget *body() const { return body_; }
+    // Over the body while the workspace has an update decision.
+    ClientWorkspaceUpdateBoundary *updateBoundary() const { return boundary_; }
     ClientOperatorShell *operatorShell() const;
     PreviewWorkspaceShell *reportsShell() const;
     ApplicationCallingPane *callingPane() const { return pane_; }
@@ -140,6 +147,10 @@ private:
     void syncPane();
     void syncBody();
     void syncFrame();
+    void syncUpdateBoundary();
+    std::optional<ClientUpdateDecision> updateDecision() const;
+    // The body, inside the update boundary when there is one.
+    QWidget *shownBody() const;
     void syncStatus();
     void syncCover();
     void syncDiagnostics();
@@ -178,6 +189,8 @@ private:
     ClientApplicationWorkspaceShell *shell_ = nullptr;
     QWidget *body_ = nullptr;
     QString bodyWorkspace_;
+    ClientWorkspaceUpdateBoundary *boundary_ = nullptr;
+    QWidget *boundaryBody_ = nullptr;
     std::shared_ptr<ApplicationCallingSessionController> paneController_;
     std::shared_ptr<ClientOperatorCallWorkflow> paneWorkflow_;
     std::shared_ptr<ClientOperatorSpyController> paneSpy_;
