@@ -217,7 +217,9 @@ void WorkspaceHostScreen::syncPane() {
     paneDirectory_ = directory();
     if (!controller) return;
     std::function<void()> onSos;
-    if (sosController() != nullptr) onSos = alive_.guard([this] { openSosDialog().ignore(); });
+    // A controller without a recipient can never send: its pane offers no SOS at all.
+    if (sosController() != nullptr && sosController()->canSend())
+        onSos = alive_.guard([this] { openSosDialog().ignore(); });
     pane_ = new ApplicationCallingPane({.sessionController = controller,
                                         .callWorkflow = workflow,
                                         .spyController = paneSpy_,

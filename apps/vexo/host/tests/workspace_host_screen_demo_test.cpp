@@ -51,8 +51,8 @@ ClientConfigurationResolution resolutionFor(int port) {
            {"sip", "wss://127.0.0.1:1/"},
            {"domain", "demo.test"}}}});
     return {.configuration = configuration,
-            .appliedSnapshot = ClientAppliedConfigurationSnapshot(ClientConfigurationSource::defaultRemote(), 2, 1,
-                                                                  DateTime::utc(2026, 1, 1, 8, 0, 0), {}),
+            .appliedSnapshot = ClientAppliedConfigurationSnapshot(
+                ClientConfigurationSource::defaultRemote(), 2, 1, DateTime::utc(2026, 1, 1, 8, 0, 0), {}),
             .usedFallback = false,
             .fallbackError = nullptr};
 }
@@ -87,14 +87,16 @@ TEST(WorkspaceHostScreenDemo, AliceSeesHerFavouritesAndTheDepartmentsOfTwoThousa
             .profile = OperatorProfile({.userId = u"alice"_s}),
             .signOut = [] { return async::Future<void>::completed(); },
             .configurationResolution = resolutionFor(server.h2cPort()),
-            .accessTokenProvider = std::make_shared<SingleFlightClientAccessTokenProvider>(
-                std::make_shared<AliceTokens>())});
+            .accessTokenProvider =
+                std::make_shared<SingleFlightClientAccessTokenProvider>(std::make_shared<AliceTokens>())});
     host->resize(1280, 800);
     host->show();
 
     WorkspaceHostScreen *screen = host->screen();
-    ASSERT_TRUE(runUntil([&] { return builtPage<ClientOperatorFavoritesPage>(screen->operatorShell()) != nullptr; }))
-        << "no favourites page; notices: " << center.snapshot().notifications().size();
+    ASSERT_TRUE(runUntil([&] {
+        return builtPage<ClientOperatorFavoritesPage>(screen->operatorShell()) != nullptr;
+    })) << "no favourites page; notices: "
+        << center.snapshot().notifications().size();
 
     screen->operatorShell()->props().onDestinationSelected(u"contacts"_s);
     ASSERT_FALSE(navigated.empty());
