@@ -1,7 +1,8 @@
 // The signed-in screen end to end: alice's host over the demo call centre and her calling session at
 // one Kamailio, with the shipped audio plugin and the real media engine (alice's microphone a 1000 Hz
 // tone, bob's a 700 Hz one; the call sounds ring into a private PulseAudio). Bob is a second calling
-// session. Alice calls bob from her directory, bob answers, alice hangs up and post-processes.
+// session. Alice calls bob from her directory, bob answers, alice hangs up and post-processes; then
+// bob calls alice, who answers on her pane.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@
 #include "testing/connect-server/connect_test_server.h"
 #include "testing/kamailio/kamailio_test.h"
 #include "testing/pulseaudio/pulse_audio_server.h"
+#include "vexo_calling_overlay/vexo_call_overlay_controller.h"
+#include "vexo_calling_overlay/vexo_calling_call_overlay_data.h"
 #include "vexo_calling_widget/vexo_calling_widget.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_ui/controls/vexo_button.h"
@@ -88,9 +91,10 @@ protected:
     }
 
     ClientRuntimeConfiguration configuration() {
-        return ClientRuntimeConfiguration({.apiUri = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.h2cPort())),
-                                           .sipUri = QUrl(kamailio().wsUri()),
-                                           .domain = KamailioServer::domain()});
+        return ClientRuntimeConfiguration(
+            {.apiUri = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.h2cPort())),
+             .sipUri = QUrl(kamailio().wsUri()),
+             .domain = KamailioServer::domain()});
     }
     void signIn(Side &side, const QString &user, const char *toneHz) {
         const auto playout = folder_ / user.toStdString();
@@ -103,37 +107,36 @@ protected:
             applicationCallingSessionControllerFactory(side.host->messenger())(
                 false, QStringLiteral("2.0.0"), QStringLiteral("agent-") + user, QString()));
         auto activated = side.controller->activate(
-            {}, configuration(), {.login = user, .password = KamailioServer::user(user).password}, {}, center_,
-            OperatorProfile({.userId = user}));
+            {}, configuration(), {.login = user, .password = KamailioServer::user(user).password}, {},
+            center_, OperatorProfile({.userId = user}));
         ASSERT_TRUE(runUntil([&] { return activated.isCompleted(); }, 30s)) << user.toStdString();
         ASSERT_TRUE(activated.hasValue());
     }
     void openAlice() {
         host_ = std::make_unique<ApplicationAuthenticatedClientHost>(
-            AuthenticatedClientHostInputs{
-                .session = {.principal = {u"alice"_s, u"alice"_s},
-                            .providerId = u"basic"_s,
-                            .authenticatedAt = DateTime::utc(2026, 1, 1, 9, 0, 0),
-                            .idleTimeout = 3600s},
-                .accessPolicy = {true, false, false},
-                .grantedAccessPolicy = {true, false, false},
-                .callingSessionController = alice_.controller,
-                .route = ClientApplicationRoute(u"operator"_s, u"favorites"_s),
-                .notificationCenter = &center_,
-                .applicationVersion = u"2.0.0"_s},
+            AuthenticatedClientHostInputs{.session = {.principal = {u"alice"_s, u"alice"_s},
+                                                      .providerId = u"basic"_s,
+                                                      .authenticatedAt = DateTime::utc(2026, 1, 1, 9, 0, 0),
+                                                      .idleTimeout = 3600s},
+                                          .accessPolicy = {true, false, false},
+                                          .grantedAccessPolicy = {true, false, false},
+                                          .callingSessionController = alice_.controller,
+                                          .route = ClientApplicationRoute(u"operator"_s, u"favorites"_s),
+                                          .notificationCenter = &center_,
+                                          .applicationVersion = u"2.0.0"_s},
             ApplicationAuthenticatedClientHost::Options{
                 .clock = scheduler_,
                 .profile = OperatorProfile({.userId = u"alice"_s, .postProcessing = 10s}),
                 .signOut = [] { return async::Future<void>::completed(); },
                 .configurationResolution =
-                    ClientConfigurationResolution{
-                        .configuration = configuration(),
-                        .appliedSnapshot = ClientAppliedConfigurationSnapshot(
-                            ClientConfigurationSource::defaultRemote(), 2, 1, DateTime::utc(2026, 1, 1, 8, 0, 0), {}),
-                        .usedFallback = false,
-                        .fallbackError = nullptr},
-                .accessTokenProvider =
-                    std::make_shared<SingleFlightClientAccessTokenProvider>(std::make_shared<AliceTokens>())});
+                    ClientConfigurationResolution{.configuration = configuration(),
+                                                  .appliedSnapshot = ClientAppliedConfigurationSnapshot(
+                                                      ClientConfigurationSource::defaultRemote(), 2, 1,
+                                                      DateTime::utc(2026, 1, 1, 8, 0, 0), {}),
+                                                  .usedFallback = false,
+                                                  .fallbackError = nullptr},
+                .accessTokenProvider = std::make_shared<SingleFlightClientAccessTokenProvider>(
+                    std::make_shared<AliceTokens>())});
         host_->resize(1280, 800);
         host_->show();
     }
@@ -159,19 +162,23 @@ TEST_F(WorkspaceHostScreenCall, AliceCallsBobFromHerDirectoryAndPostProcessesAft
     ASSERT_NO_FATAL_FAILURE(signIn(bob_, u"bob"_s, "700"));
     openAlice();
     WorkspaceHostScreen *screen = host_->screen();
-    ASSERT_TRUE(runUntil([&] {
-        return host_->apiSession() && host_->callWorkflow() && screen->callingPane() &&
-               screen->callingPane()->callingView();
-    }, 30s));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return host_->apiSession() && host_->callWorkflow() && screen->callingPane() &&
+                   screen->callingPane()->callingView();
+        },
+        30s));
     shoot(u"signed-in"_s);
 
-    auto calling = host_->directoryActions().call(
-        {.id = u"bob"_s, .title = u"Борис Петров"_s, .number = u"bob"_s});
+    auto calling =
+        host_->directoryActions().call({.id = u"bob"_s, .title = u"Борис Петров"_s, .number = u"bob"_s});
     ASSERT_TRUE(runUntil([&] { return !bob_.callsIn(CallState::incoming).empty(); }, 30s))
         << "notices: " << center_.snapshot().notifications().size();
     auto answered = bob_.session().callingClient()->answer(bob_.callsIn(CallState::incoming).front());
     ASSERT_TRUE(runUntil(
-        [&] { return !alice_.callsIn(CallState::active).empty() && !bob_.callsIn(CallState::active).empty(); },
+        [&] {
+            return !alice_.callsIn(CallState::active).empty() && !bob_.callsIn(CallState::active).empty();
+        },
         30s));
     EXPECT_EQ(host_->callWorkflow()->displayStatus(), OperatorWorkStatus::onCall);
     shoot(u"active"_s);
@@ -179,7 +186,8 @@ TEST_F(WorkspaceHostScreenCall, AliceCallsBobFromHerDirectoryAndPostProcessesAft
     const CallId call = alice_.callsIn(CallState::active).front();
     auto hungUp = alice_.session().callingClient()->hangup(call);
     ASSERT_TRUE(runUntil(
-        [&] { return host_->callWorkflow()->state().mode == ClientOperatorCallAreaMode::postProcessing; }, 20s));
+        [&] { return host_->callWorkflow()->state().mode == ClientOperatorCallAreaMode::postProcessing; },
+        20s));
     auto *console = screen->callingPane()->callingView();
     ASSERT_NE(console, nullptr);
     auto *view = dynamic_cast<ClientOperatorPostProcessingView *>(console->postProcessingView());
@@ -187,8 +195,32 @@ TEST_F(WorkspaceHostScreenCall, AliceCallsBobFromHerDirectoryAndPostProcessesAft
     EXPECT_TRUE(view->processingButton()->labelText().startsWith(u"Обработка  00:"_s))
         << view->processingButton()->labelText().toStdString();
     shoot(u"post-processing"_s);
-    EXPECT_TRUE(runUntil(
-        [&] { return host_->callWorkflow()->state().mode != ClientOperatorCallAreaMode::postProcessing; }, 20s));
+    ASSERT_TRUE(runUntil(
+        [&] { return host_->callWorkflow()->state().mode != ClientOperatorCallAreaMode::postProcessing; },
+        20s));
+
+    // Bob calls back; alice answers on her pane's incoming call.
+    auto intent = bob_.controller->buildOutgoingCallIntent(u"sip:alice@"_s + KamailioServer::domain());
+    ASSERT_TRUE(runUntil([&] { return intent.isCompleted(); }));
+    ASSERT_TRUE(intent.hasValue());
+    auto callingBack = bob_.session().callingController().startOutgoingCall(intent.value());
+    // The pane's console shows its incoming calls on the application's call overlay.
+    const auto incoming = []() -> const VexoIncomingCallOverlayData * {
+        const auto &overlay = VexoCallOverlayController::instance();
+        if (!overlay.snapshot().visible) return nullptr;
+        return dynamic_cast<const VexoIncomingCallOverlayData *>(overlay.snapshot().data.get());
+    };
+    ASSERT_TRUE(runUntil([&] { return incoming() != nullptr; }, 30s));
+    shoot(u"incoming"_s);
+    incoming()->onAnswer();
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return !alice_.callsIn(CallState::active).empty() && !bob_.callsIn(CallState::active).empty();
+        },
+        30s));
+    EXPECT_EQ(host_->callWorkflow()->displayStatus(), OperatorWorkStatus::onCall);
+    auto ended = bob_.session().callingClient()->hangup(bob_.callsIn(CallState::active).front());
+    EXPECT_TRUE(runUntil([&] { return alice_.callsIn(CallState::active).empty(); }, 20s));
 }
 
 }  // namespace
