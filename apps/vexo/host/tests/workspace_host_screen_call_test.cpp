@@ -55,6 +55,23 @@ public:
     }
 };
 
+// Whether one of the user's playout files (one per call, written as the engine decodes) holds the
+// tone; the folder is emptied before each call, so any file is this call's.
+bool hears(const std::filesystem::path &playout, double toneHz) {
+    const QDir folder(QString::fromStdString(playout.string()));
+    for (const QString &name : folder.entryList({u"call-*.s16"_s}, QDir::Files))
+        if (vexo::testing::RecordedSound::lastOfRawFile(folder.filePath(name), 60s).toneBlockRatio(toneHz) >
+            0)
+            return true;
+    return false;
+}
+
+void empty(const std::filesystem::path &folder) {
+    std::error_code ignored;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ignored))
+        std::filesystem::remove(entry.path(), ignored);
+}
+
 struct Side {
     std::unique_ptr<engine::Engine> host;
     std::shared_ptr<ApplicationCallingSessionController> controller;
@@ -181,6 +198,8 @@ TEST_F(WorkspaceHostScreenCall, AliceCallsBobFromHerDirectoryAndPostProcessesAft
         },
         30s));
     EXPECT_EQ(host_->callWorkflow()->displayStatus(), OperatorWorkStatus::onCall);
+    EXPECT_TRUE(runUntil([&] { return hears(folder_ / "alice", 700) && hears(folder_ / "bob", 1000); }, 20s))
+        << "each side hears the other's tone";
     shoot(u"active"_s);
 
     const CallId call = alice_.callsIn(CallState::active).front();
@@ -200,6 +219,8 @@ TEST_F(WorkspaceHostScreenCall, AliceCallsBobFromHerDirectoryAndPostProcessesAft
         20s));
 
     // Bob calls back; alice answers on her pane's incoming call.
+    empty(folder_ / "alice");
+    empty(folder_ / "bob");
     auto intent = bob_.controller->buildOutgoingCallIntent(u"sip:alice@"_s + KamailioServer::domain());
     ASSERT_TRUE(runUntil([&] { return intent.isCompleted(); }));
     ASSERT_TRUE(intent.hasValue());
@@ -219,6 +240,8 @@ TEST_F(WorkspaceHostScreenCall, AliceCallsBobFromHerDirectoryAndPostProcessesAft
         },
         30s));
     EXPECT_EQ(host_->callWorkflow()->displayStatus(), OperatorWorkStatus::onCall);
+    EXPECT_TRUE(runUntil([&] { return hears(folder_ / "alice", 700) && hears(folder_ / "bob", 1000); }, 20s))
+        << "sound again on the call answered on the pane";
     auto ended = bob_.session().callingClient()->hangup(bob_.callsIn(CallState::active).front());
     EXPECT_TRUE(runUntil([&] { return alice_.callsIn(CallState::active).empty(); }, 20s));
 }
