@@ -1,7 +1,7 @@
 // The signed-in screen end to end: alice's host over the demo call centre and her calling session at
 // one Kamailio, with the shipped audio plugin and the real media engine (alice's microphone a 1000 Hz
 // tone, bob's a 700 Hz one; the call sounds ring into a private PulseAudio). Bob is a second calling
-// session. Alice calls bob from her directory, bob answers, alice hangs up and post-processes; then
+// session. Alice double-clicks bob among her contacts, bob answers, alice hangs up and post-processes; then
 // bob calls alice, who answers on her pane.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,13 +10,18 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QTest>
 #include <filesystem>
 
 #include "apps/vexo/calling_pane/application_calling_pane.h"
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/host/application_authenticated_client_host.h"
 #include "apps/vexo/host/workspace_host_screen.h"
+#include "apps/vexo/workspace_pages/api_session_page.h"
 #include "client_application/session/client_access_token.h"
+#include "client_operator/directory/ui/client_operator_contacts_page.h"
+#include "client_operator/directory/ui/client_operator_directory_entry_row.h"
+#include "client_operator/shell/client_operator_shell.h"
 #include "client_operator/status/client_operator_call_workflow.h"
 #include "client_operator/status/ui/client_operator_post_processing_view.h"
 #include "platform/async/qt_scheduler.h"
@@ -187,8 +192,23 @@ TEST_F(WorkspaceHostScreenCall, AliceCallsBobFromHerDirectoryAndPostProcessesAft
         30s));
     shoot(u"signed-in"_s);
 
-    auto calling =
-        host_->directoryActions().call({.id = u"bob"_s, .title = u"Борис Петров"_s, .number = u"bob"_s});
+    // A double-click on bob among the contacts found by his name.
+    host_->setRoute(ClientApplicationRoute(u"operator"_s, u"contacts"_s));
+    ClientOperatorContactsPage *contacts = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        auto *frame = qobject_cast<ApiSessionPageFrame *>(screen->operatorShell()->page());
+        contacts = frame ? qobject_cast<ClientOperatorContactsPage *>(frame->page()) : nullptr;
+        return contacts != nullptr;
+    }));
+    contacts->changeQuery(u"Борис"_s);
+    ClientOperatorDirectoryEntryRow *bobRow = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (auto *row : contacts->findChildren<ClientOperatorDirectoryEntryRow *>())
+            if (row->isVisible() && row->props().entry && row->props().entry->id == u"bob"_s) bobRow = row;
+        return bobRow != nullptr;
+    }));
+    shoot(u"contacts"_s);
+    QTest::mouseDClick(bobRow, Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return !bob_.callsIn(CallState::incoming).empty(); }, 30s))
         << "notices: " << center_.snapshot().notifications().size();
     auto answered = bob_.session().callingClient()->answer(bob_.callsIn(CallState::incoming).front());
