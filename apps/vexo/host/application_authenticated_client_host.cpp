@@ -1,5 +1,6 @@
 #include "apps/vexo/host/application_authenticated_client_host.h"
 
+#include <QVBoxLayout>
 #include <utility>
 
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
@@ -8,6 +9,7 @@
 #include "apps/vexo/files/io_application_local_file_gateway.h"
 #include "apps/vexo/files/qt_application_file_dialogs.h"
 #include "apps/vexo/host/workspace_host_notices.h"
+#include "apps/vexo/host/workspace_host_screen.h"
 #include "apps/vexo/host/workspace_supervisor_status_path.h"
 #include "apps/vexo/hotkeys/application_operator_hotkey_ports.h"
 #include "apps/vexo/hotkeys/application_operator_hotkey_runtime_adapter.h"
@@ -173,10 +175,15 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
     syncCallingWorkflow();
     syncInactivityCallingSession();
     syncSupervisorStatusCoordinator();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(screen_ = new WorkspaceHostScreen(*this, this));
     sessionStarted_ = startSession();
 }
 
 ApplicationAuthenticatedClientHost::~ApplicationAuthenticatedClientHost() {
+    // The screen reads the host's controllers until its last page has written its memory.
+    delete std::exchange(screen_, nullptr);
     dispose();
 }
 
@@ -215,6 +222,7 @@ void ApplicationAuthenticatedClientHost::updateInputs(AuthenticatedClientHostInp
     }
     if (previous.route != inputs_.route) routeMemory_.record(inputs_.route);
     syncSupervisorStatusCoordinator();
+    if (screen_) screen_->refresh();
 }
 
 void ApplicationAuthenticatedClientHost::dispose() {
@@ -408,6 +416,7 @@ async::Future<ClientSettings> ApplicationAuthenticatedClientHost::initializeSess
             ->attachDirectory(current ? current->services()->directoryRepository() : nullptr)
             .ignore();
     syncSpyController();
+    if (screen_) screen_->refresh();
     if (operatorAllowed() && current) {
         auto attached = attachOperatorStatusRepository(current);
         co_await attached;
@@ -532,6 +541,7 @@ void ApplicationAuthenticatedClientHost::syncCallingWorkflow() {
         syncSosUnread();
     }
     syncSpyController();
+    if (screen_) screen_->refresh();
 }
 
 void ApplicationAuthenticatedClientHost::acquireHotkeyLease() {

@@ -58,6 +58,7 @@ class SupervisorUserStatusCommand;
 struct ApplicationSupervisorStatusAcknowledgement;
 class CallingSession;
 class ClientInactivityController;
+class WorkspaceHostScreen;
 
 // What the host asks of the one who opens its API sessions: the generation to open, the
 // configuration, the profile when it is known already, and where presence recovery is reported.
@@ -189,8 +190,11 @@ public:
         return hotkeyRuntime_;
     }
     bool disposed() const { return disposed_; }
+    WorkspaceHostScreen *screen() const { return screen_; }
 
 private:
+    friend class WorkspaceHostScreen;
+
     async::Future<void> startSession();
     async::Future<ClientSettings> initializeSession(ClientSettings settings,
                                                     std::optional<ClientConfigurationResolution> resolution,
@@ -288,6 +292,7 @@ private:
     async::Lifetime inactivitySubscription_;
     async::Lifetime callingSessionListeners_;
     bool disposed_ = false;
+    WorkspaceHostScreen *screen_ = nullptr;
     async::Alive alive_;
 };
 
