@@ -701,8 +701,8 @@ QString WorkspaceHostScreen::section() const {
 
 std::shared_ptr<ClientOperatorCallWorkflow> WorkspaceHostScreen::callWorkflow() const {
     if (services_.callWorkflow) return services_.callWorkflow;
-    // The host owns its workflow and tells the screen when it replaces it; the pane only borrows it.
-    return std::shared_ptr<ClientOperatorCallWorkflow>(std::shared_ptr<void>(), host_.callWorkflow());
+    // The host tells the screen when it replaces its workflow.
+    return host_.callWorkflow();
 }
 
 std::shared_ptr<ClientOperatorSpyController> WorkspaceHostScreen::spyController() const {
