@@ -2,14 +2,30 @@
 
 #include <utility>
 
+#include "apps/vexo/calling_session/application_calling_session_controller.h"
+#include "apps/vexo/calling_session/application_operator_sip_recovery_coordinator.h"
 #include "apps/vexo/host/workspace_host_notices.h"
 #include "apps/vexo/presentation/application_operator_hotkey_activity_reporter.h"
 #include "apps/vexo/session/calling_session_controller.h"
 #include "client_application/auth/default_client_auth_coordinator.h"
+#include "client_application/failures/client_failure.h"
 #include "client_application/inactivity/client_inactivity_controller.h"
+#include "client_application/settings_storage/stored_client_settings_repository.h"
+#include "client_operator/sos/client_operator_sos_controller.h"
+#include "client_operator/sos/memory_operator_sos_chat_store.h"
+#include "client_operator/sos/vexo_operator_sos_transport.h"
+#include "client_operator/spy/client_operator_spy_calling_port.h"
+#include "client_operator/spy/client_operator_spy_controller.h"
+#include "client_operator/spy/ui/client_operator_spy_preview_overlay.h"
+#include "client_operator/status/client_operator_call_workflow.h"
 #include "platform/errors/errors.h"
+#include "vexo_calling_integration/vexo_calling_audio_signals.h"
+#include "vexo_calling_overlay/vexo_call_overlay_controller.h"
+#include "vexo_calling_overlay/vexo_calling_call_overlay_data.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_notifications/history/vexo_notification_history_controller.h"
+#include "vexo_ui/controls/vexo_operator_status_catalog.h"
+#include "vexo_ui/foundation/vexo_theme.h"
 
 namespace vexo {
 
@@ -22,6 +38,42 @@ const QString noProfile = u"No authenticated operator profile."_s;
 const OperatorProfile &requireProfile(const std::optional<OperatorProfile> &profile) {
     if (!profile) throw StateError(noProfile);
     return *profile;
+}
+
+WorkspaceApiSessionOpener defaultApiSessionOpener(
+    async::Scheduler &scheduler, std::shared_ptr<SingleFlightClientAccessTokenProvider> tokens) {
+    return [&scheduler, tokens = std::move(tokens)](WorkspaceApiSessionRequest request) {
+        return ApplicationApiSession::open(scheduler, tokens, std::move(request.knownProfile),
+                                           std::move(request.configuration), request.generation,
+                                           std::move(request.onPresenceRecovery),
+                                           std::move(request.onPresenceExhausted));
+    };
+}
+
+std::unique_ptr<ApplicationOperatorSipRecoveryCoordinator> defaultSipRecovery(
+    CallingSession &session, bool paused, ClientOperatorStatusController &status) {
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(&session);
+    if (!calling) return nullptr;
+    return std::make_unique<ApplicationOperatorSipRecoveryCoordinator>(*calling, paused, status);
+}
+
+// The previous link's failure stays with whoever awaited it: the chain goes on.
+async::Future<void> chainAfter(async::Future<void> previous, std::function<async::Future<void>()> step) {
+    try {
+        co_await previous;
+    } catch (...) {
+    }
+    auto next = step();
+    co_await next;
+}
+
+ClientOperatorStatusRetryPolicy statusRetryPolicy(const ClientRecoveryPolicy &recovery) {
+    // Status writes ride on the API connection, so they give up when presence recovery does.
+    return ClientOperatorStatusRetryPolicy({.maxAttempts = recovery.presenceRecoveryMaxAttempts,
+                                            .initialDelay = recovery.initialDelay,
+                                            .maxDelay = recovery.maxDelay,
+                                            .backoffMultiplier = recovery.backoffMultiplier,
+                                            .jitterRatio = recovery.jitterRatio});
 }
 
 }  // namespace
@@ -61,7 +113,10 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
       sessionEnd_({.signOut = [this] { signOut().ignore(); },
                    .requestCallingLogout =
                        [this](const QString &reason) {
-                           if (options_.requestCallingLogout) options_.requestCallingLogout(reason);
+                           if (options_.requestCallingLogout)
+                               options_.requestCallingLogout(reason);
+                           else if (auto *calling = applicationCallingSessionController())
+                               calling->requestLogout(reason);
                        }}) {
     const OperatorProfile &profile = requireProfile(options_.profile);
     startInactivityController(false);
@@ -83,10 +138,28 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
             })});
     bindActivityReporter();
     if (inputs_.claimHotkeyHost) inputs_.claimHotkeyHost(hotkeyHost_);
+    const auto alive = alive_.token();
+    directoryActions_ = {.preview = alive_.guard([this](const ClientOperatorDirectoryTarget &target) {
+                             previewDirectoryTarget(target);
+                         }),
+                         .call =
+                             [this, alive](const ClientOperatorDirectoryTarget &target) {
+                                 return alive ? callDirectoryTarget(target)
+                                              : async::Future<void>::completed();
+                             },
+                         .listenIn =
+                             [this, alive](const ClientOperatorDirectoryTarget &target) {
+                                 return alive ? spyDirectoryTarget(target) : async::Future<void>::completed();
+                             }};
     workspaces_ = workspaceHostWorkspaces(inputs_.grantedAccessPolicy);
     destinations_ = workspaceHostOperatorDestinations(profile, sosUnread_);
+    if (!options_.openApiSession)
+        options_.openApiSession = defaultApiSessionOpener(options_.clock, options_.accessTokenProvider);
+    if (!options_.makeSipRecovery) options_.makeSipRecovery = defaultSipRecovery;
     listenToCallingSessions();
+    syncCallingWorkflow();
     syncInactivityCallingSession();
+    sessionStarted_ = startSession();
 }
 
 ApplicationAuthenticatedClientHost::~ApplicationAuthenticatedClientHost() {
@@ -112,7 +185,12 @@ void ApplicationAuthenticatedClientHost::updateInputs(AuthenticatedClientHostInp
     }
     if (previous.callingSessionController != inputs_.callingSessionController) {
         listenToCallingSessions();
+        syncCallingWorkflow();
         syncInactivityCallingSession();
+    }
+    if (previous.accessPolicy.operator_() != inputs_.accessPolicy.operator_()) {
+        syncCallingWorkflow();
+        syncSipRecovery().ignore();
     }
     if (previous.route != inputs_.route) routeMemory_.record(inputs_.route);
 }
@@ -123,12 +201,27 @@ void ApplicationAuthenticatedClientHost::dispose() {
     callingSessionListeners_.end();
     inactivitySubscription_.end();
     sessionEnd_.dispose();
+    sipRecoveryPaused_ = true;
+    if (auto coordinator = std::move(sipRecovery_)) {
+        sipRecoverySession_.reset();
+        coordinator->close().ignore();
+    }
     if (inputs_.hotkeyActivityReporter) inputs_.hotkeyActivityReporter->unbind();
     if (inactivity_) inactivity_->dispose();
+    disposeSpyController();
+    disposeCallWorkflow();
     sosUnread_->setValue(0);
     if (operatorStatus_) operatorStatus_->dispose();
     navigation_ = {};
     if (inputs_.onRecordingAccessChanged) inputs_.onRecordingAccessChanged(nullptr);
+    // Closes the current session, and one still being opened once it arrives.
+    apiSessions_.close().ignore();
+    if (sosStore_) sosStore_->close().ignore();
+}
+
+ApplicationCallingSessionController *ApplicationAuthenticatedClientHost::applicationCallingSessionController()
+    const {
+    return dynamic_cast<ApplicationCallingSessionController *>(inputs_.callingSessionController.get());
 }
 
 void ApplicationAuthenticatedClientHost::handlePresenceExhausted() {
@@ -152,6 +245,451 @@ async::Future<bool> ApplicationAuthenticatedClientHost::prepareUpdate() {
     co_return !coordinator || coordinator->snapshot().phase == ClientAuthPhase::signedOut;
 }
 
+async::Future<ClientSettings> ApplicationAuthenticatedClientHost::applySettings(ClientSettings settings) {
+    if (disposed_) co_return settings;
+    const auto alive = alive_.token();
+    const ClientSettings current =
+        inputs_.settingsRepository ? inputs_.settingsRepository->settings().value() : ClientSettings();
+    if (settings.network().source == current.network().source) {
+        const auto session = apiSession();
+        if (!(settings.managerAgent() == current.managerAgent()) && session && currentCallingSession()) {
+            settings = settings.copyWith({.managerAgent = settings.managerAgent().applyServerPolicy(
+                                              session->configuration().managerAgent())});
+            auto reset = inputs_.callingSessionController->resetManagerAgentConfiguration();
+            co_await reset;
+        }
+    } else {
+        auto initialized = initializeSession(settings, std::nullopt, std::nullopt);
+        settings = co_await initialized;
+    }
+    if (!alive || disposed_) co_return settings;
+    if (inputs_.callingSessionController) {
+        auto updated = inputs_.callingSessionController->updateAudioSignals(settings.audioSignals());
+        co_await updated;
+        if (!alive || disposed_) co_return settings;
+    }
+    if (inputs_.audioSignals) {
+        auto updated = inputs_.audioSignals->updateConfiguration(settings.audioSignals());
+        co_await updated;
+    }
+    co_return settings;
+}
+
+async::Future<void> ApplicationAuthenticatedClientHost::startSession() {
+    const auto alive = alive_.token();
+    std::exception_ptr error;
+    try {
+        if (!options_.configurationResolution)
+            throw StateError(u"No authenticated configuration resolution."_s);
+        requireProfile(options_.profile);
+        auto *repository = inputs_.settingsRepository;
+        auto initialized = initializeSession(repository ? repository->settings().value() : ClientSettings(),
+                                             options_.configurationResolution, options_.profile);
+        const ClientSettings settings = co_await initialized;
+        if (!alive || disposed_) co_return;
+        repository = inputs_.settingsRepository;
+        if (repository && !(settings == repository->settings().value())) {
+            auto saved = repository->save(settings);
+            co_await saved;
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error || !alive || disposed_ || !inputs_.notificationCenter) co_return;
+    publishClientFailure(*inputs_.notificationCenter,
+                         ClientFailure(u"session.initialize_failed"_s, ClientFailureSource::session,
+                                       u"Не удалось запустить API-сессию."_s, u"session.initialize"_s,
+                                       ClientFailureOptions::fromError(error)));
+}
+
+async::Future<ClientSettings> ApplicationAuthenticatedClientHost::initializeSession(
+    ClientSettings settings, std::optional<ClientConfigurationResolution> resolution,
+    std::optional<OperatorProfile> profile) {
+    const auto alive = alive_.token();
+    if (disposed_) co_return settings;
+    if (!resolution) {
+        if (!inputs_.configurationResolver) throw StateError(u"No configuration resolver."_s);
+        auto resolving =
+            inputs_.configurationResolver->resolve(settings.network(), settings.appliedConfiguration());
+        resolution = co_await resolving;
+        if (!alive || disposed_) co_return settings;
+    }
+    settings = settings.withAppliedConfiguration(resolution->configuration, resolution->appliedSnapshot);
+    disposeSpyController();
+    auto paused = pauseSipRecovery();
+    co_await paused;
+    if (!alive || disposed_) co_return settings;
+    operatorStatus_->detachRepository();
+
+    WorkspaceApiSessionOpener open = options_.openApiSession;
+    auto factory = [this, open, configuration = resolution->configuration, profile](qint64 generation) {
+        return open(
+            {.generation = generation,
+             .configuration = configuration,
+             .knownProfile = profile,
+             .onPresenceRecovery = alive_.guard([this](qint64 tagged, const PresenceRecoveryEvent &event) {
+                 publishPresenceRecovery(tagged, event);
+             }),
+             .onPresenceExhausted =
+                 alive_.guard([this](const PresenceRecoveryEvent &) { handlePresenceExhausted(); })});
+    };
+    std::exception_ptr error;
+    try {
+        auto replaced = apiSessions_.replaceSession(factory);
+        co_await replaced;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        // The session in use (the older one, or the new one when only closing the older failed)
+        // carries on with its status repository and SIP recovery.
+        const auto current = apiSessions_.snapshot().session;
+        if (alive && !disposed_ && operatorAllowed() && current) {
+            try {
+                auto attached = attachOperatorStatusRepository(current);
+                co_await attached;
+            } catch (...) {
+            }
+            try {
+                if (alive && !disposed_) {
+                    auto resumed = resumeSipRecovery();
+                    co_await resumed;
+                }
+            } catch (...) {
+            }
+        }
+        std::rethrow_exception(error);
+    }
+    if (!alive || disposed_) co_return settings;
+
+    const auto current = apiSessions_.snapshot().session;
+    if (inputs_.onRecordingAccessChanged)
+        inputs_.onRecordingAccessChanged(current ? current->services()->callRecordingAccessTokenProvider()
+                                                 : nullptr);
+    if (inputs_.callingSessionController)
+        inputs_.callingSessionController
+            ->attachDirectory(current ? current->services()->directoryRepository() : nullptr)
+            .ignore();
+    syncSpyController();
+    if (operatorAllowed() && current) {
+        auto attached = attachOperatorStatusRepository(current);
+        co_await attached;
+        if (!alive || disposed_) co_return settings;
+        auto resumed = resumeSipRecovery();
+        co_await resumed;
+    }
+    if (!alive || disposed_) co_return settings;
+    if (inputs_.callingSessionController) {
+        auto reset = inputs_.callingSessionController->resetManagerAgentConfiguration();
+        co_await reset;
+        if (!alive || disposed_) co_return settings;
+    }
+    if (resolution->usedFallback && inputs_.notificationCenter)
+        inputs_.notificationCenter->add(configurationFallbackDraft(
+            resolution->appliedSnapshot.revision(),
+            resolution->fallbackError ? std::optional(async::errorText(resolution->fallbackError))
+                                      : std::nullopt,
+            resolution->fallbackStackTrace));
+    co_return settings;
+}
+
+async::Future<void> ApplicationAuthenticatedClientHost::attachOperatorStatusRepository(
+    std::shared_ptr<ApplicationApiSession> session) {
+    auto repository = session->operatorDependencies().statusRepository;
+    auto attached = operatorStatus_->attachRepository(std::move(repository),
+                                                      statusRetryPolicy(session->configuration().recovery()));
+    co_await attached;
+}
+
+async::Future<void> ApplicationAuthenticatedClientHost::syncSipRecovery() {
+    const auto alive = alive_.token();
+    auto next = chainAfter(sipRecoveryChain_, [this, alive]() -> async::Future<void> {
+        if (!alive) return async::Future<void>::completed();
+        return sipRecoveryStep();
+    });
+    sipRecoveryChain_ = next;
+    return next;
+}
+
+async::Future<void> ApplicationAuthenticatedClientHost::sipRecoveryStep() {
+    const auto alive = alive_.token();
+    auto session = currentCallingSession();
+    if (!disposed_ && operatorAllowed() && session && sipRecovery_ && sipRecoverySession_ == session)
+        co_return;
+    if (auto old = std::move(sipRecovery_)) {
+        sipRecoverySession_.reset();
+        auto closed = old->close();
+        co_await closed;
+        if (!alive) co_return;
+    }
+    session = currentCallingSession();
+    if (disposed_ || !operatorAllowed() || !session) co_return;
+    sipRecovery_ = options_.makeSipRecovery(*session, sipRecoveryPaused_, *operatorStatus_);
+    if (sipRecovery_) sipRecoverySession_ = session;
+}
+
+async::Future<void> ApplicationAuthenticatedClientHost::pauseSipRecovery() {
+    const auto alive = alive_.token();
+    sipRecoveryPaused_ = true;
+    auto updated = syncSipRecovery();
+    co_await updated;
+    if (!alive || !sipRecovery_) co_return;
+    auto paused = sipRecovery_->pause();
+    co_await paused;
+}
+
+async::Future<void> ApplicationAuthenticatedClientHost::resumeSipRecovery() {
+    const auto alive = alive_.token();
+    sipRecoveryPaused_ = false;
+    auto updated = syncSipRecovery();
+    co_await updated;
+    if (!alive || !sipRecovery_ || sipRecoverySession_ != currentCallingSession()) co_return;
+    auto resumed = sipRecovery_->resume();
+    co_await resumed;
+}
+
+void ApplicationAuthenticatedClientHost::publishPresenceRecovery(qint64 generation,
+                                                                 const PresenceRecoveryEvent &event) {
+    if (disposed_ || !inputs_.notificationCenter) return;
+    if (auto draft = presenceRecoveryNoticeDraft(generation, event)) inputs_.notificationCenter->add(*draft);
+}
+
+std::shared_ptr<CallingSession> ApplicationAuthenticatedClientHost::currentCallingSession() const {
+    return inputs_.callingSessionController ? inputs_.callingSessionController->session() : nullptr;
+}
+
+void ApplicationAuthenticatedClientHost::syncCallingWorkflow() {
+    if (disposed_) return;
+    syncSipRecovery().ignore();
+    const auto session = currentCallingSession();
+    const bool operatorWorkspace = operatorAllowed();
+    if (session == workflowSession_ && operatorWorkspace == workflowOperator_) return;
+    disposeCallWorkflow();
+    workflowSession_ = session;
+    workflowOperator_ = operatorWorkspace;
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(session.get());
+    if (calling && operatorWorkspace) {
+        const OperatorProfile &profile = requireProfile(options_.profile);
+        callWorkflow_ = std::make_unique<ClientOperatorCallWorkflow>(
+            options_.clock, calling->callingController(), *operatorStatus_, profile.userId(),
+            profile.postProcessing(),
+            ClientOperatorCallWorkflowCallbacks{
+                .onIssue = alive_.guard([this](const ClientOperatorCallWorkflowIssue &issue) {
+                    publishCallWorkflowIssue(issue);
+                }),
+                .onRemoteStatusChange = alive_.guard([this](const ClientOperatorRemoteStatusChange &change) {
+                    publishRemoteStatusChange(change);
+                }),
+                .onSignOut = [this, alive = alive_.token()](OperatorWorkStatus) {
+                    return alive ? signOut() : async::Future<void>::completed();
+                }});
+        if (!sosStore_) sosStore_ = std::make_unique<MemoryOperatorSosChatStore>();
+        sos_ = std::make_unique<ClientOperatorSosController>(
+            profile.managerId(),
+            alive_.guard([this](const VexoClientFailure &failure) { publishFailure(failure); }),
+            profile.userId(), *sosStore_,
+            std::make_unique<VexoOperatorSosTransport>(calling->callingController()));
+        sos_->changes().listen(sosListener_, alive_.guard([this](std::monostate) { syncSosUnread(); }));
+        syncSosUnread();
+    }
+    syncSpyController();
+}
+
+void ApplicationAuthenticatedClientHost::disposeCallWorkflow() {
+    if (auto workflow = std::move(callWorkflow_)) workflow->dispose();
+    sosListener_.end();
+    if (auto sos = std::move(sos_)) sos->dispose();
+}
+
+void ApplicationAuthenticatedClientHost::syncSosUnread() {
+    if (disposed_) return;
+    sosUnread_->setValue(sos_ ? sos_->snapshot().unreadCount() : 0);
+}
+
+void ApplicationAuthenticatedClientHost::syncSpyController() {
+    if (disposed_) return;
+    const auto api = apiSession();
+    const auto session = currentCallingSession();
+    if (api == spyApiSession_ && session == spySession_) return;
+    disposeSpyController();
+    spyApiSession_ = api;
+    spySession_ = session;
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(session.get());
+    if (!operatorAllowed() || !api || !calling) return;
+    spy_ = std::make_shared<ClientOperatorSpyController>(
+        std::make_shared<VexoClientOperatorSpyCallingPort>(calling->callingController()),
+        api->operatorDependencies().monitorCallsRepository,
+        alive_.guard([this](const VexoClientFailure &failure) { publishFailure(failure); }));
+    spy_->states().listen(spyListener_, alive_.guard([this](const ClientOperatorSpyState &state) {
+        handleSpyStateChanged(state);
+    }));
+}
+
+void ApplicationAuthenticatedClientHost::disposeSpyController() {
+    auto spy = std::move(spy_);
+    spyApiSession_.reset();
+    spySession_.reset();
+    if (spy && overlayShowsPreviewOf(spy)) overlay().hide();
+    spyListener_.end();
+    if (!spy) return;
+    if (spy->state().callId()) spy->end().ignore();
+    spy->dispose();
+}
+
+void ApplicationAuthenticatedClientHost::handleSpyStateChanged(const ClientOperatorSpyState &state) {
+    if (disposed_ || !spy_) return;
+    const bool shown = overlayShowsPreviewOf(spy_);
+    if (state.phase() != ClientOperatorSpyPhase::preview && shown) {
+        overlay().hide();
+    } else if (state.phase() == ClientOperatorSpyPhase::preview && !shown) {
+        // Back in the preview with nobody looking (a start that failed after the preview made way
+        // for the call): the preview's polling must not go on unseen.
+        spy_->closePreview();
+    }
+}
+
+bool ApplicationAuthenticatedClientHost::overlayShowsPreviewOf(
+    const std::shared_ptr<ClientOperatorSpyController> &spy) const {
+    const auto &snapshot = overlay().snapshot();
+    const auto *preview = dynamic_cast<const ClientOperatorSpyPreviewOverlayData *>(snapshot.data.get());
+    return snapshot.visible && preview && preview->controller == spy;
+}
+
+VexoCallOverlayController &ApplicationAuthenticatedClientHost::overlay() const {
+    return options_.overlay ? *options_.overlay : VexoCallOverlayController::instance();
+}
+
+std::shared_ptr<ApplicationCallingSession> ApplicationAuthenticatedClientHost::applicationCallingSession()
+    const {
+    return std::dynamic_pointer_cast<ApplicationCallingSession>(currentCallingSession());
+}
+
+bool ApplicationAuthenticatedClientHost::canStartCall() const {
+    const auto session = applicationCallingSession();
+    return session && session->callingController().viewState().actions.canStartCall;
+}
+
+void ApplicationAuthenticatedClientHost::previewDirectoryTarget(const ClientOperatorDirectoryTarget &target) {
+    if (disposed_) return;
+    const QString number = target.number ? target.number->trimmed() : QString();
+    auto data = std::make_shared<VexoCallPreviewOverlayData>();
+    data->title = target.title;
+    data->subtitle = number;
+    data->canCall = operatorAllowed() && !number.isEmpty() && canStartCall();
+    data->onCall = alive_.guard([this, target] {
+        if (disposed_) return;
+        overlay().hide();
+        callDirectoryTarget(target).ignore();
+    });
+    overlay().show({.data = std::move(data),
+                    .size = QSizeF(360, 250),
+                    .title = u"Новый вызов"_s,
+                    .tone = VexoCallOverlayTone::accent});
+}
+
+async::Future<void> ApplicationAuthenticatedClientHost::callDirectoryTarget(
+    ClientOperatorDirectoryTarget target) {
+    if (disposed_) co_return;
+    const QString number = target.number ? target.number->trimmed() : QString();
+    auto *controller = applicationCallingSessionController();
+    const auto session = applicationCallingSession();
+    if (!operatorAllowed() || number.isEmpty() || !controller || !session ||
+        !session->callingController().viewState().actions.canStartCall) {
+        publishDirectoryActionIssue(u"operator.directory.call_unavailable"_s,
+                                    number.isEmpty() ? u"Для выбранной записи не указан номер телефона."_s
+                                                     : u"Телефония сейчас не готова к новому вызову."_s);
+        co_return;
+    }
+    const auto alive = alive_.token();
+    std::exception_ptr error;
+    try {
+        auto building = controller->buildOutgoingCallIntent(number);
+        VexoOutgoingCallIntent intent = co_await building;
+        auto started = session->callingController().startOutgoingCall(std::move(intent));
+        co_await started;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error || !alive || disposed_) co_return;
+    publishDirectoryActionIssue(u"operator.directory.call_failed"_s,
+                                u"Не удалось начать вызов на номер "_s + number + u"."_s, error);
+}
+
+async::Future<void> ApplicationAuthenticatedClientHost::spyDirectoryTarget(
+    ClientOperatorDirectoryTarget target) {
+    if (disposed_) co_return;
+    const ClientOperatorSpyPhase phase = spy_ ? spy_->state().phase() : ClientOperatorSpyPhase::idle;
+    const bool busy = phase == ClientOperatorSpyPhase::connecting ||
+                      phase == ClientOperatorSpyPhase::active || phase == ClientOperatorSpyPhase::ending;
+    const QStringList &departments = requireProfile(options_.profile).spyDepartmentIds();
+    const bool allowed = canListenIn(target, QSet<QString>(departments.begin(), departments.end()));
+    if (!operatorAllowed() || !spy_ || !spyApiSession_ || !allowed || busy) {
+        publishDirectoryActionIssue(u"operator.directory.spy_unavailable"_s,
+                                    busy ? u"Прослушивание уже запускается или активно."_s
+                                    : allowed ? u"Телефония сейчас не готова к подключению к разговору."_s
+                                              : u"Для выбранного пользователя прослушивание недоступно."_s);
+        co_return;
+    }
+    auto data = std::make_shared<ClientOperatorSpyPreviewOverlayData>();
+    data->controller = spy_;
+    data->directory = spyApiSession_->operatorDependencies().directory;
+    std::weak_ptr<ClientOperatorSpyController> weak = spy_;
+    // Shown before the preview opens, so that the preview finds itself looked at.
+    overlay().show({.data = std::move(data),
+                    .size = QSizeF(460, 430),
+                    .title = u"Суфлирование"_s,
+                    .tone = VexoCallOverlayTone::accent,
+                    .onCloseRequested = [weak] {
+                        if (auto spy = weak.lock()) spy->closePreview();
+                    }});
+    spy_->openPreview(ClientOperatorSpyTarget(target.id, target.title, target.number));
+}
+
+void ApplicationAuthenticatedClientHost::publishDirectoryActionIssue(const QString &code,
+                                                                     const QString &message,
+                                                                     std::exception_ptr error) {
+    if (disposed_ || !inputs_.notificationCenter) return;
+    VexoNotificationDetails details;
+    std::optional<QString> stackTrace;
+    if (error) {
+        details.set(u"error"_s, async::errorText(error));
+        stackTrace = async::stackTraceOf(error);
+    }
+    inputs_.notificationCenter->add(VexoNotificationDraft(
+        code, message, u"operator.directory.call_action"_s, VexoNotificationSeverity::warning,
+        VexoNotificationSource::sip,
+        {.fallbackTitle = u"Телефония"_s, .stackTrace = stackTrace, .details = std::move(details)}));
+}
+
+void ApplicationAuthenticatedClientHost::publishCallWorkflowIssue(
+    const ClientOperatorCallWorkflowIssue &issue) {
+    if (disposed_ || !issue.userVisible || !inputs_.notificationCenter) return;
+    VexoNotificationDetails details;
+    if (issue.detail) details.set(u"error"_s, *issue.detail);
+    inputs_.notificationCenter->add(
+        VexoNotificationDraft(issue.code, issue.message, u"operator.call_workflow"_s,
+                              VexoNotificationSeverity::warning, VexoNotificationSource::other,
+                              {.fallbackTitle = u"Статус оператора"_s,
+                               .stackTrace = issue.stackTrace,
+                               .details = std::move(details)}));
+}
+
+void ApplicationAuthenticatedClientHost::publishRemoteStatusChange(
+    const ClientOperatorRemoteStatusChange &change) {
+    if (disposed_ || !inputs_.notificationCenter) return;
+    std::optional<DirectorySnapshot> directory;
+    if (const auto session = apiSession(); session && session->services()->isOpen())
+        directory = session->services()->directoryRepository()->snapshot();
+    const QColor color = VexoOperatorStatusCatalog::colorOf(change.status, VexoTheme::of(this));
+    inputs_.notificationCenter->add(
+        change.toNotificationDraft(directory ? &*directory : nullptr, color.rgba()));
+}
+
+void ApplicationAuthenticatedClientHost::publishFailure(const VexoClientFailure &failure) {
+    if (!disposed_ && inputs_.notificationCenter)
+        inputs_.notificationCenter->publishVexoClientFailure(failure);
+}
+
 void ApplicationAuthenticatedClientHost::startInactivityController(bool busy) {
     inactivity_ = std::make_unique<ClientInactivityController>(
         inputs_.session.idleTimeout, [this] { return performInactivityAction(); }, options_.clock);
@@ -170,8 +708,11 @@ void ApplicationAuthenticatedClientHost::listenToCallingSessions() {
     callingSessionListeners_.end();
     if (!inputs_.callingSessionController) return;
     inputs_.callingSessionController->sessions().listen(
-        callingSessionListeners_,
-        alive_.guard([this](const std::shared_ptr<CallingSession> &) { syncInactivityCallingSession(); }));
+        callingSessionListeners_, alive_.guard([this](const std::shared_ptr<CallingSession> &) {
+            if (disposed_) return;
+            syncSipRecovery().ignore();
+            syncInactivityCallingSession();
+        }));
 }
 
 void ApplicationAuthenticatedClientHost::syncInactivityCallingSession() {
@@ -201,7 +742,11 @@ void ApplicationAuthenticatedClientHost::syncInactivityCallingSession() {
 void ApplicationAuthenticatedClientHost::requestLogout(const QString &reason) {
     if (disposed_) return;
     auto session = inputs_.callingSessionController ? inputs_.callingSessionController->session() : nullptr;
-    const bool hasLogoutAction = session && options_.hasLogoutAction && options_.hasLogoutAction(*session);
+    bool hasLogoutAction = false;
+    if (session && options_.hasLogoutAction)
+        hasLogoutAction = options_.hasLogoutAction(*session);
+    else if (auto *calling = dynamic_cast<const ApplicationCallingSession *>(session.get()))
+        hasLogoutAction = calling->hasLogoutAction();
     sessionEnd_.request(reason, {.exists = session != nullptr, .hasLogoutAction = hasLogoutAction},
                         callsLive());
 }

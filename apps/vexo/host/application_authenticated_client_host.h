@@ -18,10 +18,15 @@
 #include "apps/vexo/host/workspace_host_session_end.h"
 #include "apps/vexo/host/workspace_route_memory.h"
 #include "apps/vexo/presentation/authenticated_client_host_factory.h"
+#include "apps/vexo/session/application_api_session.h"
 #include "client_application/navigation/client_workspace_navigation_store.h"
+#include "client_application/session/client_api_session_controller.h"
 #include "client_application/settings/client_runtime_configuration.h"
+#include "client_application/settings_storage/default_client_configuration_resolver.h"
 #include "client_application/views/client_application_workspace_shell.h"
+#include "client_operator/directory/client_operator_directory_actions.h"
 #include "client_operator/shell/client_operator_destination.h"
+#include "client_operator/spy/client_operator_spy_state.h"
 #include "client_operator/status/client_operator_status_controller.h"
 #include "platform/async/lifetime.h"
 #include "platform/async/scheduler.h"
@@ -31,8 +36,34 @@
 
 namespace vexo {
 
+class ApplicationCallingSession;
+class ApplicationCallingSessionController;
+class ClientOperatorCallWorkflow;
+class ClientOperatorSosController;
+class ClientOperatorSpyController;
+class MemoryOperatorSosChatStore;
+class VexoCallOverlayController;
+struct ClientOperatorCallWorkflowIssue;
+struct ClientOperatorRemoteStatusChange;
+class ApplicationOperatorSipRecoveryCoordinator;
 class CallingSession;
 class ClientInactivityController;
+
+// What the host asks of the one who opens its API sessions: the generation to open, the
+// configuration, the profile when it is known already, and where presence recovery is reported.
+struct WorkspaceApiSessionRequest {
+    qint64 generation = 0;
+    ClientRuntimeConfiguration configuration;
+    std::optional<OperatorProfile> knownProfile = {};
+    ApplicationApiSession::PresenceRecoveryHandler onPresenceRecovery = {};
+    ApplicationApiSession::PresenceExhaustedHandler onPresenceExhausted = {};
+};
+using WorkspaceApiSessionOpener =
+    std::function<async::Future<std::shared_ptr<ApplicationApiSession>>(WorkspaceApiSessionRequest)>;
+// The status reconciliation after each confirmed SIP registration of `session`; none when the
+// session cannot confirm registrations.
+using WorkspaceSipRecoveryFactory = std::function<std::unique_ptr<ApplicationOperatorSipRecoveryCoordinator>(
+    CallingSession &session, bool paused, ClientOperatorStatusController &status)>;
 
 // The switcher's entries: operator and supervisor, as far as the granted policy allows them.
 QList<ClientApplicationWorkspaceDestination> workspaceHostWorkspaces(const ApplicationAccessPolicy &granted);
@@ -53,12 +84,23 @@ public:
         std::function<ClientDesktopInactivityAction()> inactivityAction = {};
         std::function<async::Future<void>()> closeApplicationWindow = {};
         // Calling's own logout: deferred past live calls, carried out only by a session that has
-        // a logout action.
+        // a logout action. Empty: the application's calling session controller and session.
         std::function<void(const QString &reason)> requestCallingLogout = {};
         std::function<bool(const CallingSession &)> hasLogoutAction = {};
         // Replaces the auth coordinator's sign-out where the test has none.
         std::function<async::Future<void>()> signOut = {};
+        // What the sign-in resolved; the first API session opens with it.
+        std::optional<ClientConfigurationResolution> configurationResolution = {};
+        // The signed-in user's token, for the default opener.
+        std::shared_ptr<SingleFlightClientAccessTokenProvider> accessTokenProvider = {};
+        // Empty: ApplicationApiSession::open with the token provider above.
+        WorkspaceApiSessionOpener openApiSession = {};
+        // Empty: a coordinator over the confirmations of an ApplicationCallingSession.
+        WorkspaceSipRecoveryFactory makeSipRecovery = {};
+        // Where previews and the listen-in preview show; none: the program's one.
+        VexoCallOverlayController *overlay = nullptr;
     };
+    using ApiSessions = ClientApiSessionController<ApplicationApiSession>;
 
     // StateError "No authenticated operator profile." without a profile.
     ApplicationAuthenticatedClientHost(AuthenticatedClientHostInputs inputs, Options options,
@@ -74,6 +116,10 @@ public:
     void handlePresenceExhausted();
     // A mandatory status could not be kept; `ownerName` names who required it.
     void handleMandatoryOperatorStatusFailure(const QString &ownerName, const QString &failureCode);
+    // Saved settings from the settings dialog: another configuration source opens a new server
+    // session (its failure is the caller's), new manager-agent preferences are reconciled with the
+    // server's policy, and the sounds follow. The settings to store.
+    async::Future<ClientSettings> applySettings(ClientSettings settings);
     // Before an update or a rollback: signs out unless calls are live; whether it signed out.
     async::Future<bool> prepareUpdate();
 
@@ -84,10 +130,61 @@ public:
     const std::shared_ptr<async::ValueNotifier<int>> &sosUnread() const { return sosUnread_; }
     const ClientInactivityController *inactivityController() const { return inactivity_.get(); }
     ClientOperatorStatusController &operatorStatus() { return *operatorStatus_; }
+    // The server session of this sign-in: its snapshot (current session, opening) and generation.
+    ApiSessions &apiSessions() { return apiSessions_; }
+    const std::shared_ptr<ApplicationApiSession> &apiSession() const {
+        return apiSessions_.snapshot().session;
+    }
+    // The program's calling, as the inputs name it; the application's own controller when it is one.
+    const std::shared_ptr<CallingSessionController> &callingSessionController() const {
+        return inputs_.callingSessionController;
+    }
+    ApplicationCallingSessionController *applicationCallingSessionController() const;
+    const ApplicationOperatorSipRecoveryCoordinator *sipRecovery() const { return sipRecovery_.get(); }
+    // What the operator's directory pages do with an entry: preview, call, listen in. None throws;
+    // a refusal or a failure is one warning notice.
+    const ClientOperatorDirectoryActions &directoryActions() const { return directoryActions_; }
+    // While a calling session of the application exists and the operator workspace is allowed.
+    ClientOperatorCallWorkflow *callWorkflow() const { return callWorkflow_.get(); }
+    ClientOperatorSosController *sosController() const { return sos_.get(); }
+    // While the operator workspace is allowed and both a server and a calling session exist.
+    const std::shared_ptr<ClientOperatorSpyController> &spyController() const { return spy_; }
+    // Done when the opening at start has settled, failed or not (its failure is a notice).
+    const async::Future<void> &sessionStarted() const { return sessionStarted_; }
     OperatorHotkeyHostToken hotkeyHostToken() const { return hotkeyHost_; }
     bool disposed() const { return disposed_; }
 
 private:
+    async::Future<void> startSession();
+    async::Future<ClientSettings> initializeSession(ClientSettings settings,
+                                                    std::optional<ClientConfigurationResolution> resolution,
+                                                    std::optional<OperatorProfile> profile);
+    async::Future<void> attachOperatorStatusRepository(std::shared_ptr<ApplicationApiSession> session);
+    async::Future<void> syncSipRecovery();
+    async::Future<void> sipRecoveryStep();
+    async::Future<void> pauseSipRecovery();
+    async::Future<void> resumeSipRecovery();
+    void publishPresenceRecovery(qint64 generation, const PresenceRecoveryEvent &event);
+    void syncCallingWorkflow();
+    void disposeCallWorkflow();
+    void syncSosUnread();
+    void syncSpyController();
+    void disposeSpyController();
+    void handleSpyStateChanged(const ClientOperatorSpyState &state);
+    bool overlayShowsPreviewOf(const std::shared_ptr<ClientOperatorSpyController> &spy) const;
+    VexoCallOverlayController &overlay() const;
+    std::shared_ptr<ApplicationCallingSession> applicationCallingSession() const;
+    bool canStartCall() const;
+    void previewDirectoryTarget(const ClientOperatorDirectoryTarget &target);
+    async::Future<void> callDirectoryTarget(ClientOperatorDirectoryTarget target);
+    async::Future<void> spyDirectoryTarget(ClientOperatorDirectoryTarget target);
+    void publishDirectoryActionIssue(const QString &code, const QString &message,
+                                     std::exception_ptr error = nullptr);
+    void publishCallWorkflowIssue(const ClientOperatorCallWorkflowIssue &issue);
+    void publishRemoteStatusChange(const ClientOperatorRemoteStatusChange &change);
+    void publishFailure(const VexoClientFailure &failure);
+    std::shared_ptr<CallingSession> currentCallingSession() const;
+    bool operatorAllowed() const { return inputs_.accessPolicy.operator_(); }
     void startInactivityController(bool busy);
     void bindActivityReporter();
     void listenToCallingSessions();
@@ -108,6 +205,24 @@ private:
     std::shared_ptr<async::ValueNotifier<int>> sosUnread_;
     std::vector<ClientOperatorDestination> destinations_;
     WorkspaceHostSessionEnd sessionEnd_;
+    ApiSessions apiSessions_;
+    async::Future<void> sessionStarted_;
+    std::unique_ptr<ApplicationOperatorSipRecoveryCoordinator> sipRecovery_;
+    std::shared_ptr<CallingSession> sipRecoverySession_;
+    async::Future<void> sipRecoveryChain_ = async::Future<void>::completed();
+    bool sipRecoveryPaused_ = true;
+    ClientOperatorDirectoryActions directoryActions_;
+    std::shared_ptr<CallingSession> workflowSession_;
+    bool workflowOperator_ = false;
+    std::unique_ptr<ClientOperatorCallWorkflow> callWorkflow_;
+    // One chat for the whole sign-in: it outlives the calling sessions.
+    std::unique_ptr<MemoryOperatorSosChatStore> sosStore_;
+    std::unique_ptr<ClientOperatorSosController> sos_;
+    async::Lifetime sosListener_;
+    std::shared_ptr<ClientOperatorSpyController> spy_;
+    std::shared_ptr<ApplicationApiSession> spyApiSession_;
+    std::shared_ptr<CallingSession> spySession_;
+    async::Lifetime spyListener_;
     std::shared_ptr<CallingSession> inactivitySession_;
     async::Lifetime inactivitySubscription_;
     async::Lifetime callingSessionListeners_;

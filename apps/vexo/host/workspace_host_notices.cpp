@@ -59,6 +59,20 @@ VexoNotificationDraft acknowledgementNoticeDraft(const QString &label, const QSt
                                   .aggregationKey = u"supervisor.status_change_acknowledged:"_s + requestId});
 }
 
+VexoNotificationDraft configurationFallbackDraft(qint64 revision, const std::optional<QString> &error,
+                                                 const std::optional<QString> &stackTrace) {
+    VexoNotificationDetails details;
+    if (error) details.set(u"error"_s, *error);
+    return VexoNotificationDraft(
+        u"settings.configuration_fallback"_s,
+        u"Текущий источник настроек недоступен. Применён последний успешный снимок revision "_s +
+            QString::number(revision) + u"."_s,
+        u"settings.resolve"_s, VexoNotificationSeverity::warning, VexoNotificationSource::other,
+        {.fallbackTitle = u"Использована сохранённая конфигурация"_s,
+         .stackTrace = stackTrace,
+         .details = std::move(details)});
+}
+
 VexoNotificationDraft updateCallsActiveDraft() {
     return VexoNotificationDraft(u"application.update_calls_active"_s,
                                  u"Обновление или откат доступны после завершения всех звонков."_s,

@@ -40,6 +40,10 @@ std::optional<VexoNotificationDraft> presenceRecoveryNoticeDraft(qint64 generati
 // A status choice kept until the next SIP registration is confirmed, after `failure`.
 VexoNotificationDraft operatorStatusSyncPendingDraft(const VexoClientFailure &failure);
 
+// A configuration taken from the stored snapshot of `revision` because its source failed.
+VexoNotificationDraft configurationFallbackDraft(qint64 revision, const std::optional<QString> &error,
+                                                 const std::optional<QString> &stackTrace);
+
 // What the host tells calling when a mandatory status could not be kept.
 QString mandatoryOperatorStatusLogoutReason(const QString &ownerName, const QString &failureCode);
 

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "apps/vexo/calling_session/application_operator_sip_recovery_coordinator.h"
+#include "apps/vexo/host/tests/workspace_host_test_sessions.h"
 #include "apps/vexo/presentation/application_operator_hotkey_activity_reporter.h"
 #include "apps/vexo/session/testing/fake_calling_session_controller.h"
 #include "client_application/inactivity/client_inactivity_controller.h"
+#include "client_application/settings_storage/stored_client_settings_repository.h"
+#include "client_operator/testing/fake_operator_status_repository.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/errors/errors.h"
 #include "vexo_calling_integration/testing/scripted_calling_controller_events.h"
+#include "vexo_client_services/vexo_client_services_session_test_seam.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 
 namespace vexo {
@@ -16,19 +21,49 @@ namespace {
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 using testing::call;
-
-ClientRuntimeConfiguration configuration() {
-    return ClientRuntimeConfiguration::fromJson(
-        {{"schemaVersion", 2},
-         {"server",
-          {{"api", "https://api.example.test"}, {"sip", "wss://sip.example.test"}, {"domain", "d.test"}}}});
-}
+using testing::configuration;
+using testing::inMemorySession;
+using testing::resolution;
 
 ClientAuthSession signedIn(Duration idleTimeout) {
     return {.principal = {u"u-1"_s, u"u-1"_s},
             .providerId = u"basic"_s,
             .authenticatedAt = DateTime::utc(2026, 1, 1, 9, 0, 0),
             .idleTimeout = idleTimeout};
+}
+
+// Every configuration document read names the API server and counts the reads.
+class CountingLoader final : public ClientConfigurationDocumentLoader {
+public:
+    async::Future<QString> loadRemote(QUrl) override { return load(); }
+    async::Future<QString> loadLocal(QString) override { return load(); }
+    int loads = 0;
+
+private:
+    async::Future<QString> load() {
+        ++loads;
+        return async::Future<QString>::completed(
+            uR"({"schemaVersion": 2, "revision": 30, "server": {"api": "https://api.example.test",
+                "sip": "wss://sip.example.test", "domain": "d.test"}})"_s);
+    }
+};
+
+class MemoryStorage final : public ClientSettingsStorage {
+public:
+    async::Future<std::optional<QString>> read() override {
+        return async::Future<std::optional<QString>>::completed(text);
+    }
+    async::Future<void> write(QString next) override {
+        text = std::move(next);
+        return async::Future<void>::completed();
+    }
+    QString path() const override { return u"/settings.json"_s; }
+    std::optional<QString> text;
+};
+
+ClientSettings withLocalSource(const ClientSettings &settings, const QString &path) {
+    return settings.copyWith(
+        {.network = settings.network().copyWith({.source = ClientLocalFileConfigurationSource(path)})});
 }
 
 struct Fixture {
@@ -43,6 +78,17 @@ struct Fixture {
     bool logoutAction = false;
     ClientDesktopInactivityAction inactivityAction = ClientDesktopInactivityAction::logout;
     std::unique_ptr<ApplicationAuthenticatedClientHost> host;
+    std::optional<ClientConfigurationResolution> signInResolution = resolution();
+    // One status repository per opened generation.
+    std::vector<std::shared_ptr<FakeOperatorStatusRepository>> statusRepositories;
+    std::vector<std::shared_ptr<ApplicationApiSession>> openedSessions;
+    // When set, openings wait here until the test completes them.
+    std::optional<async::Completer<void>> openingGate;
+    std::exception_ptr openingError;
+    CountingLoader loader;
+    DefaultClientConfigurationResolver resolver{loader};
+    StoredClientSettingsRepository settings{std::make_shared<MemoryStorage>(), [](const ClientFailure &) {},
+                                            [] { return u"agent-1"_s; }};
 
     AuthenticatedClientHostInputs inputs(Duration idleTimeout = 600s) {
         return {.session = signedIn(idleTimeout),
@@ -50,6 +96,8 @@ struct Fixture {
                 .grantedAccessPolicy = {true, true, false},
                 .callingSessionController = calling,
                 .route = ClientApplicationRoute(u"operator"_s, u"contacts"_s),
+                .configurationResolver = &resolver,
+                .settingsRepository = &settings,
                 .hotkeyActivityReporter = &reporter,
                 .claimHotkeyHost = [this](OperatorHotkeyHostToken token) { claims.push_back(token); },
                 .notificationCenter = &center};
@@ -69,7 +117,23 @@ struct Fixture {
                     [this] {
                         journal << u"signOut"_s;
                         return async::Future<void>::completed();
-                    }};
+                    },
+                .configurationResolution = signInResolution,
+                .openApiSession =
+                    [this](WorkspaceApiSessionRequest request) { return open(request.generation); }};
+    }
+    async::Future<std::shared_ptr<ApplicationApiSession>> open(qint64 generation) {
+        if (openingGate) {
+            auto gate = openingGate->future();
+            co_await gate;
+        }
+        if (openingError) std::rethrow_exception(openingError);
+        auto status = std::make_shared<FakeOperatorStatusRepository>();
+        auto opening = inMemorySession(scheduler, generation, status);
+        auto session = co_await opening;
+        statusRepositories.push_back(status);
+        openedSessions.push_back(session);
+        co_return session;
     }
     void startCalling() {
         calling->startApplicationScope({}, configuration(), {}, center, {}, {}).ignore();
@@ -231,6 +295,191 @@ TEST(ApplicationAuthenticatedClientHost, NewInputsReplaceOnlyWhatChanged) {
     EXPECT_TRUE(other.isBound());
     f.host.reset();
     EXPECT_FALSE(other.isBound());
+}
+
+TEST(ApplicationAuthenticatedClientHost, SignInOpensGenerationOneAndHandsItsPartsOn) {
+    Fixture f;
+    f.startCalling();
+    std::vector<std::shared_ptr<CallRecordingAccessTokenProvider>> recordingAccess;
+    auto inputs = f.inputs();
+    inputs.onRecordingAccessChanged = [&](std::shared_ptr<CallRecordingAccessTokenProvider> provider) {
+        recordingAccess.push_back(std::move(provider));
+    };
+    f.host = std::make_unique<ApplicationAuthenticatedClientHost>(inputs, f.options());
+    f.scheduler.flushMicrotasks();
+
+    ASSERT_TRUE(f.host->sessionStarted().isCompleted());
+    ASSERT_TRUE(f.host->apiSession());
+    EXPECT_EQ(f.host->apiSession()->generation(), 1);
+    EXPECT_EQ(f.host->apiSessions().generation(), 1);
+    ASSERT_EQ(f.statusRepositories.size(), 1u);
+    f.host->operatorStatus().selectManualStatus(OperatorManualStatus::onBreak, u"Lunch"_s).ignore();
+    f.scheduler.flushMicrotasks();
+    EXPECT_EQ(f.statusRepositories[0]->count(FakeOperatorStatusRepository::Operation::setManualStatus), 1)
+        << "the status controller works on the session's repository";
+    EXPECT_TRUE(f.calling->log().contains(u"attachDirectory"_s));
+    EXPECT_EQ(f.calling->log().back(), u"resetManagerAgentConfiguration"_s);
+    ASSERT_EQ(recordingAccess.size(), 1u);
+    EXPECT_TRUE(recordingAccess[0]);
+    EXPECT_TRUE(f.codes().isEmpty());
+
+    f.host->dispose();
+    f.scheduler.flushMicrotasks();
+    EXPECT_TRUE(f.statusRepositories[0]->closed()) << "disposal closes the server session";
+    EXPECT_FALSE(recordingAccess.back());
+}
+
+TEST(ApplicationAuthenticatedClientHost, AFallbackConfigurationIsToldOncePerOpening) {
+    Fixture f;
+    f.signInResolution = resolution(/*usedFallback=*/true);
+    f.host = std::make_unique<ApplicationAuthenticatedClientHost>(f.inputs(), f.options());
+    f.scheduler.flushMicrotasks();
+    ASSERT_EQ(f.codes(), QStringList{u"settings.configuration_fallback"_s});
+    const auto &notice = f.center.snapshot().notifications().front();
+    EXPECT_TRUE(notice.message().endsWith(u"revision 17."_s)) << notice.message().toStdString();
+}
+
+TEST(ApplicationAuthenticatedClientHost, AFailedOpeningIsOneNoticeAndLeavesNoSession) {
+    Fixture f;
+    f.openingError = std::make_exception_ptr(StateError(u"validation failed"_s));
+    f.host = std::make_unique<ApplicationAuthenticatedClientHost>(f.inputs(), f.options());
+    f.scheduler.flushMicrotasks();
+    EXPECT_EQ(f.codes(), QStringList{u"session.initialize_failed"_s});
+    EXPECT_FALSE(f.host->apiSession());
+
+    Fixture unsigned_;
+    unsigned_.signInResolution.reset();
+    unsigned_.host =
+        std::make_unique<ApplicationAuthenticatedClientHost>(unsigned_.inputs(), unsigned_.options());
+    unsigned_.scheduler.flushMicrotasks();
+    EXPECT_EQ(unsigned_.codes(), QStringList{u"session.initialize_failed"_s});
+}
+
+TEST(ApplicationAuthenticatedClientHost, ADisposalDuringTheOpeningClosesTheOpenedSessionQuietly) {
+    Fixture f;
+    f.openingGate.emplace();
+    f.host = std::make_unique<ApplicationAuthenticatedClientHost>(f.inputs(), f.options());
+    f.scheduler.flushMicrotasks();
+    EXPECT_TRUE(f.host->apiSessions().snapshot().opening);
+
+    f.host->dispose();
+    f.openingGate->complete();
+    f.scheduler.flushMicrotasks();
+    ASSERT_EQ(f.openedSessions.size(), 1u);
+    EXPECT_FALSE(f.openedSessions[0]->services()->isOpen());
+    EXPECT_EQ(f.statusRepositories[0]->count(FakeOperatorStatusRepository::Operation::loadStatus), 0);
+    EXPECT_TRUE(f.codes().isEmpty());
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+int manualStatusWrites(const FakeOperatorStatusRepository &repository) {
+    return repository.count(FakeOperatorStatusRepository::Operation::setManualStatus);
+}
+
+TEST(ApplicationAuthenticatedClientHost, AnotherSourceOpensTheNextGenerationAndAFailedOneKeepsTheCurrent) {
+    Fixture f;
+    f.settings.load().ignore();
+    f.startCalling();
+    f.host = std::make_unique<ApplicationAuthenticatedClientHost>(f.inputs(), f.options());
+    f.scheduler.flushMicrotasks();
+    ASSERT_EQ(f.host->apiSessions().generation(), 1);
+    const auto first = f.host->apiSession();
+
+    auto applied = f.host->applySettings(withLocalSource(f.settings.settings().value(), u"/cfg/a.json"_s));
+    f.scheduler.flushMicrotasks();
+    ASSERT_TRUE(applied.hasValue());
+    EXPECT_EQ(f.loader.loads, 1);
+    EXPECT_EQ(applied.value().appliedConfiguration()->revision(), 30);
+    ASSERT_EQ(f.host->apiSession()->generation(), 2);
+    EXPECT_FALSE(first->services()->isOpen()) << "the replaced session is closed";
+    f.host->operatorStatus().selectManualStatus(OperatorManualStatus::onBreak, u"Lunch"_s).ignore();
+    f.scheduler.flushMicrotasks();
+    EXPECT_EQ(manualStatusWrites(*f.statusRepositories[1]), 1);
+
+    f.openingError = std::make_exception_ptr(StateError(u"ListUsers unavailable"_s));
+    auto failed = f.host->applySettings(withLocalSource(f.settings.settings().value(), u"/cfg/b.json"_s));
+    f.scheduler.flushMicrotasks();
+    EXPECT_TRUE(failed.hasError()) << "the dialog reports it";
+    ASSERT_EQ(f.host->apiSession()->generation(), 2);
+    EXPECT_EQ(f.host->apiSessions().generation(), 3);
+    f.host->operatorStatus().selectManualStatus(OperatorManualStatus::available, std::nullopt).ignore();
+    f.scheduler.flushMicrotasks();
+    EXPECT_EQ(manualStatusWrites(*f.statusRepositories[1]), 2) << "the status repository is attached again";
+    EXPECT_TRUE(f.codes().isEmpty());
+}
+
+TEST(ApplicationAuthenticatedClientHost, TheSameSourceKeepsTheSessionAndPassesTheSoundsOn) {
+    Fixture f;
+    f.settings.load().ignore();
+    f.startCalling();
+    f.host = std::make_unique<ApplicationAuthenticatedClientHost>(f.inputs(), f.options());
+    f.scheduler.flushMicrotasks();
+    const int logBefore = f.calling->log().size();
+
+    const ClientSettings current = f.settings.settings().value();
+    const ClientSettings changed =
+        current.copyWith({.managerAgent = current.managerAgent().copyWith({.agentId = u"agent-2"_s})});
+    auto applied = f.host->applySettings(changed);
+    f.scheduler.flushMicrotasks();
+    ASSERT_TRUE(applied.hasValue());
+    EXPECT_EQ(f.host->apiSessions().generation(), 1);
+    EXPECT_EQ(f.calling->log().mid(logBefore),
+              (QStringList{u"resetManagerAgentConfiguration"_s, u"updateAudioSignals"_s}));
+}
+
+TEST(ApplicationAuthenticatedClientHost, SipRecoveryWaitsForTheStatusRepositoryAndFollowsTheCallingSession) {
+    Fixture f;
+    f.startCalling();
+    f.openingGate.emplace();
+    ApplicationSipRegistrationConfirmationHub hub;
+    QStringList reconciled;
+    int made = 0;
+    auto options = f.options();
+    options.makeSipRecovery = [&](CallingSession &, bool paused, ClientOperatorStatusController &status) {
+        ++made;
+        return std::make_unique<ApplicationOperatorSipRecoveryCoordinator>(
+            hub, paused, [&reconciled, &status] {
+                reconciled << (status.hasRepository() ? u"attached"_s : u"detached"_s);
+                return async::Future<void>::completed();
+            });
+    };
+    f.host = std::make_unique<ApplicationAuthenticatedClientHost>(f.inputs(), options);
+    hub.add({.revision = 3});
+    f.scheduler.flushMicrotasks();
+    EXPECT_TRUE(reconciled.isEmpty()) << "no reconciliation before the status repository is there";
+
+    f.openingGate->complete();
+    f.scheduler.flushMicrotasks();
+    EXPECT_EQ(reconciled, QStringList{u"attached"_s});
+    EXPECT_EQ(made, 1);
+
+    auto next = f.host->inputs();
+    auto replacement = std::make_shared<testing::FakeCallingSessionController>(
+        testing::FakeCallingSessionController::Creation{});
+    replacement->startApplicationScope({}, configuration(), {}, f.center, {}, {}).ignore();
+    f.scheduler.flushMicrotasks();
+    next.callingSessionController = replacement;
+    f.host->updateInputs(next);
+    f.scheduler.flushMicrotasks();
+    EXPECT_EQ(made, 2) << "a new calling session gets its own coordinator";
+    ASSERT_TRUE(f.host->sipRecovery());
+    EXPECT_FALSE(f.host->sipRecovery()->isPaused());
+    EXPECT_EQ(reconciled, (QStringList{u"attached"_s, u"attached"_s}));
+
+    Fixture supervisor;
+    supervisor.startCalling();
+    auto inputs = supervisor.inputs();
+    inputs.accessPolicy = {false, true, false};
+    auto supervisorOptions = supervisor.options();
+    supervisorOptions.makeSipRecovery = options.makeSipRecovery;
+    ApplicationAuthenticatedClientHost supervisorHost(inputs, supervisorOptions);
+    supervisor.scheduler.flushMicrotasks();
+    EXPECT_EQ(made, 2) << "a supervisor alone never gets one";
 }
 
 }  // namespace

@@ -1,0 +1,312 @@
+// The host over the application's real calling session controller and calling sessions on the
+// calling harness: the factory start-up hands the root (each host gets its sign-in's profile,
+// resolution and idle action, and calling's logout), the directory actions, and what the host builds
+// on each calling session.
+#include <gtest/gtest.h>
+
+#include "apps/vexo/calling_session/application_calling_session_controller.h"
+#include "apps/vexo/calling_session/testing/fake_calling_session_parts.h"
+#include "apps/vexo/host/application_authenticated_client_host_factory.h"
+#include "apps/vexo/host/tests/workspace_host_test_sessions.h"
+#include "client_operator/sos/client_operator_sos_controller.h"
+#include "client_operator/spy/client_operator_spy_controller.h"
+#include "client_operator/spy/ui/client_operator_spy_preview_overlay.h"
+#include "client_operator/status/client_operator_call_workflow.h"
+#include "platform/errors/errors.h"
+#include "vexo_calling_overlay/vexo_call_overlay_controller.h"
+#include "vexo_calling_overlay/vexo_calling_call_overlay_data.h"
+#include "vexo_notifications/center/vexo_notification_center.h"
+
+namespace vexo {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+using testing::FakeCallingSessionParts;
+
+struct Fixture {
+    Fixture() {
+        calling = std::make_shared<ApplicationCallingSessionController>(
+            ApplicationCallingSessionControllerOptions{.displayVersion = u"2.0.0"_s,
+                                                       .agentId = u"agent-7"_s,
+                                                       .settingsPath = {},
+                                                       .parts = parts.parts()});
+    }
+    ~Fixture() {
+        host.reset();
+        calling->close().ignore();
+        parts.harness.flush();
+    }
+
+    void startCalling(bool withLogoutAction) {
+        calling
+            ->startApplicationScope({}, FakeCallingSessionParts::runtimeConfiguration(), {}, center, {},
+                                    withLogoutAction ? parts.logoutAction() : ManagerAgentStopRegistration())
+            .ignore();
+        parts.harness.flush();
+    }
+    // The operator signed into calling and registered.
+    void signIntoCalling() {
+        startCalling(true);
+        calling
+            ->activate({}, FakeCallingSessionParts::runtimeConfiguration(),
+                       {.login = u"anna"_s, .password = u"pw"_s}, {.agentId = u"agent-9"_s}, center, *profile)
+            .ignore();
+        parts.harness.flush();
+    }
+    ApplicationCallingSession &session() { return *calling->snapshot().session; }
+    void flush() { parts.harness.flush(); }
+    QStringList codes() const {
+        QStringList codes;
+        for (const auto &notification : center.snapshot().notifications()) codes << notification.code();
+        return codes;
+    }
+    QString lastMessage() const {
+        const auto &notifications = center.snapshot().notifications();
+        return notifications.empty() ? QString() : notifications.front().message();
+    }
+
+    AuthenticatedClientHostFactory factory() {
+        return makeApplicationAuthenticatedClientHostFactory(
+            {.clock = parts.harness.scheduler,
+             .signIn = {.profile = [this] { return profile; },
+                        .configurationResolution = [] { return testing::resolution(); },
+                        .inactivityAction = [] { return ClientDesktopInactivityAction::closeApp; }},
+             .closeApplicationWindow =
+                 [this] {
+                     ++windowCloses;
+                     return async::Future<void>::completed();
+                 },
+             .openApiSession =
+                 [this](WorkspaceApiSessionRequest request) {
+                     return testing::inMemorySession(parts.harness.scheduler, request.generation,
+                                                     std::make_shared<FakeOperatorStatusRepository>(),
+                                                     monitorCalls);
+                 },
+             .overlay = &overlay});
+    }
+
+    AuthenticatedClientHostInputs inputs(Duration idleTimeout = 600s) {
+        return {.session = {.principal = {u"u-1"_s, u"anna"_s},
+                            .providerId = u"vexo-basic"_s,
+                            .authenticatedAt = DateTime::utc(2026, 1, 1, 9, 0, 0),
+                            .idleTimeout = idleTimeout},
+                .accessPolicy = {true, false, false},
+                .grantedAccessPolicy = {true, false, false},
+                .callingSessionController = calling,
+                .route = ClientApplicationRoute(u"operator"_s, u"contacts"_s),
+                .notificationCenter = &center};
+    }
+
+    void make(Duration idleTimeout = 600s) {
+        host.reset(dynamic_cast<ApplicationAuthenticatedClientHost *>(factory()(inputs(idleTimeout))));
+        ASSERT_TRUE(host);
+        parts.harness.flush();
+    }
+
+    FakeCallingSessionParts parts;
+    VexoNotificationCenter center{parts.harness.scheduler};
+    std::shared_ptr<ApplicationCallingSessionController> calling;
+    std::optional<OperatorProfile> profile = OperatorProfile(
+        {.userId = u"u-1"_s, .managerId = u"m-1"_s, .spyDepartmentIds = {u"Sales"_s}, .queueAdmin = true});
+    std::shared_ptr<FakeMonitorCallsRepository> monitorCalls = std::make_shared<FakeMonitorCallsRepository>();
+    VexoCallOverlayController overlay;
+    int windowCloses = 0;
+    std::unique_ptr<ApplicationAuthenticatedClientHost> host;
+};
+
+TEST(ApplicationAuthenticatedClientHostFactory, BuildsTheHostOfTheSignInItServes) {
+    Fixture f;
+    f.startCalling(true);
+    f.make(60s);
+    EXPECT_EQ(f.host->operatorDestinations().size(), 7u) << "the signed-in profile is a queue admin";
+    ASSERT_TRUE(f.host->apiSession());
+    EXPECT_EQ(f.host->apiSession()->generation(), 1) << "opened with the sign-in's resolution";
+    EXPECT_EQ(f.host->applicationCallingSessionController(), f.calling.get());
+    EXPECT_EQ(f.host->parent(), nullptr);
+
+    f.parts.harness.scheduler.advance(61s);
+    f.parts.harness.flush();
+    EXPECT_EQ(f.windowCloses, 1) << "the sign-in's idle action closes the window";
+}
+
+TEST(ApplicationAuthenticatedClientHostFactory, ALogoutTheHostAsksForReachesTheCallingSession) {
+    Fixture f;
+    f.startCalling(true);
+    f.make();
+    f.host->handlePresenceExhausted();
+    f.parts.harness.flush();
+    EXPECT_EQ(f.parts.logouts.size(), 1u) << "the manager agent's registration stop ran";
+}
+
+TEST(ApplicationAuthenticatedClientHostFactory, RefusesASignInWithoutAProfile) {
+    Fixture f;
+    f.profile.reset();
+    EXPECT_THROW(f.factory()(f.inputs()), StateError);
+}
+
+const ClientOperatorDirectoryTarget withoutNumber{.id = u"f1"_s, .title = u"Склад"_s};
+const ClientOperatorDirectoryTarget bob{.id = u"u-2"_s, .title = u"Боб"_s, .number = u" 2002 "_s};
+const ClientOperatorDirectoryTarget colleague{
+    .id = u"op_7"_s, .title = u"Анна Смирнова"_s, .number = u"2007"_s, .departmentId = u" sales "_s};
+const ClientOperatorDirectoryTarget groupNumber{.kind = ClientOperatorDirectoryTargetKind::groupNumber,
+                                                .id = u"g1"_s,
+                                                .title = u"Поддержка"_s,
+                                                .number = u"500"_s,
+                                                .departmentId = u"sales"_s};
+
+CallingFailure refusal() {
+    return CallingFailure(u"call.start_failed"_s, CallingFailureKind::rejected, u"Refused by the test."_s,
+                          true);
+}
+
+TEST(ApplicationAuthenticatedClientHostCalling, TheCallActionDialsTheTrimmedNumberOrSaysWhyNot) {
+    Fixture f;
+    f.signIntoCalling();
+    f.make();
+
+    f.host->directoryActions().call(withoutNumber).ignore();
+    f.flush();
+    EXPECT_EQ(f.codes(), QStringList{u"operator.directory.call_unavailable"_s});
+    EXPECT_EQ(f.lastMessage(), u"Для выбранной записи не указан номер телефона."_s);
+
+    f.host->directoryActions().call(bob).ignore();
+    f.flush();
+    const QStringList dialled = f.parts.harness.commands(u"startOutgoingCall"_s);
+    ASSERT_EQ(dialled.size(), 1);
+    EXPECT_TRUE(dialled[0].contains(u"2002"_s)) << dialled[0].toStdString();
+    EXPECT_FALSE(dialled[0].contains(u" 2002"_s));
+    EXPECT_EQ(f.codes().size(), 1);
+}
+
+TEST(ApplicationAuthenticatedClientHostCalling, ThePreviewOffersCallingOnlyWithANumber) {
+    Fixture f;
+    f.signIntoCalling();
+    f.make();
+
+    f.host->directoryActions().preview(withoutNumber);
+    ASSERT_TRUE(f.overlay.snapshot().visible);
+    EXPECT_EQ(f.overlay.snapshot().title, u"Новый вызов"_s);
+    EXPECT_EQ(f.overlay.snapshot().size, QSizeF(360, 250));
+    EXPECT_EQ(f.overlay.snapshot().tone, VexoCallOverlayTone::accent);
+    auto empty = std::dynamic_pointer_cast<const VexoCallPreviewOverlayData>(f.overlay.snapshot().data);
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE(empty->canCall);
+
+    f.host->directoryActions().preview(bob);
+    auto offered = std::dynamic_pointer_cast<const VexoCallPreviewOverlayData>(f.overlay.snapshot().data);
+    ASSERT_TRUE(offered);
+    EXPECT_TRUE(offered->canCall);
+    EXPECT_EQ(offered->subtitle, u"2002"_s);
+    offered->onCall();
+    f.flush();
+    EXPECT_FALSE(f.overlay.snapshot().visible);
+    EXPECT_EQ(f.parts.harness.commands(u"startOutgoingCall"_s).size(), 1);
+}
+
+TEST(ApplicationAuthenticatedClientHostCalling, ListeningInOpensThePreviewForAColleagueOfASpyDepartmentOnly) {
+    Fixture f;
+    f.signIntoCalling();
+    f.make();
+    ASSERT_TRUE(f.host->spyController());
+
+    f.host->directoryActions().listenIn(groupNumber).ignore();
+    EXPECT_EQ(f.lastMessage(), u"Для выбранного пользователя прослушивание недоступно."_s);
+    EXPECT_FALSE(f.overlay.snapshot().visible);
+
+    f.host->directoryActions().listenIn(colleague).ignore();
+    f.flush();
+    ASSERT_TRUE(f.overlay.snapshot().visible);
+    EXPECT_EQ(f.overlay.snapshot().title, u"Суфлирование"_s);
+    EXPECT_EQ(f.overlay.snapshot().size, QSizeF(460, 430));
+    auto preview =
+        std::dynamic_pointer_cast<const ClientOperatorSpyPreviewOverlayData>(f.overlay.snapshot().data);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->controller, f.host->spyController());
+    EXPECT_EQ(f.host->spyController()->state().phase(), ClientOperatorSpyPhase::preview);
+
+    f.overlay.requestClose();
+    EXPECT_EQ(f.host->spyController()->state().phase(), ClientOperatorSpyPhase::idle);
+    EXPECT_FALSE(f.overlay.snapshot().visible);
+    EXPECT_EQ(f.codes().size(), 1);
+}
+
+TEST(ApplicationAuthenticatedClientHostCalling, ASecondListenInWhileConnectingIsRefused) {
+    Fixture f;
+    f.signIntoCalling();
+    f.make();
+    f.host->directoryActions().listenIn(colleague).ignore();
+    f.flush();
+    f.parts.harness.runtime.holdNext(u"startOutgoingCall"_s);
+    f.host->spyController()->start().ignore();
+    f.flush();
+    ASSERT_EQ(f.host->spyController()->state().phase(), ClientOperatorSpyPhase::connecting);
+    EXPECT_FALSE(f.overlay.snapshot().visible) << "the preview makes way for the call";
+
+    f.host->directoryActions().listenIn(colleague).ignore();
+    EXPECT_EQ(f.codes(), QStringList{u"operator.directory.spy_unavailable"_s});
+    EXPECT_EQ(f.lastMessage(), u"Прослушивание уже запускается или активно."_s);
+    f.parts.harness.runtime.release(u"startOutgoingCall"_s);
+    f.flush();
+}
+
+TEST(ApplicationAuthenticatedClientHostCalling, AFailedListenInStartDoesNotKeepPollingUnseen) {
+    Fixture f;
+    f.signIntoCalling();
+    f.make();
+    f.host->directoryActions().listenIn(colleague).ignore();
+    f.flush();
+    const auto requestsBefore = f.monitorCalls->requests().size();
+
+    f.parts.harness.runtime.failNext(u"startOutgoingCall"_s, refusal());
+    f.host->spyController()->start().ignore();
+    f.flush();
+    EXPECT_FALSE(f.overlay.snapshot().visible);
+    EXPECT_EQ(f.host->spyController()->state().phase(), ClientOperatorSpyPhase::idle)
+        << "a preview nobody sees is closed";
+    f.parts.harness.scheduler.advance(ClientOperatorSpyController::refreshInterval * 3);
+    f.flush();
+    EXPECT_EQ(f.monitorCalls->requests().size(), requestsBefore);
+    EXPECT_EQ(f.codes(), QStringList{u"operator.spy.start_failed"_s});
+}
+
+TEST(ApplicationAuthenticatedClientHostCalling,
+     EachCallingSessionGetsItsWorkflowSosAndListenInWhileTheChatStays) {
+    Fixture f;
+    f.signIntoCalling();
+    f.make();
+    ASSERT_TRUE(f.host->callWorkflow());
+    ASSERT_TRUE(f.host->sosController());
+    EXPECT_EQ(f.host->sosController()->recipientId(), u"m-1"_s);
+    auto *firstWorkflow = f.host->callWorkflow();
+    const auto firstSpy = f.host->spyController();
+
+    auto next = std::make_shared<ApplicationCallingSessionController>(
+        ApplicationCallingSessionControllerOptions{.displayVersion = u"2.0.0"_s,
+                                                   .agentId = u"agent-7"_s,
+                                                   .settingsPath = {},
+                                                   .parts = f.parts.parts()});
+    next->startApplicationScope({}, FakeCallingSessionParts::runtimeConfiguration(), {}, f.center, {}, {})
+        .ignore();
+    f.flush();
+    auto inputs = f.host->inputs();
+    inputs.callingSessionController = next;
+    f.host->updateInputs(inputs);
+    f.flush();
+    EXPECT_NE(f.host->callWorkflow(), firstWorkflow);
+    EXPECT_NE(f.host->spyController(), firstSpy);
+    EXPECT_TRUE(f.host->sosController());
+
+    auto supervisorOnly = f.host->inputs();
+    supervisorOnly.accessPolicy = {false, true, false};
+    f.host->updateInputs(supervisorOnly);
+    f.flush();
+    EXPECT_FALSE(f.host->callWorkflow());
+    EXPECT_FALSE(f.host->sosController());
+    f.host.reset();
+    next->close().ignore();
+    f.flush();
+}
+
+}  // namespace
+}  // namespace vexo
