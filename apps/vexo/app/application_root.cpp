@@ -7,7 +7,7 @@
 
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/files/export_overwrite_dialog.h"
-#include "apps/vexo/host/application_authenticated_client_host.h"
+#include "apps/vexo/host/application_authenticated_client_host_factory.h"
 #include "apps/vexo/hotkeys/application_operator_hotkey_ports.h"
 #include "apps/vexo/recording/application_call_recording_controller.h"
 #include "apps/vexo/recording/recording_log.h"
@@ -30,6 +30,12 @@ void writeToStandardError(const QString &text) {
     const QByteArray line = (text + u'\n').toLocal8Bit();
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
     std::fflush(stderr);
+}
+
+// The host's window goes through its own close, which shuts the application down.
+async::Future<void> closeApplicationWindow(QPointer<QWidget> window) {
+    if (window) window->close();
+    return async::Future<void>::completed();
 }
 
 async::Future<void> disposeRoot(QPointer<NextClientApp> root) {
@@ -79,13 +85,6 @@ ApplicationStartUpServices ApplicationRootEnvironment::services() {
     };
 }
 
-AuthenticatedClientHost *ApplicationRootEnvironment::buildHost(AuthenticatedClientHostInputs inputs,
-                                                               BasicClientAuthDriver *driver) {
-    return new ApplicationAuthenticatedClientHost(
-        std::move(inputs), ApplicationAuthenticatedClientHost::Options{.clock = scheduler_,
-                                                                       .profile = driver->operatorProfile()});
-}
-
 std::function<async::Future<void>()> ApplicationRootEnvironment::present(ApplicationRootInputs inputs) {
     async::Scheduler *scheduler = &scheduler_;
     engine::BinaryMessenger *messenger = &messenger_;
@@ -93,6 +92,7 @@ std::function<async::Future<void>()> ApplicationRootEnvironment::present(Applica
     ApplicationFileDialogs *dialogs = &dialogs_;
     os::ProcessLauncher *processes = &processes_;
     BasicClientAuthDriver *authDriver = inputs.authDriver;
+    const QPointer<QWidget> window(content_->window());
     auto *root = new NextClientApp(
         NextClientApp::Props{
             .coordinator = inputs.coordinator,
@@ -114,10 +114,10 @@ std::function<async::Future<void>()> ApplicationRootEnvironment::present(Applica
                 return std::make_unique<IoClientUpdateDownloadLauncher>(
                     *processes, QFileInfo(os::executablePath()).absolutePath());
             },
-            .hostFactory =
-                [this, authDriver](AuthenticatedClientHostInputs hostInputs) {
-                    return buildHost(std::move(hostInputs), authDriver);
-                },
+            .hostFactory = makeApplicationAuthenticatedClientHostFactory(
+                {.clock = *scheduler,
+                 .signIn = WorkspaceHostSignIn::of(*authDriver),
+                 .closeApplicationWindow = [window] { return closeApplicationWindow(window); }}),
             .openSettingsDialog =
                 ApplicationSettingsDialogOpener([files] { return pickLocalConfiguration(*files); }).opener(),
             .microphoneTest =
@@ -139,7 +139,8 @@ std::function<async::Future<void>()> ApplicationRootEnvironment::present(Applica
     }
     content_->layout()->addWidget(root);
     root->show();
-    return [guarded = QPointer<NextClientApp>(root)] { return disposeRoot(guarded); };
+    const QPointer<NextClientApp> guarded(root);
+    return [guarded] { return disposeRoot(guarded); };
 }
 
 }  // namespace vexo

@@ -41,8 +41,6 @@ public:
     PackageInformation &packageInformation() { return packageInformation_; }
 
 private:
-    AuthenticatedClientHost *buildHost(AuthenticatedClientHostInputs inputs, BasicClientAuthDriver *driver);
-
     QWidget *content_;
     async::Scheduler &scheduler_;
     engine::BinaryMessenger &messenger_;

@@ -1,0 +1,134 @@
+// The application as the program runs it, in this process on the offscreen platform: the real
+// start-up with its real services, the real audio plugin and engine, a local Kamailio and the demo
+// call centre. Alice signs in through the sign-in view, is registered at Kamailio, and signs out
+// again to the sign-in view.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "apps/vexo/app/application_root.h"
+#include "apps/vexo/app/start_application.h"
+#include "apps/vexo/calling_session/application_calling_session_controller.h"
+#include "platform/async/qt_scheduler.h"
+#include "platform/async/testing/future_matchers.h"
+#include "platform/engine/engine.h"
+#include "plugins/vexo_webrtc/vexo_webrtc_plugin_c_api.h"
+#include "testing/kamailio/kamailio_server.h"
+#include "testing/local_peers/local_peers.h"
+#include "vexo_ui/controls/vexo_text_input.h"
+
+namespace vexo {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound = 30s) {
+    QDeadlineTimer deadline(bound);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return condition();
+}
+
+template <class T>
+std::string outcome(const async::Future<T> &future) {
+    return async::testing::outcomeText(future).toStdString();
+}
+
+QWidget *shown(QWidget *window, const QString &key) {
+    auto *widget = window->findChild<QWidget *>(key);
+    return widget && widget->isVisible() ? widget : nullptr;
+}
+
+void saveScreenshot(QWidget *window, const QString &name) {
+    QDir().mkpath(QStringLiteral(VEXO_SCREENSHOTS_DIR));
+    window->grab().save(QStringLiteral(VEXO_SCREENSHOTS_DIR) + u'/' + name);
+}
+
+std::optional<RegistrationState> registration(StartedApplication &app) {
+    auto controller =
+        std::dynamic_pointer_cast<ApplicationCallingSessionController>(app.sessionResources->callingSessionController());
+    if (!controller || !controller->snapshot().session) return std::nullopt;
+    const auto &client = controller->snapshot().session->callingClient();
+    if (!client) return std::nullopt;
+    return client->snapshot().registration().state;
+}
+
+TEST(ApplicationEndToEnd, AliceSignsInIsRegisteredAndSignsOutToTheSignInView) {
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    testing::LocalPeers peers({.programPath = QCoreApplication::applicationFilePath(), .dataFolders = {data.path()}});
+    ASSERT_NO_THROW(peers.start());
+
+    async::QtScheduler scheduler;
+    engine::Engine engine(scheduler);
+    VexoWebRtcPluginCApiRegisterWithRegistrar(&engine.registrar());
+    QWidget window;
+    window.setWindowTitle(u"Kordel Call Center"_s);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget(&window);
+    layout->addWidget(content);
+    window.resize(1280, 720);
+    auto environment = std::make_unique<ApplicationRootEnvironment>(content, scheduler, engine.messenger());
+
+    QElapsedTimer clock;
+    clock.start();
+    auto starting = startApplication(ApplicationBuildIdentity::of(u"0.1.0"_s, u"0"_s, u""_s, u"vexo"_s),
+                                     environment->services());
+    window.show();
+    ASSERT_TRUE(runUntil([&] { return starting.isCompleted(); })) << "start-up";
+    ASSERT_TRUE(starting.hasValue()) << outcome(starting);
+    auto app = starting.value();
+
+    ASSERT_TRUE(runUntil([&] { return shown(&window, u"client-operator-login"_s) != nullptr; }));
+    const auto signInShown = clock.elapsed();
+    saveScreenshot(&window, u"application-sign-in.png"_s);
+
+    auto editor = [&](const QString &key) {
+        auto *input = window.findChild<VexoTextInput *>(key);
+        return input ? qobject_cast<QLineEdit *>(input->editor()) : nullptr;
+    };
+    ASSERT_NE(editor(u"client-operator-login"_s), nullptr);
+    ASSERT_NE(editor(u"client-operator-password"_s), nullptr);
+    const auto &alice = testing::KamailioServer::user(u"alice"_s);
+    QTest::keyClicks(editor(u"client-operator-login"_s), alice.name);
+    QTest::keyClicks(editor(u"client-operator-password"_s), alice.password);
+    auto *signIn = shown(&window, u"client-operator-password-sign-in"_s);
+    ASSERT_NE(signIn, nullptr);
+    clock.restart();
+    QTest::mouseClick(signIn, Qt::LeftButton);
+
+    ASSERT_TRUE(runUntil([&] { return app->coordinator->snapshot().phase == ClientAuthPhase::authenticated; }))
+        << "sign-in, phase " << static_cast<int>(app->coordinator->snapshot().phase) << " "
+        << app->coordinator->snapshot().failureMessage.value_or(QString()).toStdString();
+    ASSERT_TRUE(runUntil([&] { return registration(*app) == RegistrationState::registered; }))
+        << "registration";
+    const auto registered = clock.elapsed();
+    saveScreenshot(&window, u"application-signed-in.png"_s);
+    std::printf("start to the sign-in view: %lld ms; sign-in to registered: %lld ms\n",
+                static_cast<long long>(signInShown), static_cast<long long>(registered));
+
+    auto signOut = app->coordinator->signOut();
+    ASSERT_TRUE(runUntil([&] { return signOut.isCompleted(); })) << "sign-out";
+    ASSERT_TRUE(runUntil([&] { return shown(&window, u"client-operator-login"_s) != nullptr; }));
+    EXPECT_EQ(app->coordinator->snapshot().phase, ClientAuthPhase::signedOut);
+
+    auto shutdown = app->shutdown();
+    ASSERT_TRUE(runUntil([&] { return shutdown.isCompleted(); })) << "shutdown";
+    EXPECT_TRUE(shutdown.hasValue()) << outcome(shutdown);
+    app.reset();
+    environment.reset();
+}
+
+}  // namespace
+}  // namespace vexo
