@@ -21,6 +21,7 @@
 #include "platform/async/testing/future_matchers.h"
 #include "platform/engine/engine.h"
 #include "plugins/vexo_webrtc/vexo_webrtc_plugin_c_api.h"
+#include "runner/host_window_channel.h"
 #include "testing/kamailio/kamailio_server.h"
 #include "testing/local_peers/local_peers.h"
 #include "vexo_ui/controls/vexo_text_input.h"
@@ -54,8 +55,8 @@ void saveScreenshot(QWidget *window, const QString &name) {
 }
 
 std::optional<RegistrationState> registration(StartedApplication &app) {
-    auto controller =
-        std::dynamic_pointer_cast<ApplicationCallingSessionController>(app.sessionResources->callingSessionController());
+    auto controller = std::dynamic_pointer_cast<ApplicationCallingSessionController>(
+        app.sessionResources->callingSessionController());
     if (!controller || !controller->snapshot().session) return std::nullopt;
     const auto &client = controller->snapshot().session->callingClient();
     if (!client) return std::nullopt;
@@ -66,12 +67,14 @@ TEST(ApplicationEndToEnd, AliceSignsInIsRegisteredAndSignsOutToTheSignInView) {
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
-    testing::LocalPeers peers({.programPath = QCoreApplication::applicationFilePath(), .dataFolders = {data.path()}});
+    testing::LocalPeers peers(
+        {.programPath = QCoreApplication::applicationFilePath(), .dataFolders = {data.path()}});
     ASSERT_NO_THROW(peers.start());
 
     async::QtScheduler scheduler;
     engine::Engine engine(scheduler);
     VexoWebRtcPluginCApiRegisterWithRegistrar(&engine.registrar());
+    HostOperatorHotkeysStandIn hotkeys(engine.registrar().messenger());
     QWidget window;
     window.setWindowTitle(u"Kordel Call Center"_s);
     auto *layout = new QVBoxLayout(&window);
@@ -108,8 +111,10 @@ TEST(ApplicationEndToEnd, AliceSignsInIsRegisteredAndSignsOutToTheSignInView) {
     clock.restart();
     QTest::mouseClick(signIn, Qt::LeftButton);
 
-    ASSERT_TRUE(runUntil([&] { return app->coordinator->snapshot().phase == ClientAuthPhase::authenticated; }))
-        << "sign-in, phase " << static_cast<int>(app->coordinator->snapshot().phase) << " "
+    ASSERT_TRUE(runUntil([&] {
+        return app->coordinator->snapshot().phase == ClientAuthPhase::authenticated;
+    })) << "sign-in, phase "
+        << static_cast<int>(app->coordinator->snapshot().phase) << " "
         << app->coordinator->snapshot().failureMessage.value_or(QString()).toStdString();
     ASSERT_TRUE(runUntil([&] { return registration(*app) == RegistrationState::registered; }))
         << "registration";
