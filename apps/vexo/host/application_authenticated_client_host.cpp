@@ -1,10 +1,12 @@
 #include "apps/vexo/host/application_authenticated_client_host.h"
 
+#include <QVBoxLayout>
 #include <utility>
 
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/calling_session/application_operator_sip_recovery_coordinator.h"
 #include "apps/vexo/host/workspace_host_notices.h"
+#include "apps/vexo/host/workspace_host_screen.h"
 #include "apps/vexo/presentation/application_operator_hotkey_activity_reporter.h"
 #include "apps/vexo/session/calling_session_controller.h"
 #include "client_application/auth/default_client_auth_coordinator.h"
@@ -159,10 +161,15 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
     listenToCallingSessions();
     syncCallingWorkflow();
     syncInactivityCallingSession();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(screen_ = new WorkspaceHostScreen(*this, this));
     sessionStarted_ = startSession();
 }
 
 ApplicationAuthenticatedClientHost::~ApplicationAuthenticatedClientHost() {
+    // The screen reads the host's controllers until its last page has written its memory.
+    delete std::exchange(screen_, nullptr);
     dispose();
 }
 
@@ -193,6 +200,7 @@ void ApplicationAuthenticatedClientHost::updateInputs(AuthenticatedClientHostInp
         syncSipRecovery().ignore();
     }
     if (previous.route != inputs_.route) routeMemory_.record(inputs_.route);
+    if (screen_) screen_->refresh();
 }
 
 void ApplicationAuthenticatedClientHost::dispose() {

@@ -48,6 +48,7 @@ struct ClientOperatorRemoteStatusChange;
 class ApplicationOperatorSipRecoveryCoordinator;
 class CallingSession;
 class ClientInactivityController;
+class WorkspaceHostScreen;
 
 // What the host asks of the one who opens its API sessions: the generation to open, the
 // configuration, the profile when it is known already, and where presence recovery is reported.
@@ -153,8 +154,11 @@ public:
     const async::Future<void> &sessionStarted() const { return sessionStarted_; }
     OperatorHotkeyHostToken hotkeyHostToken() const { return hotkeyHost_; }
     bool disposed() const { return disposed_; }
+    WorkspaceHostScreen *screen() const { return screen_; }
 
 private:
+    friend class WorkspaceHostScreen;
+
     async::Future<void> startSession();
     async::Future<ClientSettings> initializeSession(ClientSettings settings,
                                                     std::optional<ClientConfigurationResolution> resolution,
@@ -227,6 +231,7 @@ private:
     async::Lifetime inactivitySubscription_;
     async::Lifetime callingSessionListeners_;
     bool disposed_ = false;
+    WorkspaceHostScreen *screen_ = nullptr;
     async::Alive alive_;
 };
 

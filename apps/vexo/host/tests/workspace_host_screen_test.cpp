@@ -1,0 +1,534 @@
+#include "apps/vexo/host/workspace_host_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include "apps/vexo/calling_pane/application_calling_pane.h"
+#include "apps/vexo/calling_session/application_calling_session_controller.h"
+#include "apps/vexo/calling_session/testing/fake_calling_session_parts.h"
+#include "apps/vexo/host/application_authenticated_client_host.h"
+#include "apps/vexo/session/application_microphone_recording_player.h"
+#include "apps/vexo/session/application_microphone_test_controller.h"
+#include "apps/vexo/workspace_pages/preview_workspace_shell.h"
+#include "client_application/views/client_application_workspace_shell.h"
+#include "client_operator/shell/client_operator_shell.h"
+#include "client_operator/sos/client_operator_sos_controller.h"
+#include "client_operator/sos/memory_operator_sos_chat_store.h"
+#include "client_operator/sos/operator_sos_transport.h"
+#include "client_operator/status/client_operator_call_workflow.h"
+#include "client_operator/status/ui/client_operator_restricted_status_view.h"
+#include "client_operator/testing/fake_operator_status_repository.h"
+#include "platform/errors/errors.h"
+#include "vexo_calling_diagnostics/views/vexo_draggable_calling_diagnostics_window.h"
+#include "vexo_notifications/center/vexo_notification_center.h"
+#include "vexo_ui/controls/vexo_button.h"
+#include "vexo_ui/controls/vexo_content_dialog.h"
+#include "vexo_ui/controls/vexo_icon_button.h"
+#include "vexo_ui/controls/vexo_progress.h"
+#include "vexo_ui/controls/vexo_text_input.h"
+
+namespace vexo {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+using testing::FakeCallingSessionParts;
+using Answer = FakeOperatorStatusRepository::Answer;
+using Operation = FakeOperatorStatusRepository::Operation;
+
+// Editors are the routes ending in "new".
+class EditorRouteModel final : public WorkspaceSupervisorRouteModel {
+public:
+    Parsed parse(const ClientApplicationRoute &route) const override {
+        const bool editor = !route.segments().isEmpty() && route.segments().last() == u"new"_s;
+        return {editor ? Kind::create : Kind::page, route};
+    }
+};
+
+// Keeps every message it is asked to send; answers none.
+class RecordingSosTransport final : public OperatorSosTransport {
+public:
+    explicit RecordingSosTransport(QStringList &sent) : sent_(sent) {}
+    async::Stream<OperatorSosMessage> messages() const override { return messages_.stream(); }
+    async::Future<VexoClientResult<OperatorSosMessage>> send(OperatorSosDraft draft, QString,
+                                                             QString) override {
+        sent_ << draft.body();
+        return pending_.emplace_back().future();
+    }
+    async::Future<void> close() override { return async::Future<void>::completed(); }
+
+private:
+    QStringList &sent_;
+    async::StreamController<OperatorSosMessage> messages_;
+    std::vector<async::Completer<VexoClientResult<OperatorSosMessage>>> pending_;
+};
+
+// A microphone that records nothing, and a player that only tells of its disposal.
+class SilentMicrophone final : public RtcMicrophoneRecordingBackend {
+public:
+    async::Future<RtcMicrophoneRecordingSnapshot> startRecording() override {
+        return none<RtcMicrophoneRecordingSnapshot>();
+    }
+    async::Future<RtcMicrophoneRecordingSnapshot> recordingSnapshot(qint64) override {
+        return none<RtcMicrophoneRecordingSnapshot>();
+    }
+    async::Future<RtcMicrophoneRecording> finishRecording(qint64) override {
+        return none<RtcMicrophoneRecording>();
+    }
+    async::Future<void> discardRecording(qint64) override { return async::Future<void>::completed(); }
+
+private:
+    template <class T>
+    static async::Future<T> none() {
+        return async::Future<T>::failed(StateError(u"no microphone"_s));
+    }
+};
+
+class DisposalPlayer final : public ApplicationMicrophoneRecordingPlayer {
+public:
+    explicit DisposalPlayer(int &disposals) : disposals_(disposals) {}
+    async::Future<void> play(QByteArray) override { return async::Future<void>::completed(); }
+    async::Future<void> stop() override { return async::Future<void>::completed(); }
+    async::Future<void> dispose() override {
+        ++disposals_;
+        return async::Future<void>::completed();
+    }
+    async::Stream<audio::PlaybackCompleted> completions() const override { return completions_.stream(); }
+    async::Stream<std::optional<async::Duration>> positions() const override { return positions_.stream(); }
+
+private:
+    int &disposals_;
+    async::StreamController<audio::PlaybackCompleted> completions_;
+    async::StreamController<std::optional<async::Duration>> positions_;
+};
+
+// Whether the operation failed with a state error, once it has ended.
+async::Future<bool> failsWithStateError(async::Future<void> operation) {
+    try {
+        co_await operation;
+    } catch (const StateError &) {
+        co_return true;
+    }
+    co_return false;
+}
+
+class WorkspaceHostScreenTest : public ::testing::Test {
+protected:
+    WorkspaceHostScreenTest() {
+        ApplicationCallingSessionControllerOptions options{.displayVersion = u"2.0.0"_s,
+                                                           .agentId = u"agent-7"_s,
+                                                           .settingsPath = {},
+                                                           .parts = parts.parts()};
+        options.applicationScopeFactory = [this](ApplicationScopeSessionRequest) {
+            pendingStart.emplace(parts.harness.scheduler);
+            return pendingStart->future();
+        };
+        calling = std::make_shared<ApplicationCallingSessionController>(std::move(options));
+        parts.harness.flush();
+        session = parts.start(true);
+        parts.activate(*session, u"alice"_s).ignore();
+    }
+    ~WorkspaceHostScreenTest() override {
+        if (workflow) workflow->dispose();
+        host.reset();
+        settle();
+        calling->close().ignore();
+        parts.harness.scheduler.runUntilIdle();
+        session->close().ignore();
+        parts.harness.scheduler.runUntilIdle();
+    }
+
+    AuthenticatedClientHostInputs inputs(ClientApplicationRoute route) {
+        return {.session = {.principal = {u"u-1"_s, u"u-1"_s},
+                            .providerId = u"basic"_s,
+                            .authenticatedAt = DateTime::utc(2026, 1, 1, 9, 0, 0),
+                            .idleTimeout = 600s},
+                .accessPolicy = access,
+                .grantedAccessPolicy = access,
+                .callingSessionController = calling,
+                .route = std::move(route),
+                .onNavigate = [this](ClientApplicationRoute next) { navigated.push_back(next); },
+                .notificationCenter = &center,
+                .applicationVersion = u"2.0.0"_s};
+    }
+    void open(ClientApplicationRoute route, bool queueAdmin = false) {
+        host = std::make_unique<ApplicationAuthenticatedClientHost>(
+            inputs(std::move(route)),
+            ApplicationAuthenticatedClientHost::Options{
+                .clock = parts.harness.scheduler,
+                .profile = OperatorProfile({.userId = u"user-alice"_s, .queueAdmin = queueAdmin}),
+                .routeModel = std::make_shared<EditorRouteModel>(),
+                .signOut = [this] {
+                    ++signOuts;
+                    return async::Future<void>::completed();
+                }});
+        host->resize(1200, 760);
+        host->show();
+        settle();
+    }
+    // What the root does with a navigation: hands the route back.
+    void follow() {
+        ASSERT_FALSE(navigated.empty());
+        host->setRoute(navigated.back());
+        settle();
+    }
+    void startCalling() {
+        auto started = calling->startApplicationScope({}, FakeCallingSessionParts::runtimeConfiguration(), {},
+                                                      center, {}, parts.logoutAction());
+        settle();
+        pendingStart->complete(session);
+        settle();
+    }
+    void attachStatus() {
+        auto attached =
+            host->operatorStatus().attachRepository(repository, ClientOperatorStatusRetryPolicy());
+        settle();
+        auto loaded = host->operatorStatus().reconcile(false, false);
+        settle();
+        workflow = std::make_shared<ClientOperatorCallWorkflow>(
+            parts.harness.scheduler, session->callingController(), host->operatorStatus(), u"user-alice"_s,
+            10s, ClientOperatorCallWorkflowCallbacks{});
+        screen()->setServices(
+            {.callWorkflow = workflow, .settingsDialog = [this](ClientSettingsDialogRequest) {
+                 ++settingsOpened;
+                 return async::Future<void>::completed();
+             }});
+        settle();
+    }
+    void settle() {
+        parts.harness.flush();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QImage shot() {
+        // The navigation pane widens over an animation of its own.
+        parts.harness.scheduler.advance(1s);
+        settle();
+        QCoreApplication::sendPostedEvents();
+        return host->grab().toImage();
+    }
+    WorkspaceHostScreen *screen() const { return host->screen(); }
+    template <class T = QWidget>
+    T *find(const QString &key) const {
+        return host->findChild<T *>(key);
+    }
+
+    FakeCallingSessionParts parts;
+    VexoNotificationCenter center{parts.harness.scheduler};
+    std::shared_ptr<ApplicationCallingSessionController> calling;
+    std::optional<async::Completer<std::shared_ptr<ApplicationCallingSession>>> pendingStart;
+    std::shared_ptr<ApplicationCallingSession> session;
+    std::shared_ptr<FakeOperatorStatusRepository> repository =
+        std::make_shared<FakeOperatorStatusRepository>();
+    std::shared_ptr<ClientOperatorCallWorkflow> workflow;
+    ApplicationAccessPolicy access{true, true, false};
+    std::vector<ClientApplicationRoute> navigated;
+    int settingsOpened = 0;
+    int signOuts = 0;
+    std::unique_ptr<ApplicationAuthenticatedClientHost> host;
+};
+
+TEST(WorkspaceHostDefaultRoute, EachWorkspaceOpensAtItsStartPage) {
+    const struct {
+        QString workspace;
+        ClientApplicationRoute route;
+    } cases[] = {
+        {u"operator"_s, ClientApplicationRoute(u"operator"_s, u"favorites"_s)},
+        {u"supervisor"_s, ClientApplicationRoute(u"supervisor"_s, u"outbound-campaigns"_s)},
+        {u"reports"_s, ClientApplicationRoute(u"reports"_s, u"summary"_s)},
+        {u"archive"_s, ClientApplicationRoute(u"operator"_s, u"favorites"_s)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(workspaceHostDefaultRoute(c.workspace), c.route) << c.workspace.toStdString();
+}
+
+TEST_F(WorkspaceHostScreenTest, TheOperatorWorkspaceShowsItsShellPaneAndStatusMenu) {
+    startCalling();
+    open(ClientApplicationRoute(u"operator"_s, u"contacts"_s));
+    auto *shell = screen()->workspaceShell();
+    ASSERT_NE(shell, nullptr);
+    ASSERT_NE(screen()->operatorShell(), nullptr);
+    EXPECT_EQ(screen()->operatorShell()->selectedIndex(), 2);
+    ASSERT_NE(screen()->callingPane(), nullptr);
+    EXPECT_TRUE(screen()->callingPane()->isVisible());
+    EXPECT_NE(screen()->statusMenu(), nullptr);
+    EXPECT_EQ(find(WorkspaceHostScreen::settingsKey)->toolTip(), u"Настройки"_s);
+    EXPECT_EQ(find<QLabel>(WorkspaceHostScreen::versionKey)->text(), u"v2.0.0"_s);
+    EXPECT_EQ(find(WorkspaceHostScreen::versionDividerKey)->size(), QSize(1, 16));
+    EXPECT_EQ(shell->rightPaneWidth(), 340);
+    const auto actions = screen()->navigationActions();
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].id, u"theme"_s);
+    EXPECT_EQ(actions[0].label, u"Тёмная тема"_s);
+
+    screen()->operatorShell()->props().onDestinationSelected(u"statistics"_s);
+    EXPECT_EQ(navigated.back(), ClientApplicationRoute(u"operator"_s, u"statistics"_s));
+}
+
+TEST_F(WorkspaceHostScreenTest, LeavingForTheSupervisorAndBackRestoresTheLastOperatorPage) {
+    open(ClientApplicationRoute(u"operator"_s, u"contacts"_s));
+    screen()->switchWorkspace(u"operator"_s);
+    EXPECT_TRUE(navigated.empty()) << "the shown workspace changes nothing";
+
+    screen()->switchWorkspace(u"supervisor"_s);
+    ASSERT_EQ(navigated.size(), 1u);
+    EXPECT_EQ(navigated.back(), ClientApplicationRoute(u"supervisor"_s, u"outbound-campaigns"_s));
+    follow();
+    EXPECT_EQ(screen()->operatorShell(), nullptr);
+    EXPECT_EQ(screen()->body()->objectName(), WorkspaceHostScreen::emptyBodyKey);
+    ASSERT_NE(screen()->workspaceShell(), nullptr);
+
+    screen()->switchWorkspace(u"operator"_s);
+    EXPECT_EQ(navigated.back(), ClientApplicationRoute(u"operator"_s, u"contacts"_s));
+    follow();
+    ASSERT_NE(screen()->operatorShell(), nullptr);
+    EXPECT_EQ(screen()->operatorShell()->selectedIndex(), 2);
+}
+
+TEST_F(WorkspaceHostScreenTest, AnEditorFillsTheWindowWhileTheSamePaneKeepsItsCall) {
+    startCalling();
+    open(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
+    auto *pane = screen()->callingPane();
+    ASSERT_NE(pane, nullptr);
+    auto *console = pane->callingView();
+    ASSERT_NE(console, nullptr);
+    auto call = session->callingController().startOutgoingCall(VexoOutgoingCallIntent::manual(u"2002"_s));
+    settle();
+    parts.harness.confirmPendingHolds();
+    ASSERT_TRUE(call.hasValue());
+    parts.harness.farEndAnswers(call.value());
+    settle();
+
+    host->setRoute(ClientApplicationRoute(u"supervisor"_s, u"outbound-campaigns"_s, {u"new"_s}));
+    settle();
+    EXPECT_EQ(screen()->workspaceShell(), nullptr);
+    EXPECT_EQ(screen()->statusArea(), nullptr);
+    EXPECT_EQ(screen()->callingPane(), pane);
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_TRUE(screen()->body()->isVisible());
+    EXPECT_EQ(session->callingController().viewState().calls.size(), 1u);
+
+    host->setRoute(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
+    settle();
+    ASSERT_NE(screen()->workspaceShell(), nullptr);
+    EXPECT_EQ(screen()->callingPane(), pane);
+    EXPECT_EQ(pane->callingView(), console);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(session->callingController().viewState().calls.size(), 1u);
+}
+
+TEST_F(WorkspaceHostScreenTest, TheBreakCoverTakesNoInputAndOffersAvailableOnlyWithoutAPendingCommand) {
+    startCalling();
+    open(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
+    attachStatus();
+    EXPECT_EQ(screen()->cover(), nullptr);
+
+    auto onBreak = host->operatorStatus().selectManualStatus(OperatorManualStatus::onBreak, u"обед"_s);
+    settle();
+    ASSERT_EQ(workflow->state().mode, ClientOperatorCallAreaMode::onBreak);
+    auto *cover = screen()->cover();
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(cover->isVisible());
+    EXPECT_FALSE(screen()->content()->isEnabled());
+    EXPECT_TRUE(screen()->content()->isVisible()) << "the screen stays visible under the cover";
+    EXPECT_EQ(cover->props().comment, u"обед"_s);
+    EXPECT_TRUE(cover->props().onResume);
+
+    // A press or a key on a control under the cover goes nowhere.
+    auto *settings = find<VexoIconButton>(WorkspaceHostScreen::settingsKey);
+    QTest::mouseClick(settings, Qt::LeftButton);
+    settings->setFocus();
+    QTest::keyClick(settings, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(settingsOpened, 0);
+    EXPECT_FALSE(settings->hasFocus());
+
+    repository->script(Operation::setManualStatus, {Answer::held()});
+    auto resuming = host->operatorStatus().selectManualStatus(OperatorManualStatus::notDisturb);
+    settle();
+    ASSERT_TRUE(host->operatorStatus().state().commandPending());
+    ASSERT_NE(screen()->cover(), nullptr);
+    EXPECT_TRUE(screen()->cover()->props().pending);
+    EXPECT_FALSE(screen()->cover()->props().onResume) << "no way back while a command is pending";
+    EXPECT_FALSE(screen()->cover()->props().onBusy);
+    EXPECT_FALSE(screen()->statusMenu()->props().enabled);
+
+    repository->release(Operation::setManualStatus, Answer::success());
+    settle();
+    EXPECT_EQ(screen()->cover(), nullptr);
+    EXPECT_TRUE(screen()->content()->isEnabled());
+    QTest::mouseClick(find<VexoIconButton>(WorkspaceHostScreen::settingsKey), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(settingsOpened, 1);
+}
+
+TEST_F(WorkspaceHostScreenTest, TheDiagnosticsButtonWaitsForACallingSessionAndTheWindowClosesItself) {
+    open(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
+    auto *button = find<VexoIconButton>(WorkspaceHostScreen::diagnosticsKey);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), u"Диагностика SIP и приложения"_s);
+
+    startCalling();
+    button = find<VexoIconButton>(WorkspaceHostScreen::diagnosticsKey);
+    ASSERT_TRUE(button->isEnabled());
+    button->props().onPressed();
+    settle();
+    auto *window = screen()->diagnosticsWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->panel(), nullptr);
+    EXPECT_EQ(window->panel()->size(), QSize(500, 680));
+    EXPECT_EQ(window->offset(), QPoint(28, 28));
+
+    screen()->setDiagnosticsOpen(false);
+    settle();
+    EXPECT_EQ(screen()->diagnosticsWindow(), nullptr);
+    EXPECT_FALSE(screen()->diagnosticsOpen());
+}
+
+TEST_F(WorkspaceHostScreenTest, AReportsOnlyUserGetsTheReportsShellWithoutASwitcherEntry) {
+    access = {false, false, true};
+    open(ClientApplicationRoute(u"reports"_s, u"forecast"_s));
+    auto *reports = screen()->reportsShell();
+    ASSERT_NE(reports, nullptr);
+    EXPECT_EQ(reports->sectionLabel(), u"Сводный отчёт"_s);
+    EXPECT_TRUE(host->workspaces().isEmpty());
+    EXPECT_EQ(host->findChildren<QToolButton *>(u"client-application-workspace-reports"_s).size(), 0);
+    EXPECT_EQ(screen()->statusMenu(), nullptr) << "no operator status without the operator workspace";
+    EXPECT_NE(host->findChild<VexoUserLogoutButton *>(), nullptr);
+    EXPECT_FALSE(screen()->callingPane() && screen()->callingPane()->isVisible());
+}
+
+TEST_F(WorkspaceHostScreenTest,
+       SettingsSaveThroughTheHostAndTheMicrophoneTestEndsAfterTheDialogEvenOnAFailure) {
+    open(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
+    std::optional<async::Completer<void>> closing;
+    std::optional<ClientSettingsDialogRequest> shown;
+    int disposals = 0;
+    screen()->setServices({.settingsDialog =
+                               [&](ClientSettingsDialogRequest request) {
+                                   shown = std::move(request);
+                                   closing.emplace(parts.harness.scheduler);
+                                   return closing->future();
+                               },
+                           .microphoneTest =
+                               [&](MicrophoneTestCallingSource *source) {
+                                   return std::make_unique<ApplicationMicrophoneTestController>(
+                                       std::make_shared<SilentMicrophone>(), source,
+                                       std::make_unique<DisposalPlayer>(disposals));
+                               }});
+    auto opened = failsWithStateError(screen()->openSettings());
+    settle();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->context, screen());
+    ASSERT_NE(shown->microphoneTest, nullptr);
+    EXPECT_TRUE(shown->apply);
+    EXPECT_EQ(disposals, 0);
+
+    closing->completeError({std::make_exception_ptr(StateError(u"dialog broke"_s)), {}});
+    settle();
+    EXPECT_EQ(disposals, 1);
+    ASSERT_TRUE(opened.hasValue());
+    EXPECT_TRUE(opened.value()) << "the dialog's failure is passed on";
+}
+
+TEST_F(WorkspaceHostScreenTest, ANewIdleTimeoutIsGuardedOnTheSameScreen) {
+    startCalling();
+    open(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
+    auto *pane = screen()->callingPane();
+    auto next = host->inputs();
+    next.session.idleTimeout = 60s;
+    host->updateInputs(next);
+    settle();
+    EXPECT_EQ(screen()->callingPane(), pane);
+    ASSERT_NE(screen()->workspaceShell(), nullptr);
+    EXPECT_TRUE(screen()->workspaceShell()->isVisible());
+
+    parts.harness.scheduler.advance(50s);
+    QTest::keyClick(find(WorkspaceHostScreen::settingsKey), Qt::Key_Shift);
+    parts.harness.scheduler.advance(20s);
+    settle();
+    EXPECT_EQ(signOuts, 0) << "a key anywhere on the screen counts as activity";
+    parts.harness.scheduler.advance(50s);
+    settle();
+    EXPECT_EQ(signOuts, 1);
+}
+
+TEST_F(WorkspaceHostScreenTest, OperatorPagesShowARingUntilThereIsAnApiSession) {
+    open(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
+    auto *page = screen()->operatorShell()->page();
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(page->findChild<VexoProgressRing *>(), nullptr);
+}
+
+TEST_F(WorkspaceHostScreenTest, TheSosDialogSendsNoBlanksAndNothingOnCancel) {
+    QStringList sent;
+    MemoryOperatorSosChatStore store;
+    ClientOperatorSosController sos(u"bob"_s, {}, u"user-alice"_s, store,
+                                    std::make_unique<RecordingSosTransport>(sent));
+    open(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
+    screen()->setServices({.sosController = &sos});
+    settle();
+
+    const auto dialog = [this] {
+        return host->findChild<VexoContentDialog *>(u"workspace-host-sos-dialog"_s);
+    };
+    auto cancelled = screen()->openSosDialog();
+    settle();
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->titleLabel()->text(), u"Отправить SOS"_s);
+    EXPECT_LE(dialog()->maximumWidth(), 368);
+    dialog()->cancelButton()->click();
+    settle();
+    EXPECT_TRUE(sent.isEmpty());
+
+    auto blank = screen()->openSosDialog();
+    settle();
+    auto *input = dialog()->findChild<VexoTextInput *>(u"workspace-host-sos-input"_s);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->props().controller->text(), u"SOS"_s);
+    input->props().controller->setText(u"   "_s);
+    input->props().onChanged(u"   "_s);
+    dialog()->confirmButton()->click();
+    settle();
+    EXPECT_NE(dialog(), nullptr) << "blanks keep the dialog open";
+    EXPECT_TRUE(sent.isEmpty());
+
+    input->props().controller->setText(u"  Нужна помощь "_s);
+    input->props().onChanged(u"  Нужна помощь "_s);
+    dialog()->confirmButton()->click();
+    settle();
+    EXPECT_EQ(sent, QStringList{u"Нужна помощь"_s});
+}
+
+// Writes the screen as it looks into the build tree: the operator workspace with its pane, the
+// reports preview, and the break cover.
+TEST_F(WorkspaceHostScreenTest, Screenshots) {
+    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+    QDir().mkpath(folder);
+    startCalling();
+    open(ClientApplicationRoute(u"operator"_s, u"contacts"_s));
+    attachStatus();
+    host->resize(1280, 800);
+    settle();
+    EXPECT_TRUE(shot().save(folder + u"/workspace-host-operator.png"_s));
+
+    host->setRoute(ClientApplicationRoute(u"reports"_s, u"calls"_s));
+    settle();
+    EXPECT_TRUE(shot().save(folder + u"/workspace-host-reports.png"_s));
+
+    host->setRoute(ClientApplicationRoute(u"operator"_s, u"contacts"_s));
+    auto onBreak = host->operatorStatus().selectManualStatus(OperatorManualStatus::onBreak, u"обед"_s);
+    settle();
+    EXPECT_TRUE(shot().save(folder + u"/workspace-host-break.png"_s));
+}
+
+}  // namespace
+}  // namespace vexo

@@ -1,0 +1,191 @@
+#pragma once
+
+// What the workspace host shows: the body of the route's workspace (the operator shell over the
+// operator's pages, the supervisor body, the reports preview, or nothing) inside the application's
+// workspace shell, with the status area, the calling pane at the right of the operator workspace,
+// the notification, settings and diagnostics buttons and the version footer; a supervisor editor
+// fills the window alone. While the operator is on break or blocked the whole screen is covered and
+// takes no input; calls go on underneath. Everything sits inside the inactivity guard.
+//
+// The screen is built when first shown and then rebuilt from the host's state: the host calls
+// refresh() after every change of its inputs; the status controller's and the call workflow's changes are
+// followed here. The calling pane lives across rebuilds (hidden where the workspace does not show it), so
+// calls keep their console.
+//
+//     auto *screen = new WorkspaceHostScreen(host, &host);
+//     screen->setServices({.directoryActions = actions, .callWorkflow = workflow});
+//
+// UI thread only.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "apps/vexo/presentation/client_settings_dialog_opener.h"
+#include "client_application/navigation/client_application_route.h"
+#include "client_application/page_state/client_page_state_store.h"
+#include "client_operator/directory/client_operator_directory_actions.h"
+#include "client_operator/session/client_operator_page_state_store.h"
+#include "client_operator/shell/client_operator_destination.h"
+#include "platform/async/future.h"
+#include "platform/async/lifetime.h"
+#include "vexo_client_contracts/operator/operator_work_status.h"
+#include "vexo_ui/controls/vexo_adaptive_navigation_layout.h"
+#include "vexo_ui/controls/vexo_user_status_menu.h"
+#include "vexo_ui/foundation/vexo_theme.h"
+
+class QStackedLayout;
+
+namespace vexo {
+
+class ApplicationApiSession;
+class ApplicationCallingSession;
+class ApplicationMicrophoneTestController;
+class MicrophoneTestCallingSource;
+class ApplicationAuthenticatedClientHost;
+class ApplicationCallingPane;
+class ApplicationCallingSessionController;
+class ClientApplicationWorkspaceShell;
+class ClientInactivityController;
+class ClientInactivityGuard;
+class ClientOperatorCallWorkflow;
+class ClientOperatorRestrictedStatusView;
+class ClientOperatorShell;
+class ClientOperatorSosController;
+class ClientOperatorSpyController;
+class DirectoryRepository;
+class PreviewWorkspaceShell;
+class VexoDraggableCallingDiagnosticsWindow;
+class VexoThemeScope;
+
+// The route a workspace opens at when nothing is remembered for it; any unknown workspace opens
+// the operator's favourites.
+ClientApplicationRoute workspaceHostDefaultRoute(const QString &workspace);
+
+class WorkspaceHostScreen : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString settingsKey = QStringLiteral("client-application-settings-action");
+    static inline const QString diagnosticsKey = QStringLiteral("client-application-diagnostics-action");
+    static inline const QString versionDividerKey = QStringLiteral("client-application-version-divider");
+    static inline const QString versionKey = QStringLiteral("client-application-version");
+    static inline const QString emptyBodyKey = QStringLiteral("workspace-host-empty-body");
+    static constexpr double initialRightPaneWidth = 340;
+
+    // What the host holds beyond its inputs, given as it comes into being.
+    struct Services {
+        ClientOperatorDirectoryActions directoryActions = {};
+        std::shared_ptr<ClientOperatorCallWorkflow> callWorkflow = {};
+        std::shared_ptr<ClientOperatorSpyController> spyController = {};
+        // The directory of the listen-in controller's API session and of the SOS page.
+        std::shared_ptr<DirectoryRepository> directory = {};
+        ClientOperatorSosController *sosController = nullptr;
+        // The settings dialog (showClientSettingsDialog in the program) and the microphone test
+        // it gets for each opening; without a dialog the settings button does nothing.
+        ClientSettingsDialogOpener settingsDialog = {};
+        std::function<std::unique_ptr<ApplicationMicrophoneTestController>(MicrophoneTestCallingSource *)>
+            microphoneTest = {};
+    };
+
+    explicit WorkspaceHostScreen(ApplicationAuthenticatedClientHost &host, QWidget *parent = nullptr);
+    ~WorkspaceHostScreen() override;
+
+    void setServices(Services services);
+    const Services &services() const { return services_; }
+    // The host's inputs, route or inactivity controller changed.
+    void refresh();
+
+    // Workspace switch: the shown workspace changes nothing; another one opens at its remembered
+    // route, or its default.
+    void switchWorkspace(const QString &workspace);
+    // Picks a manual status; a break asks for its comment first, and a cancelled question changes
+    // nothing.
+    async::Future<void> selectManualStatus(OperatorManualStatus status);
+    // The SOS message question, then the message, when one is given and the controller can send.
+    async::Future<void> openSosDialog();
+    // The settings dialog, saving through the host; its microphone test ends when it has closed,
+    // and a failure of the dialog is passed on after that.
+    async::Future<void> openSettings();
+    void setDiagnosticsOpen(bool open);
+    std::vector<VexoAdaptiveNavigationAction> navigationActions() const;
+
+    // What is shown now; null for the parts not shown.
+    ClientApplicationWorkspaceShell *workspaceShell() const { return shell_; }
+    QWidget *body() const { return body_; }
+    ClientOperatorShell *operatorShell() const;
+    PreviewWorkspaceShell *reportsShell() const;
+    ApplicationCallingPane *callingPane() const { return pane_; }
+    QWidget *statusArea() const { return statusArea_; }
+    // The operator's status menu; null where the logout button stands instead.
+    VexoUserStatusMenu *statusMenu() const { return statusMenu_; }
+    // What the cover lies over; disabled while the cover shows.
+    QWidget *content() const { return content_; }
+    ClientOperatorRestrictedStatusView *cover() const { return cover_; }
+    VexoDraggableCallingDiagnosticsWindow *diagnosticsWindow() const { return diagnostics_; }
+    bool diagnosticsOpen() const { return diagnosticsOpen_; }
+    double rightPaneWidth() const { return rightPaneWidth_; }
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void rebuild();
+    void rebuildGuard();
+    void syncPane();
+    void syncBody();
+    void syncFrame();
+    void syncStatus();
+    void syncCover();
+    void syncDiagnostics();
+    void followStatus();
+    void navigate(const ClientApplicationRoute &route);
+    bool isEditorRoute() const;
+    bool operatorAllowed() const;
+    std::shared_ptr<ApplicationCallingSession> callingSession() const;
+    QString workspace() const;
+    QString section() const;
+    std::vector<ClientOperatorDestination> operatorDestinations();
+    QWidget *buildOperatorPage(const QString &id, QWidget *parent, ClientOperatorPageStateStore &pageState);
+    QWidget *buildStatusArea();
+    QWidget *buildFooter();
+    VexoUserStatusMenu::Props statusMenuProps();
+    OperatorWorkStatus shownStatus() const;
+    bool statusSelectable() const;
+    bool statusPending() const;
+
+    ApplicationAuthenticatedClientHost &host_;
+    Services services_;
+    MemoryClientPageStateStore pageStates_;
+    MemoryClientOperatorPageStateStore operatorPageState_{pageStates_};
+    VexoThemeCache theme_{this};
+    ClientInactivityController *guardedController_ = nullptr;
+    ClientInactivityGuard *guard_ = nullptr;
+    QWidget *root_ = nullptr;
+    QStackedLayout *stack_ = nullptr;
+    QWidget *content_ = nullptr;
+    QWidget *frame_ = nullptr;
+    ClientApplicationWorkspaceShell *shell_ = nullptr;
+    QWidget *body_ = nullptr;
+    QString bodyWorkspace_;
+    std::shared_ptr<ApplicationCallingSessionController> paneController_;
+    std::shared_ptr<ClientOperatorCallWorkflow> paneWorkflow_;
+    VexoThemeScope *paneScope_ = nullptr;
+    ApplicationCallingPane *pane_ = nullptr;
+    QWidget *statusArea_ = nullptr;
+    VexoUserStatusMenu *statusMenu_ = nullptr;
+    ClientOperatorRestrictedStatusView *cover_ = nullptr;
+    VexoDraggableCallingDiagnosticsWindow *diagnostics_ = nullptr;
+    bool built_ = false;
+    bool diagnosticsOpen_ = false;
+    double rightPaneWidth_ = initialRightPaneWidth;
+    async::Lifetime statusListeners_;
+    async::Lifetime callingListeners_;
+    async::Alive alive_;
+};
+
+}  // namespace vexo
