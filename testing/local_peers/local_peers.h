@@ -48,6 +48,10 @@ public:
     void start();
     void stop();
 
+    // Only between start() and stop().
+    const KamailioServer &kamailio() const { return *kamailio_; }
+    const ConnectTestServer &server() const { return *server_; }
+
     // {"ready":true,"accounts":[{"login","password"}...],"settings":[paths],"api","sip","configuration"}
     QString readyLine() const;
 

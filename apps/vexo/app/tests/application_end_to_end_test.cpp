@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,8 +23,10 @@
 #include "platform/engine/engine.h"
 #include "plugins/vexo_webrtc/vexo_webrtc_plugin_c_api.h"
 #include "runner/host_window_channel.h"
+#include "testing/connect-server/connect_test_server.h"
 #include "testing/kamailio/kamailio_server.h"
 #include "testing/local_peers/local_peers.h"
+#include "testing/pulseaudio/pulse_audio_server.h"
 #include "vexo_ui/controls/vexo_text_input.h"
 
 namespace vexo {
@@ -61,6 +64,16 @@ std::optional<RegistrationState> registration(StartedApplication &app) {
     const auto &client = controller->snapshot().session->callingClient();
     if (!client) return std::nullopt;
     return client->snapshot().registration().state;
+}
+
+int activeCallsOf(StartedApplication &app) {
+    auto controller = std::dynamic_pointer_cast<ApplicationCallingSessionController>(
+        app.sessionResources->callingSessionController());
+    if (!controller || !controller->snapshot().session) return 0;
+    int active = 0;
+    for (const CallSnapshot &call : controller->snapshot().session->callingClient()->snapshot().calls())
+        active += call.state() == CallState::active;
+    return active;
 }
 
 TEST(ApplicationEndToEnd, AliceSignsInIsRegisteredAndSignsOutToTheSignInView) {
@@ -131,6 +144,99 @@ TEST(ApplicationEndToEnd, AliceSignsInIsRegisteredAndSignsOutToTheSignInView) {
     auto shutdown = app->shutdown();
     ASSERT_TRUE(runUntil([&] { return shutdown.isCompleted(); })) << "shutdown";
     EXPECT_TRUE(shutdown.hasValue()) << outcome(shutdown);
+    app.reset();
+    environment.reset();
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST(ApplicationEndToEnd, BobCallsAliceAndHerAnswerMakesTheCallActive) {
+    // The audio plugin's engine captures and plays through this process's private PulseAudio.
+    ASSERT_NO_THROW(testing::sharedPulseAudio());
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    testing::LocalPeers peers(
+        {.programPath = QCoreApplication::applicationFilePath(), .dataFolders = {data.path()}});
+    ASSERT_NO_THROW(peers.start());
+
+    async::QtScheduler scheduler;
+    engine::Engine engine(scheduler);
+    VexoWebRtcPluginCApiRegisterWithRegistrar(&engine.registrar());
+    HostOperatorHotkeysStandIn hotkeys(engine.registrar().messenger());
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget(&window);
+    layout->addWidget(content);
+    window.resize(1280, 720);
+    auto environment = std::make_unique<ApplicationRootEnvironment>(content, scheduler, engine.messenger());
+    auto starting = startApplication(ApplicationBuildIdentity::of(u"0.1.0"_s, u"0"_s, u""_s, u"vexo"_s),
+                                     environment->services());
+    window.show();
+    ASSERT_TRUE(runUntil([&] { return starting.isCompleted(); })) << "start-up";
+    ASSERT_TRUE(starting.hasValue()) << outcome(starting);
+    auto app = starting.value();
+    ASSERT_TRUE(runUntil([&] { return shown(&window, u"client-operator-login"_s) != nullptr; }));
+    auto editor = [&](const QString &key) {
+        return qobject_cast<QLineEdit *>(window.findChild<VexoTextInput *>(key)->editor());
+    };
+    const auto &alice = testing::KamailioServer::user(u"alice"_s);
+    QTest::keyClicks(editor(u"client-operator-login"_s), alice.name);
+    QTest::keyClicks(editor(u"client-operator-password"_s), alice.password);
+    QTest::mouseClick(shown(&window, u"client-operator-password-sign-in"_s), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return registration(*app) == RegistrationState::registered; }))
+        << "registration";
+
+    // bob: a calling session of his own, as the program builds one, over an engine and plugin of its own.
+    engine::Engine bobHost(scheduler);
+    VexoWebRtcPluginCApiRegisterWithRegistrar(&bobHost.registrar());
+    VexoNotificationCenter bobCenter(scheduler);
+    auto bob = std::static_pointer_cast<ApplicationCallingSessionController>(
+        applicationCallingSessionControllerFactory(bobHost.messenger())(false, u"0.1.0"_s, u"agent-bob"_s,
+                                                                        QString()));
+    auto activated =
+        bob->activate({},
+                      ClientRuntimeConfiguration(
+                          ClientRuntimeConfiguration::Fields{.apiUri = QUrl(peers.server().h2cBaseUrl()),
+                                                             .sipUri = QUrl(peers.kamailio().wsUri()),
+                                                             .domain = testing::KamailioServer::domain()}),
+                      {.login = u"bob"_s, .password = testing::KamailioServer::user(u"bob"_s).password}, {},
+                      bobCenter, OperatorProfile({.userId = u"bob"_s}));
+    ASSERT_TRUE(runUntil([&] { return activated.isCompleted(); })) << "bob's session";
+    ASSERT_TRUE(activated.hasValue()) << outcome(activated);
+    auto bobCalls = [&](CallState state) {
+        std::vector<CallId> found;
+        for (const CallSnapshot &call : bob->snapshot().session->callingClient()->snapshot().calls())
+            if (call.state() == state) found.push_back(call.callId());
+        return found;
+    };
+    auto intent = bob->buildOutgoingCallIntent(u"sip:alice@"_s + testing::KamailioServer::domain());
+    ASSERT_TRUE(runUntil([&] { return intent.isCompleted(); }));
+    ASSERT_TRUE(intent.hasValue()) << outcome(intent);
+    auto calling = bob->snapshot().session->callingController().startOutgoingCall(intent.value());
+
+    ASSERT_TRUE(runUntil([&] { return shown(&window, u"vexo-incoming-answer"_s) != nullptr; }))
+        << "the incoming call's overlay";
+    QTest::mouseClick(shown(&window, u"vexo-incoming-answer"_s), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return !bobCalls(CallState::active).empty(); })) << outcome(calling);
+    EXPECT_TRUE(runUntil([&] { return activeCallsOf(*app) == 1; }));
+    saveScreenshot(&window, u"application-active-call.png"_s);
+
+    auto hungUp = bob->snapshot().session->callingClient()->hangup(bobCalls(CallState::active).front());
+    ASSERT_TRUE(runUntil([&] { return bobCalls(CallState::active).empty(); })) << outcome(hungUp);
+    auto signOut = app->coordinator->signOut();
+    ASSERT_TRUE(runUntil([&] { return signOut.isCompleted(); })) << "sign-out";
+    ASSERT_TRUE(runUntil([&] { return shown(&window, u"client-operator-login"_s) != nullptr; }));
+    auto bobClosed = bob->close();
+    ASSERT_TRUE(runUntil([&] { return bobClosed.isCompleted(); })) << "bob's close";
+    bob.reset();
+    auto shutdown = app->shutdown();
+    ASSERT_TRUE(runUntil([&] { return shutdown.isCompleted(); })) << "shutdown";
     app.reset();
     environment.reset();
 }
