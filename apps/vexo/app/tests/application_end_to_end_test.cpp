@@ -1,7 +1,8 @@
 // The application as the program runs it, in this process on the offscreen platform: the real
 // start-up with its real services, the real audio plugin and engine, a local Kamailio and the demo
 // call centre. Alice signs in through the sign-in view, is registered at Kamailio, and signs out
-// again to the sign-in view.
+// again to the sign-in view; bob calls her, she answers in the incoming call's overlay and the two
+// hear each other.
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,14 @@ std::optional<RegistrationState> registration(StartedApplication &app) {
     const auto &client = controller->snapshot().session->callingClient();
     if (!client) return std::nullopt;
     return client->snapshot().registration().state;
+}
+
+// The last half second of the newest call's playout in `folder` is mostly the tone.
+bool hearsTone(const QString &folder, double frequency) {
+    const auto files = QDir(folder).entryInfoList({u"call-*.s16"_s}, QDir::Files, QDir::Time);
+    if (files.isEmpty()) return false;
+    const auto sound = testing::RecordedSound::lastOfRawFile(files.front().absoluteFilePath(), 500ms);
+    return sound.length() >= 500ms && sound.toneBlockRatio(frequency) >= 0.9;
 }
 
 int activeCallsOf(StartedApplication &app) {
@@ -154,11 +163,20 @@ TEST(ApplicationEndToEnd, AliceSignsInIsRegisteredAndSignsOutToTheSignInView) {
 namespace vexo {
 namespace {
 
-TEST(ApplicationEndToEnd, BobCallsAliceAndHerAnswerMakesTheCallActive) {
+TEST(ApplicationEndToEnd, BobCallsAliceAndOnceSheAnswersTheyHearEachOther) {
     // The audio plugin's engine captures and plays through this process's private PulseAudio.
     ASSERT_NO_THROW(testing::sharedPulseAudio());
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
+    // Test-audio engines, each reading its settings when it is made: alice's microphone is a 1000 Hz
+    // tone, bob's a 700 Hz one, and each call's playout goes to a file of the side's folder.
+    const QString alicePlayout = data.filePath(u"alice-playout"_s);
+    const QString bobPlayout = data.filePath(u"bob-playout"_s);
+    QDir().mkpath(alicePlayout);
+    QDir().mkpath(bobPlayout);
+    ::setenv("VEXO_WEBRTC_ICE_ADDRESSES", "127.0.0.1", 1);
+    ::setenv("VEXO_WEBRTC_TEST_AUDIO", "1000", 1);
+    ::setenv("VEXO_WEBRTC_TEST_PLAYOUT_DIR", alicePlayout.toUtf8().constData(), 1);
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     testing::LocalPeers peers(
         {.programPath = QCoreApplication::applicationFilePath(), .dataFolders = {data.path()}});
@@ -193,6 +211,8 @@ TEST(ApplicationEndToEnd, BobCallsAliceAndHerAnswerMakesTheCallActive) {
         << "registration";
 
     // bob: a calling session of his own, as the program builds one, over an engine and plugin of its own.
+    ::setenv("VEXO_WEBRTC_TEST_AUDIO", "700", 1);
+    ::setenv("VEXO_WEBRTC_TEST_PLAYOUT_DIR", bobPlayout.toUtf8().constData(), 1);
     engine::Engine bobHost(scheduler);
     VexoWebRtcPluginCApiRegisterWithRegistrar(&bobHost.registrar());
     VexoNotificationCenter bobCenter(scheduler);
@@ -225,6 +245,9 @@ TEST(ApplicationEndToEnd, BobCallsAliceAndHerAnswerMakesTheCallActive) {
     QTest::mouseClick(shown(&window, u"vexo-incoming-answer"_s), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return !bobCalls(CallState::active).empty(); })) << outcome(calling);
     EXPECT_TRUE(runUntil([&] { return activeCallsOf(*app) == 1; }));
+    // Sound both ways: each side's playout holds the other's tone.
+    EXPECT_TRUE(runUntil([&] { return hearsTone(alicePlayout, 700.0); })) << "alice hears bob";
+    EXPECT_TRUE(runUntil([&] { return hearsTone(bobPlayout, 1000.0); })) << "bob hears alice";
     saveScreenshot(&window, u"application-active-call.png"_s);
 
     auto hungUp = bob->snapshot().session->callingClient()->hangup(bobCalls(CallState::active).front());
