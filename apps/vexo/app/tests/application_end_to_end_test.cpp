@@ -4,6 +4,7 @@
 // again to the sign-in view; bob calls her, she answers in the incoming call's overlay and the two
 // hear each other.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -28,6 +29,7 @@
 #include "testing/kamailio/kamailio_server.h"
 #include "testing/local_peers/local_peers.h"
 #include "testing/pulseaudio/pulse_audio_server.h"
+#include "testing/sipp/sipp_process.h"
 #include "vexo_ui/controls/vexo_text_input.h"
 
 namespace vexo {
@@ -73,6 +75,19 @@ bool hearsTone(const QString &folder, double frequency) {
     if (files.isEmpty()) return false;
     const auto sound = testing::RecordedSound::lastOfRawFile(files.front().absoluteFilePath(), 500ms);
     return sound.length() >= 500ms && sound.toneBlockRatio(frequency) >= 0.9;
+}
+
+// The bindings of alice's address of record that a query REGISTER finds at Kamailio, as SIPp logged them.
+QString bindingsOfAlice(const testing::KamailioServer &kamailio) {
+    testing::SippProcess query;
+    const auto exit = query.run({.scenario = "query_register.xml",
+                                 .remote = testing::SippProcess::addressOf(kamailio),
+                                 .user = "alice"});
+    EXPECT_EQ(exit, 0) << query.report().toStdString();
+    const QString prefix = u"bindings of alice:"_s;
+    const QString log = query.traceLog();
+    const qsizetype at = log.indexOf(prefix);
+    return at < 0 ? u"<not logged>"_s : log.mid(at + prefix.size()).section(u'\n', 0, 0).trimmed();
 }
 
 int activeCallsOf(StartedApplication &app) {
@@ -141,6 +156,7 @@ TEST(ApplicationEndToEnd, AliceSignsInIsRegisteredAndSignsOutToTheSignInView) {
     ASSERT_TRUE(runUntil([&] { return registration(*app) == RegistrationState::registered; }))
         << "registration";
     const auto registered = clock.elapsed();
+    EXPECT_THAT(bindingsOfAlice(peers.kamailio()).toStdString(), ::testing::HasSubstr("transport=ws"));
     saveScreenshot(&window, u"application-signed-in.png"_s);
     std::printf("start to the sign-in view: %lld ms; sign-in to registered: %lld ms\n",
                 static_cast<long long>(signInShown), static_cast<long long>(registered));
