@@ -5,10 +5,15 @@
 
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/calling_session/application_operator_sip_recovery_coordinator.h"
+#include "apps/vexo/files/export_overwrite_dialog.h"
+#include "apps/vexo/files/io_application_local_file_gateway.h"
+#include "apps/vexo/files/qt_application_file_dialogs.h"
 #include "apps/vexo/host/workspace_host_notices.h"
 #include "apps/vexo/host/workspace_host_screen.h"
+#include "apps/vexo/host/workspace_supervisor_status_path.h"
 #include "apps/vexo/presentation/application_operator_hotkey_activity_reporter.h"
 #include "apps/vexo/session/calling_session_controller.h"
+#include "apps/vexo/supervisor/application_supervisor_status_coordinator.h"
 #include "client_application/auth/default_client_auth_coordinator.h"
 #include "client_application/failures/client_failure.h"
 #include "client_application/inactivity/client_inactivity_controller.h"
@@ -159,8 +164,12 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
         options_.openApiSession = defaultApiSessionOpener(options_.clock, options_.accessTokenProvider);
     if (!options_.makeSipRecovery) options_.makeSipRecovery = defaultSipRecovery;
     listenToCallingSessions();
+    apiSessions_.snapshots().listen(apiSessionListener_, alive_.guard([this](const ApiSessions::Snapshot &) {
+        syncSupervisorStatusCoordinator();
+    }));
     syncCallingWorkflow();
     syncInactivityCallingSession();
+    syncSupervisorStatusCoordinator();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(screen_ = new WorkspaceHostScreen(*this, this));
@@ -200,6 +209,7 @@ void ApplicationAuthenticatedClientHost::updateInputs(AuthenticatedClientHostInp
         syncSipRecovery().ignore();
     }
     if (previous.route != inputs_.route) routeMemory_.record(inputs_.route);
+    syncSupervisorStatusCoordinator();
     if (screen_) screen_->refresh();
 }
 
@@ -207,6 +217,8 @@ void ApplicationAuthenticatedClientHost::dispose() {
     if (disposed_) return;
     disposed_ = true;
     callingSessionListeners_.end();
+    apiSessionListener_.end();
+    disposeSupervisorStatusCoordinator();
     inactivitySubscription_.end();
     sessionEnd_.dispose();
     sipRecoveryPaused_ = true;
@@ -379,6 +391,7 @@ async::Future<ClientSettings> ApplicationAuthenticatedClientHost::initializeSess
             ->attachDirectory(current ? current->services()->directoryRepository() : nullptr)
             .ignore();
     syncSpyController();
+    if (screen_) screen_->refresh();
     if (operatorAllowed() && current) {
         auto attached = attachOperatorStatusRepository(current);
         co_await attached;
@@ -501,6 +514,7 @@ void ApplicationAuthenticatedClientHost::syncCallingWorkflow() {
         syncSosUnread();
     }
     syncSpyController();
+    if (screen_) screen_->refresh();
 }
 
 void ApplicationAuthenticatedClientHost::disposeCallWorkflow() {
@@ -691,6 +705,93 @@ void ApplicationAuthenticatedClientHost::publishRemoteStatusChange(
     const QColor color = VexoOperatorStatusCatalog::colorOf(change.status, VexoTheme::of(this));
     inputs_.notificationCenter->add(
         change.toNotificationDraft(directory ? &*directory : nullptr, color.rgba()));
+}
+
+void ApplicationAuthenticatedClientHost::syncSupervisorStatusCoordinator() {
+    if (disposed_) return;
+    const auto api = apiSession();
+    const auto session = currentCallingSession();
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(session.get());
+    const QString managerId = requireProfile(options_.profile).userId().trimmed();
+    const bool wanted =
+        inputs_.accessPolicy.supervisor() && operatorAllowed() && api && calling && !managerId.isEmpty();
+    if (api == supervisorApiSession_ && session == supervisorSession_ && managerId == supervisorManagerId_ &&
+        static_cast<bool>(supervisorStatus_) == wanted)
+        return;
+    disposeSupervisorStatusCoordinator();
+    supervisorApiSession_ = api;
+    supervisorSession_ = session;
+    supervisorManagerId_ = managerId;
+    if (!wanted) return;
+    const std::weak_ptr<ApplicationApiSession> builtFor = api;
+    const std::weak_ptr<CallingSession> builtOn = session;
+    supervisorStatus_ = ApplicationSupervisorStatusCoordinator::forCallingController(
+        calling->callingController(), managerId,
+        alive_.guard(
+            [this, builtFor, builtOn](const ApplicationSupervisorStatusAcknowledgement &acknowledgement) {
+                publishAcknowledgement(acknowledgement, builtFor.lock(), builtOn.lock());
+            }),
+        *api->supervisorDependencies().departments);
+}
+
+void ApplicationAuthenticatedClientHost::disposeSupervisorStatusCoordinator() {
+    supervisorApiSession_.reset();
+    supervisorSession_.reset();
+    supervisorManagerId_.clear();
+    if (auto coordinator = std::move(supervisorStatus_)) coordinator->close().ignore();
+}
+
+void ApplicationAuthenticatedClientHost::publishAcknowledgement(
+    const ApplicationSupervisorStatusAcknowledgement &acknowledgement,
+    const std::shared_ptr<ApplicationApiSession> &api, const std::shared_ptr<CallingSession> &session) {
+    // An answer to a coordinator made for sessions since replaced is nobody's business any more.
+    if (disposed_ || !inputs_.notificationCenter || !api || api != supervisorApiSession_ ||
+        session != supervisorSession_)
+        return;
+    const QString &userId = acknowledgement.command.userId();
+    std::optional<QString> name;
+    if (api->services()->isOpen()) {
+        const DirectorySnapshot directory = api->services()->directoryRepository()->snapshot();
+        if (const auto *user = directory.users().find(userId)) name = user->name;
+    }
+    inputs_.notificationCenter->add(acknowledgementNoticeDraft(
+        acknowledgementOperatorLabel(userId, name), acknowledgement.event.message.body.value_or(QString()),
+        acknowledgement.requestId));
+}
+
+async::Future<VexoClientResult<void>> ApplicationAuthenticatedClientHost::changeSupervisorUserStatus(
+    qint64 sessionKey, SupervisorUserStatusCommand command) {
+    const auto &snapshot = apiSessions_.snapshot();
+    return vexo::changeSupervisorUserStatus(
+        {.disposed = disposed_,
+         .opening = snapshot.opening,
+         .generation = snapshot.session ? std::optional(snapshot.session->generation()) : std::nullopt,
+         .coordinator = supervisorStatus_.get()},
+        sessionKey, std::move(command));
+}
+
+IoApplicationLocalFileGateway &ApplicationAuthenticatedClientHost::localFiles() {
+    if (!localFiles_) {
+        ApplicationFileDialogs *dialogs = options_.fileDialogs;
+        if (!dialogs) {
+            ownFileDialogs_ = std::make_unique<QtApplicationFileDialogs>(this);
+            dialogs = ownFileDialogs_.get();
+        }
+        localFiles_ = std::make_unique<IoApplicationLocalFileGateway>(
+            *dialogs, [this, alive = alive_.token()](QString path) {
+                return alive ? confirmExportOverwrite(std::move(path))
+                             : async::Future<bool>::completed(false);
+            });
+    }
+    return *localFiles_;
+}
+
+async::Future<bool> ApplicationAuthenticatedClientHost::confirmExportOverwrite(QString path) {
+    if (disposed_) co_return false;
+    const auto alive = alive_.token();
+    auto answer = ExportOverwriteDialog::ask(QPointer<QWidget>(this), std::move(path));
+    const bool replace = co_await answer;
+    co_return replace &&alive && !disposed_;
 }
 
 void ApplicationAuthenticatedClientHost::publishFailure(const VexoClientFailure &failure) {

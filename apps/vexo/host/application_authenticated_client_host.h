@@ -46,6 +46,11 @@ class VexoCallOverlayController;
 struct ClientOperatorCallWorkflowIssue;
 struct ClientOperatorRemoteStatusChange;
 class ApplicationOperatorSipRecoveryCoordinator;
+class ApplicationFileDialogs;
+class ApplicationSupervisorStatusCoordinator;
+class IoApplicationLocalFileGateway;
+class SupervisorUserStatusCommand;
+struct ApplicationSupervisorStatusAcknowledgement;
 class CallingSession;
 class ClientInactivityController;
 class WorkspaceHostScreen;
@@ -100,6 +105,8 @@ public:
         WorkspaceSipRecoveryFactory makeSipRecovery = {};
         // Where previews and the listen-in preview show; none: the program's one.
         VexoCallOverlayController *overlay = nullptr;
+        // The open and save dialogs of the local file gateway; none: Qt's over this host.
+        ApplicationFileDialogs *fileDialogs = nullptr;
     };
     using ApiSessions = ClientApiSessionController<ApplicationApiSession>;
 
@@ -150,6 +157,15 @@ public:
     ClientOperatorSosController *sosController() const { return sos_.get(); }
     // While the operator workspace is allowed and both a server and a calling session exist.
     const std::shared_ptr<ClientOperatorSpyController> &spyController() const { return spy_; }
+    // While the operator and supervisor workspaces are both allowed and both sessions exist.
+    ApplicationSupervisorStatusCoordinator *supervisorStatus() const { return supervisorStatus_.get(); }
+    // The departments page's status change, refused with "supervisor.status_session_unavailable"
+    // unless `sessionKey` (the generation the page was built with) is the current session's.
+    async::Future<VexoClientResult<void>> changeSupervisorUserStatus(qint64 sessionKey,
+                                                                     SupervisorUserStatusCommand command);
+    // Picks and saves local files for the pages (exports, settings files); made on first use. An
+    // existing file is replaced only after the overwrite question over this host said so.
+    IoApplicationLocalFileGateway &localFiles();
     // Done when the opening at start has settled, failed or not (its failure is a notice).
     const async::Future<void> &sessionStarted() const { return sessionStarted_; }
     OperatorHotkeyHostToken hotkeyHostToken() const { return hotkeyHost_; }
@@ -187,6 +203,12 @@ private:
     void publishCallWorkflowIssue(const ClientOperatorCallWorkflowIssue &issue);
     void publishRemoteStatusChange(const ClientOperatorRemoteStatusChange &change);
     void publishFailure(const VexoClientFailure &failure);
+    async::Future<bool> confirmExportOverwrite(QString path);
+    void syncSupervisorStatusCoordinator();
+    void disposeSupervisorStatusCoordinator();
+    void publishAcknowledgement(const ApplicationSupervisorStatusAcknowledgement &acknowledgement,
+                                const std::shared_ptr<ApplicationApiSession> &api,
+                                const std::shared_ptr<CallingSession> &session);
     std::shared_ptr<CallingSession> currentCallingSession() const;
     bool operatorAllowed() const { return inputs_.accessPolicy.operator_(); }
     void startInactivityController(bool busy);
@@ -227,6 +249,13 @@ private:
     std::shared_ptr<ApplicationApiSession> spyApiSession_;
     std::shared_ptr<CallingSession> spySession_;
     async::Lifetime spyListener_;
+    std::unique_ptr<ApplicationSupervisorStatusCoordinator> supervisorStatus_;
+    std::shared_ptr<ApplicationApiSession> supervisorApiSession_;
+    std::shared_ptr<CallingSession> supervisorSession_;
+    QString supervisorManagerId_;
+    async::Lifetime apiSessionListener_;
+    std::unique_ptr<ApplicationFileDialogs> ownFileDialogs_;
+    std::unique_ptr<IoApplicationLocalFileGateway> localFiles_;
     std::shared_ptr<CallingSession> inactivitySession_;
     async::Lifetime inactivitySubscription_;
     async::Lifetime callingSessionListeners_;

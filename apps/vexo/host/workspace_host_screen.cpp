@@ -18,6 +18,7 @@
 #include "apps/vexo/session/application_microphone_test_controller.h"
 #include "apps/vexo/session/application_password_change_gateway.h"
 #include "apps/vexo/session/microphone_test_calling_source.h"
+#include "apps/vexo/settings/application_settings_dialog_opener.h"
 #include "apps/vexo/workspace_pages/operator_api_page.h"
 #include "apps/vexo/workspace_pages/preview_workspace_shell.h"
 #include "client_application/auth/default_client_auth_coordinator.h"
@@ -25,6 +26,7 @@
 #include "client_application/inactivity/client_inactivity_controller.h"
 #include "client_application/views/client_application_workspace_shell.h"
 #include "client_application/views/client_inactivity_guard.h"
+#include "client_application/views/client_workspace_update_boundary.h"
 #include "client_operator/directory/ui/client_operator_contacts_page.h"
 #include "client_operator/directory/ui/client_operator_favorites_page.h"
 #include "client_operator/directory/ui/client_operator_group_numbers_page.h"
@@ -93,11 +95,26 @@ std::optional<OperatorManualStatus> manualStatusNamed(const QString &name) {
     return std::nullopt;
 }
 
+std::optional<ClientUpdateWorkspace> updateWorkspaceOf(const QString &workspace) {
+    if (workspace == u"operator"_s) return ClientUpdateWorkspace::operator_;
+    if (workspace == u"supervisor"_s) return ClientUpdateWorkspace::supervisor;
+    if (workspace == u"reports"_s) return ClientUpdateWorkspace::reports;
+    return std::nullopt;
+}
+
 QSet<QString> spyDepartments(const OperatorProfile &profile) {
     return QSet<QString>(profile.spyDepartmentIds().begin(), profile.spyDepartmentIds().end());
 }
 
 }  // namespace
+
+VexoNotificationDraft updateDownloadUnavailableDraft() {
+    return VexoNotificationDraft(u"application.update_download_unavailable"_s,
+                                 u"Не удалось запустить обновление. Обратитесь в поддержку."_s,
+                                 u"application.update.download"_s, VexoNotificationSeverity::warning,
+                                 VexoNotificationSource::other,
+                                 {.fallbackTitle = u"Обновление недоступно"_s});
+}
 
 ClientApplicationRoute workspaceHostDefaultRoute(const QString &workspace) {
     if (workspace == u"supervisor"_s) return supervisorDefaultRoute();
@@ -156,6 +173,7 @@ bool WorkspaceHostScreen::event(QEvent *event) {
 }
 
 void WorkspaceHostScreen::rebuild() {
+    if (callWorkflow() != followedWorkflow_) followStatus();
     rebuildGuard();
     syncPane();
     syncBody();
@@ -186,19 +204,26 @@ void WorkspaceHostScreen::rebuildGuard() {
 void WorkspaceHostScreen::syncPane() {
     auto controller = std::dynamic_pointer_cast<ApplicationCallingSessionController>(
         host_.inputs().callingSessionController);
-    if (controller == paneController_ && services_.callWorkflow == paneWorkflow_) return;
+    const auto workflow = callWorkflow();
+    if (controller == paneController_ && workflow == paneWorkflow_ && spyController() == paneSpy_ &&
+        directory() == paneDirectory_)
+        return;
     callingListeners_.end();
     delete std::exchange(paneScope_, nullptr);
     pane_ = nullptr;
     paneController_ = controller;
-    paneWorkflow_ = services_.callWorkflow;
+    paneWorkflow_ = workflow;
+    paneSpy_ = spyController();
+    paneDirectory_ = directory();
     if (!controller) return;
     std::function<void()> onSos;
-    if (services_.sosController != nullptr) onSos = alive_.guard([this] { openSosDialog().ignore(); });
+    // A controller without a recipient can never send: its pane offers no SOS at all.
+    if (sosController() != nullptr && sosController()->canSend())
+        onSos = alive_.guard([this] { openSosDialog().ignore(); });
     pane_ = new ApplicationCallingPane({.sessionController = controller,
-                                        .callWorkflow = services_.callWorkflow,
-                                        .spyController = services_.spyController,
-                                        .directory = services_.directory,
+                                        .callWorkflow = workflow,
+                                        .spyController = paneSpy_,
+                                        .directory = paneDirectory_,
                                         .onSos = std::move(onSos)});
     paneScope_ = new VexoThemeScope(VexoThemeData::defaultSoftphoneDark(), pane_, content_);
     paneScope_->hide();
@@ -227,6 +252,7 @@ void WorkspaceHostScreen::syncBody() {
             reports->setProps(
                 PreviewWorkspaceShell::reports(section(), select(u"reports"_s), navigationActions()));
         }
+        syncUpdateBoundary();
         return;
     }
     discard(std::exchange(body_, nullptr));
@@ -246,6 +272,55 @@ void WorkspaceHostScreen::syncBody() {
         body_ = new QWidget(content_);
         body_->setObjectName(emptyBodyKey);
     }
+    syncUpdateBoundary();
+}
+
+std::optional<ClientUpdateDecision> WorkspaceHostScreen::updateDecision() const {
+    const auto workspace = updateWorkspaceOf(this->workspace());
+    if (!workspace) return std::nullopt;
+    const auto &decisions = host_.inputs().updateAccessPolicy.decisions;
+    const auto found = decisions.find(*workspace);
+    if (found == decisions.end()) return std::nullopt;
+    return found->second;
+}
+
+void WorkspaceHostScreen::syncUpdateBoundary() {
+    const auto decision = updateDecision();
+    const qint64 revision = host_.inputs().updateAccessPolicy.configurationRevision;
+    if (boundary_ != nullptr && boundaryBody_ == body_) {
+        if (decision) {
+            boundary_->setDecision(*decision, revision);
+            return;
+        }
+        // The body leaves the boundary before the boundary goes.
+        body_->setParent(content_);
+        discard(std::exchange(boundary_, nullptr));
+        boundaryBody_ = nullptr;
+        return;
+    }
+    discard(std::exchange(boundary_, nullptr));
+    boundaryBody_ = nullptr;
+    if (!decision) return;
+    boundaryBody_ = body_;
+    boundary_ = new ClientWorkspaceUpdateBoundary(
+        {.decision = *decision,
+         .configurationRevision = revision,
+         .launcher = host_.inputs().updateLauncher,
+         .workspace = body_,
+         .prepareUpdate = [this, alive = alive_.token()]() -> async::Future<bool> {
+             if (!alive || host_.disposed()) return async::Future<bool>::completed(false);
+             return host_.prepareUpdate();
+         },
+         .onSignOut = alive_.guard([this] { host_.signOut().ignore(); }),
+         .onDownloadUnavailable = alive_.guard([this] {
+             if (auto *center = host_.inputs().notificationCenter)
+                 center->add(updateDownloadUnavailableDraft());
+         })},
+        content_);
+}
+
+QWidget *WorkspaceHostScreen::shownBody() const {
+    return boundary_ != nullptr ? static_cast<QWidget *>(boundary_) : body_;
 }
 
 void WorkspaceHostScreen::syncFrame() {
@@ -259,8 +334,8 @@ void WorkspaceHostScreen::syncFrame() {
         frame_ = new QWidget(content_);
         auto *layout = new QVBoxLayout(frame_);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(body_);
-        body_->show();
+        layout->addWidget(shownBody());
+        shownBody()->show();
         if (paneScope_ != nullptr) {
             paneScope_->setParent(frame_);
             paneScope_->hide();
@@ -292,7 +367,7 @@ void WorkspaceHostScreen::syncFrame() {
             {.destinations = host_.workspaces(),
              .currentWorkspace = workspace(),
              .onWorkspaceSelected = alive_.guard([this](const QString &id) { switchWorkspace(id); }),
-             .body = body_,
+             .body = shownBody(),
              .notificationButton = notifications,
              .leadingAction = settings,
              .actions = {buildFooter()},
@@ -309,7 +384,7 @@ void WorkspaceHostScreen::syncFrame() {
              })},
             content_);
         frame_ = shell_;
-        body_->show();
+        shownBody()->show();
         if (paneScope_ != nullptr) paneScope_->setVisible(onOperator);
     }
     content_->layout()->addWidget(frame_);
@@ -378,7 +453,7 @@ void WorkspaceHostScreen::syncStatus() {
 }
 
 void WorkspaceHostScreen::syncCover() {
-    const auto &workflow = services_.callWorkflow;
+    const auto workflow = callWorkflow();
     const auto mode = workflow ? workflow->state().mode : ClientOperatorCallAreaMode::calls;
     const bool restricted =
         mode == ClientOperatorCallAreaMode::onBreak || mode == ClientOperatorCallAreaMode::blocked;
@@ -459,13 +534,14 @@ void WorkspaceHostScreen::followStatus() {
                                                    syncCover();
                                                }));
     }
-    if (services_.callWorkflow) {
-        services_.callWorkflow->states().listen(statusListeners_,
-                                                alive_.guard([this](const ClientOperatorCallAreaState &) {
-                                                    if (host_.disposed()) return;
-                                                    syncStatus();
-                                                    syncCover();
-                                                }));
+    followedWorkflow_ = callWorkflow();
+    if (followedWorkflow_) {
+        followedWorkflow_->states().listen(statusListeners_,
+                                           alive_.guard([this](const ClientOperatorCallAreaState &) {
+                                               if (host_.disposed()) return;
+                                               syncStatus();
+                                               syncCover();
+                                           }));
     }
 }
 
@@ -487,7 +563,7 @@ async::Future<void> WorkspaceHostScreen::selectManualStatus(OperatorManualStatus
 }
 
 async::Future<void> WorkspaceHostScreen::openSosDialog() {
-    if (services_.sosController == nullptr || !services_.sosController->canSend()) co_return;
+    if (sosController() == nullptr || !sosController()->canSend()) co_return;
     const auto alive = alive_.token();
     auto text = std::make_shared<VexoTextController>(u"SOS"_s);
     auto *input = new VexoTextInput({.controller = text.get(),
@@ -523,14 +599,14 @@ async::Future<void> WorkspaceHostScreen::openSosDialog() {
     const QString message = text->text().trimmed();
     text.reset();
     if (!confirmed || message.isEmpty() || !alive || host_.disposed()) co_return;
-    if (auto *sos = services_.sosController) {
+    if (auto *sos = sosController()) {
         auto sent = sos->send(message);
         co_await sent;
     }
 }
 
 async::Future<void> WorkspaceHostScreen::openSettings() {
-    if (!services_.settingsDialog || host_.disposed()) co_return;
+    if (host_.disposed()) co_return;
     const auto alive = alive_.token();
     const auto &inputs = host_.inputs();
     auto *calling = dynamic_cast<MicrophoneTestCallingSource *>(inputs.callingSessionController.get());
@@ -567,7 +643,9 @@ async::Future<void> WorkspaceHostScreen::openSettings() {
         .passwordChangeGateway = password ? &*password : nullptr};
     std::exception_ptr failure;
     try {
-        auto closed = services_.settingsDialog(std::move(request));
+        const ClientSettingsDialogOpener dialog =
+            services_.settingsDialog ? services_.settingsDialog : ApplicationSettingsDialogOpener().opener();
+        auto closed = dialog(std::move(request));
         co_await closed;
     } catch (...) {
         failure = std::current_exception();
@@ -621,6 +699,26 @@ QString WorkspaceHostScreen::section() const {
     return host_.inputs().route.section().value_or(QString());
 }
 
+std::shared_ptr<ClientOperatorCallWorkflow> WorkspaceHostScreen::callWorkflow() const {
+    if (services_.callWorkflow) return services_.callWorkflow;
+    // The host owns its workflow and tells the screen when it replaces it; the pane only borrows it.
+    return std::shared_ptr<ClientOperatorCallWorkflow>(std::shared_ptr<void>(), host_.callWorkflow());
+}
+
+std::shared_ptr<ClientOperatorSpyController> WorkspaceHostScreen::spyController() const {
+    return services_.spyController ? services_.spyController : host_.spyController();
+}
+
+std::shared_ptr<DirectoryRepository> WorkspaceHostScreen::directory() const {
+    if (services_.directory) return services_.directory;
+    const auto &session = host_.apiSession();
+    return session ? session->operatorDependencies().directory : nullptr;
+}
+
+ClientOperatorSosController *WorkspaceHostScreen::sosController() const {
+    return services_.sosController != nullptr ? services_.sosController : host_.sosController();
+}
+
 std::shared_ptr<ApplicationCallingSession> WorkspaceHostScreen::callingSession() const {
     if (!paneController_) return nullptr;
     return std::dynamic_pointer_cast<ApplicationCallingSession>(paneController_->session());
@@ -640,8 +738,9 @@ std::vector<ClientOperatorDestination> WorkspaceHostScreen::operatorDestinations
 QWidget *WorkspaceHostScreen::buildOperatorPage(const QString &id, QWidget *parent,
                                                 ClientOperatorPageStateStore &pageState) {
     if (id == u"sos"_s) {
-        if (services_.sosController == nullptr || !services_.directory) return centredRing(parent);
-        return new ClientOperatorSosPage(*services_.sosController, *services_.directory, parent);
+        const auto repository = directory();
+        if (sosController() == nullptr || !repository) return centredRing(parent);
+        return new ClientOperatorSosPage(*sosController(), *repository, parent);
     }
     if (!host_.options_.profile) throw StateError(noProfile);
     const OperatorProfile profile = *host_.options_.profile;
@@ -655,7 +754,8 @@ QWidget *WorkspaceHostScreen::buildOperatorPage(const QString &id, QWidget *pare
         return ClientOperatorDirectoryPageProps{
             .dependencies = deps,
             .currentUserId = profile.userId(),
-            .actions = services_.directoryActions,
+            .actions =
+                services_.directoryActions.call ? services_.directoryActions : host_.directoryActions(),
             .onFailure = onFailure,
             .listenInDepartmentIds = listenIn ? spyDepartments(profile) : QSet<QString>{},
             .pageStateStore = memory};
@@ -709,7 +809,7 @@ QWidget *WorkspaceHostScreen::buildOperatorPage(const QString &id, QWidget *pare
 }
 
 OperatorWorkStatus WorkspaceHostScreen::shownStatus() const {
-    if (services_.callWorkflow) return services_.callWorkflow->displayStatus();
+    if (const auto workflow = callWorkflow()) return workflow->displayStatus();
     return host_.operatorStatus_ ? host_.operatorStatus_->state().snapshot().status()
                                  : OperatorWorkStatus::unknown;
 }

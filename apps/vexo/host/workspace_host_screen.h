@@ -28,12 +28,14 @@
 #include "apps/vexo/presentation/client_settings_dialog_opener.h"
 #include "client_application/navigation/client_application_route.h"
 #include "client_application/page_state/client_page_state_store.h"
+#include "client_application/update/client_update_decision.h"
 #include "client_operator/directory/client_operator_directory_actions.h"
 #include "client_operator/session/client_operator_page_state_store.h"
 #include "client_operator/shell/client_operator_destination.h"
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
 #include "vexo_client_contracts/operator/operator_work_status.h"
+#include "vexo_notifications/contracts/vexo_notification_draft.h"
 #include "vexo_ui/controls/vexo_adaptive_navigation_layout.h"
 #include "vexo_ui/controls/vexo_user_status_menu.h"
 #include "vexo_ui/foundation/vexo_theme.h"
@@ -52,6 +54,7 @@ class ApplicationCallingSessionController;
 class ClientApplicationWorkspaceShell;
 class ClientInactivityController;
 class ClientInactivityGuard;
+class ClientWorkspaceUpdateBoundary;
 class ClientOperatorCallWorkflow;
 class ClientOperatorRestrictedStatusView;
 class ClientOperatorShell;
@@ -62,6 +65,8 @@ class PreviewWorkspaceShell;
 class VexoDraggableCallingDiagnosticsWindow;
 class VexoThemeScope;
 
+// "application.update_download_unavailable": an update could not be started.
+VexoNotificationDraft updateDownloadUnavailableDraft();
 // The route a workspace opens at when nothing is remembered for it; any unknown workspace opens
 // the operator's favourites.
 ClientApplicationRoute workspaceHostDefaultRoute(const QString &workspace);
@@ -76,7 +81,8 @@ public:
     static inline const QString emptyBodyKey = QStringLiteral("workspace-host-empty-body");
     static constexpr double initialRightPaneWidth = 340;
 
-    // What the host holds beyond its inputs, given as it comes into being.
+    // Stand-ins for what the host holds (its call workflow, listen-in and SOS controllers,
+    // directory actions), and what it does not hold yet.
     struct Services {
         ClientOperatorDirectoryActions directoryActions = {};
         std::shared_ptr<ClientOperatorCallWorkflow> callWorkflow = {};
@@ -84,8 +90,8 @@ public:
         // The directory of the listen-in controller's API session and of the SOS page.
         std::shared_ptr<DirectoryRepository> directory = {};
         ClientOperatorSosController *sosController = nullptr;
-        // The settings dialog (showClientSettingsDialog in the program) and the microphone test
-        // it gets for each opening; without a dialog the settings button does nothing.
+        // The settings dialog (none: the application's own) and the microphone test it gets for
+        // each opening (none: the dialog goes without).
         ClientSettingsDialogOpener settingsDialog = {};
         std::function<std::unique_ptr<ApplicationMicrophoneTestController>(MicrophoneTestCallingSource *)>
             microphoneTest = {};
@@ -116,6 +122,8 @@ public:
     // What is shown now; null for the parts not shown.
     ClientApplicationWorkspaceShell *workspaceShell() const { return shell_; }
     QWidget *body() const { return body_; }
+    // Over the body while the workspace has an update decision.
+    ClientWorkspaceUpdateBoundary *updateBoundary() const { return boundary_; }
     ClientOperatorShell *operatorShell() const;
     PreviewWorkspaceShell *reportsShell() const;
     ApplicationCallingPane *callingPane() const { return pane_; }
@@ -139,6 +147,10 @@ private:
     void syncPane();
     void syncBody();
     void syncFrame();
+    void syncUpdateBoundary();
+    std::optional<ClientUpdateDecision> updateDecision() const;
+    // The body, inside the update boundary when there is one.
+    QWidget *shownBody() const;
     void syncStatus();
     void syncCover();
     void syncDiagnostics();
@@ -147,6 +159,11 @@ private:
     bool isEditorRoute() const;
     bool operatorAllowed() const;
     std::shared_ptr<ApplicationCallingSession> callingSession() const;
+    // The services given, else the host's own.
+    std::shared_ptr<ClientOperatorCallWorkflow> callWorkflow() const;
+    std::shared_ptr<ClientOperatorSpyController> spyController() const;
+    ClientOperatorSosController *sosController() const;
+    std::shared_ptr<DirectoryRepository> directory() const;
     QString workspace() const;
     QString section() const;
     std::vector<ClientOperatorDestination> operatorDestinations();
@@ -172,8 +189,13 @@ private:
     ClientApplicationWorkspaceShell *shell_ = nullptr;
     QWidget *body_ = nullptr;
     QString bodyWorkspace_;
+    ClientWorkspaceUpdateBoundary *boundary_ = nullptr;
+    QWidget *boundaryBody_ = nullptr;
     std::shared_ptr<ApplicationCallingSessionController> paneController_;
     std::shared_ptr<ClientOperatorCallWorkflow> paneWorkflow_;
+    std::shared_ptr<ClientOperatorSpyController> paneSpy_;
+    std::shared_ptr<DirectoryRepository> paneDirectory_;
+    std::shared_ptr<ClientOperatorCallWorkflow> followedWorkflow_;
     VexoThemeScope *paneScope_ = nullptr;
     ApplicationCallingPane *pane_ = nullptr;
     QWidget *statusArea_ = nullptr;

@@ -8,6 +8,7 @@
 #include "apps/vexo/calling_session/testing/fake_calling_session_parts.h"
 #include "apps/vexo/host/application_authenticated_client_host_factory.h"
 #include "apps/vexo/host/tests/workspace_host_test_sessions.h"
+#include "apps/vexo/supervisor/application_supervisor_status_coordinator.h"
 #include "client_operator/sos/client_operator_sos_controller.h"
 #include "client_operator/spy/client_operator_spy_controller.h"
 #include "client_operator/spy/ui/client_operator_spy_preview_overlay.h"
@@ -23,6 +24,20 @@ namespace {
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 using testing::FakeCallingSessionParts;
+
+// Every status change is taken at once.
+class AcceptingDepartments final : public SupervisorDepartmentsRepository {
+public:
+    async::Future<VexoClientResult<QStringList>> loadDepartments() override {
+        return async::Future<VexoClientResult<QStringList>>::completed(VexoClientSuccess<QStringList>({}));
+    }
+    async::Future<VexoClientResult<void>> setUserStatus(SupervisorUserStatusCommand command) override {
+        asked.push_back(command.userId());
+        return async::Future<VexoClientResult<void>>::completed(vexoClientSuccessWithoutValue);
+    }
+    async::Future<void> close() override { return async::Future<void>::completed(); }
+    QStringList asked;
+};
 
 struct Fixture {
     Fixture() {
@@ -81,7 +96,7 @@ struct Fixture {
                  [this](WorkspaceApiSessionRequest request) {
                      return testing::inMemorySession(parts.harness.scheduler, request.generation,
                                                      std::make_shared<FakeOperatorStatusRepository>(),
-                                                     monitorCalls);
+                                                     monitorCalls, departments);
                  },
              .overlay = &overlay});
     }
@@ -91,8 +106,8 @@ struct Fixture {
                             .providerId = u"vexo-basic"_s,
                             .authenticatedAt = DateTime::utc(2026, 1, 1, 9, 0, 0),
                             .idleTimeout = idleTimeout},
-                .accessPolicy = {true, false, false},
-                .grantedAccessPolicy = {true, false, false},
+                .accessPolicy = access,
+                .grantedAccessPolicy = access,
                 .callingSessionController = calling,
                 .route = ClientApplicationRoute(u"operator"_s, u"contacts"_s),
                 .notificationCenter = &center};
@@ -110,6 +125,8 @@ struct Fixture {
     std::optional<OperatorProfile> profile = OperatorProfile(
         {.userId = u"u-1"_s, .managerId = u"m-1"_s, .spyDepartmentIds = {u"Sales"_s}, .queueAdmin = true});
     std::shared_ptr<FakeMonitorCallsRepository> monitorCalls = std::make_shared<FakeMonitorCallsRepository>();
+    std::shared_ptr<AcceptingDepartments> departments = std::make_shared<AcceptingDepartments>();
+    ApplicationAccessPolicy access{true, false, false};
     VexoCallOverlayController overlay;
     int windowCloses = 0;
     std::unique_ptr<ApplicationAuthenticatedClientHost> host;
@@ -306,6 +323,52 @@ TEST(ApplicationAuthenticatedClientHostCalling,
     f.host.reset();
     next->close().ignore();
     f.flush();
+}
+
+TEST(ApplicationAuthenticatedClientHostCalling,
+     ASupervisorsStatusChangeGoesThroughTheCurrentSessionAndItsAnswerIsTold) {
+    Fixture f;
+    f.access = {true, true, false};
+    f.signIntoCalling();
+    f.make();
+    ASSERT_TRUE(f.host->supervisorStatus());
+    const auto command = SupervisorUserStatusCommand::create(u"op_7"_s, SupervisorUserStatus::onBreak);
+
+    auto stale = f.host->changeSupervisorUserStatus(7, command);
+    f.flush();
+    ASSERT_TRUE(stale.hasValue());
+    ASSERT_TRUE(stale.value().isFailure());
+    EXPECT_EQ(stale.value().failure().code(), u"supervisor.status_session_unavailable"_s);
+
+    auto changing = f.host->changeSupervisorUserStatus(1, command);
+    f.flush();
+    ASSERT_TRUE(changing.hasValue());
+    ASSERT_TRUE(changing.value().isSuccess());
+    EXPECT_EQ(f.departments->asked, QStringList{u"op_7"_s});
+    const auto pending = f.host->supervisorStatus()->pendingRequestIds();
+    ASSERT_EQ(pending.size(), 1u);
+
+    f.parts.harness.receiveMessage(
+        uR"({"action":"AnsweredChangeStatus","message_id":"ack-1","body":" COMPLETED ","managerId":"u-1",)"
+        uR"("operatorId":"op_7","requestId":"%1"})"_s.arg(pending[0]),
+        testing::ReceivedMessage{.from = u"sip:op_7@pbx.example"_s});
+    f.flush();
+    EXPECT_EQ(f.codes(), QStringList{u"supervisor.status_change_acknowledged"_s});
+    EXPECT_EQ(f.lastMessage(), u"Оператор «op_7» ответил на смену статуса: COMPLETED."_s);
+}
+
+TEST(ApplicationAuthenticatedClientHostCalling, NoStatusCoordinatorWithoutBothWorkspaces) {
+    for (const ApplicationAccessPolicy access :
+         {ApplicationAccessPolicy{true, false, false}, ApplicationAccessPolicy{false, true, false}}) {
+        Fixture f;
+        f.access = access;
+        f.signIntoCalling();
+        f.make();
+        EXPECT_FALSE(f.host->supervisorStatus());
+        EXPECT_EQ(static_cast<bool>(f.host->callWorkflow()), access.operator_());
+        EXPECT_EQ(static_cast<bool>(f.host->spyController()), access.operator_());
+        EXPECT_EQ(f.host->sipRecovery() != nullptr, access.operator_());
+    }
 }
 
 }  // namespace

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
 #include "apps/vexo/calling_session/application_operator_sip_recovery_coordinator.h"
+#include "apps/vexo/files/export_overwrite_dialog.h"
+#include "apps/vexo/files/io_application_local_file_gateway.h"
+#include "apps/vexo/files/testing/fake_application_file_dialogs.h"
 #include "apps/vexo/host/tests/workspace_host_test_sessions.h"
 #include "apps/vexo/presentation/application_operator_hotkey_activity_reporter.h"
 #include "apps/vexo/session/testing/fake_calling_session_controller.h"
@@ -14,6 +22,8 @@
 #include "vexo_calling_integration/testing/scripted_calling_controller_events.h"
 #include "vexo_client_services/vexo_client_services_session_test_seam.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
+#include "vexo_ui/controls/vexo_button.h"
+#include "vexo_ui/controls/vexo_content_dialog.h"
 
 namespace vexo {
 namespace {
@@ -480,6 +490,68 @@ TEST(ApplicationAuthenticatedClientHost, SipRecoveryWaitsForTheStatusRepositoryA
     ApplicationAuthenticatedClientHost supervisorHost(inputs, supervisorOptions);
     supervisor.scheduler.flushMicrotasks();
     EXPECT_EQ(made, 2) << "a supervisor alone never gets one";
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+QByteArray contentOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(ApplicationAuthenticatedClientHost, AnExistingFileIsReplacedOnlyWhenTheHostsQuestionSaysSo) {
+    QTemporaryDir directory;
+    const QString path = directory.filePath(u"agents.csv"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    Fixture f;
+    FakeApplicationFileDialogs dialogs;
+    auto options = f.options();
+    options.fileDialogs = &dialogs;
+    f.host = std::make_unique<ApplicationAuthenticatedClientHost>(f.inputs(), options);
+    f.host->resize(800, 600);
+    f.host->show();
+    const VexoLocalFileSaveRequest request(u"Экспорт"_s, u"agents.csv"_s, u"text/csv"_s, {u"csv"_s}, "new");
+    auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            f.scheduler.flushMicrotasks();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+
+    // Named without its extension: the save dialog itself has not asked about the file it becomes.
+    const QString chosen = directory.filePath(u"agents"_s);
+    dialogs.saveAnswers.push_back(chosen);
+    auto replaced = f.host->localFiles().saveFile(request);
+    settle();
+    auto *question = f.host->window()->findChild<VexoContentDialog *>(ExportOverwriteDialog::key);
+    ASSERT_NE(question, nullptr);
+    QTest::mouseClick(question->confirmButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(replaced.isCompleted());
+    EXPECT_TRUE(replaced.value());
+    EXPECT_EQ(contentOf(path), QByteArray("new"));
+
+    dialogs.saveAnswers.push_back(chosen);
+    const VexoLocalFileSaveRequest later(u"Экспорт"_s, u"agents.csv"_s, u"text/csv"_s, {u"csv"_s}, "later");
+    auto kept = f.host->localFiles().saveFile(later);
+    settle();
+    ASSERT_NE(f.host->window()->findChild<VexoContentDialog *>(ExportOverwriteDialog::key), nullptr);
+    f.host->dispose();
+    settle();
+    auto *stillOpen = f.host->window()->findChild<VexoContentDialog *>(ExportOverwriteDialog::key);
+    if (stillOpen) QTest::mouseClick(stillOpen->confirmButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(kept.isCompleted());
+    EXPECT_FALSE(kept.value()) << "a disposed host replaces nothing";
+    EXPECT_EQ(contentOf(path), QByteArray("new"));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "apps/vexo/session/application_microphone_test_controller.h"
 #include "apps/vexo/workspace_pages/preview_workspace_shell.h"
 #include "client_application/views/client_application_workspace_shell.h"
+#include "client_application/views/client_workspace_update_boundary.h"
 #include "client_operator/shell/client_operator_shell.h"
 #include "client_operator/sos/client_operator_sos_controller.h"
 #include "client_operator/sos/memory_operator_sos_chat_store.h"
@@ -34,6 +35,8 @@
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/controls/vexo_progress.h"
 #include "vexo_ui/controls/vexo_text_input.h"
+#include "vexo_ui/foundation/vexo_theme.h"
+#include "vexo_ui/foundation/vexo_theme_data.h"
 
 namespace vexo {
 namespace {
@@ -459,6 +462,54 @@ TEST_F(WorkspaceHostScreenTest, ANewIdleTimeoutIsGuardedOnTheSameScreen) {
     parts.harness.scheduler.advance(50s);
     settle();
     EXPECT_EQ(signOuts, 1);
+}
+
+TEST_F(WorkspaceHostScreenTest, TheThemeActionNamesTheOtherTheme) {
+    open(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
+    host->hide();
+    VexoThemeScope scope(VexoThemeData::defaultLight(), host.get());
+    scope.show();
+    settle();
+    ASSERT_EQ(screen()->operatorShell()->props().actions.size(), 1u);
+    EXPECT_EQ(screen()->operatorShell()->props().actions[0].label, u"Тёмная тема"_s);
+    scope.setData(VexoThemeData::defaultDark());
+    settle();
+    EXPECT_EQ(screen()->operatorShell()->props().actions[0].label, u"Светлая тема"_s);
+    host->setParent(nullptr);
+}
+
+TEST_F(WorkspaceHostScreenTest, AnUpdateDecisionWrapsTheBodyUntilItIsWithdrawn) {
+    open(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
+    EXPECT_EQ(screen()->updateBoundary(), nullptr);
+    auto *body = screen()->body();
+
+    auto next = host->inputs();
+    next.updateAccessPolicy.decisions[ClientUpdateWorkspace::operator_] = {
+        .kind = ClientUpdateDecisionKind::recommend,
+        .reason = ClientUpdateDecisionReason::newerVersion,
+        .currentVersion = u"2.0.0"_s,
+        .targetVersion = u"2.1.0"_s};
+    host->updateInputs(next);
+    settle();
+    ASSERT_NE(screen()->updateBoundary(), nullptr);
+    EXPECT_EQ(screen()->body(), body) << "the same page, now inside the boundary";
+    EXPECT_TRUE(screen()->updateBoundary()->isAncestorOf(body));
+
+    host->setRoute(ClientApplicationRoute(u"reports"_s, u"summary"_s));
+    settle();
+    EXPECT_EQ(screen()->updateBoundary(), nullptr) << "the reports workspace has no decision";
+
+    host->setRoute(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
+    settle();
+    ASSERT_NE(screen()->updateBoundary(), nullptr);
+    next = host->inputs();
+    next.updateAccessPolicy.decisions.clear();
+    body = screen()->body();
+    host->updateInputs(next);
+    settle();
+    EXPECT_EQ(screen()->updateBoundary(), nullptr);
+    EXPECT_EQ(screen()->body(), body);
+    EXPECT_TRUE(body->isVisible());
 }
 
 TEST_F(WorkspaceHostScreenTest, OperatorPagesShowARingUntilThereIsAnApiSession) {

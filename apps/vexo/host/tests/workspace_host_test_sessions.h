@@ -40,17 +40,20 @@ inline ClientConfigurationResolution resolution(bool usedFallback = false) {
             .fallbackError = usedFallback ? std::make_exception_ptr(StateError(u"source down"_s)) : nullptr};
 }
 
-// A server session that needs no server: its status repository is in memory and nothing else
-// is asked for a request.
+// A server session that needs no server: its status, monitored-calls and (when given) departments
+// repositories are in memory and nothing else is asked for a request.
 inline async::Future<std::shared_ptr<ApplicationApiSession>> inMemorySession(
     async::Scheduler &scheduler, qint64 generation, std::shared_ptr<FakeOperatorStatusRepository> status,
-    std::shared_ptr<FakeMonitorCallsRepository> monitorCalls =
-        std::make_shared<FakeMonitorCallsRepository>()) {
+    std::shared_ptr<FakeMonitorCallsRepository> monitorCalls = std::make_shared<FakeMonitorCallsRepository>(),
+    std::shared_ptr<ClosableResource> departments = nullptr) {
     VexoClientServicesSession::Factories factories;
     factories[static_cast<std::size_t>(VexoClientServicesSlot::operatorStatusRepository)] =
         [status](const VexoClientResourceArguments &) { return status; };
     factories[static_cast<std::size_t>(VexoClientServicesSlot::monitorCallsRepository)] =
         [monitorCalls](const VexoClientResourceArguments &) { return monitorCalls; };
+    if (departments)
+        factories[static_cast<std::size_t>(VexoClientServicesSlot::supervisorDepartmentsRepository)] =
+            [departments](const VexoClientResourceArguments &) { return departments; };
     auto opening = VexoClientServicesSessionTestSeam::open(
         scheduler, std::make_shared<NoTokens>(),
         VexoApiSessionOptions(QUrl(u"https://api.example.test"_s), VexoSessionGeneration(generation)),
