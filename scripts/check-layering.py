@@ -50,7 +50,14 @@ def is_ui_folder(directory):
     return False
 
 
+# Test tooling that runs beside the program as a program of its own and writes the program's settings
+# files with the application's own rules.
+TESTING_PROGRAMS = ("testing/local_peers",)
+
+
 def rank(directory):
+    if directory.startswith(TESTING_PROGRAMS):
+        return 4
     if directory.startswith("platform/") or directory.startswith("testing/"):
         return 0
     parts = directory.split("/")

@@ -26,6 +26,7 @@ packages=(
   dbus-daemon dunst xvfb xauth
   # in-window hotkeys under Xvfb: xset sets the Scroll Lock indicator, xdotool types the keypad keys
   x11-xserver-utils xdotool libx11-dev
+  imagemagick  # the program's smoke test under Xvfb: import saves the screen it showed
   # the WebRTC engine core: webrtcbin with libnice ICE, DTLS-SRTP and Opus, over GLib/GStreamer
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice libnice-dev

@@ -1,0 +1,117 @@
+// vexo: the desktop host. One window, the engine on the UI thread's scheduler, the audio plugin
+// registered on it, the window channel and the hotkey stand-in, and the application started inside
+// the window through the `app` library's one entry. Closing the window, SIGTERM or SIGINT shut the
+// application down once and end the program with its exit code.
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QSocketNotifier>
+#include <QVBoxLayout>
+#include <csignal>
+
+#include "apps/vexo/app/vexo_app_main.h"
+#include "platform/async/qt_scheduler.h"
+#include "platform/engine/engine.h"
+#include "plugins/vexo_webrtc/vexo_webrtc_plugin_c_api.h"
+#include "runner/host_window_channel.h"
+
+namespace vexo {
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    const char byte = 1;
+    // Only async-signal-safe calls here: the loop reads the byte and shuts down.
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+class HostWindow final : public QWidget {
+public:
+    HostWindow() {
+        setWindowTitle(QStringLiteral("Kordel Call Center"));
+        setObjectName(QStringLiteral("vexo-host-window"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        content_ = new QWidget(this);
+        content_->setObjectName(QStringLiteral("vexo-host-content"));
+        layout->addWidget(content_);
+        resize(1280, 720);
+        move(10, 10);
+    }
+
+    QWidget *content() const { return content_; }
+    std::function<void()> onCloseRequested;
+
+protected:
+    void closeEvent(QCloseEvent *event) override {
+        // The application decides when the window may go: the shutdown ends the program.
+        event->ignore();
+        if (onCloseRequested) onCloseRequested();
+    }
+
+private:
+    QWidget *content_;
+};
+
+struct HostRun {
+    VexoAppShutdown shutdown;
+    bool shuttingDown = false;
+};
+
+async::Future<void> shutDownAndQuit(HostRun *run) {
+    if (run->shuttingDown) co_return;
+    run->shuttingDown = true;
+    int code = 0;
+    try {
+        auto shutdown = run->shutdown();
+        code = co_await std::move(shutdown);
+    } catch (...) {
+        qWarning().noquote() << "The application's shutdown failed:"
+                             << async::errorText(std::current_exception());
+        code = 1;
+    }
+    QCoreApplication::exit(code);
+}
+
+}  // namespace
+}  // namespace vexo
+
+int main(int argc, char **argv) {
+    using namespace vexo;
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kordel Call Center"));
+    // The window goes only through the application's shutdown, never by the last window closing.
+    QApplication::setQuitOnLastWindowClosed(false);
+    async::QtScheduler scheduler;
+    engine::Engine engine(scheduler);
+    VexoWebRtcPluginCApiRegisterWithRegistrar(&engine.registrar());
+
+    HostWindow window;
+    HostWindowChannel windowChannel(engine.registrar().messenger(), &window);
+    HostOperatorHotkeysStandIn hotkeys(engine.registrar().messenger());
+
+    HostRun run;
+    window.onCloseRequested = [&run] { shutDownAndQuit(&run).ignore(); };
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) qFatal("No signal pipe.");
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&run] {
+        char byte = 0;
+        [[maybe_unused]] const auto read = ::read(signalPipe[0], &byte, 1);
+        shutDownAndQuit(&run).ignore();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    vexo_app_main(&engine.messenger(), window.content(), &scheduler, &run.shutdown);
+    window.show();
+    return application.exec();
+}
