@@ -1,5 +1,6 @@
 #include "apps/vexo/app/application_run.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "apps/vexo/app/application_root.h"
 #include "apps/vexo/app/start_application.h"
 #include "vexo_notifications/center/vexo_notification_redactor.h"
+#include "vexo_ui/foundation/vexo_toolkit_style.h"
 
 namespace vexo {
 namespace {
@@ -84,6 +86,9 @@ async::Future<int> shutDown(std::shared_ptr<ApplicationRun> run) {
 
 VexoAppShutdown startApplicationRun(engine::BinaryMessenger &messenger, QWidget *content,
                                     async::Scheduler &scheduler) {
+    // The stock widgets the screens embed (password boxes, menus, tooltips) draw in the kit's looks.
+    if (!qobject_cast<VexoToolkitStyle *>(QApplication::style()))
+        QApplication::setStyle(new VexoToolkitStyle);
     auto run = std::make_shared<ApplicationRun>(content, scheduler, messenger);
     run->running = runApplication(run);
     return [run] { return shutDown(run); };

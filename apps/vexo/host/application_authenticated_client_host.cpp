@@ -130,6 +130,9 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
                                calling->requestLogout(reason);
                        }}) {
     const OperatorProfile &profile = requireProfile(options_.profile);
+    // The builds that report crashes are the Windows client's, so the tag names that platform.
+    if (inputs_.setCrashReportTag)
+        inputs_.setCrashReportTag(QStringLiteral("app.platform"), QStringLiteral("windows"));
     startInactivityController(false);
     routeMemory_.record(inputs_.route);
     operatorStatus_ = std::make_unique<ClientOperatorStatusController>(

@@ -78,6 +78,8 @@ struct AuthenticatedClientHostInputs {
     std::function<async::Future<void>(VexoCallRecordingReference)> downloadRecording = {};
     std::function<void(std::shared_ptr<CallRecordingAccessTokenProvider>)> onRecordingAccessChanged = {};
     std::function<void()> toggleTheme = {};
+    // Sets a tag on every crash report; empty unless crash reporting is active.
+    std::function<void(const QString &key, const QString &value)> setCrashReportTag = {};
 };
 
 // The host of one session. The root owns the widget and deletes it when the session ends.

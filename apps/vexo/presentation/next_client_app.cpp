@@ -282,6 +282,7 @@ AuthenticatedClientHost *NextClientApp::buildAuthenticatedHost(const ClientAuthS
                 recordingAccessChanged(std::move(provider));
             }),
         .toggleTheme = alive_.guard([this] { toggleTheme().ignore(); }),
+        .setCrashReportTag = props_.setCrashReportTag,
     };
     host_ = props_.hostFactory(std::move(inputs));
     hostKey_ = key;

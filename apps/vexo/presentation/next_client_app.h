@@ -84,6 +84,8 @@ public:
         VexoNotificationCenter *center = nullptr;
         VexoNotificationHistoryController *history = nullptr;
         QString displayVersion = {};
+        // The crash-reporting client's scope; empty when crash reporting is off.
+        std::function<void(const QString &key, const QString &value)> setCrashReportTag = {};
 
         // How the root makes what it owns.
         async::Scheduler *scheduler = nullptr;

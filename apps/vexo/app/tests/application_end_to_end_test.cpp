@@ -30,6 +30,7 @@
 #include "testing/local_peers/local_peers.h"
 #include "testing/pulseaudio/pulse_audio_server.h"
 #include "testing/sipp/sipp_process.h"
+#include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_ui/controls/vexo_text_input.h"
 
 namespace vexo {
@@ -88,6 +89,14 @@ QString bindingsOfAlice(const testing::KamailioServer &kamailio) {
     const QString log = query.traceLog();
     const qsizetype at = log.indexOf(prefix);
     return at < 0 ? u"<not logged>"_s : log.mid(at + prefix.size()).section(u'\n', 0, 0).trimmed();
+}
+
+// How often the centre holds the notice with `code`: its notifications' occurrences added up.
+int occurrencesOf(const VexoNotificationCenter &center, const QString &code) {
+    int count = 0;
+    for (const auto &notification : center.snapshot().notifications())
+        if (notification.code() == code) count += notification.occurrenceCount();
+    return count;
 }
 
 int activeCallsOf(StartedApplication &app) {
@@ -157,6 +166,11 @@ TEST(ApplicationEndToEnd, AliceSignsInIsRegisteredAndSignsOutToTheSignInView) {
         << "registration";
     const auto registered = clock.elapsed();
     EXPECT_THAT(bindingsOfAlice(peers.kamailio()).toStdString(), ::testing::HasSubstr("transport=ws"));
+    // The program's hotkey channel can register no global hotkeys: the sign-in says so, once.
+    const QString hotkeysUnavailable = u"operator.hotkeys.registration_unavailable"_s;
+    EXPECT_TRUE(runUntil([&] { return occurrencesOf(*app->center, hotkeysUnavailable) > 0; }, 10s));
+    runUntil([] { return false; }, 500ms);
+    EXPECT_EQ(occurrencesOf(*app->center, hotkeysUnavailable), 1);
     saveScreenshot(&window, u"application-signed-in.png"_s);
     std::printf("start to the sign-in view: %lld ms; sign-in to registered: %lld ms\n",
                 static_cast<long long>(signInShown), static_cast<long long>(registered));

@@ -198,6 +198,20 @@ TEST(ApplicationAuthenticatedClientHost, StartsWithTheProfilesPagesAndTheGranted
     EXPECT_NE(admin.hotkeyHostToken(), plain.hotkeyHostToken());
 }
 
+TEST(ApplicationAuthenticatedClientHost, TagsCrashReportsWithItsPlatformOnlyWhenReportingIsOn) {
+    Fixture f;
+    QStringList tags;
+    auto reporting = f.inputs();
+    reporting.setCrashReportTag = [&tags](const QString &key, const QString &value) {
+        tags << key + u'=' + value;
+    };
+    ApplicationAuthenticatedClientHost reported(reporting, f.options());
+    EXPECT_EQ(tags, QStringList{u"app.platform=windows"_s});
+    // Without a crash-reporting scope there is nothing to tag, and the host starts all the same.
+    ApplicationAuthenticatedClientHost unreported(f.inputs(), f.options());
+    EXPECT_EQ(unreported.operatorDestinations().size(), 6u);
+}
+
 TEST(ApplicationAuthenticatedClientHost, DoesNotStartWithoutAProfile) {
     Fixture f;
     auto options = f.options();
