@@ -22,7 +22,8 @@ ClientOperatorDirectoryEmptyState::ClientOperatorDirectoryEmptyState(Props props
     title_ = new QLabel(props_.title, this);
     title_->setObjectName(QStringLiteral("client-operator-directory-empty-title"));
     title_->setAlignment(Qt::AlignCenter);
-    title_->setWordWrap(true);
+    // A title is a few words: unwrapped it reads whole. A word-wrapped label takes the width of its
+    // hint in this centred column, which broke the title into lines it had no height for.
     column->addWidget(title_, 0, Qt::AlignHCenter);
     if (props_.message) {
         message_ = new QLabel(*props_.message, this);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QTest>
 #include <chrono>
@@ -292,6 +293,14 @@ TEST_F(FavoritesPageTest, FirstOpeningShowsTheRingThenUsersBeforeGroupNumbersOrT
     favoritesRepository->answer(OperatorFavoritesSnapshot(OperatorFavoriteIds({}, {}), 2));
     scheduler().flushMicrotasks();
     EXPECT_EQ(emptyTitle(), QStringLiteral("Нет избранных номеров"));
+    // The title reads whole on one line: a word-wrapped label sized by its hint broke it into three
+    // lines in the height of one and a half.
+    auto *title = favorites->findChild<QLabel *>(QStringLiteral("client-operator-directory-empty-title"));
+    ASSERT_NE(title, nullptr);
+    QApplication::processEvents();
+    const QFontMetrics metrics(title->font());
+    EXPECT_GE(title->width(), metrics.horizontalAdvance(title->text()));
+    EXPECT_GE(title->height(), metrics.height());
 }
 
 TEST_F(FavoritesPageTest, AFailedFirstLoadOffersARetryThatBypassesTheCache) {
