@@ -99,15 +99,18 @@ QList<ClientApplicationWorkspaceDestination> workspaceHostWorkspaces(const Appli
 std::vector<ClientOperatorDestination> workspaceHostOperatorDestinations(
     const OperatorProfile &profile, std::shared_ptr<async::ValueNotifier<int>> sosUnread) {
     std::vector<ClientOperatorDestination> destinations{
-        {.id = u"favorites"_s, .title = u"Избранные номера"_s},
-        {.id = u"group-numbers"_s, .title = u"Групповые номера"_s},
-        {.id = u"contacts"_s, .title = u"Контакты"_s},
-        {.id = u"tasks"_s, .title = u"Задачи"_s},
-        {.id = u"call-history"_s, .title = u"История вызовов"_s},
-        {.id = u"statistics"_s, .title = u"Статистика"_s},
+        {.id = u"favorites"_s, .title = u"Избранные номера"_s, .icon = VexoIcon::favoriteStar},
+        {.id = u"group-numbers"_s, .title = u"Групповые номера"_s, .icon = VexoIcon::consultation},
+        {.id = u"contacts"_s, .title = u"Контакты"_s, .icon = VexoIcon::person},
+        {.id = u"tasks"_s, .title = u"Задачи"_s, .icon = VexoIcon::taskList},
+        {.id = u"call-history"_s, .title = u"История вызовов"_s, .icon = VexoIcon::history},
+        {.id = u"statistics"_s, .title = u"Статистика"_s, .icon = VexoIcon::chart},
     };
     if (profile.queueAdmin())
-        destinations.push_back({.id = u"sos"_s, .title = u"SOS сообщения"_s, .badge = std::move(sosUnread)});
+        destinations.push_back({.id = u"sos"_s,
+                                .title = u"SOS сообщения"_s,
+                                .icon = VexoIcon::sos,
+                                .badge = std::move(sosUnread)});
     return destinations;
 }
 

@@ -13,7 +13,10 @@
 #include "apps/vexo/calling_pane/application_sip_status_segment.h"
 #include "apps/vexo/calling_session/application_calling_session.h"
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
+#include "apps/vexo/files/io_application_local_file_gateway.h"
 #include "apps/vexo/host/application_authenticated_client_host.h"
+#include "apps/vexo/host/workspace_host_supervisor.h"
+#include "apps/vexo/hotkeys/application_operator_hotkey_ports.h"
 #include "apps/vexo/session/application_api_session.h"
 #include "apps/vexo/session/application_microphone_test_controller.h"
 #include "apps/vexo/session/application_password_change_gateway.h"
@@ -39,11 +42,13 @@
 #include "client_operator/status/ui/client_operator_restricted_status_view.h"
 #include "client_operator/tasks/ui/client_operator_tasks_page.h"
 #include "platform/errors/errors.h"
+#include "platform/os/keyboard_lock_state.h"
 #include "vexo_calling_diagnostics/views/vexo_draggable_calling_diagnostics_window.h"
 #include "vexo_calling_integration/vexo_calling_audio_signal_preview_adapter.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_notifications/views/vexo_notification_button.h"
 #include "vexo_notifications/views/vexo_notification_panel_controller.h"
+#include "vexo_operator_hotkeys/presentation/operator_hotkey_focus_listener.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_content_dialog.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
@@ -143,6 +148,7 @@ WorkspaceHostScreen::~WorkspaceHostScreen() {
     // The pages write into the page memory as they go, so they go before it.
     delete std::exchange(root_, nullptr);
     delete std::exchange(guard_, nullptr);
+    delete std::exchange(hotkeyListener_, nullptr);
 }
 
 void WorkspaceHostScreen::setServices(Services services) {
@@ -184,21 +190,53 @@ void WorkspaceHostScreen::rebuild() {
 
 void WorkspaceHostScreen::rebuildGuard() {
     auto *controller = host_.inactivity_.get();
-    if (controller == guardedController_ && guard_ != nullptr) return;
-    // The old guard watches a controller that is already gone: it must not see one more event,
-    // and what it holds moves on to the new one.
-    root_->setParent(this);
-    delete std::exchange(guard_, nullptr);
-    guardedController_ = controller;
-    if (controller == nullptr) {
-        layout()->addWidget(root_);
-        root_->show();
+    const auto hotkeys = attachedHotkeyController();
+    const auto locks = hotkeys ? keyboardLocks() : nullptr;
+    const auto &inputs = host_.inputs();
+    if (wrapped_ && controller == guardedController_ && hotkeys == listenedHotkeys_ &&
+        locks == listenedLocks_) {
+        if (hotkeyListener_ != nullptr)
+            hotkeyListener_->setConfiguration(*inputs.hotkeyPlatform, *inputs.hotkeyProfile,
+                                              inputs.hotkeysEnabled);
         return;
     }
-    guard_ = new ClientInactivityGuard(*controller, root_, this);
-    layout()->addWidget(guard_);
-    guard_->show();
+    // The old guard watches a controller that may be gone already: it must not see one more
+    // event, and what it holds moves on to the new one.
+    root_->setParent(this);
+    delete std::exchange(guard_, nullptr);
+    delete std::exchange(hotkeyListener_, nullptr);
+    wrapped_ = true;
+    guardedController_ = controller;
+    listenedHotkeys_ = hotkeys;
+    listenedLocks_ = locks;
+    QWidget *outer = root_;
+    if (controller != nullptr) {
+        guard_ = new ClientInactivityGuard(*controller, root_, this);
+        outer = guard_;
+    }
+    if (hotkeys) {
+        hotkeyListener_ =
+            new OperatorHotkeyFocusListener(hotkeys, locks, *inputs.hotkeyPlatform, *inputs.hotkeyProfile,
+                                            inputs.hotkeysEnabled, outer, this);
+        outer = hotkeyListener_;
+    }
+    layout()->addWidget(outer);
+    outer->show();
+    if (guard_ != nullptr) guard_->show();
     root_->show();
+}
+
+std::shared_ptr<OperatorHotkeyController> WorkspaceHostScreen::attachedHotkeyController() const {
+    const auto &inputs = host_.inputs();
+    if (!host_.hotkeyRuntimeAttached_ || !inputs.hotkeyPlatform || !inputs.hotkeyProfile) return nullptr;
+    auto *port = dynamic_cast<ApplicationOperatorHotkeyController *>(inputs.hotkeyController);
+    return port != nullptr ? port->controller() : nullptr;
+}
+
+std::shared_ptr<const KeyboardLockState> WorkspaceHostScreen::keyboardLocks() {
+    if (services_.keyboardLocks) return services_.keyboardLocks;
+    if (!systemLocks_) systemLocks_ = std::make_shared<SystemKeyboardLockState>();
+    return systemLocks_;
 }
 
 void WorkspaceHostScreen::syncPane() {
@@ -242,7 +280,22 @@ void WorkspaceHostScreen::syncBody() {
         return alive_.guard(
             [this, target](const QString &id) { navigate(ClientApplicationRoute(target, id)); });
     };
-    if (body_ != nullptr && shown == bodyWorkspace_) {
+    const auto supervisorProps = [this] {
+        return WorkspaceSupervisorWorkspace::ShellProps{
+            .route = host_.inputs().route,
+            .onNavigate = alive_.guard([this](const ClientApplicationRoute &route) { navigate(route); }),
+            .onOpenDestination = alive_.guard([this](const QString &id) { openSupervisorDestination(id); }),
+            .actions = navigationActions(),
+            .buildPage = [this](const ClientApplicationRoute &route, QWidget *parent) {
+                return buildSupervisorPage(route, parent);
+            }};
+    };
+    if (body_ != nullptr && shown == bodyWorkspace_ && services_.supervisor == bodySupervisor_) {
+        if (bodySupervisor_ && shown == u"supervisor"_s) {
+            bodySupervisor_->updateShell(*body_, supervisorProps());
+            syncUpdateBoundary();
+            return;
+        }
         if (auto *shell = operatorShell()) {
             shell->setProps({.destinations = operatorDestinations(),
                              .selectedDestinationId = section(),
@@ -257,6 +310,7 @@ void WorkspaceHostScreen::syncBody() {
     }
     discard(std::exchange(body_, nullptr));
     bodyWorkspace_ = shown;
+    bodySupervisor_ = services_.supervisor;
     if (shown == u"operator"_s) {
         body_ = new ClientOperatorShell({.destinations = operatorDestinations(),
                                          .selectedDestinationId = section(),
@@ -266,9 +320,11 @@ void WorkspaceHostScreen::syncBody() {
     } else if (shown == u"reports"_s) {
         body_ = new PreviewWorkspaceShell(
             PreviewWorkspaceShell::reports(section(), select(u"reports"_s), navigationActions()), content_);
+    } else if (shown == u"supervisor"_s && bodySupervisor_) {
+        body_ = bodySupervisor_->createShell(supervisorProps(), content_);
     } else {
-        // The supervisor's sections come with their own subsystems; until then its route shows
-        // this, and so does any workspace the host does not know.
+        // Without the supervisor's shell its route shows this, and so does any workspace the host
+        // does not know.
         body_ = new QWidget(content_);
         body_->setObjectName(emptyBodyKey);
     }
@@ -666,6 +722,63 @@ std::vector<VexoAdaptiveNavigationAction> WorkspaceHostScreen::navigationActions
              .onPressed = [toggle] {
                  if (toggle) toggle();
              }}};
+}
+
+QWidget *WorkspaceHostScreen::buildSupervisorPage(const ClientApplicationRoute &route, QWidget *parent) {
+    if (!services_.supervisor || host_.disposed()) return nullptr;
+    const auto &inputs = host_.inputs();
+    auto *center = inputs.notificationCenter;
+    auto &host = host_;
+    WorkspaceSupervisorPageInputs pageInputs{
+        .pageState = &host_.pageState(),
+        .snapshotCache = &host_.snapshotCache(),
+        .historySnapshotCache = &host_.historySnapshotCache(),
+        .onNavigate = alive_.guard([this](const ClientApplicationRoute &to) { navigate(to); }),
+        .onBack = alive_.guard([this] { popSupervisorRoute(); }),
+        // The pages live inside this screen, and the screen inside the host.
+        .localFiles = [&host]() -> VexoLocalFileGateway & { return host.localFiles(); },
+        .onFailure =
+            [center](const VexoClientFailure &failure) {
+                if (center != nullptr) center->publishVexoClientFailure(failure);
+            },
+        .changeUserStatus =
+            [&host](qint64 sessionKey, SupervisorUserStatusCommand command) {
+                return host.changeSupervisorUserStatus(sessionKey, std::move(command));
+            },
+        .callRecordingController = inputs.callRecordingController,
+        .downloadRecording = inputs.downloadRecording,
+        .closeCallDetails = inputs.closeCallDetails};
+    return buildWorkspaceSupervisorPage(services_.supervisor, host_.apiSessions(), route,
+                                        std::move(pageInputs), parent);
+}
+
+void WorkspaceHostScreen::openSupervisorDestination(const QString &section) {
+    if (host_.disposed()) return;
+    const ClientApplicationRoute root(u"supervisor"_s, section);
+    navigate(host_.navigation_.restoreSupervisorDestination(root, section));
+}
+
+void WorkspaceHostScreen::popSupervisorRoute() {
+    if (host_.disposed()) return;
+    auto previous = host_.navigation_.popSupervisorRoute();
+    if (!previous) previous = supervisorParent();
+    if (previous) navigate(*previous);
+}
+
+std::optional<ClientApplicationRoute> WorkspaceHostScreen::supervisorParent() const {
+    const auto &route = host_.inputs().route;
+    if (workspace() != u"supervisor"_s) return std::nullopt;
+    if (host_.options_.routeModel) {
+        auto parsed = host_.options_.routeModel->parse(route);
+        if (parsed.parent) return parsed.parent;
+    }
+    // Every page below a section's list belongs to that list.
+    if (route.segments().isEmpty()) return std::nullopt;
+    return ClientApplicationRoute(u"supervisor"_s, section());
+}
+
+QWidget *WorkspaceHostScreen::supervisorShell() const {
+    return bodySupervisor_ && bodyWorkspace_ == u"supervisor"_s ? body_ : nullptr;
 }
 
 ClientOperatorShell *WorkspaceHostScreen::operatorShell() const {

@@ -54,6 +54,9 @@ class ApplicationCallingSessionController;
 class ClientApplicationWorkspaceShell;
 class ClientInactivityController;
 class ClientInactivityGuard;
+class KeyboardLockState;
+class OperatorHotkeyController;
+class OperatorHotkeyFocusListener;
 class ClientWorkspaceUpdateBoundary;
 class ClientOperatorCallWorkflow;
 class ClientOperatorRestrictedStatusView;
@@ -64,6 +67,7 @@ class DirectoryRepository;
 class PreviewWorkspaceShell;
 class VexoDraggableCallingDiagnosticsWindow;
 class VexoThemeScope;
+class WorkspaceSupervisorWorkspace;
 
 // "application.update_download_unavailable": an update could not be started.
 VexoNotificationDraft updateDownloadUnavailableDraft();
@@ -95,6 +99,11 @@ public:
         ClientSettingsDialogOpener settingsDialog = {};
         std::function<std::unique_ptr<ApplicationMicrophoneTestController>(MicrophoneTestCallingSource *)>
             microphoneTest = {};
+        // The supervisor's shell and section pages; none: the supervisor workspace shows an
+        // empty body.
+        std::shared_ptr<WorkspaceSupervisorWorkspace> supervisor = {};
+        // Where the in-window hotkeys read Scroll Lock; none: the window system.
+        std::shared_ptr<const KeyboardLockState> keyboardLocks = {};
     };
 
     explicit WorkspaceHostScreen(ApplicationAuthenticatedClientHost &host, QWidget *parent = nullptr);
@@ -117,6 +126,14 @@ public:
     // and a failure of the dialog is passed on after that.
     async::Future<void> openSettings();
     void setDiagnosticsOpen(bool open);
+    // The page of a supervisor route: the section's page under the call history overlay, each
+    // made anew for every server session; null without a supervisor workspace.
+    QWidget *buildSupervisorPage(const ClientApplicationRoute &route, QWidget *parent);
+    // A supervisor section's navigation entry: its remembered route, else its root.
+    void openSupervisorDestination(const QString &section);
+    // Back from a supervisor page: the previous one, else the route's parent; a root with
+    // nothing before it stays.
+    void popSupervisorRoute();
     std::vector<VexoAdaptiveNavigationAction> navigationActions() const;
 
     // What is shown now; null for the parts not shown.
@@ -126,6 +143,8 @@ public:
     ClientWorkspaceUpdateBoundary *updateBoundary() const { return boundary_; }
     ClientOperatorShell *operatorShell() const;
     PreviewWorkspaceShell *reportsShell() const;
+    // The supervisor workspace's shell, when a supervisor workspace made it.
+    QWidget *supervisorShell() const;
     ApplicationCallingPane *callingPane() const { return pane_; }
     QWidget *statusArea() const { return statusArea_; }
     // The operator's status menu; null where the logout button stands instead.
@@ -133,6 +152,8 @@ public:
     // What the cover lies over; disabled while the cover shows.
     QWidget *content() const { return content_; }
     ClientOperatorRestrictedStatusView *cover() const { return cover_; }
+    // Around everything while the host lends its calling to the hotkeys.
+    OperatorHotkeyFocusListener *hotkeyListener() const { return hotkeyListener_; }
     VexoDraggableCallingDiagnosticsWindow *diagnosticsWindow() const { return diagnostics_; }
     bool diagnosticsOpen() const { return diagnosticsOpen_; }
     double rightPaneWidth() const { return rightPaneWidth_; }
@@ -144,6 +165,10 @@ protected:
 private:
     void rebuild();
     void rebuildGuard();
+    // The hotkey controller the focused window hands keys to; none unless the runtime is attached
+    // and the platform and its profile are known.
+    std::shared_ptr<OperatorHotkeyController> attachedHotkeyController() const;
+    std::shared_ptr<const KeyboardLockState> keyboardLocks();
     void syncPane();
     void syncBody();
     void syncFrame();
@@ -167,6 +192,7 @@ private:
     QString workspace() const;
     QString section() const;
     std::vector<ClientOperatorDestination> operatorDestinations();
+    std::optional<ClientApplicationRoute> supervisorParent() const;
     QWidget *buildOperatorPage(const QString &id, QWidget *parent, ClientOperatorPageStateStore &pageState);
     QWidget *buildStatusArea();
     QWidget *buildFooter();
@@ -182,6 +208,10 @@ private:
     VexoThemeCache theme_{this};
     ClientInactivityController *guardedController_ = nullptr;
     ClientInactivityGuard *guard_ = nullptr;
+    std::shared_ptr<OperatorHotkeyController> listenedHotkeys_;
+    std::shared_ptr<const KeyboardLockState> listenedLocks_;
+    std::shared_ptr<const KeyboardLockState> systemLocks_;
+    OperatorHotkeyFocusListener *hotkeyListener_ = nullptr;
     QWidget *root_ = nullptr;
     QStackedLayout *stack_ = nullptr;
     QWidget *content_ = nullptr;
@@ -189,6 +219,7 @@ private:
     ClientApplicationWorkspaceShell *shell_ = nullptr;
     QWidget *body_ = nullptr;
     QString bodyWorkspace_;
+    std::shared_ptr<WorkspaceSupervisorWorkspace> bodySupervisor_;
     ClientWorkspaceUpdateBoundary *boundary_ = nullptr;
     QWidget *boundaryBody_ = nullptr;
     std::shared_ptr<ApplicationCallingSessionController> paneController_;
@@ -203,6 +234,7 @@ private:
     ClientOperatorRestrictedStatusView *cover_ = nullptr;
     VexoDraggableCallingDiagnosticsWindow *diagnostics_ = nullptr;
     bool built_ = false;
+    bool wrapped_ = false;
     bool diagnosticsOpen_ = false;
     double rightPaneWidth_ = initialRightPaneWidth;
     async::Lifetime statusListeners_;

@@ -68,6 +68,10 @@ constexpr std::array kTable{
     VexoIconEntry{VexoIcon::hide, "hide", VEXO_ICON("eye_off_20_regular")},
     VexoIconEntry{VexoIcon::settings, "settings", VEXO_ICON("settings_20_regular")},
     VexoIconEntry{VexoIcon::document, "document", VEXO_ICON("document_20_regular")},
+    VexoIconEntry{VexoIcon::favoriteStar, "favourite star", VEXO_ICON("star_20_regular")},
+    VexoIconEntry{VexoIcon::history, "history", VEXO_ICON("history_20_regular")},
+    VexoIconEntry{VexoIcon::taskList, "task list", VEXO_ICON("task_list_ltr_20_regular")},
+    VexoIconEntry{VexoIcon::chart, "chart", VEXO_ICON("data_bar_vertical_20_regular")},
 };
 
 #undef VEXO_ICON

@@ -77,6 +77,10 @@ public:
     static constexpr char16_t hide = 0xED1A;
     static constexpr char16_t settings = 0xE713;
     static constexpr char16_t document = 0xE8A5;
+    static constexpr char16_t favoriteStar = 0xE734;
+    static constexpr char16_t history = 0xE81C;
+    static constexpr char16_t taskList = 0xE9D5;
+    static constexpr char16_t chart = 0xE9D2;
 
     static std::span<const VexoIconEntry> table();
     static bool has(char16_t codePoint);

@@ -7,14 +7,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QSet>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "apps/vexo/calling_pane/application_calling_pane.h"
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/calling_session/testing/fake_calling_session_parts.h"
 #include "apps/vexo/host/application_authenticated_client_host.h"
+#include "apps/vexo/host/tests/workspace_host_test_sessions.h"
+#include "apps/vexo/host/workspace_host_supervisor.h"
+#include "apps/vexo/hotkeys/application_operator_hotkey_ports.h"
 #include "apps/vexo/session/application_microphone_recording_player.h"
 #include "apps/vexo/session/application_microphone_test_controller.h"
 #include "apps/vexo/workspace_pages/preview_workspace_shell.h"
@@ -28,8 +34,11 @@
 #include "client_operator/status/ui/client_operator_restricted_status_view.h"
 #include "client_operator/testing/fake_operator_status_repository.h"
 #include "platform/errors/errors.h"
+#include "platform/os/testing/fake_keyboard_lock_state.h"
 #include "vexo_calling_diagnostics/views/vexo_draggable_calling_diagnostics_window.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
+#include "vexo_operator_hotkeys/domain/operator_hotkey_configuration.h"
+#include "vexo_operator_hotkeys/presentation/operator_hotkey_focus_listener.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_content_dialog.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
@@ -54,6 +63,76 @@ public:
         const bool editor = !route.segments().isEmpty() && route.segments().last() == u"new"_s;
         return {editor ? Kind::create : Kind::page, route};
     }
+};
+
+// Labels what the host asked it for: the shell holds the page its factory gives, each section
+// page names its section and server session, and the overlay holds its page.
+class FakeSupervisorWorkspace final : public WorkspaceSupervisorWorkspace {
+public:
+    QWidget *createShell(ShellProps props, QWidget *parent) override {
+        auto *shell = new QWidget(parent);
+        shell->setObjectName(u"fake-supervisor-shell"_s);
+        new QVBoxLayout(shell);
+        shells.push_back(shell);
+        updateShell(*shell, std::move(props));
+        return shell;
+    }
+    void updateShell(QWidget &shell, ShellProps props) override {
+        shown = props;
+        delete shell.findChild<QWidget *>(u"fake-supervisor-page-slot"_s, Qt::FindDirectChildrenOnly);
+        auto *slot = new QWidget(&shell);
+        slot->setObjectName(u"fake-supervisor-page-slot"_s);
+        new QVBoxLayout(slot);
+        if (auto *page = props.buildPage(props.route, slot)) slot->layout()->addWidget(page);
+        shell.layout()->addWidget(slot);
+    }
+    QWidget *createCallHistoryOverlay(const ClientApplicationRoute &route,
+                                      const ClientSupervisorDependencies &,
+                                      const WorkspaceSupervisorPageInputs &, QWidget *page,
+                                      QWidget *parent) override {
+        auto *overlay = new QWidget(parent);
+        overlay->setObjectName(u"overlay:"_s + route.toString());
+        page->setParent(overlay);
+        (new QVBoxLayout(overlay))->addWidget(page);
+        return overlay;
+    }
+    QWidget *createSectionPage(WorkspaceSupervisorSection section, const ClientApplicationRoute &,
+                               const ClientSupervisorDependencies &, qint64 sessionKey,
+                               const WorkspaceSupervisorPageInputs &page, QWidget *parent) override {
+        inputs = page;
+        auto *label = new QLabel(parent);
+        label->setObjectName(u"section:%1:%2"_s.arg(static_cast<int>(section)).arg(sessionKey));
+        return label;
+    }
+    QWidget *createPlaceholderPage(const ClientApplicationRoute &route, const WorkspaceSupervisorPageInputs &,
+                                   QWidget *parent) override {
+        auto *label = new QLabel(parent);
+        label->setObjectName(u"placeholder:"_s + route.section().value_or(QString()));
+        return label;
+    }
+
+    std::optional<ShellProps> shown;
+    std::optional<WorkspaceSupervisorPageInputs> inputs;
+    std::vector<QPointer<QWidget>> shells;
+};
+
+// A desktop that cannot register global hotkeys: only the keys typed into the window count.
+class NoGlobalCapture final : public OperatorHotkeyPlatformBridge {
+public:
+    async::Future<bool> isSupported() override { return async::Future<bool>::completed(false); }
+    async::Future<OperatorHotkeyRegistrationResult> start(OperatorHotkeyPlatformProfile) override {
+        return async::Future<OperatorHotkeyRegistrationResult>::completed(OperatorHotkeyRegistrationResult{});
+    }
+    async::Future<void> stop() override { return async::Future<void>::completed(); }
+    async::Stream<OperatorHotkeyEvent> hotkeyEvents() const override { return hotkeys_.stream(); }
+    async::Stream<OperatorHotkeyNativeStatusEvent> nativeStatusEvents() const override {
+        return statuses_.stream();
+    }
+    async::Future<void> dispose() override { return async::Future<void>::completed(); }
+
+private:
+    async::StreamController<OperatorHotkeyEvent> hotkeys_{async::Delivery::synchronous};
+    async::StreamController<OperatorHotkeyNativeStatusEvent> statuses_{async::Delivery::synchronous};
 };
 
 // Keeps every message it is asked to send; answers none.
@@ -159,20 +238,43 @@ protected:
                 .callingSessionController = calling,
                 .route = std::move(route),
                 .onNavigate = [this](ClientApplicationRoute next) { navigated.push_back(next); },
+                .hotkeyController = hotkeys.get(),
+                .hotkeyPlatform = hotkeys ? std::optional(OperatorHotkeyPlatform::windows) : std::nullopt,
+                .hotkeyProfile = hotkeys ? std::optional(hotkeyProfile()) : std::nullopt,
+                .hotkeysEnabled = hotkeys != nullptr,
                 .notificationCenter = &center,
                 .applicationVersion = u"2.0.0"_s};
     }
-    void open(ClientApplicationRoute route, bool queueAdmin = false) {
-        host = std::make_unique<ApplicationAuthenticatedClientHost>(
-            inputs(std::move(route)),
-            ApplicationAuthenticatedClientHost::Options{
-                .clock = parts.harness.scheduler,
-                .profile = OperatorProfile({.userId = u"user-alice"_s, .queueAdmin = queueAdmin}),
-                .routeModel = std::make_shared<EditorRouteModel>(),
-                .signOut = [this] {
-                    ++signOuts;
-                    return async::Future<void>::completed();
-                }});
+    static OperatorHotkeyPlatformProfile hotkeyProfile() {
+        return OperatorHotkeyConfiguration::defaults().profile(OperatorHotkeyPlatform::windows);
+    }
+    // The presses the hotkey controller was handed from the focused window.
+    std::size_t focusedPresses() const {
+        std::size_t presses = 0;
+        for (const auto &record : *hotkeys->controller()->diagnostics().value())
+            if (record.event == OperatorHotkeyDiagnosticEvent::eventReceived &&
+                record.source == OperatorHotkeySource::focused)
+                ++presses;
+        return presses;
+    }
+    void open(ClientApplicationRoute route, bool queueAdmin = false, bool apiSession = false) {
+        ApplicationAuthenticatedClientHost::Options options{
+            .clock = parts.harness.scheduler,
+            .profile = OperatorProfile({.userId = u"user-alice"_s, .queueAdmin = queueAdmin}),
+            .routeModel = std::make_shared<EditorRouteModel>(),
+            .signOut = [this] {
+                ++signOuts;
+                return async::Future<void>::completed();
+            }};
+        if (apiSession) {
+            options.configurationResolution = testing::resolution();
+            options.openApiSession = [this](WorkspaceApiSessionRequest request) {
+                return testing::inMemorySession(parts.harness.scheduler, request.generation,
+                                                std::make_shared<FakeOperatorStatusRepository>());
+            };
+        }
+        host = std::make_unique<ApplicationAuthenticatedClientHost>(inputs(std::move(route)),
+                                                                    std::move(options));
         host->resize(1200, 760);
         host->show();
         settle();
@@ -235,6 +337,7 @@ protected:
     std::vector<ClientApplicationRoute> navigated;
     int settingsOpened = 0;
     int signOuts = 0;
+    std::unique_ptr<ApplicationOperatorHotkeyController> hotkeys;
     std::unique_ptr<ApplicationAuthenticatedClientHost> host;
 };
 
@@ -273,6 +376,20 @@ TEST_F(WorkspaceHostScreenTest, TheOperatorWorkspaceShowsItsShellPaneAndStatusMe
 
     screen()->operatorShell()->props().onDestinationSelected(u"statistics"_s);
     EXPECT_EQ(navigated.back(), ClientApplicationRoute(u"operator"_s, u"statistics"_s));
+}
+
+TEST_F(WorkspaceHostScreenTest, EachOperatorSectionHasAGlyphOfItsOwn) {
+    open(ClientApplicationRoute(u"operator"_s, u"favorites"_s), true);
+    const auto &destinations = screen()->operatorShell()->props().destinations;
+    ASSERT_EQ(destinations.size(), 7u);
+    QSet<char16_t> glyphs;
+    for (const auto &destination : destinations) {
+        EXPECT_TRUE(VexoIcon::has(destination.icon)) << destination.id.toStdString();
+        EXPECT_NE(destination.icon, VexoIcon::menu) << destination.id.toStdString();
+        glyphs.insert(destination.icon);
+    }
+    EXPECT_EQ(glyphs.size(), 7);
+    EXPECT_EQ(destinations.back().icon, VexoIcon::sos);
 }
 
 TEST_F(WorkspaceHostScreenTest, LeavingForTheSupervisorAndBackRestoresTheLastOperatorPage) {
@@ -325,6 +442,159 @@ TEST_F(WorkspaceHostScreenTest, AnEditorFillsTheWindowWhileTheSamePaneKeepsItsCa
     EXPECT_EQ(pane->callingView(), console);
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(session->callingController().viewState().calls.size(), 1u);
+}
+
+TEST_F(WorkspaceHostScreenTest, EachSupervisorSectionGetsItsPageUnderTheOverlayForTheCurrentSession) {
+    open(ClientApplicationRoute(u"supervisor"_s, u"tasks"_s), false, true);
+    auto supervisor = std::make_shared<FakeSupervisorWorkspace>();
+    screen()->setServices({.supervisor = supervisor});
+    settle();
+    ASSERT_NE(screen()->supervisorShell(), nullptr);
+    ASSERT_TRUE(supervisor->shown);
+    EXPECT_EQ(supervisor->shown->route, ClientApplicationRoute(u"supervisor"_s, u"tasks"_s));
+    EXPECT_EQ(supervisor->shown->expandedBreakpoint, 840);
+    ASSERT_EQ(supervisor->shown->actions.size(), 1u);
+    EXPECT_EQ(supervisor->shown->actions[0].id, u"theme"_s);
+    ASSERT_NE(screen()->workspaceShell(), nullptr) << "the switcher stays";
+    const qint64 generation = host->apiSession()->generation();
+
+    const struct {
+        QString section;
+        QString page;
+    } cases[] = {
+        {u"outbound-campaigns"_s, u"section:0:%1"_s},  {u"inbound-campaigns"_s, u"section:1:%1"_s},
+        {u"group-numbers"_s, u"section:2:%1"_s},       {u"tasks"_s, u"section:3:%1"_s},
+        {u"group-number-limits"_s, u"section:4:%1"_s}, {u"departments"_s, u"section:5:%1"_s},
+        {u"call-history"_s, u"section:6:%1"_s},        {u"status-history"_s, u"section:7:%1"_s},
+        {u"archive"_s, u"placeholder:archive"_s},
+    };
+    for (const auto &c : cases) {
+        const ClientApplicationRoute route(u"supervisor"_s, c.section, {u"7"_s});
+        host->setRoute(route);
+        settle();
+        auto *slot = find(u"fake-supervisor-page-slot"_s);
+        ASSERT_NE(slot, nullptr);
+        auto *overlay = slot->findChild<QWidget *>(u"overlay:"_s + route.toString());
+        ASSERT_NE(overlay, nullptr) << c.section.toStdString();
+        const QString page = c.page.contains(u"%1"_s) ? c.page.arg(generation) : c.page;
+        EXPECT_NE(overlay->findChild<QLabel *>(page), nullptr) << c.section.toStdString();
+    }
+    EXPECT_EQ(supervisor->shells.size(), 1u) << "a new route updates the same shell";
+
+    ASSERT_TRUE(supervisor->inputs);
+    EXPECT_EQ(supervisor->inputs->pageState, &host->pageState());
+    EXPECT_EQ(supervisor->inputs->snapshotCache, &host->snapshotCache());
+    EXPECT_EQ(supervisor->inputs->historySnapshotCache, &host->historySnapshotCache());
+    supervisor->inputs->onFailure(VexoClientFailure(u"supervisor.tasks_unavailable"_s,
+                                                    u"Tasks are unavailable."_s, u"supervisor.tasks"_s,
+                                                    u"supervisor"_s));
+    EXPECT_EQ(center.snapshot().notifications().size(), 1u);
+}
+
+TEST_F(WorkspaceHostScreenTest, ASupervisorPageShowsARingWithoutAServerSession) {
+    open(ClientApplicationRoute(u"supervisor"_s, u"tasks"_s));
+    auto supervisor = std::make_shared<FakeSupervisorWorkspace>();
+    screen()->setServices({.supervisor = supervisor});
+    settle();
+    auto *slot = find(u"fake-supervisor-page-slot"_s);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_NE(slot->findChild<VexoProgressRing *>(), nullptr);
+    EXPECT_EQ(slot->findChild<QLabel *>(), nullptr);
+}
+
+TEST_F(WorkspaceHostScreenTest, SupervisorDestinationsReopenTheirLastPageAndBackFallsToTheParent) {
+    open(ClientApplicationRoute(u"supervisor"_s, u"tasks"_s), false, true);
+    auto supervisor = std::make_shared<FakeSupervisorWorkspace>();
+    screen()->setServices({.supervisor = supervisor});
+    settle();
+    const ClientApplicationRoute task(u"supervisor"_s, u"tasks"_s, {u"task"_s, u"9"_s});
+    host->setRoute(task);
+    settle();
+    host->setRoute(ClientApplicationRoute(u"supervisor"_s, u"departments"_s));
+    settle();
+
+    supervisor->shown->onOpenDestination(u"tasks"_s);
+    EXPECT_EQ(navigated.back(), task) << "the section's last page";
+    supervisor->shown->onOpenDestination(u"call-history"_s);
+    EXPECT_EQ(navigated.back(), ClientApplicationRoute(u"supervisor"_s, u"call-history"_s));
+
+    // Back goes through the pages shown.
+    host->setRoute(task);
+    settle();
+    navigated.clear();
+    ASSERT_TRUE(supervisor->inputs);
+    supervisor->inputs->onBack();
+    ASSERT_EQ(navigated.size(), 1u);
+    EXPECT_EQ(navigated.back(), ClientApplicationRoute(u"supervisor"_s, u"departments"_s));
+}
+
+TEST_F(WorkspaceHostScreenTest, BackFromASupervisorPageWithNothingBeforeItGoesToItsParent) {
+    const ClientApplicationRoute list(u"supervisor"_s, u"tasks"_s);
+    open(ClientApplicationRoute(u"supervisor"_s, u"tasks"_s, {u"task"_s, u"9"_s}), false, true);
+    auto supervisor = std::make_shared<FakeSupervisorWorkspace>();
+    screen()->setServices({.supervisor = supervisor});
+    settle();
+    ASSERT_TRUE(supervisor->inputs);
+    supervisor->inputs->onBack();
+    ASSERT_EQ(navigated.size(), 1u);
+    EXPECT_EQ(navigated.back(), list);
+
+    host.reset();
+    settle();
+    supervisor->inputs.reset();
+    open(list, false, true);
+    screen()->setServices({.supervisor = supervisor});
+    settle();
+    ASSERT_TRUE(supervisor->inputs);
+    supervisor->inputs->onBack();
+    EXPECT_EQ(navigated.size(), 1u) << "a list with nothing before it stays";
+}
+
+TEST_F(WorkspaceHostScreenTest, AKeyTypedIntoTheWindowReachesTheHotkeysOnlyWhileTheCallingIsLent) {
+    hotkeys = std::make_unique<ApplicationOperatorHotkeyController>(OperatorHotkeyControllerInputs{
+        .bridge = std::make_shared<ApplicationOperatorHotkeyBridge>(std::make_shared<NoGlobalCapture>())});
+    hotkeys->start(true, 1, 0ms, OperatorHotkeyPlatform::windows, hotkeyProfile()).ignore();
+    settle();
+    startCalling();
+    // A supervisor alone has no call workflow, so the host lends the hotkeys nothing.
+    access = ApplicationAccessPolicy(false, true, false);
+    open(ClientApplicationRoute(u"supervisor"_s, u"outbound-campaigns"_s));
+    auto locks = std::make_shared<FakeKeyboardLockState>();
+    locks->scrollLock = true;
+    screen()->setServices({.keyboardLocks = locks});
+    settle();
+    const auto typeKeypadPlus = [this] {
+        QTest::keyClick(screen()->body(), Qt::Key_Plus, Qt::KeypadModifier);
+        settle();
+    };
+    const auto allow = [this](bool operatorWorkspace) {
+        auto next = host->inputs();
+        next.accessPolicy = ApplicationAccessPolicy(operatorWorkspace, true, false);
+        host->updateInputs(next);
+        settle();
+    };
+    ASSERT_FALSE(host->hotkeyRuntime());
+    EXPECT_EQ(screen()->hotkeyListener(), nullptr);
+    typeKeypadPlus();
+    EXPECT_EQ(focusedPresses(), 0u);
+
+    allow(true);
+    ASSERT_TRUE(host->hotkeyRuntime());
+    ASSERT_NE(screen()->hotkeyListener(), nullptr);
+    EXPECT_TRUE(screen()->hotkeyListener()->isAncestorOf(screen()->content()));
+    typeKeypadPlus();
+    EXPECT_EQ(focusedPresses(), 1u);
+
+    allow(false);
+    ASSERT_FALSE(host->hotkeyRuntime());
+    EXPECT_EQ(screen()->hotkeyListener(), nullptr);
+    typeKeypadPlus();
+    EXPECT_EQ(focusedPresses(), 1u);
+
+    host.reset();
+    settle();
+    hotkeys->close().ignore();
+    settle();
 }
 
 TEST_F(WorkspaceHostScreenTest, TheBreakCoverTakesNoInputAndOffersAvailableOnlyWithoutAPendingCommand) {

@@ -63,4 +63,8 @@ eye_20_regular
 eye_off_20_regular
 settings_20_regular
 document_20_regular
+star_20_regular
+history_20_regular
+task_list_ltr_20_regular
+data_bar_vertical_20_regular
 LIST
