@@ -889,7 +889,9 @@ void ApplicationAuthenticatedClientHost::listenToCallingSessions() {
     inputs_.callingSessionController->sessions().listen(
         callingSessionListeners_, alive_.guard([this](const std::shared_ptr<CallingSession> &) {
             if (disposed_) return;
-            syncSipRecovery().ignore();
+            // A session that starts or is replaced after the host gets its own workflow, SOS and
+            // listen-in (the workflow's sync brings the SIP recovery along).
+            syncCallingWorkflow();
             syncInactivityCallingSession();
         }));
 }

@@ -335,6 +335,16 @@ TEST(ApplicationAuthenticatedClientHostCalling, AFailedListenInStartDoesNotKeepP
     EXPECT_EQ(f.codes(), QStringList{u"operator.spy.start_failed"_s});
 }
 
+TEST(ApplicationAuthenticatedClientHostCalling, ACallingSessionThatStartsAfterTheHostGetsItsWorkflowAndSos) {
+    Fixture f;
+    f.make();
+    EXPECT_FALSE(f.host->callWorkflow());
+    f.signIntoCalling();
+    EXPECT_TRUE(f.host->callWorkflow());
+    EXPECT_TRUE(f.host->sosController());
+    EXPECT_TRUE(f.host->hotkeyRuntime());
+}
+
 TEST(ApplicationAuthenticatedClientHostCalling,
      EachCallingSessionGetsItsWorkflowSosAndListenInWhileTheChatStays) {
     Fixture f;
