@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <cstdio>
 
 #include "apps/vexo/host/application_authenticated_client_host.h"
 #include "apps/vexo/host/workspace_host_screen.h"
@@ -70,6 +71,8 @@ TEST(WorkspaceHostScreenDemo, AliceSeesHerFavouritesAndTheDepartmentsOfTwoThousa
     async::QtScheduler scheduler;
     VexoNotificationCenter center{scheduler};
     std::vector<ClientApplicationRoute> navigated;
+    QElapsedTimer signedIn;
+    signedIn.start();
     auto host = std::make_unique<ApplicationAuthenticatedClientHost>(
         AuthenticatedClientHostInputs{
             .session = {.principal = {u"alice"_s, u"alice"_s},
@@ -97,6 +100,15 @@ TEST(WorkspaceHostScreenDemo, AliceSeesHerFavouritesAndTheDepartmentsOfTwoThousa
         return builtPage<ClientOperatorFavoritesPage>(screen->operatorShell()) != nullptr;
     })) << "no favourites page; notices: "
         << center.snapshot().notifications().size();
+    // For the figures: from the signed-in host to its favourites painted with what the server holds.
+    ASSERT_TRUE(runUntil([&] {
+        auto *favorites = builtPage<ClientOperatorFavoritesPage>(screen->operatorShell());
+        return favorites && (!favorites->placeholder() || favorites->placeholder()->objectName() !=
+                                                              u"client-operator-directory-loading"_s);
+    }));
+    host->repaint();
+    std::printf("signed-in host to favourites painted: %lld ms\n",
+                static_cast<long long>(signedIn.elapsed()));
 
     screen->operatorShell()->props().onDestinationSelected(u"contacts"_s);
     ASSERT_FALSE(navigated.empty());
