@@ -1,6 +1,8 @@
 #include "apps/vexo/host/application_authenticated_client_host.h"
 
+#include <QIcon>
 #include <QVBoxLayout>
+#include <tuple>
 #include <utility>
 
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
@@ -34,6 +36,7 @@
 #include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_notifications/history/vexo_notification_history_controller.h"
 #include "vexo_ui/controls/vexo_operator_status_catalog.h"
+#include "vexo_ui/foundation/vexo_icon.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 
 namespace vexo {
@@ -90,9 +93,12 @@ ClientOperatorStatusRetryPolicy statusRetryPolicy(const ClientRecoveryPolicy &re
 QList<ClientApplicationWorkspaceDestination> workspaceHostWorkspaces(const ApplicationAccessPolicy &granted) {
     const QStringList allowed = granted.workspaces();
     QList<ClientApplicationWorkspaceDestination> workspaces;
-    for (const auto &[id, label] :
-         {std::pair{u"operator"_s, u"Оператор"_s}, std::pair{u"supervisor"_s, u"Супервизор"_s}})
-        if (allowed.contains(id)) workspaces.append({.id = id, .label = label, .icon = {}});
+    // The switcher tints its icons in the label's colour; drawn at twice the size for dense screens.
+    const auto icon = [](char16_t glyph) { return QIcon(VexoIcon::pixmap(glyph, 16, Qt::black, 2.0)); };
+    for (const auto &[id, label, glyph] :
+         {std::tuple{u"operator"_s, u"Оператор"_s, VexoIcon::call},
+          std::tuple{u"supervisor"_s, u"Супервизор"_s, VexoIcon::consultation}})
+        if (allowed.contains(id)) workspaces.append({.id = id, .label = label, .icon = icon(glyph)});
     return workspaces;
 }
 

@@ -182,6 +182,8 @@ TEST(ApplicationAuthenticatedClientHost, StartsWithTheProfilesPagesAndTheGranted
                            u"statistics"_s}));
     ASSERT_EQ(plain.workspaces().size(), 2);
     EXPECT_EQ(plain.workspaces()[1].label, u"Супервизор"_s);
+    EXPECT_FALSE(plain.workspaces()[0].icon.isNull() || plain.workspaces()[1].icon.isNull())
+        << "a switcher button without an icon keeps an empty place for it";
     EXPECT_EQ(plain.navigation().history(u"operator"_s)->current,
               ClientApplicationRoute(u"operator"_s, u"contacts"_s));
     EXPECT_EQ(f.claims, std::vector{plain.hotkeyHostToken()});
