@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "apps/vexo/calling_pane/application_calling_pane.h"
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
@@ -49,6 +50,13 @@
 
 namespace vexo {
 namespace {
+
+// The ring has no meta-object of its own, so findChild cannot tell it from any other widget.
+bool holdsRing(const QWidget *parent) {
+    const auto widgets = parent->findChildren<QWidget *>();
+    return std::any_of(widgets.begin(), widgets.end(),
+                       [](QWidget *widget) { return dynamic_cast<VexoProgressRing *>(widget) != nullptr; });
+}
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -498,7 +506,7 @@ TEST_F(WorkspaceHostScreenTest, ASupervisorPageShowsARingWithoutAServerSession) 
     settle();
     auto *slot = find(u"fake-supervisor-page-slot"_s);
     ASSERT_NE(slot, nullptr);
-    EXPECT_NE(slot->findChild<VexoProgressRing *>(), nullptr);
+    EXPECT_TRUE(holdsRing(slot));
     EXPECT_EQ(slot->findChild<QLabel *>(), nullptr);
 }
 
@@ -786,7 +794,7 @@ TEST_F(WorkspaceHostScreenTest, OperatorPagesShowARingUntilThereIsAnApiSession) 
     open(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
     auto *page = screen()->operatorShell()->page();
     ASSERT_NE(page, nullptr);
-    EXPECT_NE(page->findChild<VexoProgressRing *>(), nullptr);
+    EXPECT_TRUE(holdsRing(page));
 }
 
 TEST_F(WorkspaceHostScreenTest, TheSosDialogSendsNoBlanksAndNothingOnCancel) {
