@@ -40,7 +40,10 @@ private:
 };
 
 // The Connect error of a unary error body, or nullopt when the body is not Connect's error JSON.
-std::optional<ConnectException> parseConnectErrorJson(const QByteArray &body, const Http2Headers &metadata);
+// A body `cut` at its bound is read as far as it goes: its code, and its message when that came
+// whole before the cut.
+std::optional<ConnectException> parseConnectErrorJson(const QByteArray &body, const Http2Headers &metadata,
+                                                      bool cut = false);
 
 struct ConnectEndStream {
     std::optional<ConnectException> error;
