@@ -1,8 +1,9 @@
 #include "vexo_api/connect/connect_response_reader.h"
 
-#include <QRegularExpression>
 #include <QtEndian>
 #include <nlohmann/json.hpp>
+
+#include "platform/text/secret_redaction.h"
 
 namespace vexo::api {
 namespace {
@@ -121,14 +122,7 @@ QString clippedPeerText(QString text) {
         text.truncate(cut);
         text += QChar(0x2026);
     }
-    // A value after a credential's key word: "password=hunter2", "Authorization: Basic x", "token":"y".
-    static const QRegularExpression secret(
-        QStringLiteral(
-            "([\"']?(?:authorization|proxy-authorization|password|passwd|token|secret|cookie|"
-            "nats_password)[\"']?)\\s*[:=]\\s*(?:(?:basic|bearer|digest)\\s+)?([\"']?)[^\\s,;\\}\\]]+\\2"),
-        QRegularExpression::CaseInsensitiveOption);
-    text.replace(secret, QStringLiteral("\\1=<redacted>"));
-    return text;
+    return text::redactSecrets(text);
 }
 
 QString connectSizeLimitMessage(qint64 size, qint64 limit) {

@@ -52,9 +52,9 @@ struct ConnectEndStream {
 // The end-stream message of a server stream; ConnectException(unknown) when it is not valid.
 ConnectEndStream parseConnectEndStream(const QByteArray &json, const Http2Headers &headers);
 
-// A text from the peer as it may go into an error: at most 4096 characters (then "…"), and the
-// value after a credential's key word (authorization, password, token, secret, cookie, ...)
-// replaced: "password=hunter2" becomes "password=<redacted>".
+// A text from the peer as it may go into an error: at most 4096 characters (then "…"), passed
+// through the program's redactor (platform/text/secret_redaction.h): "password=hunter2" becomes
+// "password=<redacted>", a bare "Bearer eyJ..." "<redacted-auth>".
 QString clippedPeerText(QString text);
 
 // "The response message of <n> bytes exceeds the limit of <limit> bytes."

@@ -614,13 +614,13 @@ TEST_F(ConnectTransportTest, TextsFromThePeerAreClippedAndRedactedAndErrorBodies
                            R"({"code":"invalid_argument","message":")" + huge + R"("})");
         } else if (r.path.endsWith("/Long")) {
             server.respond(r, 400, {{"content-type", "application/json"}},
-                           R"({"code":"invalid_argument","message":"password=hunter2 )" +
+                           R"({"code":"invalid_argument","message":"Bearer eyJhbGciOi.e30.sig refused )" +
                                QByteArray(8000, 'x') + R"("})");
         } else {
             server.respond(
                 r, 200, streamHeaders,
                 endStream(
-                    R"({"error":{"code":"internal","message":"token: abc, Authorization: Basic Zm9v"}})"));
+                    R"({"error":{"code":"internal","message":"upstream refused api_key=k-1, retry"}})"));
         }
     };
     auto t = transport();
@@ -632,12 +632,13 @@ TEST_F(ConnectTransportTest, TextsFromThePeerAreClippedAndRedactedAndErrorBodies
     EXPECT_EQ(connectError(hugeCall).code(), ConnectCode::invalidArgument);
     EXPECT_EQ(connectError(hugeCall).message(), QString());
     const QString text = connectError(longCall).message();
-    // 4096 characters and the ellipsis, "hunter2" then replaced by "<redacted>".
-    EXPECT_EQ(text.size(), 4096 + 1 - 7 + 10);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("password=<redacted> xxx")));
+    // 4096 characters and the ellipsis, the bare credential then replaced.
+    EXPECT_EQ(text.size(), 4096 + 1 - qsizetype(sizeof "Bearer eyJhbGciOi.e30.sig" - 1) +
+                               qsizetype(sizeof "<redacted-auth>" - 1));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("<redacted-auth> refused xxx")));
     EXPECT_TRUE(text.endsWith(QChar(0x2026)));
     ASSERT_TRUE(stream->error);
-    EXPECT_EQ(stream->error->message(), QStringLiteral("token=<redacted>, Authorization=<redacted>"));
+    EXPECT_EQ(stream->error->message(), QStringLiteral("upstream refused api_key=<redacted>"));
 }
 
 TEST_F(ConnectTransportTest, AnErrorBodyCutAtItsBoundKeepsTheCodeAndMessageThatCameBeforeTheCut) {
