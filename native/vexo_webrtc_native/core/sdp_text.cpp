@@ -414,7 +414,34 @@ std::string carriedAudioOnly(std::string_view sdp) {
         out += mid;
         out += session.substr(line.end, line.next - line.end);
     }
-    if (carried) out += pieces[*carried + 1];
+    if (!carried) return out;
+    const std::string_view audio = pieces[*carried + 1];
+    out += audio;
+    // A bundled section may leave the transport's lines to the group's first (RFC 8843 section 8):
+    // the audio section takes those it lacks from there.
+    std::string_view tag;
+    for (const auto &group : bundleGroups(session))
+        if (std::find(group.begin(), group.end(), mid) != group.end()) tag = group.front();
+    if (tag.empty() || tag == mid) return out;
+    std::string_view tagged;
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+        if (midOf(pieces[i]) == tag) tagged = pieces[i];
+    if (tagged.empty()) return out;
+    const std::string_view breakText = lineBreak(sdp);
+    if (!out.empty() && out.back() != '\n') out += breakText;
+    for (const std::string_view key : {"a=ice-ufrag:", "a=ice-pwd:", "a=ice-options:", "a=fingerprint:",
+                                       "a=setup:", "a=candidate:", "a=end-of-candidates", "a=rtcp-mux"}) {
+        bool own = false;
+        for (const Line &line : linesOf(audio))
+            if (textOf(audio, line).starts_with(key)) own = true;
+        if (own) continue;
+        for (const Line &line : linesOf(tagged)) {
+            const auto text = textOf(tagged, line);
+            if (!text.starts_with(key) || (key == "a=rtcp-mux" && text != key)) continue;
+            out += text;
+            out += breakText;
+        }
+    }
     return out;
 }
 

@@ -200,6 +200,24 @@ TEST(SdpText, AnAnswerTakesTheAudioAndRejectsEveryOtherSectionInItsPlace) {
     }
 }
 
+// A bundled audio section that leaves its transport to the group's first section (RFC 8843
+// section 8) takes that section's transport lines with it: webrtcbin sees only the audio.
+TEST(SdpText, TheCarriedAudioTakesTheTransportItLeftToTheGroupsFirstSection) {
+    const std::string offer =
+        "v=0\r\ns=-\r\nt=0 0\r\na=group:BUNDLE v a\r\n"
+        "m=video 5000 UDP/TLS/RTP/SAVPF 96\r\nc=IN IP4 127.0.0.1\r\na=mid:v\r\na=ice-ufrag:far\r\n"
+        "a=ice-pwd:farpassword\r\na=fingerprint:sha-256 AA:BB\r\na=setup:actpass\r\na=rtcp-mux\r\n"
+        "a=candidate:1 1 UDP 2015363327 127.0.0.1 5000 typ host\r\na=rtpmap:96 VP8/90000\r\n"
+        "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=mid:a\r\na=setup:actpass\r\n"
+        "a=rtpmap:111 opus/48000/2\r\n";
+    EXPECT_EQ(carriedAudioOnly(offer),
+              "v=0\r\ns=-\r\nt=0 0\r\na=group:BUNDLE a\r\n"
+              "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=mid:a\r\na=setup:actpass\r\n"
+              "a=rtpmap:111 opus/48000/2\r\na=ice-ufrag:far\r\na=ice-pwd:farpassword\r\n"
+              "a=fingerprint:sha-256 AA:BB\r\na=candidate:1 1 UDP 2015363327 127.0.0.1 5000 typ host\r\n"
+              "a=rtcp-mux\r\n");
+}
+
 TEST(SdpText, AnOfferOfAudioAloneIsLeftAsItIs) {
     const std::string offer =
         "v=0\r\ns=-\r\na=group:BUNDLE 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=mid:0\r\n"
