@@ -88,7 +88,7 @@ void SipCallRuntimeController::handleTransportEvent(const SipTransportEvent &eve
     }
     const auto *data = std::get_if<SipTransportDataEvent>(&event);
     if (!data) return;
-    SipDecodeResult result = decoder_.add(data->bytes);
+    SipDecodeResult result = decoder_.decodeMessage(data->bytes);
     const auto alive = alive_.token();
     try {
         for (const SipMessage &message : result.messages) {

@@ -831,6 +831,35 @@ TEST_F(SipCallRuntimeControllerTest, AnUndecodableFrameFailsNoCall) {
     EXPECT_EQ(stateNames(), QStringList{"ringing"});
 }
 
+// Each WebSocket message is decoded alone: junk without a blank line is not the start of the far
+// end's next request, so its BYE still ends the call (it was once read as a request "garbage").
+TEST_F(SipCallRuntimeControllerTest, JunkBeforeTheFarEndsByeLeavesTheByeToEndTheCall) {
+    for (const bool outgoing : {true, false}) {
+        SCOPED_TRACE(outgoing ? "outgoing" : "incoming");
+        Request bye;
+        if (outgoing) {
+            confirmOutgoing("call-out");
+            bye = fromCallee("call-out", "BYE", 1);
+        } else {
+            const Request initial = invite("6c1f0e2d@10.0.0.7", "z9hG4bKproxy7");
+            const QString tag = confirmIncoming(ring(initial), initial);
+            bye = fromCaller(initial, tag, "BYE", 102);
+        }
+        takeSent();
+        events_.clear();
+        transport_.receive(QByteArrayLiteral("garbage without a blank line"));
+        scheduler_.advance(50ms);
+        EXPECT_TRUE(takeSent().empty());
+        receive(bye);
+        const std::vector<SipMessage> sent = takeSent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(statusOf(sent[0]), "200 OK");
+        EXPECT_EQ(*sent[0].headerValue(u"CSeq"), *bye.build().headerValue(u"CSeq"));
+        EXPECT_EQ(stateNames(), QStringList{"terminated"});
+        EXPECT_EQ(events_.back().endReason, CallEndReason::remoteHangup);
+    }
+}
+
 // ---- commands
 
 TEST_F(SipCallRuntimeControllerTest, CommandsFailWithTheirCodes) {
