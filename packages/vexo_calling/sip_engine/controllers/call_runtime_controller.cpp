@@ -4,7 +4,7 @@
 #include "platform/text/text.h"
 #include "platform/text/utf8.h"
 #include "vexo_calling/contracts/calling_id_generator.h"
-#include "vexo_calling/media/sdp/sdp_document.h"
+#include "vexo_calling/sip_engine/calls/remote_reinvite.h"
 #include "vexo_calling/sip_engine/calls/sip_dialog.h"
 #include "vexo_calling/sip_engine/message/header_values.h"
 #include "vexo_calling/sip_engine/message/signaling_metadata.h"
@@ -122,21 +122,6 @@ void SipCallRuntimeController::failEverySession(const std::exception_ptr &cause,
 // ---- routing
 
 namespace {
-
-// Whether the offer has an audio section with a port other than 0: the only media these calls carry.
-bool offersAudio(const QString &sdp) {
-    try {
-        for (const SdpMediaSection &media : parseSdp(sdp).media) {
-            if (media.type() != u"audio") continue;
-            const QStringList words = media.lines.front().value.split(u' ', Qt::SkipEmptyParts);
-            bool number = false;
-            const int port = words.value(1).section(u'/', 0, 0).toInt(&number);
-            if (number && port > 0) return true;
-        }
-    } catch (const FormatError &) {
-    }
-    return false;
-}
 
 // The From tag, none when it is missing, empty or unreadable.
 std::optional<QString> fromTagOf(const SipMessage &message) {
@@ -426,7 +411,7 @@ async::Future<void> SipCallRuntimeController::handleNewInvite(SipMessage request
             co_return;
         }
         // Refused as a re-INVITE without audio is: nothing could be answered to it.
-        if (text::trim(sdp).isEmpty() || !sdp.startsWith(u"v=") || !offersAudio(sdp)) {
+        if (text::trim(sdp).isEmpty() || !sdp.startsWith(u"v=") || !sdpOffersAudio(sdp)) {
             co_await rejectInvite(request, *key, 488, QStringLiteral("Not Acceptable Here"), std::nullopt);
             co_return;
         }

@@ -1191,6 +1191,27 @@ TEST_F(SipCallRuntimeControllerTest, ThePeersHoldIsOfferedAndAppliedAsEvents) {
     EXPECT_EQ(events_[1].remoteOfferCSeq, 1);
 }
 
+// A re-INVITE that leaves no audio cannot be answered: it is refused as a first INVITE would be,
+// and the call goes on as it was.
+TEST_F(SipCallRuntimeControllerTest, AReinviteWithoutAudioIsRefused488AndTheCallGoesOn) {
+    confirmOutgoing();
+    events_.clear();
+    Request reinvite = fromCallee("call-1", "INVITE", 1);
+    reinvite.body = portZeroAnswerSdp.toUtf8();
+    receive(reinvite);
+    EXPECT_EQ(takeSentLines(), QStringList{"488 Not Acceptable Here"});
+    receive(fromCallee("call-1", "ACK", 1));
+    EXPECT_EQ(stateNames(), QStringList{});
+    EXPECT_TRUE(takeSent().empty());
+
+    // The dialog lives on: its next offer is the application's again.
+    reinvite = fromCallee("call-1", "INVITE", 2);
+    reinvite.body = holdOfferSdp.toUtf8();
+    receive(reinvite);
+    EXPECT_EQ(stateNames(), QStringList{"remoteOffer"});
+    EXPECT_EQ(takeSentLines(), QStringList{"100 Trying"});
+}
+
 // ---- retirement
 
 TEST_F(SipCallRuntimeControllerTest, AnEndedIncomingCallIsKept32sThenRemoved) {
