@@ -147,6 +147,7 @@ void SipCallRuntimeController::routeMessage(const SipMessage &message) {
         return;
     }
     const QString method = text::toUpperCase(message.requestLine()->method());
+    if (method == u"ACK" && forgetAckedRejection(message)) return;
     if (const std::optional<SipDialogId> id = SipDialogId::ofReceivedRequest(message)) {
         routeInDialog(message, method, *id);
         return;
@@ -500,7 +501,25 @@ async::Future<void> SipCallRuntimeController::rejectInvite(const SipMessage &req
     RejectedInvite &entry = rejectedInvites_[name];
     if (entry.cleanupTimer) entry.cleanupTimer->cancel();
     entry.responses = {final};
+    entry.toTag = tag;
     entry.cleanupTimer = std::move(timer);
+}
+
+// The ACK of a non-2xx final response belongs to the INVITE's transaction: same top Via branch, and
+// the To tag of that response (RFC 3261 section 17.2.3). Over a reliable transport it ends the
+// transaction at once (section 17.2.1, timer I is 0), so nothing is kept for retransmissions.
+bool SipCallRuntimeController::forgetAckedRejection(const SipMessage &ack) {
+    try {
+        const SipTransactionKey key = SipTransactionKey::fromMessage(ack);
+        const auto found =
+            rejectedInvites_.find(rejectionKey(SipTransactionKey(key.branch(), QStringLiteral("INVITE"))));
+        if (found == rejectedInvites_.end() || ack.to().tag() != found->second.toTag) return false;
+        if (found->second.cleanupTimer) found->second.cleanupTimer->cancel();
+        rejectedInvites_.erase(found);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 async::Future<void> SipCallRuntimeController::admit(SipMessage request, SessionDescription offer,

@@ -552,6 +552,43 @@ TEST_F(SipCallRuntimeControllerTest, TheBoundOnRejectedInvitesIsReportedOnce) {
               "refused 503 until older ones are forgotten.");
 }
 
+// Over a reliable transport the ACK of a rejection ends its transaction: a peer that ACKs every
+// rejection never meets the bound on the rejections kept; one that does not, does.
+TEST_F(SipCallRuntimeControllerTest, AnAckedRejectionIsForgottenAtItsAck) {
+    const auto rejectAndAck = [&](std::size_t i, bool ackIt, const QString &ackTag = {}) {
+        Request request =
+            invite(QStringLiteral("typeless-%1").arg(i), QStringLiteral("z9hG4bKtypeless%1").arg(i));
+        request.contentType = std::nullopt;
+        receive(request);
+        const std::vector<SipMessage> sent = takeSent();
+        if (sent.size() != 2u) return QStringLiteral("%1 responses").arg(sent.size());
+        if (ackIt) {
+            Request ack = request;
+            ack.method = "ACK";
+            ack.to = request.to + ";tag=" + (ackTag.isEmpty() ? toTagOf(sent[1]) : ackTag);
+            ack.body = {};
+            receive(ack);
+            if (!transport_.sent().empty()) return QStringLiteral("the ACK was answered");
+        }
+        return statusOf(sent[1]);
+    };
+    for (std::size_t i = 0; i < 2 * SipCallRuntimeController::maxRejectedInvites; ++i) {
+        ASSERT_EQ(rejectAndAck(i, true), "415 Unsupported Media Type") << i;
+    }
+    EXPECT_TRUE(diagnostics_.empty());
+
+    // An ACK of another response's tag is not this rejection's: it is kept for its retransmissions.
+    ASSERT_EQ(rejectAndAck(1000, true, "elsewhere"), "415 Unsupported Media Type");
+    Request again = invite(QStringLiteral("typeless-1000"), QStringLiteral("z9hG4bKtypeless1000"));
+    again.contentType = std::nullopt;
+    receive(again);
+    EXPECT_EQ(takeSentLines(), QStringList{"415 Unsupported Media Type"});
+    for (std::size_t i = 1; i < SipCallRuntimeController::maxRejectedInvites; ++i)
+        ASSERT_EQ(rejectAndAck(2000 + i, false), "415 Unsupported Media Type") << i;
+    receive(invite(QStringLiteral("over"), QStringLiteral("z9hG4bKover")));
+    EXPECT_EQ(takeSentLines(), QStringList{"503 Service Unavailable"});
+}
+
 TEST_F(SipCallRuntimeControllerTest, UnusableOffersAreRefusedWithoutAnEventAndReplayedTheSame) {
     struct Row {
         const char *name;
