@@ -14,7 +14,7 @@
 //     for (const SipMessage &message : result.messages) handle(message);
 //     if (result.failure) reportProtocolFailure(*result.failure);
 //
-// Over WebSocket every SIP message comes in a WebSocket message of its own (RFC 7118 section 5.1),
+// Over WebSocket every SIP message comes in a WebSocket message of its own (RFC 7118),
 // and nothing of one may run on into the next: `decodeMessage` frames one such message alone, and a
 // message that leaves bytes behind, or holds a request whose CSeq names another method, is a fault.
 
