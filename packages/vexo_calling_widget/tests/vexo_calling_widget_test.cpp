@@ -129,17 +129,18 @@ TEST_F(CallingConsoleFixture, TheToolbarsPaintedControlsAreButtonsThatPressWhile
     struct Case {
         QWidget *widget;
         const char *idle;
+        bool idleEnabled;  // the microphone may be muted before a call
         const char *inCall;
     };
-    const Case cases[] = {{sos, "SOS недоступен", "SOS недоступен"},
-                          {dtmf->zoom(), "DTMF недоступен", "Тональный набор (DTMF)"},
-                          {microphone->zoom(), "Выключить микрофон", "Выключить микрофон"}};
+    const Case cases[] = {{sos, "SOS недоступен", false, "SOS недоступен"},
+                          {dtmf->zoom(), "DTMF недоступен", false, "Тональный набор (DTMF)"},
+                          {microphone->zoom(), "Выключить микрофон", true, "Выключить микрофон"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.idle);
         const Node idle = read(c.widget);
         EXPECT_EQ(idle.name, QString::fromUtf8(c.idle));
-        EXPECT_TRUE(idle.disabled);
-        EXPECT_TRUE(idle.actions.isEmpty());
+        EXPECT_EQ(idle.disabled, !c.idleEnabled);
+        EXPECT_EQ(idle.actions, c.idleEnabled ? press : QStringList{});
     }
     h.activeOutgoingCall(QStringLiteral("2002"));
     h.scheduler.advance(1ms);
