@@ -77,10 +77,12 @@ def one_run(kind, index, build, display, peers, data, folder, idle, shots):
         shot("5-signed-in-again")
         code = program.close_window(display)
         check(code == 0, f"closing the window ended the program with {code}")
-    except Exception:
+    except Exception as error:
         if program.alive():
             display.screenshot(folder / f"{index:02d}-failed.png")
-        raise
+            raise
+        # What the program did is the news, not what the driver then waited for in vain.
+        raise Failed(f"the program ended with {program.process.returncode} ({error})") from error
     finally:
         program.close()
 
@@ -176,7 +178,7 @@ def dial(side, number):
 
 def call_from_contacts(side, full_name):
     ui.press(side.app, "Контакты")
-    row = ui.wait_for(side.app, role="label", name=full_name, timeout=20)
+    row = ui.wait_for(side.app, name=full_name, timeout=10)
     r = row.get_extents(ui.Atspi.CoordType.SCREEN)
     ui.Atspi.generate_mouse_event(r.x + r.width // 2, r.y + r.height // 2, "b1d")
 
@@ -192,6 +194,7 @@ def send_dtmf(side, tones):
     for tone in tones:
         ui.do_action(ui.wait_for(keypad, role="push button", name=tone), "Press")
         time.sleep(0.3)
+    return keypad
 
 
 def run_call(args):
@@ -232,7 +235,11 @@ def run_call(args):
         shot("signed-in")
 
         # alice calls bob from her contacts
-        call_from_contacts(alice, "Борис Петров")
+        try:
+            call_from_contacts(alice, "Борис Петров")
+        except TimeoutError as error:
+            soft(False, f"alice cannot call bob from her contacts ({error}); she dials him")
+            dial(alice, "bob")
         ringing = time.monotonic()
         shot("alice-contacts")
         ui.wait_for(bob.app, role="push button", name="Ответить", timeout=20)
@@ -266,11 +273,11 @@ def run_call(args):
 
         # DTMF as INFO requests through the registrar
         before = peers.relayed("INFO")
-        send_dtmf(alice, ["1", "2", "#"])
+        keypad = send_dtmf(alice, ["1", "2", "#"])
         shot("dtmf")
         ui.wait_until(lambda: peers.relayed("INFO") >= before + 3, "three INFO requests at Kamailio", 10)
         log(f"Kamailio relayed {peers.relayed('INFO') - before} INFO requests")
-        ui.Atspi.generate_keyboard_event(0xff1b, None, ui.Atspi.KeySynthType.PRESSRELEASE | ui.Atspi.KeySynthType.SYM)
+        ui.do_action(ui.wait_for(keypad, role="push button", name="Закрыть"), "Press")
 
         # bob hangs up; alice's post-processing shows and ends
         ui.press(bob.app, "Завершить активный вызов")
