@@ -178,7 +178,10 @@ def dial(side, number):
 
 def call_from_contacts(side, full_name):
     ui.press(side.app, "Контакты")
-    row = ui.wait_for(side.app, name=full_name, timeout=10)
+    # The departments start folded: the search opens the one that holds the name.
+    ui.set_text(ui.wait_for(side.app, role="text", name="Имя, номер или подразделение"), full_name)
+    row = ui.wait_for(side.app, name=lambda n: full_name in n and n != full_name or n == full_name,
+                      pred=lambda n: n.get_role_name() != "text", timeout=10)
     r = row.get_extents(ui.Atspi.CoordType.SCREEN)
     ui.Atspi.generate_mouse_event(r.x + r.width // 2, r.y + r.height // 2, "b1d")
 
