@@ -19,11 +19,68 @@ wait_for_file() {
   return 1
 }
 
-Xvfb -displayfd 3 -screen 0 "${SCREEN:-1600x1000x24}" -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-echo "xvfb $!" >>"$dir/pids"
-wait_for_file "$dir/display" Xvfb
+# Xvfb picks a free display itself (-displayfd), yet it leaves no lock file, which is what other
+# servers and xvfb-run -a look at to choose theirs: one of them can start on the same number, and
+# the loser dies ("server already running"), or ours answers for a display another holds. So a
+# display counts only when our Xvfb still runs, listens on the display's socket itself, answers
+# there, and we could claim its lock for it; otherwise it is stopped and another is started.
+xvfb_pid=
+listens_on() {
+  local inode
+  for inode in $(awk -v path="/tmp/.X11-unix/X$1" '$NF == path && $6 == "01" {print $7}' /proc/net/unix); do
+    find "/proc/$xvfb_pid/fd" -lname "socket:\[$inode\]" 2>/dev/null | grep -q . && return 0
+  done
+  return 1
+}
+display_ours() {
+  kill -0 "$xvfb_pid" 2>/dev/null && listens_on "$1" && timeout 5 xset -display ":$1" q >/dev/null 2>&1 &&
+    kill -0 "$xvfb_pid" 2>/dev/null
+}
+claim_lock() {
+  # noclobber: the lock is ours only if it did not exist
+  (set -o noclobber && printf '%10d\n' "$xvfb_pid" >"/tmp/.X$1-lock") 2>/dev/null || return 1
+  chmod 444 "/tmp/.X$1-lock"
+  echo "lock /tmp/.X$1-lock" >>"$dir/pids"
+}
+attempts=${XVFB_ATTEMPTS:-5}
+for attempt in $(seq "$attempts"); do
+  : >"$dir/display"
+  Xvfb -displayfd 3 -screen 0 "${SCREEN:-1600x1000x24}" -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  number=
+  for _ in $(seq 200); do
+    if [ -s "$dir/display" ]; then
+      number=$(head -n1 "$dir/display")
+      break
+    fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ -n "$number" ]; then
+    for _ in $(seq 40); do
+      if display_ours "$number"; then
+        claim_lock "$number" && break 2
+        echo "up.sh: display :$number has the lock of another server" >&2
+        break
+      fi
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+  fi
+  echo "up.sh: Xvfb (attempt $attempt of $attempts, display :${number:-?}) died or did not answer;" \
+    "its log: $(tr '\n' ' ' <"$dir/xvfb.log" | cut -c1-300)" >&2
+  kill -TERM "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  cp "$dir/xvfb.log" "$dir/xvfb-attempt-$attempt.log"
+  if [ "$attempt" = "$attempts" ]; then
+    echo "up.sh: no display after $attempts attempts" >&2
+    exit 1
+  fi
+  echo "up.sh: trying another display" >&2
+done
+echo "xvfb $xvfb_pid" >>"$dir/pids"
 # Before the bus: whatever the bus activates inherits the display.
-export DISPLAY=":$(head -n1 "$dir/display")"
+export DISPLAY=":$number"
 
 dbus-daemon --session --nofork --print-address=3 3>"$dir/bus" >"$dir/dbus.log" 2>&1 &
 echo "dbus $!" >>"$dir/pids"
