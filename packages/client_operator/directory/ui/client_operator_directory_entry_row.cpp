@@ -1,5 +1,6 @@
 #include "client_operator/directory/ui/client_operator_directory_entry_row.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -25,10 +26,78 @@ QFont sized(QFont font, int pixelSize) {
     return font;
 }
 
+QString accessibleNameOf(const ClientOperatorDirectoryEntry *entry) {
+    if (!entry) return {};
+    if (!entry->number || entry->number->isEmpty()) return entry->title;
+    return entry->title + QStringLiteral(", ") + *entry->number;
+}
+
+QAccessibleInterface *entryRowAccessible(const QString &, QObject *object);
+
+}  // namespace
+
+// Reads the row bound now on every question: pooled rows are re-bound as their list scrolls.
+class ClientOperatorDirectoryEntryRowAccessible : public QAccessibleWidget {
+public:
+    explicit ClientOperatorDirectoryEntryRowAccessible(ClientOperatorDirectoryEntryRow *row)
+        : QAccessibleWidget(row, QAccessible::ListItem) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind != QAccessible::Description) return QAccessibleWidget::text(kind);
+        const auto &props = row()->props_;
+        QStringList parts;
+        if (!props.entry) return {};
+        parts.append(row()->dot_->toolTip());
+        if (props.showDepartmentPath && props.entry->departmentPath &&
+            !props.entry->departmentPath->isEmpty())
+            parts.append(*props.entry->departmentPath);
+        parts.removeAll(QString());
+        return parts.join(QStringLiteral(", "));
+    }
+    QStringList actionNames() const override {
+        const auto &props = row()->props_;
+        QStringList names;
+        if (!props.entry) return names;
+        if (props.entry->canCall() && props.actions.call) names.append(pressAction());
+        if (!props.busy) names.append(showMenuAction());
+        return names;
+    }
+    void doAction(const QString &action) override {
+        if (!actionNames().contains(action)) return;
+        ClientOperatorDirectoryEntryRow *target = row();
+        if (action == pressAction()) {
+            // As a double click: a click waiting for its interval does not preview after it.
+            if (target->previewPending_) {
+                target->previewPending_ = false;
+                target->pendingPreview_.cancel();
+            }
+            target->call();
+        } else if (action == showMenuAction()) {
+            target->openMenu(
+                QPoint(target->props_.indent + target->style_.entryBaseIndent, target->height() / 2));
+        }
+    }
+
+private:
+    ClientOperatorDirectoryEntryRow *row() const {
+        return static_cast<ClientOperatorDirectoryEntryRow *>(widget());
+    }
+};
+
+namespace {
+
+QAccessibleInterface *entryRowAccessible(const QString &, QObject *object) {
+    if (auto *row = qobject_cast<ClientOperatorDirectoryEntryRow *>(object))
+        return new ClientOperatorDirectoryEntryRowAccessible(row);
+    return nullptr;
+}
+
 }  // namespace
 
 ClientOperatorDirectoryEntryRow::ClientOperatorDirectoryEntryRow(Props props, QWidget *parent)
     : QWidget(parent), props_(std::move(props)) {
+    static const bool accessibleInstalled = (QAccessible::installFactory(entryRowAccessible), true);
+    Q_UNUSED(accessibleInstalled);
     setAttribute(Qt::WA_Hover);
     setFixedHeight(style_.rowExtent);
     dot_ = new ClientOperatorPresenceDot({}, this);
@@ -73,6 +142,8 @@ QSize ClientOperatorDirectoryEntryRow::sizeHint() const {
 void ClientOperatorDirectoryEntryRow::applyProps() {
     setObjectName(props_.key);
     const auto &entry = props_.entry;
+    // Told only on a change: a re-bound row announces its new entry.
+    if (const QString name = accessibleNameOf(entry.get()); name != accessibleName()) setAccessibleName(name);
     const bool groupNumber = entry && entry->kind == ClientOperatorDirectoryTargetKind::groupNumber;
     const bool blocked = !entry || entry->blocked || entry->placeholder;
     dot_->setProps({.presence = props_.presence, .groupNumber = groupNumber, .blocked = blocked});

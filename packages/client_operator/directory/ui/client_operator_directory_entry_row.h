@@ -11,6 +11,9 @@
 //     listen-in is allowed on a user. Each item closes the menu, then acts.
 //   - The target handed on is copied from the entry at the moment of the action; the call's and
 //     listen-in's futures are not awaited.
+// To assistive technology the row is a list item named by the title and the number (", " between),
+// described by the presence and the department path where shown; its Press action calls as a double
+// click does, where the entry can be called, and ShowMenu opens the context menu, unless busy.
 // Rows of a ClientOperatorDirectoryList are re-bound to other entries as the list scrolls; their
 // hover and open-menu marks are the list's, kept by the entry's key.
 //
@@ -35,6 +38,7 @@
 namespace vexo {
 
 class ClientOperatorPresenceDot;
+class ClientOperatorDirectoryEntryRowAccessible;
 class VexoProgressRing;
 
 class ClientOperatorDirectoryEntryRow : public QWidget {
@@ -90,6 +94,8 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    friend class ClientOperatorDirectoryEntryRowAccessible;
+
     void applyProps();
     void place();
     void preview();

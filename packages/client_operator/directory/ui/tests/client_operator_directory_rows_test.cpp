@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -110,6 +111,8 @@ struct RowCase {
     QString dotLabel;
     QStringList menu;  // empty: no menu opens
     QString number;
+    QString accessibleName;
+    QStringList accessibleActions;
 };
 
 const ClientOperatorDirectoryEntry placeholderUser{
@@ -124,6 +127,8 @@ const ClientOperatorDirectoryEntry groupNumber{
 
 const QString favoriteItem = "client-operator-directory-menu-favorite";
 const QString callItem = "client-operator-directory-menu-call";
+const QString press = QAccessibleActionInterface::pressAction();
+const QString showMenu = QAccessibleActionInterface::showMenuAction();
 
 const RowCase rowCases[] = {
     {"placeholder",
@@ -135,7 +140,9 @@ const RowCase rowCases[] = {
      Qt::ArrowCursor,
      "Недоступен",
      {favoriteItem},
-     "—"},
+     "—",
+     "Неизвестный пользователь",
+     {showMenu}},
     {"blocked user with an extension",
      blockedUser,
      false,
@@ -145,7 +152,9 @@ const RowCase rowCases[] = {
      Qt::PointingHandCursor,
      "Недоступен",
      {favoriteItem},
-     "101"},
+     "101",
+     "Иванов Иван, 101",
+     {showMenu}},
     {"user without number",
      numberlessUser,
      false,
@@ -155,7 +164,9 @@ const RowCase rowCases[] = {
      Qt::PointingHandCursor,
      "Офлайн",
      {favoriteItem},
-     "—"},
+     "—",
+     "Петров Пётр",
+     {showMenu}},
     {"busy user",
      callableUser,
      true,
@@ -165,7 +176,9 @@ const RowCase rowCases[] = {
      Qt::PointingHandCursor,
      "Вызов",
      {},
-     "103"},
+     "103",
+     "Сидоров, 103",
+     {press}},
     {"available group number",
      groupNumber,
      false,
@@ -175,7 +188,9 @@ const RowCase rowCases[] = {
      Qt::PointingHandCursor,
      "Доступны два или более оператора",
      {favoriteItem, callItem},
-     "500"},
+     "500",
+     "Продажи, 500",
+     {press, showMenu}},
     {"available user",
      callableUser,
      false,
@@ -185,7 +200,9 @@ const RowCase rowCases[] = {
      Qt::PointingHandCursor,
      "Готов",
      {favoriteItem, callItem},
-     "103"},
+     "103",
+     "Сидоров, 103",
+     {press, showMenu}},
 };
 
 TEST(ClientOperatorDirectoryEntryRowTest, ActsShowsAndOffersByEntry) {
@@ -212,7 +229,34 @@ TEST(ClientOperatorDirectoryEntryRowTest, ActsShowsAndOffersByEntry) {
             scheduler().advance(doubleClickInterval() + 10ms);
             EXPECT_EQ(int(stage.calls.size()), c.callsAfterDoubleClick);
         }
+        {
+            // What a screen reader or a test from outside finds, and what its actions do.
+            RowStage stage(entryOf(c.entry), c.busy, false, false, c.presence);
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(stage.row);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->role(), QAccessible::ListItem);
+            EXPECT_EQ(node->text(QAccessible::Name), c.accessibleName);
+            EXPECT_EQ(node->text(QAccessible::Description), c.dotLabel);
+            ASSERT_NE(node->actionInterface(), nullptr);
+            EXPECT_EQ(node->actionInterface()->actionNames(), c.accessibleActions);
+            node->actionInterface()->doAction(press);
+            scheduler().advance(doubleClickInterval() + 10ms);
+            EXPECT_EQ(int(stage.calls.size()), c.callsAfterDoubleClick);
+            EXPECT_TRUE(stage.previews.empty());
+            node->actionInterface()->doAction(showMenu);
+            scheduler().advance(50ms);
+            EXPECT_EQ(stage.menuKeys(), c.menu);
+        }
     }
+}
+
+TEST(ClientOperatorDirectoryEntryRowTest, PressAfterAClickCallsWithoutThePreview) {
+    RowStage stage(entryOf(callableUser));
+    QTest::mouseClick(stage.row, Qt::LeftButton, {}, stage.centre());
+    QAccessible::queryAccessibleInterface(stage.row)->actionInterface()->doAction(press);
+    scheduler().advance(doubleClickInterval() + 10ms);
+    EXPECT_EQ(stage.calls.size(), 1u);
+    EXPECT_TRUE(stage.previews.empty());
 }
 
 TEST(ClientOperatorDirectoryEntryRowTest, AClickPreviewsOnceAfterTheIntervalAndADoubleClickOnlyCalls) {
@@ -369,6 +413,34 @@ TEST(ClientOperatorDirectoryListTest, TenThousandUsersAreDrawnByOneWindowOfPoole
     EXPECT_NE(stage.list->scrollBar(), nullptr);
     EXPECT_EQ(stage.list->scrollBar()->objectName(),
               QStringLiteral("client-operator-contacts-search-list-scrollbar"));
+}
+
+TEST(ClientOperatorDirectoryListTest, APooledRowIsNamedAndDescribedForTheEntryNowBound) {
+    ListStage stage(100);
+    stage.entries[60] = entryOf({.kind = Kind::user,
+                                 .id = "u60",
+                                 .title = "Пользователь 60",
+                                 .number = "160",
+                                 .departmentPath = "Продажи / Север"});
+    stage.bindAll();
+    QWidget *first = stage.list->rowForKey(QStringLiteral("contact-u0"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(first)->text(QAccessible::Name),
+              QStringLiteral("Пользователь 0, 100"));
+
+    stage.scroll.jumpTo(60 * 30);
+    QWidget *row = stage.list->rowForKey(QStringLiteral("contact-u60"));
+    ASSERT_NE(row, nullptr);
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(row);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Пользователь 60, 160"));
+    // The path is told only where the row shows it.
+    EXPECT_EQ(node->text(QAccessible::Description), QStringLiteral("Офлайн"));
+    auto *entryRow = qobject_cast<ClientOperatorDirectoryEntryRow *>(row);
+    ASSERT_NE(entryRow, nullptr);
+    ClientOperatorDirectoryEntryRow::Props props = entryRow->props();
+    props.showDepartmentPath = true;
+    entryRow->setProps(props);
+    EXPECT_EQ(node->text(QAccessible::Description), QStringLiteral("Офлайн, Продажи / Север"));
 }
 
 TEST(ClientOperatorDirectoryListTest, TheMarksStayWithTheirEntryWhenTheListChanges) {
