@@ -155,55 +155,78 @@ def query_register(host, port, user, password, timeout=5.0):
 
 
 class Pulse:
-    """A private PulseAudio: per client a microphone sink (a tone plays into it), the source over its
-    monitor (the client's microphone) and a speaker sink, whose monitor is recorded."""
+    """A private PulseAudio per client, as each user has a machine of their own: a microphone sink
+    (a tone plays into it), the source over its monitor (the client's microphone, the default
+    source) and a speaker sink (the default sink), whose monitor is recorded. What the program
+    plays to the default device (Qt's sound backends name the server's default sink) and what it
+    plays to PULSE_SINK then end up on the same speaker."""
 
     RATE = 48000
 
     def __init__(self, folder, clients):
         self.folder = Path(folder)
-        for sub in ("home", "runtime", "config"):
-            (self.folder / sub).mkdir(parents=True, exist_ok=True)
-        os.chmod(self.folder / "runtime", 0o700)
-        socket_path = self.folder / "native"
-        script = []
-        for client in clients:
-            script += [f"load-module module-null-sink sink_name={client}_mic rate={self.RATE} channels=1",
-                       f"load-module module-remap-source master={client}_mic.monitor source_name={client}_in "
-                       f"source_properties=device.description={client}_microphone",
-                       f"load-module module-null-sink sink_name={client}_speaker rate={self.RATE} channels=1"]
-        script.append(f"load-module module-native-protocol-unix auth-anonymous=1 socket={socket_path}")
-        (self.folder / "server.pa").write_text("\n".join(script) + "\n")
-        (self.folder / "client.conf").write_text("autospawn = no\n")
-        self.env = {"PULSE_SERVER": f"unix:{socket_path}", "PULSE_CLIENTCONFIG": str(self.folder / "client.conf"),
-                    "PULSE_COOKIE": str(self.folder / "cookie")}
-        daemon_env = dict(os.environ, HOME=str(self.folder / "home"), XDG_RUNTIME_DIR=str(self.folder / "runtime"),
-                          XDG_CONFIG_HOME=str(self.folder / "config"))
-        daemon_env.pop("PULSE_SERVER", None)
         self.children = []
-        self.daemon = subprocess.Popen(
-            ["pulseaudio", "-n", "-F", str(self.folder / "server.pa"), "--daemonize=no", "--exit-idle-time=-1",
-             "--use-pid-file=no", "--log-target=stderr", "--disallow-exit"],
-            env=daemon_env, stdout=subprocess.DEVNULL, stderr=open(self.folder / "pulseaudio.log", "w"))
-        end = time.monotonic() + 15
-        while subprocess.run(["pactl", "info"], env=self.client_env(), stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL).returncode != 0:
-            if self.daemon.poll() is not None or time.monotonic() > end:
-                raise RuntimeError("PulseAudio did not start: " + (self.folder / "pulseaudio.log").read_text()[-2000:])
-            time.sleep(0.1)
+        self.daemons = {}
+        self.envs = {}
+        for client in clients:
+            self._start(client)
         for client in clients:
             # A silent stream keeps each speaker running, so that its monitor records continuously.
-            self.children.append(self._pacat(["--playback", f"--device={client}_speaker", "/dev/zero"]))
+            self.children.append(self._pacat(client, ["--playback", f"--device={client}_speaker", "/dev/zero"]))
 
-    def client_env(self, client=None):
-        env = dict(os.environ, **self.env)
-        if client:
-            env.update(PULSE_SINK=f"{client}_speaker", PULSE_SOURCE=f"{client}_in")
+    def _start(self, client):
+        folder = self.folder / client
+        for sub in ("home", "runtime", "config"):
+            (folder / sub).mkdir(parents=True, exist_ok=True)
+        os.chmod(folder / "runtime", 0o700)
+        socket_path = folder / "native"
+        script = [f"load-module module-null-sink sink_name={client}_mic rate={self.RATE} channels=1",
+                  f"load-module module-remap-source master={client}_mic.monitor source_name={client}_in "
+                  f"source_properties=device.description={client}_microphone",
+                  f"load-module module-null-sink sink_name={client}_speaker rate={self.RATE} channels=1",
+                  f"set-default-sink {client}_speaker",
+                  f"set-default-source {client}_in",
+                  f"load-module module-native-protocol-unix auth-anonymous=1 socket={socket_path}"]
+        (folder / "server.pa").write_text("\n".join(script) + "\n")
+        (folder / "client.conf").write_text("autospawn = no\n")
+        self.envs[client] = {"PULSE_SERVER": f"unix:{socket_path}", "PULSE_CLIENTCONFIG": str(folder / "client.conf"),
+                             "PULSE_COOKIE": str(folder / "cookie")}
+        daemon_env = dict(os.environ, HOME=str(folder / "home"), XDG_RUNTIME_DIR=str(folder / "runtime"),
+                          XDG_CONFIG_HOME=str(folder / "config"))
+        # Off the session bus, where each daemon would claim the same name, and off the display,
+        # through which one would start a bus of its own.
+        for name in ("PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY"):
+            daemon_env.pop(name, None)
+        self.daemons[client] = subprocess.Popen(
+            ["pulseaudio", "-n", "-F", str(folder / "server.pa"), "--daemonize=no", "--exit-idle-time=-1",
+             "--use-pid-file=no", "--log-target=stderr", "--disallow-exit"],
+            env=daemon_env, stdout=subprocess.DEVNULL, stderr=open(folder / "pulseaudio.log", "w"))
+        end = time.monotonic() + 15
+        while subprocess.run(["pactl", "info"], env=self._env(client), stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL).returncode != 0:
+            if self.daemons[client].poll() is not None or time.monotonic() > end:
+                raise RuntimeError("PulseAudio did not start: " + (folder / "pulseaudio.log").read_text()[-2000:])
+            time.sleep(0.1)
+
+    def _env(self, client):
+        env = dict(os.environ, **self.envs[client])
+        env.pop("PULSE_SINK", None)
+        env.pop("PULSE_SOURCE", None)
         return env
 
-    def _pacat(self, arguments, **kwargs):
+    def client_env(self, client):
+        """What `client`'s program runs with: its own server, and its speaker and microphone named
+        for whatever asks for no device."""
+        return dict(self.envs[client], PULSE_SINK=f"{client}_speaker", PULSE_SOURCE=f"{client}_in")
+
+    def streams(self, client):
+        """`pactl list sink-inputs` of `client`'s server: what plays where, for the logs."""
+        return subprocess.run(["pactl", "list", "sink-inputs"], env=self._env(client), capture_output=True,
+                              text=True).stdout
+
+    def _pacat(self, client, arguments, **kwargs):
         return subprocess.Popen(["pacat", "--raw", "--format=s16le", f"--rate={self.RATE}", "--channels=1",
-                                 "--latency-msec=20"] + arguments, env=self.client_env(),
+                                 "--latency-msec=20"] + arguments, env=self._env(client),
                                 stdout=kwargs.get("stdout", subprocess.DEVNULL), stderr=subprocess.DEVNULL,
                                 stdin=kwargs.get("stdin"))
 
@@ -212,7 +235,7 @@ class Pulse:
         tone = subprocess.Popen(["sox", "-q", "-n", "-t", "raw", "-r", str(self.RATE), "-e", "signed", "-b", "16",
                                  "-c", "1", "-", "synth", "3600", "sine", str(frequency), "vol", "0.5"],
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        player = self._pacat(["--playback", f"--device={client}_mic"], stdin=tone.stdout)
+        player = self._pacat(client, ["--playback", f"--device={client}_mic"], stdin=tone.stdout)
         tone.stdout.close()
         self.children += [tone, player]
 
@@ -220,7 +243,7 @@ class Pulse:
         """What `client` played in the next `seconds`, as mono samples."""
         path = self.folder / f"record-{client}-{time.monotonic_ns()}.raw"
         with open(path, "wb") as out:
-            recorder = self._pacat(["--record", f"--device={client}_speaker.monitor"], stdout=out)
+            recorder = self._pacat(client, ["--record", f"--device={client}_speaker.monitor"], stdout=out)
             time.sleep(seconds)
             stop_process(recorder)
         samples = array.array("h")
@@ -231,7 +254,8 @@ class Pulse:
     def close(self):
         for child in self.children:
             stop_process(child, 5)
-        stop_process(self.daemon, 10)
+        for daemon in self.daemons.values():
+            stop_process(daemon, 10)
 
 
 def rms(samples):
@@ -256,6 +280,22 @@ def tone_share(samples, frequency, rate=Pulse.RATE):
 
 def seconds_of(samples, rate=Pulse.RATE):
     return [samples[i:i + rate] for i in range(0, len(samples) - rate + 1, rate)]
+
+
+def silent_stretches(samples, level=0.005, block=0.05, rate=Pulse.RATE):
+    """The lengths in seconds of the stretches whose 50 ms blocks all stay below `level` RMS, in
+    order (a stretch at either end counts too)."""
+    size = int(block * rate)
+    stretches, run = [], 0
+    for i in range(0, len(samples) - size + 1, size):
+        if rms(samples[i:i + size]) < level:
+            run += 1
+        elif run:
+            stretches.append(run * block)
+            run = 0
+    if run:
+        stretches.append(run * block)
+    return stretches
 
 
 class Program:

@@ -22,7 +22,7 @@ import traceback
 from pathlib import Path
 
 import atspi_lib as ui
-from fixtures import Display, Peers, Program, Pulse, log, rms, seconds_of, tone_share
+from fixtures import Display, Peers, Program, Pulse, log, rms, seconds_of, silent_stretches, tone_share
 
 
 class Failed(Exception):
@@ -130,6 +130,8 @@ def run_groups(args):
 # ---- the call journey
 
 ALICE_TONE, BOB_TONE = 700, 1100
+# The ring's own pause (1.0 s) and a margin for the restart of the loop.
+RING_SILENCE_AT_MOST = 1.5
 
 
 class Side:
@@ -177,13 +179,15 @@ def dial(side, number):
 
 
 def call_from_contacts(side, full_name):
+    """Finds `full_name` among the contacts and calls him from his row, as a double click does."""
     ui.press(side.app, "Контакты")
     # The departments start folded: the search opens the one that holds the name.
     ui.set_text(ui.wait_for(side.app, role="text", name="Имя, номер или подразделение"), full_name)
-    row = ui.wait_for(side.app, name=lambda n: full_name in n and n != full_name or n == full_name,
-                      pred=lambda n: n.get_role_name() != "text", timeout=10)
-    r = row.get_extents(ui.Atspi.CoordType.SCREEN)
-    ui.Atspi.generate_mouse_event(r.x + r.width // 2, r.y + r.height // 2, "b1d")
+    # A row reads "name, number".
+    row = ui.wait_for(side.app, role="list item", name=lambda n: n.startswith(full_name + ", "), timeout=10)
+    log(f"{side.name}'s contacts show {row.get_name()!r} ({ui.description(row)})")
+    ui.do_action(row, "Press")
+    return row
 
 
 def send_dtmf(side, tones):
@@ -238,22 +242,27 @@ def run_call(args):
         shot("signed-in")
 
         # alice calls bob from her contacts
-        try:
-            call_from_contacts(alice, "Борис Петров")
-        except TimeoutError as error:
-            soft(False, f"alice cannot call bob from her contacts ({error}); she dials him")
-            dial(alice, "bob")
+        row = call_from_contacts(alice, "Борис Петров")
+        check(row.get_name() == "Борис Петров, bob", f"bob's row reads {row.get_name()!r}")
         ringing = time.monotonic()
         shot("alice-contacts")
         ui.wait_for(bob.app, role="push button", name="Ответить", timeout=20)
         log(f"bob's incoming overlay shows ({time.monotonic() - ringing:.1f} s after the double click)")
         shot("bob-rings")
-        # The ringtone loops: something sounds in every second of the first ten of ringing.
-        levels = [rms(second) for second in seconds_of(pulse.record("bob", 10.0))]
-        log("bob's speaker while ringing, RMS per second: " + " ".join(f"{level:.3f}" for level in levels))
-        soft(len(levels) >= 9 and all(level > 0.005 for level in levels),
-             "the ringtone is not heard in every second of the first ten of ringing: "
-             + " ".join(f"{level:.3f}" for level in levels))
+        log("bob's streams while ringing: " + "; ".join(
+            line.strip() for line in pulse.streams("bob").splitlines()
+            if line.strip().startswith(("Sink:", "media.name", "application.name"))))
+        # The ringtone loops for as long as it rings. The ring itself is two bursts and a pause of
+        # 1.0 s, so a second of the recording may fall into its pause; what must not happen is a
+        # silence longer than that pause and the restart between two rounds.
+        ring = pulse.record("bob", 10.0)
+        levels = [rms(second) for second in seconds_of(ring)]
+        silences = silent_stretches(ring)
+        log("bob's speaker while ringing, RMS per second: " + " ".join(f"{level:.3f}" for level in levels)
+            + "; silent stretches (s): " + " ".join(f"{length:.2f}" for length in silences))
+        soft(len(levels) >= 9 and max(silences, default=0.0) <= RING_SILENCE_AT_MOST,
+             f"the ringtone falls silent for more than {RING_SILENCE_AT_MOST} s in the first ten of ringing: "
+             + " ".join(f"{length:.2f}" for length in silences))
         shot("bob-still-ringing")
         ui.press(bob.app, "Ответить")
         for side in (alice, bob):
