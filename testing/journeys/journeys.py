@@ -204,136 +204,156 @@ def send_dtmf(side, tones):
     return keypad
 
 
-def run_call(args):
-    build = Path(args.build)
-    base = build / "journeys" / "call"
-    shutil.rmtree(base, ignore_errors=True)
-    base.mkdir(parents=True)
-    step = [0]
-    soft_failures = []
+class TwoClients:
+    """alice and bob side by side on one display, each with a PulseAudio of their own whose
+    microphone carries a tone, signed in and registered. `shot` keeps a numbered screenshot;
+    `soft` records a failure and lets the journey go on."""
 
-    def shot(name):
-        step[0] += 1
-        display.screenshot(base / f"{step[0]:02d}-{name}.png")
+    def __init__(self, build, name):
+        self.build = Path(build)
+        self.base = self.build / "journeys" / name
+        shutil.rmtree(self.base, ignore_errors=True)
+        self.base.mkdir(parents=True)
+        self.step = 0
+        self.soft_failures = []
+        self.pulse = self.peers = None
+        self.sides = {}
+        self.display = Display(self.base / "x", screen="2640x760x24")
 
-    def soft(condition, message):
+    def start(self):
+        self.pulse = Pulse(self.base / "pulse", ["alice", "bob"])
+        self.pulse.play_tone("alice", ALICE_TONE)
+        self.pulse.play_tone("bob", BOB_TONE)
+        self.peers = Peers(self.build, self.build / "runner/vexo",
+                           [self.base / "data-alice", self.base / "data-bob"], self.base / "peers")
+        for name, geometry in (("alice", "1280x720+10+10"), ("bob", "1280x720+1350+10")):
+            program = Program(self.build / "runner/vexo", self.base / f"data-{name}", self.display, self.base, name,
+                              extra_env=self.pulse.client_env(name), geometry=geometry)
+            self.sides[name] = Side(name, program, ui.app_named(pid=program.pid, timeout=60))
+        for side in self.sides.values():
+            ui.sign_in(side.app, side.name, self.peers.password(side.name), timeout=60)
+        for side in self.sides.values():
+            wait_registered(side.app, self.peers, side.name)
+        log("both signed in and registered")
+        self.shot("signed-in")
+        return self.sides["alice"], self.sides["bob"]
+
+    def shot(self, name):
+        self.step += 1
+        self.display.screenshot(self.base / f"{self.step:02d}-{name}.png")
+
+    def soft(self, condition, message):
         if not condition:
-            soft_failures.append(message)
+            self.soft_failures.append(message)
             log(f"FAILED (the journey goes on): {message}")
 
-    display = Display(base / "x", screen="2640x760x24")
-    pulse = peers = None
-    sides = {}
+    def close(self):
+        for side in self.sides.values():
+            side.program.close()
+        if self.peers:
+            self.peers.close()
+        if self.pulse:
+            self.pulse.close()
+        self.display.close()
+
+
+def run_two(args, name, journey):
+    stage = TwoClients(args.build, name)
     try:
-        pulse = Pulse(base / "pulse", ["alice", "bob"])
-        pulse.play_tone("alice", ALICE_TONE)
-        pulse.play_tone("bob", BOB_TONE)
-        peers = Peers(build, build / "runner/vexo", [base / "data-alice", base / "data-bob"], base / "peers")
-        for name, geometry in (("alice", "1280x720+10+10"), ("bob", "1280x720+1350+10")):
-            program = Program(build / "runner/vexo", base / f"data-{name}", display, base, name,
-                              extra_env=pulse.client_env(name), geometry=geometry)
-            sides[name] = Side(name, program, ui.app_named(pid=program.pid, timeout=60))
-        alice, bob = sides["alice"], sides["bob"]
-        for side in (alice, bob):
-            ui.sign_in(side.app, side.name, peers.password(side.name), timeout=60)
-        for side in (alice, bob):
-            wait_registered(side.app, peers, side.name)
-        log("both signed in and registered")
-        shot("signed-in")
-
-        # alice calls bob from her contacts
-        row = call_from_contacts(alice, "Борис Петров")
-        check(row.get_name() == "Борис Петров, bob", f"bob's row reads {row.get_name()!r}")
-        ringing = time.monotonic()
-        shot("alice-contacts")
-        ui.wait_for(bob.app, role="push button", name="Ответить", timeout=20)
-        log(f"bob's incoming overlay shows ({time.monotonic() - ringing:.1f} s after the double click)")
-        shot("bob-rings")
-        log("bob's streams while ringing: " + "; ".join(
-            line.strip() for line in pulse.streams("bob").splitlines()
-            if line.strip().startswith(("Sink:", "media.name", "application.name"))))
-        # The ringtone loops for as long as it rings. The ring itself is two bursts and a pause of
-        # 1.0 s, so a second of the recording may fall into its pause; what must not happen is a
-        # silence longer than that pause and the restart between two rounds.
-        ring = pulse.record("bob", 10.0)
-        levels = [rms(second) for second in seconds_of(ring)]
-        silences = silent_stretches(ring)
-        log("bob's speaker while ringing, RMS per second: " + " ".join(f"{level:.3f}" for level in levels)
-            + "; silent stretches (s): " + " ".join(f"{length:.2f}" for length in silences))
-        soft(len(levels) >= 9 and max(silences, default=0.0) <= RING_SILENCE_AT_MOST,
-             f"the ringtone falls silent for more than {RING_SILENCE_AT_MOST} s in the first ten of ringing: "
-             + " ".join(f"{length:.2f}" for length in silences))
-        shot("bob-still-ringing")
-        ui.press(bob.app, "Ответить")
-        for side in (alice, bob):
-            in_call(side)
-        shot("connected")
-        log("bob hears alice: share %.2f" % wait_hears(pulse, "bob", ALICE_TONE, "after the answer"))
-        log("alice hears bob: share %.2f" % wait_hears(pulse, "alice", BOB_TONE, "after the answer"))
-
-        # hold and resume
-        ui.do_action(call_card(alice), "Press")
-        wait_silent(pulse, "bob", "while held")
-        wait_silent(pulse, "alice", "while held")
-        shot("held")
-        log("silence both ways while held")
-        ui.do_action(call_card(alice), "Press")
-        wait_hears(pulse, "bob", ALICE_TONE, "after the resume")
-        wait_hears(pulse, "alice", BOB_TONE, "after the resume")
-        shot("resumed")
-        log("sound both ways after the resume")
-
-        # DTMF as INFO requests through the registrar
-        before = peers.relayed("INFO")
-        keypad = send_dtmf(alice, ["1", "2", "#"])
-        shot("dtmf")
-        ui.wait_until(lambda: peers.relayed("INFO") >= before + 3, "three INFO requests at Kamailio", 10)
-        log(f"Kamailio relayed {peers.relayed('INFO') - before} INFO requests")
-        ui.do_action(ui.wait_for(keypad, role="push button", name="Закрыть"), "Press")
-
-        # bob hangs up; alice's post-processing shows and ends
-        ui.press(bob.app, "Завершить активный вызов")
-        ui.wait_for(alice.app, name=lambda n: n.startswith("Обработка"), timeout=15)
-        shot("alice-post-processing")
-        ui.wait_for(alice.app, role="label", name="Нет активных вызовов", timeout=40)
-        ui.wait_for(bob.app, role="label", name="Нет активных вызовов", timeout=40)
-        shot("after-the-first-call")
-        log("alice's post-processing ended")
-
-        # then bob calls alice
-        dial(bob, "alice")
-        ui.press(alice.app, "Ответить", timeout=20)
-        for side in (alice, bob):
-            in_call(side)
-        wait_hears(pulse, "alice", BOB_TONE, "the second call")
-        wait_hears(pulse, "bob", ALICE_TONE, "the second call")
-        shot("second-call")
-        ui.press(alice.app, "Завершить активный вызов")
-        for side in (alice, bob):
-            ui.wait_for(side.app, role="label", name="Нет активных вызовов", timeout=40)
-        shot("after-the-second-call")
-        log("bob called alice; the call ended")
-        for side in (alice, bob):
-            code = side.program.terminate()
-            check(code == 0, f"{side.name}'s program ended with {code}")
+        alice, bob = stage.start()
+        journey(stage, alice, bob)
+        for side in stage.sides.values():
+            if side.program.alive():
+                code = side.program.terminate()
+                check(code == 0, f"{side.name}'s program ended with {code}")
     except Exception:
         traceback.print_exc()
         try:
-            shot("failed")
+            stage.shot("failed")
         except Exception:
             pass
         return 1
     finally:
-        for side in sides.values():
-            side.program.close()
-        if peers:
-            peers.close()
-        if pulse:
-            pulse.close()
-        display.close()
-    for failure in soft_failures:
+        stage.close()
+    for failure in stage.soft_failures:
         print("FAILED", failure)
-    return 1 if soft_failures else 0
+    return 1 if stage.soft_failures else 0
+
+
+def call_journey(stage, alice, bob):
+    pulse, peers, shot, soft = stage.pulse, stage.peers, stage.shot, stage.soft
+    # alice calls bob from her contacts
+    row = call_from_contacts(alice, "Борис Петров")
+    check(row.get_name() == "Борис Петров, bob", f"bob's row reads {row.get_name()!r}")
+    ringing = time.monotonic()
+    shot("alice-contacts")
+    ui.wait_for(bob.app, role="push button", name="Ответить", timeout=20)
+    log(f"bob's incoming overlay shows ({time.monotonic() - ringing:.1f} s after the double click)")
+    shot("bob-rings")
+    log("bob's streams while ringing: " + "; ".join(
+        line.strip() for line in pulse.streams("bob").splitlines()
+        if line.strip().startswith(("Sink:", "media.name", "application.name"))))
+    # The ringtone loops for as long as it rings. The ring itself is two bursts and a pause of
+    # 1.0 s, so a second of the recording may fall into its pause; what must not happen is a
+    # silence longer than that pause and the restart between two rounds.
+    ring = pulse.record("bob", 10.0)
+    levels = [rms(second) for second in seconds_of(ring)]
+    silences = silent_stretches(ring)
+    log("bob's speaker while ringing, RMS per second: " + " ".join(f"{level:.3f}" for level in levels)
+        + "; silent stretches (s): " + " ".join(f"{length:.2f}" for length in silences))
+    soft(len(levels) >= 9 and max(silences, default=0.0) <= RING_SILENCE_AT_MOST,
+         f"the ringtone falls silent for more than {RING_SILENCE_AT_MOST} s in the first ten of ringing: "
+         + " ".join(f"{length:.2f}" for length in silences))
+    shot("bob-still-ringing")
+    ui.press(bob.app, "Ответить")
+    for side in (alice, bob):
+        in_call(side)
+    shot("connected")
+    log("bob hears alice: share %.2f" % wait_hears(pulse, "bob", ALICE_TONE, "after the answer"))
+    log("alice hears bob: share %.2f" % wait_hears(pulse, "alice", BOB_TONE, "after the answer"))
+
+    # hold and resume
+    ui.do_action(call_card(alice), "Press")
+    wait_silent(pulse, "bob", "while held")
+    wait_silent(pulse, "alice", "while held")
+    shot("held")
+    log("silence both ways while held")
+    ui.do_action(call_card(alice), "Press")
+    wait_hears(pulse, "bob", ALICE_TONE, "after the resume")
+    wait_hears(pulse, "alice", BOB_TONE, "after the resume")
+    shot("resumed")
+    log("sound both ways after the resume")
+
+    # DTMF as INFO requests through the registrar
+    before = peers.relayed("INFO")
+    keypad = send_dtmf(alice, ["1", "2", "#"])
+    shot("dtmf")
+    ui.wait_until(lambda: peers.relayed("INFO") >= before + 3, "three INFO requests at Kamailio", 10)
+    log(f"Kamailio relayed {peers.relayed('INFO') - before} INFO requests")
+    ui.do_action(ui.wait_for(keypad, role="push button", name="Закрыть"), "Press")
+
+    # bob hangs up; alice's post-processing shows and ends
+    ui.press(bob.app, "Завершить активный вызов")
+    ui.wait_for(alice.app, name=lambda n: n.startswith("Обработка"), timeout=15)
+    shot("alice-post-processing")
+    ui.wait_for(alice.app, role="label", name="Нет активных вызовов", timeout=40)
+    ui.wait_for(bob.app, role="label", name="Нет активных вызовов", timeout=40)
+    shot("after-the-first-call")
+    log("alice's post-processing ended")
+
+    # then bob calls alice
+    dial(bob, "alice")
+    ui.press(alice.app, "Ответить", timeout=20)
+    for side in (alice, bob):
+        in_call(side)
+    wait_hears(pulse, "alice", BOB_TONE, "the second call")
+    wait_hears(pulse, "bob", ALICE_TONE, "the second call")
+    shot("second-call")
+    ui.press(alice.app, "Завершить активный вызов")
+    for side in (alice, bob):
+        ui.wait_for(side.app, role="label", name="Нет активных вызовов", timeout=40)
+    shot("after-the-second-call")
+    log("bob called alice; the call ended")
 
 
 def main():
@@ -347,7 +367,7 @@ def main():
     args = parser.parse_args()
     args.build = str(Path(args.build).resolve())
     if args.journey == "call":
-        return run_call(args)
+        return run_two(args, "call", call_journey)
     if args.group is not None:
         return run_group(args)
     return run_groups(args)
