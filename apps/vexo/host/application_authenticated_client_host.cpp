@@ -256,6 +256,8 @@ void ApplicationAuthenticatedClientHost::dispose() {
     if (inputs_.hotkeyActivityReporter) inputs_.hotkeyActivityReporter->unbind();
     if (inactivity_) inactivity_->dispose();
     disposeSpyController();
+    // The colleague's preview must not stay over the sign-in view.
+    hideShownPreview();
     disposeCallWorkflow();
     sosUnread_->setValue(0);
     if (operatorStatus_) operatorStatus_->dispose();
@@ -267,6 +269,7 @@ void ApplicationAuthenticatedClientHost::dispose() {
     // Closes the current session, and one still being opened once it arrives.
     apiSessions_.close().ignore();
     if (sosStore_) sosStore_->close().ignore();
+    disposal_.cancel();
 }
 
 std::shared_ptr<ApplicationCallingSessionController>
@@ -599,6 +602,13 @@ void ApplicationAuthenticatedClientHost::disposeCallWorkflow() {
     if (auto sos = std::move(sos_)) sos->dispose();
 }
 
+void ApplicationAuthenticatedClientHost::hideShownPreview() {
+    const auto shown = shownPreview_.lock();
+    shownPreview_.reset();
+    const auto &snapshot = overlay().snapshot();
+    if (shown && snapshot.visible && snapshot.data == shown) overlay().hide();
+}
+
 void ApplicationAuthenticatedClientHost::syncSosUnread() {
     if (disposed_) return;
     sosUnread_->setValue(sos_ ? sos_->snapshot().unreadCount() : 0);
@@ -679,6 +689,7 @@ void ApplicationAuthenticatedClientHost::previewDirectoryTarget(const ClientOper
         overlay().hide();
         callDirectoryTarget(target).ignore();
     });
+    shownPreview_ = data;
     overlay().show({.data = std::move(data),
                     .size = QSizeF(360, 250),
                     .title = u"Новый вызов"_s,

@@ -31,6 +31,7 @@
 #include "client_operator/shell/client_operator_destination.h"
 #include "client_operator/spy/client_operator_spy_state.h"
 #include "client_operator/status/client_operator_status_controller.h"
+#include "platform/async/cancellation.h"
 #include "platform/async/lifetime.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/stream.h"
@@ -47,6 +48,7 @@ class ClientOperatorSosController;
 class ClientOperatorSpyController;
 class MemoryOperatorSosChatStore;
 class VexoCallOverlayController;
+class VexoCallOverlayData;
 struct ClientOperatorCallWorkflowIssue;
 struct ClientOperatorRemoteStatusChange;
 class ApplicationOperatorSipRecoveryCoordinator;
@@ -190,6 +192,8 @@ public:
         return hotkeyRuntime_;
     }
     bool disposed() const { return disposed_; }
+    // Fires when the host is disposed: what it opened over the window (its dialogs) closes with it.
+    const async::CancellationSignal &disposal() const { return disposal_; }
     WorkspaceHostScreen *screen() const { return screen_; }
 
 private:
@@ -216,6 +220,7 @@ private:
     void syncSpyController();
     void disposeSpyController();
     void handleSpyStateChanged(const ClientOperatorSpyState &state);
+    void hideShownPreview();
     bool overlayShowsPreviewOf(const std::shared_ptr<ClientOperatorSpyController> &spy) const;
     VexoCallOverlayController &overlay() const;
     std::shared_ptr<ApplicationCallingSession> applicationCallingSession() const;
@@ -292,6 +297,9 @@ private:
     async::Lifetime inactivitySubscription_;
     async::Lifetime callingSessionListeners_;
     bool disposed_ = false;
+    async::CancellationSignal disposal_;
+    // The directory's call preview this host put on the overlay, while it may still show there.
+    std::weak_ptr<const VexoCallOverlayData> shownPreview_;
     WorkspaceHostScreen *screen_ = nullptr;
     async::Alive alive_;
 };

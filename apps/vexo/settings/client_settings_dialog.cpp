@@ -106,6 +106,8 @@ ClientSettingsDialog::ClientSettingsDialog(ClientSettingsDialogOptions options)
         }));
     }
     if (options_.settingsRepository) draft_ = options_.settingsRepository->settings().value();
+    if (options_.dismissed)
+        options_.dismissed->whenCancelled().then(alive_.guard([this] { close(); })).ignore();
     const ClientConfigurationSource &source = draft_.network().source;
     localSourceSelected_ = source.local() != nullptr;
     if (source.remote()) remoteUrl_ = source.remote()->url().toString();

@@ -23,6 +23,7 @@
 
 #include "apps/vexo/settings/client_settings_draft.h"
 #include "client_application/settings/client_configuration_source.h"
+#include "platform/async/cancellation.h"
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
 #include "platform/async/stream.h"
@@ -69,6 +70,8 @@ struct ClientSettingsDialogOptions {
     ClientPasswordChangeGateway *passwordChangeGateway = nullptr;
     std::function<async::Future<std::optional<ClientLocalFileConfigurationSource>>()> pickLocalConfiguration =
         {};
+    // Closes the dialog without saving when it fires.
+    std::optional<async::CancellationSignal> dismissed = {};
 };
 
 class ClientSettingsDialog : public QWidget {

@@ -269,6 +269,24 @@ TEST(ApplicationAuthenticatedClientHostCalling, ThePreviewOffersCallingOnlyWithA
     EXPECT_EQ(f.parts.harness.commands(u"startOutgoingCall"_s).size(), 1);
 }
 
+TEST(ApplicationAuthenticatedClientHostCalling, ThePreviewGoesWithTheHostButAnotherOverlayStays) {
+    Fixture f;
+    f.signIntoCalling();
+    f.make();
+    f.host->directoryActions().preview(bob);
+    ASSERT_TRUE(f.overlay.snapshot().visible);
+    f.host->dispose();
+    EXPECT_FALSE(f.overlay.snapshot().visible) << "no colleague of the last user over the sign-in view";
+
+    f.make();
+    f.host->directoryActions().preview(bob);
+    const auto other = std::make_shared<VexoCallPreviewOverlayData>();
+    f.overlay.show({.data = other, .title = u"Входящий вызов"_s});
+    f.host->dispose();
+    EXPECT_TRUE(f.overlay.snapshot().visible) << "what the host did not show is not its to hide";
+    EXPECT_EQ(f.overlay.snapshot().data, other);
+}
+
 TEST(ApplicationAuthenticatedClientHostCalling, ListeningInOpensThePreviewForAColleagueOfASpyDepartmentOnly) {
     Fixture f;
     f.signIntoCalling();

@@ -24,6 +24,7 @@
 #include "apps/vexo/hotkeys/application_operator_hotkey_ports.h"
 #include "apps/vexo/session/application_microphone_recording_player.h"
 #include "apps/vexo/session/application_microphone_test_controller.h"
+#include "apps/vexo/settings/client_settings_dialog.h"
 #include "apps/vexo/workspace_pages/preview_workspace_shell.h"
 #include "client_application/views/client_application_workspace_shell.h"
 #include "client_application/views/client_workspace_update_boundary.h"
@@ -835,6 +836,68 @@ TEST_F(WorkspaceHostScreenTest, TheSosDialogSendsNoBlanksAndNothingOnCancel) {
     dialog()->confirmButton()->click();
     settle();
     EXPECT_EQ(sent, QStringList{u"Нужна помощь"_s});
+}
+
+TEST_F(WorkspaceHostScreenTest, KeysTypedIntoItsDialogsKeepAnIdleSessionSignedIn) {
+    QStringList sent;
+    MemoryOperatorSosChatStore store;
+    ClientOperatorSosController sos(u"bob"_s, {}, u"user-alice"_s, store,
+                                    std::make_unique<RecordingSosTransport>(sent));
+    startCalling();
+    open(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
+    attachStatus();
+    screen()->setServices({.callWorkflow = workflow, .sosController = &sos});  // the real settings dialog
+    auto next = host->inputs();
+    next.session.idleTimeout = 60s;
+    host->updateInputs(next);
+    settle();
+
+    const auto type = [this](const QString &key) {
+        parts.harness.scheduler.advance(20s);
+        settle();
+        auto *target = host->findChild<QWidget *>(key);
+        ASSERT_NE(target, nullptr) << key.toStdString();
+        QTest::keyClick(target, Qt::Key_A);
+        settle();
+    };
+    auto sosAsked = screen()->openSosDialog();
+    settle();
+    type(u"workspace-host-sos-input"_s);
+    host->findChild<VexoContentDialog *>(u"workspace-host-sos-dialog"_s)->cancelButton()->click();
+    settle();
+
+    auto breakAsked = screen()->selectManualStatus(OperatorManualStatus::onBreak);
+    settle();
+    type(u"client-operator-break-comment-input"_s);
+    host->findChild<VexoContentDialog *>(u"client-operator-break-comment-dialog"_s)->cancelButton()->click();
+    settle();
+
+    auto settingsOpened = screen()->openSettings();
+    settle();
+    type(QString::fromLatin1(ClientSettingsDialog::key));
+    parts.harness.scheduler.advance(2s);
+    settle();
+    EXPECT_EQ(signOuts, 0) << "61 s after the host opened, 20 s after the last key";
+    EXPECT_TRUE(sent.isEmpty());
+
+    parts.harness.scheduler.advance(60s);
+    settle();
+    EXPECT_EQ(signOuts, 1) << "idle again";
+}
+
+TEST_F(WorkspaceHostScreenTest, TheSettingsDialogClosesWithTheHostThatOpenedIt) {
+    open(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
+    auto opened = screen()->openSettings();
+    settle();
+    ASSERT_NE(host->findChild<ClientSettingsDialog *>(QString::fromLatin1(ClientSettingsDialog::key)),
+              nullptr);
+
+    host->dispose();
+    settle();
+    EXPECT_EQ(
+        host->window()->findChild<ClientSettingsDialog *>(QString::fromLatin1(ClientSettingsDialog::key)),
+        nullptr);
+    EXPECT_TRUE(opened.isCompleted());
 }
 
 // Writes the screen as it looks into the build tree: the operator workspace with its pane, the
