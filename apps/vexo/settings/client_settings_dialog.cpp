@@ -157,6 +157,7 @@ ClientSettingsDialog::ClientSettingsDialog(ClientSettingsDialogOptions options)
 }
 
 ClientSettingsDialog::~ClientSettingsDialog() {
+    for (const QPointer<QWidget> &old : retired_) delete old.data();
     passwordStates_.cancel().ignore();
     if (!completer_.isCompleted()) completer_.complete();
 }
@@ -210,9 +211,21 @@ void ClientSettingsDialog::rebuildButtons() {
          .key = QString::fromLatin1(saveKey)});
 }
 
+void ClientSettingsDialog::retireContent() {
+    QWidget *old = content_.data();
+    content_.clear();
+    if (old == nullptr) return;
+    // The microphone panel goes now, so that its sample is discarded as the tab goes.
+    for (auto *panel : old->findChildren<ClientMicrophoneTestPanel *>()) delete panel;
+    // The rest only later: the click that rebuilds the tab may come from a control inside it.
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+    retired_.emplace_back(old);
+}
+
 void ClientSettingsDialog::showSection() {
-    // The old tab goes now, not later: its microphone panel discards as it goes.
-    delete content_.data();
+    retireContent();
     QWidget *page = nullptr;
     switch (section_) {
         case Section::sound:
@@ -552,7 +565,7 @@ void ClientSettingsDialog::close() {
     if (closing_) return;
     closing_ = true;
     // The tab goes first, so that the microphone check discards while the dialog goes.
-    delete content_.data();
+    retireContent();
     hide();
     completer_.complete();
     deleteLater();

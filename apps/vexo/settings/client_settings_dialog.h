@@ -114,6 +114,8 @@ private:
     void lockSectionForSaving();
     void styleBox(QLineEdit *box) const;
     void showSection();
+    // Takes the shown tab away: hidden and out of the dialog at once, deleted later.
+    void retireContent();
     QWidget *buildSound();
     QWidget *buildAppearance();
     QWidget *buildPassword();
@@ -148,6 +150,7 @@ private:
     std::vector<SettingsSectionButton *> tabs_;
     QVBoxLayout *contentHolder_;
     QPointer<QWidget> content_;
+    std::vector<QPointer<QWidget>> retired_;
     VexoButton *cancel_;
     VexoButton *save_;
     async::Completer<void> completer_;
