@@ -330,7 +330,9 @@ async::Future<std::optional<CallId>> VexoCallingWidget::retryCall(QString addres
     VexoCallingController *controller = props_.controller;
     auto resolving = props_.resolveOutgoingCallIntent(address);
     VexoOutgoingCallIntent intent = co_await resolving;
-    if (!alive) co_return std::nullopt;
+    // Another session's controller in the meantime: the retry belonged to the one that is gone.
+    if (!alive || props_.controller != controller || !controller->viewState().actions.canStartCall)
+        co_return std::nullopt;
     auto starting = controller->startOutgoingCall(std::move(intent));
     const CallId callId = co_await starting;
     co_return callId;
@@ -435,7 +437,9 @@ async::Future<std::optional<CallId>> VexoCallingWidget::startCall(QString dialle
     const QString destination = normalizeDialDestination(dialled);
     auto resolving = props_.resolveOutgoingCallIntent(destination);
     VexoOutgoingCallIntent intent = co_await resolving;
-    if (!alive || !controller->viewState().actions.canStartCall) co_return std::nullopt;
+    // Another session's controller in the meantime: the number was dialled on the one that is gone.
+    if (!alive || props_.controller != controller || !controller->viewState().actions.canStartCall)
+        co_return std::nullopt;
     auto starting = controller->startOutgoingCall(std::move(intent));
     const CallId callId = co_await starting;
     co_return callId;

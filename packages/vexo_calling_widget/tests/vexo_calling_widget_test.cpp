@@ -134,6 +134,28 @@ TEST_F(CallingConsoleFixture, ADigitTypedDuringSetUpStaysInTheInput) {
     EXPECT_EQ(console->dial().text(), QStringLiteral("20015"));
 }
 
+TEST_F(CallingConsoleFixture, ANumberResolvedAfterTheControllerChangedIsDialledNowhere) {
+    make();
+    holdIntent = true;
+    console->dial().setText(QStringLiteral("2001"));
+    auto made = console->makeCall();
+    h.flush();
+    ASSERT_TRUE(intent.has_value());
+    VexoCallingController next(*h.client, h.directory);
+    console->setController(&next);
+    auto disposing = h.controller().dispose();  // the old session's
+    h.flush();
+    intent->complete(VexoOutgoingCallIntent::manual(QStringLiteral("2001")));
+    h.flush();
+    ASSERT_TRUE(made.isCompleted());
+    EXPECT_FALSE(made.value());
+    EXPECT_TRUE(h.commands(QStringLiteral("startOutgoingCall")).isEmpty());
+    EXPECT_TRUE(issues.empty()) << "nothing was asked of the controller that went";
+    EXPECT_EQ(console->dial().text(), QStringLiteral("2001"));
+    auto nextDisposing = next.dispose();
+    h.flush();
+}
+
 TEST_F(CallingConsoleFixture, ABlankInputGivesFalseAndReportsNothing) {
     make();
     console->dial().setText(QStringLiteral("   "));
