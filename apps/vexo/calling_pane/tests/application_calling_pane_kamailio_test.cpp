@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "apps/vexo/calling_pane/application_calling_pane.h"
@@ -191,6 +192,40 @@ TEST_F(CallingPaneAtKamailioTest, BeforeTheStartSipIsNotConnectedAndOnceRegister
     ASSERT_NE(pane_->callingView(), nullptr);
     EXPECT_TRUE(pane_->callingView()->isVisible());
     screenshot(QStringLiteral("pane-registered"));
+}
+
+TEST_F(CallingPaneAtKamailioTest, ANewSessionObjectGetsACallingViewOfItsOwn) {
+    makeController();
+    show();
+    // Without the application scope each sign-in gets a session made for the user alone, which
+    // its sign-out closes.
+    const auto activate = [&] {
+        auto activated =
+            controller_->activate({}, configuration(),
+                                  {.login = QStringLiteral("alice"),
+                                   .password = KamailioServer::user(QStringLiteral("alice")).password},
+                                  {}, center_, OperatorProfile({.userId = QStringLiteral("user-alice")}));
+        EXPECT_TRUE(runUntil([&] { return activated.isCompleted(); }, 30s)) << "activation";
+        EXPECT_TRUE(activated.hasValue()) << async::testing::outcomeText(activated).toStdString();
+        return controller_->snapshot().session;
+    };
+    const auto first = activate();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(runUntil([&] { return segment_->content()->toolTip() == registeredText; }));
+    const QPointer<VexoCallingWidget> firstView = pane_->callingView();
+    ASSERT_FALSE(firstView.isNull());
+
+    auto detached = controller_->detachUser();
+    ASSERT_TRUE(runUntil([&] { return detached.isCompleted() && !controller_->snapshot().session; }, 30s));
+    EXPECT_NE(pane_->placeholder(), nullptr);
+
+    const auto second = activate();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(runUntil([&] { return segment_->content()->toolTip() == registeredText; }));
+    ASSERT_NE(pane_->callingView(), nullptr);
+    EXPECT_TRUE(firstView.isNull()) << "the first session's console went with it";
+    EXPECT_TRUE(pane_->callingView()->isVisible());
 }
 
 TEST_F(CallingPaneAtKamailioTest, WhileKamailioIsDownTheSegmentIsInTheWarningColourUntilItRecovers) {
