@@ -194,11 +194,11 @@ TEST_F(CallingPaneAtKamailioTest, BeforeTheStartSipIsNotConnectedAndOnceRegister
     screenshot(QStringLiteral("pane-registered"));
 }
 
-TEST_F(CallingPaneAtKamailioTest, ANewSessionObjectGetsACallingViewOfItsOwn) {
+TEST_F(CallingPaneAtKamailioTest, ASignOutAndTheNextSignInKeepTheSessionAndItsConsole) {
     makeController();
     show();
-    // Without the application scope each sign-in gets a session made for the user alone, which
-    // its sign-out closes.
+    // Without the application scope the first sign-in makes a session for the user; a sign-out
+    // detaches the user from it and the session stays for the next sign-in.
     const auto activate = [&] {
         auto activated =
             controller_->activate({}, configuration(),
@@ -212,19 +212,19 @@ TEST_F(CallingPaneAtKamailioTest, ANewSessionObjectGetsACallingViewOfItsOwn) {
     const auto first = activate();
     ASSERT_TRUE(first);
     ASSERT_TRUE(runUntil([&] { return segment_->content()->toolTip() == registeredText; }));
-    const QPointer<VexoCallingWidget> firstView = pane_->callingView();
-    ASSERT_FALSE(firstView.isNull());
+    const QPointer<VexoCallingWidget> console = pane_->callingView();
+    ASSERT_FALSE(console.isNull());
 
     auto detached = controller_->detachUser();
-    ASSERT_TRUE(runUntil([&] { return detached.isCompleted() && !controller_->snapshot().session; }, 30s));
-    EXPECT_NE(pane_->placeholder(), nullptr);
+    ASSERT_TRUE(runUntil([&] { return detached.isCompleted(); }, 30s));
+    EXPECT_TRUE(detached.hasValue()) << async::testing::outcomeText(detached).toStdString();
+    EXPECT_EQ(controller_->snapshot().session, first);
+    EXPECT_TRUE(runUntil([&] { return segment_->content()->toolTip() != registeredText; }))
+        << "the registration has stopped";
 
-    const auto second = activate();
-    ASSERT_TRUE(second);
-    EXPECT_NE(second, first);
+    EXPECT_EQ(activate(), first);
     ASSERT_TRUE(runUntil([&] { return segment_->content()->toolTip() == registeredText; }));
-    ASSERT_NE(pane_->callingView(), nullptr);
-    EXPECT_TRUE(firstView.isNull()) << "the first session's console went with it";
+    EXPECT_EQ(pane_->callingView(), console.data()) << "the same session keeps its console";
     EXPECT_TRUE(pane_->callingView()->isVisible());
 }
 

@@ -152,7 +152,7 @@ TEST_P(ControllerMessagesWithSipp, ASupervisorCommandAnswered202IsRejected) {
 TEST_P(ControllerMessagesWithSipp, ASupervisorCommandTheFarEndLeavesUnansweredTimesOutAtTheProxy) {
     Party &alice = party("alice");
     sipp_.registerAt(kamailio());
-    sipp_.start({.scenario = "message_receiver_silent.xml"});
+    sipp_.start({.scenario = "message_receiver_silent.xml", .timeout = 60s});
     VexoSupervisorStatusMessageSender sender(alice.client().messages());
     auto sending = sender.send(VexoSupervisorStatusMessageCommand::create(
         QStringLiteral("alice"), QStringLiteral("sipp"), QStringLiteral("r-3"),
