@@ -62,6 +62,14 @@ protected:
             if (button->props().key == QLatin1String(key)) return button;
         return nullptr;
     }
+    // Dials `number` and leaves its intent waiting for the test.
+    async::Future<bool> dialWhileTheIntentIsHeld(const QString &number) {
+        holdIntent = true;
+        console->dial().setText(number);
+        auto made = console->makeCall();
+        h.flush();
+        return made;
+    }
     bool dtmfEnabled() const { return console->findChild<DtmfFlyoutButton *>()->props().enabled; }
 
     template <class T>
@@ -178,10 +186,7 @@ TEST_F(CallingConsoleFixture, AFormattedNumberIsDialledNormalisedAndTheInputClea
 
 TEST_F(CallingConsoleFixture, ADigitTypedDuringSetUpStaysInTheInput) {
     make();
-    holdIntent = true;
-    console->dial().setText(QStringLiteral("2001"));
-    auto made = console->makeCall();
-    h.flush();
+    auto made = dialWhileTheIntentIsHeld(QStringLiteral("2001"));
     ASSERT_TRUE(intent.has_value());
     console->appendDialDigit(QStringLiteral("5"));
     intent->complete(VexoOutgoingCallIntent::manual(QStringLiteral("2001")));
@@ -193,10 +198,7 @@ TEST_F(CallingConsoleFixture, ADigitTypedDuringSetUpStaysInTheInput) {
 
 TEST_F(CallingConsoleFixture, ANumberResolvedAfterTheControllerChangedIsDialledNowhere) {
     make();
-    holdIntent = true;
-    console->dial().setText(QStringLiteral("2001"));
-    auto made = console->makeCall();
-    h.flush();
+    auto made = dialWhileTheIntentIsHeld(QStringLiteral("2001"));
     ASSERT_TRUE(intent.has_value());
     VexoCallingController next(*h.client, h.directory);
     console->setController(&next);

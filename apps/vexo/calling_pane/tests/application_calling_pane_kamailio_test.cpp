@@ -109,13 +109,18 @@ protected:
                                                           [] { return async::Future<void>::completed(); });
         ASSERT_TRUE(runUntil([&] { return started.isCompleted(); })) << "application scope";
         ASSERT_TRUE(started.hasValue()) << async::testing::outcomeText(started).toStdString();
+        activateAlice();
+    }
+    // Alice signed into calling: the session she got.
+    std::shared_ptr<ApplicationCallingSession> activateAlice() {
         auto activated =
             controller_->activate({}, configuration(),
                                   {.login = QStringLiteral("alice"),
                                    .password = KamailioServer::user(QStringLiteral("alice")).password},
                                   {}, center_, OperatorProfile({.userId = QStringLiteral("user-alice")}));
-        ASSERT_TRUE(runUntil([&] { return activated.isCompleted(); }, 30s)) << "activation";
-        ASSERT_TRUE(activated.hasValue()) << async::testing::outcomeText(activated).toStdString();
+        EXPECT_TRUE(runUntil([&] { return activated.isCompleted(); }, 30s)) << "activation";
+        EXPECT_TRUE(activated.hasValue()) << async::testing::outcomeText(activated).toStdString();
+        return controller_->snapshot().session;
     }
 
     // The segment on the status area's dark theme above the pane on the softphone's, as the operator
@@ -199,17 +204,7 @@ TEST_F(CallingPaneAtKamailioTest, ASignOutAndTheNextSignInKeepTheSessionAndItsCo
     show();
     // Without the application scope the first sign-in makes a session for the user; a sign-out
     // detaches the user from it and the session stays for the next sign-in.
-    const auto activate = [&] {
-        auto activated =
-            controller_->activate({}, configuration(),
-                                  {.login = QStringLiteral("alice"),
-                                   .password = KamailioServer::user(QStringLiteral("alice")).password},
-                                  {}, center_, OperatorProfile({.userId = QStringLiteral("user-alice")}));
-        EXPECT_TRUE(runUntil([&] { return activated.isCompleted(); }, 30s)) << "activation";
-        EXPECT_TRUE(activated.hasValue()) << async::testing::outcomeText(activated).toStdString();
-        return controller_->snapshot().session;
-    };
-    const auto first = activate();
+    const auto first = activateAlice();
     ASSERT_TRUE(first);
     ASSERT_TRUE(runUntil([&] { return segment_->content()->toolTip() == registeredText; }));
     const QPointer<VexoCallingWidget> console = pane_->callingView();
@@ -222,7 +217,7 @@ TEST_F(CallingPaneAtKamailioTest, ASignOutAndTheNextSignInKeepTheSessionAndItsCo
     EXPECT_TRUE(runUntil([&] { return segment_->content()->toolTip() != registeredText; }))
         << "the registration has stopped";
 
-    EXPECT_EQ(activate(), first);
+    EXPECT_EQ(activateAlice(), first);
     ASSERT_TRUE(runUntil([&] { return segment_->content()->toolTip() == registeredText; }));
     EXPECT_EQ(pane_->callingView(), console.data()) << "the same session keeps its console";
     EXPECT_TRUE(pane_->callingView()->isVisible());

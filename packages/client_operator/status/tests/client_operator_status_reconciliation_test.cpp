@@ -30,6 +30,15 @@ protected:
         scheduler.runUntilIdle();
     }
     int loads() const { return repository->count(Operation::loadStatus); }
+    // A break with comment "Tea" that the server cannot take before a SIP session: parked.
+    async::Future<bool> parkBreakForTheSipSession() {
+        repository->script(Operation::setManualStatus,
+                           {Answer::failure(QStringLiteral("operator.session_not_ready"),
+                                            VexoClientFailureRetryability::safe)});
+        auto chosen = controller.selectManualStatus(OperatorManualStatus::onBreak, QStringLiteral("Tea"));
+        scheduler.runUntilIdle();
+        return chosen;
+    }
     bool decided(const QString &name) const {
         return std::any_of(lines.begin(), lines.end(), [&name](const QString &l) {
             return l.contains(u"event=reconcileDecision") &&
@@ -141,11 +150,7 @@ TEST_F(Reconciliation, TheFirstRegistrationFindingOfflineSendsAvailable) {
 }
 
 TEST_F(Reconciliation, ARecoveryReplaysTheDesireParkedForTheSipSession) {
-    repository->script(
-        Operation::setManualStatus,
-        {Answer::failure(QStringLiteral("operator.session_not_ready"), VexoClientFailureRetryability::safe)});
-    auto chosen = controller.selectManualStatus(OperatorManualStatus::onBreak, QStringLiteral("Tea"));
-    scheduler.runUntilIdle();
+    auto chosen = parkBreakForTheSipSession();
     ASSERT_FALSE(chosen.value());
     ASSERT_EQ(sipWaits, 1);
     repository->status = server(OperatorWorkStatus::available);
@@ -178,11 +183,7 @@ TEST_F(Reconciliation, ANotReadySessionOnTheLastAttemptIsSettledByWhatTheServerS
 }
 
 TEST_F(Reconciliation, AParkedChoiceTheServerAlreadyShowsIsSettledWithoutAReplay) {
-    repository->script(
-        Operation::setManualStatus,
-        {Answer::failure(QStringLiteral("operator.session_not_ready"), VexoClientFailureRetryability::safe)});
-    auto chosen = controller.selectManualStatus(OperatorManualStatus::onBreak, QStringLiteral("Tea"));
-    scheduler.runUntilIdle();
+    auto chosen = parkBreakForTheSipSession();
     ASSERT_TRUE(controller.hasDeferredStatus());
     repository->status =
         OperatorStatusSnapshot({.status = OperatorWorkStatus::onBreak, .comment = QStringLiteral("Tea")});
