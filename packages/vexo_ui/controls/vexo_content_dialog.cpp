@@ -98,7 +98,8 @@ VexoContentDialog::~VexoContentDialog() {
 
 void VexoContentDialog::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
-    if (backdrop_ || parentWidget() == nullptr) return;
+    // Taken into a page as a plain widget, the dialog has no window of its own to stand over.
+    if (backdrop_ || !isWindow() || parentWidget() == nullptr) return;
     VexoOverlayLayer &layer = VexoOverlayLayer::of(parentWidget());
     backdrop_ = new DialogBackdrop(layer);
     backdrop_->show();
