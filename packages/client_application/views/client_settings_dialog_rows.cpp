@@ -178,6 +178,9 @@ void AudioSignalSetting::setProps(Props props) {
                          const auto onPreview = props_.onPreview;
                          if (onPreview) onPreview();
                      }});
+    // Every row has a slider and a play button: assistive technology tells them apart by the row.
+    slider_->setAccessibleName(QStringLiteral("Громкость: ") + props_.label);
+    play_->setAccessibleName(QStringLiteral("Прослушать: ") + props_.label);
 }
 
 bool AudioSignalSetting::event(QEvent *event) {
