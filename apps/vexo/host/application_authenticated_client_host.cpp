@@ -10,6 +10,7 @@
 #include "apps/vexo/files/export_overwrite_dialog.h"
 #include "apps/vexo/files/io_application_local_file_gateway.h"
 #include "apps/vexo/files/qt_application_file_dialogs.h"
+#include "apps/vexo/host/workspace_host_close_guard.h"
 #include "apps/vexo/host/workspace_host_notices.h"
 #include "apps/vexo/host/workspace_host_screen.h"
 #include "apps/vexo/host/workspace_supervisor_status_path.h"
@@ -181,6 +182,9 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
         options_.openApiSession = defaultApiSessionOpener(options_.clock, options_.accessTokenProvider);
     if (!options_.makeSipRecovery) options_.makeSipRecovery = defaultSipRecovery;
     listenToCallingSessions();
+    if (options_.applicationWindow)
+        closeGuard_ = new WorkspaceHostCloseGuard(
+            options_.applicationWindow, [this] { return liveCallCount(); }, this);
     apiSessions_.snapshots().listen(apiSessionListener_, alive_.guard([this](const ApiSessions::Snapshot &) {
         syncSupervisorStatusCoordinator();
     }));
@@ -240,6 +244,7 @@ void ApplicationAuthenticatedClientHost::updateInputs(AuthenticatedClientHostInp
 void ApplicationAuthenticatedClientHost::dispose() {
     if (disposed_) return;
     disposed_ = true;
+    if (closeGuard_) closeGuard_->dispose();
     callingSessionListeners_.end();
     apiSessionListener_.end();
     disposeSupervisorStatusCoordinator();
@@ -945,8 +950,12 @@ async::Future<void> ApplicationAuthenticatedClientHost::signOut() {
 }
 
 bool ApplicationAuthenticatedClientHost::callsLive() const {
+    return liveCallCount() > 0;
+}
+
+int ApplicationAuthenticatedClientHost::liveCallCount() const {
     auto session = inputs_.callingSessionController ? inputs_.callingSessionController->session() : nullptr;
-    return session && !session->controllerEvents().viewState().calls.empty();
+    return session ? static_cast<int>(session->controllerEvents().viewState().calls.size()) : 0;
 }
 
 async::Future<void> ApplicationAuthenticatedClientHost::performInactivityAction() {

@@ -11,6 +11,7 @@
 // Every continuation re-checks that the host is alive before it touches anything. UI thread only.
 
 #include <QList>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +59,7 @@ class SupervisorUserStatusCommand;
 struct ApplicationSupervisorStatusAcknowledgement;
 class CallingSession;
 class ClientInactivityController;
+class WorkspaceHostCloseGuard;
 class WorkspaceHostScreen;
 
 // What the host asks of the one who opens its API sessions: the generation to open, the
@@ -94,6 +96,8 @@ public:
         // The runtime configuration's choice after an idle timeout.
         std::function<ClientDesktopInactivityAction()> inactivityAction = {};
         std::function<async::Future<void>()> closeApplicationWindow = {};
+        // The program's window: while a call is live its close asks first. None: nothing asks.
+        QPointer<QWidget> applicationWindow = {};
         // Calling's own logout: deferred past live calls, carried out only by a session that has
         // a logout action. Empty: the application's calling session controller and session.
         std::function<void(const QString &reason)> requestCallingLogout = {};
@@ -191,6 +195,8 @@ public:
     }
     bool disposed() const { return disposed_; }
     WorkspaceHostScreen *screen() const { return screen_; }
+    // What holds back the window's close during a call; null without an application window.
+    WorkspaceHostCloseGuard *closeGuard() const { return closeGuard_; }
 
 private:
     friend class WorkspaceHostScreen;
@@ -243,6 +249,7 @@ private:
     void requestLogout(const QString &reason);
     async::Future<void> signOut();
     bool callsLive() const;
+    int liveCallCount() const;
     async::Future<void> performInactivityAction();
 
     AuthenticatedClientHostInputs inputs_;
@@ -293,6 +300,7 @@ private:
     async::Lifetime callingSessionListeners_;
     bool disposed_ = false;
     WorkspaceHostScreen *screen_ = nullptr;
+    WorkspaceHostCloseGuard *closeGuard_ = nullptr;
     async::Alive alive_;
 };
 
