@@ -124,7 +124,8 @@ std::function<async::Future<void>()> ApplicationRootEnvironment::present(Applica
             .hostFactory = makeApplicationAuthenticatedClientHostFactory(
                 {.clock = *scheduler,
                  .signIn = WorkspaceHostSignIn::of(*authDriver),
-                 .closeApplicationWindow = [window] { return closeApplicationWindow(window); }}),
+                 .closeApplicationWindow = [window] { return closeApplicationWindow(window); },
+                 .applicationWindow = window}),
             .openSettingsDialog =
                 ApplicationSettingsDialogOpener([files] { return pickLocalConfiguration(*files); }).opener(),
             .microphoneTest =
