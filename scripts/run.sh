@@ -19,6 +19,12 @@ for arg in "$@"; do
   esac
 done
 
+# Qt aborts without a display; say so before anything is built.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run.sh: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set); xvfb-run -a scripts/run.sh works without one" >&2
+  exit 2
+fi
+
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build -j "$(nproc)" --target vexo vexo_local_peers

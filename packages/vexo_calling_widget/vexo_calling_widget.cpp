@@ -74,6 +74,14 @@ public:
         setFixedHeight(style_.height);
     }
 
+    // The controls side by side with their gaps, the timer between the two groups.
+    int minimumWidth() const {
+        return style_.padding + sos_->sizeHint().width() + style_.sosGap + dtmf_->sizeHint().width() +
+               style_.dtmfGap + microphone_->sizeHint().width() + style_.actionGap +
+               timer_->sizeHint().width() + style_.actionGap + transfer_->sizeHint().width() +
+               style_.actionGap + hangup_->sizeHint().width() + style_.padding;
+    }
+
     void render() {
         const VexoCallingViewState &state = owner_->state_;
         const VexoColorScheme &scheme = theme_.data().colorScheme();
@@ -334,7 +342,9 @@ async::Future<std::optional<CallId>> VexoCallingWidget::retryCall(QString addres
     VexoCallingController *controller = props_.controller;
     auto resolving = props_.resolveOutgoingCallIntent(address);
     VexoOutgoingCallIntent intent = co_await resolving;
-    if (!alive) co_return std::nullopt;
+    // Another session's controller in the meantime: the retry belonged to the one that is gone.
+    if (!alive || props_.controller != controller || !controller->viewState().actions.canStartCall)
+        co_return std::nullopt;
     auto starting = controller->startOutgoingCall(std::move(intent));
     const CallId callId = co_await starting;
     co_return callId;
@@ -387,6 +397,7 @@ void VexoCallingWidget::rebuildBody() {
         render();
     }
     arrange();
+    updateGeometry();
 }
 
 void VexoCallingWidget::syncClock() {
@@ -439,7 +450,9 @@ async::Future<std::optional<CallId>> VexoCallingWidget::startCall(QString dialle
     const QString destination = normalizeDialDestination(dialled);
     auto resolving = props_.resolveOutgoingCallIntent(destination);
     VexoOutgoingCallIntent intent = co_await resolving;
-    if (!alive || !controller->viewState().actions.canStartCall) co_return std::nullopt;
+    // Another session's controller in the meantime: the number was dialled on the one that is gone.
+    if (!alive || props_.controller != controller || !controller->viewState().actions.canStartCall)
+        co_return std::nullopt;
     auto starting = controller->startOutgoingCall(std::move(intent));
     const CallId callId = co_await starting;
     co_return callId;
@@ -502,6 +515,15 @@ void VexoCallingWidget::arrange() {
         dialPad_->setGeometry(0, body_->height() - padHeight, body_->width(), padHeight);
         callArea_->setGeometry(0, 0, body_->width(), body_->height() - padHeight);
     }
+}
+
+QSize VexoCallingWidget::minimumSizeHint() const {
+    // Below this the empty call area shows its icon alone.
+    const int callArea = VexoEmptyCallAreaStyle{}.iconOnlyBelow;
+    if (postProcessing_ != nullptr)
+        return {toolbar_->minimumWidth(), toolbar_->height() + postProcessing_->minimumSizeHint().height()};
+    const int pad = dialPad_ != nullptr ? dialPad_->sizeHint().height() : 0;
+    return {toolbar_->minimumWidth(), toolbar_->height() + pad + callArea};
 }
 
 void VexoCallingWidget::paintEvent(QPaintEvent *) {

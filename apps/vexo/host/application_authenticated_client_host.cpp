@@ -10,6 +10,7 @@
 #include "apps/vexo/files/export_overwrite_dialog.h"
 #include "apps/vexo/files/io_application_local_file_gateway.h"
 #include "apps/vexo/files/qt_application_file_dialogs.h"
+#include "apps/vexo/host/workspace_host_close_guard.h"
 #include "apps/vexo/host/workspace_host_notices.h"
 #include "apps/vexo/host/workspace_host_screen.h"
 #include "apps/vexo/host/workspace_supervisor_status_path.h"
@@ -181,6 +182,9 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
         options_.openApiSession = defaultApiSessionOpener(options_.clock, options_.accessTokenProvider);
     if (!options_.makeSipRecovery) options_.makeSipRecovery = defaultSipRecovery;
     listenToCallingSessions();
+    if (options_.applicationWindow)
+        closeGuard_ = new WorkspaceHostCloseGuard(
+            options_.applicationWindow, [this] { return liveCallCount(); }, this);
     apiSessions_.snapshots().listen(apiSessionListener_, alive_.guard([this](const ApiSessions::Snapshot &) {
         syncSupervisorStatusCoordinator();
     }));
@@ -240,6 +244,7 @@ void ApplicationAuthenticatedClientHost::updateInputs(AuthenticatedClientHostInp
 void ApplicationAuthenticatedClientHost::dispose() {
     if (disposed_) return;
     disposed_ = true;
+    if (closeGuard_) closeGuard_->dispose();
     callingSessionListeners_.end();
     apiSessionListener_.end();
     disposeSupervisorStatusCoordinator();
@@ -256,6 +261,8 @@ void ApplicationAuthenticatedClientHost::dispose() {
     if (inputs_.hotkeyActivityReporter) inputs_.hotkeyActivityReporter->unbind();
     if (inactivity_) inactivity_->dispose();
     disposeSpyController();
+    // The colleague's preview must not stay over the sign-in view.
+    hideShownPreview();
     disposeCallWorkflow();
     sosUnread_->setValue(0);
     if (operatorStatus_) operatorStatus_->dispose();
@@ -267,6 +274,7 @@ void ApplicationAuthenticatedClientHost::dispose() {
     // Closes the current session, and one still being opened once it arrives.
     apiSessions_.close().ignore();
     if (sosStore_) sosStore_->close().ignore();
+    disposal_.cancel();
 }
 
 std::shared_ptr<ApplicationCallingSessionController>
@@ -599,6 +607,13 @@ void ApplicationAuthenticatedClientHost::disposeCallWorkflow() {
     if (auto sos = std::move(sos_)) sos->dispose();
 }
 
+void ApplicationAuthenticatedClientHost::hideShownPreview() {
+    const auto shown = shownPreview_.lock();
+    shownPreview_.reset();
+    const auto &snapshot = overlay().snapshot();
+    if (shown && snapshot.visible && snapshot.data == shown) overlay().hide();
+}
+
 void ApplicationAuthenticatedClientHost::syncSosUnread() {
     if (disposed_) return;
     sosUnread_->setValue(sos_ ? sos_->snapshot().unreadCount() : 0);
@@ -679,6 +694,7 @@ void ApplicationAuthenticatedClientHost::previewDirectoryTarget(const ClientOper
         overlay().hide();
         callDirectoryTarget(target).ignore();
     });
+    shownPreview_ = data;
     overlay().show({.data = std::move(data),
                     .size = QSizeF(360, 250),
                     .title = u"Новый вызов"_s,
@@ -945,8 +961,12 @@ async::Future<void> ApplicationAuthenticatedClientHost::signOut() {
 }
 
 bool ApplicationAuthenticatedClientHost::callsLive() const {
+    return liveCallCount() > 0;
+}
+
+int ApplicationAuthenticatedClientHost::liveCallCount() const {
     auto session = inputs_.callingSessionController ? inputs_.callingSessionController->session() : nullptr;
-    return session && !session->controllerEvents().viewState().calls.empty();
+    return session ? static_cast<int>(session->controllerEvents().viewState().calls.size()) : 0;
 }
 
 async::Future<void> ApplicationAuthenticatedClientHost::performInactivityAction() {

@@ -11,6 +11,7 @@
 // Every continuation re-checks that the host is alive before it touches anything. UI thread only.
 
 #include <QList>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +32,7 @@
 #include "client_operator/shell/client_operator_destination.h"
 #include "client_operator/spy/client_operator_spy_state.h"
 #include "client_operator/status/client_operator_status_controller.h"
+#include "platform/async/cancellation.h"
 #include "platform/async/lifetime.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/stream.h"
@@ -47,6 +49,7 @@ class ClientOperatorSosController;
 class ClientOperatorSpyController;
 class MemoryOperatorSosChatStore;
 class VexoCallOverlayController;
+class VexoCallOverlayData;
 struct ClientOperatorCallWorkflowIssue;
 struct ClientOperatorRemoteStatusChange;
 class ApplicationOperatorSipRecoveryCoordinator;
@@ -60,6 +63,7 @@ class SupervisorUserStatusCommand;
 struct ApplicationSupervisorStatusAcknowledgement;
 class CallingSession;
 class ClientInactivityController;
+class WorkspaceHostCloseGuard;
 class WorkspaceHostScreen;
 
 // What the host asks of the one who opens its API sessions: the generation to open, the
@@ -96,6 +100,8 @@ public:
         // The runtime configuration's choice after an idle timeout.
         std::function<ClientDesktopInactivityAction()> inactivityAction = {};
         std::function<async::Future<void>()> closeApplicationWindow = {};
+        // The program's window: while a call is live its close asks first. None: nothing asks.
+        QPointer<QWidget> applicationWindow = {};
         // Calling's own logout: deferred past live calls, carried out only by a session that has
         // a logout action. Empty: the application's calling session controller and session.
         std::function<void(const QString &reason)> requestCallingLogout = {};
@@ -196,7 +202,11 @@ public:
         return hotkeyRuntime_;
     }
     bool disposed() const { return disposed_; }
+    // Fires when the host is disposed: what it opened over the window (its dialogs) closes with it.
+    const async::CancellationSignal &disposal() const { return disposal_; }
     WorkspaceHostScreen *screen() const { return screen_; }
+    // What holds back the window's close during a call; null without an application window.
+    WorkspaceHostCloseGuard *closeGuard() const { return closeGuard_; }
 
 private:
     friend class WorkspaceHostScreen;
@@ -222,6 +232,7 @@ private:
     void syncSpyController();
     void disposeSpyController();
     void handleSpyStateChanged(const ClientOperatorSpyState &state);
+    void hideShownPreview();
     bool overlayShowsPreviewOf(const std::shared_ptr<ClientOperatorSpyController> &spy) const;
     VexoCallOverlayController &overlay() const;
     std::shared_ptr<ApplicationCallingSession> applicationCallingSession() const;
@@ -249,6 +260,7 @@ private:
     void requestLogout(const QString &reason);
     async::Future<void> signOut();
     bool callsLive() const;
+    int liveCallCount() const;
     async::Future<void> performInactivityAction();
 
     AuthenticatedClientHostInputs inputs_;
@@ -298,7 +310,11 @@ private:
     async::Lifetime inactivitySubscription_;
     async::Lifetime callingSessionListeners_;
     bool disposed_ = false;
+    async::CancellationSignal disposal_;
+    // The directory's call preview this host put on the overlay, while it may still show there.
+    std::weak_ptr<const VexoCallOverlayData> shownPreview_;
     WorkspaceHostScreen *screen_ = nullptr;
+    WorkspaceHostCloseGuard *closeGuard_ = nullptr;
     async::Alive alive_;
 };
 

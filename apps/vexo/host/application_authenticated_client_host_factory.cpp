@@ -41,6 +41,7 @@ AuthenticatedClientHostFactory makeApplicationAuthenticatedClientHostFactory(
             .routeModel = shared->routeModel,
             .inactivityAction = signIn.inactivityAction,
             .closeApplicationWindow = shared->closeApplicationWindow,
+            .applicationWindow = shared->applicationWindow,
             .configurationResolution =
                 signIn.configurationResolution ? signIn.configurationResolution() : std::nullopt,
             .accessTokenProvider = signIn.accessTokenProvider ? signIn.accessTokenProvider() : nullptr,

@@ -38,6 +38,8 @@ struct ApplicationAuthenticatedClientHostFactoryOptions {
     async::Scheduler &clock;
     WorkspaceHostSignIn signIn = {};
     std::function<async::Future<void>()> closeApplicationWindow = {};
+    // The program's window, whose close each host holds back during a call to ask first.
+    QPointer<QWidget> applicationWindow = {};
     std::shared_ptr<const WorkspaceSupervisorRouteModel> routeModel = {};
     // Empty: the hosts open real server sessions.
     WorkspaceApiSessionOpener openApiSession = {};

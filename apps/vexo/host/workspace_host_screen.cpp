@@ -698,7 +698,8 @@ async::Future<void> WorkspaceHostScreen::openSettings() {
                 if (alive && center != nullptr) publishClientFailure(*center, failure);
             },
         .settingsRepository = inputs.settingsRepository,
-        .passwordChangeGateway = password ? &*password : nullptr};
+        .passwordChangeGateway = password ? &*password : nullptr,
+        .dismissed = host_.disposal()};
     std::exception_ptr failure;
     try {
         const ClientSettingsDialogOpener dialog =

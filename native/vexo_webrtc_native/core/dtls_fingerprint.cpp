@@ -3,6 +3,7 @@
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
@@ -28,6 +29,16 @@ std::optional<GChecksumType> checksumFor(std::string_view algorithm) {
     if (name == "sha-384") return G_CHECKSUM_SHA384;
     if (name == "sha-512") return G_CHECKSUM_SHA512;
     return std::nullopt;
+}
+
+// How strong a hash function we support is; 0 for one we do not (sha-224, md5, anything else).
+int strength(std::string_view algorithm) {
+    const std::string name = lower(algorithm);
+    if (name == "sha-512") return 4;
+    if (name == "sha-384") return 3;
+    if (name == "sha-256") return 2;
+    if (name == "sha-1") return 1;
+    return 0;
 }
 
 // A property of `object` that the running GStreamer may not have: null instead of a warning.
@@ -73,10 +84,11 @@ std::string remoteCertificatePem(GstElement *webrtc) {
 
 }  // namespace
 
-Fingerprint descriptionFingerprint(std::string_view sdp) {
-    Fingerprint session;
-    Fingerprint audio;
-    bool inAudio = false;
+std::vector<Fingerprint> descriptionFingerprints(std::string_view sdp) {
+    std::vector<Fingerprint> session;
+    std::vector<Fingerprint> audio;
+    enum class Where { session, audio, other } where = Where::session;
+    bool audioSeen = false;
     std::size_t at = 0;
     while (at < sdp.size()) {
         std::size_t end = sdp.find('\n', at);
@@ -85,18 +97,25 @@ Fingerprint descriptionFingerprint(std::string_view sdp) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         at = end + 1;
         if (line.starts_with("m=")) {
-            inAudio = line.starts_with("m=audio ");
+            // The first audio section is the one the call carries.
+            const bool carried = line.starts_with("m=audio ") && !audioSeen;
+            audioSeen = audioSeen || carried;
+            where = carried ? Where::audio : Where::other;
             continue;
         }
-        if (!line.starts_with("a=fingerprint:")) continue;
-        const std::string_view value = line.substr(14);
+        if (where == Where::other || !line.starts_with("a=fingerprint:")) continue;
+        std::string_view value = line.substr(14);
+        while (value.starts_with(' ')) value.remove_prefix(1);
         const auto space = value.find(' ');
-        if (space == std::string_view::npos) continue;
-        Fingerprint found{lower(value.substr(0, space)), std::string(value.substr(space + 1))};
-        if (inAudio && audio.algorithm.empty()) audio = found;
-        if (!inAudio && session.algorithm.empty() && audio.algorithm.empty()) session = found;
+        if (space == 0 || space == std::string_view::npos) continue;
+        std::string_view digest = value.substr(space + 1);
+        while (digest.starts_with(' ')) digest.remove_prefix(1);
+        while (digest.ends_with(' ')) digest.remove_suffix(1);
+        if (digest.empty()) continue;
+        Fingerprint found{lower(value.substr(0, space)), std::string(digest)};
+        (where == Where::audio ? audio : session).push_back(std::move(found));
     }
-    return audio.algorithm.empty() ? session : audio;
+    return audio.empty() ? session : audio;
 }
 
 std::string certificateFingerprint(std::string_view pem, std::string_view algorithm) {
@@ -126,16 +145,29 @@ std::string certificateFingerprint(std::string_view pem, std::string_view algori
     return out;
 }
 
+std::string certificateFault(std::string_view pem, const std::vector<Fingerprint> &given) {
+    if (given.empty()) return "The remote description has no DTLS fingerprint.";
+    int strongest = 0;
+    for (const Fingerprint &f : given) strongest = std::max(strongest, strength(f.algorithm));
+    if (strongest == 0) {
+        std::string named;
+        for (const Fingerprint &f : given) named += (named.empty() ? "" : ", ") + f.algorithm;
+        return "The remote description's fingerprint algorithms are not supported: " + named;
+    }
+    for (const Fingerprint &f : given) {
+        if (strength(f.algorithm) != strongest) continue;
+        const std::string actual = certificateFingerprint(pem, f.algorithm);
+        if (!actual.empty() && actual == upper(f.digest)) return {};
+    }
+    return "The far end's DTLS certificate does not match the remote description's fingerprint.";
+}
+
 std::string remoteCertificateFault(GstElement *webrtc) {
-    const Fingerprint expected = descriptionFingerprint(remoteDescriptionText(webrtc));
-    if (expected.algorithm.empty()) return "The remote description has no DTLS fingerprint.";
-    if (!checksumFor(expected.algorithm))
-        return "The remote description's fingerprint algorithm is not supported: " + expected.algorithm;
+    const std::vector<Fingerprint> expected = descriptionFingerprints(remoteDescriptionText(webrtc));
+    if (expected.empty()) return "The remote description has no DTLS fingerprint.";
     const std::string pem = remoteCertificatePem(webrtc);
     if (pem.empty()) return "The DTLS transport has no remote certificate.";
-    if (certificateFingerprint(pem, expected.algorithm) != upper(expected.digest))
-        return "The far end's DTLS certificate does not match the remote description's fingerprint.";
-    return {};
+    return certificateFault(pem, expected);
 }
 
 }  // namespace vexo_webrtc_native::core

@@ -25,6 +25,7 @@
 #include "native/vexo_webrtc_native/core/engine_loop.h"
 #include "native/vexo_webrtc_native/core/engine_settings.h"
 #include "native/vexo_webrtc_native/core/hand_over.h"
+#include "native/vexo_webrtc_native/core/sdp_text.h"
 #include "native/vexo_webrtc_native/engine_core.h"
 
 namespace vexo_webrtc_native::core {
@@ -99,6 +100,7 @@ struct GstCall {
     std::string preparedOffer;  // a re-offer made but not installed in webrtcbin (no rollback there)
     std::string role;           // our DTLS role once the first exchange has fixed it
     std::string candidates;     // the first gathering's a=candidate lines
+    MediaLayout layout;         // the far end's sections beside our audio, kept rejected
     std::uint64_t originSession = 0;
     std::uint64_t originVersion = 0;
     bool gathered = false;
@@ -111,7 +113,8 @@ struct GstCall {
     bool senderActive = false;
     bool fed = false;  // the capture pushes into the call's appsrc
     bool closed = false;
-    // Set on a streaming thread when the far end's audio is linked to the playout.
+    // Set on a streaming thread when the far end's audio (its Opus at our payload type) is linked
+    // to the playout.
     std::atomic<bool> playoutLinked{false};
     // Set on the engine thread once the far end's DTLS certificate matched the remote description's
     // fingerprint; until then nothing is sent to it or played from it.

@@ -140,6 +140,38 @@ void request(GstElement *webrtc, const char *action, GstPromise *promise) {
     gst_promise_unref(promise);
 }
 
+// The caps of one of webrtcbin's streams, for the log.
+std::string padCaps(GstPad *pad) {
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
+    if (caps == nullptr) return "no caps";
+    gchar *text = gst_caps_to_string(caps);
+    std::string out = text != nullptr ? text : "";
+    g_free(text);
+    gst_caps_unref(caps);
+    return out;
+}
+
+// Whether a stream of webrtcbin's is the far end's Opus at the call's payload type.
+bool isCallAudio(GstPad *pad, int opusPt) {
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
+    if (caps == nullptr) return false;
+    bool audio = false;
+    if (gst_caps_get_size(caps) == 1) {
+        const GstStructure *s = gst_caps_get_structure(caps, 0);
+        const gchar *media = gst_structure_get_string(s, "media");
+        const gchar *encoding = gst_structure_get_string(s, "encoding-name");
+        gint payload = -1;
+        audio = gst_structure_has_name(s, "application/x-rtp") && media != nullptr &&
+                g_strcmp0(media, "audio") == 0 && encoding != nullptr &&
+                g_ascii_strcasecmp(encoding, "OPUS") == 0 && gst_structure_get_int(s, "payload", &payload) &&
+                payload == opusPt;
+    }
+    gst_caps_unref(caps);
+    return audio;
+}
+
 using Done = std::function<void(const std::string &error)>;
 using CallPtr = std::shared_ptr<GstCall>;
 
@@ -286,6 +318,12 @@ private:
     bool provePeer(GstCall &call);
     void watchDtls(GstCall &call);
     void onPadAdded(GstCall &call, GstPad *pad);
+    // On a streaming thread: a stream of webrtcbin's that nobody plays, into a sink of its own.
+    void drain(GstCall &call, GstPad *pad);
+    // From a streaming thread: the call's playout failed; its peer connection fails for `reason`.
+    void failPlayout(GstCall &call, const std::string &reason);
+    // The call's pipeline stops and its peer connection fails, for `reason` (in the log).
+    void failPeer(GstCall &call, const std::string &reason);
     void pollSenderStats();
 
     // ---- Capture ----
@@ -441,8 +479,9 @@ void GstEngineCore::createReoffer(CommandToken token, const CallPtr &call, bool 
                     promiseError(reply).empty() ? promisedDescription(reply, "offer") : std::string();
                 if (offer.empty()) return fail(token);
                 if (!call->role.empty()) offer = withSetupRole(offer, call->role);
-                offer =
-                    withoutTrickle(withCandidates(withAudioDirection(offer, "sendrecv"), call->candidates));
+                offer = withRejectedSections(
+                    withoutTrickle(withCandidates(withAudioDirection(offer, "sendrecv"), call->candidates)),
+                    call->layout);
                 call->assertEngineThread();
                 call->preparedOffer = offer;
                 call->negotiation.localOfferOut(held);
@@ -670,9 +709,7 @@ bool GstEngineCore::provePeer(GstCall &call) {
     if (call.closed || call.peerVerified) return !call.closed;
     if (call.peerState == completion::kPeerConnectionFailed) return false;
     if (const std::string fault = remoteCertificateFault(call.pipeline->webrtc()); !fault.empty()) {
-        logReason(fault);
-        gst_element_set_state(call.pipeline->pipeline(), GST_STATE_NULL);
-        onPeerState(call, completion::kPeerConnectionFailed);
+        failPeer(call, fault);
         return false;
     }
     call.openToPeer();
@@ -747,7 +784,9 @@ void GstEngineCore::teardown(GstCall &call) {
 
 void GstEngineCore::installLocal(const CallPtr &call, const std::string &sdp, GstWebRTCSDPType type,
                                  Done done) {
-    const std::string text = call->role.empty() ? sdp : withSetupRole(sdp, call->role);
+    // A re-offer of ours as sent carries the far end's rejected sections, which webrtcbin never saw.
+    const std::string audio = carriedAudioOnly(sdp);
+    const std::string text = call->role.empty() ? audio : withSetupRole(audio, call->role);
     GstWebRTCSessionDescription *description = parseDescription(text, type);
     if (description == nullptr) return done("The local description does not parse.");
     GstPromise *pending = promise([call, done](GstPromise *reply) {
@@ -764,8 +803,10 @@ void GstEngineCore::installLocal(const CallPtr &call, const std::string &sdp, Gs
 
 void GstEngineCore::installRemote(const CallPtr &call, const std::string &sdp, GstWebRTCSDPType type,
                                   Done done) {
-    // webrtcbin cannot renegotiate a direction: it only ever sees sendrecv.
-    GstWebRTCSessionDescription *description = parseDescription(withAudioDirection(sdp, "sendrecv"), type);
+    // webrtcbin cannot renegotiate a direction: it only ever sees sendrecv. Nor does it see the
+    // sections we do not carry: it would answer them accepted and give us their streams.
+    GstWebRTCSessionDescription *description =
+        parseDescription(withAudioDirection(carriedAudioOnly(sdp), "sendrecv"), type);
     if (description == nullptr) return done("The remote description does not parse.");
     GstPromise *pending = promise([call, done](GstPromise *reply) {
         if (call->closed) return;
@@ -779,29 +820,36 @@ void GstEngineCore::installRemote(const CallPtr &call, const std::string &sdp, G
 void GstEngineCore::answer(const CallPtr &call, const std::string &offer,
                            std::function<void(const std::string &, const std::string &, Direction)> done) {
     const std::string direction = answerDirectionFor(audioDirection(offer));
+    // Every section of the offer but its audio is answered rejected in its place.
+    MediaLayout layout = mediaLayout(offer);
     call->assertEngineThread();
     call->negotiation.remoteOfferIn();
-    installRemote(
-        call, offer, GST_WEBRTC_SDP_TYPE_OFFER, [this, call, direction, done](const std::string &error) {
-            if (!error.empty()) return done(error, "", Direction::sendrecv);
-            request(call->pipeline->webrtc(), "create-answer",
-                    promise([this, call, direction, done](GstPromise *reply) {
-                        if (call->closed) return;
-                        const std::string made = promiseError(reply).empty()
-                                                     ? promisedDescription(reply, "answer")
-                                                     : std::string();
-                        if (made.empty()) return done("No answer was made.", "", Direction::sendrecv);
-                        installLocal(call, made, GST_WEBRTC_SDP_TYPE_ANSWER,
-                                     [this, call, direction, done](const std::string &failure) {
-                                         if (!failure.empty()) return done(failure, "", Direction::sendrecv);
-                                         watchDtls(*call);
-                                         std::string text = call->localText();
-                                         if (call->role.empty()) call->role = setupRole(text);
-                                         done("", call->ownAnswer(withAudioDirection(text, direction)),
-                                              parseDirection(direction));
-                                     });
-                    }));
-        });
+    installRemote(call, offer, GST_WEBRTC_SDP_TYPE_OFFER,
+                  [this, call, direction, layout, done](const std::string &error) {
+                      if (!error.empty()) return done(error, "", Direction::sendrecv);
+                      request(call->pipeline->webrtc(), "create-answer",
+                              promise([this, call, direction, layout, done](GstPromise *reply) {
+                                  if (call->closed) return;
+                                  const std::string made = promiseError(reply).empty()
+                                                               ? promisedDescription(reply, "answer")
+                                                               : std::string();
+                                  if (made.empty())
+                                      return done("No answer was made.", "", Direction::sendrecv);
+                                  installLocal(
+                                      call, made, GST_WEBRTC_SDP_TYPE_ANSWER,
+                                      [this, call, direction, layout, done](const std::string &failure) {
+                                          if (!failure.empty()) return done(failure, "", Direction::sendrecv);
+                                          watchDtls(*call);
+                                          std::string text = call->localText();
+                                          if (call->role.empty()) call->role = setupRole(text);
+                                          call->layout = layout;
+                                          done("",
+                                               call->ownAnswer(withRejectedSections(
+                                                   withAudioDirection(text, direction), layout)),
+                                               parseDirection(direction));
+                                      });
+                              }));
+                  });
 }
 
 void GstEngineCore::takeAnswer(const CallPtr &call, const std::string &answerText,
@@ -835,10 +883,20 @@ void GstEngineCore::applyGates(GstCall &call) {
 }
 
 // On a streaming thread: the far end's audio is linked to the playout at once, or it is lost. Only
-// GStreamer (whose calls are thread-safe), the call's constant fields and its atomic are touched
-// here; the engine's count follows on its own thread.
+// the call's Opus at its payload type is played, and only its first stream; anything else webrtcbin
+// hands us is drained into a sink of its own, where it blocks nothing. Only GStreamer (whose calls
+// are thread-safe), the call's constant fields and its atomic are touched here; the engine's count,
+// and a playout that could not be linked, follow on the engine thread.
 void GstEngineCore::onPadAdded(GstCall &call, GstPad *pad) {
-    if (call.playoutLinked.exchange(true)) return;
+    const std::string caps = padCaps(pad);
+    if (!isCallAudio(pad, call.opusPt)) {
+        logReason("A stream of the far end that is not the call's audio is dropped: " + caps);
+        return drain(call, pad);
+    }
+    if (call.playoutLinked.exchange(true)) {
+        logReason("A second audio stream of the far end is dropped: " + caps);
+        return drain(call, pad);
+    }
     std::string line =
         "valve name=listen drop=true ! queue ! rtpopusdepay ! opusdec ! audioconvert ! audioresample ! ";
     const bool measured = settings_.testAudio() && !settings_.testPlayoutDirectory.empty();
@@ -854,8 +912,10 @@ void GstEngineCore::onPadAdded(GstCall &call, GstPad *pad) {
     GError *error = nullptr;
     GstElement *bin = gst_parse_bin_from_description(line.c_str(), TRUE, &error);
     if (bin == nullptr || error != nullptr) {
+        const std::string reason = error != nullptr ? error->message : "no playout element";
         if (error != nullptr) g_error_free(error);
-        return;
+        if (bin != nullptr) gst_object_unref(bin);
+        return failPlayout(call, "The playout could not be made: " + reason);
     }
     if (GstElement *sink = gst_bin_get_by_name(GST_BIN(bin), "playout")) {
         if (measured) {
@@ -898,8 +958,12 @@ void GstEngineCore::onPadAdded(GstCall &call, GstPad *pad) {
     gst_bin_add(GST_BIN(call.pipeline->pipeline()), bin);
     gst_element_sync_state_with_parent(bin);
     GstPad *sinkPad = gst_element_get_static_pad(bin, "sink");
-    gst_pad_link(pad, sinkPad);
+    const GstPadLinkReturn linked = gst_pad_link(pad, sinkPad);
     gst_object_unref(sinkPad);
+    if (linked != GST_PAD_LINK_OK) {
+        return failPlayout(call, std::string("The far end's audio could not be linked to the playout (") +
+                                     gst_pad_link_get_name(linked) + "): " + caps);
+    }
     if (call.peerVerified) {
         if (GstElement *listen = gst_bin_get_by_name(GST_BIN(bin), "listen")) {
             g_object_set(listen, "drop", FALSE, nullptr);
@@ -913,6 +977,31 @@ void GstEngineCore::onPadAdded(GstCall &call, GstPad *pad) {
         std::lock_guard lock(stateMutex_);
         ++playingCalls_;
     });
+}
+
+void GstEngineCore::drain(GstCall &call, GstPad *pad) {
+    GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+    if (sink == nullptr) return;
+    g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+    gst_bin_add(GST_BIN(call.pipeline->pipeline()), sink);
+    gst_element_sync_state_with_parent(sink);
+    GstPad *sinkPad = gst_element_get_static_pad(sink, "sink");
+    gst_pad_link(pad, sinkPad);
+    gst_object_unref(sinkPad);
+}
+
+void GstEngineCore::failPlayout(GstCall &call, const std::string &reason) {
+    loop_.post([this, weak = call.self, reason] {
+        if (auto failed = weak.lock()) failPeer(*failed, reason);
+    });
+}
+
+void GstEngineCore::failPeer(GstCall &call, const std::string &reason) {
+    call.assertEngineThread();
+    if (call.closed) return;
+    logReason(reason);
+    gst_element_set_state(call.pipeline->pipeline(), GST_STATE_NULL);
+    onPeerState(call, completion::kPeerConnectionFailed);
 }
 
 void GstEngineCore::pollSenderStats() {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexo_webrtc_native::core {
 
@@ -36,6 +37,35 @@ int opusPayloadType(std::string_view sdp, int fallback = 111);
 // Why the description cannot carry a call of ours, or empty when it can: it needs an audio section
 // that is not rejected (port 0) and lists Opus among its formats.
 std::string carriageFault(std::string_view sdp);
+
+// The engine carries one stream: the first audio section. Every other media section of a far end's
+// offer (video, a data channel, a second audio) is answered rejected (RFC 3264 section 6) and stays
+// in its place, rejected, in every later offer and answer (section 8); webrtcbin sees none of them,
+// or it would accept them and hand their streams to us. One exception: the section that carries the
+// BUNDLE transport our audio shares (the first of the group, RFC 8843 section 7.3.3) cannot be
+// rejected without taking the audio with it, and browsers refuse an answer that does; it stays in
+// the group, inactive, on our transport, and nothing flows on it.
+struct MediaLayout {
+    struct Section {
+        // As we write it: the media line and the section's own lines, without the transport.
+        std::string text;
+        // The group's first, kept on our transport (its media line's port is then ours).
+        bool bundled = false;
+        std::string mid;
+        bool operator==(const Section &) const = default;
+    };
+    // Where the carried audio section stands among the media sections.
+    std::size_t audioAt = 0;
+    // The other sections in their order.
+    std::vector<Section> others;
+    bool operator==(const MediaLayout &) const = default;
+};
+MediaLayout mediaLayout(std::string_view sdp);
+// The session part and the carried audio section alone; the session's groups name only its mid.
+std::string carriedAudioOnly(std::string_view sdp);
+// A description of the carried audio section alone with the layout's other sections put back in
+// their places: rejected, or the bundled one on the audio section's transport and first in its group.
+std::string withRejectedSections(std::string_view audioOnly, const MediaLayout &layout);
 
 // The origin line made ours (RFC 3264 section 5): webrtcbin's answer copies the offerer's.
 std::string withOrigin(std::string_view sdp, std::uint64_t sessionId, std::uint64_t version);

@@ -46,7 +46,9 @@ QString elidedHtml(const QString &text, const QFont &font, int width, int maxLin
 QString linesHtml(const QList<VexoCallDetailsLine> &lines, const VexoCallDetailsStyle &style,
                   const VexoColorScheme &colors, const QFont &font, int width) {
     QFont monospace = vexoMonospaceTextStyle({.pixelSize = style.pixelSize}).font();
-    const int valueWidth = width - style.labelWidth;
+    // The label's column holds the label and the gap before its value.
+    const int labelColumn = style.labelWidth + style.labelGap;
+    const int valueWidth = width - labelColumn;
     QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" width=\"100%\">");
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const auto &line = lines[i];
@@ -58,7 +60,7 @@ QString linesHtml(const QList<VexoCallDetailsLine> &lines, const VexoCallDetails
                 "color:%3\">%4</p></td>"
                 "<td><p style=\"line-height:%2px; margin:0; white-space:nowrap; "
                 "color:%5;%6\">%7</p></td></tr>")
-                .arg(style.labelWidth)
+                .arg(labelColumn)
                 .arg(style.lineHeight)
                 .arg(colors.textMuted.name(QColor::HexArgb),
                      elidedHtml(line.label, font, style.labelWidth, style.maxLines),

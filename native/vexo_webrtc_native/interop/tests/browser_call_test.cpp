@@ -1,11 +1,14 @@
 // The shipped engine library against a browser far end (headless chromium), in both call
 // directions: sound both ways, a hold and its resume from our side and from the browser's, whose
-// re-offers say actpass while the DTLS roles stay those of the first exchange.
+// re-offers say actpass while the DTLS roles stay those of the first exchange; and a browser that
+// sends video (and opens a data channel) beside its microphone, which we hear all the same.
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 #include <QtGlobal>
+#include <sstream>
+#include <vector>
 
 #include "native/vexo_webrtc_native/core/tests/playout_probe.h"
 #include "native/vexo_webrtc_native/interop/tests/library_call.h"
@@ -53,7 +56,7 @@ void PrintTo(const CallDirection &direction, std::ostream *out) {
     *out << direction.name;
 }
 
-class BrowserCall : public ::testing::TestWithParam<CallDirection> {
+class BrowserFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(playout.isValid());
@@ -80,6 +83,8 @@ protected:
     QTemporaryDir playout;
     BrowserPeer browser{{.toneHz = browserTone}};
 };
+
+class BrowserCall : public BrowserFixture, public ::testing::WithParamInterface<CallDirection> {};
 
 TEST_P(BrowserCall, CarriesSoundBothWaysThroughHoldsFromEitherSide) {
     LibraryEngine engine(VEXO_ENGINE_LIBRARY);
@@ -154,6 +159,109 @@ TEST_P(BrowserCall, CarriesSoundBothWaysThroughHoldsFromEitherSide) {
 INSTANTIATE_TEST_SUITE_P(BothDirections, BrowserCall,
                          ::testing::Values(CallDirection{"WeOffer", true},
                                            CallDirection{"TheBrowserOffers", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The media sections of a description in order: the media, its port, whether it says inactive, and
+// whether it is the first of a BUNDLE group.
+struct Section {
+    std::string media, port;
+    bool inactive = false;
+    bool tagged = false;
+};
+std::vector<Section> sections(const std::string &sdp) {
+    std::vector<Section> out;
+    std::string tag;
+    std::istringstream lines(sdp);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.starts_with("a=group:BUNDLE ") && tag.empty()) {
+            std::istringstream mids(line.substr(15));
+            mids >> tag;
+        }
+        if (line.starts_with("m=")) {
+            std::istringstream fields(line.substr(2));
+            Section section;
+            fields >> section.media >> section.port;
+            out.push_back(section);
+        }
+        if (out.empty()) continue;
+        if (line == "a=inactive") out.back().inactive = true;
+        if (line == "a=mid:" + tag) out.back().tagged = true;
+    }
+    return out;
+}
+
+// Every section of `answer` answers the one of `offer` at its place, and only the audio one is
+// taken: the others are rejected, but for the first of the BUNDLE group (whose transport the audio
+// shares, and which cannot be rejected without it), which is inactive.
+void expectOnlyAudioTaken(const std::string &offer, const std::string &answer, const char *when) {
+    const auto offered = sections(offer);
+    const auto answered = sections(answer);
+    ASSERT_EQ(offered.size(), answered.size()) << when << ":\n" << offer << "\n" << answer;
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        SCOPED_TRACE(std::string(when) + ", section " + std::to_string(i) + "\n" + answer);
+        const Section &a = answered[i];
+        EXPECT_EQ(a.media, offered[i].media);
+        if (a.media == "audio") {
+            EXPECT_NE(a.port, "0");
+            EXPECT_FALSE(a.inactive);
+        } else {
+            EXPECT_TRUE(a.port == "0" || (offered[i].tagged && a.tagged && a.inactive));
+        }
+    }
+}
+
+struct FarEndMedia {
+    const char *name;
+    bool videoFirst;   // the video section comes before the audio one
+    bool dataChannel;  // and a data channel's section after them
+    int audioAfterMs;  // the browser's audio starts this long after the connection; its video at once
+};
+
+void PrintTo(const FarEndMedia &media, std::ostream *out) {
+    *out << media.name;
+}
+
+class BrowserSendingVideo : public BrowserFixture, public ::testing::WithParamInterface<FarEndMedia> {};
+
+// A browser that offers its camera (here a canvas) beside its microphone: we answer the video and
+// data channel sections rejected and hear the browser's audio, whichever stream comes first; the
+// re-offers of either side keep every section in its place.
+TEST_P(BrowserSendingVideo, IsHeardBothWaysWithItsOtherSectionsRejected) {
+    const FarEndMedia &media = GetParam();
+    browser.request({{"type", "media"},
+                     {"video", true},
+                     {"videoFirst", media.videoFirst},
+                     {"data", media.dataChannel},
+                     {"audioAfterMs", media.audioAfterMs}});
+    LibraryEngine engine(VEXO_ENGINE_LIBRARY);
+    LibraryCall call(engine);
+    const std::string offer = browser.offer();
+    ASSERT_NE(offer.find("m=video "), std::string::npos) << offer;
+    ASSERT_EQ(offer.find("m=application ") != std::string::npos, media.dataChannel) << offer;
+    const std::string answer = call.createAnswer(offer);
+    expectOnlyAudioTaken(offer, answer, "our answer");
+    EXPECT_EQ(audioDirection(answer), "sendrecv");
+    browser.applyAnswer(answer);
+    const Playout heard(playout.path().toStdString());
+    expectSoundBothWays(engine, call, heard, "after the first exchange");
+
+    const std::string reoffer = call.createReoffer(false);
+    expectOnlyAudioTaken(offer, reoffer, "our re-offer");
+    call.applyReofferAnswer(browser.answer(reoffer));
+    expectSoundBothWays(engine, call, heard, "after our re-offer");
+
+    const std::string browserReoffer = browser.offer();
+    const std::string reanswer = call.answerRemoteOffer(browserReoffer);
+    expectOnlyAudioTaken(browserReoffer, reanswer, "our answer to the browser's re-offer");
+    browser.applyAnswer(reanswer);
+    expectSoundBothWays(engine, call, heard, "after the browser's re-offer");
+    call.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(FarEnds, BrowserSendingVideo,
+                         ::testing::Values(FarEndMedia{"VideoAndDataBesideTheTone", false, true, 0},
+                                           FarEndMedia{"AudioTwoSecondsAfterItsVideo", true, false, 2000}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

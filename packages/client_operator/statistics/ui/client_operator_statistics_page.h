@@ -38,6 +38,7 @@ class ClientOperatorStatisticsPage : public QWidget {
     Q_OBJECT
 public:
     static inline const QString pageId = QStringLiteral("statistics");
+    static inline const QString scrollBarKey = QStringLiteral("client-operator-statistics-scrollbar");
 
     struct Props {
         ClientOperatorDependencies dependencies = {};

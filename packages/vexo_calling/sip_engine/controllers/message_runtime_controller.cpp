@@ -184,6 +184,14 @@ async::Future<CallingMessageReceipt> SipMessageRuntimeController::exchange(Calli
             authorizationHeaderName_ = headerName;
             continue;
         }
+        if (code == 408) {
+            // A proxy's own answer when the far end stayed silent until its transaction timed out.
+            throw CallingException(
+                CallingFailure(QStringLiteral("message.timeout"), Kind::timeout,
+                               QStringLiteral("SIP MESSAGE timed out with %1.").arg(statusText(status)), true,
+                               TextMap{{QStringLiteral("statusCode"), QString::number(code)},
+                                       {QStringLiteral("reason"), status.reasonPhrase()}}));
+        }
         throw CallingException(
             CallingFailure(QStringLiteral("message.rejected"), Kind::rejected,
                            QStringLiteral("SIP MESSAGE was rejected with %1.").arg(statusText(status)), false,
@@ -253,7 +261,7 @@ void SipMessageRuntimeController::handleTransportEvent(const SipTransportEvent &
     const auto *data = std::get_if<SipTransportDataEvent>(&event);
     if (!data) return;
     const QString undecodable = QStringLiteral("Unable to decode SIP MESSAGE traffic.");
-    SipDecodeResult result = decoder_.add(data->bytes);
+    SipDecodeResult result = decoder_.decodeMessage(data->bytes);
     const auto alive = alive_.token();
     try {
         for (const SipMessage &message : result.messages) {

@@ -13,6 +13,7 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <algorithm>
 #include <memory>
 
 #include "platform/async/fake_scheduler.h"
@@ -185,6 +186,43 @@ TEST_F(WindowHostFixture, LongValuesStopAfterTwoLinesWithAnEllipsis) {
         document->documentLayout()->blockBoundingRect(first).topLeft());
     const QPoint lineEnd = view->lines()->viewport()->mapTo(view, firstLine.topRight().toPoint());
     EXPECT_LT(lineEnd.x(), copy.left());
+}
+
+TEST_F(WindowHostFixture, EveryLabelStopsShortOfItsValue) {
+    make({1000, 600});
+    VexoCallDetailsData data = vexoSampleCallDetailsData();
+    data.groupNumber = QStringLiteral("Поддержка 500");
+    data.campaign = QStringLiteral("Весна");
+    details.show(data);
+    settle(scheduler);
+    auto *view = host->window()->findChild<VexoCallDetailsView *>();
+    ASSERT_NE(view, nullptr);
+    QTextDocument *document = view->lines()->document();
+    const auto lines = vexoCallDetailsLines(data);
+    ASSERT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const VexoCallDetailsLine &line) { return line.label == "групповой номер"; }));
+    const auto rectOf = [document](const QTextBlock &block) {
+        QRectF box;
+        QTextLayout *layout = block.layout();
+        const QPointF at = document->documentLayout()->blockBoundingRect(block).topLeft();
+        for (int i = 0; i < layout->lineCount(); ++i)
+            box |= layout->lineAt(i).naturalTextRect().translated(at);
+        return box;
+    };
+    // Line by line, each label after the value before it and its value after it.
+    QTextCursor after(document);
+    for (const VexoCallDetailsLine &line : lines) {
+        SCOPED_TRACE(line.label.toStdString());
+        const QTextCursor label = document->find(line.label.section(u' ', 0, 0), after);
+        const QTextCursor value = document->find(line.value.left(6), label);
+        after = value;
+        ASSERT_FALSE(label.isNull());
+        ASSERT_FALSE(value.isNull());
+        const QRectF labelBox = rectOf(label.block());
+        const QRectF valueBox = rectOf(value.block());
+        EXPECT_GE(valueBox.left() - labelBox.right(), 8) << "a clear gap before the value";
+        EXPECT_LE(labelBox.right(), 112);
+    }
 }
 
 TEST_F(WindowHostFixture, CopyButtonLeavesTheScrollBarClear) {
