@@ -54,9 +54,11 @@ struct ClientOperatorCallWorkflowIssue;
 struct ClientOperatorRemoteStatusChange;
 class ApplicationOperatorSipRecoveryCoordinator;
 class ApplicationFileDialogs;
+class ApplicationMicrophoneTestController;
 class ApplicationOperatorHotkeyRuntimeAdapter;
 class ApplicationSupervisorStatusCoordinator;
 class IoApplicationLocalFileGateway;
+class MicrophoneTestCallingSource;
 class SupervisorUserStatusCommand;
 struct ApplicationSupervisorStatusAcknowledgement;
 class CallingSession;
@@ -122,6 +124,10 @@ public:
         // the inputs name. Empty: the application's hotkey controller's own lease.
         std::function<std::optional<OperatorHotkeyRuntimeLease>(OperatorHotkeyControllerPort &)>
             acquireHotkeyLease = {};
+        // The microphone test of each opening of the settings dialog, over the calling session
+        // controller (null when it is none); empty: the dialog goes without.
+        std::function<std::unique_ptr<ApplicationMicrophoneTestController>(MicrophoneTestCallingSource *)>
+            microphoneTest = {};
     };
     using ApiSessions = ClientApiSessionController<ApplicationApiSession>;
 
