@@ -148,10 +148,19 @@ public:
 
     const AuthenticatedClientHostInputs &inputs() const { return inputs_; }
     const ClientWorkspaceNavigationStore &navigation() const { return navigation_; }
+    // The route memory the screen restores and pops the workspaces' routes from.
+    ClientWorkspaceNavigationStore &navigation() { return navigation_; }
+    // The signed-in profile (always present) and the supervisor's route model, as the options gave them.
+    const std::optional<OperatorProfile> &profile() const { return options_.profile; }
+    const std::shared_ptr<const WorkspaceSupervisorRouteModel> &routeModel() const {
+        return options_.routeModel;
+    }
     const QList<ClientApplicationWorkspaceDestination> &workspaces() const { return workspaces_; }
     const std::vector<ClientOperatorDestination> &operatorDestinations() const { return destinations_; }
     const std::shared_ptr<async::ValueNotifier<int>> &sosUnread() const { return sosUnread_; }
-    const ClientInactivityController *inactivityController() const { return inactivity_.get(); }
+    // Replaced when the session's idle timeout changes.
+    ClientInactivityController *inactivityController() const { return inactivity_.get(); }
+    // Made with the host, it lives as long as the host does.
     ClientOperatorStatusController &operatorStatus() { return *operatorStatus_; }
     // The server session of this sign-in: its snapshot (current session, opening) and generation.
     ApiSessions &apiSessions() { return apiSessions_; }
@@ -195,6 +204,9 @@ public:
     const std::shared_ptr<ApplicationOperatorHotkeyRuntimeAdapter> &hotkeyRuntime() const {
         return hotkeyRuntime_;
     }
+    bool hotkeyRuntimeAttached() const { return hotkeyRuntimeAttached_; }
+    // The options' sign-out, else the auth coordinator's; nothing without either.
+    async::Future<void> signOut();
     bool disposed() const { return disposed_; }
     // Fires when the host is disposed: what it opened over the window (its dialogs) closes with it.
     const async::CancellationSignal &disposal() const { return disposal_; }
@@ -203,8 +215,6 @@ public:
     WorkspaceHostCloseGuard *closeGuard() const { return closeGuard_; }
 
 private:
-    friend class WorkspaceHostScreen;
-
     async::Future<void> startSession();
     async::Future<ClientSettings> initializeSession(ClientSettings settings,
                                                     std::optional<ClientConfigurationResolution> resolution,
@@ -252,7 +262,6 @@ private:
     void listenToCallingSessions();
     void syncInactivityCallingSession();
     void requestLogout(const QString &reason);
-    async::Future<void> signOut();
     bool callsLive() const;
     int liveCallCount() const;
     async::Future<void> performInactivityAction();
