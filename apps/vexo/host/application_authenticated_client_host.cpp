@@ -138,7 +138,24 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
                                options_.requestCallingLogout(reason);
                            else if (auto calling = applicationCallingSessionController())
                                calling->requestLogout(reason);
-                       }}) {
+                       }}),
+      callWorkflow_(
+          {.build = [this](const CallingKey &key) { return buildCallWorkflow(key); },
+           .dispose = [](std::shared_ptr<ClientOperatorCallWorkflow> workflow) { workflow->dispose(); }}),
+      sos_({.build = [this](const CallingKey &key) { return buildSos(key); },
+            .dispose =
+                [this](std::unique_ptr<ClientOperatorSosController> sos) {
+                    sosListener_.end();
+                    sos->dispose();
+                }}),
+      spy_({.build = [this](const SpyKey &key) { return buildSpy(key); },
+            .dispose = [this](std::shared_ptr<ClientOperatorSpyController> spy) { endSpy(std::move(spy)); }}),
+      supervisorStatus_(
+          {.build = [this](const SupervisorStatusKey &key) { return buildSupervisorStatus(key); },
+           .dispose =
+               [](std::unique_ptr<ApplicationSupervisorStatusCoordinator> coordinator) {
+                   coordinator->close().ignore();
+               }}) {
     const OperatorProfile &profile = requireProfile(options_.profile);
     // The builds that report crashes are the Windows client's, so the tag names that platform.
     if (inputs_.setCrashReportTag)
@@ -247,7 +264,7 @@ void ApplicationAuthenticatedClientHost::dispose() {
     if (closeGuard_) closeGuard_->dispose();
     callingSessionListeners_.end();
     apiSessionListener_.end();
-    disposeSupervisorStatusCoordinator();
+    supervisorStatus_.dispose();
     inactivitySubscription_.end();
     sessionEnd_.dispose();
     sipRecoveryPaused_ = true;
@@ -527,41 +544,49 @@ std::shared_ptr<CallingSession> ApplicationAuthenticatedClientHost::currentCalli
 void ApplicationAuthenticatedClientHost::syncCallingWorkflow() {
     if (disposed_) return;
     syncSipRecovery().ignore();
-    const auto session = currentCallingSession();
-    const bool operatorWorkspace = operatorAllowed();
-    if (session == workflowSession_ && operatorWorkspace == workflowOperator_) return;
+    const CallingKey key{.session = currentCallingSession(), .operatorWorkspace = operatorAllowed()};
+    if (key == callWorkflow_.key()) return;
     detachHotkeyRuntime();
     disposeCallWorkflow();
-    workflowSession_ = session;
-    workflowOperator_ = operatorWorkspace;
-    auto *calling = dynamic_cast<ApplicationCallingSession *>(session.get());
-    if (calling && operatorWorkspace) {
-        const OperatorProfile &profile = requireProfile(options_.profile);
-        callWorkflow_ = std::make_shared<ClientOperatorCallWorkflow>(
-            options_.clock, calling->callingController(), *operatorStatus_, profile.userId(),
-            profile.postProcessing(),
-            ClientOperatorCallWorkflowCallbacks{
-                .onIssue = alive_.guard([this](const ClientOperatorCallWorkflowIssue &issue) {
-                    publishCallWorkflowIssue(issue);
-                }),
-                .onRemoteStatusChange = alive_.guard([this](const ClientOperatorRemoteStatusChange &change) {
-                    publishRemoteStatusChange(change);
-                }),
-                .onSignOut = [this, alive = alive_.token()](OperatorWorkStatus) {
-                    return alive ? signOut() : async::Future<void>::completed();
-                }});
-        attachHotkeyRuntime();
-        if (!sosStore_) sosStore_ = std::make_unique<MemoryOperatorSosChatStore>();
-        sos_ = std::make_unique<ClientOperatorSosController>(
-            profile.managerId(),
-            alive_.guard([this](const VexoClientFailure &failure) { publishFailure(failure); }),
-            profile.userId(), *sosStore_,
-            std::make_unique<VexoOperatorSosTransport>(calling->callingController()));
-        sos_->changes().listen(sosListener_, alive_.guard([this](std::monostate) { syncSosUnread(); }));
+    callWorkflow_.refresh(key);
+    attachHotkeyRuntime();
+    if (sos_.refresh(key) && sos_.get()) {
+        sos_.get()->changes().listen(sosListener_, alive_.guard([this](std::monostate) { syncSosUnread(); }));
         syncSosUnread();
     }
     syncSpyController();
     if (screen_) screen_->refresh();
+}
+
+std::shared_ptr<ClientOperatorCallWorkflow> ApplicationAuthenticatedClientHost::buildCallWorkflow(
+    const CallingKey &key) {
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(key.session.get());
+    if (!calling || !key.operatorWorkspace) return nullptr;
+    const OperatorProfile &profile = requireProfile(options_.profile);
+    return std::make_shared<ClientOperatorCallWorkflow>(
+        options_.clock, calling->callingController(), *operatorStatus_, profile.userId(),
+        profile.postProcessing(),
+        ClientOperatorCallWorkflowCallbacks{
+            .onIssue = alive_.guard(
+                [this](const ClientOperatorCallWorkflowIssue &issue) { publishCallWorkflowIssue(issue); }),
+            .onRemoteStatusChange = alive_.guard([this](const ClientOperatorRemoteStatusChange &change) {
+                publishRemoteStatusChange(change);
+            }),
+            .onSignOut = [this, alive = alive_.token()](OperatorWorkStatus) {
+                return alive ? signOut() : async::Future<void>::completed();
+            }});
+}
+
+std::unique_ptr<ClientOperatorSosController> ApplicationAuthenticatedClientHost::buildSos(
+    const CallingKey &key) {
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(key.session.get());
+    if (!calling || !key.operatorWorkspace) return nullptr;
+    const OperatorProfile &profile = requireProfile(options_.profile);
+    if (!sosStore_) sosStore_ = std::make_unique<MemoryOperatorSosChatStore>();
+    return std::make_unique<ClientOperatorSosController>(
+        profile.managerId(),
+        alive_.guard([this](const VexoClientFailure &failure) { publishFailure(failure); }), profile.userId(),
+        *sosStore_, std::make_unique<VexoOperatorSosTransport>(calling->callingController()));
 }
 
 void ApplicationAuthenticatedClientHost::acquireHotkeyLease() {
@@ -585,10 +610,10 @@ void ApplicationAuthenticatedClientHost::detachHotkeyRuntime() {
 }
 
 void ApplicationAuthenticatedClientHost::attachHotkeyRuntime() {
-    auto *calling = dynamic_cast<ApplicationCallingSession *>(workflowSession_.get());
-    if (hotkeyRuntime_ || !hotkeyLease_ || !calling || !callWorkflow_) return;
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(callWorkflow_.key().session.get());
+    if (hotkeyRuntime_ || !hotkeyLease_ || !calling || !callWorkflow_.get()) return;
     auto adapter = std::make_shared<ApplicationOperatorHotkeyRuntimeAdapter>(calling->callingController(),
-                                                                             *callWorkflow_);
+                                                                             *callWorkflow_.get());
     // A lease superseded by another host's refuses; this host then lends nothing.
     if (!hotkeyLease_->attachRuntime(adapter)) return;
     hotkeyRuntime_ = std::move(adapter);
@@ -602,9 +627,8 @@ void ApplicationAuthenticatedClientHost::setHotkeyRuntimeAttached(bool attached)
 }
 
 void ApplicationAuthenticatedClientHost::disposeCallWorkflow() {
-    if (auto workflow = std::move(callWorkflow_)) workflow->dispose();
-    sosListener_.end();
-    if (auto sos = std::move(sos_)) sos->dispose();
+    callWorkflow_.dispose();
+    sos_.dispose();
 }
 
 void ApplicationAuthenticatedClientHost::hideShownPreview() {
@@ -616,48 +640,47 @@ void ApplicationAuthenticatedClientHost::hideShownPreview() {
 
 void ApplicationAuthenticatedClientHost::syncSosUnread() {
     if (disposed_) return;
-    sosUnread_->setValue(sos_ ? sos_->snapshot().unreadCount() : 0);
+    sosUnread_->setValue(sos_.get() ? sos_.get()->snapshot().unreadCount() : 0);
 }
 
 void ApplicationAuthenticatedClientHost::syncSpyController() {
     if (disposed_) return;
-    const auto api = apiSession();
-    const auto session = currentCallingSession();
-    if (api == spyApiSession_ && session == spySession_) return;
-    disposeSpyController();
-    spyApiSession_ = api;
-    spySession_ = session;
-    auto *calling = dynamic_cast<ApplicationCallingSession *>(session.get());
-    if (!operatorAllowed() || !api || !calling) return;
-    spy_ = std::make_shared<ClientOperatorSpyController>(
-        std::make_shared<VexoClientOperatorSpyCallingPort>(calling->callingController()),
-        api->operatorDependencies().monitorCallsRepository,
-        alive_.guard([this](const VexoClientFailure &failure) { publishFailure(failure); }));
-    spy_->states().listen(spyListener_, alive_.guard([this](const ClientOperatorSpyState &state) {
+    if (!spy_.refresh({.api = apiSession(), .session = currentCallingSession()}) || !spy_.get()) return;
+    spy_.get()->states().listen(spyListener_, alive_.guard([this](const ClientOperatorSpyState &state) {
         handleSpyStateChanged(state);
     }));
 }
 
-void ApplicationAuthenticatedClientHost::disposeSpyController() {
-    auto spy = std::move(spy_);
-    spyApiSession_.reset();
-    spySession_.reset();
-    if (spy && overlayShowsPreviewOf(spy)) overlay().hide();
+std::shared_ptr<ClientOperatorSpyController> ApplicationAuthenticatedClientHost::buildSpy(const SpyKey &key) {
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(key.session.get());
+    if (!operatorAllowed() || !key.api || !calling) return nullptr;
+    return std::make_shared<ClientOperatorSpyController>(
+        std::make_shared<VexoClientOperatorSpyCallingPort>(calling->callingController()),
+        key.api->operatorDependencies().monitorCallsRepository,
+        alive_.guard([this](const VexoClientFailure &failure) { publishFailure(failure); }));
+}
+
+void ApplicationAuthenticatedClientHost::endSpy(std::shared_ptr<ClientOperatorSpyController> spy) {
+    if (overlayShowsPreviewOf(spy)) overlay().hide();
     spyListener_.end();
-    if (!spy) return;
     if (spy->state().callId()) spy->end().ignore();
     spy->dispose();
 }
 
+void ApplicationAuthenticatedClientHost::disposeSpyController() {
+    spy_.dispose();
+}
+
 void ApplicationAuthenticatedClientHost::handleSpyStateChanged(const ClientOperatorSpyState &state) {
-    if (disposed_ || !spy_) return;
-    const bool shown = overlayShowsPreviewOf(spy_);
+    const auto &spy = spy_.get();
+    if (disposed_ || !spy) return;
+    const bool shown = overlayShowsPreviewOf(spy);
     if (state.phase() != ClientOperatorSpyPhase::preview && shown) {
         overlay().hide();
     } else if (state.phase() == ClientOperatorSpyPhase::preview && !shown) {
         // Back in the preview with nobody looking (a start that failed after the preview made way
         // for the call): the preview's polling must not go on unseen.
-        spy_->closePreview();
+        spy->closePreview();
     }
 }
 
@@ -732,12 +755,13 @@ async::Future<void> ApplicationAuthenticatedClientHost::callDirectoryTarget(
 async::Future<void> ApplicationAuthenticatedClientHost::spyDirectoryTarget(
     ClientOperatorDirectoryTarget target) {
     if (disposed_) co_return;
-    const ClientOperatorSpyPhase phase = spy_ ? spy_->state().phase() : ClientOperatorSpyPhase::idle;
+    const auto &spy = spy_.get();
+    const ClientOperatorSpyPhase phase = spy ? spy->state().phase() : ClientOperatorSpyPhase::idle;
     const bool busy = phase == ClientOperatorSpyPhase::connecting ||
                       phase == ClientOperatorSpyPhase::active || phase == ClientOperatorSpyPhase::ending;
     const QStringList &departments = requireProfile(options_.profile).spyDepartmentIds();
     const bool allowed = canListenIn(target, QSet<QString>(departments.begin(), departments.end()));
-    if (!operatorAllowed() || !spy_ || !spyApiSession_ || !allowed || busy) {
+    if (!operatorAllowed() || !spy || !spy_.key().api || !allowed || busy) {
         publishDirectoryActionIssue(u"operator.directory.spy_unavailable"_s,
                                     busy ? u"Прослушивание уже запускается или активно."_s
                                     : allowed ? u"Телефония сейчас не готова к подключению к разговору."_s
@@ -745,18 +769,18 @@ async::Future<void> ApplicationAuthenticatedClientHost::spyDirectoryTarget(
         co_return;
     }
     auto data = std::make_shared<ClientOperatorSpyPreviewOverlayData>();
-    data->controller = spy_;
-    data->directory = spyApiSession_->operatorDependencies().directory;
-    std::weak_ptr<ClientOperatorSpyController> weak = spy_;
+    data->controller = spy;
+    data->directory = spy_.key().api->operatorDependencies().directory;
+    std::weak_ptr<ClientOperatorSpyController> weak = spy;
     // Shown before the preview opens, so that the preview finds itself looked at.
     overlay().show({.data = std::move(data),
                     .size = QSizeF(460, 430),
                     .title = u"Суфлирование"_s,
                     .tone = VexoCallOverlayTone::accent,
                     .onCloseRequested = [weak] {
-                        if (auto spy = weak.lock()) spy->closePreview();
+                        if (auto preview = weak.lock()) preview->closePreview();
                     }});
-    spy_->openPreview(ClientOperatorSpyTarget(target.id, target.title, target.number));
+    spy->openPreview(ClientOperatorSpyTarget(target.id, target.title, target.number));
 }
 
 void ApplicationAuthenticatedClientHost::publishDirectoryActionIssue(const QString &code,
@@ -807,38 +831,30 @@ void ApplicationAuthenticatedClientHost::syncSupervisorStatusCoordinator() {
     const QString managerId = requireProfile(options_.profile).userId().trimmed();
     const bool wanted =
         inputs_.accessPolicy.supervisor() && operatorAllowed() && api && calling && !managerId.isEmpty();
-    if (api == supervisorApiSession_ && session == supervisorSession_ && managerId == supervisorManagerId_ &&
-        static_cast<bool>(supervisorStatus_) == wanted)
-        return;
-    disposeSupervisorStatusCoordinator();
-    supervisorApiSession_ = api;
-    supervisorSession_ = session;
-    supervisorManagerId_ = managerId;
-    if (!wanted) return;
-    const std::weak_ptr<ApplicationApiSession> builtFor = api;
-    const std::weak_ptr<CallingSession> builtOn = session;
-    supervisorStatus_ = ApplicationSupervisorStatusCoordinator::forCallingController(
-        calling->callingController(), managerId,
+    supervisorStatus_.refresh({.api = api, .session = session, .managerId = managerId, .wanted = wanted});
+}
+
+std::unique_ptr<ApplicationSupervisorStatusCoordinator>
+ApplicationAuthenticatedClientHost::buildSupervisorStatus(const SupervisorStatusKey &key) {
+    if (!key.wanted) return nullptr;
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(key.session.get());
+    const std::weak_ptr<ApplicationApiSession> builtFor = key.api;
+    const std::weak_ptr<CallingSession> builtOn = key.session;
+    return ApplicationSupervisorStatusCoordinator::forCallingController(
+        calling->callingController(), key.managerId,
         alive_.guard(
             [this, builtFor, builtOn](const ApplicationSupervisorStatusAcknowledgement &acknowledgement) {
                 publishAcknowledgement(acknowledgement, builtFor.lock(), builtOn.lock());
             }),
-        *api->supervisorDependencies().departments);
-}
-
-void ApplicationAuthenticatedClientHost::disposeSupervisorStatusCoordinator() {
-    supervisorApiSession_.reset();
-    supervisorSession_.reset();
-    supervisorManagerId_.clear();
-    if (auto coordinator = std::move(supervisorStatus_)) coordinator->close().ignore();
+        *key.api->supervisorDependencies().departments);
 }
 
 void ApplicationAuthenticatedClientHost::publishAcknowledgement(
     const ApplicationSupervisorStatusAcknowledgement &acknowledgement,
     const std::shared_ptr<ApplicationApiSession> &api, const std::shared_ptr<CallingSession> &session) {
     // An answer to a coordinator made for sessions since replaced is nobody's business any more.
-    if (disposed_ || !inputs_.notificationCenter || !api || api != supervisorApiSession_ ||
-        session != supervisorSession_)
+    if (disposed_ || !inputs_.notificationCenter || !api || api != supervisorStatus_.key().api ||
+        session != supervisorStatus_.key().session)
         return;
     const QString &userId = acknowledgement.command.userId();
     std::optional<QString> name;
@@ -858,7 +874,7 @@ async::Future<VexoClientResult<void>> ApplicationAuthenticatedClientHost::change
         {.disposed = disposed_,
          .opening = snapshot.opening,
          .generation = snapshot.session ? std::optional(snapshot.session->generation()) : std::nullopt,
-         .coordinator = supervisorStatus_.get()},
+         .coordinator = supervisorStatus_.get().get()},
         sessionKey, std::move(command));
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "apps/vexo/host/workspace_host_part.h"
 #include "apps/vexo/host/workspace_host_session_end.h"
 #include "apps/vexo/host/workspace_route_memory.h"
 #include "apps/vexo/presentation/authenticated_client_host_factory.h"
@@ -177,12 +178,12 @@ public:
     // a refusal or a failure is one warning notice.
     const ClientOperatorDirectoryActions &directoryActions() const { return directoryActions_; }
     // While a calling session of the application exists and the operator workspace is allowed.
-    const std::shared_ptr<ClientOperatorCallWorkflow> &callWorkflow() const { return callWorkflow_; }
-    ClientOperatorSosController *sosController() const { return sos_.get(); }
+    const std::shared_ptr<ClientOperatorCallWorkflow> &callWorkflow() const { return callWorkflow_.get(); }
+    ClientOperatorSosController *sosController() const { return sos_.get().get(); }
     // While the operator workspace is allowed and both a server and a calling session exist.
-    const std::shared_ptr<ClientOperatorSpyController> &spyController() const { return spy_; }
+    const std::shared_ptr<ClientOperatorSpyController> &spyController() const { return spy_.get(); }
     // While the operator and supervisor workspaces are both allowed and both sessions exist.
-    ApplicationSupervisorStatusCoordinator *supervisorStatus() const { return supervisorStatus_.get(); }
+    ApplicationSupervisorStatusCoordinator *supervisorStatus() const { return supervisorStatus_.get().get(); }
     // The departments page's status change, refused with "supervisor.status_session_unavailable"
     // unless `sessionKey` (the generation the page was built with) is the current session's.
     async::Future<VexoClientResult<void>> changeSupervisorUserStatus(qint64 sessionKey,
@@ -215,6 +216,27 @@ public:
     WorkspaceHostCloseGuard *closeGuard() const { return closeGuard_; }
 
 private:
+    // What the call workflow and the SOS chat are built for.
+    struct CallingKey {
+        std::shared_ptr<CallingSession> session;
+        bool operatorWorkspace = false;
+        bool operator==(const CallingKey &) const = default;
+    };
+    // What the listen-in controller is built over.
+    struct SpyKey {
+        std::shared_ptr<ApplicationApiSession> api;
+        std::shared_ptr<CallingSession> session;
+        bool operator==(const SpyKey &) const = default;
+    };
+    // What the supervisor's status coordinator is built over, and whether one is wanted at all.
+    struct SupervisorStatusKey {
+        std::shared_ptr<ApplicationApiSession> api;
+        std::shared_ptr<CallingSession> session;
+        QString managerId;
+        bool wanted = false;
+        bool operator==(const SupervisorStatusKey &) const = default;
+    };
+
     async::Future<void> startSession();
     async::Future<ClientSettings> initializeSession(ClientSettings settings,
                                                     std::optional<ClientConfigurationResolution> resolution,
@@ -226,6 +248,8 @@ private:
     async::Future<void> resumeSipRecovery();
     void publishPresenceRecovery(qint64 generation, const PresenceRecoveryEvent &event);
     void syncCallingWorkflow();
+    std::shared_ptr<ClientOperatorCallWorkflow> buildCallWorkflow(const CallingKey &key);
+    std::unique_ptr<ClientOperatorSosController> buildSos(const CallingKey &key);
     void disposeCallWorkflow();
     void syncSosUnread();
     void acquireHotkeyLease();
@@ -234,6 +258,8 @@ private:
     void attachHotkeyRuntime();
     void setHotkeyRuntimeAttached(bool attached);
     void syncSpyController();
+    std::shared_ptr<ClientOperatorSpyController> buildSpy(const SpyKey &key);
+    void endSpy(std::shared_ptr<ClientOperatorSpyController> spy);
     void disposeSpyController();
     void handleSpyStateChanged(const ClientOperatorSpyState &state);
     void hideShownPreview();
@@ -251,7 +277,8 @@ private:
     void publishFailure(const VexoClientFailure &failure);
     async::Future<bool> confirmExportOverwrite(QString path);
     void syncSupervisorStatusCoordinator();
-    void disposeSupervisorStatusCoordinator();
+    std::unique_ptr<ApplicationSupervisorStatusCoordinator> buildSupervisorStatus(
+        const SupervisorStatusKey &key);
     void publishAcknowledgement(const ApplicationSupervisorStatusAcknowledgement &acknowledgement,
                                 const std::shared_ptr<ApplicationApiSession> &api,
                                 const std::shared_ptr<CallingSession> &session);
@@ -291,21 +318,15 @@ private:
     async::Future<void> sipRecoveryChain_ = async::Future<void>::completed();
     bool sipRecoveryPaused_ = true;
     ClientOperatorDirectoryActions directoryActions_;
-    std::shared_ptr<CallingSession> workflowSession_;
-    bool workflowOperator_ = false;
-    std::shared_ptr<ClientOperatorCallWorkflow> callWorkflow_;
     // One chat for the whole sign-in: it outlives the calling sessions.
     std::unique_ptr<MemoryOperatorSosChatStore> sosStore_;
-    std::unique_ptr<ClientOperatorSosController> sos_;
+    WorkspaceHostPart<CallingKey, std::shared_ptr<ClientOperatorCallWorkflow>> callWorkflow_;
+    WorkspaceHostPart<CallingKey, std::unique_ptr<ClientOperatorSosController>> sos_;
     async::Lifetime sosListener_;
-    std::shared_ptr<ClientOperatorSpyController> spy_;
-    std::shared_ptr<ApplicationApiSession> spyApiSession_;
-    std::shared_ptr<CallingSession> spySession_;
+    WorkspaceHostPart<SpyKey, std::shared_ptr<ClientOperatorSpyController>> spy_;
     async::Lifetime spyListener_;
-    std::unique_ptr<ApplicationSupervisorStatusCoordinator> supervisorStatus_;
-    std::shared_ptr<ApplicationApiSession> supervisorApiSession_;
-    std::shared_ptr<CallingSession> supervisorSession_;
-    QString supervisorManagerId_;
+    WorkspaceHostPart<SupervisorStatusKey, std::unique_ptr<ApplicationSupervisorStatusCoordinator>>
+        supervisorStatus_;
     async::Lifetime apiSessionListener_;
     std::unique_ptr<ApplicationFileDialogs> ownFileDialogs_;
     std::unique_ptr<IoApplicationLocalFileGateway> localFiles_;
