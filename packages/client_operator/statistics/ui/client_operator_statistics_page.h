@@ -17,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-#include "client_application/session/client_workspace_dependencies.h"
+#include "client_application/workspace_contracts/client_workspace_dependencies.h"
 #include "client_operator/session/client_operator_page_state_store.h"
 #include "client_operator/statistics/client_operator_statistics_controller.h"
 #include "platform/async/stream.h"

@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -23,6 +22,7 @@
 #include "vexo_ui/history/testing/fake_recording_controller.h"
 #include "vexo_ui/history/testing/vexo_call_history_samples.h"
 #include "vexo_ui/history/vexo_call_recording_player.h"
+#include "vexo_ui/testing/pointer.h"
 
 namespace vexo {
 namespace {
@@ -44,13 +44,7 @@ protected:
         settle(scheduler);
     }
     void drag(QPointF delta) {
-        QWidget *strip = host->window()->strip();
-        const QPoint from = strip->rect().center();
-        QTest::mousePress(strip, Qt::LeftButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, QPointF(from) + delta, strip->mapToGlobal(QPointF(from) + delta),
-                         Qt::NoButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(strip, &move);
-        QTest::mouseRelease(strip, Qt::LeftButton, {}, (QPointF(from) + delta).toPoint());
+        testing::dragFromCentre(host->window()->strip(), delta);
         settle(scheduler);
     }
 
