@@ -70,16 +70,6 @@ std::unique_ptr<ApplicationOperatorSipRecoveryCoordinator> defaultSipRecovery(
     return std::make_unique<ApplicationOperatorSipRecoveryCoordinator>(*calling, paused, status);
 }
 
-// The previous link's failure stays with whoever awaited it: the chain goes on.
-async::Future<void> chainAfter(async::Future<void> previous, std::function<async::Future<void>()> step) {
-    try {
-        co_await previous;
-    } catch (...) {
-    }
-    auto next = step();
-    co_await next;
-}
-
 ClientOperatorStatusRetryPolicy statusRetryPolicy(const ClientRecoveryPolicy &recovery) {
     // Status writes ride on the API connection, so they give up when presence recovery does.
     return ClientOperatorStatusRetryPolicy({.maxAttempts = recovery.presenceRecoveryMaxAttempts,
@@ -139,6 +129,12 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
                            else if (auto calling = applicationCallingSessionController())
                                calling->requestLogout(reason);
                        }}),
+      sipRecovery_({.session = [this] { return currentCallingSession(); },
+                    .wanted = [this] { return !disposed_ && operatorAllowed(); },
+                    .make =
+                        [this](CallingSession &session, bool paused) {
+                            return options_.makeSipRecovery(session, paused, *operatorStatus_);
+                        }}),
       callWorkflow_(
           {.build = [this](const CallingKey &key) { return buildCallWorkflow(key); },
            .dispose = [](std::shared_ptr<ClientOperatorCallWorkflow> workflow) { workflow->dispose(); }}),
@@ -251,7 +247,7 @@ void ApplicationAuthenticatedClientHost::updateInputs(AuthenticatedClientHostInp
     }
     if (previous.accessPolicy.operator_() != inputs_.accessPolicy.operator_()) {
         syncCallingWorkflow();
-        syncSipRecovery().ignore();
+        sipRecovery_.sync().ignore();
     }
     if (previous.route != inputs_.route) routeMemory_.record(inputs_.route);
     syncSupervisorStatusCoordinator();
@@ -267,11 +263,7 @@ void ApplicationAuthenticatedClientHost::dispose() {
     supervisorStatus_.dispose();
     inactivitySubscription_.end();
     sessionEnd_.dispose();
-    sipRecoveryPaused_ = true;
-    if (auto coordinator = std::move(sipRecovery_)) {
-        sipRecoverySession_.reset();
-        coordinator->close().ignore();
-    }
+    sipRecovery_.dispose();
     releaseHotkeyLease();
     hotkeyRuntime_.reset();
     setHotkeyRuntimeAttached(false);
@@ -391,7 +383,7 @@ async::Future<ClientSettings> ApplicationAuthenticatedClientHost::initializeSess
     }
     settings = settings.withAppliedConfiguration(resolution->configuration, resolution->appliedSnapshot);
     disposeSpyController();
-    auto paused = pauseSipRecovery();
+    auto paused = sipRecovery_.pause();
     co_await paused;
     if (!alive || disposed_) co_return settings;
     operatorStatus_->detachRepository();
@@ -427,7 +419,7 @@ async::Future<ClientSettings> ApplicationAuthenticatedClientHost::initializeSess
             }
             try {
                 if (alive && !disposed_) {
-                    auto resumed = resumeSipRecovery();
+                    auto resumed = sipRecovery_.resume();
                     co_await resumed;
                 }
             } catch (...) {
@@ -458,7 +450,7 @@ async::Future<ClientSettings> ApplicationAuthenticatedClientHost::initializeSess
         auto attached = attachOperatorStatusRepository(current);
         co_await attached;
         if (!alive || disposed_) co_return settings;
-        auto resumed = resumeSipRecovery();
+        auto resumed = sipRecovery_.resume();
         co_await resumed;
     }
     if (!alive || disposed_) co_return settings;
@@ -484,53 +476,6 @@ async::Future<void> ApplicationAuthenticatedClientHost::attachOperatorStatusRepo
     co_await attached;
 }
 
-async::Future<void> ApplicationAuthenticatedClientHost::syncSipRecovery() {
-    const auto alive = alive_.token();
-    auto next = chainAfter(sipRecoveryChain_, [this, alive]() -> async::Future<void> {
-        if (!alive) return async::Future<void>::completed();
-        return sipRecoveryStep();
-    });
-    sipRecoveryChain_ = next;
-    return next;
-}
-
-async::Future<void> ApplicationAuthenticatedClientHost::sipRecoveryStep() {
-    const auto alive = alive_.token();
-    auto session = currentCallingSession();
-    if (!disposed_ && operatorAllowed() && session && sipRecovery_ && sipRecoverySession_ == session)
-        co_return;
-    if (auto old = std::move(sipRecovery_)) {
-        sipRecoverySession_.reset();
-        auto closed = old->close();
-        co_await closed;
-        if (!alive) co_return;
-    }
-    session = currentCallingSession();
-    if (disposed_ || !operatorAllowed() || !session) co_return;
-    sipRecovery_ = options_.makeSipRecovery(*session, sipRecoveryPaused_, *operatorStatus_);
-    if (sipRecovery_) sipRecoverySession_ = session;
-}
-
-async::Future<void> ApplicationAuthenticatedClientHost::pauseSipRecovery() {
-    const auto alive = alive_.token();
-    sipRecoveryPaused_ = true;
-    auto updated = syncSipRecovery();
-    co_await updated;
-    if (!alive || !sipRecovery_) co_return;
-    auto paused = sipRecovery_->pause();
-    co_await paused;
-}
-
-async::Future<void> ApplicationAuthenticatedClientHost::resumeSipRecovery() {
-    const auto alive = alive_.token();
-    sipRecoveryPaused_ = false;
-    auto updated = syncSipRecovery();
-    co_await updated;
-    if (!alive || !sipRecovery_ || sipRecoverySession_ != currentCallingSession()) co_return;
-    auto resumed = sipRecovery_->resume();
-    co_await resumed;
-}
-
 void ApplicationAuthenticatedClientHost::publishPresenceRecovery(qint64 generation,
                                                                  const PresenceRecoveryEvent &event) {
     if (disposed_ || !inputs_.notificationCenter) return;
@@ -543,7 +488,7 @@ std::shared_ptr<CallingSession> ApplicationAuthenticatedClientHost::currentCalli
 
 void ApplicationAuthenticatedClientHost::syncCallingWorkflow() {
     if (disposed_) return;
-    syncSipRecovery().ignore();
+    sipRecovery_.sync().ignore();
     const CallingKey key{.session = currentCallingSession(), .operatorWorkspace = operatorAllowed()};
     if (key == callWorkflow_.key()) return;
     detachHotkeyRuntime();

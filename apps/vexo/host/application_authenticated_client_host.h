@@ -18,6 +18,7 @@
 
 #include "apps/vexo/host/workspace_host_part.h"
 #include "apps/vexo/host/workspace_host_session_end.h"
+#include "apps/vexo/host/workspace_host_sip_recovery.h"
 #include "apps/vexo/host/workspace_route_memory.h"
 #include "apps/vexo/presentation/authenticated_client_host_factory.h"
 #include "apps/vexo/session/application_api_session.h"
@@ -173,7 +174,9 @@ public:
         return inputs_.callingSessionController;
     }
     std::shared_ptr<ApplicationCallingSessionController> applicationCallingSessionController() const;
-    const ApplicationOperatorSipRecoveryCoordinator *sipRecovery() const { return sipRecovery_.get(); }
+    const ApplicationOperatorSipRecoveryCoordinator *sipRecovery() const {
+        return sipRecovery_.coordinator();
+    }
     // What the operator's directory pages do with an entry: preview, call, listen in. None throws;
     // a refusal or a failure is one warning notice.
     const ClientOperatorDirectoryActions &directoryActions() const { return directoryActions_; }
@@ -242,10 +245,6 @@ private:
                                                     std::optional<ClientConfigurationResolution> resolution,
                                                     std::optional<OperatorProfile> profile);
     async::Future<void> attachOperatorStatusRepository(std::shared_ptr<ApplicationApiSession> session);
-    async::Future<void> syncSipRecovery();
-    async::Future<void> sipRecoveryStep();
-    async::Future<void> pauseSipRecovery();
-    async::Future<void> resumeSipRecovery();
     void publishPresenceRecovery(qint64 generation, const PresenceRecoveryEvent &event);
     void syncCallingWorkflow();
     std::shared_ptr<ClientOperatorCallWorkflow> buildCallWorkflow(const CallingKey &key);
@@ -313,10 +312,7 @@ private:
     WorkspaceHostSessionEnd sessionEnd_;
     ApiSessions apiSessions_;
     async::Future<void> sessionStarted_;
-    std::unique_ptr<ApplicationOperatorSipRecoveryCoordinator> sipRecovery_;
-    std::shared_ptr<CallingSession> sipRecoverySession_;
-    async::Future<void> sipRecoveryChain_ = async::Future<void>::completed();
-    bool sipRecoveryPaused_ = true;
+    WorkspaceHostSipRecovery sipRecovery_;
     ClientOperatorDirectoryActions directoryActions_;
     // One chat for the whole sign-in: it outlives the calling sessions.
     std::unique_ptr<MemoryOperatorSosChatStore> sosStore_;
