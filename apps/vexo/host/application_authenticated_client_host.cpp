@@ -119,6 +119,8 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
       routeMemory_(navigation_, options_.routeModel),
       snapshotCache_(options_.clock),
       historySnapshotCache_(options_.clock, 2, 10'002),
+      inactivity_(options_.clock, {.onIdle = [this] { return performInactivityAction(); },
+                                   .onCallsLive = [this](bool live) { sessionEnd_.setCallsLive(live); }}),
       hotkeyHost_(nextOperatorHotkeyHostToken()),
       sosUnread_(std::make_shared<async::ValueNotifier<int>>(0)),
       sessionEnd_({.signOut = [this] { signOut().ignore(); },
@@ -156,7 +158,7 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
     // The builds that report crashes are the Windows client's, so the tag names that platform.
     if (inputs_.setCrashReportTag)
         inputs_.setCrashReportTag(QStringLiteral("app.platform"), QStringLiteral("windows"));
-    startInactivityController(false);
+    inactivity_.restart(inputs_.session.idleTimeout, false);
     routeMemory_.record(inputs_.route);
     operatorStatus_ = std::make_unique<ClientOperatorStatusController>(
         options_.clock,
@@ -202,7 +204,7 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
         syncSupervisorStatusCoordinator();
     }));
     syncCallingWorkflow();
-    syncInactivityCallingSession();
+    inactivity_.follow(currentCallingSession());
     syncSupervisorStatusCoordinator();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -237,13 +239,12 @@ void ApplicationAuthenticatedClientHost::updateInputs(AuthenticatedClientHostInp
         attachHotkeyRuntime();
     }
     if (previous.session != inputs_.session) {
-        inactivity_->dispose();
-        startInactivityController(callsLive());
+        inactivity_.restart(inputs_.session.idleTimeout, callsLive());
     }
     if (previous.callingSessionController != inputs_.callingSessionController) {
         listenToCallingSessions();
         syncCallingWorkflow();
-        syncInactivityCallingSession();
+        inactivity_.follow(currentCallingSession());
     }
     if (previous.accessPolicy.operator_() != inputs_.accessPolicy.operator_()) {
         syncCallingWorkflow();
@@ -261,14 +262,14 @@ void ApplicationAuthenticatedClientHost::dispose() {
     callingSessionListeners_.end();
     apiSessionListener_.end();
     supervisorStatus_.dispose();
-    inactivitySubscription_.end();
+    inactivity_.stopFollowing();
     sessionEnd_.dispose();
     sipRecovery_.dispose();
     releaseHotkeyLease();
     hotkeyRuntime_.reset();
     setHotkeyRuntimeAttached(false);
     if (inputs_.hotkeyActivityReporter) inputs_.hotkeyActivityReporter->unbind();
-    if (inactivity_) inactivity_->dispose();
+    inactivity_.dispose();
     disposeSpyController();
     // The colleague's preview must not stay over the sign-in view.
     hideShownPreview();
@@ -852,17 +853,12 @@ void ApplicationAuthenticatedClientHost::publishFailure(const VexoClientFailure 
         inputs_.notificationCenter->publishVexoClientFailure(failure);
 }
 
-void ApplicationAuthenticatedClientHost::startInactivityController(bool busy) {
-    inactivity_ = std::make_unique<ClientInactivityController>(
-        inputs_.session.idleTimeout, [this] { return performInactivityAction(); }, options_.clock);
-    inactivity_->start(busy);
-}
-
 void ApplicationAuthenticatedClientHost::bindActivityReporter() {
     if (!inputs_.hotkeyActivityReporter) return;
     // Hotkey presses count like key presses, however often they come.
     inputs_.hotkeyActivityReporter->bind(alive_.guard([this] {
-        if (!disposed_ && inactivity_) inactivity_->reportActivity(/*force=*/true);
+        if (auto *controller = inactivity_.controller(); !disposed_ && controller)
+            controller->reportActivity(/*force=*/true);
     }));
 }
 
@@ -875,31 +871,7 @@ void ApplicationAuthenticatedClientHost::listenToCallingSessions() {
             // A session that starts or is replaced after the host gets its own workflow, SOS and
             // listen-in (the workflow's sync brings the SIP recovery along).
             syncCallingWorkflow();
-            syncInactivityCallingSession();
-        }));
-}
-
-void ApplicationAuthenticatedClientHost::syncInactivityCallingSession() {
-    if (disposed_) return;
-    auto session = inputs_.callingSessionController ? inputs_.callingSessionController->session() : nullptr;
-    if (session == inactivitySession_) return;
-    inactivitySubscription_.end();
-    inactivitySession_ = session;
-    if (!session) {
-        inactivity_->setBusy(false);
-        sessionEnd_.setCallsLive(false);
-        return;
-    }
-    const bool live = !session->controllerEvents().viewState().calls.empty();
-    inactivity_->setBusy(live);
-    sessionEnd_.setCallsLive(live);
-    std::weak_ptr<CallingSession> watched = session;
-    session->controllerEvents().viewStates().listen(
-        inactivitySubscription_, alive_.guard([this, watched](const VexoCallingViewState &state) {
-            if (disposed_ || watched.lock() != inactivitySession_) return;
-            const bool busy = !state.calls.empty();
-            inactivity_->setBusy(busy);
-            sessionEnd_.setCallsLive(busy);
+            inactivity_.follow(currentCallingSession());
         }));
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "apps/vexo/host/workspace_host_inactivity.h"
 #include "apps/vexo/host/workspace_host_part.h"
 #include "apps/vexo/host/workspace_host_session_end.h"
 #include "apps/vexo/host/workspace_host_sip_recovery.h"
@@ -161,7 +162,7 @@ public:
     const std::vector<ClientOperatorDestination> &operatorDestinations() const { return destinations_; }
     const std::shared_ptr<async::ValueNotifier<int>> &sosUnread() const { return sosUnread_; }
     // Replaced when the session's idle timeout changes.
-    ClientInactivityController *inactivityController() const { return inactivity_.get(); }
+    ClientInactivityController *inactivityController() const { return inactivity_.controller(); }
     // Made with the host, it lives as long as the host does.
     ClientOperatorStatusController &operatorStatus() { return *operatorStatus_; }
     // The server session of this sign-in: its snapshot (current session, opening) and generation.
@@ -283,10 +284,8 @@ private:
                                 const std::shared_ptr<CallingSession> &session);
     std::shared_ptr<CallingSession> currentCallingSession() const;
     bool operatorAllowed() const { return inputs_.accessPolicy.operator_(); }
-    void startInactivityController(bool busy);
     void bindActivityReporter();
     void listenToCallingSessions();
-    void syncInactivityCallingSession();
     void requestLogout(const QString &reason);
     bool callsLive() const;
     int liveCallCount() const;
@@ -300,7 +299,7 @@ private:
     MemoryClientOperatorPageStateStore operatorPageState_{pageState_};
     ClientPageSnapshotCache snapshotCache_;
     ClientPageSnapshotCache historySnapshotCache_;
-    std::unique_ptr<ClientInactivityController> inactivity_;
+    WorkspaceHostInactivity inactivity_;
     std::unique_ptr<ClientOperatorStatusController> operatorStatus_;
     OperatorHotkeyHostToken hotkeyHost_;
     std::optional<OperatorHotkeyRuntimeLease> hotkeyLease_;
@@ -326,8 +325,6 @@ private:
     async::Lifetime apiSessionListener_;
     std::unique_ptr<ApplicationFileDialogs> ownFileDialogs_;
     std::unique_ptr<IoApplicationLocalFileGateway> localFiles_;
-    std::shared_ptr<CallingSession> inactivitySession_;
-    async::Lifetime inactivitySubscription_;
     async::Lifetime callingSessionListeners_;
     bool disposed_ = false;
     async::CancellationSignal disposal_;
