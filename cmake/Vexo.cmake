@@ -56,11 +56,13 @@ endfunction()
 # PROCESSORS is how many cores one of the program's tests keeps busy (real audio engines, a browser),
 # so that `ctest -j N` runs no more of them at once than N cores carry; RESOURCE_LOCK names what its
 # tests must have to themselves.
+# PREFIX goes before the name of each of the program's tests, for a second program built from the
+# same tests (the same tests run another way).
 # FILES names the folder of the files a test reads (tests, with its data/ and fuzz/); the test gets it
 # as VEXO_TEST_FILES_DIR, an absolute path: __FILE__ is relative to the build tree once ccache rewrites
 # paths (CCACHE_BASEDIR), and a test runs in its own binary folder.
 function(vexo_test name)
-  cmake_parse_arguments(T "QTTEST;QT;LOOPBACK_ONLY;WIDGET" "LABEL;TIMEOUT;FILES;REALTIME;PROCESSORS;RESOURCE_LOCK"
+  cmake_parse_arguments(T "QTTEST;QT;LOOPBACK_ONLY;WIDGET" "LABEL;TIMEOUT;FILES;REALTIME;PROCESSORS;RESOURCE_LOCK;PREFIX"
                         "SOURCES;DEPS;LINK;ENV" ${ARGN})
   if(NOT T_LABEL AND T_WIDGET)
     set(T_LABEL widget)
@@ -100,6 +102,10 @@ function(vexo_test name)
   if(emulator)
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${emulator})
   endif()
+  set(prefix "")
+  if(T_PREFIX)
+    set(prefix TEST_PREFIX ${T_PREFIX})
+  endif()
   if(T_QTTEST)
     target_link_libraries(${name} PRIVATE ${T_DEPS} ${T_LINK} Qt6::Test)
     add_test(NAME ${name} COMMAND ${name})
@@ -108,12 +114,12 @@ function(vexo_test name)
   else()
     target_link_libraries(${name} PRIVATE ${T_DEPS} ${T_LINK} ${main})
     if(T_REALTIME)
-      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "${T_REALTIME}"
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "${T_REALTIME}" ${prefix}
                            PROPERTIES LABELS realtime TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen
                            ${resources})
       set(filter TEST_FILTER "-${T_REALTIME}")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 ${filter}
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 ${filter} ${prefix}
                          PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen
                          ${resources})
   endif()

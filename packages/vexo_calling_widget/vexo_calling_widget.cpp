@@ -59,8 +59,8 @@ public:
         setObjectName(QStringLiteral("vexo-calling-toolbar"));
         timer_ = new CallingSessionTimer({.clock = &owner->clockNow_}, this);
         timer_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        sosGlyph_ = new VexoGlyph({.glyph = VexoIcon::sos, .size = style_.sosSize});
-        sosGlyph_->setObjectName(QStringLiteral("vexo-calling-sos"));
+        sosGlyph_ = new VexoGlyph(
+            {.glyph = VexoIcon::sos, .size = style_.sosSize, .key = QStringLiteral("vexo-calling-sos")});
         sos_ =
             new HoverZoomButton({.child = sosGlyph_, .key = QStringLiteral("vexo-calling-sos-hover")}, this);
         dtmf_ = new DtmfFlyoutButton({}, this);
@@ -87,8 +87,12 @@ public:
         const VexoColorScheme &scheme = theme_.data().colorScheme();
         VexoCallingWidget *owner = owner_;
         timer_->setProps({.timing = state.timing, .clock = &owner->clockNow_});
-        sosGlyph_->setProps({.glyph = VexoIcon::sos, .size = style_.sosSize, .color = scheme.textPrimary});
         const bool canSos = static_cast<bool>(owner->props_.onSos);
+        // Without an action the button is disabled, and shows it as the toolbar's other buttons do.
+        sosGlyph_->setProps({.glyph = VexoIcon::sos,
+                             .size = style_.sosSize,
+                             .color = canSos ? scheme.textPrimary : scheme.textDisabled,
+                             .key = QStringLiteral("vexo-calling-sos")});
         sos_->setProps({.child = sosGlyph_,
                         .enabled = canSos,
                         .onTap = canSos ? owner->props_.onSos : std::function<void()>(),

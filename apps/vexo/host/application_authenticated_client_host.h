@@ -57,9 +57,11 @@ struct ClientOperatorCallWorkflowIssue;
 struct ClientOperatorRemoteStatusChange;
 class ApplicationOperatorSipRecoveryCoordinator;
 class ApplicationFileDialogs;
+class ApplicationMicrophoneTestController;
 class ApplicationOperatorHotkeyRuntimeAdapter;
 class ApplicationSupervisorStatusCoordinator;
 class IoApplicationLocalFileGateway;
+class MicrophoneTestCallingSource;
 class SupervisorUserStatusCommand;
 struct ApplicationSupervisorStatusAcknowledgement;
 class CallingSession;
@@ -92,6 +94,9 @@ std::vector<ClientOperatorDestination> workspaceHostOperatorDestinations(
 class ApplicationAuthenticatedClientHost final : public AuthenticatedClientHost {
     Q_OBJECT
 public:
+    // The microphone test of one opening of the settings dialog.
+    using MicrophoneTestFactory =
+        std::function<std::unique_ptr<ApplicationMicrophoneTestController>(MicrophoneTestCallingSource *)>;
     // What the host needs beyond the root's inputs.
     struct Options {
         async::Scheduler &clock;
@@ -125,6 +130,9 @@ public:
         // the inputs name. Empty: the application's hotkey controller's own lease.
         std::function<std::optional<OperatorHotkeyRuntimeLease>(OperatorHotkeyControllerPort &)>
             acquireHotkeyLease = {};
+        // The microphone test of each opening of the settings dialog, over the calling session
+        // controller (null when it is none); empty: the dialog goes without.
+        MicrophoneTestFactory microphoneTest = {};
     };
     using ApiSessions = ClientApiSessionController<ApplicationApiSession>;
 
@@ -158,6 +166,8 @@ public:
     const std::shared_ptr<const WorkspaceSupervisorRouteModel> &routeModel() const {
         return options_.routeModel;
     }
+    // The settings dialog's microphone test, as the options gave it; empty: none.
+    const MicrophoneTestFactory &microphoneTest() const { return options_.microphoneTest; }
     const QList<ClientApplicationWorkspaceDestination> &workspaces() const { return workspaces_; }
     const std::vector<ClientOperatorDestination> &operatorDestinations() const { return destinations_; }
     const std::shared_ptr<async::ValueNotifier<int>> &sosUnread() const { return sosUnread_; }

@@ -47,7 +47,8 @@ AuthenticatedClientHostFactory makeApplicationAuthenticatedClientHostFactory(
             .accessTokenProvider = signIn.accessTokenProvider ? signIn.accessTokenProvider() : nullptr,
             .openApiSession = shared->openApiSession,
             .overlay = shared->overlay,
-            .acquireHotkeyLease = shared->acquireHotkeyLease};
+            .acquireHotkeyLease = shared->acquireHotkeyLease,
+            .microphoneTest = shared->microphoneTest};
         return new ApplicationAuthenticatedClientHost(std::move(inputs), std::move(hostOptions));
     };
 }

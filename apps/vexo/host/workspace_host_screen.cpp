@@ -664,7 +664,9 @@ async::Future<void> WorkspaceHostScreen::openSettings() {
     const auto &inputs = host_.inputs();
     auto *calling = dynamic_cast<MicrophoneTestCallingSource *>(inputs.callingSessionController.get());
     std::shared_ptr<ApplicationMicrophoneTestController> microphoneTest;
-    if (services_.microphoneTest) microphoneTest = services_.microphoneTest(calling);
+    const auto &microphoneTests =
+        services_.microphoneTest ? services_.microphoneTest : host_.microphoneTest();
+    if (microphoneTests) microphoneTest = microphoneTests(calling);
     std::optional<VexoCallingAudioSignalPreviewAdapter> preview;
     if (inputs.audioSignals != nullptr) preview.emplace(*inputs.audioSignals);
     std::optional<ApplicationPasswordChangeGateway> password;

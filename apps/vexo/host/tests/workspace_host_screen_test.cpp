@@ -39,12 +39,14 @@
 #include "platform/os/testing/fake_keyboard_lock_state.h"
 #include "vexo_calling_diagnostics/views/vexo_draggable_calling_diagnostics_window.h"
 #include "vexo_calling_widget/dial_pad.h"
+#include "vexo_calling_widget/hover_zoom_button.h"
 #include "vexo_calling_widget/vexo_calling_widget.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_operator_hotkeys/domain/operator_hotkey_configuration.h"
 #include "vexo_operator_hotkeys/presentation/operator_hotkey_focus_listener.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_content_dialog.h"
+#include "vexo_ui/controls/vexo_glyph.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/controls/vexo_progress.h"
 #include "vexo_ui/controls/vexo_text_input.h"
@@ -268,10 +270,12 @@ protected:
                 ++presses;
         return presses;
     }
-    void open(ClientApplicationRoute route, bool queueAdmin = false, bool apiSession = false) {
+    void open(ClientApplicationRoute route, bool queueAdmin = false, bool apiSession = false,
+              QString managerId = {}) {
         ApplicationAuthenticatedClientHost::Options options{
             .clock = parts.harness.scheduler,
-            .profile = OperatorProfile({.userId = u"user-alice"_s, .queueAdmin = queueAdmin}),
+            .profile = OperatorProfile(
+                {.userId = u"user-alice"_s, .managerId = std::move(managerId), .queueAdmin = queueAdmin}),
             .routeModel = std::make_shared<EditorRouteModel>(),
             .signOut = [this] {
                 ++signOuts;
@@ -798,6 +802,39 @@ TEST_F(WorkspaceHostScreenTest, OperatorPagesShowARingUntilThereIsAnApiSession) 
     auto *page = screen()->operatorShell()->page();
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(holdsRing(page));
+}
+
+TEST_F(WorkspaceHostScreenTest, TheCallingPaneOffersSosOnlyToAnOperatorWithAManagerAndShowsWhenItCannot) {
+    const struct {
+        const char *name;
+        QString managerId;
+        bool enabled;
+        QString toolTip;
+    } cases[] = {{"with a manager", u"user-bob"_s, true, u"Отправить SOS"_s},
+                 {"without one", QString(), false, u"SOS недоступен"_s}};
+    startCalling();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(ClientApplicationRoute(u"operator"_s, u"favorites"_s), false, false, c.managerId);
+        auto *sos = host->findChild<HoverZoomButton *>(u"vexo-calling-sos-hover"_s);
+        ASSERT_NE(sos, nullptr);
+        EXPECT_EQ(sos->props().enabled, c.enabled);
+        EXPECT_EQ(sos->toolTip(), c.toolTip);
+        auto *glyph = sos->findChild<VexoGlyph *>(u"vexo-calling-sos"_s);
+        ASSERT_NE(glyph, nullptr);
+        const VexoColorScheme &scheme = VexoThemeData::defaultSoftphoneDark().colorScheme();
+        EXPECT_EQ(glyph->props().color, c.enabled ? scheme.textPrimary : scheme.textDisabled)
+            << "a disabled SOS looks disabled";
+        QTest::mouseClick(sos, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(host->findChild<VexoContentDialog *>(u"workspace-host-sos-dialog"_s) != nullptr, c.enabled);
+        if (auto *dialog = host->findChild<VexoContentDialog *>(u"workspace-host-sos-dialog"_s)) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            settle();
+        }
+        host.reset();
+        settle();
+    }
 }
 
 TEST_F(WorkspaceHostScreenTest, TheSosDialogSendsNoBlanksAndNothingOnCancel) {
