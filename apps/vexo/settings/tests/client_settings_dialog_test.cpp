@@ -30,10 +30,10 @@
 #include "vexo_calling_integration/vexo_calling_audio_signals.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
+#include "vexo_ui/controls/vexo_slider.h"
 #include "vexo_ui/controls/vexo_toggle_switch.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 #include "vexo_ui/foundation/vexo_toolkit_style.h"
-#include "vexo_ui/history/vexo_slider.h"
 #include "vexo_webrtc/testing/scripted_webrtc_plugin.h"
 
 namespace vexo {
