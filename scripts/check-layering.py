@@ -23,14 +23,13 @@ KEYWORDS = {"SOURCES", "DEPS", "LINK", "QT", "QTTEST", "LABEL", "TIMEOUT", "ENV"
             "LOOPBACK_ONLY", "WIDGET"}
 CALL = re.compile(r"\b(vexo_package|vexo_test|vexo_benchmark|vexo_fuzzer)\s*\((.*?)\)", re.S)
 INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')  # <...> too: it reaches our files as well
-UI = ("packages/vexo_ui", "packages/vexo_calling_widget", "packages/vexo_calling_overlay",
-      "packages/vexo_calling_diagnostics/views", "packages/client_operator/shell", "packages/client_supervisor",
-      "packages/vexo_notifications/views",  # the rest of the notifications are what producers raise
-      "packages/vexo_operator_hotkeys/presentation",
-      "packages/client_application/views")  # the rest of the application core is logic
-# The operator workspace is logic beside its views: only its shell and the ui folder of each of its
-# parts are UI, so its controllers stay below the widgets.
-UI_FOLDERS = {"packages/client_operator": "ui"}
+# Views are found by convention, so that a new one is checked from its first file: the UI kit, every
+# folder under packages/ with a `ui` or `views` folder in its path, and every package that links Qt
+# Widgets. The logic beside them (a part's controllers, the notification centre, the diagnostics
+# core) stays below the widgets.
+KIT = "packages/vexo_ui"
+VIEW_FOLDER_NAMES = {"ui", "views"}
+WIDGETS = "Qt6::Widgets"
 LAYERS = ["platform", "contracts", "implementation", "UI", "program"]
 PLUGINS = "plugins/"
 APPLICATION = ("packages/", "apps/")  # what a plugin never reaches
@@ -43,11 +42,11 @@ ROLES = {
 }
 
 
-def is_ui_folder(directory):
-    for base, name in UI_FOLDERS.items():
-        if directory.startswith(base + "/") and name in directory[len(base) + 1:].split("/")[1:]:
-            return True
-    return False
+def is_view(directory, widget_packages):
+    parts = directory.split("/")
+    return parts[0] == "packages" and bool(directory == KIT or directory.startswith(KIT + "/")
+                                            or VIEW_FOLDER_NAMES.intersection(parts)
+                                            or directory in widget_packages)
 
 
 # Test tooling that runs beside the program as a program of its own and writes the program's settings
@@ -55,7 +54,7 @@ def is_ui_folder(directory):
 TESTING_PROGRAMS = ("testing/local_peers",)
 
 
-def rank(directory):
+def rank(directory, widget_packages=frozenset()):
     if directory.startswith(TESTING_PROGRAMS):
         return 4
     if directory.startswith("platform/") or directory.startswith("testing/"):
@@ -63,7 +62,7 @@ def rank(directory):
     parts = directory.split("/")
     if parts[0] == "packages" and any(p == "contracts" or p.endswith("_contracts") for p in parts):
         return 1
-    if directory.startswith(UI) or is_ui_folder(directory):
+    if is_view(directory, widget_packages):
         return 3
     if directory.startswith("packages/"):
         return 2
@@ -111,6 +110,7 @@ def check(root):
     packages = {}   # target -> directory
     deps = {}       # target -> [(declared package, CMakeLists line)]
     test_deps = {}  # directory -> packages its tests and tools may use
+    widget_packages = set()  # directories of the packages that link Qt Widgets
     for rel, filenames in walk(root):
         if "CMakeLists.txt" not in filenames:
             continue
@@ -124,6 +124,8 @@ def check(root):
                 test_deps.setdefault(rel, set()).update(section(tokens[1:], "DEPS"))
                 continue
             packages[tokens[0]] = rel
+            if WIDGETS in section(tokens[1:], "LINK"):
+                widget_packages.add(rel)
             declared = []
             for dep in section(tokens[1:], "DEPS"):
                 at = re.search(r"(?<![\w-])" + re.escape(dep) + r"(?![\w-])", args)
@@ -139,6 +141,9 @@ def check(root):
                 return target
         return None
 
+    def level(target):
+        return rank(packages[target], widget_packages)
+
     def roles(target, own):
         """The roles of both when they lie in the same ranked folder under different roles."""
         upper, lower = role(packages[target]), role(packages[own])
@@ -147,18 +152,18 @@ def check(root):
         return None
 
     def above(target, own):
-        if rank(packages[target]) != rank(packages[own]):
-            return rank(packages[target]) > rank(packages[own])
+        if level(target) != level(own):
+            return level(target) > level(own)
         pair = roles(target, own)
         return pair is not None and pair[0][1] >= pair[1][1]
 
     def relation(upper, lower, whom):
         pair = roles(upper, lower)
-        if rank(packages[upper]) == rank(packages[lower]) and pair:
+        if level(upper) == level(lower) and pair:
             if pair[0][1] == pair[1][1]:
                 return f"lies beside {whom} ({pair[0][2]} beside {pair[1][2]})"
             return f"lies above {whom} ({pair[0][2]} over {pair[1][2]})"
-        return f"lies above {whom} ({LAYERS[rank(packages[upper])]} over {LAYERS[rank(packages[lower])]})"
+        return f"lies above {whom} ({LAYERS[level(upper)]} over {LAYERS[level(lower)]})"
 
     errors = []
     for target, declared in deps.items():
@@ -337,8 +342,8 @@ def self_test():
         "packages/vexo_calling_diagnostics/core/d.cpp:1: includes vexo_calling_diagnostics/views/w.h of "
         "diagnostics_views, which lies above diagnostics_core (UI over implementation)",
     ]
-    # In the operator workspace only the shell and each part's ui folder are UI: the status logic
-    # may not reach its own views, while the views and the shell may use the logic.
+    # In the operator workspace only the shell (it links Qt Widgets) and each part's ui folder are UI:
+    # the status logic may not reach its own views, while the views and the shell may use the logic.
     files.update({
         "packages/client_operator/status/CMakeLists.txt":
             "vexo_package(op_status SOURCES s.cpp DEPS op_status_ui)\n",
@@ -349,7 +354,7 @@ def self_test():
         "packages/client_operator/status/ui/u.h": "#pragma once\n",
         "packages/client_operator/status/ui/u.cpp": '#include "client_operator/status/s.h"\n',
         "packages/client_operator/shell/CMakeLists.txt":
-            "vexo_package(op_shell SOURCES h.cpp DEPS op_status op_status_ui)\n",
+            "vexo_package(op_shell SOURCES h.cpp DEPS op_status op_status_ui LINK Qt6::Widgets)\n",
         "packages/client_operator/shell/h.cpp": '#include "client_operator/status/s.h"\n'
                                                 '#include "client_operator/status/ui/u.h"\n',
     })
@@ -373,13 +378,31 @@ def self_test():
         "packages/client_application/auth/a.cpp:1: includes client_application/views/g.h of app_views, "
         "which lies above app_auth (UI over implementation)",
     ]
+    # A view is found by convention: a ui folder of a part nobody has listed, and a package that links
+    # Qt Widgets, both lie above the logic that would reach them.
+    files.update({
+        "packages/client_new/logic/CMakeLists.txt": "vexo_package(new_logic SOURCES l.cpp)\n",
+        "packages/client_new/logic/l.cpp": '#include "client_new/logic/ui/p.h"\n'
+                                           '#include "vexo_panel/w.h"\n',
+        "packages/client_new/logic/ui/CMakeLists.txt": "vexo_package(new_logic_ui)\n",
+        "packages/client_new/logic/ui/p.h": "#pragma once\n",
+        "packages/vexo_panel/CMakeLists.txt": "vexo_package(panel SOURCES w.cpp LINK Qt6::Widgets)\n",
+        "packages/vexo_panel/w.h": "#pragma once\n",
+        "packages/vexo_panel/w.cpp": '#include "vexo_panel/w.h"\n',
+    })
+    expected += [
+        "packages/client_new/logic/l.cpp:1: includes client_new/logic/ui/p.h of new_logic_ui, "
+        "which lies above new_logic (UI over implementation)",
+        "packages/client_new/logic/l.cpp:2: includes vexo_panel/w.h of panel, "
+        "which lies above new_logic (UI over implementation)",
+    ]
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
             os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
             with open(os.path.join(root, path), "w", encoding="utf-8") as f:
                 f.write(text)
         errors, count = check(root)
-    if sorted(errors) != sorted(expected) or count != 25:
+    if sorted(errors) != sorted(expected) or count != 28:
         print("layering self-test failed; the checker reported:", *errors, sep="\n  ", file=sys.stderr)
         return 1
     print("layering self-test: passed")

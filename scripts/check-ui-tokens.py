@@ -3,22 +3,26 @@
 
 Colours and font sizes live in the theme (the palette, the preset schemes, the shadow tokens, the text
 styles) and in the `*_style.h` files of the controls, which start from the theme's numbers. Anywhere
-else under packages/vexo_ui/ or a view folder built on it (VIEWS) a colour literal (`QColor(...)`, an `0xAARRGGBB` value, a `Qt::` colour)
+else under packages/vexo_ui/ or a view built on it (found as check-layering.py finds views: a package
+under a `ui` or `views` folder, or one that links Qt Widgets) a colour literal (`QColor(...)`, an `0xAARRGGBB` value, a `Qt::` colour)
 or a font-size literal (`setPixelSize(13)`, `.pixelSize = 13`, `QFont(family, 13)`) fails with the file and line. Tests and
 test support (`tests/`, `testing/`) are not paint code and are not checked.
 
     python3 scripts/check-ui-tokens.py              # checks this repository
     python3 scripts/check-ui-tokens.py --self-test  # checks the checker on a small made-up tree
 """
+import importlib.util
 import os
 import re
 import sys
 import tempfile
 
+_spec = importlib.util.spec_from_file_location("layering", os.path.join(os.path.dirname(__file__),
+                                                                        "check-layering.py"))
+layering = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(layering)
+
 ROOT = "packages/vexo_ui"
-# Views outside the kit that paint with its theme, checked by the same rules.
-VIEWS = ["packages/vexo_notifications/views", "packages/vexo_calling_widget", "packages/vexo_calling_overlay",
-         "packages/client_operator/spy/ui"]
 # The theme: where the palette, the presets, the shadow tokens and the text styles are defined.
 THEME = {
     "foundation/vexo_color_scheme.h", "foundation/vexo_color_scheme.cpp",
@@ -47,11 +51,29 @@ def exempt(relative):
     return relative in THEME or parts[-1].endswith("_style.h") or "tests" in parts or "testing" in parts
 
 
+def views(root):
+    """The package folders outside the kit that paint with its theme, checked by the same rules."""
+    found = []
+    for rel, filenames in layering.walk(root):
+        if not rel.startswith("packages/") or "CMakeLists.txt" not in filenames:
+            continue
+        text = open(os.path.join(root, rel, "CMakeLists.txt"), encoding="utf-8").read()
+        for call in layering.CALL.finditer(text):
+            kind, args = call.groups()
+            tokens = layering.words(args)
+            if kind != "vexo_package" or not tokens:
+                continue
+            widgets = {rel} if layering.WIDGETS in layering.section(tokens[1:], "LINK") else set()
+            if layering.is_view(rel, widgets) and not (rel + "/").startswith(ROOT + "/"):
+                found.append(rel)
+    return sorted(set(found))
+
+
 def check(root):
     errors = []
-    for folder in [ROOT] + VIEWS:
+    for folder in [ROOT] + views(root):
         errors += check_folder(root, folder)
-    return errors
+    return sorted(set(errors))
 
 
 def check_folder(root, folder):
@@ -89,8 +111,17 @@ def self_test():
         f"{ROOT}/controls/button_style.h": "QColor fill = QColor::fromRgba(0xFF1F6F6B);\n",
         f"{ROOT}/foundation/vexo_color_scheme.cpp": ".accent = argb(0xFF1F6F6B),\n",
         f"{ROOT}/controls/tests/button_test.cpp": "EXPECT_EQ(pixel, QColor(255, 0, 0));\n",
-        f"{VIEWS[0]}/toast.cpp": "painter.setPen(Qt::white);\n",
-        f"{VIEWS[0]}/toast_style.h": "QColor text = QColor::fromRgba(0xFFFFFFFF);\n",
+        "packages/vexo_notifications/views/CMakeLists.txt": "vexo_package(views SOURCES toast.cpp)\n",
+        "packages/vexo_notifications/views/toast.cpp": "painter.setPen(Qt::white);\n",
+        "packages/vexo_notifications/views/toast_style.h": "QColor text = QColor::fromRgba(0xFFFFFFFF);\n",
+        # Views nobody has listed: a part's ui folder and a package that links Qt Widgets; the logic
+        # beside them is not paint code.
+        "packages/client_new/part/ui/CMakeLists.txt": "vexo_package(part_ui SOURCES page.cpp)\n",
+        "packages/client_new/part/ui/page.cpp": "painter.setPen(QColor(1, 2, 3));\n",
+        "packages/client_new/part/CMakeLists.txt": "vexo_package(part SOURCES logic.cpp)\n",
+        "packages/client_new/part/logic.cpp": "const QColor tag = QColor(1, 2, 3);\n",
+        "packages/vexo_panel/CMakeLists.txt": "vexo_package(panel SOURCES panel.cpp LINK Qt6::Widgets)\n",
+        "packages/vexo_panel/panel.cpp": "font.setPixelSize(13);\n",
     }
     expected = [
         f"{ROOT}/controls/badge.cpp:1: a colour literal (0xAARRGGBB)",
@@ -99,7 +130,9 @@ def self_test():
         f"{ROOT}/controls/ring.cpp:1: a colour literal (Qt:: colour)",
         f"{ROOT}/controls/label.cpp:1: a font-size literal",
         f"{ROOT}/controls/label.cpp:2: a font-size literal",
-        f"{VIEWS[0]}/toast.cpp:1: a colour literal (Qt:: colour)",
+        "packages/vexo_notifications/views/toast.cpp:1: a colour literal (Qt:: colour)",
+        "packages/client_new/part/ui/page.cpp:1: a colour literal (QColor)",
+        "packages/vexo_panel/panel.cpp:1: a font-size literal",
     ]
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():

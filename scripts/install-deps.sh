@@ -28,6 +28,9 @@ packages=(
   # in-window hotkeys under Xvfb: xset sets the Scroll Lock indicator, xdotool types the keypad keys
   x11-xserver-utils xdotool libx11-dev
   imagemagick  # the program's smoke test under Xvfb: import saves the screen it showed
+  # the journeys drive the shipped program over the accessibility bus: the bus and its registry,
+  # and the gir bindings that Debian's python3 reads them through
+  at-spi2-core gir1.2-atspi-2.0 python3-gi
   # the WebRTC engine core: webrtcbin with libnice ICE, DTLS-SRTP and Opus, over GLib/GStreamer
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice libnice-dev

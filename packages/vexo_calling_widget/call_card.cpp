@@ -355,6 +355,8 @@ void CallContextMenu::setProps(Props props) {
     VexoIconButton::Props buttonProps = button_->props();
     buttonProps.key = QStringLiteral("vexo-call-card-menu-") + props_.card.callId.value();
     button_->setProps(std::move(buttonProps));
+    // The button shows a glyph and no tooltip; to assistive technology it names its call.
+    button_->setAccessibleName(QStringLiteral("Меню вызова: ") + props_.card.title);
 }
 
 void CallContextMenu::open() {

@@ -213,7 +213,10 @@ void DtmfFlyoutButton::setProps(Props props) {
 }
 
 void DtmfFlyoutButton::applyProps() {
-    setToolTip(props_.enabled ? QStringLiteral("Тональный набор (DTMF)") : QStringLiteral("DTMF недоступен"));
+    const QString tooltip =
+        props_.enabled ? QStringLiteral("Тональный набор (DTMF)") : QStringLiteral("DTMF недоступен");
+    setToolTip(tooltip);
+    zoom_->setAccessibleName(tooltip);
     zoom_->setProps({.child = face_, .enabled = props_.enabled, .onTap = [this] { showFlyout(); }});
     face_->update();
     if (!props_.enabled && flyout_.isOpen()) {

@@ -1,5 +1,6 @@
 #include "vexo_calling_widget/hover_zoom_button.h"
 
+#include <QAccessibleWidget>
 #include <QGraphicsEffect>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,6 +9,45 @@
 #include "vexo_ui/foundation/vexo_callback.h"
 
 namespace vexo {
+
+namespace {
+
+// A painted button to assistive technology: named by its accessible name or else its tooltip,
+// disabled as its props say, and pressed through the same tap a click makes.
+class HoverZoomButtonAccessible : public QAccessibleWidget {
+public:
+    explicit HoverZoomButtonAccessible(HoverZoomButton *button)
+        : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (!zoom()->props().enabled) {
+            state.disabled = true;
+            state.focusable = false;
+        }
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && zoom()->accessibleName().isEmpty()) return zoom()->toolTip();
+        return QAccessibleWidget::text(kind);
+    }
+    QStringList actionNames() const override {
+        return zoom()->props().enabled ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString &action) override {
+        if (action == pressAction()) zoom()->tap();
+    }
+
+private:
+    HoverZoomButton *zoom() const { return static_cast<HoverZoomButton *>(widget()); }
+};
+
+QAccessibleInterface *hoverZoomButtonAccessible(const QString &, QObject *object) {
+    if (auto *button = qobject_cast<HoverZoomButton *>(object)) return new HoverZoomButtonAccessible(button);
+    return nullptr;
+}
+
+}  // namespace
 
 // Draws its widget scaled about the centre; the widget's geometry and input stay as laid out.
 class HoverZoomButton::ScaleEffect : public QGraphicsEffect {
@@ -52,6 +92,8 @@ private:
 };
 
 HoverZoomButton::HoverZoomButton(Props props, QWidget *parent) : QWidget(parent), props_(std::move(props)) {
+    static const bool accessibleInstalled = (QAccessible::installFactory(hoverZoomButtonAccessible), true);
+    Q_UNUSED(accessibleInstalled);
     stage_ = new QWidget(this);
     auto *layout = new QVBoxLayout(stage_);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -157,6 +199,10 @@ void HoverZoomButton::mouseReleaseEvent(QMouseEvent *event) {
                      rect().contains(event->position().toPoint());
     pressed_ = false;
     if (tap) invokeCallback(props_.onTap);
+}
+
+void HoverZoomButton::tap() {
+    if (props_.enabled) invokeCallback(props_.onTap);
 }
 
 }  // namespace vexo

@@ -4,6 +4,8 @@
 // grows the child to 1.05 over 120 ms (and back when it leaves), shows the click cursor, and a tap
 // runs onTap; while disabled it neither grows nor reacts, and turning disabled drops the hover and
 // the growth at once. The growth is drawn, not laid out: the child keeps its geometry and its input.
+// To assistive technology it is a button named by its accessible name (else its tooltip) with a Press
+// action.
 //
 //     auto *zoom = new HoverZoomButton({.child = face, .enabled = canToggle,
 //                                       .onTap = [this] { toggle(); }});
@@ -32,6 +34,9 @@ public:
     ~HoverZoomButton() override;
     const Props &props() const { return props_; }
     void setProps(Props props);
+
+    // Runs onTap as a click would, while enabled: the press of assistive technology.
+    void tap();
 
     bool isHovered() const { return hovered_; }
     // The scale the child is drawn at now.

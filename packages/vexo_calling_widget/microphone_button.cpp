@@ -162,7 +162,10 @@ void MicrophoneButton::setProps(Props props) {
 }
 
 void MicrophoneButton::applyProps(const Props *previous) {
-    setToolTip(props_.muted ? QStringLiteral("Включить микрофон") : QStringLiteral("Выключить микрофон"));
+    const QString action =
+        props_.muted ? QStringLiteral("Включить микрофон") : QStringLiteral("Выключить микрофон");
+    setToolTip(action);
+    zoom_->setAccessibleName(action);
     zoom_->setProps({.child = face_, .enabled = props_.enabled, .onTap = [this] {
                          if (props_.enabled) invokeCallback(props_.onToggle);
                      }});

@@ -100,6 +100,10 @@ QString LocalPeers::readyLine() const {
         {"settings", settings},
         {"api", server_ ? server_->h2cBaseUrl().toStdString() : ""},
         {"sip", kamailio_ ? kamailio_->wsUri().toStdString() : ""},
+        // For outside observers (the journeys): where a query REGISTER goes, and the registrar's log,
+        // which names every request it relays.
+        {"sipUdp", kamailio_ ? QStringLiteral("127.0.0.1:%1").arg(kamailio_->udpPort()).toStdString() : ""},
+        {"sipLog", kamailio_ ? (kamailio_->directory() + QStringLiteral("/kamailio.log")).toStdString() : ""},
         {"configuration",
          server_ ? (server_->documentBaseUrl() + QStringLiteral("/settings.json")).toStdString() : ""}};
     return QString::fromStdString(line.dump());

@@ -106,9 +106,16 @@ std::function<async::Future<void>()> ApplicationRootEnvironment::present(Applica
             .displayVersion = inputs.displayVersion,
             .scheduler = scheduler,
             .callSounds = [] { return std::make_unique<VexoCallingAudioSignals>(audio::qtAudioPlayers()); },
-            .callRecording = [scheduler, dialogs]() -> std::unique_ptr<CallRecordingController> {
+            .callRecording = [scheduler, dialogs,
+                              center = inputs.center]() -> std::unique_ptr<CallRecordingController> {
+                // A player's download button has no caller to tell: its failures are raised as the
+                // history rows' are.
+                auto downloadFailed = [center](std::exception_ptr failure) {
+                    center->add(callRecordingDownloadFailedNotice(failure));
+                };
                 return std::make_unique<ApplicationCallRecordingController>(
-                    *scheduler, audio::qtAudioPlayers()(), *dialogs, RecordingLog(*scheduler));
+                    *scheduler, audio::qtAudioPlayers()(), *dialogs, RecordingLog(*scheduler),
+                    ApplicationCallRecordingController::Options{.downloadFailed = std::move(downloadFailed)});
             },
             .updateLauncher = [processes]() -> std::unique_ptr<ClientUpdateDownloadLauncher> {
                 return std::make_unique<IoClientUpdateDownloadLauncher>(

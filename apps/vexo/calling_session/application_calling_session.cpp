@@ -6,6 +6,7 @@
 #include "platform/errors/errors.h"
 #include "platform/text/text.h"
 #include "vexo_calling/runtime/isolate_calling_runtime.h"
+#include "vexo_calling_diagnostics/core/calling_diagnostic_file_record.h"
 #include "vexo_calling_integration/vexo_calling_client_with_audio_signals.h"
 #include "vexo_calling_vexo_webrtc/vexo_rtc_media_engine.h"
 
@@ -73,11 +74,13 @@ QString ApplicationCallingSession::userAgentFor(const QString &applicationVersio
 }
 
 QString ApplicationCallingSession::debugLine(const CallingDiagnostic &diagnostic) {
+    // The console gets the texts the calling log file gets: redacted the same way.
     QString line = QStringLiteral("[operator][calling] ") + diagnostic.occurredAt.toIso8601String() + u' ' +
                    wireName(diagnostic.severity).toUpper() + u' ' + wireName(diagnostic.category) +
-                   QStringLiteral(": ") + diagnostic.message;
-    if (diagnostic.error) line += QStringLiteral(" error=") + *diagnostic.error;
-    if (diagnostic.stackTrace && !diagnostic.stackTrace->isEmpty()) line += u'\n' + *diagnostic.stackTrace;
+                   QStringLiteral(": ") + redactCallingDiagnosticText(diagnostic.message);
+    if (diagnostic.error) line += QStringLiteral(" error=") + redactCallingDiagnosticText(*diagnostic.error);
+    if (diagnostic.stackTrace && !diagnostic.stackTrace->isEmpty())
+        line += u'\n' + redactCallingDiagnosticText(*diagnostic.stackTrace);
     return line;
 }
 

@@ -8,11 +8,16 @@
 //     controller->setAccessTokenProvider(provider);        // a new server session
 //     co_await controller->downloadRecording({.callId = 42, .url = address});   // errors propagate
 //     controller->dispose();
+//
+// callRecordingDownloadFailedNotice is the warning every failed recording download raises, from a
+// history row or a player's download button alike.
 
+#include <exception>
 #include <memory>
 
 #include "platform/async/future.h"
 #include "vexo_client_contracts/operator/call_recording_access_token.h"
+#include "vexo_notifications/contracts/vexo_notification_draft.h"
 #include "vexo_ui/history/presentation/vexo_call_recording_playback.h"
 #include "vexo_ui/history/presentation/vexo_call_recording_reference.h"
 
@@ -27,5 +32,8 @@ public:
     // Once; afterwards every operation returns quietly.
     virtual void dispose() = 0;
 };
+
+// "operator.call_recording_download_failed", a warning with the failure's text and stack trace.
+VexoNotificationDraft callRecordingDownloadFailedNotice(const std::exception_ptr &failure);
 
 }  // namespace vexo

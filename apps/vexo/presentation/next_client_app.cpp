@@ -393,13 +393,7 @@ async::Future<void> NextClientApp::downloadCallRecording(OperatorCallRecording r
         failure = std::current_exception();
     }
     if (!failure || !alive || disposed_) co_return;
-    center->add(VexoNotificationDraft(u"operator.call_recording_download_failed"_s,
-                                      u"Не удалось скачать запись разговора."_s,
-                                      u"operator.call_recording.download"_s,
-                                      VexoNotificationSeverity::warning, VexoNotificationSource::other,
-                                      {.fallbackTitle = u"Запись разговора"_s,
-                                       .stackTrace = async::stackTraceOf(failure),
-                                       .details = {{u"error"_s, async::errorText(failure)}}}));
+    center->add(callRecordingDownloadFailedNotice(failure));
 }
 
 void NextClientApp::publishUpdateDownloadUnavailable() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "apps/vexo/files/io_application_local_file_gateway.h"
+#include "platform/async/background.h"
 #include "vexo_client_contracts/files/vexo_local_file_exception.h"
 
 namespace vexo {
@@ -33,6 +34,11 @@ QString phaseName(VexoCallRecordingPlaybackPhase phase) {
     return {};
 }
 
+// A plain function, so that the lambda is no temporary of the caller's co_await.
+async::Future<bool> replaceFileContentInBackground(QString path, QByteArray bytes) {
+    return async::runInBackground([path, bytes] { return replaceFileContent(path, bytes); });
+}
+
 QString milliseconds(Duration value) {
     return QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(value).count());
 }
@@ -56,15 +62,33 @@ void checkAnswer(const CallRecordingAnswer &answer) {
     if (auto problem = answerProblem(answer)) throw StateError(*problem);
 }
 
+// In MiB when whole, else in bytes.
+QString sizeText(qint64 bytes) {
+    constexpr qint64 mebibyte = 1024 * 1024;
+    if (bytes >= mebibyte && bytes % mebibyte == 0) return QString::number(bytes / mebibyte) + u" МиБ"_s;
+    return QString::number(bytes) + u" байт"_s;
+}
+
+QString tooLargeText(qint64 maxBytes) {
+    return u"Запись разговора слишком велика: больше "_s + sizeText(maxBytes) + u"."_s;
+}
+
+QString stalledText() {
+    return u"Сервер перестал передавать запись разговора: время ожидания истекло."_s;
+}
+
 std::exception_ptr abortedError() {
     return std::make_exception_ptr(RecordingRequestAborted());
 }
 
-// A state error raised on the way (the answer's and the token's texts) is shown as it stands.
+// A state error raised on the way (the answer's and the token's texts, a refused size) and the
+// time-out of a silent server are shown as they stand.
 QString loadFailureText(const std::exception_ptr &error) {
     try {
         std::rethrow_exception(error);
     } catch (const StateError &failure) {
+        return failure.message();
+    } catch (const TimeoutError &failure) {
         return failure.message();
     } catch (...) {
         return u"Не удалось загрузить запись разговора."_s;
@@ -99,18 +123,22 @@ QString callRecordingFileExtension(const std::optional<QString> &mediaType) {
     return u".wav"_s;
 }
 
-async::Future<void> saveApplicationRecording(ApplicationFileDialogs &dialogs, QByteArray bytes,
+async::Future<bool> saveApplicationRecording(ApplicationFileDialogs &dialogs, QByteArray bytes,
                                              QString fileName) {
     const QStringList extensions{u"mp3"_s, u"ogg"_s, u"wav"_s};
     const auto path = co_await dialogs.saveFile(u"Сохранить запись разговора"_s, fileName, extensions);
-    if (!path || path->trimmed().isEmpty()) co_return;
-    if (!replaceFileContent(*path, bytes)) throw VexoLocalFileException::saveFailed();
+    if (!path || path->trimmed().isEmpty()) co_return false;
+    // A long recording on a slow share takes a while: the window keeps working meanwhile.
+    auto writing = replaceFileContentInBackground(*path, std::move(bytes));
+    if (!co_await writing) throw VexoLocalFileException::saveFailed();
+    co_return true;
 }
 
 ApplicationCallRecordingController::ApplicationCallRecordingController(
     async::Scheduler &scheduler, std::unique_ptr<audio::AudioPlayer> player, ApplicationFileDialogs &dialogs,
-    RecordingLog log)
+    RecordingLog log, Options options)
     : scheduler_(scheduler),
+      options_(std::move(options)),
       http_(std::make_unique<QNetworkAccessManager>()),
       player_(std::move(player)),
       dialogs_(dialogs),
@@ -276,15 +304,31 @@ async::Future<void> ApplicationCallRecordingController::downloadRecording(
         mediaType = callRecordingMediaType(answer.contentType);
     }
     if (disposed_) co_return;
-    co_await saveApplicationRecording(dialogs_, bytes,
-                                      u"call-"_s + id + callRecordingFileExtension(mediaType));
+    const bool saved = co_await saveApplicationRecording(
+        dialogs_, std::move(bytes), u"call-"_s + id + callRecordingFileExtension(mediaType));
     if (!alive) co_return;
-    log(u"download completed: callId="_s + id);
+    log((saved ? u"download completed: callId="_s : u"download cancelled: callId="_s) + id);
 }
 
 async::Future<void> ApplicationCallRecordingController::downloadLoadedRecording() {
     if (disposed_ || !current_) return async::Future<void>::completed();
-    return downloadRecording(*current_);
+    if (!options_.downloadFailed) return downloadRecording(*current_);
+    return reportDownloadFailure(downloadRecording(*current_));
+}
+
+async::Future<void> ApplicationCallRecordingController::reportDownloadFailure(async::Future<void> download) {
+    const QString id = QString::number(current_->callId);
+    const auto alive = alive_.token();
+    std::exception_ptr failure;
+    try {
+        co_await download;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A download ended by dispose() has nobody left to tell.
+    if (!failure || !alive || disposed_) co_return;
+    log(u"download failed: callId="_s + id + u" error="_s + errorDescription(failure));
+    options_.downloadFailed(failure);
 }
 
 void ApplicationCallRecordingController::setAccessTokenProvider(
@@ -338,28 +382,70 @@ async::Future<CallRecordingAnswer> ApplicationCallRecordingController::get(QUrl 
     QPointer<QNetworkReply> reply = http_->get(QNetworkRequest(address));
     auto completer = std::make_shared<async::Completer<CallRecordingAnswer>>();
     auto answer = completer->future();
-    // The body is taken as it arrives, into one buffer of the announced length, so that the
-    // recording is held once and not also in the reply's own chunks.
-    auto body = std::make_shared<QByteArray>();
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, body] {
+    // What the reply's handlers share: the body taken as it arrives, into one buffer of the
+    // announced length, so that the recording is held once and not also in the reply's own chunks;
+    // why the request was ended early, if it was; the time-out of a silent server.
+    enum class Ended { no, tooLarge, stalled };
+    struct Transfer {
+        QByteArray body;
+        Ended ended = Ended::no;
+        async::Timer stall;
+    };
+    auto transfer = std::make_shared<Transfer>();
+    const qint64 maxBytes = options_.maxBytes;
+    const auto end = [reply](Transfer &state, Ended why) {
+        if (state.ended != Ended::no || !reply) return;
+        state.ended = why;
+        state.stall.cancel();
+        state.body = QByteArray();
+        reply->abort();
+    };
+    const auto rearm = [&scheduler = scheduler_, stallTimeout = options_.stallTimeout, end,
+                        weak = std::weak_ptr<Transfer>(transfer)] {
+        auto state = weak.lock();
+        if (!state || state->ended != Ended::no) return;
+        state->stall = scheduler.schedule(stallTimeout, [end, weak] {
+            if (auto expired = weak.lock()) end(*expired, Ended::stalled);
+        });
+    };
+    rearm();
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, transfer, maxBytes, end, rearm] {
+        rearm();
         const auto length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && body->isEmpty()) body->reserve(length.toLongLong());
+        if (!length.isValid()) return;
+        if (length.toLongLong() > maxBytes) return end(*transfer, Ended::tooLarge);
+        if (transfer->body.isEmpty()) transfer->body.reserve(length.toLongLong());
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                     [reply, body] { body->append(reply->readAll()); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completer, abort, body] {
-        reply->deleteLater();
-        const auto status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (abort.isCancelled())
-            return completer->completeError(abort.reason() ? abort.reason() : abortedError());
-        if (!status.isValid()) return completer->completeError(Error(reply->errorString()));
-        body->append(reply->readAll());
-        CallRecordingAnswer result{
-            .status = status.toInt(), .body = std::move(*body), .contentType = std::nullopt};
-        if (reply->hasRawHeader("content-type"))
-            result.contentType = QString::fromLatin1(reply->rawHeader("content-type"));
-        completer->complete(std::move(result));
+    // At most one byte past the limit is ever taken in.
+    const auto take = [reply, maxBytes](Transfer &state) {
+        if (state.ended != Ended::no) return;
+        state.body.append(reply->read(std::min(reply->bytesAvailable(), maxBytes + 1 - state.body.size())));
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [transfer, maxBytes, end, rearm, take] {
+        rearm();
+        take(*transfer);
+        if (transfer->body.size() > maxBytes) end(*transfer, Ended::tooLarge);
     });
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [reply, completer, abort, transfer, maxBytes, take] {
+            reply->deleteLater();
+            transfer->stall.cancel();
+            if (abort.isCancelled())
+                return completer->completeError(abort.reason() ? abort.reason() : abortedError());
+            take(*transfer);
+            if (transfer->body.size() > maxBytes) transfer->ended = Ended::tooLarge;
+            if (transfer->ended == Ended::tooLarge)
+                return completer->completeError(StateError(tooLargeText(maxBytes)));
+            if (transfer->ended == Ended::stalled)
+                return completer->completeError(TimeoutError(stalledText()));
+            const auto status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!status.isValid()) return completer->completeError(Error(reply->errorString()));
+            CallRecordingAnswer result{
+                .status = status.toInt(), .body = std::move(transfer->body), .contentType = std::nullopt};
+            if (reply->hasRawHeader("content-type"))
+                result.contentType = QString::fromLatin1(reply->rawHeader("content-type"));
+            completer->complete(std::move(result));
+        });
     // The reply's own abort error is what its caller then sees.
     abort.whenCancelled()
         .then([reply] {

@@ -15,6 +15,13 @@
 //     RecordingRequestAborted) and forgets the bytes; to none it also closes the player.
 //   - Every late result (of a load overtaken by another load, a close, a provider change or
 //     dispose()) is dropped; after dispose() every operation returns quietly.
+//   - The server's answer is bounded: a recording over Options::maxBytes (by its Content-Length or
+//     by the bytes as they arrive) is refused and its request aborted at once, and a request that
+//     goes Options::stallTimeout without a byte is aborted as timed out. Both fail with a user's
+//     text, so the player shows why.
+//   - A press of a player's download button (downloadLoadedRecording) has no caller to show a
+//     failure to: with Options::downloadFailed it goes there and the press completes; a save
+//     cancelled in the dialog is no failure.
 //
 //     ApplicationCallRecordingController recordings(scheduler, players(), dialogs, RecordingLog(scheduler));
 //     recordings.setAccessTokenProvider(session.callRecordingAccessTokenProvider());
@@ -24,6 +31,8 @@
 
 #include <QByteArray>
 #include <QUrl>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -62,20 +71,36 @@ std::optional<QString> callRecordingMediaType(const std::optional<QString> &cont
 QString callRecordingFileExtension(const std::optional<QString> &mediaType);
 
 // The save dialog for a recording's bytes ("Сохранить запись разговора", audio files only); a
-// cancelled dialog or a blank path saves nothing. The file is replaced through a temporary file
-// beside it, so a failed write (VexoLocalFileException saveFailed) leaves an earlier one whole.
-async::Future<void> saveApplicationRecording(ApplicationFileDialogs &dialogs, QByteArray bytes,
+// cancelled dialog or a blank path saves nothing (false). The file is replaced through a temporary
+// file beside it, off the UI thread, so a failed write (VexoLocalFileException saveFailed) leaves
+// an earlier one whole.
+async::Future<bool> saveApplicationRecording(ApplicationFileDialogs &dialogs, QByteArray bytes,
                                              QString fileName);
+
+// The most a recording may hold: two hours of 8 kHz stereo PCM fit with room to spare.
+inline constexpr qint64 maxCallRecordingBytes = 256 * 1024 * 1024;
+// How long a recording request may go without a byte from the server.
+inline constexpr async::Duration callRecordingStallTimeout = std::chrono::seconds(30);
+
+struct ApplicationCallRecordingOptions {
+    qint64 maxBytes = maxCallRecordingBytes;
+    async::Duration stallTimeout = callRecordingStallTimeout;
+    // Where a failed downloadLoadedRecording goes; none: to its caller.
+    std::function<void(std::exception_ptr)> downloadFailed = {};
+};
 
 class ApplicationCallRecordingController final : public CallRecordingController {
 public:
     // How often the position is read while the recording plays.
     static constexpr async::Duration positionInterval = std::chrono::milliseconds(200);
 
+    using Options = ApplicationCallRecordingOptions;
+
     // The dialogs must outlive the controller.
     ApplicationCallRecordingController(async::Scheduler &scheduler,
                                        std::unique_ptr<audio::AudioPlayer> player,
-                                       ApplicationFileDialogs &dialogs, RecordingLog log);
+                                       ApplicationFileDialogs &dialogs, RecordingLog log,
+                                       Options options = {});
     ~ApplicationCallRecordingController() override;
     ApplicationCallRecordingController(const ApplicationCallRecordingController &) = delete;
     ApplicationCallRecordingController &operator=(const ApplicationCallRecordingController &) = delete;
@@ -88,6 +113,7 @@ public:
     // Downloads the recording (or takes the loaded bytes of the same reference) and saves it as
     // "call-<id><extension>"; failures reach the caller.
     async::Future<void> downloadRecording(VexoCallRecordingReference reference) override;
+    // The same for the current reference; failures go to Options::downloadFailed when given.
     async::Future<void> downloadLoadedRecording() override;
     void setAccessTokenProvider(std::shared_ptr<CallRecordingAccessTokenProvider> provider) override;
 
@@ -122,7 +148,10 @@ private:
     void publish(VexoCallRecordingPlaybackState next);
     void log(const QString &message) const { log_.write(message); }
 
+    async::Future<void> reportDownloadFailure(async::Future<void> download);
+
     async::Scheduler &scheduler_;
+    Options options_;
     std::shared_ptr<CallRecordingAccessTokenProvider> provider_;
     std::unique_ptr<QNetworkAccessManager> http_;
     std::unique_ptr<audio::AudioPlayer> player_;

@@ -149,6 +149,7 @@ ClientSettingsDialog::ClientSettingsDialog(ClientSettingsDialogOptions options)
     showSection();
     auto &layer = VexoOverlayLayer::of(options_.parent);
     setGeometry(layer.rect());
+    VexoOverlayLayer::setCoversPage(this);
     show();
     layer.bringToFront();
     setFocus();

@@ -2,6 +2,7 @@
 
 #include "client_application/settings/client_configuration_readers.h"
 #include "platform/errors/errors.h"
+#include "platform/text/secret_redaction.h"
 
 namespace vexo {
 
@@ -18,6 +19,9 @@ Json redactValue(const Json &value) {
         for (const Json &element : value) list.push_back(redactValue(element));
         return list;
     }
+    // A credential may sit inside an ordinary value: wss://agent:pw@pbx, https://x/?token=...
+    if (value.is_string())
+        return text::redactSecrets(QString::fromStdString(value.get<std::string>())).toStdString();
     return value;
 }
 

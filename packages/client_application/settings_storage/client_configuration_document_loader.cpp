@@ -19,16 +19,17 @@ StateError tooLarge() {
     return StateError(u"Configuration document exceeds 4 MiB."_s);
 }
 
-// One request with a client of its own, released with the reply whatever the outcome.
+// One request and what it has received, released with the reply whatever the outcome.
 class RemoteLoad {
 public:
-    explicit RemoteLoad(const QUrl &url) : manager_(std::make_unique<QNetworkAccessManager>()) {
+    RemoteLoad(QNetworkAccessManager &http, const QUrl &url) {
         QNetworkRequest request(url);
         request.setRawHeader("cache-control", "no-cache");
-        reply_ = manager_->get(request);
+        reply_ = http.get(request);
     }
 
-    async::Future<QString> start(const std::shared_ptr<RemoteLoad> &self) {
+    async::Future<QString> start(const std::shared_ptr<RemoteLoad> &self,
+                                 const async::CancellationSignal &abort) {
         auto future = completer_.future();
         QObject::connect(reply_, &QNetworkReply::metaDataChanged, reply_, [self] {
             const auto length = self->reply_->header(QNetworkRequest::ContentLengthHeader);
@@ -36,29 +37,47 @@ public:
         });
         QObject::connect(reply_, &QNetworkReply::readyRead, reply_, [self] { self->take(); });
         QObject::connect(reply_, &QNetworkReply::finished, reply_, [self] { self->finish(); });
+        abort.whenCancelled()
+            .then([weak = std::weak_ptr<RemoteLoad>(self), abort] {
+                if (auto load = weak.lock()) load->cancel(abort.reason());
+            })
+            .ignore();
         return future;
     }
 
 private:
     void take() {
-        if (tooLarge_) return;
+        if (ended_) return;
         body_.append(reply_->readAll());
         if (body_.size() > maxClientConfigurationDocumentBytes) refuse();
     }
 
     void refuse() {
-        if (tooLarge_) return;
+        if (ended_) return;
+        ended_ = true;
         tooLarge_ = true;
+        body_.clear();
+        reply_->abort();
+    }
+
+    void cancel(std::exception_ptr reason) {
+        if (ended_ || finished_) return;
+        ended_ = true;
+        cancelled_ =
+            reason ? reason : std::make_exception_ptr(StateError(u"Configuration request aborted."_s));
         body_.clear();
         reply_->abort();
     }
 
     void finish() {
         take();
+        finished_ = true;
         const auto status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int code = status.isValid() ? status.toInt() : 0;
         const bool success = code >= 200 && code <= 299;
-        if (tooLarge_) {
+        if (cancelled_) {
+            completer_.completeError(cancelled_);
+        } else if (tooLarge_) {
             completer_.completeError(tooLarge());
         } else if (status.isValid() && !success) {
             completer_.completeError(
@@ -69,14 +88,15 @@ private:
             completer_.complete(QString::fromUtf8(body_));
         }
         reply_->deleteLater();
-        manager_.release()->deleteLater();
     }
 
     async::Completer<QString> completer_;
-    std::unique_ptr<QNetworkAccessManager> manager_;
     QNetworkReply *reply_ = nullptr;
     QByteArray body_;
+    bool ended_ = false;
+    bool finished_ = false;
     bool tooLarge_ = false;
+    std::exception_ptr cancelled_;
 };
 
 }  // namespace
@@ -84,9 +104,32 @@ private:
 ClientConfigurationLoadException::ClientConfigurationLoadException(const QString &reason)
     : Error(u"Configuration request failed: "_s + reason + u"."_s) {}
 
+async::Future<QString> ClientConfigurationDocumentLoader::loadRemoteUntil(QUrl url,
+                                                                          async::CancellationSignal) {
+    return loadRemote(std::move(url));
+}
+
+PlatformClientConfigurationDocumentLoader::PlatformClientConfigurationDocumentLoader() = default;
+
+PlatformClientConfigurationDocumentLoader::~PlatformClientConfigurationDocumentLoader() {
+    if (!http_) return;
+    // Each running load ends with its reply's abort, before the client takes the replies along.
+    for (auto *reply : http_->findChildren<QNetworkReply *>()) {
+        if (reply->isRunning()) reply->abort();
+    }
+}
+
 async::Future<QString> PlatformClientConfigurationDocumentLoader::loadRemote(QUrl url) {
-    auto load = std::make_shared<RemoteLoad>(url);
-    return load->start(load);
+    return loadRemoteUntil(std::move(url), async::CancellationSignal());
+}
+
+async::Future<QString> PlatformClientConfigurationDocumentLoader::loadRemoteUntil(
+    QUrl url, async::CancellationSignal abort) {
+    if (abort.isCancelled()) return async::Future<QString>::failed(abort.reason());
+    // Made on first use, on the thread that uses it.
+    if (!http_) http_ = std::make_unique<QNetworkAccessManager>();
+    auto load = std::make_shared<RemoteLoad>(*http_, url);
+    return load->start(load, abort);
 }
 
 async::Future<QString> PlatformClientConfigurationDocumentLoader::loadLocal(QString path) {

@@ -6,16 +6,25 @@
 //   - loadRemote: a 2xx status gives the body as UTF-8; another status fails with StateError
 //     "Configuration request failed with HTTP <n>."; a network failure with
 //     ClientConfigurationLoadException "Configuration request failed: <Qt's text>.".
+//   - loadRemoteUntil: the same, given up when `abort` fires: the request is aborted (its
+//     connection closed) and the load fails with the abort's reason. A loader that holds no request
+//     may ignore the signal, as the default does.
 //   - loadLocal: the whole file as UTF-8, or os::FileSystemError.
+// PlatformClientConfigurationDocumentLoader sends every request through one HTTP client of its own;
+// requests still running when it is destroyed are aborted and fail.
 //
 //     PlatformClientConfigurationDocumentLoader loader;
 //     auto text = co_await loader.loadRemote(QUrl(u"https://config.example.test/settings.json"_s));
 
 #include <QString>
 #include <QUrl>
+#include <memory>
 
+#include "platform/async/cancellation.h"
 #include "platform/async/future.h"
 #include "platform/errors/errors.h"
+
+class QNetworkAccessManager;
 
 namespace vexo {
 
@@ -34,13 +43,24 @@ public:
     virtual ~ClientConfigurationDocumentLoader() = default;
 
     virtual async::Future<QString> loadRemote(QUrl url) = 0;
+    virtual async::Future<QString> loadRemoteUntil(QUrl url, async::CancellationSignal abort);
     virtual async::Future<QString> loadLocal(QString path) = 0;
 };
 
 class PlatformClientConfigurationDocumentLoader : public ClientConfigurationDocumentLoader {
 public:
+    PlatformClientConfigurationDocumentLoader();
+    ~PlatformClientConfigurationDocumentLoader() override;
+    PlatformClientConfigurationDocumentLoader(const PlatformClientConfigurationDocumentLoader &) = delete;
+    PlatformClientConfigurationDocumentLoader &operator=(const PlatformClientConfigurationDocumentLoader &) =
+        delete;
+
     async::Future<QString> loadRemote(QUrl url) override;
+    async::Future<QString> loadRemoteUntil(QUrl url, async::CancellationSignal abort) override;
     async::Future<QString> loadLocal(QString path) override;
+
+private:
+    std::unique_ptr<QNetworkAccessManager> http_;
 };
 
 }  // namespace vexo

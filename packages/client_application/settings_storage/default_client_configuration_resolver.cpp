@@ -24,12 +24,16 @@ DefaultClientConfigurationResolver::DefaultClientConfigurationResolver(
 
 async::Future<QString> DefaultClientConfigurationResolver::load(
     const ClientConfigurationSource &source) const {
-    auto loading = source.remote()
-                       ? loader_.loadRemote(resolveConfigurationDocumentUrl(source.remote()->url()))
-                       : loader_.loadLocal(source.local()->path());
-    return async::timeout(std::move(loading), loadTimeout, []() -> async::Future<QString> {
-        return async::Future<QString>::failed(
-            TimeoutError(u"Configuration source did not respond in 15 seconds."_s));
+    // A request that runs out of time is aborted, its connection with it, so that retries against
+    // a silent server do not pile up open requests.
+    async::CancellationSignal abort;
+    auto loading = source.remote() ? loader_.loadRemoteUntil(
+                                         resolveConfigurationDocumentUrl(source.remote()->url()), abort)
+                                   : loader_.loadLocal(source.local()->path());
+    return async::timeout(std::move(loading), loadTimeout, [abort]() mutable -> async::Future<QString> {
+        const TimeoutError timedOut(u"Configuration source did not respond in 15 seconds."_s);
+        abort.cancel(timedOut);
+        return async::Future<QString>::failed(std::make_exception_ptr(timedOut));
     });
 }
 

@@ -4,8 +4,9 @@
 // snapshot the settings keep of it. When anything fails (the load, the 15 s the load may take, the
 // JSON, the document) and the settings hold a snapshot of the same source (the same address, or
 // the same local path whatever its display name), that snapshot serves instead, unchanged, and the
-// resolution says so with the first failure. Calls are independent and may overlap; the resolver
-// keeps nothing between them. Use on the UI thread.
+// resolution says so with the first failure. A remote load that runs out of time is aborted, so it
+// holds no connection afterwards. Calls are independent and may overlap; the resolver keeps nothing
+// between them. Use on the UI thread.
 //
 //     DefaultClientConfigurationResolver resolver(loader);
 //     auto resolution = co_await resolver.resolve(settings.network(), settings.appliedConfiguration());

@@ -1,5 +1,6 @@
 #include "client_application/views/client_application_workspace_shell.h"
 
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -59,7 +60,7 @@ QWidget *divider(const char *name, bool vertical = true) {
 // enough, the label cut with an ellipsis; the selected one in the accent colour.
 class WorkspaceButton : public QToolButton {
 public:
-    using QToolButton::QToolButton;
+    WorkspaceButton();
 
 protected:
     bool event(QEvent *event) override {
@@ -134,6 +135,46 @@ private:
     VexoThemeCache theme_{this};
     bool hovered_ = false;
 };
+
+// A workspace's button to assistive technology. Qt offers a checkable button only Toggle, which
+// flips the check mark without a click, so the workspace would not change; here Toggle and Press
+// both click, as the pointer does.
+class WorkspaceButtonAccessible : public QAccessibleWidget {
+public:
+    explicit WorkspaceButtonAccessible(WorkspaceButton *button)
+        : QAccessibleWidget(button, QAccessible::CheckBox) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = button()->isChecked();
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && button()->accessibleName().isEmpty()) return button()->text();
+        return QAccessibleWidget::text(kind);
+    }
+    QStringList actionNames() const override {
+        if (!button()->isEnabled()) return {};
+        return {toggleAction(), pressAction()};
+    }
+    void doAction(const QString &action) override {
+        if ((action == toggleAction() || action == pressAction()) && button()->isEnabled()) button()->click();
+    }
+
+private:
+    WorkspaceButton *button() const { return static_cast<WorkspaceButton *>(widget()); }
+};
+
+QAccessibleInterface *workspaceButtonAccessible(const QString &, QObject *object) {
+    if (auto *button = dynamic_cast<WorkspaceButton *>(object)) return new WorkspaceButtonAccessible(button);
+    return nullptr;
+}
+
+WorkspaceButton::WorkspaceButton() {
+    static const bool accessibleInstalled = (QAccessible::installFactory(workspaceButtonAccessible), true);
+    Q_UNUSED(accessibleInstalled);
+}
 
 // The selected workspace's underline in the accent colour. A change of selection grows or shrinks
 // it on the scheduler's clock; a new shell shows it at once.

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "client_application/views/client_settings_dialog_style.h"
 #include "vexo_calling_integration/vexo_calling_audio_signal_preview_adapter.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/foundation/vexo_animation.h"
@@ -101,10 +102,10 @@ QColor SettingsSectionButton::labelColor() const {
 
 QColor SettingsSectionButton::fillColor() const {
     const VexoColorScheme &colors = theme_.data().colorScheme();
-    if (!isEnabled()) return QColor(Qt::transparent);
+    if (!isEnabled()) return ClientSettingsSectionButtonStyle().restFill;
     if (isDown()) return colors.border;
     if (underMouse()) return colors.surfaceHover;
-    return QColor(Qt::transparent);
+    return ClientSettingsSectionButtonStyle().restFill;
 }
 
 QSize SettingsSectionButton::sizeHint() const {
@@ -177,6 +178,9 @@ void AudioSignalSetting::setProps(Props props) {
                          const auto onPreview = props_.onPreview;
                          if (onPreview) onPreview();
                      }});
+    // Every row has a slider and a play button: assistive technology tells them apart by the row.
+    slider_->setAccessibleName(QStringLiteral("Громкость: ") + props_.label);
+    play_->setAccessibleName(QStringLiteral("Прослушать: ") + props_.label);
 }
 
 bool AudioSignalSetting::event(QEvent *event) {

@@ -1,8 +1,9 @@
 #include "vexo_api/connect/connect_response_reader.h"
 
-#include <QRegularExpression>
 #include <QtEndian>
 #include <nlohmann/json.hpp>
+
+#include "platform/text/secret_redaction.h"
 
 namespace vexo::api {
 namespace {
@@ -46,6 +47,70 @@ std::optional<ConnectException> errorFromJson(const Json &json, const Http2Heade
     return ConnectException(code, clippedPeerText(textOf(json, "message")), metadata, std::move(details));
 }
 
+// What can be read of an error body that was cut at its bound: the top-level "code" and, when it
+// lies whole before the cut, "message", as the parser passes them. The details after a cut are lost.
+class ErrorPrefixReader final : public nlohmann::json_sax<Json> {
+public:
+    std::optional<std::string> code;
+    std::optional<std::string> message;
+    bool isObject = false;
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t &) override { return value(); }
+    bool string(string_t &text) override {
+        if (depth_ == 1 && key_ == "code") code = text;
+        if (depth_ == 1 && key_ == "message") message = text;
+        return value();
+    }
+    bool binary(binary_t &) override { return value(); }
+    bool start_object(std::size_t) override {
+        if (depth_ == 0) isObject = true;
+        return enter();
+    }
+    bool key(string_t &name) override {
+        if (depth_ == 1) key_ = name;
+        return true;
+    }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter() && depth_ > 1; }  // an array is no error
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override {
+        return false;
+    }
+
+private:
+    bool value() {
+        if (depth_ == 1) key_.clear();
+        return depth_ > 0;
+    }
+    bool enter() {
+        if (depth_ == 1) key_.clear();
+        ++depth_;
+        return true;
+    }
+    bool leave() {
+        --depth_;
+        return true;
+    }
+
+    int depth_ = 0;
+    std::string key_;
+};
+
+std::optional<ConnectException> errorFromPrefix(const QByteArray &prefix, const Http2Headers &metadata) {
+    ErrorPrefixReader reader;
+    Json::sax_parse(prefix.constData(), prefix.constData() + prefix.size(), &reader,
+                    nlohmann::json::input_format_t::json, false);
+    if (!reader.isObject || !reader.code) return std::nullopt;
+    const ConnectCode code =
+        connectCodeFromName(QString::fromStdString(*reader.code)).value_or(ConnectCode::unknown);
+    return ConnectException(code, clippedPeerText(QString::fromStdString(reader.message.value_or(""))),
+                            metadata);
+}
+
 }  // namespace
 
 QString clippedPeerText(QString text) {
@@ -57,14 +122,7 @@ QString clippedPeerText(QString text) {
         text.truncate(cut);
         text += QChar(0x2026);
     }
-    // A value after a credential's key word: "password=hunter2", "Authorization: Basic x", "token":"y".
-    static const QRegularExpression secret(
-        QStringLiteral(
-            "([\"']?(?:authorization|proxy-authorization|password|passwd|token|secret|cookie|"
-            "nats_password)[\"']?)\\s*[:=]\\s*(?:(?:basic|bearer|digest)\\s+)?([\"']?)[^\\s,;\\}\\]]+\\2"),
-        QRegularExpression::CaseInsensitiveOption);
-    text.replace(secret, QStringLiteral("\\1=<redacted>"));
-    return text;
+    return text::redactSecrets(text);
 }
 
 QString connectSizeLimitMessage(qint64 size, qint64 limit) {
@@ -96,9 +154,10 @@ std::vector<ConnectEnvelopeReader::Envelope> ConnectEnvelopeReader::add(QByteArr
     return out;
 }
 
-std::optional<ConnectException> parseConnectErrorJson(const QByteArray &body, const Http2Headers &metadata) {
+std::optional<ConnectException> parseConnectErrorJson(const QByteArray &body, const Http2Headers &metadata,
+                                                      bool cut) {
     const auto json = parseJson(body);
-    if (!json) return std::nullopt;
+    if (!json) return cut ? errorFromPrefix(body, metadata) : std::nullopt;
     return errorFromJson(*json, metadata);
 }
 

@@ -40,7 +40,10 @@ private:
 };
 
 // The Connect error of a unary error body, or nullopt when the body is not Connect's error JSON.
-std::optional<ConnectException> parseConnectErrorJson(const QByteArray &body, const Http2Headers &metadata);
+// A body `cut` at its bound is read as far as it goes: its code, and its message when that came
+// whole before the cut.
+std::optional<ConnectException> parseConnectErrorJson(const QByteArray &body, const Http2Headers &metadata,
+                                                      bool cut = false);
 
 struct ConnectEndStream {
     std::optional<ConnectException> error;
@@ -49,9 +52,9 @@ struct ConnectEndStream {
 // The end-stream message of a server stream; ConnectException(unknown) when it is not valid.
 ConnectEndStream parseConnectEndStream(const QByteArray &json, const Http2Headers &headers);
 
-// A text from the peer as it may go into an error: at most 4096 characters (then "…"), and the
-// value after a credential's key word (authorization, password, token, secret, cookie, ...)
-// replaced: "password=hunter2" becomes "password=<redacted>".
+// A text from the peer as it may go into an error: at most 4096 characters (then "…"), passed
+// through the program's redactor (platform/text/secret_redaction.h): "password=hunter2" becomes
+// "password=<redacted>", a bare "Bearer eyJ..." "<redacted-auth>".
 QString clippedPeerText(QString text);
 
 // "The response message of <n> bytes exceeds the limit of <limit> bytes."

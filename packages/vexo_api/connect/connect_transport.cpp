@@ -48,10 +48,15 @@ std::exception_ptr http2Failure(const Http2StreamEnd &end) {
     return std::make_exception_ptr(ConnectException(ConnectCode::unknown, end.text(), {}, {}, cause));
 }
 
-// A failed HTTP response: Connect's error JSON when the body is that, the status table otherwise.
+// A failed call's body is read for Connect's error JSON only; a larger one is cut there.
+constexpr qint64 maxErrorBodyBytes = 1 << 20;
+
+// A failed HTTP response: Connect's error JSON when the body is that (or was that up to the cut),
+// the status table otherwise.
 std::exception_ptr httpFailure(int status, const Http2Headers &headers, const QByteArray &body) {
     if (mediaType(headers) == "application/json") {
-        if (auto error = parseConnectErrorJson(body, headers)) return std::make_exception_ptr(*error);
+        if (auto error = parseConnectErrorJson(body, headers, body.size() >= maxErrorBodyBytes))
+            return std::make_exception_ptr(*error);
     }
     return std::make_exception_ptr(
         ConnectException(connectCodeFromHttpStatus(status), QStringLiteral("HTTP %1").arg(status), headers));
@@ -60,9 +65,6 @@ std::exception_ptr httpFailure(int status, const Http2Headers &headers, const QB
 std::exception_ptr malformed(const QString &message, const Http2Headers &headers = {}) {
     return std::make_exception_ptr(ConnectException(ConnectCode::unknown, message, headers));
 }
-
-// A failed call's body is read for Connect's error JSON only; a larger one is cut there.
-constexpr qint64 maxErrorBodyBytes = 1 << 20;
 
 QByteArray userAgent() {
     return QByteArrayLiteral("vexo/" VEXO_VERSION);

@@ -360,6 +360,12 @@ void Http2Connection::closeGracefully() {
     if (phase_ != Phase::up || !streams_.empty()) return;
     phase_ = Phase::closing;
     idleTimer_.cancel();
+    // A peer that stopped reading keeps our socket above the high-water mark: the GOAWAY never
+    // leaves and the channel's own bounded close is never reached, so the close is bounded here.
+    closeTimer_ = scheduler_.schedule(options_.pingTimeout, alive_.guard([this] {
+        fail(QStringLiteral("the close did not complete within %1 ms")
+                 .arg(std::chrono::duration_cast<std::chrono::milliseconds>(options_.pingTimeout).count()));
+    }));
     nghttp2_session_terminate_session(session_, NGHTTP2_NO_ERROR);
     flush();
 }
@@ -403,6 +409,7 @@ void Http2Connection::endConnection(bool graceful) {
     pingTimer_.cancel();
     pingAckTimer_.cancel();
     idleTimer_.cancel();
+    closeTimer_.cancel();
     if (graceful) {
         channel_->close();
     } else {

@@ -115,6 +115,7 @@ private:
     async::Timer pingTimer_;
     async::Timer pingAckTimer_;
     async::Timer idleTimer_;
+    async::Timer closeTimer_;  // bounds a graceful close
     async::Alive alive_;
 };
 

@@ -15,7 +15,9 @@
 //     the connection is lost. A connection without streams for `idleTimeout` sends GOAWAY(NO_ERROR)
 //     and closes. PINGs do not count as activity. A
 //     graceful close that a peer does not let complete (it stopped reading) is aborted after one
-//     `pingTimeout`.
+//     `pingTimeout`, with a reset, so the kernel does not keep the connection either.
+//   - A connection whose peer has closed its side (FIN without GOAWAY) ends at once, its streams as
+//     connectionLost, and the next request opens a new one.
 //   - Every stream ends exactly once (see http2_stream.h); the client never retries.
 //   - Destroying the Http2Client releases it: connections without a stream close at once with
 //     GOAWAY(NO_ERROR), busy ones when their last stream ends, keeping their PINGs meanwhile. No

@@ -8,6 +8,12 @@
 #include <QTimer>
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
 #include "vexo_api/http2/http2_byte_channel.h"
 
 namespace vexo::api {
@@ -25,6 +31,23 @@ constexpr qint64 readChunkBytes = 256 * 1024;
 // child of the application it goes with it at the latest.
 QObject *socketOwner() {
     return QCoreApplication::instance();
+}
+
+// An abort resets the connection (linger 0): what the kernel still holds for a peer that stopped
+// reading is dropped with it, not kept in FIN-WAIT-1 until the peer reads or the kernel gives up.
+void abortWithReset(QAbstractSocket *socket) {
+    const qintptr descriptor = socket->socketDescriptor();
+    if (descriptor != -1) {
+#ifdef Q_OS_WIN
+        const linger reset{1, 0};
+        ::setsockopt(static_cast<SOCKET>(descriptor), SOL_SOCKET, SO_LINGER,
+                     reinterpret_cast<const char *>(&reset), sizeof reset);
+#else
+        const linger reset{1, 0};
+        ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+#endif
+    }
+    socket->abort();
 }
 
 // A TCP or TLS socket as the byte pipe of one connection. Socket signals that may come from inside a
@@ -102,7 +125,7 @@ public:
         auto *bound = new QTimer(socket);
         bound->setSingleShot(true);
         QObject::connect(bound, &QTimer::timeout, socket, [socket] {
-            socket->abort();
+            abortWithReset(socket);
             socket->deleteLater();
         });
         bound->start(closeBound_);
@@ -114,7 +137,7 @@ public:
         QAbstractSocket *socket = socket_;
         socket_ = nullptr;
         QObject::disconnect(socket, nullptr, nullptr, nullptr);
-        socket->abort();
+        abortWithReset(socket);
         socket->deleteLater();
     }
 
@@ -141,18 +164,27 @@ private:
     void readSome() {
         readPosted_ = false;
         if (ended_ || !socket_) return;
+        const bool tls = qobject_cast<QSslSocket *>(socket_) != nullptr;
         const qint64 available = socket_->bytesAvailable();
-        if (available <= 0) return;
-        const qint64 want = std::min(available, readChunkBytes);
+        // The TCP socket is unbuffered, and Qt learns of the peer's close only inside a read:
+        // readyRead with nothing to read is what the end of the stream looks like, so a read is
+        // made anyway. Without it the notifier goes quiet and the dead connection keeps its calls
+        // (and takes new ones) until the PING time-out.
+        if (available <= 0 && tls) return;
+        const qint64 want = available > 0 ? std::min(available, readChunkBytes) : readChunkBytes;
         readBuffer_.resize(want);
         const qint64 got = socket_->read(readBuffer_.data(), want);
-        if (got <= 0) return;
+        if (got < 0) {
+            fail(tls ? socket_->errorString() : QStringLiteral("the server closed the connection"));
+            return;
+        }
+        if (got == 0) return;
         readBuffer_.resize(got);
         if (events_.received) events_.received(readBuffer_);
         // The TCP socket is unbuffered: its notifier says readyRead again while the kernel holds
         // more (and must find a read then, or it stays silent). The TLS socket says it only for
         // newly decrypted bytes, so what is left in its buffer is asked for here.
-        if (!ended_ && qobject_cast<QSslSocket *>(socket_) && socket_->bytesAvailable() > 0 && !readPosted_) {
+        if (!ended_ && tls && socket_->bytesAvailable() > 0 && !readPosted_) {
             readPosted_ = true;
             QMetaObject::invokeMethod(
                 socket_,

@@ -258,7 +258,7 @@ TEST_F(CallCardFixture, TheActionSpansAllButTheMenuStripAndDoesNothingWhenTheCar
     EXPECT_EQ(action->hoverOpacity(), 1.0);
 }
 
-TEST_F(CallCardFixture, ShowsTheNumberTheTransferAndNamesTheButtonByItsLines) {
+TEST_F(CallCardFixture, ShowsTheNumberTheTransferAndNamesTheButtonsByTheLines) {
     VexoCallCardSnapshot snapshot = card(CallState::active);
     snapshot.displayInfo.phone = QStringLiteral("+7 912 345-67-89");
     snapshot.displayInfo.transferredById = QStringLiteral("agent-7");
@@ -269,6 +269,9 @@ TEST_F(CallCardFixture, ShowsTheNumberTheTransferAndNamesTheButtonByItsLines) {
     EXPECT_EQ(transfer->text(), QStringLiteral("Перевод от agent-7"));
     EXPECT_EQ(byKey(QStringLiteral("vexo-call-card-action-c1"))->accessibleName(),
               QStringLiteral("Входящий Анна Петрова +7 912 345-67-89"));
+    // The menu button beside it shows only a glyph; it is named after its call.
+    EXPECT_EQ(byKey(QStringLiteral("vexo-call-card-menu-c1"))->accessibleName(),
+              QStringLiteral("Меню вызова: Анна Петрова"));
 
     snapshot.displayInfo.phone = snapshot.title;  // a number equal to the title says nothing more
     snapshot.displayInfo.transferredById.reset();

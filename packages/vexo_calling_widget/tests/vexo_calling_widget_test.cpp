@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QTest>
 #include <memory>
 
@@ -14,6 +15,8 @@
 #include "vexo_calling_widget/call_area.h"
 #include "vexo_calling_widget/dial_pad.h"
 #include "vexo_calling_widget/dtmf_flyout_button.h"
+#include "vexo_calling_widget/hover_zoom_button.h"
+#include "vexo_calling_widget/microphone_button.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 
@@ -102,6 +105,60 @@ TEST_F(CallingConsoleFixture, WithoutCallsNothingCanBeEndedOrJoinedAndTheAreaIsE
     EXPECT_TRUE(console->callArea()->showsEmptyState());
     EXPECT_TRUE(console->findChild<QWidget *>(QStringLiteral("vexo-calling-toolbar")) != nullptr);
     EXPECT_EQ(console->objectName(), QStringLiteral("vexo-calling-widget"));
+}
+
+// The toolbar's painted controls as assistive technology reads them: a button named as its tooltip,
+// pressable exactly while it may act.
+TEST_F(CallingConsoleFixture, TheToolbarsPaintedControlsAreButtonsThatPressWhileTheyMayAct) {
+    make();
+    struct Node {
+        QString name;
+        bool disabled;
+        QStringList actions;
+    };
+    const auto read = [](QWidget *widget) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(widget);
+        EXPECT_EQ(node->role(), QAccessible::Button);
+        return Node{node->text(QAccessible::Name), bool(node->state().disabled),
+                    node->actionInterface()->actionNames()};
+    };
+    auto *sos = console->findChild<HoverZoomButton *>(QStringLiteral("vexo-calling-sos-hover"));
+    auto *dtmf = console->findChild<DtmfFlyoutButton *>();
+    auto *microphone = console->findChild<MicrophoneButton *>();
+    const QStringList press{QAccessibleActionInterface::pressAction()};
+    struct Case {
+        QWidget *widget;
+        const char *idle;
+        bool idleEnabled;  // the microphone may be muted before a call
+        const char *inCall;
+    };
+    const Case cases[] = {{sos, "SOS недоступен", false, "SOS недоступен"},
+                          {dtmf->zoom(), "DTMF недоступен", false, "Тональный набор (DTMF)"},
+                          {microphone->zoom(), "Выключить микрофон", true, "Выключить микрофон"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.idle);
+        const Node idle = read(c.widget);
+        EXPECT_EQ(idle.name, QString::fromUtf8(c.idle));
+        EXPECT_EQ(idle.disabled, !c.idleEnabled);
+        EXPECT_EQ(idle.actions, c.idleEnabled ? press : QStringList{});
+    }
+    h.activeOutgoingCall(QStringLiteral("2002"));
+    h.scheduler.advance(1ms);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.inCall);
+        const Node inCall = read(c.widget);
+        EXPECT_EQ(inCall.name, QString::fromUtf8(c.inCall));
+        EXPECT_EQ(inCall.disabled, c.widget == sos);
+        EXPECT_EQ(inCall.actions, c.widget == sos ? QStringList{} : press);
+    }
+    QAccessible::queryAccessibleInterface(dtmf->zoom())->actionInterface()->doAction(press.front());
+    h.flush();
+    EXPECT_TRUE(dtmf->isFlyoutOpen());
+    dtmf->flyout().dismiss();
+    QAccessible::queryAccessibleInterface(microphone->zoom())->actionInterface()->doAction(press.front());
+    h.flush();
+    EXPECT_TRUE(microphone->props().muted);
+    EXPECT_EQ(read(microphone->zoom()).name, QStringLiteral("Включить микрофон"));
 }
 
 TEST_F(CallingConsoleFixture, AFormattedNumberIsDialledNormalisedAndTheInputCleared) {

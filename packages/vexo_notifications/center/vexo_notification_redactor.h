@@ -1,17 +1,17 @@
 #pragma once
 
 // Takes credentials out of the texts a notification carries, before anything stores, shows, copies
-// or writes it. A key word (authorization, proxy-authorization, password, passwd, token, cookie,
-// secret, in any case) followed by a colon or an equals sign loses the separator and the rest of
-// its line: the key word stays as written, followed by "=<redacted>". A detail whose key names one
-// of these loses its whole value.
+// or writes it. Texts pass the program's one redactor (platform/text/secret_redaction.h): a key word
+// such as authorization, password, token, cookie, secret or api_key followed by a colon or an equals
+// sign keeps the key word as written, followed by "=<redacted>", and loses the rest of its line; a
+// scheme's credential ("Bearer eyJ...") and a URL's password go too. A detail whose key names one
+// of authorization, password, passwd, token, cookie or secret loses its whole value.
 //
-//     VexoNotificationRedactor::redactText(u"GET /x?access_token=abc&y=1"_s);   // "GET
-//     /x?access_token=<redacted>" VexoNotificationRedactor::redactText(u"{\"password\":\"x\"}"_s); //
-//     "{\"password=<redacted>" const VexoNotificationDraft clean =
-//     VexoNotificationRedactor::redactDraft(draft);
+//     redactText(u"GET /x?access_token=abc&y=1"_s);   // "GET /x?access_token=<redacted>"
+//     redactText(u"{\"password\":\"x\"}"_s);           // "{\"password=<redacted>"
+//     const VexoNotificationDraft clean = VexoNotificationRedactor::redactDraft(draft);
 //
-// Pure functions, safe from any thread; the pattern is compiled once.
+// Pure functions, safe from any thread.
 
 #include <QString>
 

@@ -54,7 +54,7 @@ private:
 };
 
 // Holds the panel at the right edge, as high as the area; closed, it lies 1.05 of its width further
-// right, outside the area, and lets the pointer through.
+// right, outside the area, hidden, and lets the pointer through.
 class PanelSlide : public QWidget {
 public:
     PanelSlide(async::Scheduler &scheduler, QWidget *parent)
@@ -70,6 +70,7 @@ public:
     void setPanel(QWidget *panel) {
         panel_ = panel;
         panel_->setParent(this);
+        place();
     }
     void setOpen(bool open) {
         setAttribute(Qt::WA_TransparentForMouseEvents, !open);
@@ -87,10 +88,14 @@ public:
 private:
     void place() {
         const int width = std::min(panelWidth_, area_.width());
-        const int shift =
-            static_cast<int>(std::lround(viewStyle().closedPanelOffset * width * closed_.value()));
+        const double closed = closed_.value();
+        const int shift = static_cast<int>(std::lround(viewStyle().closedPanelOffset * width * closed));
         setGeometry(area_.width() - width + shift, 0, width, area_.height());
-        if (panel_) panel_->setGeometry(0, 0, width, area_.height());
+        if (!panel_) return;
+        panel_->setGeometry(0, 0, width, area_.height());
+        // Closed, the panel lies outside the area; hidden, it does not read as showing to assistive
+        // technology either.
+        panel_->setVisible(closed_.target() < 1 || closed < 1);
     }
 
     Movement closed_;

@@ -1,5 +1,6 @@
 #include "vexo_ui/controls/vexo_menu_flyout.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,6 +30,7 @@ public:
     }
 
     const VexoMenuEntry &entry() const { return entry_; }
+    void choose() { menu_->choose(index_); }
 
     QSize sizeHint() const override {
         const VexoMenuFlyoutStyle &style = menu_->style_;
@@ -94,7 +96,48 @@ private:
     QWidget *leading_ = nullptr;
 };
 
+namespace {
+
+// An entry to assistive technology: a menu item named by its text, checked while selected, chosen
+// through its Press action as by a click.
+class VexoMenuEntryAccessible : public QAccessibleWidget {
+public:
+    explicit VexoMenuEntryAccessible(QWidget *entry, std::function<const VexoMenuEntry &()> read,
+                                     std::function<void()> choose)
+        : QAccessibleWidget(entry, QAccessible::MenuItem),
+          read_(std::move(read)),
+          choose_(std::move(choose)) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = read_().selected;
+        return state;
+    }
+    QStringList actionNames() const override {
+        return read_().enabled ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString &action) override {
+        if (action == pressAction() && read_().enabled) choose_();
+    }
+
+private:
+    std::function<const VexoMenuEntry &()> read_;
+    std::function<void()> choose_;
+};
+
+}  // namespace
+
+QAccessibleInterface *VexoMenuFlyout::entryAccessible(const QString &, QObject *object) {
+    auto *entry = dynamic_cast<Entry *>(object);
+    if (entry == nullptr) return nullptr;
+    return new VexoMenuEntryAccessible(
+        entry, [entry]() -> const VexoMenuEntry & { return entry->entry(); }, [entry] { entry->choose(); });
+}
+
 VexoMenuFlyout::VexoMenuFlyout(Props props, QWidget *parent) : QWidget(parent), props_(std::move(props)) {
+    static const bool accessibleInstalled = (QAccessible::installFactory(entryAccessible), true);
+    Q_UNUSED(accessibleInstalled);
     setObjectName(props_.key);
     setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);

@@ -3,8 +3,9 @@
 // VexoMenuFlyout: the content of a menu flyout: entries and separators in a raised box (the flyout
 // panel's look). An entry has a text, an optional leading part (an icon), a selected mark (an accent
 // bar at its start), an enabled flag and a key, and is chosen by a click or with the keyboard: Up and
-// Down move between the enabled entries, Enter chooses, Escape dismisses the flyout. The padding
-// between the box and the entries is the caller's.
+// Down move between the enabled entries, Enter chooses, Escape dismisses the flyout. To assistive
+// technology an entry is a menu item with a Press action that chooses it. The padding between the box
+// and the entries is the caller's.
 //
 //     auto *menu = new VexoMenuFlyout({.items = {
 //         VexoMenuEntry{.text = "Готов", .selected = true, .key = "vexo-user-status-available",
@@ -21,6 +22,8 @@
 
 #include "vexo_ui/controls/vexo_menu_flyout_style.h"
 #include "vexo_ui/foundation/vexo_theme.h"
+
+class QAccessibleInterface;
 
 namespace vexo {
 
@@ -70,6 +73,7 @@ protected:
 private:
     class Entry;
     friend class Entry;
+    static QAccessibleInterface *entryAccessible(const QString &className, QObject *object);
 
     void applyTheme();
     void moveCurrent(int step);

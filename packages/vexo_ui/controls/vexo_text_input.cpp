@@ -273,7 +273,10 @@ void VexoTextInput::createEditor() {
         editor_ = plain;
     } else {
         auto *line = new LineEditor(this);
-        connect(line, &QLineEdit::textEdited, this, [this] { editorEdited(); });
+        // textChanged, not textEdited: text set from outside the keyboard (an assistive tool's
+        // editable-text interface, an input method's commit through setText) emits no textEdited and
+        // must reach the controller all the same; our own writes are held off by writing_.
+        connect(line, &QLineEdit::textChanged, this, [this] { editorEdited(); });
         connect(line, &QLineEdit::cursorPositionChanged, this, [this] { editorSelectionChanged(); });
         connect(line, &QLineEdit::selectionChanged, this, [this] { editorSelectionChanged(); });
         connect(line, &QLineEdit::returnPressed, this, [this] { returnPressed(); });

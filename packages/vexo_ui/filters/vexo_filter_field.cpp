@@ -136,6 +136,10 @@ void PickerButton::build() {
     frame_->setGeometry(rect());
     frame_->show();
     setToolTip(props_.label);
+    // The frame's caption is painted: the button carries the field's label for assistive technology,
+    // and what it shows as its description.
+    button_->setAccessibleName(props_.label);
+    button_->setAccessibleDescription(shownText());
 }
 
 void PickerButton::setProps(Props props) {
@@ -146,6 +150,7 @@ void PickerButton::setProps(Props props) {
         delete frame_;
         build();
     }
+    button_->setAccessibleDescription(shownText());
     content_->updateGeometry();
     content_->update();
     updateGeometry();

@@ -1,10 +1,58 @@
 #include "vexo_ui/foundation/vexo_overlay_layer.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QChildEvent>
 #include <QEvent>
 #include <QRegion>
 
+#include "vexo_ui/foundation/vexo_theme.h"
+
 namespace vexo {
+
+namespace {
+
+const char *const coversPageProperty = "vexoCoversPage";
+
+// The layer of the window that `widget` lies in, when `widget` is not on it itself.
+VexoOverlayLayer *layerAbove(const QWidget *widget) {
+    for (const QWidget *up = widget; up != nullptr; up = up->parentWidget())
+        if (qobject_cast<const VexoOverlayLayer *>(up)) return nullptr;
+    return widget->window()->findChild<VexoOverlayLayer *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// A theme scope of the page: invisible to assistive technology while a child of the layer covers it.
+class PageScopeAccessible : public QAccessibleWidget {
+public:
+    explicit PageScopeAccessible(QWidget *scope) : QAccessibleWidget(scope) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        const VexoOverlayLayer *layer = layerAbove(widget());
+        if (layer != nullptr && layer->coversPage()) {
+            state.invisible = true;
+            state.focusable = false;
+        }
+        return state;
+    }
+};
+
+QAccessibleInterface *pageScopeAccessible(const QString &, QObject *object) {
+    if (auto *scope = qobject_cast<VexoToolkitThemeScope *>(object)) return new PageScopeAccessible(scope);
+    return nullptr;
+}
+
+}  // namespace
+
+void VexoOverlayLayer::installPageAccessibility() {
+    static const bool installed = (QAccessible::installFactory(pageScopeAccessible), true);
+    Q_UNUSED(installed);
+}
+
+void VexoOverlayLayer::setCoversPage(QWidget *child, bool covers) {
+    child->setProperty(coversPageProperty, covers);
+    if (auto *layer = qobject_cast<VexoOverlayLayer *>(child->parentWidget())) layer->refresh();
+}
 
 VexoOverlayLayer &VexoOverlayLayer::of(QWidget *widget) {
     QWidget *window = widget->window();
@@ -56,9 +104,12 @@ void VexoOverlayLayer::refresh() {
     if (refreshing_) return;
     refreshing_ = true;
     QRegion region;
+    bool covers = false;
     for (QObject *child : children()) {
         auto *widget = qobject_cast<QWidget *>(child);
-        if (widget && !widget->isHidden()) region += widget->geometry();
+        if (!widget || widget->isHidden()) continue;
+        region += widget->geometry();
+        covers = covers || widget->property(coversPageProperty).toBool();
     }
     if (region.isEmpty()) {
         hide();
@@ -66,7 +117,22 @@ void VexoOverlayLayer::refresh() {
         setMask(region);
         show();
     }
+    if (covers != coversPage_) {
+        coversPage_ = covers;
+        announceCoverage();
+    }
     refreshing_ = false;
+}
+
+// Tells assistive technology that the page's scopes went out of sight or came back, so that what it
+// keeps of their states follows.
+void VexoOverlayLayer::announceCoverage() {
+    if (!QAccessible::isActive()) return;
+    for (auto *scope : parentWidget()->findChildren<VexoToolkitThemeScope *>()) {
+        if (layerAbove(scope) != this || !scope->isVisible()) continue;
+        QAccessibleEvent event(scope, coversPage_ ? QAccessible::ObjectHide : QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 }  // namespace vexo

@@ -6,6 +6,10 @@
 // mask follows them), so the page below stays usable around a flyout without a barrier. It is shown
 // only while it holds a visible child.
 //
+// A child that covers the whole page, as a dialog over a dimmed backdrop does, says so with
+// setCoversPage(); while such a child shows, the window's theme scopes outside the layer read as not
+// showing to assistive technology, and the dialog is all there is to read.
+//
 //     VexoOverlayLayer &layer = VexoOverlayLayer::of(anchor);   // made on first use
 //     auto *flyout = new QWidget(&layer);
 //     layer.bringToFront();
@@ -24,6 +28,14 @@ public:
     // adding or showing a child.
     void bringToFront();
 
+    // Marks a child of the layer as one that covers the page while it shows.
+    static void setCoversPage(QWidget *child, bool covers = true);
+    // Whether a child that covers the page shows now.
+    bool coversPage() const { return coversPage_; }
+    // Installs the accessibility of the covered page: the theme scopes call it when they are made,
+    // before anything asks for their accessible interfaces.
+    static void installPageAccessibility();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void childEvent(QChildEvent *event) override;
@@ -33,7 +45,10 @@ private:
     explicit VexoOverlayLayer(QWidget *window);
     void refresh();
 
+    void announceCoverage();
+
     bool refreshing_ = false;
+    bool coversPage_ = false;
 };
 
 }  // namespace vexo

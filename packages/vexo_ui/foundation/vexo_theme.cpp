@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "vexo_ui/foundation/vexo_overlay_layer.h"
 #include "vexo_ui/foundation/vexo_platform_brightness.h"
 
 namespace vexo {
@@ -64,6 +65,7 @@ QEvent::Type VexoThemeChangeEvent::eventType() {
 
 VexoToolkitThemeScope::VexoToolkitThemeScope(const VexoToolkitTheme &theme, QWidget *child, QWidget *parent)
     : QWidget(parent), toolkitTheme_(&theme) {
+    VexoOverlayLayer::installPageAccessibility();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -5,6 +5,7 @@
 #include "apps/vexo/calling_session/testing/fake_calling_session_parts.h"
 #include "platform/async/testing/future_matchers.h"
 #include "testing/support/qt_printers.h"
+#include "vexo_calling_diagnostics/core/calling_diagnostic_file_record.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 
 namespace vexo {
@@ -287,6 +288,24 @@ TEST(ApplicationCallingSessionDebugLineTest, NamesTimeSeverityCategoryErrorAndSt
               QStringLiteral(
                   "[operator][calling] 2026-01-02T03:04:05.000Z WARNING registration: REGISTER timed out "
                   "error=TimeoutException\n#0 main"));
+}
+
+TEST(ApplicationCallingSessionDebugLineTest, RedactsMessageErrorAndStackAsTheLogFileDoes) {
+    const CallingDiagnostic diagnostic{
+        .occurredAt = DateTime::utc(2026, 1, 2, 3, 4, 5),
+        .severity = CallingDiagnosticSeverity::trace,
+        .category = CallingDiagnosticCategory::sip,
+        .message = QStringLiteral("OUTGOING REGISTER\r\nAuthorization: Bearer eyJhbGciOi.e30.sig\r\nVia: x"),
+        .error = QStringLiteral("refused Bearer eyJhbGciOi.e30.sig"),
+        .stackTrace = QStringLiteral("#0 connect wss://agent:pw@pbx:8443")};
+    const QString line = ApplicationCallingSession::debugLine(diagnostic);
+    EXPECT_FALSE(line.contains(QStringLiteral("eyJhbGciOi"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral(":pw@"))) << line.toStdString();
+    const auto record = toFileRecord(diagnostic);
+    EXPECT_TRUE(line.contains(QString::fromStdString(record["message"].get<std::string>())));
+    EXPECT_TRUE(line.contains(QStringLiteral(" error=") +
+                              QString::fromStdString(record["error"].get<std::string>())));
+    EXPECT_TRUE(line.endsWith(u'\n' + QString::fromStdString(record["stack_trace"].get<std::string>())));
 }
 
 }  // namespace

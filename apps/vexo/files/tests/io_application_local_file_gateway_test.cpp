@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "apps/vexo/files/testing/fake_application_file_dialogs.h"
 #include "platform/async/fake_scheduler.h"
+#include "platform/async/qt_scheduler.h"
 #include "platform/async/testing/future_matchers.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_client_contracts/files/vexo_local_file_exception.h"
@@ -245,6 +250,56 @@ TEST(IoApplicationLocalFileGateway, APickShowsTheRequestAndACancelledOrPathlessC
     stage.dialogs.answerOpen(std::nullopt);
     stage.scheduler.runUntilIdle();
     EXPECT_THAT(pending, CompletesWith(std::nullopt));
+}
+
+// The file system behind a slow share: every read and write takes two seconds.
+class SlowFileWork : public ApplicationLocalFileWork {
+public:
+    QByteArray read(const QString &path, qint64 maxBytes) override {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return ApplicationLocalFileWork::read(path, maxBytes);
+    }
+    bool replace(const QString &path, const QByteArray &bytes) override {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return ApplicationLocalFileWork::replace(path, bytes);
+    }
+};
+
+TEST(IoApplicationLocalFileGatewayOnARealLoop, TheUiThreadRunsOnWhileAFileIsReadOrWritten) {
+    using namespace std::chrono_literals;
+    for (const bool saving : {true, false}) {
+        SCOPED_TRACE(saving ? "save" : "pick");
+        async::QtScheduler scheduler;
+        QTemporaryDir folder;
+        FakeApplicationFileDialogs dialogs;
+        SlowFileWork work;
+        IoApplicationLocalFileGateway gateway(dialogs, {}, work);
+        const QString path = QDir(folder.path()).filePath(u"agents.csv"_s);
+        async::Future<void> done;
+        if (saving) {
+            dialogs.saveAnswers.push_back(path);
+            done = gateway
+                       .saveFile(VexoLocalFileSaveRequest(u"Экспорт"_s, u"agents"_s, u"text/csv"_s,
+                                                          {u"csv"_s}, "new"))
+                       .then([](bool) {});
+        } else {
+            write(path, "rows");
+            dialogs.openAnswers.push_back(
+                ApplicationOpenedFile{.path = path, .name = u"agents.csv"_s, .size = 4});
+            done = gateway.pickFile(VexoLocalFilePickRequest(u"Импорт"_s, 10))
+                       .then([](const std::optional<VexoLocalFile> &) {});
+        }
+        std::optional<bool> pendingAtTick;
+        auto tick = scheduler.schedule(10ms, [&] { pendingAtTick = !done.isCompleted(); });
+        QDeadlineTimer bound(10000);
+        while (!done.isCompleted() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_THAT(done, async::testing::Completes());
+        EXPECT_EQ(pendingAtTick, std::optional<bool>(true));
+        if (saving) {
+            EXPECT_EQ(contentOf(path), "new");
+        }
+    }
 }
 
 TEST(ApplicationFileDialogFilter, NamesTheKindAndListsThePatterns) {

@@ -18,6 +18,8 @@
 #include "platform/async/testing/future_matchers.h"
 #include "platform/audio/testing/fake_audio_player.h"
 #include "testing/support/qt_printers.h"
+#include "vexo_client_contracts/files/vexo_local_file_exception.h"
+#include "vexo_notifications/center/vexo_notification_center.h"
 
 namespace vexo {
 namespace {
@@ -32,7 +34,8 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 
 // An HTTP/1.1 peer on loopback that answers each GET with the next scripted answer, or holds it
-// (for a test to abort) when the answer says so.
+// (for a test to abort or to time out) when the answer says so. It counts the connections that the
+// client still holds open.
 class RecordingPeer {
 public:
     struct Answer {
@@ -40,14 +43,21 @@ public:
         QByteArray contentType = "audio/mpeg";
         QByteArray body = QByteArray(3000, 'm');
         bool hold = false;
+        // Written as it stands in place of an answer made of the fields above, and the connection
+        // is then left open.
+        QByteArray raw = {};
     };
 
     RecordingPeer() {
         server_.listen(QHostAddress::LocalHost);
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
             while (auto *socket = server_.nextPendingConnection()) {
+                ++open;
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                    --open;
+                    socket->deleteLater();
+                });
             }
         });
     }
@@ -60,6 +70,7 @@ public:
     // The request line's target and the request's headers, one entry per request.
     QStringList targets;
     QList<QByteArray> requests;
+    int open = 0;
 
 private:
     void read(QTcpSocket *socket) {
@@ -74,6 +85,10 @@ private:
         const Answer answer = answers.empty() ? Answer{} : answers.front();
         if (!answers.empty()) answers.pop_front();
         if (answer.hold) return;
+        if (!answer.raw.isEmpty()) {
+            socket->write(answer.raw);
+            return;
+        }
         QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\nConnection: close\r\n";
         if (!answer.contentType.isEmpty()) response += "Content-Type: " + answer.contentType + "\r\n";
         response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n" + answer.body;
@@ -108,7 +123,10 @@ class ApplicationCallRecordingControllerTest : public ::testing::Test {
 protected:
     ApplicationCallRecordingControllerTest()
         : controller_(scheduler_, players_.factory()(), dialogs_,
-                      RecordingLog(scheduler_, [this](const QString &line) { lines_.append(line); })) {
+                      RecordingLog(scheduler_, [this](const QString &line) { lines_.append(line); }),
+                      {.downloadFailed = [this](std::exception_ptr failure) {
+                          center_.add(callRecordingDownloadFailedNotice(failure));
+                      }}) {
         player().setSourceDuration(2s);
         controller_.setAccessTokenProvider(tokens_);
         controller_.states().listen(
@@ -162,6 +180,7 @@ protected:
     std::shared_ptr<ScriptedTokenProvider> tokens_ = std::make_shared<ScriptedTokenProvider>();
     QStringList lines_;
     QList<VexoCallRecordingPlaybackState> published_;
+    VexoNotificationCenter center_{scheduler_};
     ApplicationCallRecordingController controller_;
     async::Lifetime lifetime_;
 };
@@ -345,6 +364,110 @@ TEST_F(ApplicationCallRecordingControllerTest,
     EXPECT_EQ(dialogs_.saves.size(), 2u);
     EXPECT_EQ(peer_.targets.size(), 1);
     EXPECT_THAT(lines_.join(u'\n').toStdString(), HasSubstr("download reused loaded recording: callId=42"));
+}
+
+TEST_F(ApplicationCallRecordingControllerTest,
+       AFailedSaveFromAPlayersButtonRaisesTheWarningAndACancelledOneIsToldFromACompletedOne) {
+    openReady();
+    QTemporaryDir folder;
+    const QString missing = QDir(folder.path()).filePath(u"missing/call-42.mp3"_s);
+    dialogs_.saveAnswers = {missing, std::nullopt, missing};
+    auto pressed = controller_.downloadLoadedRecording();
+    settleOn(pressed);
+    EXPECT_THAT(pressed, Completes());
+    const auto &notifications = center_.snapshot().notifications();
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_EQ(notifications[0].code(), u"operator.call_recording_download_failed"_s);
+    EXPECT_EQ(notifications[0].message(), u"Не удалось скачать запись разговора."_s);
+    EXPECT_EQ(notifications[0].severity(), VexoNotificationSeverity::warning);
+    EXPECT_THAT(notifications[0].details().value(u"error"_s).value_or(QString()).toStdString(),
+                HasSubstr("Не удалось сохранить выбранный файл."));
+
+    auto cancelled = controller_.downloadLoadedRecording();
+    settleOn(cancelled);
+    EXPECT_THAT(cancelled, Completes());
+    EXPECT_EQ(center_.snapshot().notifications().size(), 1u);
+    // A row's download has a caller that shows its failure itself.
+    auto row = controller_.downloadRecording(reference());
+    settleOn(row);
+    EXPECT_THAT(row, FailsWith<VexoLocalFileException>("Не удалось сохранить выбранный файл."));
+    EXPECT_EQ(center_.snapshot().notifications().size(), 1u);
+    const std::string log = lines_.join(u'\n').toStdString();
+    EXPECT_THAT(log, HasSubstr("download failed: callId=42"));
+    EXPECT_THAT(log, HasSubstr("download cancelled: callId=42"));
+    EXPECT_THAT(log, ::testing::Not(HasSubstr("download completed")));
+}
+
+TEST_F(ApplicationCallRecordingControllerTest, AnAnswerOverTheLimitIsRefusedAndItsConnectionClosed) {
+    struct Case {
+        const char *name;
+        qint64 maxBytes;
+        QByteArray raw;
+        std::optional<QString> error;  // none: loaded
+    };
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\n";
+    const QString overKiB = u"Запись разговора слишком велика: больше 4096 байт."_s;
+    for (const Case &c : std::vector<Case>{
+             {"a length of 1 TiB with 10 bytes", maxCallRecordingBytes,
+              head + "Content-Length: 1099511627776\r\n\r\n" + QByteArray(10, 'm'),
+              u"Запись разговора слишком велика: больше 256 МиБ."_s},
+             // Refused on the header: the rest of the body never comes.
+             {"a length one byte over", 4096, head + "Content-Length: 4097\r\n\r\n" + QByteArray(100, 'm'),
+              overKiB},
+             {"no length and one byte over", 4096, head + "\r\n" + QByteArray(4097, 'm'), overKiB},
+             {"a length at the limit", 4096, head + "Content-Length: 4096\r\n\r\n" + QByteArray(4096, 'm'),
+              std::nullopt},
+         }) {
+        SCOPED_TRACE(c.name);
+        async::FakeScheduler scheduler;
+        RecordingPeer peer;
+        peer.answers = {{.raw = c.raw}};
+        audio::FakeAudioPlayers players;
+        FakeApplicationFileDialogs dialogs;
+        ApplicationCallRecordingController controller(scheduler, players.factory()(), dialogs,
+                                                      RecordingLog(scheduler, nullptr),
+                                                      {.maxBytes = c.maxBytes});
+        controller.setAccessTokenProvider(std::make_shared<ScriptedTokenProvider>());
+        auto opened = controller.open({.callId = 7, .url = peer.address(u"/records/7"_s)});
+        QElapsedTimer timer;
+        timer.start();
+        const auto pump = [&](auto done) {
+            while (!done() && timer.elapsed() < 5000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                scheduler.flushMicrotasks();
+            }
+            return done();
+        };
+        EXPECT_TRUE(pump([&] { return opened.isCompleted(); }));
+        if (c.error) {
+            EXPECT_EQ(controller.state(),
+                      (VexoCallRecordingPlaybackState{.phase = Phase::failed, .errorMessage = c.error}));
+            EXPECT_TRUE(pump([&] { return peer.open == 0; }))
+                << "the refused answer's connection is still open";
+        } else {
+            EXPECT_EQ(controller.state().phase, Phase::ready);
+            EXPECT_THAT(players.player(0).calls(), Contains(u"setSource bytes audio/mpeg (4096 bytes)"_s));
+        }
+        controller.dispose();
+        scheduler.flushMicrotasks();
+    }
+}
+
+TEST_F(ApplicationCallRecordingControllerTest, ARequestThatHearsNothingTimesOutAndIsAborted) {
+    peer_.answers = {{.hold = true}};
+    auto opened = controller_.open(reference());
+    ASSERT_TRUE(pumpUntil([&] { return peer_.targets.size() == 1; }));
+    scheduler_.advance(callRecordingStallTimeout - 1ms);
+    settle();
+    EXPECT_EQ(controller_.state().phase, Phase::loading);
+    scheduler_.advance(1ms);
+    settleOn(opened);
+    EXPECT_EQ(
+        controller_.state(),
+        (VexoCallRecordingPlaybackState{
+            .phase = Phase::failed,
+            .errorMessage = u"Сервер перестал передавать запись разговора: время ожидания истекло."_s}));
+    EXPECT_TRUE(pumpUntil([&] { return peer_.open == 0; }));
 }
 
 TEST_F(ApplicationCallRecordingControllerTest, FailedDownloadsReachTheirCaller) {

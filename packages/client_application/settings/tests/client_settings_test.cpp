@@ -201,6 +201,29 @@ TEST(ClientAppliedConfigurationSnapshot, RedactsSecretKeysAtEveryDepth) {
     }
 }
 
+TEST(ClientAppliedConfigurationSnapshot, CredentialsInsideOrdinaryValuesDoNotReachTheFile) {
+    Json document = runtimeDocument;
+    document["server"]["sip"] = "wss://agent:pbx-pass@sip.example.test:8443/ws";
+    document["server"]["api"] = "https://api.example.test/?access_token=tok-1";
+    document["client"]["managerAgent"]["nats"]["url"] = "nats://agent:nats-pass@nats.example.test:4222";
+    document["client"]["headers"] = Json::array({"Bearer eyJhbGciOi.e30.sig", "x-api-key: key-1"});
+    const auto snapshot = snapshotOf(document, ClientConfigurationSource::defaultRemote());
+    const Json &stored = snapshot.document();
+    EXPECT_EQ(stored["server"]["sip"], "wss://agent:<redacted>@sip.example.test:8443/ws");
+    EXPECT_EQ(stored["server"]["api"], "https://api.example.test/?access_token=<redacted>");
+    EXPECT_EQ(stored["client"]["managerAgent"]["nats"]["url"],
+              "nats://agent:<redacted>@nats.example.test:4222");
+    EXPECT_EQ(stored["client"]["headers"], Json::array({"<redacted-auth>", "x-api-key=<redacted>"}));
+    EXPECT_EQ(stored["server"]["domain"], "example.test");
+
+    const auto text = ClientSettings().copyWith({.appliedConfiguration = snapshot}).toJsonText();
+    for (const char *secret : {"pbx-pass", "tok-1", "nats-pass", "eyJhbGciOi", "key-1"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(secret))) << secret;
+    // Read back from the file, the values stay redacted.
+    const auto reread = ClientSettings::fromJson(Json::parse(text.toStdString()));
+    EXPECT_EQ(reread.appliedConfiguration()->document(), stored);
+}
+
 TEST(ClientAppliedConfigurationSnapshot, ReadsBackWithTheSecretsEmpty) {
     const auto source =
         ClientConfigurationSource(ClientLocalFileConfigurationSource(u"/etc/vexo.json"_s, u"Ours"_s));

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "client_application/settings_storage/default_client_configuration_resolver.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/testing/future_matchers.h"
 #include "platform/os/guarded_file.h"
@@ -39,6 +44,63 @@ TEST(PlatformClientConfigurationDocumentLoader, ReadsALocalFileWholeUpToFourMebi
     EXPECT_THAT(over, FailsWith<StateError>("Configuration document exceeds 4 MiB."));
     EXPECT_TRUE(missing.hasError());
     EXPECT_THROW(std::rethrow_exception(missing.error().exception), os::FileSystemError);
+}
+
+// A server on loopback that takes every connection and never answers; it counts the connections
+// the client still holds open.
+class SilentServer {
+public:
+    SilentServer() {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (auto *socket = server_.nextPendingConnection()) {
+                ++accepted;
+                ++open;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                    --open;
+                    socket->deleteLater();
+                });
+            }
+        });
+    }
+    QUrl address() const { return QUrl(u"http://127.0.0.1:%1/cfg"_s.arg(server_.serverPort())); }
+
+    int accepted = 0;
+    int open = 0;
+
+private:
+    QTcpServer server_;
+};
+
+template <class F>
+bool pumpUntil(async::FakeScheduler &scheduler, F done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        scheduler.flushMicrotasks();
+    }
+    return done();
+}
+
+TEST(DefaultClientConfigurationResolver, AResolveThatTimesOutClosesItsConnection) {
+    async::FakeScheduler scheduler;
+    SilentServer server;
+    PlatformClientConfigurationDocumentLoader loader;
+    DefaultClientConfigurationResolver resolver(loader);
+    const ClientNetworkSettings network{
+        .source = ClientConfigurationSource{ClientRemoteConfigurationSource(server.address())}};
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto resolution = resolver.resolve(network, std::nullopt);
+        ASSERT_TRUE(pumpUntil(scheduler, [&] { return server.accepted == attempt; }));
+        scheduler.advance(DefaultClientConfigurationResolver::loadTimeout);
+        ASSERT_TRUE(pumpUntil(scheduler, [&] { return resolution.isCompleted(); }));
+        EXPECT_THAT(resolution,
+                    FailsWith<TimeoutError>("Configuration source did not respond in 15 seconds."));
+    }
+    EXPECT_TRUE(pumpUntil(scheduler, [&] { return server.open == 0; })) << server.open << " still open";
 }
 
 }  // namespace

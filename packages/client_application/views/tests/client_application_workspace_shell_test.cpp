@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -78,6 +79,27 @@ TEST_F(ClientApplicationWorkspaceShellTest, EveryPressIsReportedTheCurrentWorksp
     QTest::mouseClick(part("client-application-workspace-operator"), Qt::LeftButton);
     QTest::mouseClick(part("client-application-workspace-supervisor"), Qt::LeftButton);
     EXPECT_EQ(selected, (QStringList{QStringLiteral("operator"), QStringLiteral("supervisor")}));
+}
+
+TEST_F(ClientApplicationWorkspaceShellTest, AssistiveTechnologysToggleAndPressAreReportedAsPresses) {
+    make()->resize(900, 600);
+    shell->show();
+    QAccessibleInterface *supervisor =
+        QAccessible::queryAccessibleInterface(part("client-application-workspace-supervisor"));
+    ASSERT_NE(supervisor, nullptr);
+    EXPECT_EQ(supervisor->text(QAccessible::Name), QStringLiteral("Супервизор"));
+    EXPECT_FALSE(supervisor->state().checked);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(part("client-application-workspace-operator"))
+                    ->state()
+                    .checked);
+    for (const QString &action :
+         {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
+        SCOPED_TRACE(action.toStdString());
+        EXPECT_TRUE(supervisor->actionInterface()->actionNames().contains(action));
+        selected.clear();
+        supervisor->actionInterface()->doAction(action);
+        EXPECT_EQ(selected, QStringList{QStringLiteral("supervisor")});
+    }
 }
 
 TEST_F(ClientApplicationWorkspaceShellTest, TheHandleReportsTheDraggedWidthClampedAndTheHostKeepsIt) {

@@ -48,6 +48,9 @@ TEST(AudioSignalSetting, AStoredVolumeBetweenStepsShowsUnchangedAndAMoveLandsOnA
     QTest::mouseClick(row->play(), Qt::LeftButton);
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(row->play()->toolTip(), s("Прослушать"));
+    // Every row has a slider and a play button; their names tell the rows apart.
+    EXPECT_EQ(row->slider()->accessibleName(), s("Громкость: Входящий вызов"));
+    EXPECT_EQ(row->play()->accessibleName(), s("Прослушать: Входящий вызов"));
     EXPECT_EQ(row->label()->width(), 205);
     EXPECT_EQ(row->percentage()->width(), 42);
 }

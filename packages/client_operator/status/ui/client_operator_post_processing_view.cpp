@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "client_operator/status/ui/client_operator_post_processing_style.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/foundation/vexo_icon.h"
@@ -181,7 +182,7 @@ void ClientOperatorPostProcessingView::restyle() {
     report_->setFont(type.body.font());
     QPalette palette = report_->palette();
     palette.setColor(QPalette::Text, colors.textPrimary);
-    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Base, ClientOperatorPostProcessingStyle().reportBackground);
     report_->setPalette(palette);
 }
 

@@ -7,9 +7,9 @@
 namespace vexo {
 
 struct ClientOperatorRestrictedStatusStyle {
-    static constexpr QRgb breakColor = 0xFFFBC02D;
-    static constexpr QRgb blockedColor = 0xFFE81123;
-    static constexpr QRgb notDisturbColor = 0xFFF7630C;
+    static QColor breakColor() { return QColor::fromRgba(0xFFFBC02D); }
+    static QColor blockedColor() { return QColor::fromRgba(0xFFE81123); }
+    static QColor notDisturbColor() { return QColor::fromRgba(0xFFF7630C); }
     int maximumWidth = 520;
     int badgeSize = 72;
     int iconSize = 32;

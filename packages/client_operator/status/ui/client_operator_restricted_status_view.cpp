@@ -136,7 +136,7 @@ ClientOperatorRestrictedStatusView::ClientOperatorRestrictedStatusView(Props pro
     busy_ = new VexoButton({.text = QStringLiteral("Занят"),
                             .variant = VexoButtonVariant::secondary,
                             .expand = true,
-                            .color = QColor::fromRgba(ClientOperatorRestrictedStatusStyle::notDisturbColor),
+                            .color = ClientOperatorRestrictedStatusStyle::notDisturbColor(),
                             .key = busyKey},
                            actions);
     actionsLayout->addWidget(resume_);
@@ -166,8 +166,8 @@ void ClientOperatorRestrictedStatusView::setProps(Props props) {
 }
 
 QColor ClientOperatorRestrictedStatusView::statusColor() const {
-    return QColor::fromRgba(isBlocked(props_.mode) ? ClientOperatorRestrictedStatusStyle::blockedColor
-                                                   : ClientOperatorRestrictedStatusStyle::breakColor);
+    return isBlocked(props_.mode) ? ClientOperatorRestrictedStatusStyle::blockedColor()
+                                  : ClientOperatorRestrictedStatusStyle::breakColor();
 }
 
 QString ClientOperatorRestrictedStatusView::elapsedText() const {

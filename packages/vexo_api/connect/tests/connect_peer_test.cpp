@@ -203,8 +203,9 @@ TEST_F(ConnectPeerTest, AHugeErrorMessageIsCutAndNeverReachesTheErrorWhole) {
     auto huge = unary(*t, QStringLiteral("/huge-error/41943040"));
     ASSERT_TRUE(runQtLoopUntil([&] { return huge->done; }));
     ASSERT_TRUE(huge->error && long_->error);
-    // Cut at 1 MiB, the 40 MiB body is no longer Connect's JSON: its status speaks.
-    EXPECT_EQ(huge->error->toString(), QStringLiteral("[internal] HTTP 400"));
+    // Cut at 1 MiB inside its message, the 40 MiB body still gives the code it began with.
+    EXPECT_EQ(huge->error->code(), ConnectCode::invalidArgument) << huge->error->toString().toStdString();
+    EXPECT_EQ(huge->error->message(), QString());
     EXPECT_EQ(long_->error->code(), ConnectCode::invalidArgument) << long_->error->toString().toStdString();
     EXPECT_EQ(long_->error->message().size(), 4097);
     EXPECT_LT(timer.elapsed(), 10000);

@@ -614,13 +614,13 @@ TEST_F(ConnectTransportTest, TextsFromThePeerAreClippedAndRedactedAndErrorBodies
                            R"({"code":"invalid_argument","message":")" + huge + R"("})");
         } else if (r.path.endsWith("/Long")) {
             server.respond(r, 400, {{"content-type", "application/json"}},
-                           R"({"code":"invalid_argument","message":"password=hunter2 )" +
+                           R"({"code":"invalid_argument","message":"Bearer eyJhbGciOi.e30.sig refused )" +
                                QByteArray(8000, 'x') + R"("})");
         } else {
             server.respond(
                 r, 200, streamHeaders,
                 endStream(
-                    R"({"error":{"code":"internal","message":"token: abc, Authorization: Basic Zm9v"}})"));
+                    R"({"error":{"code":"internal","message":"upstream refused api_key=k-1, retry"}})"));
         }
     };
     auto t = transport();
@@ -628,15 +628,58 @@ TEST_F(ConnectTransportTest, TextsFromThePeerAreClippedAndRedactedAndErrorBodies
     auto longCall = t->unary("/svc/Long", "x");
     auto stream = listen(t->serverStream("/svc/W", "x"));
     scheduler.flushMicrotasks();
-    // Cut at 1 MiB, the body is no longer Connect's JSON: the status speaks.
-    EXPECT_EQ(connectError(hugeCall).toString(), QStringLiteral("[internal] HTTP 400"));
+    // Cut at 1 MiB inside its message: the code still comes from the part that was kept.
+    EXPECT_EQ(connectError(hugeCall).code(), ConnectCode::invalidArgument);
+    EXPECT_EQ(connectError(hugeCall).message(), QString());
     const QString text = connectError(longCall).message();
-    // 4096 characters and the ellipsis, "hunter2" then replaced by "<redacted>".
-    EXPECT_EQ(text.size(), 4096 + 1 - 7 + 10);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("password=<redacted> xxx")));
+    // 4096 characters and the ellipsis, the bare credential then replaced.
+    EXPECT_EQ(text.size(), 4096 + 1 - qsizetype(sizeof "Bearer eyJhbGciOi.e30.sig" - 1) +
+                               qsizetype(sizeof "<redacted-auth>" - 1));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("<redacted-auth> refused xxx")));
     EXPECT_TRUE(text.endsWith(QChar(0x2026)));
     ASSERT_TRUE(stream->error);
-    EXPECT_EQ(stream->error->message(), QStringLiteral("token=<redacted>, Authorization=<redacted>"));
+    EXPECT_EQ(stream->error->message(), QStringLiteral("upstream refused api_key=<redacted>"));
+}
+
+TEST_F(ConnectTransportTest, AnErrorBodyCutAtItsBoundKeepsTheCodeAndMessageThatCameBeforeTheCut) {
+    const QByteArray padding((1 << 20) + 16, 'A');
+    struct Case {
+        const char *name;
+        QByteArray body;
+        ConnectCode code;
+        const char *message;
+    };
+    const std::vector<Case> cases{
+        {"details past the bound",
+         R"({"code":"not_found","message":"No such agent.","details":[{"type":"x","value":")" + padding +
+             R"("}]})",
+         ConnectCode::notFound, "No such agent."},
+        {"a nested code is not the error's",
+         R"({"meta":{"code":"internal"},"code":"resource_exhausted","message":"Too many.","pad":")" +
+             padding + R"("})",
+         ConnectCode::resourceExhausted, "Too many."},
+        {"an unknown code", R"({"code":"teapot","message":"x","pad":")" + padding + R"("})",
+         ConnectCode::unknown, "x"},
+        {"the code after the cut", R"({"pad":")" + padding + R"(","code":"not_found"})",
+         ConnectCode::unavailable, "HTTP 503"},
+        {"not an object", R"(["code","not_found",")" + padding + R"("])", ConnectCode::unavailable,
+         "HTTP 503"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.onRequest = [&](const Request &r) {
+            server.respond(r, 503, {{"content-type", "application/json"}}, c.body);
+        };
+        auto t = transport();
+        auto call = t->unary("/svc/M", "x");
+        auto stream = listen(t->serverStream("/svc/W", "x"));
+        scheduler.flushMicrotasks();
+        EXPECT_EQ(connectError(call).code(), c.code);
+        EXPECT_EQ(connectError(call).message(), QString::fromUtf8(c.message));
+        ASSERT_TRUE(stream->error);
+        EXPECT_EQ(stream->error->code(), c.code);
+        EXPECT_EQ(stream->error->message(), QString::fromUtf8(c.message));
+    }
 }
 
 }  // namespace

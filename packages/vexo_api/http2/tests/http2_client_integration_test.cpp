@@ -12,7 +12,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <optional>
+
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
 
 #include "platform/async/qt_scheduler.h"
 #include "testing/process/test_certificate.h"
@@ -279,6 +286,125 @@ TEST_F(Http2ClientIntegration, AGracefulCloseToAPeerThatStoppedReadingIsAbortedA
     ASSERT_TRUE(runUntil([&] { return sockets() == before; }, 5s));
     EXPECT_GE(timer.elapsed(), 250);
 }
+
+#ifdef Q_OS_LINUX
+// HTTP/2 frames written by hand for the peers below.
+QByteArray frame(quint8 type, quint8 flags, quint32 stream, const QByteArray &payload) {
+    QByteArray out(9, '\0');
+    out[0] = static_cast<char>((payload.size() >> 16) & 0xff);
+    out[1] = static_cast<char>((payload.size() >> 8) & 0xff);
+    out[2] = static_cast<char>(payload.size() & 0xff);
+    out[3] = static_cast<char>(type);
+    out[4] = static_cast<char>(flags);
+    qToBigEndian<quint32>(stream, out.data() + 5);
+    return out + payload;
+}
+
+// Whether the client's HTTP/2 bytes so far hold its stream 1 whole (HEADERS and, when there is a
+// body, the DATA that ends it).
+bool holdsWholeFirstRequest(const QByteArray &bytes) {
+    qsizetype at = 24;  // the client's preface
+    while (bytes.size() - at >= 9) {
+        const qsizetype length =
+            (quint8(bytes[at]) << 16) | (quint8(bytes[at + 1]) << 8) | quint8(bytes[at + 2]);
+        const auto flags = quint8(bytes[at + 4]);
+        const quint32 stream = qFromBigEndian<quint32>(bytes.constData() + at + 5) & 0x7fffffff;
+        if (bytes.size() - at - 9 < length) return false;
+        if (stream == 1 && (flags & 0x1)) return true;  // END_STREAM
+        at += 9 + length;
+    }
+    return false;
+}
+
+int tcpState(qintptr descriptor) {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(static_cast<int>(descriptor), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return -1;
+    return info.tcpi_state;
+}
+
+TEST_F(Http2ClientIntegration, APeerThatClosesItsSideEndsTheCallsAtOnceAndTheNextOneIsRefused) {
+    // A server restart or a proxy's idle close: FIN, with no GOAWAY before it.
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "a stream open with its headers answered" : "a unary call in flight");
+        QTcpServer peer;
+        ASSERT_TRUE(peer.listen(QHostAddress::LocalHost));
+        const quint16 port = peer.serverPort();
+        QTcpSocket *accepted = nullptr;
+        QByteArray received;
+        QObject::connect(&peer, &QTcpServer::newConnection, [&] {
+            accepted = peer.nextPendingConnection();
+            QObject::connect(accepted, &QIODevice::readyRead, [&] { received += accepted->readAll(); });
+        });
+        auto client = createKeepAliveHttp2Client(scheduler_);
+        auto call = send(client, url("http", port, "/svc/Watch"));
+        ASSERT_TRUE(runUntil([&] { return holdsWholeFirstRequest(received); }, 5s));
+        if (answered) {
+            accepted->write(frame(0x4, 0, 0, {}) +                       // SETTINGS
+                            frame(0x1, 0x4, 1, QByteArray(1, '\x88')) +  // HEADERS :status 200
+                            frame(0x0, 0, 1, "part"));                   // DATA, the stream stays open
+            ASSERT_TRUE(runUntil([&] { return call->status == 200 && call->body == "part"; }, 5s));
+        }
+        peer.close();  // the restarted server is not back yet
+        accepted->flush();
+        ASSERT_EQ(::shutdown(static_cast<int>(accepted->socketDescriptor()), SHUT_WR), 0);
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(runUntil([&] { return call->end.has_value(); }, 3s));
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(call->end->kind, Http2StreamEndKind::connectionLost);
+        EXPECT_THAT(call->end->text().toStdString(), HasSubstr("closed the connection"));
+
+        timer.restart();
+        auto next = send(client, url("http", port, "/svc/M"));
+        ASSERT_TRUE(runUntil([&] { return next->end.has_value(); }, 3s));
+        EXPECT_LT(timer.elapsed(), 500);
+        EXPECT_THAT(next->end->text().toStdString(), HasSubstr("refused"));
+        delete accepted;
+    }
+}
+
+TEST_F(Http2ClientIntegration, AConnectionLetGoWhilePeerStoppedReadingIsResetAtTheCloseBound) {
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost));
+    QTcpSocket *accepted = nullptr;
+    QObject::connect(&peer, &QTcpServer::newConnection, [&] {
+        accepted = peer.nextPendingConnection();
+        accepted->setReadBufferSize(1);  // and never read: the kernel's buffers fill up
+        // Windows wide open, so the body is held back by the full socket, not by flow control.
+        QByteArray settings(6, '\0');
+        settings[1] = 0x4;  // INITIAL_WINDOW_SIZE
+        qToBigEndian<quint32>(0x7fffffff, settings.data() + 2);
+        QByteArray increment(4, '\0');
+        qToBigEndian<quint32>(0x7fffffff - 65535, increment.data());
+        accepted->write(frame(0x4, 0, 0, settings) + frame(0x8, 0, 0, increment));
+    });
+    std::optional<Http2StreamEnd> end;
+    {
+        KeepAliveHttp2Options options;
+        options.pingInterval = 60s;  // no keep-alive verdict during the test
+        options.pingTimeout = 500ms;
+        auto client = createKeepAliveHttp2Client(scheduler_, options);
+        Http2StreamHandle upload = client.request(
+            {.url = QUrl(url("http", peer.serverPort(), "/svc/Upload")), .body = QByteArray(64 << 20, 'u')},
+            {.onEnd = [&](const Http2StreamEnd &e) { end = e; }});
+        ASSERT_TRUE(runUntil([&] { return accepted != nullptr; }, 5s));
+        runUntil([] { return false; }, 500ms);  // the body fills the socket
+        ASSERT_FALSE(end.has_value());
+        ASSERT_EQ(tcpState(accepted->socketDescriptor()), TCP_ESTABLISHED);
+        upload.cancel();  // the caller gives up on the upload and lets go of the client
+    }
+    QElapsedTimer timer;
+    timer.start();
+    // Reset, not closed: a FIN would wait behind the bytes the peer never reads, for as long as the
+    // kernel keeps trying.
+    ASSERT_TRUE(runUntil([&] { return tcpState(accepted->socketDescriptor()) == TCP_CLOSE; }, 3s));
+    EXPECT_GE(timer.elapsed(), 400);
+    EXPECT_LT(timer.elapsed(), 1500);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->kind, Http2StreamEndKind::cancelled);
+}
+#endif
 
 TEST_F(Http2ClientIntegration, AServerThatNeverFinishesTlsIsGivenUpAtTheConnectDeadline) {
     Peer peer({"--mode", "tls-stall"});

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <nghttp2/nghttp2.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/async/fake_scheduler.h"
@@ -489,6 +490,70 @@ TEST_F(Http2ClientTest, ReleaseClosesAnIdleConnectionAtOnceAndABusyOneWhenItsStr
     EXPECT_EQ(busy->end().kind, Http2StreamEndKind::completed);
     EXPECT_EQ(server.goawaysReceived(0), std::vector<std::uint32_t>{NGHTTP2_NO_ERROR});
     EXPECT_TRUE(server.clientClosed(0));
+    EXPECT_EQ(scheduler.pendingTimers(), 0u);
+}
+
+// The in-process channel as a socket whose peer has stopped reading once `stalled` is set: what the
+// client writes from then on stays pending, above any high-water mark.
+struct StalledPeer {
+    bool stalled = false;
+    qint64 pending = 0;
+    bool closed = false;
+    bool aborted = false;
+};
+
+class StallingChannel final : public Http2ByteChannel {
+public:
+    StallingChannel(std::unique_ptr<Http2ByteChannel> inner, std::shared_ptr<StalledPeer> peer)
+        : inner_(std::move(inner)), peer_(std::move(peer)) {}
+    void open(Events events) override { inner_->open(std::move(events)); }
+    void write(QByteArrayView bytes) override {
+        if (peer_->stalled) {
+            peer_->pending += bytes.size();
+        } else {
+            inner_->write(bytes);
+        }
+    }
+    qint64 pendingBytes() const override {
+        return peer_->stalled ? std::max<qint64>(peer_->pending, 1 << 20) : 0;
+    }
+    void close() override {
+        peer_->closed = true;
+        inner_->close();
+    }
+    void abort() override {
+        peer_->aborted = true;
+        inner_->abort();
+    }
+
+private:
+    std::unique_ptr<Http2ByteChannel> inner_;
+    std::shared_ptr<StalledPeer> peer_;
+};
+
+TEST_F(Http2ClientTest, AReleasedConnectionWhosePeerStoppedReadingIsAbortedOnePingTimeOutLater) {
+    auto peer = std::make_shared<StalledPeer>();
+    client.emplace(createKeepAliveHttp2Client(
+        scheduler,
+        {.channelFactory = [this, peer](const Http2Origin &origin) -> std::unique_ptr<Http2ByteChannel> {
+            return std::make_unique<StallingChannel>(server.channelFactory()(origin), peer);
+        }}));
+    holdRequests();
+    Http2StreamHandle handle;
+    auto call = start(QStringLiteral("http://api.test/svc/Upload"), "x", &handle);
+    scheduler.flushMicrotasks();
+    ASSERT_EQ(held.size(), 1u);
+    peer->stalled = true;
+    handle.cancel();  // its RST_STREAM and then the GOAWAY stay behind the full socket
+    client.reset();
+    scheduler.flushMicrotasks();
+    EXPECT_EQ(call->end().kind, Http2StreamEndKind::cancelled);
+    scheduler.advance(4999ms);
+    EXPECT_FALSE(peer->aborted);
+    EXPECT_FALSE(peer->closed);
+    scheduler.advance(1ms);
+    EXPECT_TRUE(peer->aborted);
+    scheduler.flushMicrotasks();
     EXPECT_EQ(scheduler.pendingTimers(), 0u);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/text/text.h"
 #include "platform/text/utf8.h"
 #include "vexo_calling/media/sdp/sdp_direction.h"
+#include "vexo_calling/media/sdp/sdp_document.h"
 #include "vexo_calling/sip_engine/calls/dialog_id.h"
 
 namespace vexo {
@@ -29,6 +30,20 @@ void ignoreOutcome(const async::Future<void> &sent) {
 }
 
 }  // namespace
+
+bool sdpOffersAudio(const QString &sdp) {
+    try {
+        for (const SdpMediaSection &media : parseSdp(sdp).media) {
+            if (media.type() != u"audio") continue;
+            const QStringList words = media.lines.front().value.split(u' ', Qt::SkipEmptyParts);
+            bool number = false;
+            const int port = words.value(1).section(u'/', 0, 0).toInt(&number);
+            if (number && port > 0) return true;
+        }
+    } catch (const FormatError &) {
+    }
+    return false;
+}
 
 bool sdpIndicatesRemoteHold(const QString &sdp) {
     if (hasAudioPortZero(sdp)) return true;
@@ -135,8 +150,7 @@ bool SipRemoteReinviteController::handleInvite(const SipMessage &request, const 
         return true;
     }
     const QString trimmed = text::trim(sdp);
-    if (trimmed.isEmpty() || !trimmed.startsWith(QLatin1String("v=")) ||
-        !trimmed.contains(QLatin1String("m=audio"))) {
+    if (trimmed.isEmpty() || !trimmed.startsWith(QLatin1String("v=")) || !sdpOffersAudio(sdp)) {
         respondInBackground(notAcceptable, request, 488, *key);
         return true;
     }

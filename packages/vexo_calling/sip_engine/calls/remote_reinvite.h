@@ -6,6 +6,8 @@
 // SDP answer or rejects on its behalf, waits for the ACK, and keeps every final response for 32 s so
 // that retransmitted requests get the same answer and their ACKs are absorbed. At most one remote
 // offer is open at a time.
+//   - An offer without an audio section of a non-zero port is refused 488; the call goes on as it
+//     was (RFC 3261 section 14.2).
 //   - Without an answer within 32 s the peer gets 500 "Server Internal Error" (no callback).
 //   - Without the ACK of the 200 within 32 s the offer fails with answerApplied true.
 //   - A CANCEL before the answer fails the offer with answerApplied false and gets 200, then 487 for
@@ -45,6 +47,10 @@ namespace vexo {
 // The remote-hold rule: true when an audio media line has port 0, or when the audio direction is
 // "sendonly" or "inactive". Lines end at LF or CR LF.
 bool sdpIndicatesRemoteHold(const QString &sdp);
+
+// Whether the SDP has an audio section with a port other than 0: the only media these calls carry,
+// so an offer without one, first or in a re-INVITE, cannot be answered.
+bool sdpOffersAudio(const QString &sdp);
 
 // An acceptable offer of a re-INVITE, as the application sees it; `cseq` names it in answer()
 // and reject().

@@ -4,7 +4,7 @@
 #include "platform/text/text.h"
 #include "platform/text/utf8.h"
 #include "vexo_calling/contracts/calling_id_generator.h"
-#include "vexo_calling/media/sdp/sdp_document.h"
+#include "vexo_calling/sip_engine/calls/remote_reinvite.h"
 #include "vexo_calling/sip_engine/calls/sip_dialog.h"
 #include "vexo_calling/sip_engine/message/header_values.h"
 #include "vexo_calling/sip_engine/message/signaling_metadata.h"
@@ -88,7 +88,7 @@ void SipCallRuntimeController::handleTransportEvent(const SipTransportEvent &eve
     }
     const auto *data = std::get_if<SipTransportDataEvent>(&event);
     if (!data) return;
-    SipDecodeResult result = decoder_.add(data->bytes);
+    SipDecodeResult result = decoder_.decodeMessage(data->bytes);
     const auto alive = alive_.token();
     try {
         for (const SipMessage &message : result.messages) {
@@ -123,21 +123,6 @@ void SipCallRuntimeController::failEverySession(const std::exception_ptr &cause,
 
 namespace {
 
-// Whether the offer has an audio section with a port other than 0: the only media these calls carry.
-bool offersAudio(const QString &sdp) {
-    try {
-        for (const SdpMediaSection &media : parseSdp(sdp).media) {
-            if (media.type() != u"audio") continue;
-            const QStringList words = media.lines.front().value.split(u' ', Qt::SkipEmptyParts);
-            bool number = false;
-            const int port = words.value(1).section(u'/', 0, 0).toInt(&number);
-            if (number && port > 0) return true;
-        }
-    } catch (const FormatError &) {
-    }
-    return false;
-}
-
 // The From tag, none when it is missing, empty or unreadable.
 std::optional<QString> fromTagOf(const SipMessage &message) {
     try {
@@ -162,6 +147,7 @@ void SipCallRuntimeController::routeMessage(const SipMessage &message) {
         return;
     }
     const QString method = text::toUpperCase(message.requestLine()->method());
+    if (method == u"ACK" && forgetAckedRejection(message)) return;
     if (const std::optional<SipDialogId> id = SipDialogId::ofReceivedRequest(message)) {
         routeInDialog(message, method, *id);
         return;
@@ -426,7 +412,7 @@ async::Future<void> SipCallRuntimeController::handleNewInvite(SipMessage request
             co_return;
         }
         // Refused as a re-INVITE without audio is: nothing could be answered to it.
-        if (text::trim(sdp).isEmpty() || !sdp.startsWith(u"v=") || !offersAudio(sdp)) {
+        if (text::trim(sdp).isEmpty() || !sdp.startsWith(u"v=") || !sdpOffersAudio(sdp)) {
             co_await rejectInvite(request, *key, 488, QStringLiteral("Not Acceptable Here"), std::nullopt);
             co_return;
         }
@@ -515,7 +501,25 @@ async::Future<void> SipCallRuntimeController::rejectInvite(const SipMessage &req
     RejectedInvite &entry = rejectedInvites_[name];
     if (entry.cleanupTimer) entry.cleanupTimer->cancel();
     entry.responses = {final};
+    entry.toTag = tag;
     entry.cleanupTimer = std::move(timer);
+}
+
+// The ACK of a non-2xx final response belongs to the INVITE's transaction: same top Via branch, and
+// the To tag of that response (RFC 3261 section 17.2.3). Over a reliable transport it ends the
+// transaction at once (section 17.2.1, timer I is 0), so nothing is kept for retransmissions.
+bool SipCallRuntimeController::forgetAckedRejection(const SipMessage &ack) {
+    try {
+        const SipTransactionKey key = SipTransactionKey::fromMessage(ack);
+        const auto found =
+            rejectedInvites_.find(rejectionKey(SipTransactionKey(key.branch(), QStringLiteral("INVITE"))));
+        if (found == rejectedInvites_.end() || ack.to().tag() != found->second.toTag) return false;
+        if (found->second.cleanupTimer) found->second.cleanupTimer->cancel();
+        rejectedInvites_.erase(found);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 async::Future<void> SipCallRuntimeController::admit(SipMessage request, SessionDescription offer,

@@ -80,8 +80,9 @@ public:
         std::function<void(const CallingDiagnostic &)> onDiagnostic = {};
     };
 
-    // How long a rejected INVITE's final response is kept for its retransmissions, and how long an
-    // ended call stays addressable.
+    // How long a rejected INVITE's final response is kept for its retransmissions (unless its ACK
+    // comes first: over a reliable transport the ACK ends the transaction), and how long an ended
+    // call stays addressable.
     static constexpr Duration rejectionMemory = sip_timers::completedMemory;
     static constexpr Duration retireDelay = sip_timers::completedMemory;
     // What a peer's INVITEs can fill: the incoming calls kept (live or in their retire window) and
@@ -146,6 +147,7 @@ private:
     };
     struct RejectedInvite {
         QList<QByteArray> responses;  // the final response alone: the 100 is never replayed
+        QString toTag;                // of the final response, which the ACK carries back
         std::unique_ptr<ScheduledCallingTask> cleanupTimer;
     };
     struct PendingHold {
@@ -178,6 +180,8 @@ private:
     std::optional<Admission> admissionDecision() const;
     async::Future<void> rejectInvite(const SipMessage &request, SipTransactionKey key, int statusCode,
                                      QString reasonPhrase, std::optional<QString> toTag);
+    // True when the ACK is that of a rejected INVITE, which it ends: its response is forgotten.
+    bool forgetAckedRejection(const SipMessage &ack);
     async::Future<void> admit(SipMessage request, SessionDescription offer, CallTarget caller,
                               CallSignalingMetadata metadata, CallId callId, QString localTag);
     static QString rejectionKey(const SipTransactionKey &key);

@@ -253,7 +253,7 @@ void SipMessageRuntimeController::handleTransportEvent(const SipTransportEvent &
     const auto *data = std::get_if<SipTransportDataEvent>(&event);
     if (!data) return;
     const QString undecodable = QStringLiteral("Unable to decode SIP MESSAGE traffic.");
-    SipDecodeResult result = decoder_.add(data->bytes);
+    SipDecodeResult result = decoder_.decodeMessage(data->bytes);
     const auto alive = alive_.token();
     try {
         for (const SipMessage &message : result.messages) {

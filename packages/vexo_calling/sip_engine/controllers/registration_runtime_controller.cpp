@@ -435,7 +435,7 @@ void SipRegistrationRuntimeController::handleTransportEvent(const SipTransportEv
     const auto *data = std::get_if<SipTransportDataEvent>(&event);
     if (!data) return;
     // A fault ends the event: what came complete before it is still answered.
-    const SipDecodeResult result = decoder_.add(data->bytes);
+    const SipDecodeResult result = decoder_.decodeMessage(data->bytes);
     for (const SipMessage &message : result.messages) {
         if (message.isRequest() && text::toUpperCase(message.requestLine()->method()) == u"OPTIONS")
             answerOptions(message);

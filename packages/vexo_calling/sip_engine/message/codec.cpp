@@ -391,6 +391,8 @@ std::optional<QList<SipHeader>> headersToAnswerRefusedRequest(QByteArrayView fra
     QByteArray start = lines.front().trimmed();
     if (start.startsWith("\xEF\xBB\xBF")) start = start.sliced(3).trimmed();
     if (start.isEmpty() || start.left(4).toUpper() == "SIP/") return std::nullopt;
+    // An ACK is never answered, whatever its CSeq says.
+    if (start.left(4).toUpper() == "ACK ") return std::nullopt;
 
     QList<SipHeader> vias;
     std::optional<SipHeader> from, to, callId, cseq;
@@ -502,6 +504,33 @@ SipDecodeResult SipMessageDecoder::add(QByteArrayView bytes) {
     scan_ = scan - consumed;
     if (pending_) pending_->bodyStart -= consumed;
     consumed_ = 0;
+    return result;
+}
+
+SipDecodeResult SipMessageDecoder::decodeMessage(QByteArrayView bytes) {
+    reset();
+    SipDecodeResult result = add(bytes);
+    if (!result.failure && !buffer_.isEmpty()) {
+        result.failure.emplace(pending_ ? QStringLiteral("SIP message ends before its body does.")
+                                        : QStringLiteral("SIP message ends before its head does."));
+    }
+    reset();
+    for (qsizetype i = 0; i < result.messages.size(); ++i) {
+        const SipRequestLine *request = result.messages[i].requestLine();
+        if (!request) continue;
+        std::optional<QString> cseqMethod;
+        try {
+            cseqMethod = result.messages[i].cseq().method();
+        } catch (const std::exception &) {
+            continue;  // whoever reads the CSeq refuses it
+        }
+        // The CSeq keeps its method upper-cased, and requests are told apart the same way.
+        if (*cseqMethod == text::toUpperCase(request->method())) continue;
+        result.messages.remove(i, result.messages.size() - i);
+        result.failure.emplace(QStringLiteral("SIP request method ") + request->method() +
+                               QStringLiteral(" differs from its CSeq method ") + *cseqMethod + u'.');
+        break;
+    }
     return result;
 }
 

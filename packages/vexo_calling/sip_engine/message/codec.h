@@ -10,9 +10,13 @@
 // input (the rest of the faulty input is dropped):
 //
 //     SipMessageDecoder decoder;
-//     SipDecodeResult result = decoder.add(frame);
+//     SipDecodeResult result = decoder.add(chunk);
 //     for (const SipMessage &message : result.messages) handle(message);
 //     if (result.failure) reportProtocolFailure(*result.failure);
+//
+// Over WebSocket every SIP message comes in a WebSocket message of its own (RFC 7118),
+// and nothing of one may run on into the next: `decodeMessage` frames one such message alone, and a
+// message that leaves bytes behind, or holds a request whose CSeq names another method, is a fault.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -48,8 +52,8 @@ struct SipDecodeResult {
 // What a frame the decoder refused still tells, so that a request among such frames can be answered
 // 400 (RFC 3261 section 8.2): its Via, From, To, Call-ID and CSeq headers, each read on its own (one
 // that does not read is left out), every Via first, then one each of the others, with their full
-// names. None when the frame begins like a response, is an ACK (never answered), or has no Via or
-// no CSeq that reads. Only the first maxHeaderBytes are looked at.
+// names. None when the frame begins like a response, is an ACK by its request line or its CSeq
+// (never answered), or has no Via or no CSeq that reads. Only the first maxHeaderBytes are looked at.
 //
 //     if (auto headers = headersToAnswerRefusedRequest(frame)) send(SipMessage(SipStatusLine(400, ...),
 //     *headers));
@@ -67,6 +71,11 @@ public:
     explicit SipMessageDecoder(QStringList sensitiveHeaderNames);
 
     SipDecodeResult add(QByteArrayView bytes);
+    // One WebSocket message on its own, whatever `add` had buffered before (which is dropped): the
+    // messages it holds, in order, and a failure when bytes are left that end no message (an
+    // unfinished head, a body shorter than its Content-Length) or when a request's CSeq method is not
+    // its method (RFC 3261 section 8.1.1.5). The messages before the fault are returned with it.
+    SipDecodeResult decodeMessage(QByteArrayView bytes);
     void reset();
 
 private:

@@ -642,7 +642,7 @@ void SipRegistrationSession::handleBackgroundFailure(std::exception_ptr error, c
 
 void SipRegistrationSession::onTransportEvent(const SipTransportEvent &event) {
     if (const auto *data = std::get_if<SipTransportDataEvent>(&event)) {
-        SipDecodeResult result = decoder_.add(data->bytes);
+        SipDecodeResult result = decoder_.decodeMessage(data->bytes);
         for (const SipMessage &message : result.messages) {
             if (transaction_) transaction_->transaction.handleResponse(message);
         }

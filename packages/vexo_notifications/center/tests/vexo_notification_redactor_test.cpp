@@ -11,7 +11,6 @@ QString s(const char *text) {
     return QString::fromUtf8(text);
 }
 
-// Each row was also run through a JavaScript RegExp with the same pattern and flags.
 TEST(VexoNotificationRedactor, TakesTheSecretAndTheRestOfItsLineFromAText) {
     struct Case {
         const char *text;
@@ -31,6 +30,11 @@ TEST(VexoNotificationRedactor, TakesTheSecretAndTheRestOfItsLineFromAText) {
              {"Set-Cookie: sid=1", "Set-Cookie=<redacted>"},
              {R"(token""=x)", R"(token""=x)"},
              {"nothing to hide here: a=b", "nothing to hide here: a=b"},
+             // The shapes the server client and the calling log meet as well.
+             {"GET /v1?api_key=k-1&x=1", "GET /v1?api_key=<redacted>"},
+             {"refused Bearer eyJhbGciOi.e30.sig for 7001", "refused <redacted-auth> for 7001"},
+             {"cannot reach wss://7001:pw@pbx.example:8443",
+              "cannot reach wss://7001:<redacted>@pbx.example:8443"},
          }) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(VexoNotificationRedactor::redactText(s(c.text)), s(c.redacted));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
@@ -232,6 +233,27 @@ TEST_F(Host, TheScrimAndCloseCloseThePanelAndTheBellTogglesIt) {
     QTest::mouseClick(bell.findChild<QWidget *>(s("vexo-notification-button")), Qt::LeftButton);
     QTest::mouseClick(bell.findChild<QWidget *>(s("vexo-notification-button")), Qt::LeftButton);
     EXPECT_FALSE(panel.isOpen());
+}
+
+TEST_F(Host, AClosedPanelIsHiddenSoThatAssistiveTechnologyDoesNotReadItAsShowing) {
+    open();
+    QWidget *shown = find(s("vexo-notification-panel"));
+    ASSERT_NE(shown, nullptr);
+    const auto invisible = [&] {
+        return bool(QAccessible::queryAccessibleInterface(shown)->state().invisible);
+    };
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_TRUE(invisible());
+    panel.toggle();
+    EXPECT_TRUE(shown->isVisible()) << "from the first frame of the slide";
+    scheduler.advance(240ms);
+    EXPECT_FALSE(invisible());
+    panel.toggle();
+    scheduler.advance(100ms);
+    EXPECT_TRUE(shown->isVisible()) << "while it slides out";
+    scheduler.advance(140ms);
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_TRUE(invisible());
 }
 
 TEST_F(Host, ItHearsNothingBeforeItIsShownAndItsEndStopsItsTimers) {

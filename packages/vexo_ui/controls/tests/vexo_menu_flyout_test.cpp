@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
+#include <string_view>
 
 #include "platform/async/fake_scheduler.h"
 #include "vexo_ui/foundation/vexo_flyout.h"
@@ -24,6 +26,7 @@ struct Stage {
         result = flyout.show<QString>(anchor, [this] {
             const auto entry = [this](const char *key, bool enabled) {
                 return VexoMenuEntry{.text = QString::fromUtf8(key),
+                                     .selected = std::string_view(key) == "third",
                                      .enabled = enabled,
                                      .key = QString::fromUtf8(key),
                                      .onChosen = [this, key] { flyout.close(QString::fromUtf8(key)); }};
@@ -83,6 +86,28 @@ TEST(VexoMenuFlyoutTest, AClickChoosesAnEnabledEntryAndADisabledOneIgnoresIt) {
     stage.scheduler.flushMicrotasks();
     EXPECT_FALSE(stage.result.isCompleted());
     QTest::mouseClick(stage.menu->findChild<QWidget *>(QStringLiteral("last")), Qt::LeftButton);
+    EXPECT_EQ(stage.chosen(), QStringLiteral("last"));
+}
+
+TEST(VexoMenuFlyoutTest, AnEntryIsAMenuItemThatAssistiveTechnologyChoosesThroughPress) {
+    Stage stage;
+    const auto node = [&stage](const char *key) {
+        return QAccessible::queryAccessibleInterface(
+            stage.menu->findChild<QWidget *>(QString::fromUtf8(key)));
+    };
+    ASSERT_NE(node("second"), nullptr);
+    EXPECT_EQ(node("first")->role(), QAccessible::MenuItem);
+    EXPECT_EQ(node("first")->text(QAccessible::Name), QStringLiteral("first"));
+    EXPECT_FALSE(node("first")->state().checked);
+    EXPECT_TRUE(node("third")->state().checked);
+    EXPECT_TRUE(node("second")->state().disabled);
+    EXPECT_TRUE(node("second")->actionInterface()->actionNames().isEmpty());
+    node("second")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    stage.scheduler.flushMicrotasks();
+    EXPECT_FALSE(stage.result.isCompleted());
+    EXPECT_EQ(node("last")->actionInterface()->actionNames(),
+              QStringList{QAccessibleActionInterface::pressAction()});
+    node("last")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(stage.chosen(), QStringLiteral("last"));
 }
 

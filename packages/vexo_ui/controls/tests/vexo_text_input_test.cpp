@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <cstring>
+#include <functional>
 
 #include "platform/async/fake_scheduler.h"
 #include "vexo_ui/foundation/vexo_theme.h"
@@ -291,6 +292,43 @@ TEST(VexoTextInputTest, TheControllerAndTheEditorShowTheSameValueAndFormattersSh
     // Moving the caret reaches the controller.
     QTest::keyClick(input.editor(), Qt::Key_End);
     EXPECT_EQ(controller.selection(), (VexoTextSelection{6, 6}));
+}
+
+TEST(VexoTextInputTest, TextSetFromOutsideTheKeyboardReachesTheControllerThroughTheFormatters) {
+    struct Case {
+        const char *name;
+        std::function<void(QLineEdit *)> set;
+    };
+    const Case cases[] = {
+        {"setText", [](QLineEdit *line) { line->setText(QStringLiteral("alice")); }},
+        {"the accessible text",
+         [](QLineEdit *line) {
+             QAccessible::queryAccessibleInterface(line)->setText(QAccessible::Value,
+                                                                  QStringLiteral("alice"));
+         }},
+        {"the accessible editable text",
+         [](QLineEdit *line) {
+             QAccessibleInterface *node = QAccessible::queryAccessibleInterface(line);
+             ASSERT_NE(node->editableTextInterface(), nullptr);
+             node->editableTextInterface()->insertText(0, QStringLiteral("alice"));
+         }},
+    };
+    const VexoTextInputFormatter upper = [](const VexoTextValue &, const VexoTextValue &next) {
+        return VexoTextValue{next.text.toUpper(), next.selection};
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VexoTextController controller;
+        QStringList changes;
+        VexoTextInput input({.controller = &controller,
+                             .inputFormatters = {upper},
+                             .maxLength = 4,
+                             .onChanged = [&](const QString &text) { changes << text; }});
+        c.set(lineEdit(input));
+        EXPECT_EQ(controller.text(), QStringLiteral("ALIC"));
+        EXPECT_EQ(lineEdit(input)->text(), QStringLiteral("ALIC"));
+        EXPECT_EQ(changes, QStringList{QStringLiteral("ALIC")});
+    }
 }
 
 TEST(VexoTextInputTest, TheKeyboardTypeBecomesAnInputMethodHint) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -80,6 +81,21 @@ TEST(PickerButtonTest, WithoutAValueItSaysNothingIsChosenAndItsTooltipIsTheLabel
         return darkest;
     };
     EXPECT_LT(darkestIn(chosen.picker) + 40, darkestIn(empty.picker));
+}
+
+// The caption is painted, so the button itself carries the label to assistive technology, and the
+// value it shows as its description.
+TEST(PickerButtonTest, TheButtonIsNamedAfterTheFieldsLabelAndDescribedByWhatItShows) {
+    Stage stage(std::nullopt);
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(stage.button());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Период"));
+    EXPECT_EQ(node->text(QAccessible::Description), QStringLiteral("Не выбрано"));
+    PickerButton::Props props = stage.picker->props();
+    props.valueText = QStringLiteral("05.03.2025");
+    stage.picker->setProps(std::move(props));
+    EXPECT_EQ(node->text(QAccessible::Description), QStringLiteral("05.03.2025"));
 }
 
 // The phone field of a call search, as the owner keeps it: every edit goes back in as the new text.

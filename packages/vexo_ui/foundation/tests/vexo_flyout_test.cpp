@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -216,6 +218,42 @@ TEST(VexoFlyoutTest, ShowingAgainDismissesTheOpenOne) {
     stage.flyout.close(3);
     stage.scheduler.flushMicrotasks();
     EXPECT_EQ(second.value(), 3);
+}
+
+// A dialog over the whole page hides the page's theme scopes from assistive technology while it
+// shows; a flyout, which leaves the page around it in sight, does not.
+TEST(VexoOverlayLayerTest, APageCoveringChildHidesThePagesScopesFromAssistiveTechnologyWhileItShows) {
+    QWidget window;
+    window.resize(400, 300);
+    auto *page = new VexoThemeScope(VexoThemeData::defaultLight(),
+                                    new QPushButton(QStringLiteral("Позвонить")), &window);
+    page->resize(window.size());
+    window.show();
+    VexoOverlayLayer &layer = VexoOverlayLayer::of(&window);
+    auto *inside = new VexoThemeScope(VexoThemeData::defaultLight(), new QLabel(QStringLiteral("Настройки")));
+    auto *dialog = new QWidget(&layer);
+    inside->setParent(dialog);
+    dialog->setGeometry(layer.rect());
+    const auto invisible = [](QWidget *widget) {
+        return bool(QAccessible::queryAccessibleInterface(widget)->state().invisible);
+    };
+    auto *flyout = new QWidget(&layer);
+    flyout->setGeometry(10, 10, 50, 50);
+    flyout->show();
+    layer.bringToFront();
+    EXPECT_FALSE(layer.coversPage());
+    EXPECT_FALSE(invisible(page));
+
+    VexoOverlayLayer::setCoversPage(dialog);
+    dialog->show();
+    layer.bringToFront();
+    EXPECT_TRUE(layer.coversPage());
+    EXPECT_TRUE(invisible(page));
+    EXPECT_FALSE(invisible(inside)) << "the dialog's own scope is what there is to read";
+
+    dialog->hide();
+    EXPECT_FALSE(layer.coversPage());
+    EXPECT_FALSE(invisible(page));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     using namespace vexo::api;
     const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     (void)parseConnectErrorJson(input, {});
+    (void)parseConnectErrorJson(input, {}, true);  // as if cut at its bound
     try {
         (void)parseConnectEndStream(input, {});
     } catch (const ConnectException &) {

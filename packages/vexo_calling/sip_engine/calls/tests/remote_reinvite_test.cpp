@@ -221,6 +221,18 @@ TEST_F(SipRemoteReinviteControllerTest, RefusesWhatItCannotTakeWithTheExactFinal
               488,
               "Not Acceptable Here",
               {}},
+             {"only audio of port 0",
+              with([](Request &r) { r.body = "v=0\r\nm=audio 0 RTP/AVP 0\r\n"; }),
+              false,
+              488,
+              "Not Acceptable Here",
+              {}},
+             {"audio of port 0 beside video",
+              with([](Request &r) { r.body = "v=0\r\nm=video 5000 RTP/AVP 96\r\nm=audio 0 RTP/AVP 0\r\n"; }),
+              false,
+              488,
+              "Not Acceptable Here",
+              {}},
          }) {
         SCOPED_TRACE(c.name);
         controller_.reset();

@@ -552,6 +552,43 @@ TEST_F(SipCallRuntimeControllerTest, TheBoundOnRejectedInvitesIsReportedOnce) {
               "refused 503 until older ones are forgotten.");
 }
 
+// Over a reliable transport the ACK of a rejection ends its transaction: a peer that ACKs every
+// rejection never meets the bound on the rejections kept; one that does not, does.
+TEST_F(SipCallRuntimeControllerTest, AnAckedRejectionIsForgottenAtItsAck) {
+    const auto rejectAndAck = [&](std::size_t i, bool ackIt, const QString &ackTag = {}) {
+        Request request =
+            invite(QStringLiteral("typeless-%1").arg(i), QStringLiteral("z9hG4bKtypeless%1").arg(i));
+        request.contentType = std::nullopt;
+        receive(request);
+        const std::vector<SipMessage> sent = takeSent();
+        if (sent.size() != 2u) return QStringLiteral("%1 responses").arg(sent.size());
+        if (ackIt) {
+            Request ack = request;
+            ack.method = "ACK";
+            ack.to = request.to + ";tag=" + (ackTag.isEmpty() ? toTagOf(sent[1]) : ackTag);
+            ack.body = {};
+            receive(ack);
+            if (!transport_.sent().empty()) return QStringLiteral("the ACK was answered");
+        }
+        return statusOf(sent[1]);
+    };
+    for (std::size_t i = 0; i < 2 * SipCallRuntimeController::maxRejectedInvites; ++i) {
+        ASSERT_EQ(rejectAndAck(i, true), "415 Unsupported Media Type") << i;
+    }
+    EXPECT_TRUE(diagnostics_.empty());
+
+    // An ACK of another response's tag is not this rejection's: it is kept for its retransmissions.
+    ASSERT_EQ(rejectAndAck(1000, true, "elsewhere"), "415 Unsupported Media Type");
+    Request again = invite(QStringLiteral("typeless-1000"), QStringLiteral("z9hG4bKtypeless1000"));
+    again.contentType = std::nullopt;
+    receive(again);
+    EXPECT_EQ(takeSentLines(), QStringList{"415 Unsupported Media Type"});
+    for (std::size_t i = 1; i < SipCallRuntimeController::maxRejectedInvites; ++i)
+        ASSERT_EQ(rejectAndAck(2000 + i, false), "415 Unsupported Media Type") << i;
+    receive(invite(QStringLiteral("over"), QStringLiteral("z9hG4bKover")));
+    EXPECT_EQ(takeSentLines(), QStringList{"503 Service Unavailable"});
+}
+
 TEST_F(SipCallRuntimeControllerTest, UnusableOffersAreRefusedWithoutAnEventAndReplayedTheSame) {
     struct Row {
         const char *name;
@@ -829,6 +866,35 @@ TEST_F(SipCallRuntimeControllerTest, AnUndecodableFrameFailsNoCall) {
     receive(responseTo(lastInvite("call-2"), 200, "OK", offerSdp));
     EXPECT_EQ(takeSentLines(), QStringList{"ACK"});
     EXPECT_EQ(stateNames(), QStringList{"ringing"});
+}
+
+// Each WebSocket message is decoded alone: junk without a blank line is not the start of the far
+// end's next request, so its BYE still ends the call (it was once read as a request "garbage").
+TEST_F(SipCallRuntimeControllerTest, JunkBeforeTheFarEndsByeLeavesTheByeToEndTheCall) {
+    for (const bool outgoing : {true, false}) {
+        SCOPED_TRACE(outgoing ? "outgoing" : "incoming");
+        Request bye;
+        if (outgoing) {
+            confirmOutgoing("call-out");
+            bye = fromCallee("call-out", "BYE", 1);
+        } else {
+            const Request initial = invite("6c1f0e2d@10.0.0.7", "z9hG4bKproxy7");
+            const QString tag = confirmIncoming(ring(initial), initial);
+            bye = fromCaller(initial, tag, "BYE", 102);
+        }
+        takeSent();
+        events_.clear();
+        transport_.receive(QByteArrayLiteral("garbage without a blank line"));
+        scheduler_.advance(50ms);
+        EXPECT_TRUE(takeSent().empty());
+        receive(bye);
+        const std::vector<SipMessage> sent = takeSent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(statusOf(sent[0]), "200 OK");
+        EXPECT_EQ(*sent[0].headerValue(u"CSeq"), *bye.build().headerValue(u"CSeq"));
+        EXPECT_EQ(stateNames(), QStringList{"terminated"});
+        EXPECT_EQ(events_.back().endReason, CallEndReason::remoteHangup);
+    }
 }
 
 // ---- commands
@@ -1160,6 +1226,27 @@ TEST_F(SipCallRuntimeControllerTest, ThePeersHoldIsOfferedAndAppliedAsEvents) {
     EXPECT_EQ(events_[1].statusCode, 200);
     EXPECT_EQ(events_[1].reason, "OK");
     EXPECT_EQ(events_[1].remoteOfferCSeq, 1);
+}
+
+// A re-INVITE that leaves no audio cannot be answered: it is refused as a first INVITE would be,
+// and the call goes on as it was.
+TEST_F(SipCallRuntimeControllerTest, AReinviteWithoutAudioIsRefused488AndTheCallGoesOn) {
+    confirmOutgoing();
+    events_.clear();
+    Request reinvite = fromCallee("call-1", "INVITE", 1);
+    reinvite.body = portZeroAnswerSdp.toUtf8();
+    receive(reinvite);
+    EXPECT_EQ(takeSentLines(), QStringList{"488 Not Acceptable Here"});
+    receive(fromCallee("call-1", "ACK", 1));
+    EXPECT_EQ(stateNames(), QStringList{});
+    EXPECT_TRUE(takeSent().empty());
+
+    // The dialog lives on: its next offer is the application's again.
+    reinvite = fromCallee("call-1", "INVITE", 2);
+    reinvite.body = holdOfferSdp.toUtf8();
+    receive(reinvite);
+    EXPECT_EQ(stateNames(), QStringList{"remoteOffer"});
+    EXPECT_EQ(takeSentLines(), QStringList{"100 Trying"});
 }
 
 // ---- retirement

@@ -223,6 +223,18 @@ TEST_F(SipRegistrationRuntimeControllerTest, AnUndecodableFrameIsDroppedAndARequ
          "Malformed SIP message head."},
         {"a response", "sip/2.0 200 OK\r\n" + via + "CSeq: 4 INVITE\r\n\r\n", "",
          "Malformed SIP message head."},
+        {"a head without its blank line", "garbage without a blank line", "",
+         "SIP message ends before its head does."},
+        {"a request whose body is cut short",
+         "INVITE sip:alice@pbx.example SIP/2.0\r\n" + via +
+             "From: <sip:eve@e.invalid>;tag=e1\r\nTo: <sip:alice@pbx.example>\r\nCall-ID: bad-2\r\n"
+             "CSeq: 4 INVITE\r\nContent-Length: 10\r\n\r\nshort",
+         "SIP/2.0 400 Bad Request", "SIP message ends before its body does."},
+        {"a request whose CSeq names another method",
+         "garbage sip:alice@pbx.example SIP/2.0\r\n" + via +
+             "From: <sip:eve@e.invalid>;tag=e1\r\nTo: <sip:alice@pbx.example>\r\nCall-ID: bad-3\r\n"
+             "CSeq: 4 INVITE\r\n\r\n",
+         "SIP/2.0 400 Bad Request", "SIP request method garbage differs from its CSeq method INVITE."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,6 +266,39 @@ TEST_F(SipRegistrationRuntimeControllerTest, AnUndecodableFrameIsDroppedAndARequ
         EXPECT_EQ(answer.to().tag()->size(), 16);
     }
     EXPECT_EQ(transport_->state(), SipTransportState::connected);
+}
+
+// Each WebSocket message is decoded alone: junk that a registrar sends before its answers is
+// dropped with its diagnostic and never swallows the answer that follows it.
+TEST_F(SipRegistrationRuntimeControllerTest, JunkBeforeEachRegistrarAnswerLeavesTheRegistrationRefreshing) {
+    QRandomGenerator junkSource(7);
+    const auto answerAfterJunk = [&] {
+        QByteArray junk(200, Qt::Uninitialized);
+        for (char &byte : junk) byte = char(junkSource.bounded(256));
+        transport_->receive(junk);
+        scheduler_.advance(50ms);
+        answerRegister(200);
+    };
+    auto registered = controller_->registerWith(testing::sampleCallingConfiguration(),
+                                                CallingSipAuthorizationDiagnosticMode::fullyRedacted);
+    scheduler_.advance(0s);
+    answerAfterJunk();
+    EXPECT_EQ(outcomeText(registered), "<value>");
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        const std::size_t sent = transport_->sent().size();
+        scheduler_.advance(3590s);
+        ASSERT_EQ(transport_->sent().size(), sent + 1);
+        EXPECT_EQ(lastSent().requestLine()->method(), "REGISTER");
+        answerAfterJunk();
+    }
+    EXPECT_EQ(registrationStates(),
+              (QStringList{"connecting", "registering", "registered", "refreshing", "registered",
+                           "refreshing", "registered", "refreshing", "registered"}));
+    int dropped = 0;
+    for (const CallingDiagnostic &d : diagnostics_) {
+        if (d.message.startsWith("Dropped a SIP message that cannot be decoded: ")) ++dropped;
+    }
+    EXPECT_EQ(dropped, 4);
 }
 
 TEST_F(SipRegistrationRuntimeControllerTest, ALostConnectionIsPublishedAndRecoveryCountsFromOneAgain) {

@@ -191,6 +191,7 @@ TEST(SipMessageDecoder, ARefusedRequestStillGivesTheHeadersOfItsAnswer) {
         {"a Via that does not read", wire({"OPTIONS sip:a sip/2.0", "Via: ;;", "CSeq: 1 OPTIONS"}), {}},
         {"no CSeq", wire({"OPTIONS sip:a sip/2.0", via, "CSeq: one OPTIONS"}), {}},
         {"an ACK", wire({"ACK sip:a sip/2.0", via, "CSeq: 1 ACK"}), {}},
+        {"an ACK whose CSeq names INVITE", wire({"ACK sip:a sip/2.0", via, "CSeq: 1 INVITE"}), {}},
         {"a response", wire({"sip/2.0 200 OK", via, "CSeq: 1 INVITE"}), {}},
         {"a response behind a byte-order mark",
          wire({"\xEF\xBB\xBFSIP/2.0 200 OK", via, "CSeq: 1 INVITE"}),
@@ -375,6 +376,73 @@ TEST(SipMessageDecoder, KeepsTheMessagesBeforeAFaultAndStartsAfreshAfterIt) {
     EXPECT_TRUE(decoder.add(wire({"SIP/2.0 x"})).failure);
     EXPECT_EQ(callIds(decoder.add(options).messages), QStringList({"c1"}));
     EXPECT_TRUE(decoder.add(QByteArray()).messages.isEmpty());
+}
+
+// Over WebSocket each message is decoded alone: what one leaves behind is its own fault and never
+// the start of the next.
+TEST(SipMessageDecoder, DecodesEachWebSocketMessageOnItsOwn) {
+    const QByteArray bye = wire({"BYE sip:alice@a.invalid SIP/2.0",
+                                 "Via: SIP/2.0/WS b.invalid;branch=z9hG4bK7", "Call-ID: c7", "CSeq: 2 BYE"});
+    struct Case {
+        const char *name;
+        QByteArray frame;
+        QStringList callIds;  // of the messages returned
+        QString failure;      // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"one message", message, {"c2"}, ""},
+        {"two messages", options + bye, {"c1", "c7"}, ""},
+        {"a head without its blank line",
+         "garbage without a blank line",
+         {},
+         "SIP message ends before its head does."},
+        {"a message, then the start of another",
+         options + "OPTIONS sip:x SIP/2.0\r\n",
+         {"c1"},
+         "SIP message ends before its head does."},
+        {"a body shorter than its Content-Length",
+         message.chopped(1),
+         {},
+         "SIP message ends before its body does."},
+        {"bytes past the body", message + "!", {"c2"}, "SIP message ends before its head does."},
+        {"a request whose CSeq names another method",
+         wire({"garbage sip:alice@a.invalid SIP/2.0", "Via: SIP/2.0/WS b.invalid;branch=z9hG4bK7",
+               "Call-ID: c8", "CSeq: 1 BYE"}),
+         {},
+         "SIP request method garbage differs from its CSeq method BYE."},
+        {"the same after a good one",
+         options + wire({"INVITE sip:alice@a.invalid SIP/2.0", "Call-ID: c8", "CSeq: 1 ACK"}) + bye,
+         {"c1"},
+         "SIP request method INVITE differs from its CSeq method ACK."},
+        {"a method in lower case",
+         wire({"bye sip:alice@a.invalid SIP/2.0", "Call-ID: c9", "CSeq: 2 BYE"}),
+         {"c9"},
+         ""},
+        {"a CSeq that does not read, left to whoever reads it",
+         wire({"BYE sip:alice@a.invalid SIP/2.0", "Call-ID: c9", "CSeq: two BYE"}),
+         {"c9"},
+         ""},
+        {"a response, whose CSeq names its request",
+         wire({"SIP/2.0 200 OK", "Call-ID: c9", "CSeq: 2 INVITE"}),
+         {"c9"},
+         ""},
+        {"a malformed head", wire({"BROKEN"}), {}, "Malformed SIP request line: BROKEN"},
+    };
+    SipMessageDecoder decoder;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SipDecodeResult result = decoder.decodeMessage(c.frame);
+        EXPECT_EQ(callIds(result.messages), c.callIds);
+        EXPECT_EQ(result.failure ? result.failure->message() : QString(), c.failure);
+        // Nothing of it reaches the next message.
+        const SipDecodeResult next = decoder.decodeMessage(bye);
+        EXPECT_EQ(callIds(next.messages), QStringList{"c7"});
+        EXPECT_FALSE(next.failure);
+    }
+    // Bytes a stream left buffered are not taken for the start of a WebSocket message.
+    decoder.add(message.left(20));
+    EXPECT_EQ(callIds(decoder.decodeMessage(options).messages), QStringList{"c1"});
+    EXPECT_EQ(callIds(decoder.add(options).messages), QStringList{"c1"});
 }
 
 TEST(SipMessageDecoder, ResetDropsWhatWasBuffered) {

@@ -1,6 +1,6 @@
-// Feeds arbitrary bytes to SipMessageDecoder, whole and in pieces, and checks that it never throws,
-// that framing does not depend on how the input is cut, that every decoded message survives
-// encoding, and that the header accessors fail only with the errors they name.
+// Feeds arbitrary bytes to SipMessageDecoder, whole, in pieces and as one WebSocket message, and
+// checks that it never throws, that framing does not depend on how the input is cut, that every decoded
+// message survives encoding, and that the header accessors fail only with the errors they name.
 
 #include <cstdint>
 #include <cstdlib>
@@ -66,6 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         require(!failed);
         require(collected == once.messages);
     }
+
+    // Taken as one WebSocket message, the same bytes give the same messages, or the first of them
+    // with a failure: what is left over or a request whose CSeq names another method.
+    const vexo::SipDecodeResult alone = pieces.decodeMessage(input);
+    require(alone.messages.size() <= once.messages.size());
+    for (qsizetype i = 0; i < alone.messages.size(); ++i) require(alone.messages[i] == once.messages[i]);
+    if (!alone.failure) require(!once.failure && alone.messages == once.messages);
 
     const vexo::SipMessageEncoder encoder;
     for (const vexo::SipMessage &message : once.messages) {

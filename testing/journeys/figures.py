@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""The program's figures beside a bare Qt 6 Widgets window, in one run on one display:
+
+- start to the first painted view: from the spawn until the middle of the window shows drawn
+  content (text or controls), sampled from the X server every 5 ms;
+- RSS and PSS (from /proc/PID/smaps_rollup): the program after sign-in and 10 s idle, the bare
+  window 10 s after its first paint.
+
+    figures.py PROGRAM_BUILD [PEERS_BUILD] [--repeat 3]
+
+PROGRAM_BUILD holds runner/vexo and testing/journeys/vexo_bare_window (an optimised tree);
+PEERS_BUILD the local peers (by default the same tree).
+"""
+
+import argparse
+import ctypes
+import os
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+import atspi_lib as ui
+from fixtures import Display, Peers, Program, log, stop_process
+
+
+class Screen:
+    """Grabs a rectangle of the root window through Xlib."""
+
+    def __init__(self, display_name):
+        self.x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.c_void_p
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.connection = self.x11.XOpenDisplay(display_name.encode())
+        self.root = self.x11.XDefaultRootWindow(self.connection)
+
+    def colours(self, x, y, width, height):
+        """The distinct pixel values in the rectangle (ZPixmap, 32 bits a pixel)."""
+        image = self.x11.XGetImage(self.connection, self.root, x, y, width, height, 0xFFFFFFFF, 2)
+        if not image:
+            return set()
+
+        class XImage(ctypes.Structure):
+            _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                        ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_uint32))]
+
+        header = XImage.from_address(image)
+        pixels = ctypes.cast(header.data, ctypes.POINTER(ctypes.c_uint32 * (width * height))).contents
+        found = set(pixels[::7])
+        # XDestroyImage is a macro over the image's own destroy function: free the data and the header.
+        libc = ctypes.CDLL(None)
+        libc.free(ctypes.cast(header.data, ctypes.c_void_p))
+        libc.free(ctypes.c_void_p(image))
+        return found
+
+
+def memory(pid):
+    figures = {}
+    for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+        name, _, rest = line.partition(":")
+        if name in ("Rss", "Pss"):
+            figures[name] = int(rest.split()[0]) / 1024.0
+    return figures
+
+
+def first_paint(screen, started, process, timeout=60.0):
+    # The window lies at 10,10 and is 1280 x 720: its middle holds the sign-in form, and the bare
+    # window's column.
+    end = started + timeout
+    while time.monotonic() < end:
+        if process.poll() is not None:
+            raise RuntimeError(f"the program ended with {process.returncode}")
+        if len(screen.colours(10 + 440, 10 + 160, 400, 400)) >= 3:
+            return time.monotonic() - started
+        time.sleep(0.005)
+    raise TimeoutError("nothing was painted")
+
+
+def measure(args):
+    build = Path(args.build).resolve()
+    peers_build = Path(args.peers or args.build).resolve()
+    base = build / "journeys" / "figures"
+    base.mkdir(parents=True, exist_ok=True)
+    display = Display(base / "x")
+    screen = Screen(display.env["DISPLAY"])
+    peers = None
+    rows = {"bare": [], "vexo": []}
+    try:
+        datas = [base / f"data-{i}" for i in range(args.repeat)]
+        peers = Peers(peers_build, build / "runner/vexo", datas, base / "peers")
+        for i in range(args.repeat):
+            # the bare window
+            started = time.monotonic()
+            bare = subprocess.Popen([str(build / "testing/journeys/vexo_bare_window")],
+                                    env=dict(os.environ, **display.env),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            paint = first_paint(screen, started, bare)
+            time.sleep(10)
+            rows["bare"].append((paint, memory(bare.pid)))
+            display.screenshot(base / f"bare-{i}.png")
+            stop_process(bare)
+            time.sleep(0.5)
+            # the program
+            started = time.monotonic()
+            program = Program(build / "runner/vexo", datas[i], display, base, f"vexo-{i}")
+            paint = first_paint(screen, started, program.process)
+            display.screenshot(base / f"vexo-{i}-first-paint.png")
+            app = ui.app_named(pid=program.pid, timeout=60)
+            ui.sign_in(app, "alice", peers.password("alice"), timeout=60)
+            ui.wait_until(lambda: ui.sip_registered(app), "registered", 30)
+            time.sleep(10)
+            rows["vexo"].append((paint, memory(program.pid)))
+            display.screenshot(base / f"vexo-{i}-signed-in.png")
+            program.terminate()
+            program.close()
+            log(f"round {i}: bare {rows['bare'][-1]}, vexo {rows['vexo'][-1]}")
+    finally:
+        if peers:
+            peers.close()
+        display.close()
+
+    def summary(name):
+        paints = [r[0] for r in rows[name]]
+        rss = [r[1]["Rss"] for r in rows[name]]
+        pss = [r[1]["Pss"] for r in rows[name]]
+        return statistics.median(paints), statistics.median(rss), statistics.median(pss)
+
+    bare, vexo = summary("bare"), summary("vexo")
+    print(f"{'':28} {'first paint':>12} {'RSS':>10} {'PSS':>10}")
+    print(f"{'bare Qt 6 Widgets window':28} {bare[0] * 1000:10.0f} ms {bare[1]:7.1f} MiB {bare[2]:7.1f} MiB")
+    print(f"{'vexo (signed in, 10 s idle)':28} {vexo[0] * 1000:10.0f} ms {vexo[1]:7.1f} MiB {vexo[2]:7.1f} MiB")
+    print(f"{'ratio':28} {vexo[0] / bare[0]:11.2f}x {vexo[1] / bare[1]:9.2f}x {vexo[2] / bare[2]:9.2f}x")
+    print(f"(median of {args.repeat}; goal: at most 2x the first paint and 2.5x the RSS)")
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("peers", nargs="?")
+    parser.add_argument("--repeat", type=int, default=3)
+    return measure(parser.parse_args())
+
+
+if __name__ == "__main__":
+    sys.exit(main())
