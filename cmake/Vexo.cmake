@@ -81,11 +81,14 @@ endfunction()
 # COST orders a long program's tests first, so that `ctest -j N` does not end on them alone.
 # A VEXO_TSAN tree runs the tests of the folders in VEXO_TSAN_TEST_FOLDERS only: `tsan_tests` builds
 # their programs; the others' programs are left out of the build and register no tests.
+# PREFIX goes before the name of each of the program's tests, for a second program built from the
+# same tests (the same tests run another way).
 # FILES names the folder of the files a test reads (tests, with its data/ and fuzz/); the test gets it
 # as VEXO_TEST_FILES_DIR, an absolute path: __FILE__ is relative to the build tree once ccache rewrites
 # paths (CCACHE_BASEDIR), and a test runs in its own binary folder.
 function(vexo_test name)
-  cmake_parse_arguments(T "QTTEST;QT;LOOPBACK_ONLY;WIDGET" "LABEL;TIMEOUT;FILES;REALTIME;PROCESSORS;RESOURCE_LOCK;COST"
+  cmake_parse_arguments(T "QTTEST;QT;LOOPBACK_ONLY;WIDGET"
+                        "LABEL;TIMEOUT;FILES;REALTIME;PROCESSORS;RESOURCE_LOCK;COST;PREFIX"
                         "SOURCES;DEPS;LINK;ENV" ${ARGN})
   vexo_outside_libraries(T_LINK ${T_LINK})
   if(NOT T_LABEL AND T_WIDGET)
@@ -146,6 +149,10 @@ function(vexo_test name)
   if(emulator)
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${emulator})
   endif()
+  set(prefix "")
+  if(T_PREFIX)
+    set(prefix TEST_PREFIX ${T_PREFIX})
+  endif()
   if(NOT registered)
     target_link_libraries(${name} PRIVATE ${T_DEPS} ${T_LINK})
     if(T_QTTEST)
@@ -161,12 +168,12 @@ function(vexo_test name)
   else()
     target_link_libraries(${name} PRIVATE ${T_DEPS} ${T_LINK} ${main})
     if(T_REALTIME)
-      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "${T_REALTIME}"
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "${T_REALTIME}" ${prefix}
                            PROPERTIES LABELS realtime TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen
                            ${resources})
       set(filter TEST_FILTER "-${T_REALTIME}")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 ${filter}
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 ${filter} ${prefix}
                          PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen
                          ${resources})
   endif()

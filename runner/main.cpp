@@ -82,6 +82,11 @@ async::Future<void> shutDownAndQuit(HostRun *run) {
 
 int main(int argc, char **argv) {
     using namespace vexo;
+    // The call sounds play through Qt's FFmpeg backend unless the user names another. The one Qt
+    // 6.4 picks here, GStreamer, plays only a fraction of each sound in this program (the ringtone's
+    // rounds, the end of a call), where FFmpeg plays them whole and round after round; FFmpeg is also
+    // the backend the program's tests play on. Read when the first player is made, after this.
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kordel Call Center"));
     // The window goes only through the application's shutdown, never by the last window closing.

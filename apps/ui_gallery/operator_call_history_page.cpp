@@ -1,6 +1,7 @@
 #include "apps/ui_gallery/gallery_page.h"
 #include "client_operator/history/ui/client_operator_call_history_page.h"
 #include "client_operator/history/ui/testing/fake_operator_call_history_repository.h"
+#include "client_operator/testing/fake_directory_repository.h"
 #include "vexo_ui/history/testing/vexo_call_history_samples.h"
 #include "vexo_ui/history/testing/vexo_call_history_table_samples.h"
 
@@ -35,8 +36,7 @@ struct CallHistoryStage : QObject {
     }
     std::shared_ptr<FakeOperatorCallHistoryRepository> repository =
         std::make_shared<FakeOperatorCallHistoryRepository>();
-    std::shared_ptr<FakeHistoryDirectoryRepository> directory =
-        std::make_shared<FakeHistoryDirectoryRepository>();
+    std::shared_ptr<FakeDirectoryRepository> directory = std::make_shared<FakeDirectoryRepository>();
     MemoryClientPageStateStore pageStates;
     MemoryClientOperatorPageStateStore operatorMemory;
 };

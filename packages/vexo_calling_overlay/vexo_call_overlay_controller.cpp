@@ -1,7 +1,5 @@
 #include "vexo_calling_overlay/vexo_call_overlay_controller.h"
 
-#include <algorithm>
-
 namespace vexo {
 
 VexoFloatingWindowTone toFloatingWindowTone(VexoCallOverlayTone tone) {
@@ -69,17 +67,6 @@ void VexoCallOverlayController::placeAt(QPointF offset) {
 void VexoCallOverlayController::replace(VexoCallOverlaySnapshot next) {
     snapshot_ = std::move(next);
     changes_.add(snapshot_);
-}
-
-VexoCallOverlayPlacement placeVexoCallOverlay(QSizeF available, QSizeF requested,
-                                              std::optional<QPointF> offset, double margin) {
-    const QSizeF size(std::min(requested.width(), std::max(0.0, available.width() - 2 * margin)),
-                      std::min(requested.height(), std::max(0.0, available.height() - 2 * margin)));
-    const QPointF wanted = offset.value_or(
-        QPointF((available.width() - size.width()) / 2, (available.height() - size.height()) / 2));
-    const double maxX = std::max(margin, available.width() - size.width() - margin);
-    const double maxY = std::max(margin, available.height() - size.height() - margin);
-    return {size, QPointF(std::clamp(wanted.x(), margin, maxX), std::clamp(wanted.y(), margin, maxY))};
 }
 
 }  // namespace vexo

@@ -86,15 +86,4 @@ private:
     async::StreamController<VexoCallOverlaySnapshot> changes_{async::Delivery::synchronous};
 };
 
-struct VexoCallOverlayPlacement {
-    QSizeF size;
-    QPointF offset;
-    friend bool operator==(const VexoCallOverlayPlacement &, const VexoCallOverlayPlacement &) = default;
-};
-
-// The window's size and top-left corner in an area of `available` size, `margin` kept free at every
-// edge: no larger than the area allows, at `offset` or else centred, and pushed back inside.
-VexoCallOverlayPlacement placeVexoCallOverlay(QSizeF available, QSizeF requested,
-                                              std::optional<QPointF> offset, double margin);
-
 }  // namespace vexo

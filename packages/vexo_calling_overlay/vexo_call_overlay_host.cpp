@@ -6,6 +6,7 @@
 #include "vexo_calling_overlay/vexo_calling_call_overlay.h"
 #include "vexo_calling_overlay/vexo_calling_call_overlay_data.h"
 #include "vexo_ui/controls/vexo_floating_window_shell.h"
+#include "vexo_ui/foundation/placement/vexo_floating_window_placement.h"
 
 namespace vexo {
 
@@ -74,9 +75,7 @@ void VexoCallOverlayHost::rebuild(const VexoCallOverlaySnapshot &snapshot) {
         barrier_->hide();
     }
     auto *controller = props_.controller;
-    const QSize size =
-        placeVexoCallOverlay(QSizeF(this->size()), snapshot.size, snapshot.offset, props_.margin)
-            .size.toSize();
+    const QSize size = placement(snapshot).size.toSize();
     if (shell_ != nullptr && shownData_ == snapshot.data) {
         auto next = shell_->props();
         next.title = snapshot.title;
@@ -105,25 +104,22 @@ void VexoCallOverlayHost::rebuild(const VexoCallOverlaySnapshot &snapshot) {
     place();
 }
 
+VexoFloatingWindowPlacement VexoCallOverlayHost::placement(const VexoCallOverlaySnapshot &snapshot) const {
+    return placeVexoFloatingWindow(QSizeF(size()), snapshot.size, snapshot.offset, props_.margin,
+                                   VexoFloatingWindowStart::centred);
+}
+
 void VexoCallOverlayHost::place() {
     if (barrier_ != nullptr) barrier_->setGeometry(rect());
     if (shell_ == nullptr) return;
     const auto &snapshot = props_.controller->snapshot();
-    const auto placement =
-        placeVexoCallOverlay(QSizeF(size()), snapshot.size, snapshot.offset, props_.margin);
-    const QSize windowSize = placement.size.toSize();
-    if (shell_->props().size != windowSize) {
-        auto next = shell_->props();
-        next.size = windowSize;
-        shell_->setProps(std::move(next));
-    }
-    shell_->move(placement.offset.toPoint());
-    shell_->raise();
-    if (snapshot.offset == placement.offset) return;
+    const VexoFloatingWindowPlacement placed = placement(snapshot);
+    shell_->place(placed);
+    if (snapshot.offset == placed.offset) return;
     // Stored after the current frame, so that no listener sees the controller change inside a
     // layout pass; an overlay hidden meanwhile keeps its hidden value.
     storeOffset_ = async::Scheduler::current().schedule(std::chrono::milliseconds(0),
-                                                        alive_.guard([this, offset = placement.offset] {
+                                                        alive_.guard([this, offset = placed.offset] {
                                                             if (props_.controller->snapshot().visible)
                                                                 props_.controller->placeAt(offset);
                                                         }));

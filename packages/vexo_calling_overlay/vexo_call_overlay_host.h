@@ -17,6 +17,7 @@
 #include "platform/async/lifetime.h"
 #include "platform/async/timer.h"
 #include "vexo_calling_overlay/vexo_call_overlay_controller.h"
+#include "vexo_ui/foundation/placement/vexo_floating_window_placement.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 
 namespace vexo {
@@ -67,6 +68,7 @@ protected:
 private:
     void rebuild(const VexoCallOverlaySnapshot &snapshot);
     void removeWindow();
+    VexoFloatingWindowPlacement placement(const VexoCallOverlaySnapshot &snapshot) const;
     void place();
 
     Props props_;

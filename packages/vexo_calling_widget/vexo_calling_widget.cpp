@@ -59,8 +59,8 @@ public:
         setObjectName(QStringLiteral("vexo-calling-toolbar"));
         timer_ = new CallingSessionTimer({.clock = &owner->clockNow_}, this);
         timer_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        sosGlyph_ = new VexoGlyph({.glyph = VexoIcon::sos, .size = style_.sosSize});
-        sosGlyph_->setObjectName(QStringLiteral("vexo-calling-sos"));
+        sosGlyph_ = new VexoGlyph(
+            {.glyph = VexoIcon::sos, .size = style_.sosSize, .key = QStringLiteral("vexo-calling-sos")});
         sos_ =
             new HoverZoomButton({.child = sosGlyph_, .key = QStringLiteral("vexo-calling-sos-hover")}, this);
         dtmf_ = new DtmfFlyoutButton({}, this);
@@ -74,13 +74,25 @@ public:
         setFixedHeight(style_.height);
     }
 
+    // The controls side by side with their gaps, the timer between the two groups.
+    int minimumWidth() const {
+        return style_.padding + sos_->sizeHint().width() + style_.sosGap + dtmf_->sizeHint().width() +
+               style_.dtmfGap + microphone_->sizeHint().width() + style_.actionGap +
+               timer_->sizeHint().width() + style_.actionGap + transfer_->sizeHint().width() +
+               style_.actionGap + hangup_->sizeHint().width() + style_.padding;
+    }
+
     void render() {
         const VexoCallingViewState &state = owner_->state_;
         const VexoColorScheme &scheme = theme_.data().colorScheme();
         VexoCallingWidget *owner = owner_;
         timer_->setProps({.timing = state.timing, .clock = &owner->clockNow_});
-        sosGlyph_->setProps({.glyph = VexoIcon::sos, .size = style_.sosSize, .color = scheme.textPrimary});
         const bool canSos = static_cast<bool>(owner->props_.onSos);
+        // Without an action the button is disabled, and shows it as the toolbar's other buttons do.
+        sosGlyph_->setProps({.glyph = VexoIcon::sos,
+                             .size = style_.sosSize,
+                             .color = canSos ? scheme.textPrimary : scheme.textDisabled,
+                             .key = QStringLiteral("vexo-calling-sos")});
         sos_->setProps({.child = sosGlyph_,
                         .enabled = canSos,
                         .onTap = canSos ? owner->props_.onSos : std::function<void()>(),
@@ -330,7 +342,9 @@ async::Future<std::optional<CallId>> VexoCallingWidget::retryCall(QString addres
     VexoCallingController *controller = props_.controller;
     auto resolving = props_.resolveOutgoingCallIntent(address);
     VexoOutgoingCallIntent intent = co_await resolving;
-    if (!alive) co_return std::nullopt;
+    // Another session's controller in the meantime: the retry belonged to the one that is gone.
+    if (!alive || props_.controller != controller || !controller->viewState().actions.canStartCall)
+        co_return std::nullopt;
     auto starting = controller->startOutgoingCall(std::move(intent));
     const CallId callId = co_await starting;
     co_return callId;
@@ -383,6 +397,7 @@ void VexoCallingWidget::rebuildBody() {
         render();
     }
     arrange();
+    updateGeometry();
 }
 
 void VexoCallingWidget::syncClock() {
@@ -435,7 +450,9 @@ async::Future<std::optional<CallId>> VexoCallingWidget::startCall(QString dialle
     const QString destination = normalizeDialDestination(dialled);
     auto resolving = props_.resolveOutgoingCallIntent(destination);
     VexoOutgoingCallIntent intent = co_await resolving;
-    if (!alive || !controller->viewState().actions.canStartCall) co_return std::nullopt;
+    // Another session's controller in the meantime: the number was dialled on the one that is gone.
+    if (!alive || props_.controller != controller || !controller->viewState().actions.canStartCall)
+        co_return std::nullopt;
     auto starting = controller->startOutgoingCall(std::move(intent));
     const CallId callId = co_await starting;
     co_return callId;
@@ -498,6 +515,15 @@ void VexoCallingWidget::arrange() {
         dialPad_->setGeometry(0, body_->height() - padHeight, body_->width(), padHeight);
         callArea_->setGeometry(0, 0, body_->width(), body_->height() - padHeight);
     }
+}
+
+QSize VexoCallingWidget::minimumSizeHint() const {
+    // Below this the empty call area shows its icon alone.
+    const int callArea = VexoEmptyCallAreaStyle{}.iconOnlyBelow;
+    if (postProcessing_ != nullptr)
+        return {toolbar_->minimumWidth(), toolbar_->height() + postProcessing_->minimumSizeHint().height()};
+    const int pad = dialPad_ != nullptr ? dialPad_->sizeHint().height() : 0;
+    return {toolbar_->minimumWidth(), toolbar_->height() + pad + callArea};
 }
 
 void VexoCallingWidget::paintEvent(QPaintEvent *) {

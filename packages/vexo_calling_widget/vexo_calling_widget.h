@@ -71,6 +71,10 @@ public:
     // from its current state on, and the overlay shows that session's calls.
     void setController(VexoCallingController *controller);
 
+    // What keeps every control usable: the toolbar's controls side by side, the whole dial pad, and
+    // room for the call area to show the empty state's title or one call.
+    QSize minimumSizeHint() const override;
+
     // The dial pad's actions.
     bool appendDialDigit(const QString &text);
     bool clearDial();

@@ -37,6 +37,9 @@ struct QtAudioPlayer::Impl {
     QAudioOutput output;
     QMediaPlayer player;
     std::unique_ptr<QIODevice> device;
+    // What the backend was given, so that a loop can give it again: the address, or for bytes in
+    // memory the name beside the device.
+    QUrl source;
     AudioReleaseMode mode = AudioReleaseMode::stop;
     bool hasSource = false;
     bool playing = false;
@@ -103,14 +106,31 @@ struct QtAudioPlayer::Impl {
             completions.add(PlaybackCompleted{});
             return;
         }
-        // Restarting inside the end-of-media signal makes the Qt 6.4 FFmpeg backend report the end
-        // again at once, without a sound; from the event loop it plays the source again.
+        // Each round is a first playback of the source, given anew: on Qt 6.4's GStreamer backend a
+        // seek back to the start after the end, and its own looping (setLoops) alike, go on reporting
+        // rounds and positions after one or two of them while nothing more is heard. Restarting
+        // inside the end-of-media signal makes the FFmpeg backend report the end again at once,
+        // without a sound; from the event loop both backends play the source again.
         const quint64 current = generation;
         QTimer::singleShot(0, &player, [this, current] {
             if (current != generation || !playing) return;
-            player.setPosition(0);
-            player.play();
+            replay();
         });
+    }
+
+    void giveSource() {
+        if (device) {
+            device->seek(0);
+            player.setSourceDevice(device.get(), source);
+        } else {
+            player.setSource(source);
+        }
+    }
+
+    void replay() {
+        player.setSource(QUrl());
+        giveSource();
+        player.play();
     }
 
     void dropSource() {
@@ -119,6 +139,7 @@ struct QtAudioPlayer::Impl {
         player.stop();
         if (hasSource || device) player.setSource(QUrl());
         device.reset();
+        source.clear();
         hasSource = false;
         finishLoading();
     }
@@ -153,7 +174,7 @@ async::Future<void> QtAudioPlayer::setSource(AudioSource source) {
                 return async::Future<void>::failed(
                     AudioPlayerException(QStringLiteral("No asset named ") + source.location() + "."));
             }
-            d.player.setSource(QUrl(QStringLiteral("qrc") + path));
+            d.source = QUrl(QStringLiteral("qrc") + path);
             break;
         }
         case AudioSource::Kind::localFile:
@@ -161,20 +182,21 @@ async::Future<void> QtAudioPlayer::setSource(AudioSource source) {
                 return async::Future<void>::failed(
                     AudioPlayerException(QStringLiteral("No file at ") + source.location() + "."));
             }
-            d.player.setSource(QUrl::fromLocalFile(source.location()));
+            d.source = QUrl::fromLocalFile(source.location());
             break;
         case AudioSource::Kind::url:
-            d.player.setSource(QUrl(source.location()));
+            d.source = QUrl(source.location());
             break;
         case AudioSource::Kind::bytes: {
             auto buffer = std::make_unique<QBuffer>();
             buffer->setData(source.data());
             buffer->open(QIODevice::ReadOnly);
             d.device = std::move(buffer);
-            d.player.setSourceDevice(d.device.get(), memoryName(source.mimeType()));
+            d.source = memoryName(source.mimeType());
             break;
         }
     }
+    d.giveSource();
     d.hasSource = true;
     d.loading.emplace();
     auto loaded = d.loading->future();

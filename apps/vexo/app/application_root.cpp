@@ -93,6 +93,12 @@ std::function<async::Future<void>()> ApplicationRootEnvironment::present(Applica
     os::ProcessLauncher *processes = &processes_;
     BasicClientAuthDriver *authDriver = inputs.authDriver;
     const QPointer<QWidget> window(content_->window());
+    // The settings dialog's microphone test, signed out and signed in alike.
+    const NextClientApp::MicrophoneTestControllerFactory microphoneTests =
+        [messenger](MicrophoneTestCallingSource *source) {
+            return std::make_unique<ApplicationMicrophoneTestController>(
+                createVexoMicrophoneTestBackend(*messenger), source);
+        };
     auto *root = new NextClientApp(
         NextClientApp::Props{
             .coordinator = inputs.coordinator,
@@ -124,14 +130,12 @@ std::function<async::Future<void>()> ApplicationRootEnvironment::present(Applica
             .hostFactory = makeApplicationAuthenticatedClientHostFactory(
                 {.clock = *scheduler,
                  .signIn = WorkspaceHostSignIn::of(*authDriver),
-                 .closeApplicationWindow = [window] { return closeApplicationWindow(window); }}),
+                 .closeApplicationWindow = [window] { return closeApplicationWindow(window); },
+                 .applicationWindow = window,
+                 .microphoneTest = microphoneTests}),
             .openSettingsDialog =
                 ApplicationSettingsDialogOpener([files] { return pickLocalConfiguration(*files); }).opener(),
-            .microphoneTest =
-                [messenger](MicrophoneTestCallingSource *source) {
-                    return std::make_unique<ApplicationMicrophoneTestController>(
-                        createVexoMicrophoneTestBackend(*messenger), source);
-                },
+            .microphoneTest = microphoneTests,
             .hotkeyController = applicationOperatorHotkeyControllerFactory(),
             .hotkeyBridge = applicationOperatorHotkeyBridgeFactory(messenger_),
             .overlayBuilders = {},

@@ -10,6 +10,7 @@
 #include "apps/vexo/files/export_overwrite_dialog.h"
 #include "apps/vexo/files/io_application_local_file_gateway.h"
 #include "apps/vexo/files/qt_application_file_dialogs.h"
+#include "apps/vexo/host/workspace_host_close_guard.h"
 #include "apps/vexo/host/workspace_host_notices.h"
 #include "apps/vexo/host/workspace_host_screen.h"
 #include "apps/vexo/host/workspace_supervisor_status_path.h"
@@ -69,16 +70,6 @@ std::unique_ptr<ApplicationOperatorSipRecoveryCoordinator> defaultSipRecovery(
     return std::make_unique<ApplicationOperatorSipRecoveryCoordinator>(*calling, paused, status);
 }
 
-// The previous link's failure stays with whoever awaited it: the chain goes on.
-async::Future<void> chainAfter(async::Future<void> previous, std::function<async::Future<void>()> step) {
-    try {
-        co_await previous;
-    } catch (...) {
-    }
-    auto next = step();
-    co_await next;
-}
-
 ClientOperatorStatusRetryPolicy statusRetryPolicy(const ClientRecoveryPolicy &recovery) {
     // Status writes ride on the API connection, so they give up when presence recovery does.
     return ClientOperatorStatusRetryPolicy({.maxAttempts = recovery.presenceRecoveryMaxAttempts,
@@ -128,6 +119,8 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
       routeMemory_(navigation_, options_.routeModel),
       snapshotCache_(options_.clock),
       historySnapshotCache_(options_.clock, 2, 10'002),
+      inactivity_(options_.clock, {.onIdle = [this] { return performInactivityAction(); },
+                                   .onCallsLive = [this](bool live) { sessionEnd_.setCallsLive(live); }}),
       hotkeyHost_(nextOperatorHotkeyHostToken()),
       sosUnread_(std::make_shared<async::ValueNotifier<int>>(0)),
       sessionEnd_({.signOut = [this] { signOut().ignore(); },
@@ -137,12 +130,35 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
                                options_.requestCallingLogout(reason);
                            else if (auto calling = applicationCallingSessionController())
                                calling->requestLogout(reason);
-                       }}) {
+                       }}),
+      sipRecovery_({.session = [this] { return currentCallingSession(); },
+                    .wanted = [this] { return !disposed_ && operatorAllowed(); },
+                    .make =
+                        [this](CallingSession &session, bool paused) {
+                            return options_.makeSipRecovery(session, paused, *operatorStatus_);
+                        }}),
+      callWorkflow_(
+          {.build = [this](const CallingKey &key) { return buildCallWorkflow(key); },
+           .dispose = [](std::shared_ptr<ClientOperatorCallWorkflow> workflow) { workflow->dispose(); }}),
+      sos_({.build = [this](const CallingKey &key) { return buildSos(key); },
+            .dispose =
+                [this](std::unique_ptr<ClientOperatorSosController> sos) {
+                    sosListener_.end();
+                    sos->dispose();
+                }}),
+      spy_({.build = [this](const SpyKey &key) { return buildSpy(key); },
+            .dispose = [this](std::shared_ptr<ClientOperatorSpyController> spy) { endSpy(std::move(spy)); }}),
+      supervisorStatus_(
+          {.build = [this](const SupervisorStatusKey &key) { return buildSupervisorStatus(key); },
+           .dispose =
+               [](std::unique_ptr<ApplicationSupervisorStatusCoordinator> coordinator) {
+                   coordinator->close().ignore();
+               }}) {
     const OperatorProfile &profile = requireProfile(options_.profile);
     // The builds that report crashes are the Windows client's, so the tag names that platform.
     if (inputs_.setCrashReportTag)
         inputs_.setCrashReportTag(QStringLiteral("app.platform"), QStringLiteral("windows"));
-    startInactivityController(false);
+    inactivity_.restart(inputs_.session.idleTimeout, false);
     routeMemory_.record(inputs_.route);
     operatorStatus_ = std::make_unique<ClientOperatorStatusController>(
         options_.clock,
@@ -181,11 +197,14 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
         options_.openApiSession = defaultApiSessionOpener(options_.clock, options_.accessTokenProvider);
     if (!options_.makeSipRecovery) options_.makeSipRecovery = defaultSipRecovery;
     listenToCallingSessions();
+    if (options_.applicationWindow)
+        closeGuard_ = new WorkspaceHostCloseGuard(
+            options_.applicationWindow, [this] { return liveCallCount(); }, this);
     apiSessions_.snapshots().listen(apiSessionListener_, alive_.guard([this](const ApiSessions::Snapshot &) {
         syncSupervisorStatusCoordinator();
     }));
     syncCallingWorkflow();
-    syncInactivityCallingSession();
+    inactivity_.follow(currentCallingSession());
     syncSupervisorStatusCoordinator();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -220,17 +239,16 @@ void ApplicationAuthenticatedClientHost::updateInputs(AuthenticatedClientHostInp
         attachHotkeyRuntime();
     }
     if (previous.session != inputs_.session) {
-        inactivity_->dispose();
-        startInactivityController(callsLive());
+        inactivity_.restart(inputs_.session.idleTimeout, callsLive());
     }
     if (previous.callingSessionController != inputs_.callingSessionController) {
         listenToCallingSessions();
         syncCallingWorkflow();
-        syncInactivityCallingSession();
+        inactivity_.follow(currentCallingSession());
     }
     if (previous.accessPolicy.operator_() != inputs_.accessPolicy.operator_()) {
         syncCallingWorkflow();
-        syncSipRecovery().ignore();
+        sipRecovery_.sync().ignore();
     }
     if (previous.route != inputs_.route) routeMemory_.record(inputs_.route);
     syncSupervisorStatusCoordinator();
@@ -240,22 +258,21 @@ void ApplicationAuthenticatedClientHost::updateInputs(AuthenticatedClientHostInp
 void ApplicationAuthenticatedClientHost::dispose() {
     if (disposed_) return;
     disposed_ = true;
+    if (closeGuard_) closeGuard_->dispose();
     callingSessionListeners_.end();
     apiSessionListener_.end();
-    disposeSupervisorStatusCoordinator();
-    inactivitySubscription_.end();
+    supervisorStatus_.dispose();
+    inactivity_.stopFollowing();
     sessionEnd_.dispose();
-    sipRecoveryPaused_ = true;
-    if (auto coordinator = std::move(sipRecovery_)) {
-        sipRecoverySession_.reset();
-        coordinator->close().ignore();
-    }
+    sipRecovery_.dispose();
     releaseHotkeyLease();
     hotkeyRuntime_.reset();
     setHotkeyRuntimeAttached(false);
     if (inputs_.hotkeyActivityReporter) inputs_.hotkeyActivityReporter->unbind();
-    if (inactivity_) inactivity_->dispose();
+    inactivity_.dispose();
     disposeSpyController();
+    // The colleague's preview must not stay over the sign-in view.
+    hideShownPreview();
     disposeCallWorkflow();
     sosUnread_->setValue(0);
     if (operatorStatus_) operatorStatus_->dispose();
@@ -267,6 +284,7 @@ void ApplicationAuthenticatedClientHost::dispose() {
     // Closes the current session, and one still being opened once it arrives.
     apiSessions_.close().ignore();
     if (sosStore_) sosStore_->close().ignore();
+    disposal_.cancel();
 }
 
 std::shared_ptr<ApplicationCallingSessionController>
@@ -366,7 +384,7 @@ async::Future<ClientSettings> ApplicationAuthenticatedClientHost::initializeSess
     }
     settings = settings.withAppliedConfiguration(resolution->configuration, resolution->appliedSnapshot);
     disposeSpyController();
-    auto paused = pauseSipRecovery();
+    auto paused = sipRecovery_.pause();
     co_await paused;
     if (!alive || disposed_) co_return settings;
     operatorStatus_->detachRepository();
@@ -402,7 +420,7 @@ async::Future<ClientSettings> ApplicationAuthenticatedClientHost::initializeSess
             }
             try {
                 if (alive && !disposed_) {
-                    auto resumed = resumeSipRecovery();
+                    auto resumed = sipRecovery_.resume();
                     co_await resumed;
                 }
             } catch (...) {
@@ -433,7 +451,7 @@ async::Future<ClientSettings> ApplicationAuthenticatedClientHost::initializeSess
         auto attached = attachOperatorStatusRepository(current);
         co_await attached;
         if (!alive || disposed_) co_return settings;
-        auto resumed = resumeSipRecovery();
+        auto resumed = sipRecovery_.resume();
         co_await resumed;
     }
     if (!alive || disposed_) co_return settings;
@@ -459,53 +477,6 @@ async::Future<void> ApplicationAuthenticatedClientHost::attachOperatorStatusRepo
     co_await attached;
 }
 
-async::Future<void> ApplicationAuthenticatedClientHost::syncSipRecovery() {
-    const auto alive = alive_.token();
-    auto next = chainAfter(sipRecoveryChain_, [this, alive]() -> async::Future<void> {
-        if (!alive) return async::Future<void>::completed();
-        return sipRecoveryStep();
-    });
-    sipRecoveryChain_ = next;
-    return next;
-}
-
-async::Future<void> ApplicationAuthenticatedClientHost::sipRecoveryStep() {
-    const auto alive = alive_.token();
-    auto session = currentCallingSession();
-    if (!disposed_ && operatorAllowed() && session && sipRecovery_ && sipRecoverySession_ == session)
-        co_return;
-    if (auto old = std::move(sipRecovery_)) {
-        sipRecoverySession_.reset();
-        auto closed = old->close();
-        co_await closed;
-        if (!alive) co_return;
-    }
-    session = currentCallingSession();
-    if (disposed_ || !operatorAllowed() || !session) co_return;
-    sipRecovery_ = options_.makeSipRecovery(*session, sipRecoveryPaused_, *operatorStatus_);
-    if (sipRecovery_) sipRecoverySession_ = session;
-}
-
-async::Future<void> ApplicationAuthenticatedClientHost::pauseSipRecovery() {
-    const auto alive = alive_.token();
-    sipRecoveryPaused_ = true;
-    auto updated = syncSipRecovery();
-    co_await updated;
-    if (!alive || !sipRecovery_) co_return;
-    auto paused = sipRecovery_->pause();
-    co_await paused;
-}
-
-async::Future<void> ApplicationAuthenticatedClientHost::resumeSipRecovery() {
-    const auto alive = alive_.token();
-    sipRecoveryPaused_ = false;
-    auto updated = syncSipRecovery();
-    co_await updated;
-    if (!alive || !sipRecovery_ || sipRecoverySession_ != currentCallingSession()) co_return;
-    auto resumed = sipRecovery_->resume();
-    co_await resumed;
-}
-
 void ApplicationAuthenticatedClientHost::publishPresenceRecovery(qint64 generation,
                                                                  const PresenceRecoveryEvent &event) {
     if (disposed_ || !inputs_.notificationCenter) return;
@@ -518,42 +489,50 @@ std::shared_ptr<CallingSession> ApplicationAuthenticatedClientHost::currentCalli
 
 void ApplicationAuthenticatedClientHost::syncCallingWorkflow() {
     if (disposed_) return;
-    syncSipRecovery().ignore();
-    const auto session = currentCallingSession();
-    const bool operatorWorkspace = operatorAllowed();
-    if (session == workflowSession_ && operatorWorkspace == workflowOperator_) return;
+    sipRecovery_.sync().ignore();
+    const CallingKey key{.session = currentCallingSession(), .operatorWorkspace = operatorAllowed()};
+    if (key == callWorkflow_.key()) return;
     detachHotkeyRuntime();
     disposeCallWorkflow();
-    workflowSession_ = session;
-    workflowOperator_ = operatorWorkspace;
-    auto *calling = dynamic_cast<ApplicationCallingSession *>(session.get());
-    if (calling && operatorWorkspace) {
-        const OperatorProfile &profile = requireProfile(options_.profile);
-        callWorkflow_ = std::make_shared<ClientOperatorCallWorkflow>(
-            options_.clock, calling->callingController(), *operatorStatus_, profile.userId(),
-            profile.postProcessing(),
-            ClientOperatorCallWorkflowCallbacks{
-                .onIssue = alive_.guard([this](const ClientOperatorCallWorkflowIssue &issue) {
-                    publishCallWorkflowIssue(issue);
-                }),
-                .onRemoteStatusChange = alive_.guard([this](const ClientOperatorRemoteStatusChange &change) {
-                    publishRemoteStatusChange(change);
-                }),
-                .onSignOut = [this, alive = alive_.token()](OperatorWorkStatus) {
-                    return alive ? signOut() : async::Future<void>::completed();
-                }});
-        attachHotkeyRuntime();
-        if (!sosStore_) sosStore_ = std::make_unique<MemoryOperatorSosChatStore>();
-        sos_ = std::make_unique<ClientOperatorSosController>(
-            profile.managerId(),
-            alive_.guard([this](const VexoClientFailure &failure) { publishFailure(failure); }),
-            profile.userId(), *sosStore_,
-            std::make_unique<VexoOperatorSosTransport>(calling->callingController()));
-        sos_->changes().listen(sosListener_, alive_.guard([this](std::monostate) { syncSosUnread(); }));
+    callWorkflow_.refresh(key);
+    attachHotkeyRuntime();
+    if (sos_.refresh(key) && sos_.get()) {
+        sos_.get()->changes().listen(sosListener_, alive_.guard([this](std::monostate) { syncSosUnread(); }));
         syncSosUnread();
     }
     syncSpyController();
     if (screen_) screen_->refresh();
+}
+
+std::shared_ptr<ClientOperatorCallWorkflow> ApplicationAuthenticatedClientHost::buildCallWorkflow(
+    const CallingKey &key) {
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(key.session.get());
+    if (!calling || !key.operatorWorkspace) return nullptr;
+    const OperatorProfile &profile = requireProfile(options_.profile);
+    return std::make_shared<ClientOperatorCallWorkflow>(
+        options_.clock, calling->callingController(), *operatorStatus_, profile.userId(),
+        profile.postProcessing(),
+        ClientOperatorCallWorkflowCallbacks{
+            .onIssue = alive_.guard(
+                [this](const ClientOperatorCallWorkflowIssue &issue) { publishCallWorkflowIssue(issue); }),
+            .onRemoteStatusChange = alive_.guard([this](const ClientOperatorRemoteStatusChange &change) {
+                publishRemoteStatusChange(change);
+            }),
+            .onSignOut = [this, alive = alive_.token()](OperatorWorkStatus) {
+                return alive ? signOut() : async::Future<void>::completed();
+            }});
+}
+
+std::unique_ptr<ClientOperatorSosController> ApplicationAuthenticatedClientHost::buildSos(
+    const CallingKey &key) {
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(key.session.get());
+    if (!calling || !key.operatorWorkspace) return nullptr;
+    const OperatorProfile &profile = requireProfile(options_.profile);
+    if (!sosStore_) sosStore_ = std::make_unique<MemoryOperatorSosChatStore>();
+    return std::make_unique<ClientOperatorSosController>(
+        profile.managerId(),
+        alive_.guard([this](const VexoClientFailure &failure) { publishFailure(failure); }), profile.userId(),
+        *sosStore_, std::make_unique<VexoOperatorSosTransport>(calling->callingController()));
 }
 
 void ApplicationAuthenticatedClientHost::acquireHotkeyLease() {
@@ -577,10 +556,10 @@ void ApplicationAuthenticatedClientHost::detachHotkeyRuntime() {
 }
 
 void ApplicationAuthenticatedClientHost::attachHotkeyRuntime() {
-    auto *calling = dynamic_cast<ApplicationCallingSession *>(workflowSession_.get());
-    if (hotkeyRuntime_ || !hotkeyLease_ || !calling || !callWorkflow_) return;
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(callWorkflow_.key().session.get());
+    if (hotkeyRuntime_ || !hotkeyLease_ || !calling || !callWorkflow_.get()) return;
     auto adapter = std::make_shared<ApplicationOperatorHotkeyRuntimeAdapter>(calling->callingController(),
-                                                                             *callWorkflow_);
+                                                                             *callWorkflow_.get());
     // A lease superseded by another host's refuses; this host then lends nothing.
     if (!hotkeyLease_->attachRuntime(adapter)) return;
     hotkeyRuntime_ = std::move(adapter);
@@ -594,55 +573,60 @@ void ApplicationAuthenticatedClientHost::setHotkeyRuntimeAttached(bool attached)
 }
 
 void ApplicationAuthenticatedClientHost::disposeCallWorkflow() {
-    if (auto workflow = std::move(callWorkflow_)) workflow->dispose();
-    sosListener_.end();
-    if (auto sos = std::move(sos_)) sos->dispose();
+    callWorkflow_.dispose();
+    sos_.dispose();
+}
+
+void ApplicationAuthenticatedClientHost::hideShownPreview() {
+    const auto shown = shownPreview_.lock();
+    shownPreview_.reset();
+    const auto &snapshot = overlay().snapshot();
+    if (shown && snapshot.visible && snapshot.data == shown) overlay().hide();
 }
 
 void ApplicationAuthenticatedClientHost::syncSosUnread() {
     if (disposed_) return;
-    sosUnread_->setValue(sos_ ? sos_->snapshot().unreadCount() : 0);
+    sosUnread_->setValue(sos_.get() ? sos_.get()->snapshot().unreadCount() : 0);
 }
 
 void ApplicationAuthenticatedClientHost::syncSpyController() {
     if (disposed_) return;
-    const auto api = apiSession();
-    const auto session = currentCallingSession();
-    if (api == spyApiSession_ && session == spySession_) return;
-    disposeSpyController();
-    spyApiSession_ = api;
-    spySession_ = session;
-    auto *calling = dynamic_cast<ApplicationCallingSession *>(session.get());
-    if (!operatorAllowed() || !api || !calling) return;
-    spy_ = std::make_shared<ClientOperatorSpyController>(
-        std::make_shared<VexoClientOperatorSpyCallingPort>(calling->callingController()),
-        api->operatorDependencies().monitorCallsRepository,
-        alive_.guard([this](const VexoClientFailure &failure) { publishFailure(failure); }));
-    spy_->states().listen(spyListener_, alive_.guard([this](const ClientOperatorSpyState &state) {
+    if (!spy_.refresh({.api = apiSession(), .session = currentCallingSession()}) || !spy_.get()) return;
+    spy_.get()->states().listen(spyListener_, alive_.guard([this](const ClientOperatorSpyState &state) {
         handleSpyStateChanged(state);
     }));
 }
 
-void ApplicationAuthenticatedClientHost::disposeSpyController() {
-    auto spy = std::move(spy_);
-    spyApiSession_.reset();
-    spySession_.reset();
-    if (spy && overlayShowsPreviewOf(spy)) overlay().hide();
+std::shared_ptr<ClientOperatorSpyController> ApplicationAuthenticatedClientHost::buildSpy(const SpyKey &key) {
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(key.session.get());
+    if (!operatorAllowed() || !key.api || !calling) return nullptr;
+    return std::make_shared<ClientOperatorSpyController>(
+        std::make_shared<VexoClientOperatorSpyCallingPort>(calling->callingController()),
+        key.api->operatorDependencies().monitorCallsRepository,
+        alive_.guard([this](const VexoClientFailure &failure) { publishFailure(failure); }));
+}
+
+void ApplicationAuthenticatedClientHost::endSpy(std::shared_ptr<ClientOperatorSpyController> spy) {
+    if (overlayShowsPreviewOf(spy)) overlay().hide();
     spyListener_.end();
-    if (!spy) return;
     if (spy->state().callId()) spy->end().ignore();
     spy->dispose();
 }
 
+void ApplicationAuthenticatedClientHost::disposeSpyController() {
+    spy_.dispose();
+}
+
 void ApplicationAuthenticatedClientHost::handleSpyStateChanged(const ClientOperatorSpyState &state) {
-    if (disposed_ || !spy_) return;
-    const bool shown = overlayShowsPreviewOf(spy_);
+    const auto &spy = spy_.get();
+    if (disposed_ || !spy) return;
+    const bool shown = overlayShowsPreviewOf(spy);
     if (state.phase() != ClientOperatorSpyPhase::preview && shown) {
         overlay().hide();
     } else if (state.phase() == ClientOperatorSpyPhase::preview && !shown) {
         // Back in the preview with nobody looking (a start that failed after the preview made way
         // for the call): the preview's polling must not go on unseen.
-        spy_->closePreview();
+        spy->closePreview();
     }
 }
 
@@ -679,6 +663,7 @@ void ApplicationAuthenticatedClientHost::previewDirectoryTarget(const ClientOper
         overlay().hide();
         callDirectoryTarget(target).ignore();
     });
+    shownPreview_ = data;
     overlay().show({.data = std::move(data),
                     .size = QSizeF(360, 250),
                     .title = u"Новый вызов"_s,
@@ -716,12 +701,13 @@ async::Future<void> ApplicationAuthenticatedClientHost::callDirectoryTarget(
 async::Future<void> ApplicationAuthenticatedClientHost::spyDirectoryTarget(
     ClientOperatorDirectoryTarget target) {
     if (disposed_) co_return;
-    const ClientOperatorSpyPhase phase = spy_ ? spy_->state().phase() : ClientOperatorSpyPhase::idle;
+    const auto &spy = spy_.get();
+    const ClientOperatorSpyPhase phase = spy ? spy->state().phase() : ClientOperatorSpyPhase::idle;
     const bool busy = phase == ClientOperatorSpyPhase::connecting ||
                       phase == ClientOperatorSpyPhase::active || phase == ClientOperatorSpyPhase::ending;
     const QStringList &departments = requireProfile(options_.profile).spyDepartmentIds();
     const bool allowed = canListenIn(target, QSet<QString>(departments.begin(), departments.end()));
-    if (!operatorAllowed() || !spy_ || !spyApiSession_ || !allowed || busy) {
+    if (!operatorAllowed() || !spy || !spy_.key().api || !allowed || busy) {
         publishDirectoryActionIssue(u"operator.directory.spy_unavailable"_s,
                                     busy ? u"Прослушивание уже запускается или активно."_s
                                     : allowed ? u"Телефония сейчас не готова к подключению к разговору."_s
@@ -729,18 +715,18 @@ async::Future<void> ApplicationAuthenticatedClientHost::spyDirectoryTarget(
         co_return;
     }
     auto data = std::make_shared<ClientOperatorSpyPreviewOverlayData>();
-    data->controller = spy_;
-    data->directory = spyApiSession_->operatorDependencies().directory;
-    std::weak_ptr<ClientOperatorSpyController> weak = spy_;
+    data->controller = spy;
+    data->directory = spy_.key().api->operatorDependencies().directory;
+    std::weak_ptr<ClientOperatorSpyController> weak = spy;
     // Shown before the preview opens, so that the preview finds itself looked at.
     overlay().show({.data = std::move(data),
                     .size = QSizeF(460, 430),
                     .title = u"Суфлирование"_s,
                     .tone = VexoCallOverlayTone::accent,
                     .onCloseRequested = [weak] {
-                        if (auto spy = weak.lock()) spy->closePreview();
+                        if (auto preview = weak.lock()) preview->closePreview();
                     }});
-    spy_->openPreview(ClientOperatorSpyTarget(target.id, target.title, target.number));
+    spy->openPreview(ClientOperatorSpyTarget(target.id, target.title, target.number));
 }
 
 void ApplicationAuthenticatedClientHost::publishDirectoryActionIssue(const QString &code,
@@ -791,38 +777,30 @@ void ApplicationAuthenticatedClientHost::syncSupervisorStatusCoordinator() {
     const QString managerId = requireProfile(options_.profile).userId().trimmed();
     const bool wanted =
         inputs_.accessPolicy.supervisor() && operatorAllowed() && api && calling && !managerId.isEmpty();
-    if (api == supervisorApiSession_ && session == supervisorSession_ && managerId == supervisorManagerId_ &&
-        static_cast<bool>(supervisorStatus_) == wanted)
-        return;
-    disposeSupervisorStatusCoordinator();
-    supervisorApiSession_ = api;
-    supervisorSession_ = session;
-    supervisorManagerId_ = managerId;
-    if (!wanted) return;
-    const std::weak_ptr<ApplicationApiSession> builtFor = api;
-    const std::weak_ptr<CallingSession> builtOn = session;
-    supervisorStatus_ = ApplicationSupervisorStatusCoordinator::forCallingController(
-        calling->callingController(), managerId,
+    supervisorStatus_.refresh({.api = api, .session = session, .managerId = managerId, .wanted = wanted});
+}
+
+std::unique_ptr<ApplicationSupervisorStatusCoordinator>
+ApplicationAuthenticatedClientHost::buildSupervisorStatus(const SupervisorStatusKey &key) {
+    if (!key.wanted) return nullptr;
+    auto *calling = dynamic_cast<ApplicationCallingSession *>(key.session.get());
+    const std::weak_ptr<ApplicationApiSession> builtFor = key.api;
+    const std::weak_ptr<CallingSession> builtOn = key.session;
+    return ApplicationSupervisorStatusCoordinator::forCallingController(
+        calling->callingController(), key.managerId,
         alive_.guard(
             [this, builtFor, builtOn](const ApplicationSupervisorStatusAcknowledgement &acknowledgement) {
                 publishAcknowledgement(acknowledgement, builtFor.lock(), builtOn.lock());
             }),
-        *api->supervisorDependencies().departments);
-}
-
-void ApplicationAuthenticatedClientHost::disposeSupervisorStatusCoordinator() {
-    supervisorApiSession_.reset();
-    supervisorSession_.reset();
-    supervisorManagerId_.clear();
-    if (auto coordinator = std::move(supervisorStatus_)) coordinator->close().ignore();
+        *key.api->supervisorDependencies().departments);
 }
 
 void ApplicationAuthenticatedClientHost::publishAcknowledgement(
     const ApplicationSupervisorStatusAcknowledgement &acknowledgement,
     const std::shared_ptr<ApplicationApiSession> &api, const std::shared_ptr<CallingSession> &session) {
     // An answer to a coordinator made for sessions since replaced is nobody's business any more.
-    if (disposed_ || !inputs_.notificationCenter || !api || api != supervisorApiSession_ ||
-        session != supervisorSession_)
+    if (disposed_ || !inputs_.notificationCenter || !api || api != supervisorStatus_.key().api ||
+        session != supervisorStatus_.key().session)
         return;
     const QString &userId = acknowledgement.command.userId();
     std::optional<QString> name;
@@ -842,7 +820,7 @@ async::Future<VexoClientResult<void>> ApplicationAuthenticatedClientHost::change
         {.disposed = disposed_,
          .opening = snapshot.opening,
          .generation = snapshot.session ? std::optional(snapshot.session->generation()) : std::nullopt,
-         .coordinator = supervisorStatus_.get()},
+         .coordinator = supervisorStatus_.get().get()},
         sessionKey, std::move(command));
 }
 
@@ -875,17 +853,12 @@ void ApplicationAuthenticatedClientHost::publishFailure(const VexoClientFailure 
         inputs_.notificationCenter->publishVexoClientFailure(failure);
 }
 
-void ApplicationAuthenticatedClientHost::startInactivityController(bool busy) {
-    inactivity_ = std::make_unique<ClientInactivityController>(
-        inputs_.session.idleTimeout, [this] { return performInactivityAction(); }, options_.clock);
-    inactivity_->start(busy);
-}
-
 void ApplicationAuthenticatedClientHost::bindActivityReporter() {
     if (!inputs_.hotkeyActivityReporter) return;
     // Hotkey presses count like key presses, however often they come.
     inputs_.hotkeyActivityReporter->bind(alive_.guard([this] {
-        if (!disposed_ && inactivity_) inactivity_->reportActivity(/*force=*/true);
+        if (auto *controller = inactivity_.controller(); !disposed_ && controller)
+            controller->reportActivity(/*force=*/true);
     }));
 }
 
@@ -898,31 +871,7 @@ void ApplicationAuthenticatedClientHost::listenToCallingSessions() {
             // A session that starts or is replaced after the host gets its own workflow, SOS and
             // listen-in (the workflow's sync brings the SIP recovery along).
             syncCallingWorkflow();
-            syncInactivityCallingSession();
-        }));
-}
-
-void ApplicationAuthenticatedClientHost::syncInactivityCallingSession() {
-    if (disposed_) return;
-    auto session = inputs_.callingSessionController ? inputs_.callingSessionController->session() : nullptr;
-    if (session == inactivitySession_) return;
-    inactivitySubscription_.end();
-    inactivitySession_ = session;
-    if (!session) {
-        inactivity_->setBusy(false);
-        sessionEnd_.setCallsLive(false);
-        return;
-    }
-    const bool live = !session->controllerEvents().viewState().calls.empty();
-    inactivity_->setBusy(live);
-    sessionEnd_.setCallsLive(live);
-    std::weak_ptr<CallingSession> watched = session;
-    session->controllerEvents().viewStates().listen(
-        inactivitySubscription_, alive_.guard([this, watched](const VexoCallingViewState &state) {
-            if (disposed_ || watched.lock() != inactivitySession_) return;
-            const bool busy = !state.calls.empty();
-            inactivity_->setBusy(busy);
-            sessionEnd_.setCallsLive(busy);
+            inactivity_.follow(currentCallingSession());
         }));
 }
 
@@ -945,8 +894,12 @@ async::Future<void> ApplicationAuthenticatedClientHost::signOut() {
 }
 
 bool ApplicationAuthenticatedClientHost::callsLive() const {
+    return liveCallCount() > 0;
+}
+
+int ApplicationAuthenticatedClientHost::liveCallCount() const {
     auto session = inputs_.callingSessionController ? inputs_.callingSessionController->session() : nullptr;
-    return session && !session->controllerEvents().viewState().calls.empty();
+    return session ? static_cast<int>(session->controllerEvents().viewState().calls.size()) : 0;
 }
 
 async::Future<void> ApplicationAuthenticatedClientHost::performInactivityAction() {

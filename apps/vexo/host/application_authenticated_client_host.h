@@ -11,11 +11,15 @@
 // Every continuation re-checks that the host is alive before it touches anything. UI thread only.
 
 #include <QList>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "apps/vexo/host/workspace_host_inactivity.h"
+#include "apps/vexo/host/workspace_host_part.h"
 #include "apps/vexo/host/workspace_host_session_end.h"
+#include "apps/vexo/host/workspace_host_sip_recovery.h"
 #include "apps/vexo/host/workspace_route_memory.h"
 #include "apps/vexo/presentation/authenticated_client_host_factory.h"
 #include "apps/vexo/session/application_api_session.h"
@@ -31,6 +35,7 @@
 #include "client_operator/shell/client_operator_destination.h"
 #include "client_operator/spy/client_operator_spy_state.h"
 #include "client_operator/status/client_operator_status_controller.h"
+#include "platform/async/cancellation.h"
 #include "platform/async/lifetime.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/stream.h"
@@ -47,17 +52,21 @@ class ClientOperatorSosController;
 class ClientOperatorSpyController;
 class MemoryOperatorSosChatStore;
 class VexoCallOverlayController;
+class VexoCallOverlayData;
 struct ClientOperatorCallWorkflowIssue;
 struct ClientOperatorRemoteStatusChange;
 class ApplicationOperatorSipRecoveryCoordinator;
 class ApplicationFileDialogs;
+class ApplicationMicrophoneTestController;
 class ApplicationOperatorHotkeyRuntimeAdapter;
 class ApplicationSupervisorStatusCoordinator;
 class IoApplicationLocalFileGateway;
+class MicrophoneTestCallingSource;
 class SupervisorUserStatusCommand;
 struct ApplicationSupervisorStatusAcknowledgement;
 class CallingSession;
 class ClientInactivityController;
+class WorkspaceHostCloseGuard;
 class WorkspaceHostScreen;
 
 // What the host asks of the one who opens its API sessions: the generation to open, the
@@ -85,6 +94,9 @@ std::vector<ClientOperatorDestination> workspaceHostOperatorDestinations(
 class ApplicationAuthenticatedClientHost final : public AuthenticatedClientHost {
     Q_OBJECT
 public:
+    // The microphone test of one opening of the settings dialog.
+    using MicrophoneTestFactory =
+        std::function<std::unique_ptr<ApplicationMicrophoneTestController>(MicrophoneTestCallingSource *)>;
     // What the host needs beyond the root's inputs.
     struct Options {
         async::Scheduler &clock;
@@ -94,6 +106,8 @@ public:
         // The runtime configuration's choice after an idle timeout.
         std::function<ClientDesktopInactivityAction()> inactivityAction = {};
         std::function<async::Future<void>()> closeApplicationWindow = {};
+        // The program's window: while a call is live its close asks first. None: nothing asks.
+        QPointer<QWidget> applicationWindow = {};
         // Calling's own logout: deferred past live calls, carried out only by a session that has
         // a logout action. Empty: the application's calling session controller and session.
         std::function<void(const QString &reason)> requestCallingLogout = {};
@@ -116,6 +130,9 @@ public:
         // the inputs name. Empty: the application's hotkey controller's own lease.
         std::function<std::optional<OperatorHotkeyRuntimeLease>(OperatorHotkeyControllerPort &)>
             acquireHotkeyLease = {};
+        // The microphone test of each opening of the settings dialog, over the calling session
+        // controller (null when it is none); empty: the dialog goes without.
+        MicrophoneTestFactory microphoneTest = {};
     };
     using ApiSessions = ClientApiSessionController<ApplicationApiSession>;
 
@@ -142,10 +159,21 @@ public:
 
     const AuthenticatedClientHostInputs &inputs() const { return inputs_; }
     const ClientWorkspaceNavigationStore &navigation() const { return navigation_; }
+    // The route memory the screen restores and pops the workspaces' routes from.
+    ClientWorkspaceNavigationStore &navigation() { return navigation_; }
+    // The signed-in profile (always present) and the supervisor's route model, as the options gave them.
+    const std::optional<OperatorProfile> &profile() const { return options_.profile; }
+    const std::shared_ptr<const WorkspaceSupervisorRouteModel> &routeModel() const {
+        return options_.routeModel;
+    }
+    // The settings dialog's microphone test, as the options gave it; empty: none.
+    const MicrophoneTestFactory &microphoneTest() const { return options_.microphoneTest; }
     const QList<ClientApplicationWorkspaceDestination> &workspaces() const { return workspaces_; }
     const std::vector<ClientOperatorDestination> &operatorDestinations() const { return destinations_; }
     const std::shared_ptr<async::ValueNotifier<int>> &sosUnread() const { return sosUnread_; }
-    const ClientInactivityController *inactivityController() const { return inactivity_.get(); }
+    // Replaced when the session's idle timeout changes.
+    ClientInactivityController *inactivityController() const { return inactivity_.controller(); }
+    // Made with the host, it lives as long as the host does.
     ClientOperatorStatusController &operatorStatus() { return *operatorStatus_; }
     // The server session of this sign-in: its snapshot (current session, opening) and generation.
     ApiSessions &apiSessions() { return apiSessions_; }
@@ -157,17 +185,19 @@ public:
         return inputs_.callingSessionController;
     }
     std::shared_ptr<ApplicationCallingSessionController> applicationCallingSessionController() const;
-    const ApplicationOperatorSipRecoveryCoordinator *sipRecovery() const { return sipRecovery_.get(); }
+    const ApplicationOperatorSipRecoveryCoordinator *sipRecovery() const {
+        return sipRecovery_.coordinator();
+    }
     // What the operator's directory pages do with an entry: preview, call, listen in. None throws;
     // a refusal or a failure is one warning notice.
     const ClientOperatorDirectoryActions &directoryActions() const { return directoryActions_; }
     // While a calling session of the application exists and the operator workspace is allowed.
-    const std::shared_ptr<ClientOperatorCallWorkflow> &callWorkflow() const { return callWorkflow_; }
-    ClientOperatorSosController *sosController() const { return sos_.get(); }
+    const std::shared_ptr<ClientOperatorCallWorkflow> &callWorkflow() const { return callWorkflow_.get(); }
+    ClientOperatorSosController *sosController() const { return sos_.get().get(); }
     // While the operator workspace is allowed and both a server and a calling session exist.
-    const std::shared_ptr<ClientOperatorSpyController> &spyController() const { return spy_; }
+    const std::shared_ptr<ClientOperatorSpyController> &spyController() const { return spy_.get(); }
     // While the operator and supervisor workspaces are both allowed and both sessions exist.
-    ApplicationSupervisorStatusCoordinator *supervisorStatus() const { return supervisorStatus_.get(); }
+    ApplicationSupervisorStatusCoordinator *supervisorStatus() const { return supervisorStatus_.get().get(); }
     // The departments page's status change, refused with "supervisor.status_session_unavailable"
     // unless `sessionKey` (the generation the page was built with) is the current session's.
     async::Future<VexoClientResult<void>> changeSupervisorUserStatus(qint64 sessionKey,
@@ -189,23 +219,47 @@ public:
     const std::shared_ptr<ApplicationOperatorHotkeyRuntimeAdapter> &hotkeyRuntime() const {
         return hotkeyRuntime_;
     }
+    bool hotkeyRuntimeAttached() const { return hotkeyRuntimeAttached_; }
+    // The options' sign-out, else the auth coordinator's; nothing without either.
+    async::Future<void> signOut();
     bool disposed() const { return disposed_; }
+    // Fires when the host is disposed: what it opened over the window (its dialogs) closes with it.
+    const async::CancellationSignal &disposal() const { return disposal_; }
     WorkspaceHostScreen *screen() const { return screen_; }
+    // What holds back the window's close during a call; null without an application window.
+    WorkspaceHostCloseGuard *closeGuard() const { return closeGuard_; }
 
 private:
-    friend class WorkspaceHostScreen;
+    // What the call workflow and the SOS chat are built for.
+    struct CallingKey {
+        std::shared_ptr<CallingSession> session;
+        bool operatorWorkspace = false;
+        bool operator==(const CallingKey &) const = default;
+    };
+    // What the listen-in controller is built over.
+    struct SpyKey {
+        std::shared_ptr<ApplicationApiSession> api;
+        std::shared_ptr<CallingSession> session;
+        bool operator==(const SpyKey &) const = default;
+    };
+    // What the supervisor's status coordinator is built over, and whether one is wanted at all.
+    struct SupervisorStatusKey {
+        std::shared_ptr<ApplicationApiSession> api;
+        std::shared_ptr<CallingSession> session;
+        QString managerId;
+        bool wanted = false;
+        bool operator==(const SupervisorStatusKey &) const = default;
+    };
 
     async::Future<void> startSession();
     async::Future<ClientSettings> initializeSession(ClientSettings settings,
                                                     std::optional<ClientConfigurationResolution> resolution,
                                                     std::optional<OperatorProfile> profile);
     async::Future<void> attachOperatorStatusRepository(std::shared_ptr<ApplicationApiSession> session);
-    async::Future<void> syncSipRecovery();
-    async::Future<void> sipRecoveryStep();
-    async::Future<void> pauseSipRecovery();
-    async::Future<void> resumeSipRecovery();
     void publishPresenceRecovery(qint64 generation, const PresenceRecoveryEvent &event);
     void syncCallingWorkflow();
+    std::shared_ptr<ClientOperatorCallWorkflow> buildCallWorkflow(const CallingKey &key);
+    std::unique_ptr<ClientOperatorSosController> buildSos(const CallingKey &key);
     void disposeCallWorkflow();
     void syncSosUnread();
     void acquireHotkeyLease();
@@ -214,8 +268,11 @@ private:
     void attachHotkeyRuntime();
     void setHotkeyRuntimeAttached(bool attached);
     void syncSpyController();
+    std::shared_ptr<ClientOperatorSpyController> buildSpy(const SpyKey &key);
+    void endSpy(std::shared_ptr<ClientOperatorSpyController> spy);
     void disposeSpyController();
     void handleSpyStateChanged(const ClientOperatorSpyState &state);
+    void hideShownPreview();
     bool overlayShowsPreviewOf(const std::shared_ptr<ClientOperatorSpyController> &spy) const;
     VexoCallOverlayController &overlay() const;
     std::shared_ptr<ApplicationCallingSession> applicationCallingSession() const;
@@ -230,19 +287,18 @@ private:
     void publishFailure(const VexoClientFailure &failure);
     async::Future<bool> confirmExportOverwrite(QString path);
     void syncSupervisorStatusCoordinator();
-    void disposeSupervisorStatusCoordinator();
+    std::unique_ptr<ApplicationSupervisorStatusCoordinator> buildSupervisorStatus(
+        const SupervisorStatusKey &key);
     void publishAcknowledgement(const ApplicationSupervisorStatusAcknowledgement &acknowledgement,
                                 const std::shared_ptr<ApplicationApiSession> &api,
                                 const std::shared_ptr<CallingSession> &session);
     std::shared_ptr<CallingSession> currentCallingSession() const;
     bool operatorAllowed() const { return inputs_.accessPolicy.operator_(); }
-    void startInactivityController(bool busy);
     void bindActivityReporter();
     void listenToCallingSessions();
-    void syncInactivityCallingSession();
     void requestLogout(const QString &reason);
-    async::Future<void> signOut();
     bool callsLive() const;
+    int liveCallCount() const;
     async::Future<void> performInactivityAction();
 
     AuthenticatedClientHostInputs inputs_;
@@ -253,7 +309,7 @@ private:
     MemoryClientOperatorPageStateStore operatorPageState_{pageState_};
     ClientPageSnapshotCache snapshotCache_;
     ClientPageSnapshotCache historySnapshotCache_;
-    std::unique_ptr<ClientInactivityController> inactivity_;
+    WorkspaceHostInactivity inactivity_;
     std::unique_ptr<ClientOperatorStatusController> operatorStatus_;
     OperatorHotkeyHostToken hotkeyHost_;
     std::optional<OperatorHotkeyRuntimeLease> hotkeyLease_;
@@ -265,34 +321,27 @@ private:
     WorkspaceHostSessionEnd sessionEnd_;
     ApiSessions apiSessions_;
     async::Future<void> sessionStarted_;
-    std::unique_ptr<ApplicationOperatorSipRecoveryCoordinator> sipRecovery_;
-    std::shared_ptr<CallingSession> sipRecoverySession_;
-    async::Future<void> sipRecoveryChain_ = async::Future<void>::completed();
-    bool sipRecoveryPaused_ = true;
+    WorkspaceHostSipRecovery sipRecovery_;
     ClientOperatorDirectoryActions directoryActions_;
-    std::shared_ptr<CallingSession> workflowSession_;
-    bool workflowOperator_ = false;
-    std::shared_ptr<ClientOperatorCallWorkflow> callWorkflow_;
     // One chat for the whole sign-in: it outlives the calling sessions.
     std::unique_ptr<MemoryOperatorSosChatStore> sosStore_;
-    std::unique_ptr<ClientOperatorSosController> sos_;
+    WorkspaceHostPart<CallingKey, std::shared_ptr<ClientOperatorCallWorkflow>> callWorkflow_;
+    WorkspaceHostPart<CallingKey, std::unique_ptr<ClientOperatorSosController>> sos_;
     async::Lifetime sosListener_;
-    std::shared_ptr<ClientOperatorSpyController> spy_;
-    std::shared_ptr<ApplicationApiSession> spyApiSession_;
-    std::shared_ptr<CallingSession> spySession_;
+    WorkspaceHostPart<SpyKey, std::shared_ptr<ClientOperatorSpyController>> spy_;
     async::Lifetime spyListener_;
-    std::unique_ptr<ApplicationSupervisorStatusCoordinator> supervisorStatus_;
-    std::shared_ptr<ApplicationApiSession> supervisorApiSession_;
-    std::shared_ptr<CallingSession> supervisorSession_;
-    QString supervisorManagerId_;
+    WorkspaceHostPart<SupervisorStatusKey, std::unique_ptr<ApplicationSupervisorStatusCoordinator>>
+        supervisorStatus_;
     async::Lifetime apiSessionListener_;
     std::unique_ptr<ApplicationFileDialogs> ownFileDialogs_;
     std::unique_ptr<IoApplicationLocalFileGateway> localFiles_;
-    std::shared_ptr<CallingSession> inactivitySession_;
-    async::Lifetime inactivitySubscription_;
     async::Lifetime callingSessionListeners_;
     bool disposed_ = false;
+    async::CancellationSignal disposal_;
+    // The directory's call preview this host put on the overlay, while it may still show there.
+    std::weak_ptr<const VexoCallOverlayData> shownPreview_;
     WorkspaceHostScreen *screen_ = nullptr;
+    WorkspaceHostCloseGuard *closeGuard_ = nullptr;
     async::Alive alive_;
 };
 

@@ -41,12 +41,14 @@ AuthenticatedClientHostFactory makeApplicationAuthenticatedClientHostFactory(
             .routeModel = shared->routeModel,
             .inactivityAction = signIn.inactivityAction,
             .closeApplicationWindow = shared->closeApplicationWindow,
+            .applicationWindow = shared->applicationWindow,
             .configurationResolution =
                 signIn.configurationResolution ? signIn.configurationResolution() : std::nullopt,
             .accessTokenProvider = signIn.accessTokenProvider ? signIn.accessTokenProvider() : nullptr,
             .openApiSession = shared->openApiSession,
             .overlay = shared->overlay,
-            .acquireHotkeyLease = shared->acquireHotkeyLease};
+            .acquireHotkeyLease = shared->acquireHotkeyLease,
+            .microphoneTest = shared->microphoneTest};
         return new ApplicationAuthenticatedClientHost(std::move(inputs), std::move(hostOptions));
     };
 }

@@ -8,7 +8,8 @@
 //     NextClientApp root({..., .hostFactory = makeApplicationAuthenticatedClientHostFactory(
 //                                  {.clock = scheduler, .signIn = WorkspaceHostSignIn::of(driver),
 //                                   .closeApplicationWindow = [&] { return closeApplicationWindow(window);
-//                                   }})});
+//                                   },
+//                                   .microphoneTest = microphoneTests})});
 
 #include <functional>
 #include <memory>
@@ -37,11 +38,16 @@ struct ApplicationAuthenticatedClientHostFactoryOptions {
     async::Scheduler &clock;
     WorkspaceHostSignIn signIn = {};
     std::function<async::Future<void>()> closeApplicationWindow = {};
+    // The program's window, whose close each host holds back during a call to ask first.
+    QPointer<QWidget> applicationWindow = {};
     std::shared_ptr<const WorkspaceSupervisorRouteModel> routeModel = {};
     // Empty: the hosts open real server sessions.
     WorkspaceApiSessionOpener openApiSession = {};
     // None: the program's one.
     VexoCallOverlayController *overlay = nullptr;
+    // The settings dialog's microphone test; empty: the signed-in dialog goes without.
+    std::function<std::unique_ptr<ApplicationMicrophoneTestController>(MicrophoneTestCallingSource *)>
+        microphoneTest = {};
     // The lease of the hotkey controller behind the root's hotkey port; empty: the application's
     // hotkey controller's own.
     std::function<std::optional<OperatorHotkeyRuntimeLease>(OperatorHotkeyControllerPort &)>

@@ -189,7 +189,7 @@ void WorkspaceHostScreen::rebuild() {
 }
 
 void WorkspaceHostScreen::rebuildGuard() {
-    auto *controller = host_.inactivity_.get();
+    auto *controller = host_.inactivityController();
     const auto hotkeys = attachedHotkeyController();
     const auto locks = hotkeys ? keyboardLocks() : nullptr;
     const auto &inputs = host_.inputs();
@@ -228,7 +228,7 @@ void WorkspaceHostScreen::rebuildGuard() {
 
 std::shared_ptr<OperatorHotkeyController> WorkspaceHostScreen::attachedHotkeyController() const {
     const auto &inputs = host_.inputs();
-    if (!host_.hotkeyRuntimeAttached_ || !inputs.hotkeyPlatform || !inputs.hotkeyProfile) return nullptr;
+    if (!host_.hotkeyRuntimeAttached() || !inputs.hotkeyPlatform || !inputs.hotkeyProfile) return nullptr;
     auto *port = dynamic_cast<ApplicationOperatorHotkeyController *>(inputs.hotkeyController);
     return port != nullptr ? port->controller() : nullptr;
 }
@@ -417,7 +417,7 @@ void WorkspaceHostScreen::syncFrame() {
             footerColor = dark.colorScheme().background;
             if (paneController_)
                 segment = new VexoThemeScope(
-                    dark, new ApplicationSipStatusSegment(host_.options_.profile->userId(), paneController_));
+                    dark, new ApplicationSipStatusSegment(host_.profile()->userId(), paneController_));
         }
         shell_ = new ClientApplicationWorkspaceShell(
             {.destinations = host_.workspaces(),
@@ -490,8 +490,7 @@ QWidget *WorkspaceHostScreen::buildFooter() {
 
 VexoUserStatusMenu::Props WorkspaceHostScreen::statusMenuProps() {
     const VexoThemeData &theme = workspace() == u"operator"_s ? VexoThemeData::defaultDark() : theme_.data();
-    const auto &status = host_.operatorStatus_;
-    const auto selected = status ? status->state().selectedManualStatus() : OperatorManualStatus::available;
+    const auto selected = host_.operatorStatus().state().selectedManualStatus();
     return {
         .effectiveOption = VexoOperatorStatusCatalog::userStatusOption(shownStatus(), theme),
         .selectedOption = VexoOperatorStatusCatalog::userStatusOption(operatorWorkStatusOf(selected), theme),
@@ -521,7 +520,7 @@ void WorkspaceHostScreen::syncCover() {
         content_->setEnabled(true);
         return;
     }
-    const auto &state = host_.operatorStatus_->state();
+    const auto &state = host_.operatorStatus().state();
     const auto &area = workflow->state();
     const VexoThemeData &theme = theme_.data();
     ClientOperatorRestrictedStatusView::Props props{
@@ -534,9 +533,9 @@ void WorkspaceHostScreen::syncCover() {
     };
     if (statusSelectable()) {
         props.onResume = alive_.guard(
-            [this] { host_.operatorStatus_->selectManualStatus(OperatorManualStatus::available).ignore(); });
+            [this] { host_.operatorStatus().selectManualStatus(OperatorManualStatus::available).ignore(); });
         props.onBusy = alive_.guard(
-            [this] { host_.operatorStatus_->selectManualStatus(OperatorManualStatus::notDisturb).ignore(); });
+            [this] { host_.operatorStatus().selectManualStatus(OperatorManualStatus::notDisturb).ignore(); });
     }
     // What lies under the cover keeps running but takes no pointer, key, Tab or shortcut.
     content_->setEnabled(false);
@@ -582,14 +581,12 @@ void WorkspaceHostScreen::setDiagnosticsOpen(bool open) {
 
 void WorkspaceHostScreen::followStatus() {
     statusListeners_.end();
-    if (host_.operatorStatus_) {
-        host_.operatorStatus_->states().listen(statusListeners_,
-                                               alive_.guard([this](const ClientOperatorStatusState &) {
-                                                   if (host_.disposed()) return;
-                                                   syncStatus();
-                                                   syncCover();
-                                               }));
-    }
+    host_.operatorStatus().states().listen(statusListeners_,
+                                           alive_.guard([this](const ClientOperatorStatusState &) {
+                                               if (host_.disposed()) return;
+                                               syncStatus();
+                                               syncCover();
+                                           }));
     followedWorkflow_ = callWorkflow();
     if (followedWorkflow_) {
         followedWorkflow_->states().listen(statusListeners_,
@@ -603,7 +600,7 @@ void WorkspaceHostScreen::followStatus() {
 
 void WorkspaceHostScreen::switchWorkspace(const QString &target) {
     if (host_.disposed() || target == workspace()) return;
-    navigate(host_.navigation_.restoreRoute(workspaceHostDefaultRoute(target), target));
+    navigate(host_.navigation().restoreRoute(workspaceHostDefaultRoute(target), target));
 }
 
 async::Future<void> WorkspaceHostScreen::selectManualStatus(OperatorManualStatus status) {
@@ -614,7 +611,7 @@ async::Future<void> WorkspaceHostScreen::selectManualStatus(OperatorManualStatus
         comment = co_await asked;
         if (!alive || host_.disposed() || !comment) co_return;
     }
-    auto selected = host_.operatorStatus_->selectManualStatus(status, comment);
+    auto selected = host_.operatorStatus().selectManualStatus(status, comment);
     co_await selected;
 }
 
@@ -667,7 +664,9 @@ async::Future<void> WorkspaceHostScreen::openSettings() {
     const auto &inputs = host_.inputs();
     auto *calling = dynamic_cast<MicrophoneTestCallingSource *>(inputs.callingSessionController.get());
     std::shared_ptr<ApplicationMicrophoneTestController> microphoneTest;
-    if (services_.microphoneTest) microphoneTest = services_.microphoneTest(calling);
+    const auto &microphoneTests =
+        services_.microphoneTest ? services_.microphoneTest : host_.microphoneTest();
+    if (microphoneTests) microphoneTest = microphoneTests(calling);
     std::optional<VexoCallingAudioSignalPreviewAdapter> preview;
     if (inputs.audioSignals != nullptr) preview.emplace(*inputs.audioSignals);
     std::optional<ApplicationPasswordChangeGateway> password;
@@ -696,7 +695,8 @@ async::Future<void> WorkspaceHostScreen::openSettings() {
                 if (alive && center != nullptr) publishClientFailure(*center, failure);
             },
         .settingsRepository = inputs.settingsRepository,
-        .passwordChangeGateway = password ? &*password : nullptr};
+        .passwordChangeGateway = password ? &*password : nullptr,
+        .dismissed = host_.disposal()};
     std::exception_ptr failure;
     try {
         const ClientSettingsDialogOpener dialog =
@@ -755,12 +755,12 @@ QWidget *WorkspaceHostScreen::buildSupervisorPage(const ClientApplicationRoute &
 void WorkspaceHostScreen::openSupervisorDestination(const QString &section) {
     if (host_.disposed()) return;
     const ClientApplicationRoute root(u"supervisor"_s, section);
-    navigate(host_.navigation_.restoreSupervisorDestination(root, section));
+    navigate(host_.navigation().restoreSupervisorDestination(root, section));
 }
 
 void WorkspaceHostScreen::popSupervisorRoute() {
     if (host_.disposed()) return;
-    auto previous = host_.navigation_.popSupervisorRoute();
+    auto previous = host_.navigation().popSupervisorRoute();
     if (!previous) previous = supervisorParent();
     if (previous) navigate(*previous);
 }
@@ -768,8 +768,8 @@ void WorkspaceHostScreen::popSupervisorRoute() {
 std::optional<ClientApplicationRoute> WorkspaceHostScreen::supervisorParent() const {
     const auto &route = host_.inputs().route;
     if (workspace() != u"supervisor"_s) return std::nullopt;
-    if (host_.options_.routeModel) {
-        auto parsed = host_.options_.routeModel->parse(route);
+    if (host_.routeModel()) {
+        auto parsed = host_.routeModel()->parse(route);
         if (parsed.parent) return parsed.parent;
     }
     // Every page below a section's list belongs to that list.
@@ -795,8 +795,8 @@ void WorkspaceHostScreen::navigate(const ClientApplicationRoute &route) {
 }
 
 bool WorkspaceHostScreen::isEditorRoute() const {
-    if (workspace() != u"supervisor"_s || !host_.options_.routeModel) return false;
-    const auto kind = host_.options_.routeModel->parse(host_.inputs().route).kind;
+    if (workspace() != u"supervisor"_s || !host_.routeModel()) return false;
+    const auto kind = host_.routeModel()->parse(host_.inputs().route).kind;
     return kind != WorkspaceSupervisorRouteModel::Kind::page;
 }
 
@@ -855,8 +855,8 @@ QWidget *WorkspaceHostScreen::buildOperatorPage(const QString &id, QWidget *pare
         if (sosController() == nullptr || !repository) return centredRing(parent);
         return new ClientOperatorSosPage(*sosController(), *repository, parent);
     }
-    if (!host_.options_.profile) throw StateError(noProfile);
-    const OperatorProfile profile = *host_.options_.profile;
+    if (!host_.profile()) throw StateError(noProfile);
+    const OperatorProfile profile = *host_.profile();
     auto *center = host_.inputs().notificationCenter;
     auto onFailure = [center](const VexoClientFailure &failure) {
         if (center != nullptr) center->publishVexoClientFailure(failure);
@@ -923,19 +923,17 @@ QWidget *WorkspaceHostScreen::buildOperatorPage(const QString &id, QWidget *pare
 
 OperatorWorkStatus WorkspaceHostScreen::shownStatus() const {
     if (const auto workflow = callWorkflow()) return workflow->displayStatus();
-    return host_.operatorStatus_ ? host_.operatorStatus_->state().snapshot().status()
-                                 : OperatorWorkStatus::unknown;
+    return host_.operatorStatus().state().snapshot().status();
 }
 
 bool WorkspaceHostScreen::statusSelectable() const {
-    const auto &status = host_.operatorStatus_;
-    return status && !status->state().loading() && !status->state().commandPending() &&
-           status->canSelectManualStatus();
+    const auto &status = host_.operatorStatus();
+    return !status.state().loading() && !status.state().commandPending() && status.canSelectManualStatus();
 }
 
 bool WorkspaceHostScreen::statusPending() const {
-    const auto &status = host_.operatorStatus_;
-    return status && (status->state().commandPending() || status->hasDeferredStatus());
+    const auto &status = host_.operatorStatus();
+    return status.state().commandPending() || status.hasDeferredStatus();
 }
 
 }  // namespace vexo

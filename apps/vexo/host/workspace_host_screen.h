@@ -95,7 +95,7 @@ public:
         std::shared_ptr<DirectoryRepository> directory = {};
         ClientOperatorSosController *sosController = nullptr;
         // The settings dialog (none: the application's own) and the microphone test it gets for
-        // each opening (none: the dialog goes without).
+        // each opening (none: the host's).
         ClientSettingsDialogOpener settingsDialog = {};
         std::function<std::unique_ptr<ApplicationMicrophoneTestController>(MicrophoneTestCallingSource *)>
             microphoneTest = {};

@@ -24,6 +24,7 @@ VexoCallOverlayBuilder overlayBuilderOf(std::vector<VexoCallOverlayBuilder> adde
 
 ApplicationPresentationHost::ApplicationPresentationHost(Props props, QWidget *parent) : QWidget(parent) {
     QWidget *content = props.content ? props.content : new QWidget;
+    content_ = content;
     callDetailsHost_ = new VexoCallDetailsWindowHost({.child = content,
                                                       .controller = props.details,
                                                       .recordingController = props.recording,
@@ -40,6 +41,30 @@ ApplicationPresentationHost::ApplicationPresentationHost(Props props, QWidget *p
     layout->setSpacing(0);
     layout->addWidget(overlayHost_);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    // The layers lay their children out by hand: a change of the content's least size ends here.
+    callDetailsHost_->installEventFilter(this);
+}
+
+bool ApplicationPresentationHost::event(QEvent *event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) keepWindowMinimum();
+    return handled;
+}
+
+bool ApplicationPresentationHost::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == callDetailsHost_ && event->type() == QEvent::LayoutRequest) keepWindowMinimum();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ApplicationPresentationHost::keepWindowMinimum() {
+    QWidget *window = this->window();
+    if (!isVisible() || window == nullptr) return;
+    // The host fills the window: what the content needs, the window needs.
+    const QSize least = content_->minimumSizeHint().expandedTo(content_->minimumSize());
+    if (window->minimumSize() != least) window->setMinimumSize(least);
+    const QSize size = window->size();
+    if (size.width() < least.width() || size.height() < least.height())
+        window->resize(size.expandedTo(least));
 }
 
 }  // namespace vexo

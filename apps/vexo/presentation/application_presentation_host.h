@@ -4,7 +4,9 @@
 // router's content, from the outside in: the call overlay (margin 12), the in-window notification
 // toasts and panel (panel width 390), the floating call details window (margin 12), then the
 // content. Each layer draws above everything inside it, so the call overlay covers a toast, and a
-// toast covers the call details window. The stack fills the host.
+// toast covers the call details window. The stack fills the host, and the host's window keeps the
+// content's minimum size: it is the window's least size, and a window made smaller all the same
+// (where no window manager keeps to the least size) grows back to it.
 //
 // The overlay shows the calling view's content for call data, and for any other data what the first
 // of the added builders gives (the listen-in preview of the operator workspace adds one).
@@ -53,7 +55,14 @@ public:
     VexoNotificationHost *notificationHost() const { return notificationHost_; }
     VexoCallDetailsWindowHost *callDetailsHost() const { return callDetailsHost_; }
 
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void keepWindowMinimum();
+
+    QWidget *content_;
     VexoCallDetailsWindowHost *callDetailsHost_;
     VexoNotificationHost *notificationHost_;
     VexoCallOverlayHost *overlayHost_;

@@ -8,9 +8,11 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "client_application/failures/client_failure.h"
 #include "client_application/settings/client_settings.h"
+#include "platform/async/cancellation.h"
 #include "platform/async/future.h"
 
 namespace vexo {
@@ -33,6 +35,9 @@ struct ClientSettingsDialogRequest {
     // Only while signed in.
     const ClientManagerAgentServerPolicy *managerAgentPolicy = nullptr;
     ApplicationPasswordChangeGateway *passwordChangeGateway = nullptr;
+    // Fires when whoever opened the dialog is gone (a signed-in host at sign-out): the dialog then
+    // closes without saving.
+    std::optional<async::CancellationSignal> dismissed = {};
 };
 
 // showClientSettingsDialog in the program; a fake in the tests.

@@ -89,9 +89,10 @@ private:
 }  // namespace
 
 NextClientApp::NextClientApp(Props props, QWidget *parent) : QWidget(parent), props_(std::move(props)) {
+    // Half a root would fail later in dispose(), which uses every one of them: none is built.
     VEXO_ASSERT(props_.coordinator && props_.driver && props_.sessionResources && props_.resolver &&
                     props_.settingsRepository && props_.center && props_.history && props_.scheduler,
-                return );
+                throw StateError(u"The application root is missing what it is built on."_s));
     setObjectName(u"next-client-app"_s);
     setWindowTitle(productTitle);
     if (!props_.overlay) props_.overlay = &VexoCallOverlayController::instance();
@@ -498,6 +499,8 @@ void NextClientApp::handleOperatorHotkeyDiagnostic(const CallingDiagnostic &diag
 async::Future<void> NextClientApp::dispose() {
     if (disposed_) co_return;
     disposed_ = true;
+    // Shutting down takes a few seconds: the window takes no more input meanwhile.
+    window()->setEnabled(false);
     listeners_.end();
     authNotice_.close();
     router_->dispose();

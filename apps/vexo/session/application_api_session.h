@@ -28,8 +28,8 @@
 #include <optional>
 
 #include "client_application/session/client_access_token.h"
-#include "client_application/session/client_workspace_dependencies.h"
 #include "client_application/settings/client_runtime_configuration.h"
+#include "client_application/workspace_contracts/client_workspace_dependencies.h"
 #include "platform/async/future.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/stream.h"

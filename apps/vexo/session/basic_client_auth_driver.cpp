@@ -93,9 +93,13 @@ async::Future<std::optional<ClientAuthSession>> BasicClientAuthDriver::restore()
     co_return std::nullopt;
 }
 
+void BasicClientAuthDriver::throwIfClosed() const {
+    if (closed_) throw StateError(QStringLiteral("Basic auth driver is closed."));
+}
+
 async::Future<ClientAuthSession> BasicClientAuthDriver::authenticate(
     std::shared_ptr<const ClientAuthInput> input) {
-    if (closed_) throw StateError(QStringLiteral("Basic auth driver is closed."));
+    throwIfClosed();
     if (profile_) throw StateError(QStringLiteral("A Basic authentication session is already active."));
     const auto *credentials = dynamic_cast<const ClientPasswordCredentials *>(input.get());
     if (!credentials)
@@ -105,12 +109,15 @@ async::Future<ClientAuthSession> BasicClientAuthDriver::authenticate(
     if (login.isEmpty() || password.isEmpty())
         throw ArgumentError(QStringLiteral("Login and password must not be empty."));
 
+    // A close while this sign-in waits ends it: nothing more is prepared, kept or registered.
     const ClientConfigurationResolution resolution = co_await resolve();
+    throwIfClosed();
     const ClientRuntimeConfiguration &configuration = resolution.configuration;
     publishUpdateConfiguration(configuration);
     const ClientAccessToken token{.value = basicAccessTokenValue(login, password),
                                   .scheme = QStringLiteral("Basic")};
     const OperatorProfile profile = co_await validator_(configuration, token);
+    throwIfClosed();
     const auto granted = ApplicationAccessPolicy::fromProfile(profile);
     const auto update = ApplicationUpdateAccessPolicy::create(configuration.update(),
                                                               configuration.revision(), version_, granted);
@@ -121,6 +128,7 @@ async::Future<ClientAuthSession> BasicClientAuthDriver::authenticate(
         std::exception_ptr error;
         try {
             co_await resources_.prepare(configuration, sip, profile, settings_.settings().value());
+            throwIfClosed();
         } catch (...) {
             error = std::current_exception();
         }
@@ -148,6 +156,8 @@ async::Future<ClientAuthSession> BasicClientAuthDriver::authenticate(
 
     co_await saveIfChanged(
         settings_.settings().value().withAppliedConfiguration(configuration, resolution.appliedSnapshot));
+    // close() has released and cleared what was kept above.
+    throwIfClosed();
 
     const Duration idleTimeout =
         basicSessionIdleTimeout(profile.idleTimeout(), configuration.inactivityLogout());
@@ -203,7 +213,9 @@ async::Future<void> BasicClientAuthDriver::startApplicationScope(
 
 async::Future<void> BasicClientAuthDriver::startScope(ManagerAgentStartRegistration startRegistration,
                                                       ManagerAgentStopRegistration stopRegistration) {
+    throwIfClosed();
     const ClientConfigurationResolution resolution = co_await resolve();
+    throwIfClosed();
     const ClientRuntimeConfiguration &configuration = resolution.configuration;
     publishUpdateConfiguration(configuration);
     const ClientSettings current = settings_.settings().value();
@@ -212,6 +224,7 @@ async::Future<void> BasicClientAuthDriver::startScope(ManagerAgentStartRegistrat
     const ClientSettings merged =
         current.copyWith(changes).withAppliedConfiguration(configuration, resolution.appliedSnapshot);
     co_await saveIfChanged(merged);
+    throwIfClosed();
     co_await resources_.startApplicationScope(configuration, merged, std::move(startRegistration),
                                               std::move(stopRegistration));
 }

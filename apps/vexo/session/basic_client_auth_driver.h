@@ -104,6 +104,8 @@ private:
     async::Future<void> startScope(ManagerAgentStartRegistration startRegistration,
                                    ManagerAgentStopRegistration stopRegistration);
     void clearSession();
+    // StateError "Basic auth driver is closed." once close() has begun.
+    void throwIfClosed() const;
 
     DefaultClientConfigurationResolver &resolver_;
     ClientApplicationVersion version_;

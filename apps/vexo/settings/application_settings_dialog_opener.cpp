@@ -13,7 +13,8 @@ async::Future<void> ApplicationSettingsDialogOpener::open(ClientSettingsDialogRe
                                      .onFailure = std::move(request.onFailure),
                                      .settingsRepository = request.settingsRepository,
                                      .passwordChangeGateway = request.passwordChangeGateway,
-                                     .pickLocalConfiguration = pickLocalConfiguration_});
+                                     .pickLocalConfiguration = pickLocalConfiguration_,
+                                     .dismissed = std::move(request.dismissed)});
 }
 
 ClientSettingsDialogOpener ApplicationSettingsDialogOpener::opener() const {

@@ -106,6 +106,8 @@ ClientSettingsDialog::ClientSettingsDialog(ClientSettingsDialogOptions options)
         }));
     }
     if (options_.settingsRepository) draft_ = options_.settingsRepository->settings().value();
+    if (options_.dismissed)
+        options_.dismissed->whenCancelled().then(alive_.guard([this] { close(); })).ignore();
     const ClientConfigurationSource &source = draft_.network().source;
     localSourceSelected_ = source.local() != nullptr;
     if (source.remote()) remoteUrl_ = source.remote()->url().toString();
@@ -156,6 +158,7 @@ ClientSettingsDialog::ClientSettingsDialog(ClientSettingsDialogOptions options)
 }
 
 ClientSettingsDialog::~ClientSettingsDialog() {
+    for (const QPointer<QWidget> &old : retired_) delete old.data();
     passwordStates_.cancel().ignore();
     if (!completer_.isCompleted()) completer_.complete();
 }
@@ -209,9 +212,21 @@ void ClientSettingsDialog::rebuildButtons() {
          .key = QString::fromLatin1(saveKey)});
 }
 
+void ClientSettingsDialog::retireContent() {
+    QWidget *old = content_.data();
+    content_.clear();
+    if (old == nullptr) return;
+    // The microphone panel goes now, so that its sample is discarded as the tab goes.
+    for (auto *panel : old->findChildren<ClientMicrophoneTestPanel *>()) delete panel;
+    // The rest only later: the click that rebuilds the tab may come from a control inside it.
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+    retired_.emplace_back(old);
+}
+
 void ClientSettingsDialog::showSection() {
-    // The old tab goes now, not later: its microphone panel discards as it goes.
-    delete content_.data();
+    retireContent();
     QWidget *page = nullptr;
     switch (section_) {
         case Section::sound:
@@ -551,7 +566,7 @@ void ClientSettingsDialog::close() {
     if (closing_) return;
     closing_ = true;
     // The tab goes first, so that the microphone check discards while the dialog goes.
-    delete content_.data();
+    retireContent();
     hide();
     completer_.complete();
     deleteLater();

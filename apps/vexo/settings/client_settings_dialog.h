@@ -23,6 +23,7 @@
 
 #include "apps/vexo/settings/client_settings_draft.h"
 #include "client_application/settings/client_configuration_source.h"
+#include "platform/async/cancellation.h"
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
 #include "platform/async/stream.h"
@@ -69,6 +70,8 @@ struct ClientSettingsDialogOptions {
     ClientPasswordChangeGateway *passwordChangeGateway = nullptr;
     std::function<async::Future<std::optional<ClientLocalFileConfigurationSource>>()> pickLocalConfiguration =
         {};
+    // Closes the dialog without saving when it fires.
+    std::optional<async::CancellationSignal> dismissed = {};
 };
 
 class ClientSettingsDialog : public QWidget {
@@ -111,6 +114,8 @@ private:
     void lockSectionForSaving();
     void styleBox(QLineEdit *box) const;
     void showSection();
+    // Takes the shown tab away: hidden and out of the dialog at once, deleted later.
+    void retireContent();
     QWidget *buildSound();
     QWidget *buildAppearance();
     QWidget *buildPassword();
@@ -145,6 +150,7 @@ private:
     std::vector<SettingsSectionButton *> tabs_;
     QVBoxLayout *contentHolder_;
     QPointer<QWidget> content_;
+    std::vector<QPointer<QWidget>> retired_;
     VexoButton *cancel_;
     VexoButton *save_;
     async::Completer<void> completer_;

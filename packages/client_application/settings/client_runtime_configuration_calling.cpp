@@ -11,7 +11,8 @@ using namespace Qt::StringLiterals;
 CallingConfiguration ClientRuntimeConfiguration::toCallingConfiguration(
     const BasicSipCredentials &credentials, const std::optional<QString> &instanceId,
     const QString &userAgent) const {
-    const QString login = credentials.login;
+    // Blanks around the login are no part of it: " alice " registers as alice.
+    const QString login = credentials.login.trimmed();
     const QUrl addressOfRecord(u"sip:"_s + login + u"@"_s + domain(), QUrl::StrictMode);
     if (!addressOfRecord.isValid())
         throw FormatError(u"Invalid address of record: "_s + addressOfRecord.errorString());

@@ -1,6 +1,7 @@
 #include "client_application/settings_storage/desktop_client_settings_storage.h"
 
 #include "platform/async/background.h"
+#include "platform/errors/errors.h"
 
 namespace vexo {
 
@@ -22,24 +23,40 @@ bool DesktopClientSettingsStorage::installationIsCurrent() const {
     return current_.compare(paths_.installationPath, Qt::CaseInsensitive) == 0;
 }
 
+void DesktopClientSettingsStorage::throwIfGone(const async::Alive::Token &alive) {
+    if (!alive) throw StateError(QStringLiteral("Settings storage is gone."));
+}
+
 async::Future<std::optional<QString>> DesktopClientSettingsStorage::read() {
-    if (co_await existsOnDisk(portable_)) {
+    // Every wait may outlive the storage: after each, it is checked before anything of it is used.
+    const auto alive = alive_.token();
+    const bool portable = co_await existsOnDisk(portable_);
+    throwIfGone(alive);
+    if (portable) {
         current_ = portable_.path();
         co_return co_await portable_.read();
     }
-    if (co_await existsOnDisk(installation_)) {
+    const bool installation = co_await existsOnDisk(installation_);
+    throwIfGone(alive);
+    if (installation) {
         current_ = installation_.path();
         co_return co_await installation_.read();
     }
-    if (co_await existsOnDisk(legacy_)) {
+    const bool legacy = co_await existsOnDisk(legacy_);
+    throwIfGone(alive);
+    if (legacy) {
         auto text = co_await legacy_.read();
+        throwIfGone(alive);
         if (text) {
             migrated_ = true;
+            bool refused = false;
             try {
                 co_await write(*text);
             } catch (const os::FileSystemError &) {
-                current_ = installation_.path();
+                refused = true;
             }
+            throwIfGone(alive);
+            if (refused) current_ = installation_.path();
         }
         co_return text;
     }
@@ -48,20 +65,26 @@ async::Future<std::optional<QString>> DesktopClientSettingsStorage::read() {
 }
 
 async::Future<void> DesktopClientSettingsStorage::write(QString text) {
+    const auto alive = alive_.token();
     if (installationIsCurrent()) {
         co_await installation_.write(text);
+        throwIfGone(alive);
         current_ = installation_.path();
         co_return;
     }
     bool refused = false;
     try {
         co_await portable_.write(text);
-        current_ = portable_.path();
     } catch (const os::FileSystemError &) {
         refused = true;
     }
-    if (!refused) co_return;
+    throwIfGone(alive);
+    if (!refused) {
+        current_ = portable_.path();
+        co_return;
+    }
     co_await installation_.write(text);
+    throwIfGone(alive);
     current_ = installation_.path();
 }
 

@@ -16,6 +16,7 @@
 #include "client_application/settings_storage/desktop_client_settings_paths.h"
 #include "client_application/settings_storage/desktop_settings_platform.h"
 #include "client_application/settings_storage/json_file_client_settings_storage.h"
+#include "platform/async/lifetime.h"
 
 namespace vexo {
 
@@ -36,6 +37,8 @@ public:
 private:
     async::Future<bool> existsOnDisk(const JsonFileClientSettingsStorage &file) const;
     bool installationIsCurrent() const;
+    // StateError "Settings storage is gone." once the storage has been destroyed.
+    static void throwIfGone(const async::Alive::Token &alive);
 
     DesktopClientSettingsPaths paths_;
     bool writesPortableFirst_;
@@ -44,6 +47,7 @@ private:
     JsonFileClientSettingsStorage legacy_;
     QString current_;
     bool migrated_ = false;
+    async::Alive alive_;
 };
 
 // The paths from the platform's answers; no file is touched until the first read or write.

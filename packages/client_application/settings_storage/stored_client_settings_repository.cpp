@@ -43,6 +43,7 @@ StoredClientSettingsRepository::StoredClientSettingsRepository(std::shared_ptr<C
 
 async::Future<ClientSettings> StoredClientSettingsRepository::load() {
     throwIfDisposed(disposed_);
+    const auto alive = alive_.token();
     ClientSettings read = defaults_;
     std::exception_ptr loadError;
     try {
@@ -51,6 +52,8 @@ async::Future<ClientSettings> StoredClientSettingsRepository::load() {
     } catch (...) {
         loadError = std::current_exception();
     }
+    // Gone or disposed while the file was read: nothing of the repository may be touched.
+    throwIfDisposed(!alive || disposed_);
     if (loadError) {
         read = defaults_;
         report(u"settings.load_failed"_s,
@@ -77,6 +80,7 @@ async::Future<ClientSettings> StoredClientSettingsRepository::load() {
         } catch (...) {
             saveError = std::current_exception();
         }
+        if (!alive) co_return result;
         if (saveError) {
             report(u"settings.agent_id_save_failed"_s, u"Не удалось сохранить идентификатор Manager Agent."_s,
                    u"settings.agent_id.save"_s, saveError);
@@ -90,10 +94,18 @@ async::Future<void> StoredClientSettingsRepository::save(ClientSettings settings
         return async::Future<void>::failed(
             std::make_exception_ptr(StateError(u"ClientSettingsRepository is disposed."_s)));
     }
-    return writes_.run([this, settings = std::move(settings)] { return write(settings); });
+    // A save still queued when the repository goes is refused, not run against what is gone.
+    return writes_.run([this, alive = alive_.token(), settings = std::move(settings)] {
+        if (!alive) {
+            return async::Future<void>::failed(
+                std::make_exception_ptr(StateError(u"ClientSettingsRepository is disposed."_s)));
+        }
+        return write(settings);
+    });
 }
 
 async::Future<void> StoredClientSettingsRepository::write(ClientSettings settings) {
+    const auto alive = alive_.token();
     const ClientSettings ensured = ensureAgentId(settings);
     std::exception_ptr saveError;
     auto written = storage_->write(ensured.toJsonText());
@@ -101,6 +113,10 @@ async::Future<void> StoredClientSettingsRepository::write(ClientSettings setting
         co_await written;
     } catch (...) {
         saveError = std::current_exception();
+    }
+    if (!alive) {
+        if (saveError) std::rethrow_exception(saveError);
+        co_return;
     }
     if (saveError) {
         report(u"settings.save_failed"_s, u"Не удалось сохранить настройки."_s, u"settings.save"_s,

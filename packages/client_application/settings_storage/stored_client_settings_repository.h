@@ -6,7 +6,9 @@
 // identifier, saved at once when it had to be made. Saves run one after another in the order they
 // were asked for, so callers that overlap (sign-in, the theme, the settings dialog) never share a
 // half-written file; each still gets its own outcome, and a failed save is reported and raised
-// again with the previous settings left current. Use on the UI thread.
+// again with the previous settings left current. A save still queued when the repository is
+// destroyed fails with the disposed StateError; one already writing ends without touching it. Use
+// on the UI thread.
 //
 //     StoredClientSettingsRepository repository(storage, [sink](const ClientFailure &f) { … });
 //     auto settings = co_await repository.load();
@@ -18,6 +20,7 @@
 #include "client_application/failures/client_failure.h"
 #include "client_application/settings/client_settings.h"
 #include "client_application/settings_storage/client_settings_storage.h"
+#include "platform/async/lifetime.h"
 #include "platform/async/serial_chain.h"
 #include "platform/async/value_notifier.h"
 
@@ -58,6 +61,7 @@ private:
     async::ValueNotifier<ClientSettings> settings_;
     async::SerialChain writes_;
     bool disposed_ = false;
+    async::Alive alive_;
 };
 
 }  // namespace vexo

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -368,6 +369,14 @@ QWidget *ClientApplicationWorkspaceShell::buildBottomBar() {
 double ClientApplicationWorkspaceShell::clampedRightPaneWidth() const {
     const auto bounds = rightPaneBounds(width());
     return std::clamp(slots_.rightPaneWidth, bounds.lower, bounds.upper);
+}
+
+QSize ClientApplicationWorkspaceShell::minimumSizeHint() const {
+    QSize least = QWidget::minimumSizeHint();
+    const bool paneShown = pane_ != nullptr && slots_.rightPaneVisible;
+    const int middle = static_cast<int>(std::ceil(minMainWidth)) +
+                       (paneShown ? 1 + static_cast<int>(std::ceil(minRightPaneWidth)) : 0);
+    return least.expandedTo({middle, 0});
 }
 
 void ClientApplicationWorkspaceShell::setRightPaneWidth(double width) {

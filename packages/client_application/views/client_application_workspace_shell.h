@@ -75,6 +75,10 @@ public:
     double clampedRightPaneWidth() const;
     bool showsLabels() const { return showsLabels_; }
 
+    // The bars and the middle at their least; with the pane shown, the main part keeps
+    // minMainWidth beside the narrowest pane.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

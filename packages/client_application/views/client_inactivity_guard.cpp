@@ -21,9 +21,20 @@ ClientInactivityGuard::~ClientInactivityGuard() {
     qApp->removeEventFilter(this);
 }
 
+bool ClientInactivityGuard::watches(const QWidget *widget) const {
+    // Dialogs and overlays of the guarded window are its windows too: a window counts when the
+    // guard's window is among its parents, across window boundaries.
+    const QWidget *guarded = window();
+    for (const QWidget *at = widget; at != nullptr; at = at->parentWidget()) {
+        at = at->window();
+        if (at == guarded) return true;
+    }
+    return false;
+}
+
 bool ClientInactivityGuard::eventFilter(QObject *watched, QEvent *event) {
     const auto *widget = qobject_cast<const QWidget *>(watched);
-    if (widget == nullptr || (widget != this && !isAncestorOf(widget))) return false;
+    if (widget == nullptr || !watches(widget)) return false;
     switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::MouseButtonPress:

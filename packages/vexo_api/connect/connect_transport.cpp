@@ -45,7 +45,11 @@ std::exception_ptr http2Failure(const Http2StreamEnd &end) {
                                  .arg(end.errorCode, 0, 16),
                              {}, {}, cause));
     }
-    return std::make_exception_ptr(ConnectException(ConnectCode::unknown, end.text(), {}, {}, cause));
+    // A connection that could not be made, was refused or went away is the server not being there
+    // for the call, as Connect reads network failures.
+    const ConnectCode code =
+        end.kind == Http2StreamEndKind::connectionLost ? ConnectCode::unavailable : ConnectCode::unknown;
+    return std::make_exception_ptr(ConnectException(code, end.text(), {}, {}, cause));
 }
 
 // A failed call's body is read for Connect's error JSON only; a larger one is cut there.

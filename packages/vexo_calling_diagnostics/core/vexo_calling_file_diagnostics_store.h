@@ -8,10 +8,13 @@
 //   - The agent id keeps A-Z a-z 0-9 . _ - and turns everything else into "_"; an id made only of
 //     dots turns into underscores, so it cannot name the settings folder or its parent.
 //   - add() encodes the line and queues it; it never waits for the disk. The lines are written one
-//     after the other off this thread; at most 1 MiB may wait, a line beyond that is dropped. A line
-//     that would take the file past 5 MiB first rotates it into calling.jsonl.1 (.1 to .2, up to .4,
-//     the oldest removed). A line whose write fails is lost; nothing is reported.
-//   - dispose() stops accepting lines and completes when the queued ones are written.
+//     after the other by the store's writer, one thread that lives as long as the store and owns
+//     the log file (it opens, writes, rotates and closes it, and the file object ends there); at
+//     most 1 MiB may wait, a line beyond that is dropped. A line that would take the file past
+//     5 MiB first rotates it into calling.jsonl.1 (.1 to .2, up to .4, the oldest removed). A line
+//     whose write fails is lost; nothing is reported.
+//   - dispose() stops accepting lines and completes when the queued ones are written; destroying
+//     the store waits for them.
 // Use it on its scheduler's thread.
 //
 //     auto store = co_await openCallingFileDiagnosticsStore(agentId, settingsPath);
@@ -25,14 +28,13 @@
 #include <optional>
 
 #include "platform/async/future.h"
-#include "platform/async/serial_chain.h"
 #include "platform/time/date_time.h"
 #include "vexo_calling/contracts/calling_diagnostic.h"
 
 namespace vexo {
 
-// Where the lines go; every failure is raised. The store uses one at a time, from one background
-// write after the other.
+// Where the lines go; every failure is raised. The store's writer thread is the only one to use it
+// and the one where it is destroyed.
 class CallingLogFile {
 public:
     virtual ~CallingLogFile();
@@ -46,19 +48,22 @@ class VexoCallingFileDiagnosticsStore {
 public:
     static constexpr qint64 unwrittenLimit = 1'048'576;
 
+    // The writer takes `file` over: nothing else may keep using it.
     explicit VexoCallingFileDiagnosticsStore(std::shared_ptr<CallingLogFile> file);
+    ~VexoCallingFileDiagnosticsStore();
     VexoCallingFileDiagnosticsStore(const VexoCallingFileDiagnosticsStore &) = delete;
     VexoCallingFileDiagnosticsStore &operator=(const VexoCallingFileDiagnosticsStore &) = delete;
 
     void add(const CallingDiagnostic &diagnostic);
     async::Future<void> dispose();
 
-    qint64 unwrittenBytes() const { return *unwritten_; }
+    qint64 unwrittenBytes() const;
 
 private:
-    std::shared_ptr<CallingLogFile> file_;
-    std::shared_ptr<qint64> unwritten_ = std::make_shared<qint64>(0);
-    async::SerialChain writes_;
+    class Writer;
+
+    std::shared_ptr<async::Completer<void>> disposal_;
+    std::unique_ptr<Writer> writer_;
     bool disposed_ = false;
 };
 

@@ -657,7 +657,18 @@ async::Future<void> VexoCallingController::transfer(CallId primaryCallId, CallId
     const auto consultationContext = contextOf(consultationCallId);
     const auto primaryContext = contextOf(primaryCallId);
     auto transferring = client_.attendedTransfer(consultationCallId, primaryCallId);
-    co_await transferring;
+    std::optional<CallingFailure> refused;
+    try {
+        co_await transferring;
+    } catch (const CallingException &exception) {
+        // The far end answered the REFER with a refusal, or told that the call it was to make to
+        // the consultation's far end was refused: the far end's refusal, not the server's.
+        if (exception.failure().kind() != CallingFailureKind::rejected) throw;
+        const CallingFailure &failure = exception.failure();
+        refused = CallingFailure(transferRejectedCode, failure.kind(), failure.message(),
+                                 failure.recoverable(), failure.details());
+    }
+    if (refused) throw CallingException(*refused);
     if (!alive || disposed_) co_return;
     auto following = sendTransferFollowUp(consultationContext, primaryCallId, primaryContext);
     co_await following;

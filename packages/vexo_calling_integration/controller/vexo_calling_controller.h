@@ -77,6 +77,8 @@ public:
     static inline const QString remoteHoldCode = QStringLiteral("call.remote_hold_controlled_by_remote");
     static inline const QString remoteHoldMessage =
         QStringLiteral("A remotely held call can only be resumed by the remote side.");
+    // A transfer that the far end refused; the failure's kind, message and details stay the client's.
+    static inline const QString transferRejectedCode = QStringLiteral("call.transfer_rejected");
 
     static inline const QString messageInvalidCode = QStringLiteral("integration.message_invalid");
     static inline const QString messageStreamFailedCode = QStringLiteral("integration.message_stream_failed");

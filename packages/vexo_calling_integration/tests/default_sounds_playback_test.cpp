@@ -21,6 +21,19 @@ using namespace std::chrono_literals;
 using testing::MonitorRecording;
 using testing::RecordedSound;
 
+// Where the rounds of a ring begin: sound after at least 600 ms without (a ring's own bursts are
+// closer than that), and the first sound.
+std::vector<std::chrono::milliseconds> roundStarts(const RecordedSound &sound) {
+    std::vector<std::chrono::milliseconds> starts;
+    std::chrono::milliseconds quiet(600);
+    for (std::chrono::milliseconds at(0); at + 10ms <= sound.length(); at += 10ms) {
+        const bool loud = sound.rms(at, at + 10ms) > RecordedSound::loudRms;
+        if (loud && quiet >= 600ms) starts.push_back(at);
+        quiet = loud ? 0ms : quiet + 10ms;
+    }
+    return starts;
+}
+
 class DefaultSoundsPlayback : public ::testing::Test {
 protected:
     DefaultSoundsPlayback() : pulse_(testing::sharedPulseAudio()) {}
@@ -84,20 +97,22 @@ TEST_F(DefaultSoundsPlayback, EachDefaultSoundIsAnAssetThatDecodesAndIsHeard) {
     }
 }
 
-TEST_F(DefaultSoundsPlayback, TheRingOfAnIncomingCallGoesOnPastItsFileUntilTheCallStopsRinging) {
+TEST_F(DefaultSoundsPlayback, TheRingOfAnIncomingCallGoesRoundAfterRoundUntilTheCallStopsRinging) {
     VexoCallingAudioSignals sounds(audio::qtAudioPlayers());
     const CallId call(QStringLiteral("call-1"));
     MonitorRecording recording(pulse_);
     await(sounds.startIncomingCallRing({call}));
-    // The ring's file lasts 2.04 s: two bursts (0.8 s of sound), then a pause; a second round starts
-    // with a burst.
-    runFor(2700ms);
+    // The ring's file lasts 2.04 s: two bursts (0.8 s of sound), then a pause of about a second;
+    // the fourth round starts within 7.5 s.
+    runFor(7500ms);
     await(sounds.stopIncomingCallRing(call));
     runFor(800ms);
     const RecordedSound sound = recording.stop();
     await(sounds.dispose());
 
-    EXPECT_GE(sound.withoutLast(800ms).loudDuration(), 950ms) << "the ring did not start again";
+    const std::vector<std::chrono::milliseconds> rounds = roundStarts(sound.withoutLast(800ms));
+    EXPECT_GE(rounds.size(), 4u) << "rounds heard: " << rounds.size();
+    EXPECT_GE(sound.withoutLast(800ms).loudDuration(), 3 * 700ms) << "the ring fell silent";
     EXPECT_LT(sound.last(300ms).rms(), RecordedSound::loudRms) << "still ringing after the stop";
 }
 

@@ -88,29 +88,5 @@ TEST_F(OverlayControllerFixture, ACloseRequestCallsTheHandlerOrHides) {
     EXPECT_FALSE(controller.snapshot().visible);
 }
 
-TEST(VexoCallOverlayPlacement, FitsCentresAndClampsInsideTheMargin) {
-    struct Case {
-        const char *name;
-        QSizeF host;
-        QSizeF size;
-        std::optional<QPointF> offset;
-        VexoCallOverlayPlacement placed;
-    };
-    for (const Case &c : std::initializer_list<Case>{
-             {"centred", {1000, 600}, {360, 220}, std::nullopt, {{360, 220}, {320, 190}}},
-             {"narrow host", {300, 600}, {360, 220}, std::nullopt, {{276, 220}, {12, 190}}},
-             {"dragged past the right edge",
-              {1000, 600},
-              {360, 220},
-              QPointF(900, 100),
-              {{360, 220}, {628, 100}}},
-             {"dragged above the top", {1000, 600}, {360, 220}, QPointF(100, -50), {{360, 220}, {100, 12}}},
-             {"host smaller than the margins", {20, 20}, {360, 220}, QPointF(5, 5), {{0, 0}, {12, 12}}},
-         }) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(placeVexoCallOverlay(c.host, c.size, c.offset, 12), c.placed);
-    }
-}
-
 }  // namespace
 }  // namespace vexo

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_floating_window_shell.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
+#include "vexo_ui/testing/pointer.h"
 
 namespace vexo {
 namespace {
@@ -42,15 +42,7 @@ protected:
         scope->show();
         settle(scheduler);
     }
-    void drag(QPointF delta) {
-        QWidget *strip = host->window()->strip();
-        const QPoint from = strip->rect().center();
-        QTest::mousePress(strip, Qt::LeftButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, QPointF(from) + delta, strip->mapToGlobal(QPointF(from) + delta),
-                         Qt::NoButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(strip, &move);
-        QTest::mouseRelease(strip, Qt::LeftButton, {}, (QPointF(from) + delta).toPoint());
-    }
+    void drag(QPointF delta) { testing::dragFromCentre(host->window()->strip(), delta); }
     template <class T = QWidget>
     T *byKey(const char *key) const {
         return host->findChild<T *>(QString::fromLatin1(key));

@@ -62,6 +62,14 @@ protected:
             if (button->props().key == QLatin1String(key)) return button;
         return nullptr;
     }
+    // Dials `number` and leaves its intent waiting for the test.
+    async::Future<bool> dialWhileTheIntentIsHeld(const QString &number) {
+        holdIntent = true;
+        console->dial().setText(number);
+        auto made = console->makeCall();
+        h.flush();
+        return made;
+    }
     bool dtmfEnabled() const { return console->findChild<DtmfFlyoutButton *>()->props().enabled; }
 
     template <class T>
@@ -178,10 +186,7 @@ TEST_F(CallingConsoleFixture, AFormattedNumberIsDialledNormalisedAndTheInputClea
 
 TEST_F(CallingConsoleFixture, ADigitTypedDuringSetUpStaysInTheInput) {
     make();
-    holdIntent = true;
-    console->dial().setText(QStringLiteral("2001"));
-    auto made = console->makeCall();
-    h.flush();
+    auto made = dialWhileTheIntentIsHeld(QStringLiteral("2001"));
     ASSERT_TRUE(intent.has_value());
     console->appendDialDigit(QStringLiteral("5"));
     intent->complete(VexoOutgoingCallIntent::manual(QStringLiteral("2001")));
@@ -189,6 +194,25 @@ TEST_F(CallingConsoleFixture, ADigitTypedDuringSetUpStaysInTheInput) {
     ASSERT_TRUE(made.isCompleted());
     EXPECT_TRUE(made.value());
     EXPECT_EQ(console->dial().text(), QStringLiteral("20015"));
+}
+
+TEST_F(CallingConsoleFixture, ANumberResolvedAfterTheControllerChangedIsDialledNowhere) {
+    make();
+    auto made = dialWhileTheIntentIsHeld(QStringLiteral("2001"));
+    ASSERT_TRUE(intent.has_value());
+    VexoCallingController next(*h.client, h.directory);
+    console->setController(&next);
+    auto disposing = h.controller().dispose();  // the old session's
+    h.flush();
+    intent->complete(VexoOutgoingCallIntent::manual(QStringLiteral("2001")));
+    h.flush();
+    ASSERT_TRUE(made.isCompleted());
+    EXPECT_FALSE(made.value());
+    EXPECT_TRUE(h.commands(QStringLiteral("startOutgoingCall")).isEmpty());
+    EXPECT_TRUE(issues.empty()) << "nothing was asked of the controller that went";
+    EXPECT_EQ(console->dial().text(), QStringLiteral("2001"));
+    auto nextDisposing = next.dispose();
+    h.flush();
 }
 
 TEST_F(CallingConsoleFixture, ABlankInputGivesFalseAndReportsNothing) {

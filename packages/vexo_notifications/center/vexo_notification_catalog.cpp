@@ -137,6 +137,7 @@ constexpr ExactCode exactCodes[] = {
     {u"calling.controls_restricted_after_signaling_loss",
      {u"Управление вызовом ограничено",
       u"Во время вызова потеряна SIP-сигнализация. До восстановления доступно только завершение вызова."}},
+    {u"call.transfer_rejected", {u"Перевод отклонён", u"Другая сторона отклонила перевод вызова."}},
     {u"call.not_found", callNotFound},
     {u"call.incoming_not_found", callNotFound},
     {u"call.invalid_dtmf", {u"Некорректный DTMF", u"Допустимы цифры 0-9, символы *, # и буквы A-D."}},

@@ -128,9 +128,10 @@ void VexoNotificationHistoryController::save(bool allowClosed) {
 async::Future<void> VexoNotificationHistoryController::runWriteLoop() {
     const auto alive = alive_.token();
     while (written_ < requested_) {
-        const quint64 noted = requested_;
         co_await async::delay(scheduler_, std::chrono::milliseconds(0));
         if (!alive) co_return;
+        // Noted with the snapshot, after the coalescing delay: what arrived during it is in this pass.
+        const quint64 noted = requested_;
         // The snapshot is an immutable value: encoding it and the file work run off this thread.
         auto pass = encodeAndWrite(
             storage_, VexoNotificationHistoryDocument{agentId_, center_.snapshot().notifications()});

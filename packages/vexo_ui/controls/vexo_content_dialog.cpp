@@ -6,8 +6,39 @@
 #include <QVBoxLayout>
 
 #include "vexo_ui/controls/vexo_button.h"
+#include "vexo_ui/foundation/vexo_overlay_layer.h"
 
 namespace vexo {
+
+namespace {
+
+// The window under an open dialog, dimmed: it fills the overlay layer and follows its size.
+class DialogBackdrop : public QWidget {
+public:
+    explicit DialogBackdrop(VexoOverlayLayer &layer) : QWidget(&layer) {
+        setObjectName(VexoContentDialog::backdropKey);
+        layer.installEventFilter(this);
+        setGeometry(layer.rect());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+    bool event(QEvent *event) override {
+        if (theme_.refreshOn(event)) update();
+        return QWidget::event(event);
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), theme_.data().colorScheme().scrim);
+    }
+
+private:
+    VexoThemeCache theme_{this};
+};
+
+}  // namespace
 
 async::Future<bool> VexoContentDialog::ask(QWidget *parent, Props props) {
     auto *dialog = new VexoContentDialog(std::move(props), parent);
@@ -61,7 +92,28 @@ VexoContentDialog::VexoContentDialog(Props props, QWidget *parent)
 }
 
 VexoContentDialog::~VexoContentDialog() {
+    dropBackdrop();
     settle(false);
+}
+
+void VexoContentDialog::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    // Taken into a page as a plain widget, the dialog has no window of its own to stand over.
+    if (backdrop_ || !isWindow() || parentWidget() == nullptr) return;
+    VexoOverlayLayer &layer = VexoOverlayLayer::of(parentWidget());
+    backdrop_ = new DialogBackdrop(layer);
+    backdrop_->show();
+    layer.bringToFront();
+}
+
+void VexoContentDialog::hideEvent(QHideEvent *event) {
+    dropBackdrop();
+    QDialog::hideEvent(event);
+}
+
+void VexoContentDialog::dropBackdrop() {
+    delete backdrop_.data();
+    backdrop_ = nullptr;
 }
 
 void VexoContentDialog::done(int result) {

@@ -4,7 +4,8 @@
 // second one primary. It is a QDialog painted by the kit and opened window-modal with open(), never
 // exec(): a nested event loop would run the scheduler's work re-entrantly. The answer completes a
 // future: true for the second button, false for the first one, for Esc and for closing the window.
-// The dialog deletes itself once answered.
+// The dialog deletes itself once answered. While it is shown the window below lies behind a
+// backdrop in the theme's scrim colour on the window's overlay layer, as the kit's overlay panels do.
 //
 //     auto *notes = new QLabel("2.4.0 → 2.5.0");
 //     VexoContentDialog::ask(window, {.title = "Обновить", .content = notes,
@@ -12,6 +13,7 @@
 //         .then([this](bool confirmed) { if (confirmed) launch(); });
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include "platform/async/future.h"
@@ -37,6 +39,8 @@ struct VexoContentDialogStyle {
 class VexoContentDialog : public QDialog {
     Q_OBJECT
 public:
+    static inline const QString backdropKey = QStringLiteral("vexo-content-dialog-backdrop");
+
     struct Props {
         QString title = {};
         QWidget *content = nullptr;  // the dialog takes it as a child
@@ -56,15 +60,20 @@ public:
     QLabel *titleLabel() const { return title_; }
     VexoButton *cancelButton() const { return cancel_; }
     VexoButton *confirmButton() const { return confirm_; }
+    // The dimmed window below while the dialog is shown; null otherwise.
+    QWidget *backdrop() const { return backdrop_; }
 
     void done(int result) override;
 
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void applyTheme();
+    void dropBackdrop();
     void settle(bool value);
 
     Props props_;
@@ -73,6 +82,7 @@ private:
     QLabel *title_;
     VexoButton *cancel_;
     VexoButton *confirm_;
+    QPointer<QWidget> backdrop_;
     async::Completer<bool> completer_;
     async::Future<bool> answer_;
     bool settled_ = false;

@@ -183,6 +183,17 @@ void VexoFloatingWindowShell::applyProps(const Props *previous) {
     frame_->strip()->update();
 }
 
+void VexoFloatingWindowShell::place(const VexoFloatingWindowPlacement &placement) {
+    const QSize size = placement.size.toSize();
+    if (props_.size != size) {
+        auto next = props_;
+        next.size = size;
+        setProps(std::move(next));
+    }
+    move(placement.offset.toPoint());
+    raise();
+}
+
 QWidget *VexoFloatingWindowShell::strip() const {
     return frame_->strip();
 }

@@ -4,8 +4,9 @@
 // call details window), exactly `size` big: a rounded frame with the theme's high shadow, a title
 // strip coloured by tone with the title and a close button, and the child below it, all clipped to
 // the rounded corners. Dragging the strip reports each pointer movement to onMove; where the shell
-// stands is its caller's business. Callers place it in an overlay above the page, outside the
-// subtree it came from, so it keeps the theme it was made with, in a theme scope of its own.
+// stands is its caller's business (place() takes what placeVexoFloatingWindow answers). Callers put
+// it in an overlay above the page, outside the subtree it came from, so it keeps the theme it was
+// made with, in a theme scope of its own.
 //
 //     auto *shell = new VexoFloatingWindowShell({.title = "Звонок", .size = {360, 480},
 //                                                .tone = VexoFloatingWindowTone::accent,
@@ -21,6 +22,7 @@
 #include <functional>
 
 #include "vexo_ui/controls/vexo_frame_style.h"
+#include "vexo_ui/foundation/placement/vexo_floating_window_placement.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 
 namespace vexo {
@@ -49,6 +51,8 @@ public:
     const Props &props() const { return props_; }
     void setProps(Props props);
     const VexoThemeData &theme() const { return *theme_; }
+    // Takes the placement's size (as props) and its offset in the parent, above its siblings.
+    void place(const VexoFloatingWindowPlacement &placement);
 
     QWidget *strip() const;
     VexoCloseButton *closeButton() const;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "vexo_ui/foundation/vexo_callback.h"
 #include "vexo_ui/foundation/vexo_shadow_effect.h"
@@ -34,8 +35,10 @@ public:
 
     QSize sizeHint() const override {
         const VexoMenuFlyoutStyle &style = menu_->style_;
-        const QFontMetrics metrics(font());
-        int width = 2 * style.entryPadding + metrics.horizontalAdvance(entry_.text);
+        // Rounded up: a text cut to a width under its own is elided.
+        const QFontMetricsF metrics(font());
+        int width =
+            2 * style.entryPadding + static_cast<int>(std::ceil(metrics.horizontalAdvance(entry_.text)));
         if (leading_) width += style.leadingBox + style.leadingGap;
         return {width, style.entryHeight};
     }

@@ -12,6 +12,7 @@ struct VexoCallDetailsStyle {
     static QColor transferColor() { return QColor::fromRgba(transferTone); }
     int lineHeight = 25;
     int labelWidth = 112;
+    int labelGap = 8;  // the least room between a label's text and its value
     int pixelSize = 12;
     int maxLines = 2;  // of a label or a value, the last one cut with an ellipsis
     int freeRight = 20;

@@ -11,6 +11,7 @@
 #include "vexo_ui/controls/vexo_floating_window_shell.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/controls/vexo_text_lines.h"
+#include "vexo_ui/foundation/placement/vexo_floating_window_placement.h"
 #include "vexo_ui/foundation/vexo_text_style.h"
 #include "vexo_ui/history/presentation/vexo_call_details_lines.h"
 #include "vexo_ui/history/vexo_call_recording_player.h"
@@ -46,7 +47,9 @@ QString elidedHtml(const QString &text, const QFont &font, int width, int maxLin
 QString linesHtml(const QList<VexoCallDetailsLine> &lines, const VexoCallDetailsStyle &style,
                   const VexoColorScheme &colors, const QFont &font, int width) {
     QFont monospace = vexoMonospaceTextStyle({.pixelSize = style.pixelSize}).font();
-    const int valueWidth = width - style.labelWidth;
+    // The label's column holds the label and the gap before its value.
+    const int labelColumn = style.labelWidth + style.labelGap;
+    const int valueWidth = width - labelColumn;
     QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" width=\"100%\">");
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const auto &line = lines[i];
@@ -58,7 +61,7 @@ QString linesHtml(const QList<VexoCallDetailsLine> &lines, const VexoCallDetails
                 "color:%3\">%4</p></td>"
                 "<td><p style=\"line-height:%2px; margin:0; white-space:nowrap; "
                 "color:%5;%6\">%7</p></td></tr>")
-                .arg(style.labelWidth)
+                .arg(labelColumn)
                 .arg(style.lineHeight)
                 .arg(colors.textMuted.name(QColor::HexArgb),
                      elidedHtml(line.label, font, style.labelWidth, style.maxLines),
@@ -219,40 +222,37 @@ void VexoCallDetailsWindowHost::rebuild(const VexoCallDetailsWindowSnapshot &sna
         auto *view = new VexoCallDetailsView(
             {.data = *snapshot.data, .recordingController = props_.recordingController});
         auto *controller = props_.controller;
-        shell_ = new VexoFloatingWindowShell(
-            {.title = "Информация о звонке",
-             .size = placeVexoCallDetailsWindow(QSizeF(size()), snapshot.size, snapshot.offset, props_.margin)
-                         .size.toSize(),
-             .tone = VexoFloatingWindowTone::neutral,
-             .onClose = [controller] { controller->close(); },
-             .onMove = [controller](QPointF delta) { controller->moveBy(delta); },
-             .closeKey = "vexo-call-details-close",
-             .child = view,
-             .key = "vexo-call-details-window"},
-            VexoTheme::of(this), this);
+        shell_ =
+            new VexoFloatingWindowShell({.title = "Информация о звонке",
+                                         .size = placement(snapshot).size.toSize(),
+                                         .tone = VexoFloatingWindowTone::neutral,
+                                         .onClose = [controller] { controller->close(); },
+                                         .onMove = [controller](QPointF delta) { controller->moveBy(delta); },
+                                         .closeKey = "vexo-call-details-close",
+                                         .child = view,
+                                         .key = "vexo-call-details-window"},
+                                        VexoTheme::of(this), this);
         shell_->show();
     }
     place();
 }
 
+VexoFloatingWindowPlacement VexoCallDetailsWindowHost::placement(
+    const VexoCallDetailsWindowSnapshot &snapshot) const {
+    return placeVexoFloatingWindow(QSizeF(size()), snapshot.size, snapshot.offset, props_.margin,
+                                   VexoFloatingWindowStart::bottomLeft);
+}
+
 void VexoCallDetailsWindowHost::place() {
     if (shell_ == nullptr) return;
     const auto &snapshot = props_.controller->snapshot();
-    const auto placement =
-        placeVexoCallDetailsWindow(QSizeF(size()), snapshot.size, snapshot.offset, props_.margin);
-    const QSize windowSize = placement.size.toSize();
-    if (shell_->props().size != windowSize) {
-        auto next = shell_->props();
-        next.size = windowSize;
-        shell_->setProps(std::move(next));
-    }
-    shell_->move(placement.offset.toPoint());
-    shell_->raise();
-    if (snapshot.offset == placement.offset) return;
+    const VexoFloatingWindowPlacement placed = placement(snapshot);
+    shell_->place(placed);
+    if (snapshot.offset == placed.offset) return;
     // Stored after the current frame, so a listener never sees the controller change inside a
     // layout pass.
     storeOffset_ = async::Scheduler::current().schedule(std::chrono::milliseconds(0),
-                                                        alive_.guard([this, offset = placement.offset] {
+                                                        alive_.guard([this, offset = placed.offset] {
                                                             const auto &now = props_.controller->snapshot();
                                                             if (now.visible && now.offset != offset)
                                                                 props_.controller->storePlacedOffset(offset);

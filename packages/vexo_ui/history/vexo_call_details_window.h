@@ -17,6 +17,7 @@
 
 #include "platform/async/lifetime.h"
 #include "platform/async/timer.h"
+#include "vexo_ui/foundation/placement/vexo_floating_window_placement.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 #include "vexo_ui/foundation/vexo_value_notifier.h"
 #include "vexo_ui/history/presentation/vexo_call_details_window_controller.h"
@@ -106,6 +107,7 @@ protected:
 
 private:
     void rebuild(const VexoCallDetailsWindowSnapshot &snapshot);
+    VexoFloatingWindowPlacement placement(const VexoCallDetailsWindowSnapshot &snapshot) const;
     void place();
 
     Props props_;

@@ -17,10 +17,10 @@
 #include "platform/async/lifetime.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/controls/vexo_progress.h"
+#include "vexo_ui/controls/vexo_slider.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 #include "vexo_ui/history/presentation/vexo_call_recording_playback.h"
 #include "vexo_ui/history/vexo_call_recording_player_style.h"
-#include "vexo_ui/history/vexo_slider.h"
 
 namespace vexo {
 

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <optional>
 
 #include "platform/async/qt_scheduler.h"
@@ -17,6 +18,19 @@ namespace {
 using namespace std::chrono_literals;
 using testing::MonitorRecording;
 using testing::RecordedSound;
+
+// The longest stretch without sound, in 10 ms windows, from the first sound to the end.
+std::chrono::milliseconds longestQuietAfterFirstSound(const RecordedSound &sound) {
+    std::chrono::milliseconds longest(0), quiet(0);
+    bool heard = false;
+    for (std::chrono::milliseconds at(0); at + 10ms <= sound.length(); at += 10ms) {
+        const bool loud = sound.rms(at, at + 10ms) > RecordedSound::loudRms;
+        heard = heard || loud;
+        quiet = loud ? 0ms : quiet + 10ms;
+        if (heard) longest = std::max(longest, quiet);
+    }
+    return longest;
+}
 
 class QtAudioPlayerPlayback : public ::testing::Test {
 protected:
@@ -91,21 +105,29 @@ TEST_F(QtAudioPlayerPlayback, BytesInMemoryPlayLikeAFile) {
     EXPECT_GE(sound.loudDuration(), 300ms);
 }
 
-TEST_F(QtAudioPlayerPlayback, LoopModePlaysOnPastTwiceTheLengthUntilStopped) {
-    const QString file = writeFile("loop.wav", testing::sineWav(660.0, 400ms));
-    QtAudioPlayer player;
-    MonitorRecording recording(pulse_);
-    play(player, AudioSource::localFile(file), AudioReleaseMode::loop);
-    // Long enough that a slow start (a loaded machine, the sanitizer tree) still leaves more than
-    // two lengths of a 400 ms sound before the stop.
-    runFor(3000ms);
-    await(player.stop());
-    runFor(1000ms);
-    const RecordedSound sound = recording.stop();
+TEST_F(QtAudioPlayerPlayback, LoopModePlaysRoundAfterRoundUntilStopped) {
+    // A loop is the source given to the backend again, a file by its name and bytes by a device
+    // wound back. A backend that goes on reporting rounds after it has fallen silent is caught by
+    // what the monitor heard: a pause between rounds is short, a fall into silence is not.
+    const QByteArray tone = testing::sineWav(660.0, 400ms);
+    const QString file = writeFile("loop.wav", tone);
+    for (const AudioSource &source : {AudioSource::localFile(file), AudioSource::bytes(tone, "audio/wav")}) {
+        SCOPED_TRACE(source.toString().toStdString());
+        QtAudioPlayer player;
+        MonitorRecording recording(pulse_);
+        play(player, source, AudioReleaseMode::loop);
+        runFor(4000ms);
+        await(player.stop());
+        runFor(1000ms);
+        const RecordedSound sound = recording.stop();
+        const RecordedSound looped = sound.withoutLast(1000ms);
 
-    EXPECT_EQ(completions_, 0);
-    EXPECT_GE(sound.withoutLast(500ms).loudDuration(), 900ms) << "did not loop";
-    EXPECT_LT(sound.last(500ms).rms(), RecordedSound::loudRms) << "still playing after stop";
+        EXPECT_EQ(completions_, 0);
+        // Each round is at most 400 ms of sound: more than 1150 ms is three rounds at least.
+        EXPECT_GE(looped.loudDuration(), 1150ms) << "did not loop three times";
+        EXPECT_LT(longestQuietAfterFirstSound(looped), 600ms) << "fell silent while looping";
+        EXPECT_LT(sound.last(500ms).rms(), RecordedSound::loudRms) << "still playing after stop";
+    }
 }
 
 TEST_F(QtAudioPlayerPlayback, VolumeZeroIsSilent) {

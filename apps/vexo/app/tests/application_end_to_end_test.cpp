@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -20,6 +21,9 @@
 #include "apps/vexo/app/application_root.h"
 #include "apps/vexo/app/start_application.h"
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
+#include "apps/vexo/host/workspace_host_screen.h"
+#include "apps/vexo/settings/client_microphone_test_panel.h"
+#include "apps/vexo/settings/client_settings_dialog.h"
 #include "platform/async/qt_scheduler.h"
 #include "platform/async/testing/future_matchers.h"
 #include "platform/engine/engine.h"
@@ -174,6 +178,24 @@ TEST(ApplicationEndToEnd, AliceSignsInIsRegisteredAndSignsOutToTheSignInView) {
     saveScreenshot(&window, u"application-signed-in.png"_s);
     std::printf("start to the sign-in view: %lld ms; sign-in to registered: %lld ms\n",
                 static_cast<long long>(signInShown), static_cast<long long>(registered));
+
+    // The signed-in settings dialog has its microphone test below the sound rows, as signed out.
+    auto *settings = shown(&window, WorkspaceHostScreen::settingsKey);
+    ASSERT_NE(settings, nullptr);
+    QTest::mouseClick(settings, Qt::LeftButton);
+    ClientSettingsDialog *dialog = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        dialog = window.findChild<ClientSettingsDialog *>(QString::fromLatin1(ClientSettingsDialog::key));
+        return dialog != nullptr && dialog->isVisible();
+    })) << "settings dialog";
+    EXPECT_TRUE(runUntil([&] {
+        return shown(&window, QString::fromLatin1(ClientMicrophoneTestPanel::toggleKey)) != nullptr;
+    })) << "no microphone test in the signed-in settings";
+    saveScreenshot(&window, u"application-signed-in-settings.png"_s);
+    const QPointer<ClientSettingsDialog> closing(dialog);
+    dialog->cancel();
+    ASSERT_TRUE(runUntil([&] { return closing.isNull() || !closing->isVisible(); }))
+        << "settings dialog still open";
 
     auto signOut = app->coordinator->signOut();
     ASSERT_TRUE(runUntil([&] { return signOut.isCompleted(); })) << "sign-out";

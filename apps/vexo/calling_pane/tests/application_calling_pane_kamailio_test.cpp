@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "apps/vexo/calling_pane/application_calling_pane.h"
@@ -108,13 +109,18 @@ protected:
                                                           [] { return async::Future<void>::completed(); });
         ASSERT_TRUE(runUntil([&] { return started.isCompleted(); })) << "application scope";
         ASSERT_TRUE(started.hasValue()) << async::testing::outcomeText(started).toStdString();
+        activateAlice();
+    }
+    // Alice signed into calling: the session she got.
+    std::shared_ptr<ApplicationCallingSession> activateAlice() {
         auto activated =
             controller_->activate({}, configuration(),
                                   {.login = QStringLiteral("alice"),
                                    .password = KamailioServer::user(QStringLiteral("alice")).password},
                                   {}, center_, OperatorProfile({.userId = QStringLiteral("user-alice")}));
-        ASSERT_TRUE(runUntil([&] { return activated.isCompleted(); }, 30s)) << "activation";
-        ASSERT_TRUE(activated.hasValue()) << async::testing::outcomeText(activated).toStdString();
+        EXPECT_TRUE(runUntil([&] { return activated.isCompleted(); }, 30s)) << "activation";
+        EXPECT_TRUE(activated.hasValue()) << async::testing::outcomeText(activated).toStdString();
+        return controller_->snapshot().session;
     }
 
     // The segment on the status area's dark theme above the pane on the softphone's, as the operator
@@ -191,6 +197,30 @@ TEST_F(CallingPaneAtKamailioTest, BeforeTheStartSipIsNotConnectedAndOnceRegister
     ASSERT_NE(pane_->callingView(), nullptr);
     EXPECT_TRUE(pane_->callingView()->isVisible());
     screenshot(QStringLiteral("pane-registered"));
+}
+
+TEST_F(CallingPaneAtKamailioTest, ASignOutAndTheNextSignInKeepTheSessionAndItsConsole) {
+    makeController();
+    show();
+    // Without the application scope the first sign-in makes a session for the user; a sign-out
+    // detaches the user from it and the session stays for the next sign-in.
+    const auto first = activateAlice();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(runUntil([&] { return segment_->content()->toolTip() == registeredText; }));
+    const QPointer<VexoCallingWidget> console = pane_->callingView();
+    ASSERT_FALSE(console.isNull());
+
+    auto detached = controller_->detachUser();
+    ASSERT_TRUE(runUntil([&] { return detached.isCompleted(); }, 30s));
+    EXPECT_TRUE(detached.hasValue()) << async::testing::outcomeText(detached).toStdString();
+    EXPECT_EQ(controller_->snapshot().session, first);
+    EXPECT_TRUE(runUntil([&] { return segment_->content()->toolTip() != registeredText; }))
+        << "the registration has stopped";
+
+    EXPECT_EQ(activateAlice(), first);
+    ASSERT_TRUE(runUntil([&] { return segment_->content()->toolTip() == registeredText; }));
+    EXPECT_EQ(pane_->callingView(), console.data()) << "the same session keeps its console";
+    EXPECT_TRUE(pane_->callingView()->isVisible());
 }
 
 TEST_F(CallingPaneAtKamailioTest, WhileKamailioIsDownTheSegmentIsInTheWarningColourUntilItRecovers) {

@@ -1,6 +1,7 @@
 // The host's server sessions against the Connect test server over h2c: the first opens with the
 // sign-in's profile and a fresh directory, the status repository works on it under the Basic token,
-// and a reopening the server refuses leaves the first one working.
+// another configuration source opens the second generation, a reopening the server refuses leaves
+// the first one working, and a first opening it refuses is one notice.
 #include <gtest/gtest.h>
 
 #include "apps/vexo/host/application_authenticated_client_host.h"
@@ -183,6 +184,46 @@ TEST_F(ApplicationAuthenticatedClientHostApiIntegration,
     auto selected = host->operatorStatus().selectManualStatus(OperatorManualStatus::onBreak, u"Обед"_s);
     bench.wait(std::move(selected)).ignore();
     EXPECT_EQ(setStatusRequests(), 1) << "the first session's status repository is attached again";
+    host.reset();
+}
+
+TEST_F(ApplicationAuthenticatedClientHostApiIntegration, AnotherSourceOpensGenerationTwoAndStatusesGoToIt) {
+    auto host = makeHost();
+    bench.wait(host->sessionStarted()).ignore();
+    ASSERT_TRUE(host->apiSession());
+    const auto first = host->apiSession();
+
+    const ClientSettings current = settings.settings().value();
+    auto applied = host->applySettings(current.copyWith(
+        {.network =
+             current.network().copyWith({.source = ClientLocalFileConfigurationSource(u"/cfg/b.json"_s)})}));
+    bench.wait(applied).ignore();
+    ASSERT_TRUE(applied.hasValue()) << async::errorText(applied.error().exception).toStdString();
+    ASSERT_TRUE(host->apiSession());
+    EXPECT_EQ(host->apiSession()->generation(), 2);
+    EXPECT_NE(host->apiSession(), first);
+    for (const QString &procedure : directoryProcedures) {
+        SCOPED_TRACE(procedure.toStdString());
+        EXPECT_EQ(bench.requests(procedure).size(), 2u) << "a fresh directory for the new session";
+    }
+    EXPECT_TRUE(bench.runUntil([&] { return !first->services()->isOpen(); }, 5s))
+        << "the first one is closed";
+
+    auto selected = host->operatorStatus().selectManualStatus(OperatorManualStatus::onBreak, u"Обед"_s);
+    bench.wait(std::move(selected)).ignore();
+    EXPECT_EQ(setStatusRequests(), 1);
+    EXPECT_TRUE(codes().isEmpty()) << codes().join(u' ').toStdString();
+    host.reset();
+}
+
+TEST_F(ApplicationAuthenticatedClientHostApiIntegration,
+       AFirstOpeningTheServerRefusesIsOneNoticeAndNoSession) {
+    bench.setSteps(listUsers, Json::array({{{"error", {{"code", "unavailable"}, {"message", "down"}}}}}));
+    auto host = makeHost();
+    bench.wait(host->sessionStarted()).ignore();
+    EXPECT_FALSE(host->apiSession());
+    EXPECT_EQ(codes(), QStringList{u"session.initialize_failed"_s});
+    EXPECT_EQ(signOuts, 0) << "the signed-in user stays; the pages say there is no server session";
     host.reset();
 }
 

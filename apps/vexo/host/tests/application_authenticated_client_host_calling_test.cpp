@@ -4,10 +4,15 @@
 // on each calling session.
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QLabel>
+#include <QTest>
+
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/calling_session/testing/fake_calling_session_parts.h"
 #include "apps/vexo/host/application_authenticated_client_host_factory.h"
 #include "apps/vexo/host/tests/workspace_host_test_sessions.h"
+#include "apps/vexo/host/workspace_host_close_guard.h"
 #include "apps/vexo/presentation/testing/presentation_fakes.h"
 #include "apps/vexo/supervisor/application_supervisor_status_coordinator.h"
 #include "client_operator/sos/client_operator_sos_controller.h"
@@ -18,6 +23,8 @@
 #include "vexo_calling_overlay/vexo_call_overlay_controller.h"
 #include "vexo_calling_overlay/vexo_calling_call_overlay_data.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
+#include "vexo_ui/controls/vexo_button.h"
+#include "vexo_ui/controls/vexo_content_dialog.h"
 
 namespace vexo {
 namespace {
@@ -57,6 +64,19 @@ public:
 private:
     async::StreamController<OperatorHotkeyEvent> hotkeys_{async::Delivery::synchronous};
     async::StreamController<OperatorHotkeyNativeStatusEvent> statuses_{async::Delivery::synchronous};
+};
+
+// The host program's window: each close it is asked for starts the program's shutdown, which ends
+// the calls; the window itself stays until the program ends.
+class ProgramWindow final : public QWidget {
+public:
+    int shutdowns = 0;
+
+protected:
+    void closeEvent(QCloseEvent *event) override {
+        ++shutdowns;
+        event->ignore();
+    }
 };
 
 struct Fixture {
@@ -112,6 +132,7 @@ struct Fixture {
                      ++windowCloses;
                      return async::Future<void>::completed();
                  },
+             .applicationWindow = &window,
              .openApiSession =
                  [this](WorkspaceApiSessionRequest request) {
                      return testing::inMemorySession(parts.harness.scheduler, request.generation,
@@ -160,6 +181,7 @@ struct Fixture {
     testing::FakeOperatorHotkeyController hotkeyPort;
     std::vector<std::pair<OperatorHotkeyHostToken, bool>> availability;
     int windowCloses = 0;
+    ProgramWindow window;
     std::unique_ptr<ApplicationAuthenticatedClientHost> host;
 };
 
@@ -202,6 +224,86 @@ TEST(ApplicationAuthenticatedClientHostFactory, AMandatoryStatusFailureDuringACa
     f.parts.harness.farEndHangsUp(call);
     f.flush();
     EXPECT_EQ(f.parts.logouts.size(), 1u);
+}
+
+VexoContentDialog *closeQuestion(Fixture &f) {
+    return f.window.findChild<VexoContentDialog *>(WorkspaceHostCloseGuard::dialogKey);
+}
+
+TEST(ApplicationAuthenticatedClientHostFactory, ClosingTheWindowDuringACallAsksFirstAndKeepsTheCallOnNo) {
+    Fixture f;
+    f.signIntoCalling();
+    f.make();
+    f.window.show();
+    f.window.close();
+    f.flush();
+    EXPECT_EQ(f.window.shutdowns, 1) << "without a call the window closes at once";
+    EXPECT_FALSE(closeQuestion(f));
+
+    f.parts.harness.incomingCall(u"c1"_s);
+    f.parts.harness.incomingCall(u"c2"_s);
+    f.flush();
+    f.window.close();
+    f.flush();
+    EXPECT_EQ(f.window.shutdowns, 1) << "held back while calls are live";
+    VexoContentDialog *question = closeQuestion(f);
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->isVisible());
+    EXPECT_EQ(question->titleLabel()->text(), u"Закрыть приложение?"_s);
+    auto *message = question->findChild<QLabel *>(u"vexo-close-during-call-message"_s);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->text(), u"Идут звонки: 2. Если закрыть окно, все они будут завершены."_s);
+    EXPECT_EQ(question->cancelButton()->accessibleName(), u"Остаться"_s);
+    EXPECT_EQ(question->confirmButton()->accessibleName(), u"Закрыть"_s);
+    EXPECT_EQ(question->focusWidget(), question->cancelButton()) << "Enter keeps the calls";
+
+    f.window.close();
+    f.flush();
+    EXPECT_EQ(f.window.findChildren<VexoContentDialog *>().size(), 1) << "one question at a time";
+
+    QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
+    f.flush();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(f.window.shutdowns, 1) << "\"Остаться\" keeps the window";
+    EXPECT_FALSE(closeQuestion(f));
+    EXPECT_EQ(f.session().callingController().viewState().calls.size(), 2u) << "and the calls";
+
+    for (const bool escape : {true, false}) {
+        f.window.close();
+        f.flush();
+        question = closeQuestion(f);
+        ASSERT_TRUE(question);
+        if (escape) {
+            QTest::keyClick(question, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(question->confirmButton(), Qt::LeftButton);
+        }
+        f.flush();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(f.window.shutdowns, escape ? 1 : 2) << (escape ? "Esc keeps it" : "\"Закрыть\" closes it");
+        EXPECT_FALSE(closeQuestion(f));
+    }
+}
+
+TEST(ApplicationAuthenticatedClientHostFactory, AHostThatIsGoneWithdrawsItsCloseQuestion) {
+    Fixture f;
+    f.signIntoCalling();
+    f.make();
+    f.parts.harness.incomingCall(u"c1"_s);
+    f.flush();
+    f.window.close();
+    f.flush();
+    QPointer<VexoContentDialog> question = closeQuestion(f);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->findChild<QLabel *>(u"vexo-close-during-call-message"_s)->text(),
+              u"Идёт звонок. Если закрыть окно, звонок будет завершён."_s);
+
+    f.host.reset();
+    f.flush();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(question) << "signed out, nothing is left to ask about";
+    f.window.close();
+    EXPECT_EQ(f.window.shutdowns, 1) << "and the close goes on at once";
 }
 
 TEST(ApplicationAuthenticatedClientHostFactory, RefusesASignInWithoutAProfile) {
@@ -267,6 +369,24 @@ TEST(ApplicationAuthenticatedClientHostCalling, ThePreviewOffersCallingOnlyWithA
     f.flush();
     EXPECT_FALSE(f.overlay.snapshot().visible);
     EXPECT_EQ(f.parts.harness.commands(u"startOutgoingCall"_s).size(), 1);
+}
+
+TEST(ApplicationAuthenticatedClientHostCalling, ThePreviewGoesWithTheHostButAnotherOverlayStays) {
+    Fixture f;
+    f.signIntoCalling();
+    f.make();
+    f.host->directoryActions().preview(bob);
+    ASSERT_TRUE(f.overlay.snapshot().visible);
+    f.host->dispose();
+    EXPECT_FALSE(f.overlay.snapshot().visible) << "no colleague of the last user over the sign-in view";
+
+    f.make();
+    f.host->directoryActions().preview(bob);
+    const auto other = std::make_shared<VexoCallPreviewOverlayData>();
+    f.overlay.show({.data = other, .title = u"Входящий вызов"_s});
+    f.host->dispose();
+    EXPECT_TRUE(f.overlay.snapshot().visible) << "what the host did not show is not its to hide";
+    EXPECT_EQ(f.overlay.snapshot().data, other);
 }
 
 TEST(ApplicationAuthenticatedClientHostCalling, ListeningInOpensThePreviewForAColleagueOfASpyDepartmentOnly) {

@@ -24,6 +24,7 @@
 #include "apps/vexo/hotkeys/application_operator_hotkey_ports.h"
 #include "apps/vexo/session/application_microphone_recording_player.h"
 #include "apps/vexo/session/application_microphone_test_controller.h"
+#include "apps/vexo/settings/client_settings_dialog.h"
 #include "apps/vexo/workspace_pages/preview_workspace_shell.h"
 #include "client_application/views/client_application_workspace_shell.h"
 #include "client_application/views/client_workspace_update_boundary.h"
@@ -37,11 +38,15 @@
 #include "platform/errors/errors.h"
 #include "platform/os/testing/fake_keyboard_lock_state.h"
 #include "vexo_calling_diagnostics/views/vexo_draggable_calling_diagnostics_window.h"
+#include "vexo_calling_widget/dial_pad.h"
+#include "vexo_calling_widget/hover_zoom_button.h"
+#include "vexo_calling_widget/vexo_calling_widget.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_operator_hotkeys/domain/operator_hotkey_configuration.h"
 #include "vexo_operator_hotkeys/presentation/operator_hotkey_focus_listener.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_content_dialog.h"
+#include "vexo_ui/controls/vexo_glyph.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/controls/vexo_progress.h"
 #include "vexo_ui/controls/vexo_text_input.h"
@@ -265,10 +270,12 @@ protected:
                 ++presses;
         return presses;
     }
-    void open(ClientApplicationRoute route, bool queueAdmin = false, bool apiSession = false) {
+    void open(ClientApplicationRoute route, bool queueAdmin = false, bool apiSession = false,
+              QString managerId = {}) {
         ApplicationAuthenticatedClientHost::Options options{
             .clock = parts.harness.scheduler,
-            .profile = OperatorProfile({.userId = u"user-alice"_s, .queueAdmin = queueAdmin}),
+            .profile = OperatorProfile(
+                {.userId = u"user-alice"_s, .managerId = std::move(managerId), .queueAdmin = queueAdmin}),
             .routeModel = std::make_shared<EditorRouteModel>(),
             .signOut = [this] {
                 ++signOuts;
@@ -797,6 +804,39 @@ TEST_F(WorkspaceHostScreenTest, OperatorPagesShowARingUntilThereIsAnApiSession) 
     EXPECT_TRUE(holdsRing(page));
 }
 
+TEST_F(WorkspaceHostScreenTest, TheCallingPaneOffersSosOnlyToAnOperatorWithAManagerAndShowsWhenItCannot) {
+    const struct {
+        const char *name;
+        QString managerId;
+        bool enabled;
+        QString toolTip;
+    } cases[] = {{"with a manager", u"user-bob"_s, true, u"Отправить SOS"_s},
+                 {"without one", QString(), false, u"SOS недоступен"_s}};
+    startCalling();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(ClientApplicationRoute(u"operator"_s, u"favorites"_s), false, false, c.managerId);
+        auto *sos = host->findChild<HoverZoomButton *>(u"vexo-calling-sos-hover"_s);
+        ASSERT_NE(sos, nullptr);
+        EXPECT_EQ(sos->props().enabled, c.enabled);
+        EXPECT_EQ(sos->toolTip(), c.toolTip);
+        auto *glyph = sos->findChild<VexoGlyph *>(u"vexo-calling-sos"_s);
+        ASSERT_NE(glyph, nullptr);
+        const VexoColorScheme &scheme = VexoThemeData::defaultSoftphoneDark().colorScheme();
+        EXPECT_EQ(glyph->props().color, c.enabled ? scheme.textPrimary : scheme.textDisabled)
+            << "a disabled SOS looks disabled";
+        QTest::mouseClick(sos, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(host->findChild<VexoContentDialog *>(u"workspace-host-sos-dialog"_s) != nullptr, c.enabled);
+        if (auto *dialog = host->findChild<VexoContentDialog *>(u"workspace-host-sos-dialog"_s)) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            settle();
+        }
+        host.reset();
+        settle();
+    }
+}
+
 TEST_F(WorkspaceHostScreenTest, TheSosDialogSendsNoBlanksAndNothingOnCancel) {
     QStringList sent;
     MemoryOperatorSosChatStore store;
@@ -837,8 +877,108 @@ TEST_F(WorkspaceHostScreenTest, TheSosDialogSendsNoBlanksAndNothingOnCancel) {
     EXPECT_EQ(sent, QStringList{u"Нужна помощь"_s});
 }
 
+TEST_F(WorkspaceHostScreenTest, KeysTypedIntoItsDialogsKeepAnIdleSessionSignedIn) {
+    QStringList sent;
+    MemoryOperatorSosChatStore store;
+    ClientOperatorSosController sos(u"bob"_s, {}, u"user-alice"_s, store,
+                                    std::make_unique<RecordingSosTransport>(sent));
+    startCalling();
+    open(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
+    attachStatus();
+    screen()->setServices({.callWorkflow = workflow, .sosController = &sos});  // the real settings dialog
+    auto next = host->inputs();
+    next.session.idleTimeout = 60s;
+    host->updateInputs(next);
+    settle();
+
+    const auto type = [this](const QString &key) {
+        parts.harness.scheduler.advance(20s);
+        settle();
+        auto *target = host->findChild<QWidget *>(key);
+        ASSERT_NE(target, nullptr) << key.toStdString();
+        QTest::keyClick(target, Qt::Key_A);
+        settle();
+    };
+    auto sosAsked = screen()->openSosDialog();
+    settle();
+    type(u"workspace-host-sos-input"_s);
+    host->findChild<VexoContentDialog *>(u"workspace-host-sos-dialog"_s)->cancelButton()->click();
+    settle();
+
+    auto breakAsked = screen()->selectManualStatus(OperatorManualStatus::onBreak);
+    settle();
+    type(u"client-operator-break-comment-input"_s);
+    host->findChild<VexoContentDialog *>(u"client-operator-break-comment-dialog"_s)->cancelButton()->click();
+    settle();
+
+    auto settingsOpened = screen()->openSettings();
+    settle();
+    type(QString::fromLatin1(ClientSettingsDialog::key));
+    parts.harness.scheduler.advance(2s);
+    settle();
+    EXPECT_EQ(signOuts, 0) << "61 s after the host opened, 20 s after the last key";
+    EXPECT_TRUE(sent.isEmpty());
+
+    parts.harness.scheduler.advance(60s);
+    settle();
+    EXPECT_EQ(signOuts, 1) << "idle again";
+}
+
+TEST_F(WorkspaceHostScreenTest, TheSettingsDialogClosesWithTheHostThatOpenedIt) {
+    open(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
+    auto opened = screen()->openSettings();
+    settle();
+    ASSERT_NE(host->findChild<ClientSettingsDialog *>(QString::fromLatin1(ClientSettingsDialog::key)),
+              nullptr);
+
+    host->dispose();
+    settle();
+    EXPECT_EQ(
+        host->window()->findChild<ClientSettingsDialog *>(QString::fromLatin1(ClientSettingsDialog::key)),
+        nullptr);
+    EXPECT_TRUE(opened.isCompleted());
+}
+
 // Writes the screen as it looks into the build tree: the operator workspace with its pane, the
 // reports preview, and the break cover.
+TEST_F(WorkspaceHostScreenTest, ThePaneKeepsItsBoundsAndTheConsoleItsControlsAtEverySize) {
+    startCalling();
+    open(ClientApplicationRoute(u"operator"_s, u"contacts"_s));
+    attachStatus();
+    auto *shell = screen()->workspaceShell();
+    ASSERT_NE(shell, nullptr);
+    const QSize least = host->minimumSizeHint();
+    EXPECT_GE(least.width(), 240 + 1 + 260) << "the main part and the narrowest pane";
+    // A small window first, then large ones: what a small window did must not stay.
+    for (const QSize asked : {QSize(1280, 720), QSize(320, 240), QSize(1400, 900), QSize(600, 500),
+                              QSize(760, 640), QSize(1280, 720)}) {
+        SCOPED_TRACE(QString(u"%1x%2"_s).arg(asked.width()).arg(asked.height()).toStdString());
+        host->resize(asked.expandedTo(least));
+        settle();
+        QCoreApplication::sendPostedEvents();
+        const int width = shell->width();
+        const auto bounds = ClientApplicationWorkspaceShell::rightPaneBounds(width);
+        auto *pane = find(u"client-application-right-pane"_s);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->width(), qRound(std::clamp(340.0, bounds.lower, bounds.upper)));
+        EXPECT_EQ(pane->geometry().right(), width - 1) << "the pane ends at the shell's edge";
+        EXPECT_GE(pane->x() - 1, 240) << "the main part keeps its least width";
+        auto *console = screen()->callingPane()->callingView();
+        ASSERT_NE(console, nullptr);
+        EXPECT_EQ(QRect(console->mapTo(pane, QPoint(0, 0)), console->size()), pane->rect())
+            << "the console fills the pane";
+        auto *pad = console->dialPad();
+        ASSERT_NE(pad, nullptr);
+        EXPECT_EQ(pad->height(), pad->sizeHint().height()) << "the whole dial pad";
+        EXPECT_EQ(pad->mapTo(console, QPoint(0, pad->height())).y(), console->height());
+        auto *title = console->findChild<QWidget *>(u"vexo-calling-empty-title"_s);
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(title->isVisibleTo(console)) << "the empty call area still says so";
+        EXPECT_GE(title->x(), 0);
+        EXPECT_LE(title->geometry().right(), console->width() - 1);
+    }
+}
+
 TEST_F(WorkspaceHostScreenTest, Screenshots) {
     const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
     QDir().mkpath(folder);

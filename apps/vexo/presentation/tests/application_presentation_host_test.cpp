@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include "apps/vexo/presentation/tests/next_client_app_fixture.h"
 #include "vexo_notifications/views/vexo_notification_host.h"
+#include "vexo_notifications/views/vexo_notification_panel_controller.h"
 #include "vexo_notifications/views/vexo_notification_toast.h"
 #include "vexo_ui/controls/vexo_floating_window_shell.h"
 #include "vexo_ui/history/vexo_call_details_window.h"
@@ -50,6 +53,73 @@ void showEveryLayer(RootFixture &f) {
     f.overlay.show({.data = std::make_shared<PlainOverlayData>(), .title = u"Входящий вызов"_s});
     f.settle();
     f.settle();
+}
+
+// A window holding the host over content whose layout asks for at least `least`.
+struct MinimumStage {
+    explicit MinimumStage(QSize least) {
+        content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        // Nested a level deeper, as the screens are.
+        auto *inner = new QWidget;
+        auto *innerColumn = new QVBoxLayout(inner);
+        innerColumn->setContentsMargins(0, 0, 0, 0);
+        part = new QWidget;
+        part->setMinimumSize(least);
+        innerColumn->addWidget(part);
+        column->addWidget(inner);
+        host = new ApplicationPresentationHost({.content = content,
+                                                .overlay = &overlay,
+                                                .center = &center,
+                                                .panel = &panel,
+                                                .details = &details,
+                                                .scheduler = &scheduler},
+                                               &window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(host);
+        window.resize(1280, 720);
+        window.show();
+        settle();
+    }
+    void settle() {
+        scheduler.runUntilIdle();
+        // The window system's own resizes come in as its events; a change of size goes up the
+        // layouts one posted event per level.
+        for (int level = 0; level < 8; ++level) QCoreApplication::processEvents();
+    }
+
+    async::FakeScheduler scheduler;
+    VexoNotificationCenter center{scheduler};
+    VexoNotificationPanelController panel;
+    VexoCallDetailsWindowController details;
+    VexoCallOverlayController overlay;
+    QWidget window;
+    QWidget *content;
+    QWidget *part;
+    ApplicationPresentationHost *host;
+};
+
+TEST(ApplicationPresentationHost, TheWindowKeepsTheContentsLeastSize) {
+    MinimumStage stage({501, 490});
+    EXPECT_EQ(stage.window.minimumSize(), QSize(501, 490)) << "the layers in between ask for nothing";
+
+    // Made smaller where nothing keeps to the least size, as a bare X server does.
+    stage.window.windowHandle()->resize(320, 240);
+    stage.settle();
+    EXPECT_EQ(stage.window.size(), QSize(501, 490)) << "it grows back";
+    EXPECT_EQ(stage.window.windowHandle()->size(), QSize(501, 490));
+
+    // The content asks for more once signed in, and for less again afterwards.
+    stage.part->setMinimumSize(700, 500);
+    stage.settle();
+    EXPECT_EQ(stage.window.minimumSize(), QSize(700, 500));
+    EXPECT_EQ(stage.window.size(), QSize(700, 500));
+    stage.part->setMinimumSize(300, 200);
+    stage.settle();
+    EXPECT_EQ(stage.window.minimumSize(), QSize(300, 200));
+    EXPECT_EQ(stage.window.size(), QSize(700, 500)) << "a larger window stays as it is";
 }
 
 TEST(ApplicationPresentationHost, StacksTheCallOverlayOverAToastOverTheCallDetailsWindow) {

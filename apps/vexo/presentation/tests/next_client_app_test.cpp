@@ -442,6 +442,32 @@ TEST(NextClientApp, DisposesInOrderAndRunsEveryStepAfterAFailingOne) {
     restarted.ignore();
 }
 
+TEST(NextClientApp, TheWindowTakesNoInputOnceShutdownBegins) {
+    RootFixture f;
+    auto &root = f.build();
+    QWidget window;
+    root.setParent(&window);
+    window.show();
+    EXPECT_TRUE(window.isEnabled());
+    auto disposed = root.dispose();
+    EXPECT_FALSE(window.isEnabled()) << "from the first step, not after the last";
+    f.settle();
+    f.disposed = true;
+    root.setParent(nullptr);
+}
+
+int failedAssertions = 0;
+
+TEST(NextClientApp, IsNotBuiltWithoutWhatStartUpMakes) {
+    setAssertionHandler([](const char *, int, const char *) { ++failedAssertions; });
+    failedAssertions = 0;
+    EXPECT_THROW(NextClientApp(NextClientApp::Props{}), StateError);
+    setAssertionHandler([](const char *file, int line, const char *condition) {
+        ADD_FAILURE_AT(file, line) << "Assertion failed: " << condition;
+    });
+    EXPECT_EQ(failedAssertions, 1) << "a broken invariant, reported once";
+}
+
 TEST(NextClientApp, RecordsEachHotkeyDiagnosticInTheCurrentCallingSession) {
     RootFixture f;
     f.configureHotkeys(hotkeysWithBindings({true, true}));

@@ -15,6 +15,7 @@
 #include "apps/vexo/recording/application_call_recording_controller.h"
 #include "client_operator/history/ui/client_operator_call_history_page.h"
 #include "client_operator/history/ui/testing/fake_operator_call_history_repository.h"
+#include "client_operator/testing/fake_directory_repository.h"
 #include "platform/audio/testing/fake_audio_player.h"
 #include "testing/support/qt_printers.h"
 #include "testing/support/scoped_time_zone.h"
@@ -97,8 +98,7 @@ protected:
     std::shared_ptr<VexoApiOperatorCallHistoryRepository> history =
         std::make_shared<VexoApiOperatorCallHistoryRepository>(bench.scheduler(), bench.transport(),
                                                                QUrl(bench.baseUrl() + u"/api/"_s));
-    std::shared_ptr<FakeHistoryDirectoryRepository> directory =
-        std::make_shared<FakeHistoryDirectoryRepository>();
+    std::shared_ptr<FakeDirectoryRepository> directory = std::make_shared<FakeDirectoryRepository>();
     std::shared_ptr<VexoApiCallRecordingAccessTokenProvider> tokens;
     audio::FakeAudioPlayers players;
     FakeApplicationFileDialogs dialogs;

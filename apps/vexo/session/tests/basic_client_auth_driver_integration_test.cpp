@@ -6,6 +6,8 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
@@ -47,19 +49,10 @@ protected:
         consoleLines = &console;
         previousHandler = qInstallMessageHandler(captureConsole);
         ASSERT_TRUE(dir.isValid());
-        const Json document = {{"schemaVersion", 2},
-                               {"revision", 3},
-                               {"server",
-                                {{"api", bench.baseUrl().toStdString()},
-                                 {"sip", "wss://sip.example.test/ws"},
-                                 {"domain", "example.test"}}}};
-        QFile file(dir.filePath(s("client.json")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(document.dump()));
-        file.close();
+        writeConfiguration(bench.baseUrl());
         ClientSettings::Changes changes;
-        changes.network =
-            ClientNetworkSettings{.source = ClientLocalFileConfigurationSource(file.fileName())};
+        changes.network = ClientNetworkSettings{
+            .source = ClientLocalFileConfigurationSource(dir.filePath(s("client.json")))};
         repository = std::make_unique<StoredClientSettingsRepository>(
             std::make_shared<JsonFileClientSettingsStorage>(dir.filePath(s("client_settings.json"))),
             [](const ClientFailure &) {});
@@ -77,6 +70,18 @@ protected:
         }
         qInstallMessageHandler(previousHandler);
         consoleLines = nullptr;
+    }
+
+    // The configuration document that the sign-in reads, with the API at `api`.
+    void writeConfiguration(const QString &api) {
+        const Json document = {
+            {"schemaVersion", 2},
+            {"revision", 3},
+            {"server",
+             {{"api", api.toStdString()}, {"sip", "wss://sip.example.test/ws"}, {"domain", "example.test"}}}};
+        QFile file(dir.filePath(s("client.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(document.dump()));
     }
 
     void answerGetInfo(Json step) { bench.setSteps(getInfo, Json::array({std::move(step)})); }
@@ -162,14 +167,29 @@ TEST_F(BasicClientAuthDriverIntegration, AWrongPasswordReadsAsWrongLoginOrPasswo
 }
 
 TEST_F(BasicClientAuthDriverIntegration, AnUnavailableServerReadsAsTheConnectionTextWithItsCodeInTheDetails) {
-    answerGetInfo({{"error", {{"code", "unavailable"}, {"message", "Restarting."}}}});
-    signIn("operator1", "secret");
-    EXPECT_EQ(snapshot().phase, ClientAuthPhase::failure);
-    EXPECT_EQ(snapshot().failureMessage,
-              s("Не удалось подключиться к серверу API. Проверьте сеть и адрес сервера."));
-    const QString details = snapshot().failureDetails.value_or(QString());
-    EXPECT_TRUE(details.startsWith(s("Код: operator.unavailable"))) << details.toStdString();
-    EXPECT_TRUE(details.contains(s("Источник: API"))) << details.toStdString();
+    // A port where nothing listens (bound, then let go): the connection is refused.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    QUrl refusing(bench.baseUrl());
+    refusing.setPort(closed.serverPort());
+    closed.close();
+    const struct {
+        const char *name;
+        std::optional<QString> api;
+    } cases[] = {{"the server answers unavailable", std::nullopt},
+                 {"the server refuses the connection", refusing.toString()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.api) writeConfiguration(*c.api);
+        answerGetInfo({{"error", {{"code", "unavailable"}, {"message", "Restarting."}}}});
+        signIn("operator1", "secret");
+        EXPECT_EQ(snapshot().phase, ClientAuthPhase::failure);
+        EXPECT_EQ(snapshot().failureMessage,
+                  s("Не удалось подключиться к серверу API. Проверьте сеть и адрес сервера."));
+        const QString details = snapshot().failureDetails.value_or(QString());
+        EXPECT_TRUE(details.startsWith(s("Код: operator.unavailable"))) << details.toStdString();
+        EXPECT_TRUE(details.contains(s("Источник: API"))) << details.toStdString();
+    }
 }
 
 TEST_F(BasicClientAuthDriverIntegration, NeitherThePasswordNorItsTokenIsShownLoggedOrWritten) {

@@ -72,10 +72,14 @@ struct ScriptedValidator {
     std::optional<OperatorProfile> profile = OperatorProfile({.userId = s("u7"), .extension = s("1001")});
     std::exception_ptr error;
     std::vector<ClientAccessToken> tokens;
+    // Set: the next answer waits until the test completes it.
+    bool hold = false;
+    std::optional<async::Completer<OperatorProfile>> held;
 
     BasicProfileValidator validator() {
         return [this](ClientRuntimeConfiguration, ClientAccessToken token) {
             tokens.push_back(token);
+            if (hold) return held.emplace().future();
             if (error) return async::Future<OperatorProfile>::failed(error);
             return async::Future<OperatorProfile>::completed(*profile);
         };
@@ -325,6 +329,23 @@ TEST(BasicClientAuthDriver, OnceClosedRefusesASignInAndASecondCloseDoesNothing) 
     EXPECT_THAT(f.run(f.driver.close()), Completes());
     EXPECT_THAT(f.signIn(), FailsWith<StateError>("Basic auth driver is closed."));
     EXPECT_THAT(f.run(f.driver.restore()), async::testing::CompletesWith(std::nullopt));
+}
+
+TEST(BasicClientAuthDriver, ACloseWhileTheProfileIsCheckedEndsTheSignInWithNothingPrepared) {
+    Fixture f;
+    f.validator.hold = true;
+    auto signingIn = f.signIn();
+    ASSERT_TRUE(f.validator.held);
+    auto closed = f.run(f.driver.close());
+    EXPECT_THAT(closed, Completes());
+    f.validator.held->complete(*f.validator.profile);
+    f.scheduler.runUntilIdle();
+    EXPECT_THAT(signingIn, FailsWith<StateError>("Basic auth driver is closed."));
+    EXPECT_TRUE(f.controllers.created().empty()) << "calling was not prepared";
+    EXPECT_FALSE(f.resources.isPrepared());
+    EXPECT_EQ(accessorFailures(f.driver), signedOutTexts);
+    EXPECT_EQ(f.heldToken(), std::nullopt);
+    EXPECT_TRUE(f.storage->written.isEmpty());
 }
 
 TEST(BasicClientAuthDriver, TheApplicationScopeStartsCallingBeforeAnyoneSignsIn) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,10 +30,10 @@
 #include "vexo_calling_integration/vexo_calling_audio_signals.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
+#include "vexo_ui/controls/vexo_slider.h"
 #include "vexo_ui/controls/vexo_toggle_switch.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 #include "vexo_ui/foundation/vexo_toolkit_style.h"
-#include "vexo_ui/history/vexo_slider.h"
 #include "vexo_webrtc/testing/scripted_webrtc_plugin.h"
 
 namespace vexo {
@@ -351,6 +352,30 @@ TEST(ClientSettingsDialog, AnEmptyBoxOfTheSourceFailsTheSaveAndTheDialogStaysOpe
     ASSERT_NE(dialog->draft().network().source.remote(), nullptr);
     EXPECT_EQ(dialog->draft().network().source.remote()->url().toString(),
               defaultRemoteConfigurationAddress());
+    dialog->cancel();
+    stage.settle();
+}
+
+TEST(ClientSettingsDialog, AControlThatRebuildsItsTabOutlivesItsOwnClick) {
+    Stage stage;
+    auto *dialog = stage.open();
+    QTest::mouseClick(dialog->tabs().back(), Qt::LeftButton);
+    stage.settle();
+    const auto control = [dialog](const char16_t *name) {
+        return QPointer<QWidget>(dialog->findChild<QWidget *>(QString::fromUtf16(name)));
+    };
+    // The source's radio button and the file picker's button both rebuild the tab they sit in.
+    for (const char16_t *name :
+         {u"client-operator-settings-source-local", u"client-operator-settings-select-local-file"}) {
+        const QPointer<QWidget> clicked = control(name);
+        ASSERT_FALSE(clicked.isNull()) << QString::fromUtf16(name).toStdString();
+        QTest::mouseClick(clicked, Qt::LeftButton);
+        EXPECT_FALSE(clicked.isNull()) << "deleted inside its own click";
+        EXPECT_NE(control(name), clicked) << "the rebuilt tab shows in its place at once";
+        stage.settle();
+        EXPECT_TRUE(clicked.isNull()) << "and goes once the click is over";
+    }
+    EXPECT_NE(control(u"client-operator-settings-local-file"), nullptr);
     dialog->cancel();
     stage.settle();
 }

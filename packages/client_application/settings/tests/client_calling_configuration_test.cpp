@@ -94,6 +94,19 @@ TEST(ClientCallingConfiguration, CarriesTheRecoveryExactlyAndFixesThePolicies) {
     EXPECT_TRUE(calling.registrationHeaders().isEmpty());
 }
 
+TEST(ClientCallingConfiguration, BlanksAroundTheLoginAreNoPartOfIt) {
+    async::FakeScheduler scheduler;
+    const auto calling = configurationOf({{"sip", "wss://sip.example.test/ws"}})
+                             .toCallingConfiguration(BasicSipCredentials{u" alice\t"_s, u" secret "_s},
+                                                     std::nullopt, u"Vexo/1.0"_s);
+    EXPECT_EQ(calling.addressOfRecord().toString(), u"sip:alice@D"_s);
+    const auto *credentials = std::get_if<CallingCredentials>(&calling.authorization());
+    ASSERT_NE(credentials, nullptr);
+    EXPECT_EQ(credentials->authorizationUser(), u"alice"_s);
+    EXPECT_EQ(credentials->password(), u" secret "_s) << "a password is taken as typed";
+    EXPECT_TRUE(calling.instanceId().endsWith(u"-alice"_s)) << calling.instanceId().toStdString();
+}
+
 TEST(ClientCallingConfiguration, AnEmptyLoginIsRefused) {
     async::FakeScheduler scheduler;
     const auto configuration = configurationOf({{"sip", "wss://sip.example.test/ws"}});

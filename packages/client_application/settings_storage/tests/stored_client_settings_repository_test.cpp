@@ -31,6 +31,7 @@ const QString newAgentId = u"WVEXO-NEWNEWNEWN"_s;
 class MemoryStorage : public ClientSettingsStorage {
 public:
     async::Future<std::optional<QString>> read() override {
+        if (holdReads) return heldRead.emplace().future();
         return async::Future<std::optional<QString>>::completed(text);
     }
     async::Future<void> write(QString next) override {
@@ -60,6 +61,8 @@ public:
     std::optional<QString> text;
     bool failWrites = false;
     bool holdWrites = false;
+    bool holdReads = false;
+    std::optional<async::Completer<std::optional<QString>>> heldRead;
     int writes = 0;
     int inFlight = 0;
     int maxInFlight = 0;
@@ -187,6 +190,33 @@ TEST_F(StoredClientSettingsRepositoryTest, ADisposedRepositoryRefusesBothOperati
     EXPECT_THAT(run(settings.save(ClientSettings())),
                 FailsWith<StateError>("ClientSettingsRepository is disposed."));
     EXPECT_EQ(storage_->writes, 0);
+}
+
+TEST_F(StoredClientSettingsRepositoryTest, WaitsThatOutliveTheRepositoryTouchNothingOfIt) {
+    // Two saves, the first one writing: the repository goes, then the write ends.
+    storage_->holdWrites = true;
+    auto first = repository().save(withAgentId(newAgentId, ClientThemePreference::dark));
+    auto second = repository_->save(withAgentId(newAgentId, ClientThemePreference::light));
+    scheduler_.runUntilIdle();
+    ASSERT_EQ(storage_->inFlight, 1);
+    repository_.reset();
+    storage_->completeHeld();
+    scheduler_.runUntilIdle();
+    EXPECT_THAT(first, Completes());
+    EXPECT_THAT(second, FailsWith<StateError>("ClientSettingsRepository is disposed."));
+    EXPECT_EQ(storage_->writes, 1) << "the queued save did not run";
+
+    // A load whose read ends after the repository has gone.
+    storage_->holdReads = true;
+    auto loaded = repository().load();
+    scheduler_.runUntilIdle();
+    ASSERT_TRUE(storage_->heldRead);
+    repository_.reset();
+    storage_->heldRead->complete(std::nullopt);
+    scheduler_.runUntilIdle();
+    EXPECT_THAT(loaded, FailsWith<StateError>("ClientSettingsRepository is disposed."));
+    EXPECT_EQ(storage_->writes, 1) << "no identifier was saved for a repository that is gone";
+    EXPECT_TRUE(failures_.empty());
 }
 
 class StoredClientSettingsOnDiskTest : public StoredClientSettingsRepositoryTest {

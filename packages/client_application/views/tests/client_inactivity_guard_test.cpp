@@ -99,9 +99,22 @@ TEST_F(ClientInactivityGuardTest, PointerMovesAreOrdinaryActivity) {
     EXPECT_EQ(armings, 2);
 }
 
-TEST_F(ClientInactivityGuardTest, EventsOutsideItsSubtreeAndAfterItIsGoneAreNotActivity) {
+TEST_F(ClientInactivityGuardTest, ItsWindowItsOverlaysAndItsDialogsAreActivity) {
+    auto *beside = new QLineEdit(window.get());  // the overlay layer beside the guarded screen
+    auto *dialog = new QWidget(window.get(), Qt::Dialog);
+    auto *dialogField = new QLineEdit(dialog);
+    auto *nested = new QWidget(dialog, Qt::Dialog);  // a question asked over the dialog
+    auto *nestedField = new QLineEdit(nested);
+    for (QWidget *target : std::initializer_list<QWidget *>{window.get(), beside, dialogField, nestedField}) {
+        const int before = armings;
+        QTest::keyClick(target, Qt::Key_A);
+        EXPECT_GT(armings, before) << target->metaObject()->className();
+    }
+}
+
+TEST_F(ClientInactivityGuardTest, OtherWindowsAndEventsAfterItIsGoneAreNotActivity) {
     QTest::keyClick(outside.get(), Qt::Key_Space);
-    QTest::mousePress(window.get(), Qt::LeftButton);
+    QTest::mousePress(outside.get(), Qt::LeftButton);
     EXPECT_EQ(armings, 1);
 
     delete guard;

@@ -12,8 +12,8 @@
 #include "vexo_calling_integration/vexo_calling_audio_signal_preview_adapter.h"
 #include "vexo_calling_integration/vexo_calling_audio_signals.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
+#include "vexo_ui/controls/vexo_slider.h"
 #include "vexo_ui/foundation/vexo_animation.h"
-#include "vexo_ui/history/vexo_slider.h"
 
 namespace vexo {
 namespace {

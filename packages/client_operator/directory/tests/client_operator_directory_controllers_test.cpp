@@ -5,36 +5,12 @@
 #include "client_operator/directory/client_operator_directory_actions.h"
 #include "client_operator/directory/client_operator_directory_controller.h"
 #include "client_operator/directory/client_operator_favorites_controller.h"
+#include "client_operator/testing/fake_directory_repository.h"
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
 
 namespace vexo {
 namespace {
-
-// Publishes the snapshots a test gives it; loads nothing.
-class FakeDirectoryRepository : public DirectoryRepository {
-public:
-    DirectorySnapshot snapshot() const override { return snapshot_; }
-    async::Stream<DirectorySnapshot> snapshots() const override { return snapshots_.stream(); }
-    async::Future<VexoClientResult<DirectorySnapshot>> load(DirectoryLoadRequest) override {
-        co_return VexoClientSuccess(snapshot_);
-    }
-    std::optional<DirectoryUser> findUser(const DirectoryLookup &) const override { return {}; }
-    std::optional<DirectoryQueue> findQueue(const DirectoryLookup &) const override { return {}; }
-    std::optional<DirectoryCustomer> findCustomer(const DirectoryCustomerKey &) const override { return {}; }
-    async::Future<void> close() override { co_return; }
-
-    void publish(DirectorySnapshot snapshot) {
-        snapshot_ = snapshot;
-        snapshots_.add(std::move(snapshot));
-    }
-
-private:
-    DirectorySnapshot snapshot_;
-    async::StreamController<DirectorySnapshot> snapshots_{
-        async::StreamController<DirectorySnapshot>::replayLatest(async::Delivery::synchronous,
-                                                                 DirectorySnapshot())};
-};
 
 // Holds every load and change until the test answers it, in the order they came.
 class FakeOperatorFavoritesRepository : public OperatorFavoritesRepository {

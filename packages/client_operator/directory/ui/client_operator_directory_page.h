@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-#include "client_application/session/client_workspace_dependencies.h"
+#include "client_application/workspace_contracts/client_workspace_dependencies.h"
 #include "client_operator/directory/client_operator_directory_actions.h"
 #include "client_operator/directory/client_operator_directory_controller.h"
 #include "client_operator/directory/client_operator_favorites_controller.h"

@@ -1,20 +1,10 @@
 #pragma once
 
-// The measures and the presence colours of the operator's directory pages. Only the presence
-// colours carry meaning, so they are fixed opaque values that no theme changes; everything else
-// comes from the theme around the page.
-
-#include <QColor>
+// The measures of the operator's directory pages. Their colours come from the theme around the
+// page; the presence colours, which carry meaning, are the theme's status slots, which hold the same
+// opaque values in every preset.
 
 namespace vexo {
-
-struct ClientOperatorPresenceColors {
-    QColor available = QColor(0x10, 0x7C, 0x10);
-    QColor away = QColor(0xFB, 0xC0, 0x2D);
-    QColor busy = QColor(0xE8, 0x11, 0x23);
-    QColor unavailable = QColor(0xF7, 0x63, 0x0C);
-    QColor offline = QColor(0x97, 0x95, 0x93);
-};
 
 struct ClientOperatorDirectoryRowStyle {
     int rowExtent = 30;

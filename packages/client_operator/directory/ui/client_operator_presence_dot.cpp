@@ -1,29 +1,30 @@
 #include "client_operator/directory/ui/client_operator_presence_dot.h"
 
 #include "vexo_ui/controls/vexo_status_indicators.h"
+#include "vexo_ui/foundation/vexo_theme.h"
 
 namespace vexo {
 
 ClientOperatorPresenceLook clientOperatorPresenceLook(VexoPresenceValue value, bool groupNumber, bool blocked,
-                                                      const ClientOperatorPresenceColors &colors) {
+                                                      const VexoColorScheme &colors) {
     if (blocked) value = VexoPresenceValue::offline;
     switch (value) {
         case VexoPresenceValue::available:
-            return {colors.available, groupNumber ? QStringLiteral("Доступны два или более оператора")
-                                                  : QStringLiteral("Готов")};
+            return {colors.statusAvailable, groupNumber ? QStringLiteral("Доступны два или более оператора")
+                                                        : QStringLiteral("Готов")};
         case VexoPresenceValue::away:
-            return {colors.away,
+            return {colors.statusBreak,
                     groupNumber ? QStringLiteral("Доступен один оператор") : QStringLiteral("Перерыв")};
         case VexoPresenceValue::busy:
-            return {colors.busy,
+            return {colors.statusOnCall,
                     groupNumber ? QStringLiteral("Нет свободных операторов") : QStringLiteral("Вызов")};
         case VexoPresenceValue::unavailable:
-            return {colors.unavailable, QStringLiteral("Занят")};
+            return {colors.statusDoNotDisturb, QStringLiteral("Занят")};
         case VexoPresenceValue::offline:
         case VexoPresenceValue::unspecified:
             break;
     }
-    return {colors.offline, blocked ? QStringLiteral("Недоступен") : QStringLiteral("Офлайн")};
+    return {colors.statusOffline, blocked ? QStringLiteral("Недоступен") : QStringLiteral("Офлайн")};
 }
 
 ClientOperatorPresenceDot::ClientOperatorPresenceDot(Props props, QWidget *parent) : QWidget(parent) {
@@ -59,7 +60,8 @@ void ClientOperatorPresenceDot::setProps(Props props) {
 }
 
 void ClientOperatorPresenceDot::show(VexoPresenceValue value) {
-    look_ = clientOperatorPresenceLook(value, props_.groupNumber, props_.blocked);
+    look_ = clientOperatorPresenceLook(value, props_.groupNumber, props_.blocked,
+                                       VexoTheme::of(this).colorScheme());
     dot_->setProps({.color = look_.color, .tooltip = look_.label});
     setToolTip(look_.label);
 }

@@ -15,6 +15,7 @@
 #include "client_operator/directory/ui/client_operator_directory_style.h"
 #include "platform/async/stream.h"
 #include "vexo_client_contracts/monitoring/vexo_presence_value.h"
+#include "vexo_ui/foundation/vexo_color_scheme.h"
 
 namespace vexo {
 
@@ -25,9 +26,9 @@ struct ClientOperatorPresenceLook {
     QString label;
 };
 
-// What a value shows for a user or a group number.
+// What a value shows for a user or a group number, in the status colours of `colors`.
 ClientOperatorPresenceLook clientOperatorPresenceLook(VexoPresenceValue value, bool groupNumber, bool blocked,
-                                                      const ClientOperatorPresenceColors &colors = {});
+                                                      const VexoColorScheme &colors);
 
 class ClientOperatorPresenceDot : public QWidget {
     Q_OBJECT

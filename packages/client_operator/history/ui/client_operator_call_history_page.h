@@ -21,7 +21,7 @@
 #include <memory>
 #include <optional>
 
-#include "client_application/session/client_workspace_dependencies.h"
+#include "client_application/workspace_contracts/client_workspace_dependencies.h"
 #include "client_operator/history/client_operator_call_history_filter.h"
 #include "client_operator/history/ui/client_operator_call_history_controller.h"
 #include "client_operator/session/client_operator_page_state_store.h"

@@ -17,6 +17,7 @@
 #include "vexo_ui/controls/vexo_status_indicators.h"
 #include "vexo_ui/filters/vexo_date_range_picker.h"
 #include "vexo_ui/foundation/vexo_icon.h"
+#include "vexo_ui/table/vexo_scroll_area_bar.h"
 
 namespace vexo {
 
@@ -249,6 +250,8 @@ ClientOperatorStatisticsPage::ClientOperatorStatisticsPage(Props props, QWidget 
     list_->setWidgetResizable(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The kit's bar, as on every other list of the workspace.
+    new VexoScrollAreaBar(list_, scrollBarKey);
 
     refreshBar_ = new VexoRefreshBar(
         {.onRefresh = [this] { refresh(); }, .refreshTooltip = QStringLiteral("Обновить статистику")}, this);

@@ -17,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-#include "client_application/session/client_workspace_dependencies.h"
+#include "client_application/workspace_contracts/client_workspace_dependencies.h"
 #include "client_operator/session/client_operator_page_state_store.h"
 #include "client_operator/statistics/client_operator_statistics_controller.h"
 #include "platform/async/stream.h"
@@ -38,6 +38,7 @@ class ClientOperatorStatisticsPage : public QWidget {
     Q_OBJECT
 public:
     static inline const QString pageId = QStringLiteral("statistics");
+    static inline const QString scrollBarKey = QStringLiteral("client-operator-statistics-scrollbar");
 
     struct Props {
         ClientOperatorDependencies dependencies = {};

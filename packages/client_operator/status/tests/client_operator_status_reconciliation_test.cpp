@@ -10,6 +10,7 @@ namespace {
 
 using Operation = FakeOperatorStatusRepository::Operation;
 using Answer = FakeOperatorStatusAnswer;
+using namespace Qt::StringLiterals;
 
 OperatorStatusSnapshot server(OperatorWorkStatus status) {
     return OperatorStatusSnapshot({.status = status});
@@ -29,6 +30,15 @@ protected:
         scheduler.runUntilIdle();
     }
     int loads() const { return repository->count(Operation::loadStatus); }
+    // A break with comment "Tea" that the server cannot take before a SIP session: parked.
+    async::Future<bool> parkBreakForTheSipSession() {
+        repository->script(Operation::setManualStatus,
+                           {Answer::failure(QStringLiteral("operator.session_not_ready"),
+                                            VexoClientFailureRetryability::safe)});
+        auto chosen = controller.selectManualStatus(OperatorManualStatus::onBreak, QStringLiteral("Tea"));
+        scheduler.runUntilIdle();
+        return chosen;
+    }
     bool decided(const QString &name) const {
         return std::any_of(lines.begin(), lines.end(), [&name](const QString &l) {
             return l.contains(u"event=reconcileDecision") &&
@@ -140,11 +150,7 @@ TEST_F(Reconciliation, TheFirstRegistrationFindingOfflineSendsAvailable) {
 }
 
 TEST_F(Reconciliation, ARecoveryReplaysTheDesireParkedForTheSipSession) {
-    repository->script(
-        Operation::setManualStatus,
-        {Answer::failure(QStringLiteral("operator.session_not_ready"), VexoClientFailureRetryability::safe)});
-    auto chosen = controller.selectManualStatus(OperatorManualStatus::onBreak, QStringLiteral("Tea"));
-    scheduler.runUntilIdle();
+    auto chosen = parkBreakForTheSipSession();
     ASSERT_FALSE(chosen.value());
     ASSERT_EQ(sipWaits, 1);
     repository->status = server(OperatorWorkStatus::available);
@@ -174,6 +180,96 @@ TEST_F(Reconciliation, ANotReadySessionOnTheLastAttemptIsSettledByWhatTheServerS
     EXPECT_TRUE(decided(QStringLiteral("convergedExhausted")));
     EXPECT_TRUE(controller.canSelectManualStatus());
     EXPECT_FALSE(controller.hasDeferredStatus());
+}
+
+TEST_F(Reconciliation, AParkedChoiceTheServerAlreadyShowsIsSettledWithoutAReplay) {
+    auto chosen = parkBreakForTheSipSession();
+    ASSERT_TRUE(controller.hasDeferredStatus());
+    repository->status =
+        OperatorStatusSnapshot({.status = OperatorWorkStatus::onBreak, .comment = QStringLiteral("Tea")});
+    controller.reconcile(true, false).ignore();
+    scheduler.runUntilIdle();
+    EXPECT_TRUE(decided(QStringLiteral("convergedDeferred")));
+    EXPECT_EQ(repository->count(Operation::setManualStatus), 1) << "nothing is sent again";
+    EXPECT_FALSE(controller.hasDeferredStatus());
+    EXPECT_EQ(controller.state().snapshot().status(), OperatorWorkStatus::onBreak);
+    chosen.ignore();
+}
+
+// A controller of its own for each case of a table.
+struct Bench {
+    Bench() {
+        controller.attachRepository(repository, ClientOperatorStatusRetryPolicy()).ignore();
+        scheduler.runUntilIdle();
+    }
+    bool decided(const char *name) const {
+        return std::any_of(lines.begin(), lines.end(), [name](const QString &l) {
+            return l.contains(u"event=reconcileDecision") &&
+                   (l + u' ').contains(u"decision="_s + QString::fromLatin1(name) + u' ');
+        });
+    }
+
+    async::FakeScheduler scheduler;
+    std::shared_ptr<FakeOperatorStatusRepository> repository =
+        std::make_shared<FakeOperatorStatusRepository>();
+    QStringList lines;
+    ClientOperatorStatusController controller{
+        scheduler, {.onDiagnostic = [this](const ClientOperatorStatusDiagnostic &d) {
+            lines.push_back(formatOperatorStatusDiagnostic(d));
+        }}};
+};
+
+TEST(ReconciliationDuringAChoice, ARegistrationSettlesTheChoiceInFlightOnlyWhenTheServerShowsIt) {
+    struct Case {
+        OperatorWorkStatus server;
+        const char *decision;
+    };
+    for (const Case &c : {Case{OperatorWorkStatus::notDisturb, "convergedProtected"},
+                          Case{OperatorWorkStatus::available, "ignoreProtectedMutation"}}) {
+        SCOPED_TRACE(c.decision);
+        Bench b;
+        b.repository->script(Operation::setManualStatus, {Answer::held()});
+        auto chosen = b.controller.selectManualStatus(OperatorManualStatus::notDisturb);
+        b.scheduler.runUntilIdle();
+        b.repository->status = server(c.server);
+        auto reconciled = b.controller.reconcile(true, false);  // the registration, while the choice is sent
+        b.scheduler.runUntilIdle();
+        b.repository->release(Operation::setManualStatus, Answer::success());
+        b.scheduler.runUntilIdle();
+        EXPECT_TRUE(reconciled.isCompleted());
+        EXPECT_TRUE(b.decided(c.decision)) << b.lines.join(u'\n').toStdString();
+        EXPECT_EQ(b.repository->count(Operation::setManualStatus), 1)
+            << "the choice in flight is not sent again";
+        EXPECT_EQ(b.controller.state().snapshot().status(), OperatorWorkStatus::notDisturb);
+        chosen.ignore();
+    }
+}
+
+TEST(ReconciliationOnTheLastAttempt, ANotReadySessionFailsWhenTheServerShowsAnotherStatusOrCannotSay) {
+    const auto notReady =
+        Answer::failure(QStringLiteral("operator.session_not_ready"), VexoClientFailureRetryability::safe);
+    const auto unavailable =
+        Answer::failure(QStringLiteral("operator.unavailable"), VexoClientFailureRetryability::safe);
+    struct Case {
+        std::optional<Answer> read;  // none: the server shows "available"
+        const char *decision;
+    };
+    for (const Case &c :
+         {Case{std::nullopt, "terminalExhausted"}, Case{unavailable, "terminalGetStatusFailure"}}) {
+        SCOPED_TRACE(c.decision);
+        Bench b;
+        b.repository->script(Operation::setManualStatus,
+                             {unavailable, unavailable, unavailable, unavailable, notReady});
+        b.repository->status = server(OperatorWorkStatus::available);
+        if (c.read) b.repository->script(Operation::loadStatus, {*c.read});
+        auto chosen = b.controller.selectManualStatus(OperatorManualStatus::onBreak, QStringLiteral("Tea"));
+        b.scheduler.runUntilIdle();
+        ASSERT_TRUE(chosen.isCompleted());
+        EXPECT_FALSE(chosen.value());
+        EXPECT_TRUE(b.decided(c.decision)) << b.lines.join(u'\n').toStdString();
+        EXPECT_EQ(b.repository->count(Operation::setManualStatus), 5);
+        EXPECT_FALSE(b.controller.hasDeferredStatus());
+    }
 }
 
 }  // namespace

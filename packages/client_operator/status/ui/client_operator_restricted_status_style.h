@@ -1,15 +1,11 @@
 #pragma once
 
-// The restricted-status cover's fixed colours (the status's own, not the theme's) and sizes.
-
-#include <QColor>
+// The restricted-status cover's sizes. Its colours are the statuses' own, which every preset holds
+// alike: VexoOperatorStatusCatalog::colorOf.
 
 namespace vexo {
 
 struct ClientOperatorRestrictedStatusStyle {
-    static QColor breakColor() { return QColor::fromRgba(0xFFFBC02D); }
-    static QColor blockedColor() { return QColor::fromRgba(0xFFE81123); }
-    static QColor notDisturbColor() { return QColor::fromRgba(0xFFF7630C); }
     int maximumWidth = 520;
     int badgeSize = 72;
     int iconSize = 32;

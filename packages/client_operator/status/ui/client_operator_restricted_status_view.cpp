@@ -12,6 +12,7 @@
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_content_dialog.h"
 #include "vexo_ui/controls/vexo_glyph.h"
+#include "vexo_ui/controls/vexo_operator_status_catalog.h"
 #include "vexo_ui/controls/vexo_progress.h"
 #include "vexo_ui/controls/vexo_text_input.h"
 #include "vexo_ui/foundation/vexo_icon.h"
@@ -133,12 +134,13 @@ ClientOperatorRestrictedStatusView::ClientOperatorRestrictedStatusView(Props pro
                               .expand = true,
                               .key = resumeKey},
                              actions);
-    busy_ = new VexoButton({.text = QStringLiteral("Занят"),
-                            .variant = VexoButtonVariant::secondary,
-                            .expand = true,
-                            .color = ClientOperatorRestrictedStatusStyle::notDisturbColor(),
-                            .key = busyKey},
-                           actions);
+    busy_ = new VexoButton(
+        {.text = QStringLiteral("Занят"),
+         .variant = VexoButtonVariant::secondary,
+         .expand = true,
+         .color = VexoOperatorStatusCatalog::colorOf(OperatorWorkStatus::notDisturb, theme_.data()),
+         .key = busyKey},
+        actions);
     actionsLayout->addWidget(resume_);
     actionsLayout->addWidget(busy_);
 
@@ -166,8 +168,8 @@ void ClientOperatorRestrictedStatusView::setProps(Props props) {
 }
 
 QColor ClientOperatorRestrictedStatusView::statusColor() const {
-    return isBlocked(props_.mode) ? ClientOperatorRestrictedStatusStyle::blockedColor()
-                                  : ClientOperatorRestrictedStatusStyle::breakColor();
+    return VexoOperatorStatusCatalog::colorOf(
+        isBlocked(props_.mode) ? OperatorWorkStatus::blocked : OperatorWorkStatus::onBreak, theme_.data());
 }
 
 QString ClientOperatorRestrictedStatusView::elapsedText() const {

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "client_application/session/client_workspace_dependencies.h"
+#include "client_application/workspace_contracts/client_workspace_dependencies.h"
 #include "client_operator/tasks/client_operator_tasks_controller.h"
 #include "platform/async/stream.h"
 #include "vexo_ui/foundation/vexo_theme.h"

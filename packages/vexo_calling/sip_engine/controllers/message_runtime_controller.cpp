@@ -184,6 +184,14 @@ async::Future<CallingMessageReceipt> SipMessageRuntimeController::exchange(Calli
             authorizationHeaderName_ = headerName;
             continue;
         }
+        if (code == 408) {
+            // A proxy's own answer when the far end stayed silent until its transaction timed out.
+            throw CallingException(
+                CallingFailure(QStringLiteral("message.timeout"), Kind::timeout,
+                               QStringLiteral("SIP MESSAGE timed out with %1.").arg(statusText(status)), true,
+                               TextMap{{QStringLiteral("statusCode"), QString::number(code)},
+                                       {QStringLiteral("reason"), status.reasonPhrase()}}));
+        }
         throw CallingException(
             CallingFailure(QStringLiteral("message.rejected"), Kind::rejected,
                            QStringLiteral("SIP MESSAGE was rejected with %1.").arg(statusText(status)), false,

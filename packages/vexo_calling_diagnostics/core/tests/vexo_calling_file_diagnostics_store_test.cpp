@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "platform/async/fake_scheduler.h"
 #include "platform/errors/errors.h"
@@ -45,6 +49,19 @@ QByteArray lineOf(const CallingDiagnostic &diagnostic) {
 QByteArray readAll(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The writer is a thread of its own: what it has done reaches the test's scheduler once it posts.
+bool settle(async::FakeScheduler &scheduler, const std::function<bool()> &done) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+        scheduler.runUntilIdle();
+        if (done() || std::chrono::steady_clock::now() > deadline) return done();
+        std::this_thread::sleep_for(1ms);
+    }
+}
+bool settle(async::FakeScheduler &scheduler, const async::Future<void> &written) {
+    return settle(scheduler, [&written] { return written.isCompleted(); });
 }
 
 class CallingFileDiagnosticsStoreTest : public ::testing::Test {
@@ -85,8 +102,7 @@ TEST_F(CallingFileDiagnosticsStoreTest, WritesOneLinePerRecordIntoTheAgentsFolde
     auto disposed = store->dispose();
     store->add(record("late"));
     EXPECT_FALSE(disposed.isCompleted());
-    scheduler.runUntilIdle();
-    EXPECT_TRUE(disposed.isCompleted());
+    EXPECT_TRUE(settle(scheduler, disposed));
     EXPECT_EQ(readAll(root.filePath("logs/Agent__7_x/calling.jsonl")),
               lineOf(record("first")) + lineOf(record("password=hunter2")));
     EXPECT_EQ(store->unwrittenBytes(), 0);
@@ -104,7 +120,7 @@ TEST_F(CallingFileDiagnosticsStoreTest, AnIdOfDotsStaysInsideLogsAndAnEmptyOneWr
     auto blank = open(" ");
     ASSERT_TRUE(blank);
     blank->add(record("x"));
-    scheduler.runUntilIdle();
+    EXPECT_TRUE(settle(scheduler, blank->dispose()));
     EXPECT_TRUE(QFileInfo::exists(root.filePath("logs/calling.jsonl")));
 }
 
@@ -162,19 +178,63 @@ TEST(CallingLogFileRotation, ALineThatWouldPassFiveMebibytesStartsAFreshFile) {
     EXPECT_FALSE(QFileInfo::exists(path + ".5"));
 }
 
-// Records the lines, and fails those it is told to.
+// Records the lines and the threads that write them, fails those it is told to, and holds the
+// writer while it is held.
 class ScriptedLogFile final : public CallingLogFile {
 public:
+    ~ScriptedLogFile() override {
+        if (endedOn) *endedOn = std::this_thread::get_id();
+    }
     void append(const QByteArray &line) override {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [this] { return !held; });
+        writers.insert(std::this_thread::get_id());
         if (failNext) {
             failNext = false;
             throw StateError("disk full");
         }
         lines.push_back(line);
     }
+    void hold() {
+        std::lock_guard lock(mutex);
+        held = true;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            held = false;
+        }
+        released.notify_all();
+    }
+
     std::vector<QByteArray> lines;
+    std::set<std::thread::id> writers;
+    std::shared_ptr<std::thread::id> endedOn;
     bool failNext = false;
+
+private:
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held = false;
 };
+
+TEST(CallingFileDiagnosticsStore, OneThreadWritesEveryLineAndTheFileEndsThere) {
+    async::FakeScheduler scheduler;
+    auto file = std::make_shared<ScriptedLogFile>();
+    auto endedOn = file->endedOn = std::make_shared<std::thread::id>();
+    ScriptedLogFile *seen = file.get();
+    auto store = std::make_unique<VexoCallingFileDiagnosticsStore>(std::move(file));
+    for (int n = 0; n < 3; ++n) store->add(record("first burst"));
+    ASSERT_TRUE(settle(scheduler, [&] { return store->unwrittenBytes() == 0; }));
+    for (int n = 0; n < 3; ++n) store->add(record("second burst"));
+    ASSERT_TRUE(settle(scheduler, store->dispose()));
+    EXPECT_EQ(seen->lines.size(), 6u);
+    ASSERT_EQ(seen->writers.size(), 1u) << "one writer for all lines";
+    const std::thread::id writer = *seen->writers.begin();
+    EXPECT_NE(writer, std::this_thread::get_id()) << "never the store's own thread";
+    store.reset();
+    EXPECT_EQ(*endedOn, writer) << "the file ends on the thread that wrote it";
+}
 
 TEST(CallingFileDiagnosticsStore, DropsLinesPastOneMebibyteWaiting) {
     async::FakeScheduler scheduler;
@@ -182,15 +242,15 @@ TEST(CallingFileDiagnosticsStore, DropsLinesPastOneMebibyteWaiting) {
     VexoCallingFileDiagnosticsStore store(file);
     const auto line = lineOf(record(QString(1000, 'x')));
     const auto fitting = static_cast<int>(VexoCallingFileDiagnosticsStore::unwrittenLimit / line.size());
+    file->hold();
     for (int n = 0; n < fitting + 5; ++n)
-        store.add(record(QString(1000, 'x')));  // the writes have not run yet
+        store.add(record(QString(1000, 'x')));  // the writer is held at the first
     EXPECT_EQ(store.unwrittenBytes(), fitting * line.size());
-    scheduler.runUntilIdle();
-    EXPECT_EQ(file->lines.size(), static_cast<std::size_t>(fitting));
-    EXPECT_EQ(store.unwrittenBytes(), 0);
+    file->release();
+    ASSERT_TRUE(settle(scheduler, [&] { return store.unwrittenBytes() == 0; }));
 
     store.add(record(QString(1'048'576, 'y')));
-    scheduler.runUntilIdle();
+    EXPECT_TRUE(settle(scheduler, store.dispose()));
     EXPECT_EQ(file->lines.size(), static_cast<std::size_t>(fitting));
 }
 
@@ -201,9 +261,7 @@ TEST(CallingFileDiagnosticsStore, AFailedLineIsLostAndTheNextIsWritten) {
     file->failNext = true;
     store.add(record("lost"));
     store.add(record("kept"));
-    auto disposed = store.dispose();
-    scheduler.runUntilIdle();
-    EXPECT_TRUE(disposed.isCompleted());
+    EXPECT_TRUE(settle(scheduler, store.dispose()));
     EXPECT_THAT(file->lines, ::testing::ElementsAre(lineOf(record("kept"))));
     EXPECT_EQ(store.unwrittenBytes(), 0);
     EXPECT_TRUE(scheduler.uncaughtErrors().empty());

@@ -149,6 +149,28 @@ TEST_P(ControllerMessagesWithSipp, ASupervisorCommandAnswered202IsRejected) {
     EXPECT_TRUE(log.contains(QStringLiteral(R"("operatorId":"sipp")"))) << log.toStdString();
 }
 
+TEST_P(ControllerMessagesWithSipp, ASupervisorCommandTheFarEndLeavesUnansweredTimesOutAtTheProxy) {
+    Party &alice = party("alice");
+    sipp_.registerAt(kamailio());
+    sipp_.start({.scenario = "message_receiver_silent.xml", .timeout = 60s});
+    VexoSupervisorStatusMessageSender sender(alice.client().messages());
+    auto sending = sender.send(VexoSupervisorStatusMessageCommand::create(
+        QStringLiteral("alice"), QStringLiteral("sipp"), QStringLiteral("r-3"),
+        VexoSupervisorStatusMessageStatus::onBreak));
+    // Kamailio gives up on the silent far end after its 30 s and answers 408 itself.
+    ASSERT_TRUE(alice.waitFor(sending, 45s)) << alice.report();
+    ASSERT_TRUE(sending.hasError()) << alice.report();
+    const CallingFailure failure = failureOf(sending);
+    EXPECT_EQ(failure.code(), QStringLiteral("supervisor.status_message_timeout"))
+        << failure.message().toStdString();
+    EXPECT_EQ(failure.kind(), CallingFailureKind::timeout);
+    EXPECT_EQ(failure.details().value(QStringLiteral("causeCode")), QStringLiteral("message.timeout"));
+    EXPECT_EQ(failure.details().value(QStringLiteral("statusCode")), QStringLiteral("408"))
+        << "the proxy's answer, before the client's own transaction ran out";
+    EXPECT_FALSE(sender.isBusy());
+    ASSERT_EQ(sipp_.waitForExit(20s), 0) << sipp_.report().toStdString();
+}
+
 TEST_P(ControllerMessagesWithSipp, AnSosFromSippIsHeardAndOneIsSentBack) {
     Party &alice = party("alice");
     VexoCallingController controller(alice.client(), directory_);

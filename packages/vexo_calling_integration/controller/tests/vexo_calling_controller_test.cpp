@@ -339,6 +339,45 @@ TEST_F(VexoCallingControllerTest, TheHeldCallIsTransferredToTheActiveOne) {
         ElementsAre("primaryCallId=" + primary.value() + " consultationCallId=" + consultation.value()));
 }
 
+TEST(VexoCallingControllerTransfer, ATransferTheFarEndRefusedFailsAsSuchAndOtherFailuresKeepTheirCode) {
+    const struct {
+        const char *name;
+        CallingFailure failure;
+        const char *code;
+    } cases[] = {
+        {"the REFER refused",
+         CallingFailure(QStringLiteral("call.rejected"), CallingFailureKind::rejected,
+                        QStringLiteral("REFER was rejected with 603 Decline."), true,
+                        {{QStringLiteral("statusCode"), QStringLiteral("603")}}),
+         "call.transfer_rejected"},
+        {"the call to the consultation refused",
+         CallingFailure(QStringLiteral("call.rejected"), CallingFailureKind::rejected,
+                        QStringLiteral("Attended transfer failed with SIP status 486."), true,
+                        {{QStringLiteral("statusCode"), QStringLiteral("486")}}),
+         "call.transfer_rejected"},
+        {"no NOTIFY in time",
+         CallingFailure(QStringLiteral("call.timeout"), CallingFailureKind::timeout,
+                        QStringLiteral("Attended transfer NOTIFY timed out after 0:00:32.000000."), true),
+         "call.timeout"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CallingControllerHarness h;
+        h.startRegistered();
+        auto &controller = h.makeController();
+        h.heldCall(QStringLiteral("2001"));
+        h.activeOutgoingCall(QStringLiteral("2002"));
+        h.runtime.failNext(QStringLiteral("attendedTransfer"), c.failure);
+        auto transferring = controller.transferHeldAndActiveCalls();
+        h.flush();
+        const CallingFailure failed = CallingControllerHarness::failureOf(transferring);
+        EXPECT_EQ(failed.code(), QString::fromLatin1(c.code));
+        EXPECT_EQ(failed.kind(), c.failure.kind());
+        EXPECT_EQ(failed.message(), c.failure.message());
+        EXPECT_EQ(failed.details(), c.failure.details());
+    }
+}
+
 TEST_F(VexoCallingControllerTest, HangupActiveCallEndsTheOnlyActiveCallAndLeavesTheHeldOne) {
     auto &controller = h.makeController();
     const CallId held = h.heldCall(QStringLiteral("2001"));

@@ -143,7 +143,7 @@ TEST(VexoNotificationHistoryController, TheCentresVersionOfAnIdWins) {
     EXPECT_EQ(bench.center.snapshot().notifications()[0], current);
 }
 
-TEST(VexoNotificationHistoryController, TenAddsInOneBurstCostTwoWritesBothHoldingAllTen) {
+TEST(VexoNotificationHistoryController, TenAddsInOneBurstCostOneWriteHoldingAllTen) {
     Bench bench;
     auto history = bench.controller();
     auto started = history->start();
@@ -151,9 +151,14 @@ TEST(VexoNotificationHistoryController, TenAddsInOneBurstCostTwoWritesBothHoldin
     ASSERT_EQ(bench.storage->writes.size(), 1u);
     for (int i = 0; i < 10; ++i) bench.center.add(draft(QStringLiteral("code.%1").arg(i)));
     bench.scheduler.runUntilIdle();
-    ASSERT_EQ(bench.storage->writes.size(), 3u);
+    ASSERT_EQ(bench.storage->writes.size(), 2u);
     EXPECT_EQ(VexoNotificationHistoryCodec::decode(bench.storage->writes[1]).notifications.size(), 10u);
-    EXPECT_EQ(VexoNotificationHistoryCodec::decode(bench.storage->writes[2]).notifications.size(), 10u);
+
+    // A later add is a pass of its own.
+    bench.center.add(draft("later"));
+    bench.scheduler.runUntilIdle();
+    ASSERT_EQ(bench.storage->writes.size(), 3u);
+    EXPECT_EQ(VexoNotificationHistoryCodec::decode(bench.storage->writes[2]).notifications.size(), 11u);
 }
 
 TEST(VexoNotificationHistoryController, SaveBeforeStartDoesNothingAndCloseWritesTheFinalStateOnce) {

@@ -53,6 +53,26 @@ TEST(VexoContentDialogTest, OpensWindowModalWithoutBlockingAndShowsItsParts) {
     EXPECT_EQ(stage.settle(), std::nullopt);
 }
 
+TEST(VexoContentDialogTest, DimsTheWindowBelowWhileItIsShown) {
+    Stage stage;
+    ASSERT_NE(stage.dialog, nullptr);
+    QPointer<QWidget> backdrop = stage.window.findChild<QWidget *>(VexoContentDialog::backdropKey);
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_EQ(backdrop, stage.dialog->backdrop());
+    EXPECT_TRUE(backdrop->isVisible());
+    EXPECT_EQ(backdrop->mapTo(&stage.window, QPoint(0, 0)), QPoint(0, 0));
+    EXPECT_EQ(backdrop->size(), stage.window.size());
+    stage.window.resize(800, 600);
+    EXPECT_EQ(backdrop->size(), QSize(800, 600)) << "it follows the window";
+    QImage shot = stage.window.grab().toImage();
+    EXPECT_NE(shot.pixelColor(5, 5), stage.window.palette().color(QPalette::Window))
+        << "the page below is dimmed";
+
+    QTest::mouseClick(stage.dialog->cancelButton(), Qt::LeftButton);
+    stage.settle();
+    EXPECT_EQ(backdrop, nullptr) << "the backdrop goes with the dialog";
+}
+
 enum class Answer { confirm, cancel, escape, close };
 
 struct AnswerCase {

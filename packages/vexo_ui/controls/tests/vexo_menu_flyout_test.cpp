@@ -8,7 +8,11 @@
 #include <string_view>
 
 #include "platform/async/fake_scheduler.h"
+#include "vexo_ui/controls/vexo_glyph.h"
+#include "vexo_ui/controls/vexo_menu_flyout_style.h"
 #include "vexo_ui/foundation/vexo_flyout.h"
+#include "vexo_ui/foundation/vexo_icon.h"
+#include "vexo_ui/foundation/vexo_theme.h"
 
 using namespace std::chrono_literals;
 
@@ -87,6 +91,48 @@ TEST(VexoMenuFlyoutTest, AClickChoosesAnEnabledEntryAndADisabledOneIgnoresIt) {
     EXPECT_FALSE(stage.result.isCompleted());
     QTest::mouseClick(stage.menu->findChild<QWidget *>(QStringLiteral("last")), Qt::LeftButton);
     EXPECT_EQ(stage.chosen(), QStringLiteral("last"));
+}
+
+TEST(VexoMenuFlyoutTest, EveryEntryShowsItsWholeText) {
+    async::FakeScheduler scheduler;
+    QWidget window;
+    window.resize(600, 400);
+    auto *scope = new VexoThemeScope(VexoThemeData::defaultSoftphoneDark(), nullptr, &window);
+    scope->setGeometry(window.rect());
+    auto *anchor = new QWidget(scope);
+    anchor->setGeometry(400, 20, 28, 28);
+    window.show();
+    VexoFlyoutController flyout;
+    const QStringList texts = {"Копировать номер", "Копировать карточку", "Завершить", "Скопировать", "Ж"};
+    VexoMenuFlyout *menu = nullptr;
+    flyout
+        .show<bool>(
+            anchor,
+            [&] {
+                std::vector<VexoMenuItem> items;
+                for (const QString &text : texts) {
+                    VexoMenuEntry &entry = appendMenuEntry(items);
+                    entry.text = text;
+                    entry.key = text;
+                    if (text != u"Ж")
+                        entry.leading = [] { return new VexoGlyph({.glyph = VexoIcon::copy, .size = 14}); };
+                }
+                return menu = new VexoMenuFlyout({.items = std::move(items), .padding = {4, 4, 4, 4}});
+            })
+        .ignore();
+    scheduler.advance(500ms);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_NE(menu, nullptr);
+    const VexoMenuFlyoutStyle style;
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        auto *entry = menu->findChild<QWidget *>(text);
+        ASSERT_NE(entry, nullptr);
+        const int left = style.entryPadding + (text != u"Ж" ? style.leadingBox + style.leadingGap : 0);
+        const QFont font = VexoTheme::of(menu).toolkitTheme().typography().body.font();
+        const int room = entry->width() - left - style.entryPadding;
+        EXPECT_EQ(QFontMetrics(font).elidedText(text, Qt::ElideRight, room), text) << "room " << room;
+    }
 }
 
 TEST(VexoMenuFlyoutTest, AnEntryIsAMenuItemThatAssistiveTechnologyChoosesThroughPress) {

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "platform/async/fake_scheduler.h"
+#include "vexo_ui/controls/vexo_toggle_switch.h"
 
 namespace vexo {
 namespace {
@@ -85,6 +86,43 @@ TEST(VexoRadioButton, AssistiveTechnologyReadsARadioButtonWithItsTextAndState) {
     group.render();
     EXPECT_TRUE(accessible->state().checked);
     EXPECT_EQ(group.second->objectName(), QStringLiteral("second"));
+}
+
+// A callback that replaces its control's props replaces itself: the closure that runs must not be
+// the one destroyed. The witness lives in the closure and tells whether it was destroyed mid-call.
+const void *runningClosure = nullptr;
+bool destroyedWhileRunning = false;
+struct ClosureWitness {
+    ClosureWitness() = default;
+    ClosureWitness(const ClosureWitness &) {}
+    ~ClosureWitness() {
+        if (runningClosure == this) destroyedWhileRunning = true;
+    }
+};
+
+TEST(KitControlCallbacks, ACallbackThatReplacesItsControlsPropsRunsToItsEnd) {
+    async::FakeScheduler scheduler;
+    QWidget window;
+    auto *radio = new VexoRadioButton({}, &window);
+    auto *toggle = new VexoToggleSwitch({}, &window);
+    radio->setProps({.text = QStringLiteral("URL"), .onSelected = [radio, witness = ClosureWitness()] {
+                         runningClosure = &witness;
+                         radio->setProps({.text = QStringLiteral("URL"), .checked = true});
+                         runningClosure = nullptr;
+                     }});
+    toggle->setProps({.onChanged = [toggle, witness = ClosureWitness()](bool on) {
+        runningClosure = &witness;
+        toggle->setProps({.checked = on});
+        runningClosure = nullptr;
+    }});
+    window.show();
+    for (QAbstractButton *control :
+         {static_cast<QAbstractButton *>(radio), static_cast<QAbstractButton *>(toggle)}) {
+        destroyedWhileRunning = false;
+        QTest::mouseClick(control, Qt::LeftButton);
+        EXPECT_TRUE(control->isChecked()) << control->metaObject()->className();
+        EXPECT_FALSE(destroyedWhileRunning) << control->metaObject()->className();
+    }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "vexo_ui/history/presentation/vexo_call_details_window_controller.h"
 
-#include <algorithm>
-
 namespace vexo {
 
 void VexoCallDetailsWindowController::show(VexoCallDetailsData data, QSizeF size) {
@@ -35,16 +33,6 @@ void VexoCallDetailsWindowController::storePlacedOffset(QPointF offset) {
 void VexoCallDetailsWindowController::replace(VexoCallDetailsWindowSnapshot next) {
     snapshot_ = std::move(next);
     changes_.add(snapshot_);
-}
-
-VexoCallDetailsWindowPlacement placeVexoCallDetailsWindow(QSizeF available, QSizeF requested,
-                                                          std::optional<QPointF> offset, double margin) {
-    const QSizeF size(std::max(0.0, std::min(requested.width(), available.width() - 2 * margin)),
-                      std::max(0.0, std::min(requested.height(), available.height() - 2 * margin)));
-    const QPointF wanted = offset.value_or(QPointF(margin, available.height() - size.height() - margin));
-    const double maxX = std::max(margin, available.width() - size.width() - margin);
-    const double maxY = std::max(margin, available.height() - size.height() - margin);
-    return {size, QPointF(std::clamp(wanted.x(), margin, maxX), std::clamp(wanted.y(), margin, maxY))};
 }
 
 }  // namespace vexo

@@ -1,8 +1,9 @@
 #pragma once
 
 // Whether the floating call-details window is open, what it shows, where it stands and how large it
-// asks to be; and where the host puts it inside its area. Listeners hear every replacement of the
-// snapshot, also one equal to the last: a window shown again for the same call is made anew.
+// asks to be (the host places it with placeVexoFloatingWindow, from the bottom-left corner).
+// Listeners hear every replacement of the snapshot, also one equal to the last: a window shown
+// again for the same call is made anew.
 //
 //     VexoCallDetailsWindowController details;
 //     details.changes().listen(lifetime, [](const VexoCallDetailsWindowSnapshot &s) { ... });
@@ -59,18 +60,5 @@ private:
     quint64 shows_ = 0;
     async::StreamController<VexoCallDetailsWindowSnapshot> changes_{async::Delivery::synchronous};
 };
-
-struct VexoCallDetailsWindowPlacement {
-    QSizeF size;
-    QPointF offset;
-    friend bool operator==(const VexoCallDetailsWindowPlacement &,
-                           const VexoCallDetailsWindowPlacement &) = default;
-};
-
-// The window's size and top-left corner in an area of `available` size, `margin` kept free at every
-// edge: no larger than the area allows, at `offset` or else the bottom-left corner, and pushed back
-// inside.
-VexoCallDetailsWindowPlacement placeVexoCallDetailsWindow(QSizeF available, QSizeF requested,
-                                                          std::optional<QPointF> offset, double margin);
 
 }  // namespace vexo

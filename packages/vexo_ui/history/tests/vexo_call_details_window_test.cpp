@@ -6,13 +6,13 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <algorithm>
 #include <memory>
 
 #include "platform/async/fake_scheduler.h"
@@ -22,6 +22,7 @@
 #include "vexo_ui/history/testing/fake_recording_controller.h"
 #include "vexo_ui/history/testing/vexo_call_history_samples.h"
 #include "vexo_ui/history/vexo_call_recording_player.h"
+#include "vexo_ui/testing/pointer.h"
 
 namespace vexo {
 namespace {
@@ -43,13 +44,7 @@ protected:
         settle(scheduler);
     }
     void drag(QPointF delta) {
-        QWidget *strip = host->window()->strip();
-        const QPoint from = strip->rect().center();
-        QTest::mousePress(strip, Qt::LeftButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, QPointF(from) + delta, strip->mapToGlobal(QPointF(from) + delta),
-                         Qt::NoButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(strip, &move);
-        QTest::mouseRelease(strip, Qt::LeftButton, {}, (QPointF(from) + delta).toPoint());
+        testing::dragFromCentre(host->window()->strip(), delta);
         settle(scheduler);
     }
 
@@ -185,6 +180,43 @@ TEST_F(WindowHostFixture, LongValuesStopAfterTwoLinesWithAnEllipsis) {
         document->documentLayout()->blockBoundingRect(first).topLeft());
     const QPoint lineEnd = view->lines()->viewport()->mapTo(view, firstLine.topRight().toPoint());
     EXPECT_LT(lineEnd.x(), copy.left());
+}
+
+TEST_F(WindowHostFixture, EveryLabelStopsShortOfItsValue) {
+    make({1000, 600});
+    VexoCallDetailsData data = vexoSampleCallDetailsData();
+    data.groupNumber = QStringLiteral("Поддержка 500");
+    data.campaign = QStringLiteral("Весна");
+    details.show(data);
+    settle(scheduler);
+    auto *view = host->window()->findChild<VexoCallDetailsView *>();
+    ASSERT_NE(view, nullptr);
+    QTextDocument *document = view->lines()->document();
+    const auto lines = vexoCallDetailsLines(data);
+    ASSERT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const VexoCallDetailsLine &line) { return line.label == "групповой номер"; }));
+    const auto rectOf = [document](const QTextBlock &block) {
+        QRectF box;
+        QTextLayout *layout = block.layout();
+        const QPointF at = document->documentLayout()->blockBoundingRect(block).topLeft();
+        for (int i = 0; i < layout->lineCount(); ++i)
+            box |= layout->lineAt(i).naturalTextRect().translated(at);
+        return box;
+    };
+    // Line by line, each label after the value before it and its value after it.
+    QTextCursor after(document);
+    for (const VexoCallDetailsLine &line : lines) {
+        SCOPED_TRACE(line.label.toStdString());
+        const QTextCursor label = document->find(line.label.section(u' ', 0, 0), after);
+        const QTextCursor value = document->find(line.value.left(6), label);
+        after = value;
+        ASSERT_FALSE(label.isNull());
+        ASSERT_FALSE(value.isNull());
+        const QRectF labelBox = rectOf(label.block());
+        const QRectF valueBox = rectOf(value.block());
+        EXPECT_GE(valueBox.left() - labelBox.right(), 8) << "a clear gap before the value";
+        EXPECT_LE(labelBox.right(), 112);
+    }
 }
 
 TEST_F(WindowHostFixture, CopyButtonLeavesTheScrollBarClear) {

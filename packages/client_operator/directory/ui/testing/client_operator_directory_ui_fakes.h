@@ -1,7 +1,8 @@
 #pragma once
 
 // In-memory stand-ins for the repositories the directory pages read, a directory made up from a
-// seed, and a themed, shown window, for the pages' tests, the gallery and the benchmarks.
+// seed, and a themed, shown window, for the pages' tests, the gallery and the benchmarks. The
+// directory repository that publishes it is client_operator_testing's FakeDirectoryRepository.
 //
 //     auto directory = std::make_shared<FakeDirectoryRepository>();
 //     directory->publish(demoDirectory({.users = 10'000}));
@@ -34,31 +35,6 @@ struct DemoDirectoryOptions {
 // extension or a known department; a three-level department tree and a department cycle; group
 // numbers "q-<i>", some without a number. The same options give the same directory.
 DirectorySnapshot demoDirectory(DemoDirectoryOptions options = {});
-
-// Publishes the snapshots a test gives it; loads nothing.
-class FakeDirectoryRepository : public DirectoryRepository {
-public:
-    DirectorySnapshot snapshot() const override { return snapshot_; }
-    async::Stream<DirectorySnapshot> snapshots() const override { return snapshots_.stream(); }
-    async::Future<VexoClientResult<DirectorySnapshot>> load(DirectoryLoadRequest) override {
-        co_return VexoClientSuccess(snapshot_);
-    }
-    std::optional<DirectoryUser> findUser(const DirectoryLookup &) const override { return {}; }
-    std::optional<DirectoryQueue> findQueue(const DirectoryLookup &) const override { return {}; }
-    std::optional<DirectoryCustomer> findCustomer(const DirectoryCustomerKey &) const override { return {}; }
-    async::Future<void> close() override { co_return; }
-
-    void publish(DirectorySnapshot snapshot) {
-        snapshot_ = snapshot;
-        snapshots_.add(std::move(snapshot));
-    }
-
-private:
-    DirectorySnapshot snapshot_;
-    async::StreamController<DirectorySnapshot> snapshots_{
-        async::StreamController<DirectorySnapshot>::replayLatest(async::Delivery::synchronous,
-                                                                 DirectorySnapshot())};
-};
 
 // Holds every load and change until the test answers it, in the order they came.
 class FakeOperatorFavoritesRepository : public OperatorFavoritesRepository {

@@ -1,20 +1,18 @@
 #pragma once
 
-// Stand-ins for the call-history page's tests and the gallery: an operator call-history
+// A stand-in for the call-history page's tests and the gallery: an operator call-history
 // repository whose loads are held until the test answers them (recordings formed at once under a
-// fixed base address, or refused), and a directory that publishes the snapshots it is given.
+// fixed base address, or refused). The directory beside it is client_operator_testing's.
 //
 //     auto repository = std::make_shared<FakeOperatorCallHistoryRepository>();
 //     controller.search(filter);
 //     repository->answer({record(5), record(9)});
-//     directory->publish(DirectorySnapshot::build({.queues = queues}, 2));
 
 #include <QUrl>
 #include <deque>
 #include <optional>
 
-#include "platform/async/stream.h"
-#include "vexo_client_contracts/directory/directory_repository.h"
+#include "platform/async/future.h"
 #include "vexo_client_contracts/operator/operator_call_history_repository.h"
 
 namespace vexo {
@@ -50,30 +48,6 @@ public:
     std::deque<Load> loads;
     int loadCount = 0;
     std::optional<VexoClientFailure> recordingFailure;
-};
-
-class FakeHistoryDirectoryRepository : public DirectoryRepository {
-public:
-    DirectorySnapshot snapshot() const override { return snapshot_; }
-    async::Stream<DirectorySnapshot> snapshots() const override { return snapshots_.stream(); }
-    async::Future<VexoClientResult<DirectorySnapshot>> load(DirectoryLoadRequest) override {
-        co_return VexoClientSuccess(snapshot_);
-    }
-    std::optional<DirectoryUser> findUser(const DirectoryLookup &) const override { return {}; }
-    std::optional<DirectoryQueue> findQueue(const DirectoryLookup &) const override { return {}; }
-    std::optional<DirectoryCustomer> findCustomer(const DirectoryCustomerKey &) const override { return {}; }
-    async::Future<void> close() override { co_return; }
-
-    void publish(DirectorySnapshot snapshot) {
-        snapshot_ = snapshot;
-        snapshots_.add(std::move(snapshot));
-    }
-
-private:
-    DirectorySnapshot snapshot_;
-    async::StreamController<DirectorySnapshot> snapshots_{
-        async::StreamController<DirectorySnapshot>::replayLatest(async::Delivery::synchronous,
-                                                                 DirectorySnapshot())};
 };
 
 }  // namespace vexo

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client_operator/history/ui/testing/fake_operator_call_history_repository.h"
+#include "client_operator/testing/fake_directory_repository.h"
 #include "platform/async/fake_scheduler.h"
 
 namespace vexo {
@@ -46,8 +47,7 @@ protected:
     async::FakeScheduler scheduler;
     std::shared_ptr<FakeOperatorCallHistoryRepository> repository =
         std::make_shared<FakeOperatorCallHistoryRepository>();
-    std::shared_ptr<FakeHistoryDirectoryRepository> directory =
-        std::make_shared<FakeHistoryDirectoryRepository>();
+    std::shared_ptr<FakeDirectoryRepository> directory = std::make_shared<FakeDirectoryRepository>();
     std::vector<VexoClientFailure> failures;
     std::unique_ptr<ClientOperatorCallHistoryController> controller;
 };

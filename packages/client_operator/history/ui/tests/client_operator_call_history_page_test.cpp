@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "client_operator/history/ui/testing/fake_operator_call_history_repository.h"
+#include "client_operator/testing/fake_directory_repository.h"
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_client_contracts/operator/operator_filter_bridges.h"
@@ -76,8 +77,7 @@ protected:
     async::FakeScheduler scheduler{DateTime::local(2025, 3, 5, 12)};
     std::shared_ptr<FakeOperatorCallHistoryRepository> repository =
         std::make_shared<FakeOperatorCallHistoryRepository>();
-    std::shared_ptr<FakeHistoryDirectoryRepository> directory =
-        std::make_shared<FakeHistoryDirectoryRepository>();
+    std::shared_ptr<FakeDirectoryRepository> directory = std::make_shared<FakeDirectoryRepository>();
     MemoryClientPageStateStore pageStates;
     MemoryClientOperatorPageStateStore memory{pageStates};
     std::vector<qint64> downloads;

@@ -9,6 +9,7 @@
 #include "client_operator/spy/ui/client_operator_spy_calling_view.h"
 #include "client_operator/spy/ui/client_operator_spy_format.h"
 #include "client_operator/spy/ui/client_operator_spy_preview_overlay.h"
+#include "client_operator/testing/fake_directory_repository.h"
 #include "client_operator/testing/fake_monitor_calls_repository.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_calling_integration/testing/calling_controller_harness.h"
@@ -22,31 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::CallingControllerHarness;
 using Answer = FakeMonitorCallsRepository::Answer;
-
-// Publishes the snapshots a test gives it; loads nothing.
-class FakeDirectoryRepository : public DirectoryRepository {
-public:
-    DirectorySnapshot snapshot() const override { return snapshot_; }
-    async::Stream<DirectorySnapshot> snapshots() const override { return snapshots_.stream(); }
-    async::Future<VexoClientResult<DirectorySnapshot>> load(DirectoryLoadRequest) override {
-        co_return VexoClientSuccess(snapshot_);
-    }
-    std::optional<DirectoryUser> findUser(const DirectoryLookup &) const override { return {}; }
-    std::optional<DirectoryQueue> findQueue(const DirectoryLookup &) const override { return {}; }
-    std::optional<DirectoryCustomer> findCustomer(const DirectoryCustomerKey &) const override { return {}; }
-    async::Future<void> close() override { co_return; }
-
-    void publish(DirectorySnapshot snapshot) {
-        snapshot_ = snapshot;
-        snapshots_.add(std::move(snapshot));
-    }
-
-private:
-    DirectorySnapshot snapshot_;
-    async::StreamController<DirectorySnapshot> snapshots_{
-        async::StreamController<DirectorySnapshot>::replayLatest(async::Delivery::synchronous,
-                                                                 DirectorySnapshot())};
-};
 
 DirectorySnapshot directory() {
     return DirectorySnapshot::build(

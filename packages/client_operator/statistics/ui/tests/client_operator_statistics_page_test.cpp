@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <chrono>
 
 #include "client_operator/testing/fake_directory_repository.h"
@@ -11,6 +14,7 @@
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_ui/filters/vexo_date_range_picker.h"
+#include "vexo_ui/table/vexo_scroll_bar.h"
 
 namespace vexo {
 namespace {
@@ -148,6 +152,39 @@ TEST_F(StatisticsPageTest, TablesComeInOrderWithTheirFiguresAndTheSummary) {
         page->findChildren<QWidget *>(QStringLiteral("client-operator-statistics-total-talk-row"));
     ASSERT_FALSE(narrowTotals.isEmpty());
     EXPECT_EQ(narrowTotals[0]->height(), 38);
+}
+
+TEST_F(StatisticsPageTest, ALongListScrollsWithTheKitsBar) {
+    auto page = open();
+    answer(0, figures());
+    auto *list = page->findChild<QScrollArea *>(QStringLiteral("client-operator-statistics-list"));
+    ASSERT_TRUE(list);
+    auto *bar = page->findChild<VexoScrollBar *>(ClientOperatorStatisticsPage::scrollBarKey);
+    ASSERT_TRUE(bar);
+    page->resize(640, 4000);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible()) << "not the style's bar";
+    EXPECT_FALSE(bar->isVisible()) << "nothing to scroll";
+
+    page->resize(640, 300);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    ASSERT_TRUE(bar->isVisible());
+    const QRect viewport = list->viewport()->geometry();
+    EXPECT_EQ(bar->geometry().right(), viewport.right());
+    EXPECT_EQ(bar->height(), viewport.height());
+    ASSERT_FALSE(bar->thumbRect().isEmpty());
+
+    // The wheel over the bar moves the list, and the list's own scrolling moves the thumb.
+    QWheelEvent wheel(QPointF(2, 10), bar->mapToGlobal(QPointF(2, 10)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(bar, &wheel);
+    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+    const QRect before = bar->thumbRect();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    EXPECT_GT(bar->thumbRect().top(), before.top());
+    EXPECT_EQ(bar->thumbRect().bottom(), bar->height() - 1);
 }
 
 TEST_F(StatisticsPageTest, AFailedLoadKeepsTheFiguresWhileThePickerShowsTheNewPeriod) {

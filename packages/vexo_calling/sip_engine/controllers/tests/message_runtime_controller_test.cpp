@@ -366,6 +366,18 @@ TEST_F(SipMessageRuntimeControllerTest, AnyOtherFinalResponseRejectsTheMessage) 
     EXPECT_FALSE(failure->recoverable());
 }
 
+TEST_F(SipMessageRuntimeControllerTest, A408FromAProxyIsATimeOutOfTheFarEnd) {
+    auto sent = send();
+    receive(responseTo(sentRequest(), 408, "Request Timeout"));
+    const CallingFailure *failure = failureOf(sent);
+    ASSERT_TRUE(failure) << outcomeText(sent).toStdString();
+    EXPECT_EQ(failure->code(), "message.timeout");
+    EXPECT_EQ(failure->kind(), CallingFailureKind::timeout);
+    EXPECT_EQ(failure->message(), "SIP MESSAGE timed out with 408 Request Timeout.");
+    EXPECT_EQ(failure->details(), (TextMap{{"statusCode", "408"}, {"reason", "Request Timeout"}}));
+    EXPECT_TRUE(failure->recoverable());
+}
+
 TEST_F(SipMessageRuntimeControllerTest, APendingSendEndsWithItsTransactionFailure) {
     struct Case {
         QString name;

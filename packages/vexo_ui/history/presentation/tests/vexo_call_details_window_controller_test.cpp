@@ -10,11 +10,6 @@
 
 namespace vexo {
 
-void PrintTo(const VexoCallDetailsWindowPlacement &p, std::ostream *out) {
-    *out << p.size.width() << "x" << p.size.height() << " at (" << p.offset.x() << ", " << p.offset.y()
-         << ")";
-}
-
 namespace {
 
 struct Recorder {
@@ -76,20 +71,6 @@ TEST(VexoCallDetailsWindowControllerTest, MovesAndStoresOnlyWhileVisible) {
     controller.storePlacedOffset({12, 258});
     EXPECT_EQ(recorder.seen.size(), 2);
     EXPECT_EQ(controller.snapshot().offset, QPointF(12, 258));
-}
-
-TEST(VexoCallDetailsWindowPlacementTest, FitsAndClampsInsideTheMargin) {
-    const QSizeF requested(500, 330);
-    EXPECT_EQ(placeVexoCallDetailsWindow({1000, 600}, requested, std::nullopt, 12),
-              (VexoCallDetailsWindowPlacement{{500, 330}, {12, 258}}));
-    EXPECT_EQ(placeVexoCallDetailsWindow({1000, 600}, requested, QPointF(12 + 2000, 258 + 2000), 12),
-              (VexoCallDetailsWindowPlacement{{500, 330}, {488, 258}}));
-    EXPECT_EQ(placeVexoCallDetailsWindow({1000, 600}, requested, QPointF(-50, -50), 12),
-              (VexoCallDetailsWindowPlacement{{500, 330}, {12, 12}}));
-    EXPECT_EQ(placeVexoCallDetailsWindow({400, 300}, requested, std::nullopt, 12),
-              (VexoCallDetailsWindowPlacement{{376, 276}, {12, 12}}));
-    EXPECT_EQ(placeVexoCallDetailsWindow({10, 10}, requested, QPointF(100, 100), 12),
-              (VexoCallDetailsWindowPlacement{{0, 0}, {12, 12}}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "vexo_ui/history/vexo_slider.h"
+#include "vexo_ui/controls/vexo_slider.h"
 
 #include <QPointer>
 
