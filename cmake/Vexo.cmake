@@ -5,6 +5,8 @@
 #
 # DEPS names our own packages (checked by scripts/check-layering.py against the includes);
 # LINK names outside libraries. A package without SOURCES is header-only.
+# A package with SOURCES is an archive, or with VEXO_SHARED_PACKAGES a shared library; STATIC keeps it
+# an archive there too (a package built with hidden symbols, linked whole into a shipped library).
 
 # The packages of platform/ (platform_*, except test support) are compiled into the one shared
 # library vexo_platform, so the host, `app` and the plugins share a single copy of its per-thread and
@@ -14,7 +16,8 @@
 # programs do not need (the audio player's Qt Multimedia, and with it Gui, Network and D-Bus): it
 # links vexo_platform and its DEPS, so the state stays in the one copy.
 function(vexo_package name)
-  cmake_parse_arguments(P "QT" "LIBRARY" "SOURCES;DEPS;LINK" ${ARGN})
+  cmake_parse_arguments(P "QT;STATIC" "LIBRARY" "SOURCES;DEPS;LINK" ${ARGN})
+  vexo_outside_libraries(P_LINK ${P_LINK})
   if(P_SOURCES AND TARGET vexo_platform AND name MATCHES "^platform_" AND NOT name MATCHES "_testing$")
     set(library vexo_platform)
     if(P_LIBRARY)
@@ -33,7 +36,15 @@ function(vexo_package name)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${library} ${P_DEPS})
   elseif(P_SOURCES)
-    add_library(${name} STATIC ${P_SOURCES})
+    set(kind STATIC)
+    if(VEXO_SHARED_PACKAGES AND NOT P_STATIC)
+      set(kind SHARED)
+      set_property(GLOBAL APPEND PROPERTY VEXO_SHARED_PACKAGE_TARGETS ${name})
+    endif()
+    add_library(${name} ${kind} ${P_SOURCES})
+    # No <name>_EXPORTS definition (nothing reads it): the objects stay those of an archive, which
+    # ccache then shares between the trees.
+    set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
     target_link_libraries(${name} PUBLIC ${P_DEPS} ${P_LINK})
     if(P_QT)
       set_target_properties(${name} PROPERTIES AUTOMOC ON)
@@ -42,6 +53,17 @@ function(vexo_package name)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${P_DEPS} ${P_LINK})
   endif()
+endfunction()
+
+# The outside libraries of a LINK list as this tree links them: with VEXO_SHARED_PACKAGES, GoogleTest
+# and GoogleMock are the one shared copy of both (vexo_gtest).
+function(vexo_outside_libraries out)
+  set(libraries ${ARGN})
+  if(VEXO_SHARED_PACKAGES)
+    list(TRANSFORM libraries REPLACE "^GTest::(gtest|gmock)$" vexo_gtest)
+    list(REMOVE_DUPLICATES libraries)
+  endif()
+  set(${out} ${libraries} PARENT_SCOPE)
 endfunction()
 
 # LABEL is unit (default: virtual time only), realtime (real threads, loops or processes, no peers),
@@ -56,14 +78,19 @@ endfunction()
 # PROCESSORS is how many cores one of the program's tests keeps busy (real audio engines, a browser),
 # so that `ctest -j N` runs no more of them at once than N cores carry; RESOURCE_LOCK names what its
 # tests must have to themselves.
+# COST orders a long program's tests first, so that `ctest -j N` does not end on them alone.
+# A VEXO_TSAN tree runs the tests of the folders in VEXO_TSAN_TEST_FOLDERS only: `tsan_tests` builds
+# their programs; the others' programs are left out of the build and register no tests.
 # PREFIX goes before the name of each of the program's tests, for a second program built from the
 # same tests (the same tests run another way).
 # FILES names the folder of the files a test reads (tests, with its data/ and fuzz/); the test gets it
 # as VEXO_TEST_FILES_DIR, an absolute path: __FILE__ is relative to the build tree once ccache rewrites
 # paths (CCACHE_BASEDIR), and a test runs in its own binary folder.
 function(vexo_test name)
-  cmake_parse_arguments(T "QTTEST;QT;LOOPBACK_ONLY;WIDGET" "LABEL;TIMEOUT;FILES;REALTIME;PROCESSORS;RESOURCE_LOCK;PREFIX"
+  cmake_parse_arguments(T "QTTEST;QT;LOOPBACK_ONLY;WIDGET"
+                        "LABEL;TIMEOUT;FILES;REALTIME;PROCESSORS;RESOURCE_LOCK;COST;PREFIX"
                         "SOURCES;DEPS;LINK;ENV" ${ARGN})
+  vexo_outside_libraries(T_LINK ${T_LINK})
   if(NOT T_LABEL AND T_WIDGET)
     set(T_LABEL widget)
   elseif(NOT T_LABEL)
@@ -83,7 +110,27 @@ function(vexo_test name)
   if(T_RESOURCE_LOCK)
     list(APPEND resources RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
-  add_executable(${name} ${T_SOURCES})
+  if(T_COST)
+    list(APPEND resources COST ${T_COST})
+  endif()
+  set(registered TRUE)
+  if(VEXO_TSAN)
+    set(registered FALSE)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    foreach(chosen IN LISTS VEXO_TSAN_TEST_FOLDERS)
+      if(folder STREQUAL chosen OR folder MATCHES "^${chosen}/")
+        set(registered TRUE)
+      endif()
+    endforeach()
+  endif()
+  if(registered)
+    add_executable(${name} ${T_SOURCES})
+    if(VEXO_TSAN)
+      add_dependencies(tsan_tests ${name})
+    endif()
+  else()
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+  endif()
   if(T_FILES)
     target_compile_definitions(${name} PRIVATE VEXO_TEST_FILES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${T_FILES}")
   endif()
@@ -106,7 +153,14 @@ function(vexo_test name)
   if(T_PREFIX)
     set(prefix TEST_PREFIX ${T_PREFIX})
   endif()
-  if(T_QTTEST)
+  if(NOT registered)
+    target_link_libraries(${name} PRIVATE ${T_DEPS} ${T_LINK})
+    if(T_QTTEST)
+      target_link_libraries(${name} PRIVATE Qt6::Test)
+    else()
+      target_link_libraries(${name} PRIVATE ${main})
+    endif()
+  elseif(T_QTTEST)
     target_link_libraries(${name} PRIVATE ${T_DEPS} ${T_LINK} Qt6::Test)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}

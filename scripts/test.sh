@@ -2,9 +2,12 @@
 # Installs what is missing, builds everything and runs every test. Exits non-zero on any failure.
 # With CI set it also fails on a file that clang-format would change, builds and tests an optimised
 # tree (RelWithDebInfo, what packagers build: GCC reports at -O2 what no Debug tree sees), runs every
-# test once more under the address and undefined-behaviour sanitizers, and runs each fuzzer for a
-# bounded time. Each tree's build and test times are printed at the end. Under CI each tree is
-# removed once its tests pass, so that the disk holds one tree at a time.
+# test once more under the address and undefined-behaviour sanitizers, runs the tests of the engine,
+# the audio plugin, the SIP worker and the calling runtime under the thread sanitizer, and runs every
+# fuzzer for a bounded time. Each step's wall time is printed at the end, with the sanitizer tree's
+# size. Under CI each tree is removed once its tests pass, so that the disk holds one tree at a time;
+# the sanitizer trees link the packages as shared libraries (VEXO_SHARED_PACKAGES), which keeps them
+# to a fraction of the size that a copy of every archive in every test program took.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -24,36 +27,64 @@ if $ci; then scripts/format.sh --check; fi
 
 times=()
 # Runs a step and keeps its wall time under `name` for the summary.
+# A failing step is timed too, and its status is the step's.
 timed() {
-  local name=$1 start=$SECONDS
+  local name=$1 start=$SECONDS status=0
   shift
-  "$@"
+  "$@" || status=$?
   times+=("$name: $((SECONDS - start)) s")
+  return $status
 }
 summary() { if [ ${#times[@]} -gt 0 ]; then printf 'time %s\n' "${times[@]}"; fi; }
 trap summary EXIT
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+timed "Debug configure" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 timed "Debug build" cmake --build build -j "$jobs"
 timed "Debug tests" ctest --test-dir build --output-on-failure -j "$jobs"
 
 if $ci; then
   rm -rf build
-  cmake -S . -B build-optimised -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  timed "RelWithDebInfo configure" \
+    cmake -S . -B build-optimised -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   timed "RelWithDebInfo build" cmake --build build-optimised -j "$jobs"
   timed "RelWithDebInfo tests" ctest --test-dir build-optimised --output-on-failure -j "$jobs"
   rm -rf build-optimised
 
-  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_SANITIZE=ON -DVEXO_BENCH=OFF >/dev/null
+  # Its size after the tests, with what they left behind, is what the disk must hold.
+  sanitizer_size() { times+=("sanitizer tree size: $(du -sh build-sanitize | cut -f1)"); }
+  timed "sanitizer configure" cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_SANITIZE=ON \
+    -DVEXO_BENCH=OFF -DVEXO_SHARED_PACKAGES=ON >/dev/null
   timed "sanitizer build" cmake --build build-sanitize -j "$jobs"
   # Every test, the integration tests against their real peers too.
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    timed "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+    timed "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" || {
+    sanitizer_size
+    exit 1
+  }
+  sanitizer_size
   rm -rf build-sanitize
 
-  if command -v clang++ >/dev/null; then
-    CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_FUZZ=ON -DVEXO_BENCH=OFF >/dev/null
-    cmake --build build-fuzz -j "$jobs" --target fuzzers
+  # The thread sanitizer's tree builds only the programs of the code that hands work between threads
+  # (VEXO_TSAN_TEST_FOLDERS); its options and suppressions are built into every program.
+  timed "thread sanitizer configure" cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_TSAN=ON \
+    -DVEXO_BENCH=OFF -DVEXO_SHARED_PACKAGES=ON >/dev/null
+  timed "thread sanitizer build" cmake --build build-tsan -j "$jobs" --target tsan_tests
+  # These report data races that are not mended yet (the SIP worker's loop fed from another thread,
+  # the engine's command table on calls with a real far end); they come back in with their mends.
+  tsan_pending='^(Transports/IsolateCallingRuntimeIntegrationTest|BothDirections/BrowserCall|FarEnds/BrowserSendingVideo|EngineDevices)\.'
+  echo "thread sanitizer: not run until their races are mended: $tsan_pending"
+  timed "thread sanitizer tests" ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
+    -L '^(unit|realtime|integration)$' -E "$tsan_pending"
+  rm -rf build-tsan
+
+  # The fuzzers run on every run, whatever changed; clang comes with scripts/install-deps.sh.
+  timed "fuzz configure" env CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVEXO_FUZZ=ON -DVEXO_BENCH=OFF >/dev/null
+  timed "fuzz build" cmake --build build-fuzz -j "$jobs" --target fuzzers
+  fuzz_seconds=${VEXO_FUZZ_SECONDS:-20}
+  # One fuzzer per core at once: each runs single-threaded for its bounded time.
+  fuzz_all() {
+    local fuzzer name corpus seeds failed=0 pids=() names=()
     for fuzzer in build-fuzz/fuzzers/*; do
       [ -x "$fuzzer" ] || continue
       name=$(basename "$fuzzer")
@@ -61,11 +92,25 @@ if $ci; then
       corpus=build-fuzz/corpus/$name
       mkdir -p "$corpus"
       seeds=$(find . -path "*/tests/fuzz/$name" -type d -not -path './build*' | head -n 1)
-      echo "fuzz: $name for ${VEXO_FUZZ_SECONDS:-20} s"
+      while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
+      echo "fuzz: $name for $fuzz_seconds s"
       # A crashing input is written beside the log, not into the work tree.
-      "$fuzzer" -max_total_time="${VEXO_FUZZ_SECONDS:-20}" -print_final_stats=0 \
-        -artifact_prefix="build-fuzz/$name-" "$corpus" ${seeds:+"$seeds"} \
-        >"build-fuzz/$name.log" 2>&1 || { tail -n 60 "build-fuzz/$name.log"; exit 1; }
+      "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=0 \
+        -artifact_prefix="build-fuzz/$name-" "$corpus" ${seeds:+"$seeds"} >"build-fuzz/$name.log" 2>&1 &
+      pids+=($!)
+      names+=("$name")
     done
-  fi
+    if [ ${#pids[@]} -eq 0 ]; then
+      echo "fuzz: no fuzzer was built" >&2
+      return 1
+    fi
+    for i in "${!pids[@]}"; do
+      if ! wait "${pids[$i]}"; then
+        tail -n 60 "build-fuzz/${names[$i]}.log"
+        failed=1
+      fi
+    done
+    return $failed
+  }
+  timed "fuzz runs" fuzz_all
 fi

@@ -37,9 +37,12 @@ public:
         });
         QObject::connect(reply_, &QNetworkReply::readyRead, reply_, [self] { self->take(); });
         QObject::connect(reply_, &QNetworkReply::finished, reply_, [self] { self->finish(); });
+        // The load keeps the signal and its continuation only a weak pointer to the load: a
+        // continuation that held the signal would keep the signal's own state alive for ever.
+        abort_ = abort;
         abort.whenCancelled()
-            .then([weak = std::weak_ptr<RemoteLoad>(self), abort] {
-                if (auto load = weak.lock()) load->cancel(abort.reason());
+            .then([weak = std::weak_ptr<RemoteLoad>(self)] {
+                if (auto load = weak.lock()) load->cancel(load->abort_.reason());
             })
             .ignore();
         return future;
@@ -92,6 +95,7 @@ private:
 
     async::Completer<QString> completer_;
     QNetworkReply *reply_ = nullptr;
+    async::CancellationSignal abort_;
     QByteArray body_;
     bool ended_ = false;
     bool finished_ = false;

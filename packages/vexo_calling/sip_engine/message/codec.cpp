@@ -526,9 +526,11 @@ SipDecodeResult SipMessageDecoder::decodeMessage(QByteArrayView bytes) {
         }
         // The CSeq keeps its method upper-cased, and requests are told apart the same way.
         if (*cseqMethod == text::toUpperCase(request->method())) continue;
+        // The text first: `request` points into the messages about to be dropped.
+        QString failure = QStringLiteral("SIP request method ") + request->method() +
+                          QStringLiteral(" differs from its CSeq method ") + *cseqMethod + u'.';
         result.messages.remove(i, result.messages.size() - i);
-        result.failure.emplace(QStringLiteral("SIP request method ") + request->method() +
-                               QStringLiteral(" differs from its CSeq method ") + *cseqMethod + u'.');
+        result.failure.emplace(std::move(failure));
         break;
     }
     return result;
