@@ -1,5 +1,6 @@
 #include "apps/vexo/presentation/application_presentation_host.h"
 
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "vexo_notifications/views/vexo_notification_host.h"
@@ -60,7 +61,9 @@ void ApplicationPresentationHost::keepWindowMinimum() {
     QWidget *window = this->window();
     if (!isVisible() || window == nullptr) return;
     // The host fills the window: what the content needs, the window needs.
-    const QSize least = content_->minimumSizeHint().expandedTo(content_->minimumSize());
+    QSize least = content_->minimumSizeHint().expandedTo(content_->minimumSize());
+    // Never more than the screen holds: a window grown past it hides its own footer.
+    if (const QScreen *screen = window->screen()) least = least.boundedTo(screen->availableGeometry().size());
     if (window->minimumSize() != least) window->setMinimumSize(least);
     const QSize size = window->size();
     if (size.width() < least.width() || size.height() < least.height())
