@@ -6,6 +6,7 @@ private PulseAudio and Qt's default sound backend.
     journeys.py BUILD signin   [--runs 20] [--groups 4] [--idle 30]   # sign in, idle, sign out, in, close
     journeys.py BUILD sigterm  [--runs 20] [--groups 4]               # sign in, SIGTERM
     journeys.py BUILD call                                            # alice and bob call each other
+    journeys.py BUILD close                                           # alice's window closed in a call
 
 Each group runs its share of the runs one after another on a display, buses and peers of its own;
 the groups run side by side. JOURNEY_IDLE_SECONDS, JOURNEY_RUNS and JOURNEY_GROUPS override the
@@ -22,7 +23,8 @@ import traceback
 from pathlib import Path
 
 import atspi_lib as ui
-from fixtures import Display, Peers, Program, Pulse, log, rms, seconds_of, silent_stretches, tone_share
+from fixtures import (Display, Peers, Program, Pulse, close_window_of, log, rms, seconds_of, silent_stretches,
+                      tone_share)
 
 
 class Failed(Exception):
@@ -356,10 +358,57 @@ def call_journey(stage, alice, bob):
     log("bob called alice; the call ended")
 
 
+# The question that closing the window during a live call asks, and its two answers.
+CLOSE_KEEP, CLOSE_END = "Остаться", "Закрыть"
+
+
+def answer_close(side, display, answer):
+    """Asks `side`'s window to close, as a window manager's close button does, waits for the
+    question about the live call and answers it with the button named `answer`."""
+    close_window_of(side.program.pid, display.env["DISPLAY"])
+    question = ui.wait_for(side.app, role="push button", name=answer, pred=ui.enabled, timeout=15)
+    return question
+
+
+def close_journey(stage, alice, bob):
+    """A window closed during a live call: the program asks first; "no" keeps the call, "yes" ends
+    the call and the program."""
+    pulse = stage.pulse
+    dial(alice, "bob")
+    ui.press(bob.app, "Ответить", timeout=20)
+    for side in (alice, bob):
+        in_call(side)
+    wait_hears(pulse, "bob", ALICE_TONE, "after the answer")
+    wait_hears(pulse, "alice", BOB_TONE, "after the answer")
+    stage.shot("in-call")
+
+    keep = answer_close(alice, stage.display, CLOSE_KEEP)
+    stage.shot("asked-to-close")
+    ui.do_action(keep, "Press")
+    ui.wait_gone(alice.app, role="push button", name=CLOSE_KEEP, timeout=10)
+    check(alice.program.alive(), f"alice's program ended with {alice.program.process.returncode} after 'no'")
+    for side in (alice, bob):
+        in_call(side)
+    wait_hears(pulse, "bob", ALICE_TONE, "after keeping the call")
+    wait_hears(pulse, "alice", BOB_TONE, "after keeping the call")
+    stage.shot("call-kept")
+    log("alice said no: the call goes on, both hear each other")
+
+    end = answer_close(alice, stage.display, CLOSE_END)
+    stage.shot("asked-again")
+    ui.do_action(end, "Press")
+    code = alice.program.wait(30)
+    check(code == 0, f"alice's program ended with {code} after 'yes'")
+    ui.wait_gone(bob.app, role="push button", name="Завершить активный вызов", timeout=15)
+    stage.shot("bob-after-alice-left")
+    ui.wait_for(bob.app, role="label", name="Нет активных вызовов", timeout=40)
+    log("alice said yes: her program ended with 0, bob's side ended the call")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
-    parser.add_argument("journey", choices=["signin", "sigterm", "call"])
+    parser.add_argument("journey", choices=["signin", "sigterm", "call", "close"])
     parser.add_argument("--runs", type=int, default=int(os.environ.get("JOURNEY_RUNS", "20")))
     parser.add_argument("--groups", type=int, default=int(os.environ.get("JOURNEY_GROUPS", "4")))
     parser.add_argument("--idle", type=float, default=float(os.environ.get("JOURNEY_IDLE_SECONDS", "30")))
@@ -368,6 +417,8 @@ def main():
     args.build = str(Path(args.build).resolve())
     if args.journey == "call":
         return run_two(args, "call", call_journey)
+    if args.journey == "close":
+        return run_two(args, "close", close_journey)
     if args.group is not None:
         return run_group(args)
     return run_groups(args)
