@@ -55,6 +55,10 @@ protected:
 
 TEST_F(MicrophoneTestOverThePlugin, ATonePlayedIntoTheMicrophoneIsRecordedShownInTheCurveAndPlayedBack) {
     testing::TonePlayer tone(pulse_, room_.microphoneSink, toneHz);
+    // The player starts a process that may come late on a busy machine: the recording starts once
+    // the room carries the tone, or its first levels would be silence.
+    ASSERT_TRUE(testing::ToneDetector(pulse_, room_.microphone)
+                    .waitForTone(toneHz, 300ms, 0.9, testing::soundBound(10s)));
     ApplicationMicrophoneTestController controller(createVexoMicrophoneTestBackend(engine_.messenger()),
                                                    nullptr);
     std::vector<ClientMicrophoneTestState> seen;
