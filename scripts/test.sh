@@ -14,6 +14,9 @@ cd "$root"
 # ccache keys on paths relative to the checkout, so a fresh clone elsewhere (CI's) reuses what an
 # earlier tree of the same sources compiled.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+# One run compiles the sources three or four times over (Debug, optimised, sanitizers): ccache's default
+# 5 GB would evict the first trees before a later run could reuse them.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-30G}"
 
 jobs=$(nproc)
 ci=false
