@@ -1,8 +1,9 @@
 // vexo_update on Windows: a GUI program without a console window. It reports only through its exit
 // code and, when an install fails, one message box.
 
-#include <shellapi.h>
 #include <windows.h>
+// The other system headers build on windows.h.
+#include <shellapi.h>
 
 #include <string>
 #include <vector>

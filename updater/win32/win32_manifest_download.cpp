@@ -1,6 +1,7 @@
 #include "updater/win32/win32_manifest_download.h"
 
 #include <windows.h>
+// The other system headers build on windows.h.
 #include <winhttp.h>
 
 #include <utility>

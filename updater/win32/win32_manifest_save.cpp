@@ -1,10 +1,11 @@
 #include "updater/win32/win32_manifest_save.h"
 
+#include <windows.h>
+// The other system headers build on windows.h.
 #include <knownfolders.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <vector>

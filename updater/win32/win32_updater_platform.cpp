@@ -1,7 +1,8 @@
 #include "updater/win32/win32_updater_platform.h"
 
-#include <objbase.h>
 #include <windows.h>
+// The other system headers build on windows.h.
+#include <objbase.h>
 
 #include <cstdio>
 
