@@ -1,6 +1,7 @@
 #include "updater/core/manifest_xml_reader.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "updater/core/updater_error.h"
@@ -92,13 +93,9 @@ public:
     }
 
 private:
-    struct Binding {
-        std::u16string prefix;  // "" for the default namespace
-        std::u16string uri;
-    };
     struct Open {
         std::size_t element;
-        std::size_t bindings;  // the size of bindings_ before this element's declarations
+        std::size_t declarations;  // the size of declared_ before this element's declarations
     };
 
     bool at(std::u16string_view what) const { return text_.compare(pos_, what.size(), what) == 0; }
@@ -287,10 +284,9 @@ private:
 
     std::optional<std::u16string_view> namespaceOf(std::u16string_view prefix) const {
         if (prefix == u"xml") return xmlNamespace;
-        for (auto binding = bindings_.rbegin(); binding != bindings_.rend(); ++binding) {
-            if (binding->prefix == prefix) return std::u16string_view(binding->uri);
-        }
-        return std::nullopt;
+        const auto scope = inScope_.find(std::u16string(prefix));
+        if (scope == inScope_.end() || scope->second.empty()) return std::nullopt;
+        return std::u16string_view(scope->second.back());
     }
 
     void readStartTag() {
@@ -322,16 +318,19 @@ private:
                 }
             }
             ++pos_;
-            for (const auto &other : element.attributes) {
-                if (other.name == attribute.name) malformed(u"an attribute is repeated.");
-            }
             element.attributes.push_back(std::move(attribute));
         }
+        // Sorted, so that a tag with very many attributes costs no more than reading it.
+        std::vector<std::u16string_view> names;
+        for (const auto &attribute : element.attributes) names.push_back(attribute.name);
+        std::sort(names.begin(), names.end());
+        if (std::adjacent_find(names.begin(), names.end()) != names.end())
+            malformed(u"an attribute is repeated.");
         const bool empty = at(u"/>");
         pos_ += empty ? 2 : 1;
 
         if (open_.size() + 1 > ManifestXmlReader::maxElementDepth) malformed(u"elements nest too deeply.");
-        const std::size_t bindingsBefore = bindings_.size();
+        const std::size_t declaredBefore = declared_.size();
         declareNamespaces(element);
         checkNamespaces(element);
 
@@ -342,9 +341,9 @@ private:
         }
         elements_.push_back(std::move(element));
         if (empty) {
-            bindings_.resize(bindingsBefore);
+            leaveScope(declaredBefore);
         } else {
-            open_.push_back({index, bindingsBefore});
+            open_.push_back({index, declaredBefore});
         }
     }
 
@@ -354,7 +353,7 @@ private:
                 if (attribute.value == xmlNamespace || attribute.value == xmlnsNamespace) {
                     malformed(u"the default namespace is bound to a reserved name.");
                 }
-                bindings_.push_back({u"", attribute.value});
+                declare(u"", attribute.value);
             } else if (prefixOf(attribute.name) == u"xmlns") {
                 if (!isQualifiedName(attribute.name)) malformed(u"a namespace declaration is malformed.");
                 const auto prefix = localPartOf(attribute.name);
@@ -364,8 +363,21 @@ private:
                     malformed(u"a reserved namespace is bound to another prefix.");
                 }
                 if (attribute.value.empty()) malformed(u"a prefix is bound to no namespace.");
-                bindings_.push_back({std::u16string(prefix), attribute.value});
+                declare(std::u16string(prefix), attribute.value);
             }
+        }
+    }
+
+    void declare(std::u16string prefix, const std::u16string &uri) {
+        inScope_[prefix].push_back(uri);
+        declared_.push_back(std::move(prefix));
+    }
+
+    // Ends the declarations made since declared_ had that size.
+    void leaveScope(std::size_t size) {
+        while (declared_.size() > size) {
+            inScope_[declared_.back()].pop_back();
+            declared_.pop_back();
         }
     }
 
@@ -383,10 +395,11 @@ private:
             const auto uri = namespaceOf(attributePrefix);
             if (!uri) malformed(u"an attribute uses an undeclared prefix.");
             const std::pair<std::u16string_view, std::u16string_view> name{*uri, localPartOf(attribute.name)};
-            if (std::find(expanded.begin(), expanded.end(), name) != expanded.end()) {
-                malformed(u"an attribute is repeated under another prefix.");
-            }
             expanded.push_back(name);
+        }
+        std::sort(expanded.begin(), expanded.end());
+        if (std::adjacent_find(expanded.begin(), expanded.end()) != expanded.end()) {
+            malformed(u"an attribute is repeated under another prefix.");
         }
     }
 
@@ -397,7 +410,7 @@ private:
         expect(u">", u"an end tag is malformed.");
         if (name != elements_[open_.back().element].name)
             malformed(u"an end tag does not match its start tag.");
-        bindings_.resize(open_.back().bindings);
+        leaveScope(open_.back().declarations);
         open_.pop_back();
     }
 
@@ -431,7 +444,9 @@ private:
     std::size_t pos_ = 0;
     std::vector<ManifestXmlElement> elements_;
     std::vector<Open> open_;
-    std::vector<Binding> bindings_;
+    std::vector<std::u16string> declared_;  // the prefixes declared by the open elements, in order
+    std::unordered_map<std::u16string, std::vector<std::u16string>>
+        inScope_;  // prefix -> its namespaces, innermost last
 };
 
 }  // namespace

@@ -63,6 +63,15 @@ TEST(ManifestXmlReader, NestsUpToSixteenElementsDeep) {
     EXPECT_EQ(refusal(nested(17)), u"Invalid manifest XML: elements nest too deeply.");
 }
 
+TEST(ManifestXmlReader, ATagWithAsManyAttributesAsTheSizeLimitHoldsIsReadInLinearTime) {
+    std::string text = "<r xmlns:p='urn:p'";
+    for (int i = 0; i < 60000; ++i) text += " p:a" + std::to_string(i) + "=''";
+    text += "/>";
+    EXPECT_EQ(ManifestXmlReader::readUtf8(text).root().attributes.size(), 60001u);
+    text.insert(text.size() - 2, " a0='' a0=''");
+    EXPECT_EQ(refusal(text), u"Invalid manifest XML: an attribute is repeated.");
+}
+
 TEST(ManifestXmlReader, RefusesWhatIsNotAWellFormedDocumentWithoutDtd) {
     struct Case {
         const char *what;
