@@ -213,12 +213,9 @@ private:
             pos_ = end + 1;
             return value;
         };
+        // Only the one version that XML readers generally take; a later one may mean other rules.
         const auto version = pseudoAttribute(u"version");
-        if (!version || version->size() < 3 || version->compare(0, 2, u"1.") != 0 ||
-            !std::all_of(version->begin() + 2, version->end(),
-                         [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
-            malformed(u"the XML declaration names no XML 1 version.");
-        }
+        if (version != u"1.0") malformed(u"the XML declaration names no XML 1.0 version.");
         if (const auto encoding = pseudoAttribute(u"encoding")) {
             const auto isLetter = [](char16_t c) {
                 return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');

@@ -150,6 +150,18 @@ TEST(ManifestXmlReaderOracle, AgreesWithQtOnATable) {
              u"<r><?xml version='1.0'?></r>",
              u"<r xmlns:p='urn:x' xmlns:q='urn:x' p:a='1' q:a='2'/>",
              u"<\u00e9l\u00e8ve/>",
+             u"\uFEFF<?xml version='1.0'?><r/>",
+             u"\uFEFF<r/>",
+             u"<?xml version='1.1'?><r/>",
+             u"<?xml version='2.0'?><r/>",
+             u"<?xml version='1.0' encoding='utf-16'?><r/>",
+             u"<?xml version='1.0' standalone='maybe'?><r/>",
+             u"<r xmlns:xml='http://www.w3.org/XML/1998/namespace' xml:lang='ru'/>",
+             u"<r xmlns:xmlns='urn:x'/>",
+             u"<xmlns:r/>",
+             u"<r><?x:y?></r>",
+             u"<r a:='1'/>",
+             u"<:r/>",
          }) {
         compare(text);
     }

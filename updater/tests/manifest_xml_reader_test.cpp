@@ -87,6 +87,7 @@ TEST(ManifestXmlReader, RefusesWhatIsNotAWellFormedDocumentWithoutDtd) {
              {"an internal subset", "<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>"},
              {"a declaration after the start", " <?xml version='1.0'?><r/>"},
              {"no version", "<?xml encoding='utf-8'?><r/>"},
+             {"a later version", "<?xml version='1.1'?><r/>"},
              {"text before the root", "x<r/>"},
              {"a second root", "<r/><r/>"},
              {"text after the root", "<r/>x"},
