@@ -94,6 +94,10 @@ void createFolders(const std::u16string &path) {
             prefix.find_first_of(u"\\/", prefix.find_first_of(u"\\/", 2) + 1) == std::u16string::npos) {
             continue;
         }
+        // A folder that exists is passed over before any attempt to create it: creating a protected
+        // one (a profile's parent) may fail with "access denied" rather than "already exists".
+        const DWORD attributes = GetFileAttributesW(wide(prefix));
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
         if (!CreateDirectoryW(wide(prefix), nullptr)) {
             const DWORD error = GetLastError();
             if (error != ERROR_ALREADY_EXISTS) throw systemCallError(u"CreateDirectoryW", error);
