@@ -15,7 +15,8 @@
 
 namespace vexo {
 
-VexoBreadcrumbLabel::VexoBreadcrumbLabel(Props props, QWidget *parent) : QWidget(parent), props_(std::move(props)) {
+VexoBreadcrumbLabel::VexoBreadcrumbLabel(Props props, QWidget *parent)
+    : QWidget(parent), props_(std::move(props)) {
     setObjectName(props_.key);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
@@ -100,7 +101,8 @@ private:
     bool pressing_ = false;
 };
 
-VexoBreadcrumbBar::VexoBreadcrumbBar(Props props, QWidget *parent) : QWidget(parent), props_(std::move(props)) {
+VexoBreadcrumbBar::VexoBreadcrumbBar(Props props, QWidget *parent)
+    : QWidget(parent), props_(std::move(props)) {
     setObjectName(props_.key);
     setFixedHeight(style_.height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -147,7 +149,8 @@ void VexoBreadcrumbBar::rebuild() {
     for (int i = 0; i < count; ++i) {
         const VexoBreadcrumbItem &item = props_.items[i];
         QWidget *content = props_.itemBuilder ? props_.itemBuilder(i, item) : nullptr;
-        if (content == nullptr) content = new VexoBreadcrumbLabel({.text = item.label, .current = i == count - 1});
+        if (content == nullptr)
+            content = new VexoBreadcrumbLabel({.text = item.label, .current = i == count - 1});
         auto *crumb = new Crumb(this, i, content);
         crumb->setObjectName(item.key);
         crumb->setAccessibleName(item.label);
@@ -169,7 +172,8 @@ void VexoBreadcrumbBar::rebuild() {
 
 void VexoBreadcrumbBar::applyTheme() {
     const QColor colour = theme_.data().colorScheme().textSecondary;
-    const char16_t glyph = layoutDirection() == Qt::RightToLeft ? VexoIcon::chevronLeft : VexoIcon::chevronRight;
+    const char16_t glyph =
+        layoutDirection() == Qt::RightToLeft ? VexoIcon::chevronLeft : VexoIcon::chevronRight;
     for (VexoGlyph *chevron : chevrons_) {
         VexoGlyph::Props props = chevron->props();
         props.glyph = glyph;
@@ -239,7 +243,8 @@ void VexoBreadcrumbBar::relayout() {
 QSize VexoBreadcrumbBar::sizeHint() const {
     const std::vector<int> widths = naturalWidths();
     const int count = int(widths.size());
-    const int total = std::accumulate(widths.begin(), widths.end(), 0) + std::max(0, count - 1) * chevronSlot();
+    const int total =
+        std::accumulate(widths.begin(), widths.end(), 0) + std::max(0, count - 1) * chevronSlot();
     return {total, style_.height};
 }
 
@@ -274,16 +279,15 @@ void VexoBreadcrumbBar::openOverflow() {
         entry.key = QStringLiteral("vexo-breadcrumb-overflow-item-%1").arg(i);
         entry.onChosen = [this, i] { flyout_.close(i); };
     }
-    const QMargins padding(style_.menuPaddingHorizontal, style_.menuPaddingVertical, style_.menuPaddingHorizontal,
-                           style_.menuPaddingVertical);
+    const QMargins padding(style_.menuPaddingHorizontal, style_.menuPaddingVertical,
+                           style_.menuPaddingHorizontal, style_.menuPaddingVertical);
     flyout_
-        .show<int>(
-            overflow_,
-            [items = std::move(items), padding]() -> QWidget * {
-                return new VexoMenuFlyout({.items = items, .padding = padding});
-            },
-            {.placement = layoutDirection() == Qt::RightToLeft ? VexoFlyoutPlacement::bottomRight
-                                                                : VexoFlyoutPlacement::bottomLeft})
+        .show<int>(overflow_,
+                   [items = std::move(items), padding]() -> QWidget * {
+                       return new VexoMenuFlyout({.items = items, .padding = padding});
+                   },
+                   {.placement = layoutDirection() == Qt::RightToLeft ? VexoFlyoutPlacement::bottomRight
+                                                                      : VexoFlyoutPlacement::bottomLeft})
         .then(alive_.guard([this](const std::optional<int> &chosen) {
             if (!chosen) return;  // dismissed
             // Reported once the menu has gone, so that the owner may navigate away at once.

@@ -25,9 +25,10 @@ struct Stage {
     explicit Stage(int width, Qt::LayoutDirection direction = Qt::LeftToRight) {
         scope = new VexoThemeScope(VexoThemeData::defaultLight(), nullptr, &window);
         scope->setGeometry(0, 0, 640, 300);
-        bar = new VexoBreadcrumbBar({.items = items({"Исходящие кампании", "Кампания «Весна»", "Агенты", "Иванов"}),
-                                     .onItemPressed = [this](int index) { pressed.push_back(index); }},
-                                    scope);
+        bar = new VexoBreadcrumbBar(
+            {.items = items({"Исходящие кампании", "Кампания «Весна»", "Агенты", "Иванов"}),
+             .onItemPressed = [this](int index) { pressed.push_back(index); }},
+            scope);
         bar->setLayoutDirection(direction);
         bar->setGeometry(10, 10, width, bar->sizeHint().height());
         window.resize(640, 300);
@@ -37,7 +38,8 @@ struct Stage {
     }
     QWidget *menuEntry(int index) const {
         QWidget *content = bar->flyout().content();
-        return content ? content->findChild<QWidget *>(QStringLiteral("vexo-breadcrumb-overflow-item-%1").arg(index))
+        return content ? content->findChild<QWidget *>(
+                             QStringLiteral("vexo-breadcrumb-overflow-item-%1").arg(index))
                        : nullptr;
     }
 
