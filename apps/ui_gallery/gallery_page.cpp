@@ -144,7 +144,8 @@ const std::vector<GalleryPage> &galleryPages() {
          {QStringLiteral("light"), QStringLiteral("dark")},
          callingDiagnosticsSpecimens},
         {QStringLiteral("supervisor-detail-views"),
-         QStringLiteral("Supervisor detail views: breadcrumbs, frame, action bar, agents table, agent transfer"),
+         QStringLiteral(
+             "Supervisor detail views: breadcrumbs, frame, action bar, agents table, agent transfer"),
          {QStringLiteral("light"), QStringLiteral("dark")},
          supervisorDetailViewSpecimens},
         {QStringLiteral("glyphs"),

@@ -58,7 +58,7 @@ QWidget *breadcrumbs(const VexoThemeData &theme) {
     auto *folded = new ClientSupervisorBreadcrumbBar({.breadcrumbs = crumbs, .onNavigate = [](auto &) {}});
     auto *single = new ClientSupervisorBreadcrumbBar(
         {.breadcrumbs = {{s("Задачи"), route("tasks")}}, .onNavigate = [](auto &) {}});
-    return column({sized(full, 640), sized(folded, 360), sized(single, 640)}, theme.spacing().xs);
+    return column({sized(full, 760), sized(folded, 360), sized(single, 760)}, theme.spacing().xs);
 }
 
 QWidget *taskLink(bool enabled) {
@@ -70,22 +70,36 @@ QWidget *taskLink(bool enabled) {
 }
 
 QWidget *actionBar(bool busy) {
-    auto *refresh = new VexoIconButton({.glyph = VexoIcon::refresh, .iconSize = 15, .onPressed = [] {}, .size = 28});
-    auto *download = new VexoIconButton({.glyph = VexoIcon::download, .iconSize = 15, .onPressed = [] {}, .size = 28});
-    auto *more = new VexoIconButton({.glyph = VexoIcon::more, .iconSize = 15, .onPressed = [] {}, .size = 28});
+    auto *refresh =
+        new VexoIconButton({.glyph = VexoIcon::refresh, .iconSize = 15, .onPressed = [] {}, .size = 28});
+    auto *download =
+        new VexoIconButton({.glyph = VexoIcon::download, .iconSize = 15, .onPressed = [] {}, .size = 28});
+    auto *more =
+        new VexoIconButton({.glyph = VexoIcon::more, .iconSize = 15, .onPressed = [] {}, .size = 28});
     return new ClientSupervisorDetailActionBar(
         {.leading = {taskLink(true)}, .trailing = {refresh, download, more}, .busy = busy});
 }
 
 QWidget *frame(const VexoThemeData &theme) {
-    const VexoTextTheme &text = theme.toolkitTheme().typography();
-    auto *body = column({actionBar(false), new TextLine(s("Статус: активна · Агентов: 12 · Клиентов: 340"), text.body)},
-                        theme.spacing().xs);
-    return sized(new ClientSupervisorDetailFrame({.child = body, .gapWidth = 200, .gapEndOffset = 68}), 640, 120);
+    auto *body = new QWidget;
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(theme.spacing().xs);
+    layout->addWidget(actionBar(false));
+    auto *summary = new QWidget;
+    auto *line = new QHBoxLayout(summary);
+    line->setContentsMargins(theme.spacing().sm, 0, theme.spacing().sm, 0);
+    line->addWidget(new TextLine(s("Статус: активна · Агентов: 12 · Клиентов: 340"),
+                                 theme.toolkitTheme().typography().body));
+    line->addStretch();
+    layout->addWidget(summary);
+    layout->addStretch();
+    return sized(new ClientSupervisorDetailFrame({.child = body, .gapWidth = 200, .gapEndOffset = 68}), 640,
+                 120);
 }
 
-SupervisorCampaignAgent agent(const char *id, SupervisorAgentStatus status, int successful, std::optional<Duration> total,
-                              std::optional<Duration> p90) {
+SupervisorCampaignAgent agent(const char *id, SupervisorAgentStatus status, int successful,
+                              std::optional<Duration> total, std::optional<Duration> p90) {
     return SupervisorCampaignAgent({.userId = s(id),
                                     .status = status,
                                     .callsSuccessful = successful,
@@ -130,12 +144,14 @@ protected:
 QWidget *agentsTable() {
     auto *holder = new AgentsTableHolder({1100, 1 + 2 * 28 + 4 * 34 + 2});
     std::vector<GalleryAgent> rows = {
-        {agent("u1", SupervisorAgentStatus::active, 42, 24h + 1h + 1min + 1s, 4min + 12s), s("Иванова Мария Сергеевна"),
-         s("Активен"), 41.2},
-        {agent("u2", SupervisorAgentStatus::paused, 17, 3h + 5min, std::nullopt), s("Петров Пётр"), s("Пауза"), 12.345},
-        {agent("u3", SupervisorAgentStatus::offline, 0, std::nullopt, std::nullopt), s("Сидоров Алексей"), s("Не в сети"),
-         std::nullopt},
-        {agent("u4", SupervisorAgentStatus::notInTask, 5, 40min, 2min), s("Кузнецова Анна"), s("Не в задаче"), 4.9},
+        {agent("u1", SupervisorAgentStatus::active, 42, 24h + 1h + 1min + 1s, 4min + 12s),
+         s("Иванова Мария Сергеевна"), s("Активен"), 41.2},
+        {agent("u2", SupervisorAgentStatus::paused, 17, 3h + 5min, std::nullopt), s("Петров Пётр"),
+         s("Пауза"), 12.345},
+        {agent("u3", SupervisorAgentStatus::offline, 0, std::nullopt, std::nullopt), s("Сидоров Алексей"),
+         s("Не в сети"), std::nullopt},
+        {agent("u4", SupervisorAgentStatus::notInTask, 5, 40min, 2min), s("Кузнецова Анна"), s("Не в задаче"),
+         4.9},
     };
     auto *table = new ClientSupervisorCampaignAgentsTable<GalleryAgent>(
         {.agents = std::move(rows),
@@ -156,10 +172,12 @@ QWidget *agentsTable() {
 }
 
 QWidget *groupRows(const VexoThemeData &theme) {
-    return column({new ClientSupervisorAgentTransferGroupRow({.label = s("Отдел продаж"), .count = 12, .draggable = true}),
-                   new ClientSupervisorAgentTransferGroupRow(
-                       {.label = s("Служба поддержки, вторая линия, ночная смена"), .count = 4, .draggable = false})},
-                  theme.spacing().xxs);
+    return column(
+        {new ClientSupervisorAgentTransferGroupRow(
+             {.label = s("Отдел продаж"), .count = 12, .draggable = true}),
+         new ClientSupervisorAgentTransferGroupRow(
+             {.label = s("Служба поддержки, вторая линия, ночная смена"), .count = 4, .draggable = false})},
+        theme.spacing().xxs);
 }
 
 // An agent of the group, indented under its department.
@@ -172,8 +190,10 @@ QWidget *agentLine(const VexoThemeData &theme, const char *name) {
     return line;
 }
 
-QWidget *panel(const VexoThemeData &theme, const char *title, bool highlighted, QWidget *trailing, bool draggable) {
-    auto *body = column({new ClientSupervisorAgentTransferGroupRow({.label = s("Отдел продаж"), .count = 2, .draggable = draggable}),
+QWidget *panel(const VexoThemeData &theme, const char *title, bool highlighted, QWidget *trailing,
+               bool draggable) {
+    auto *body = column({new ClientSupervisorAgentTransferGroupRow(
+                             {.label = s("Отдел продаж"), .count = 2, .draggable = draggable}),
                          agentLine(theme, "Иванова Мария"), agentLine(theme, "Петров Пётр")},
                         theme.spacing().xxs);
     body->layout()->setAlignment(Qt::AlignTop);
@@ -184,11 +204,12 @@ QWidget *panel(const VexoThemeData &theme, const char *title, bool highlighted, 
 }
 
 QWidget *transfer(const VexoThemeData &theme) {
-    auto *importButton = new ClientSupervisorAgentImportButton({.onPressed = [] {}, .tooltip = s("Импорт агентов")});
-    return sized(new ClientSupervisorAgentTransferLayout(
-                     {.first = panel(theme, "Агенты", true, importButton, true),
-                      .second = panel(theme, "Доступные", false, nullptr, false)}),
-                 800, 150);
+    auto *importButton =
+        new ClientSupervisorAgentImportButton({.onPressed = [] {}, .tooltip = s("Импорт агентов")});
+    return sized(
+        new ClientSupervisorAgentTransferLayout({.first = panel(theme, "Агенты", true, importButton, true),
+                                                 .second = panel(theme, "Доступные", false, nullptr, false)}),
+        800, 150);
 }
 
 QWidget *importButtons(const VexoThemeData &theme) {
@@ -196,8 +217,10 @@ QWidget *importButtons(const VexoThemeData &theme) {
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(theme.spacing().sm);
-    row->addWidget(new ClientSupervisorAgentImportButton({.onPressed = [] {}, .tooltip = s("Импорт агентов")}));
-    row->addWidget(new ClientSupervisorAgentImportButton({.onPressed = [] {}, .tooltip = s("Импорт агентов"), .busy = true}));
+    row->addWidget(
+        new ClientSupervisorAgentImportButton({.onPressed = [] {}, .tooltip = s("Импорт агентов")}));
+    row->addWidget(new ClientSupervisorAgentImportButton(
+        {.onPressed = [] {}, .tooltip = s("Импорт агентов"), .busy = true}));
     row->addStretch();
     return content;
 }
@@ -210,10 +233,12 @@ std::vector<GallerySpecimen> supervisorDetailViewSpecimens(const VexoThemeData &
     specimens.push_back({s("breadcrumbs_full_folded_single"), specimenFrame(theme, breadcrumbs(theme), pad)});
     specimens.push_back({s("frame_with_tab_gap"), specimenFrame(theme, frame(theme), pad)});
     specimens.push_back({s("action_bar_busy"), specimenFrame(theme, sized(actionBar(true), 640), pad)});
-    specimens.push_back({s("task_links"), specimenFrame(theme, column({taskLink(true), taskLink(false)}, 4), pad)});
+    specimens.push_back(
+        {s("task_links"), specimenFrame(theme, column({taskLink(true), taskLink(false)}, 4), pad)});
     specimens.push_back({s("campaign_agents_table"), specimenFrame(theme, agentsTable(), pad)});
     specimens.push_back({s("transfer_first_highlighted"), specimenFrame(theme, transfer(theme), pad)});
-    specimens.push_back({s("group_rows_draggable_and_locked"), specimenFrame(theme, sized(groupRows(theme), 320), pad)});
+    specimens.push_back(
+        {s("group_rows_draggable_and_locked"), specimenFrame(theme, sized(groupRows(theme), 320), pad)});
     specimens.push_back({s("import_button_rest_and_busy"), specimenFrame(theme, importButtons(theme), pad)});
     for (GallerySpecimen &specimen : specimens) specimen.widget->adjustSize();
     return specimens;
