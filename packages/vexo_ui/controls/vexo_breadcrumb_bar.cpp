@@ -1,11 +1,13 @@
 #include "vexo_ui/controls/vexo_breadcrumb_bar.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
+#include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_glyph.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/controls/vexo_menu_flyout.h"
@@ -67,12 +69,14 @@ void VexoBreadcrumbLabel::paintEvent(QPaintEvent *) {
     vexoDrawTextLines(painter, rect(), props_.text, font, std::min(props_.maxLines, fitting), align);
 }
 
-// The pressable region of one item, its content laid over it.
+// The pressable region of one item, its content laid over it. Tab reaches it, with the kit's focus
+// ring, and Enter presses it, as a click does.
 class VexoBreadcrumbBar::Crumb : public QWidget {
 public:
     Crumb(VexoBreadcrumbBar *bar, int index, QWidget *content) : QWidget(bar), bar_(bar), index_(index) {
         content_ = content;
         content_->setParent(this);
+        setFocusPolicy(Qt::TabFocus);
     }
     QWidget *content() const { return content_; }
     int naturalWidth() const { return std::max(0, content_->sizeHint().width()); }
@@ -92,6 +96,23 @@ protected:
         if (event->button() != Qt::LeftButton || !wasPressing) return QWidget::mouseReleaseEvent(event);
         event->accept();
         if (rect().contains(event->position().toPoint())) bar_->pressed(index_);
+    }
+    void keyPressEvent(QKeyEvent *event) override {
+        if (detail::isActivationKey(event) && !event->isAutoRepeat()) {
+            event->accept();
+            bar_->pressed(index_);
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent *event) override {
+        QWidget::focusInEvent(event);
+        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+            detail::setFocusRing(this, VexoTheme::of(this), bar_->style_.focusRadius, true);
+    }
+    void focusOutEvent(QFocusEvent *event) override {
+        QWidget::focusOutEvent(event);
+        detail::setFocusRing(this, VexoTheme::of(this), bar_->style_.focusRadius, false);
     }
 
 private:

@@ -4,9 +4,9 @@
 // item being the current page. When the items do not fit, the leading ones fold, one by one from
 // the first, into an overflow button at the start; it opens a menu flyout of the folded items. The
 // last item never folds: when even it alone does not fit it is narrowed and its text elided. A press
-// on an item, or the choice of a folded one in the menu, reports the item's index; what a press on
-// the current page means is the owner's to decide. In right-to-left layout the row runs from the
-// right and the chevrons point left.
+// on an item (a click, or Enter on an item reached with Tab), or the choice of a folded one in the
+// menu, reports the item's index; what a press on the current page means is the owner's to decide. In
+// right-to-left layout the row runs from the right and the chevrons point left.
 //
 // Without an item builder an item shows its label as a VexoBreadcrumbLabel; a builder gives its own
 // content (the bar makes it fill the item and takes it as a child).

@@ -11,6 +11,7 @@ struct VexoBreadcrumbBarStyle {
     int overflowButtonSize = 28;
     int overflowIconSize = 14;
     int labelMaxLines = 2;
+    int focusRadius = 4;
     int menuPaddingHorizontal = 4;
     int menuPaddingVertical = 4;
 };

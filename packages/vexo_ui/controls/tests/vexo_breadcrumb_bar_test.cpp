@@ -80,7 +80,12 @@ TEST(VexoBreadcrumbBarTest, ItemsThatFitStandInOrderWithAChevronBetweenNeighbour
         }
         QTest::mouseClick(bar.item(1), Qt::LeftButton);
         QTest::mouseClick(bar.itemContent(3), Qt::LeftButton);
-        EXPECT_EQ(stage.pressed, (std::vector<int>{1, 3}));
+        // A release away from where the press began is no press.
+        QTest::mousePress(bar.item(2), Qt::LeftButton);
+        QTest::mouseRelease(bar.item(2), Qt::LeftButton, {}, QPoint(-5, -5));
+        bar.item(0)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(bar.item(0), Qt::Key_Return);
+        EXPECT_EQ(stage.pressed, (std::vector<int>{1, 3, 0}));
     }
 }
 
