@@ -162,7 +162,13 @@ QWidget *VexoBreadcrumbBar::overflowButton() const {
 }
 
 void VexoBreadcrumbBar::rebuild() {
-    for (Crumb *crumb : crumbs_) delete crumb;
+    // The owner may give new items from inside a press on an old one: an old item leaves the bar at
+    // once but is deleted only once its event has been handled.
+    for (Crumb *crumb : crumbs_) {
+        crumb->hide();
+        crumb->setParent(nullptr);
+        crumb->deleteLater();
+    }
     for (VexoGlyph *chevron : chevrons_) delete chevron;
     crumbs_.clear();
     chevrons_.clear();

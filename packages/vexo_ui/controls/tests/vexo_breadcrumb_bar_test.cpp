@@ -148,3 +148,33 @@ TEST(VexoBreadcrumbBarTest, DefaultLabelsShowTheCurrentPageInPrimaryAndTheRestIn
 
 }  // namespace
 }  // namespace vexo
+
+namespace vexo {
+namespace {
+
+TEST(VexoBreadcrumbBarTest, TheOwnerMayReplaceTheItemsFromInsideAPress) {
+    VexoThemeScope scope(VexoThemeData::defaultLight());
+    auto *bar = new VexoBreadcrumbBar({});
+    int presses = 0;
+    const auto props = [&](std::initializer_list<const char *> labels) {
+        return VexoBreadcrumbBar::Props{.items = items(labels), .onItemPressed = [&](int) { ++presses; }};
+    };
+    VexoBreadcrumbBar::Props first = props({"Задачи", "Обзвон"});
+    first.onItemPressed = [&](int) {
+        ++presses;
+        bar->setProps(props({"Кампании", "Весна", "Агенты"}));
+    };
+    bar->setProps(std::move(first));
+    scope.setChild(bar);
+    scope.resize(600, 32);
+    scope.show();
+    QTest::mouseClick(bar->item(0), Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    ASSERT_NE(bar->item(2), nullptr);
+    EXPECT_EQ(bar->findChildren<QWidget *>(QStringLiteral("crumb-0")).size(), 1);
+    QTest::mouseClick(bar->item(2), Qt::LeftButton);
+    EXPECT_EQ(presses, 2);
+}
+
+}  // namespace
+}  // namespace vexo
