@@ -143,6 +143,11 @@ const std::vector<GalleryPage> &galleryPages() {
          QStringLiteral("Calling diagnostics panel, SIP message and notification tester"),
          {QStringLiteral("light"), QStringLiteral("dark")},
          callingDiagnosticsSpecimens},
+        {QStringLiteral("supervisor-detail-views"),
+         QStringLiteral(
+             "Supervisor detail views: breadcrumbs, frame, action bar, agents table, agent transfer"),
+         {QStringLiteral("light"), QStringLiteral("dark")},
+         supervisorDetailViewSpecimens},
         {QStringLiteral("glyphs"),
          QStringLiteral("Glyphs"),
          {QStringLiteral("light"), QStringLiteral("dark")},

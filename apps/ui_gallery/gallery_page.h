@@ -71,5 +71,6 @@ std::vector<GallerySpecimen> operatorBreakSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> operatorCallHistorySpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> operatorWorkSpecimens(const VexoThemeData &theme);
 std::vector<GallerySpecimen> callingDiagnosticsSpecimens(const VexoThemeData &theme);
+std::vector<GallerySpecimen> supervisorDetailViewSpecimens(const VexoThemeData &theme);
 
 }  // namespace vexo::gallery

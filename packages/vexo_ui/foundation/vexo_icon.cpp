@@ -72,6 +72,8 @@ constexpr std::array kTable{
     VexoIconEntry{VexoIcon::history, "history", VEXO_ICON("history_20_regular")},
     VexoIconEntry{VexoIcon::taskList, "task list", VEXO_ICON("task_list_ltr_20_regular")},
     VexoIconEntry{VexoIcon::chart, "chart", VEXO_ICON("data_bar_vertical_20_regular")},
+    VexoIconEntry{VexoIcon::dragHandle, "drag handle", VEXO_ICON("re_order_dots_vertical_20_regular")},
+    VexoIconEntry{VexoIcon::importExport, "import/export", VEXO_ICON("arrow_sort_20_regular")},
 };
 
 #undef VEXO_ICON

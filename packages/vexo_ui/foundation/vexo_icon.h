@@ -81,6 +81,8 @@ public:
     static constexpr char16_t history = 0xE81C;
     static constexpr char16_t taskList = 0xE9D5;
     static constexpr char16_t chart = 0xE9D2;
+    static constexpr char16_t dragHandle = 0xF772;
+    static constexpr char16_t importExport = 0xE8B5;
 
     static std::span<const VexoIconEntry> table();
     static bool has(char16_t codePoint);

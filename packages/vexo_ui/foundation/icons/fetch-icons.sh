@@ -67,4 +67,6 @@ star_20_regular
 history_20_regular
 task_list_ltr_20_regular
 data_bar_vertical_20_regular
+re_order_dots_vertical_20_regular
+arrow_sort_20_regular
 LIST
