@@ -364,6 +364,42 @@ def self_test():
         "packages/client_operator/status/s.cpp:1: includes client_operator/status/ui/u.h of op_status_ui, "
         "which lies above op_status (UI over implementation)",
     ]
+    # The supervisor workspace is ranked as the operator's: its shell and the ui folders (the shared
+    # views and each part's own) are UI, while the routes and each part's logic stay below them.
+    files.update({
+        "packages/client_supervisor/navigation/CMakeLists.txt":
+            "vexo_package(sup_navigation SOURCES n.cpp DEPS sup_views)\n",
+        "packages/client_supervisor/navigation/n.h": "#pragma once\n",
+        "packages/client_supervisor/navigation/n.cpp": '#include "client_supervisor/ui/b.h"\n',
+        "packages/client_supervisor/ui/CMakeLists.txt":
+            "vexo_package(sup_views SOURCES b.cpp DEPS sup_navigation)\n",
+        "packages/client_supervisor/ui/b.h": "#pragma once\n",
+        "packages/client_supervisor/ui/b.cpp": '#include "client_supervisor/navigation/n.h"\n',
+        "packages/client_supervisor/tasks/CMakeLists.txt":
+            "vexo_package(sup_tasks SOURCES t.cpp\n  DEPS sup_navigation sup_tasks_ui)\n",
+        "packages/client_supervisor/tasks/t.h": "#pragma once\n",
+        "packages/client_supervisor/tasks/t.cpp": '#include "client_supervisor/navigation/n.h"\n'
+                                                  '#include "client_supervisor/tasks/ui/u.h"\n',
+        "packages/client_supervisor/tasks/ui/CMakeLists.txt":
+            "vexo_package(sup_tasks_ui SOURCES u.cpp DEPS sup_tasks sup_views)\n",
+        "packages/client_supervisor/tasks/ui/u.h": "#pragma once\n",
+        "packages/client_supervisor/tasks/ui/u.cpp": '#include "client_supervisor/tasks/t.h"\n'
+                                                     '#include "client_supervisor/ui/b.h"\n',
+        "packages/client_supervisor/shell/CMakeLists.txt":
+            "vexo_package(sup_shell SOURCES h.cpp DEPS sup_tasks sup_tasks_ui LINK Qt6::Widgets)\n",
+        "packages/client_supervisor/shell/h.cpp": '#include "client_supervisor/tasks/t.h"\n'
+                                                  '#include "client_supervisor/tasks/ui/u.h"\n',
+    })
+    expected += [
+        "packages/client_supervisor/navigation/CMakeLists.txt:1: sup_navigation depends on sup_views, "
+        "which lies above it (UI over implementation)",
+        "packages/client_supervisor/navigation/n.cpp:1: includes client_supervisor/ui/b.h of sup_views, "
+        "which lies above sup_navigation (UI over implementation)",
+        "packages/client_supervisor/tasks/CMakeLists.txt:2: sup_tasks depends on sup_tasks_ui, "
+        "which lies above it (UI over implementation)",
+        "packages/client_supervisor/tasks/t.cpp:2: includes client_supervisor/tasks/ui/u.h of sup_tasks_ui, "
+        "which lies above sup_tasks (UI over implementation)",
+    ]
     # In the application core only the views are UI: sign-in may not reach up into its gate.
     files.update({
         "packages/client_application/auth/CMakeLists.txt": "vexo_package(app_auth SOURCES a.cpp)\n",
@@ -402,7 +438,7 @@ def self_test():
             with open(os.path.join(root, path), "w", encoding="utf-8") as f:
                 f.write(text)
         errors, count = check(root)
-    if sorted(errors) != sorted(expected) or count != 28:
+    if sorted(errors) != sorted(expected) or count != 33:
         print("layering self-test failed; the checker reported:", *errors, sep="\n  ", file=sys.stderr)
         return 1
     print("layering self-test: passed")

@@ -53,6 +53,13 @@ const OperatorProfile &requireProfile(const std::optional<OperatorProfile> &prof
     return *profile;
 }
 
+ApplicationAuthenticatedClientHost::Options withSupervisorRouteModel(
+    ApplicationAuthenticatedClientHost::Options options) {
+    if (!options.routeModel)
+        options.routeModel = std::make_shared<const ClientSupervisorWorkspaceRouteModel>();
+    return options;
+}
+
 WorkspaceApiSessionOpener defaultApiSessionOpener(
     async::Scheduler &scheduler, std::shared_ptr<SingleFlightClientAccessTokenProvider> tokens) {
     return [&scheduler, tokens = std::move(tokens)](WorkspaceApiSessionRequest request) {
@@ -115,7 +122,7 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
                                                                        Options options, QWidget *parent)
     : AuthenticatedClientHost(parent),
       inputs_(std::move(inputs)),
-      options_(std::move(options)),
+      options_(withSupervisorRouteModel(std::move(options))),
       routeMemory_(navigation_, options_.routeModel),
       snapshotCache_(options_.clock),
       historySnapshotCache_(options_.clock, 2, 10'002),

@@ -102,6 +102,7 @@ public:
         async::Scheduler &clock;
         // The signed-in profile; the host cannot start without one.
         std::optional<OperatorProfile> profile = {};
+        // None: the supervisor workspace's own, ClientSupervisorWorkspaceRouteModel.
         std::shared_ptr<const WorkspaceSupervisorRouteModel> routeModel = {};
         // The runtime configuration's choice after an idle timeout.
         std::function<ClientDesktopInactivityAction()> inactivityAction = {};
@@ -161,7 +162,8 @@ public:
     const ClientWorkspaceNavigationStore &navigation() const { return navigation_; }
     // The route memory the screen restores and pops the workspaces' routes from.
     ClientWorkspaceNavigationStore &navigation() { return navigation_; }
-    // The signed-in profile (always present) and the supervisor's route model, as the options gave them.
+    // The signed-in profile (always present), as the options gave it, and the supervisor's route model
+    // (never none).
     const std::optional<OperatorProfile> &profile() const { return options_.profile; }
     const std::shared_ptr<const WorkspaceSupervisorRouteModel> &routeModel() const {
         return options_.routeModel;

@@ -40,6 +40,7 @@ struct ApplicationAuthenticatedClientHostFactoryOptions {
     std::function<async::Future<void>()> closeApplicationWindow = {};
     // The program's window, whose close each host holds back during a call to ask first.
     QPointer<QWidget> applicationWindow = {};
+    // None: the supervisor workspace's own.
     std::shared_ptr<const WorkspaceSupervisorRouteModel> routeModel = {};
     // Empty: the hosts open real server sessions.
     WorkspaceApiSessionOpener openApiSession = {};

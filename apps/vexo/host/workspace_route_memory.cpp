@@ -2,13 +2,27 @@
 
 #include <utility>
 
+#include "client_supervisor/navigation/client_supervisor_route.h"
+
 namespace vexo {
 
 using namespace Qt::Literals::StringLiterals;
 
+WorkspaceSupervisorRouteModel::Parsed ClientSupervisorWorkspaceRouteModel::parse(
+    const ClientApplicationRoute &route) const {
+    const auto parsed = ClientSupervisorRoute::fromApplicationRoute(route);
+    Kind kind = Kind::page;
+    if (parsed.kind() == ClientSupervisorRouteKind::create) kind = Kind::create;
+    if (parsed.kind() == ClientSupervisorRouteKind::edit) kind = Kind::edit;
+    std::optional<ClientApplicationRoute> parent;
+    if (const auto up = parsed.parent()) parent = up->toApplicationRoute();
+    return {kind, parsed.toApplicationRoute(), std::move(parent)};
+}
+
 WorkspaceRouteMemory::WorkspaceRouteMemory(ClientWorkspaceNavigationStore &store,
                                            std::shared_ptr<const WorkspaceSupervisorRouteModel> model)
-    : store_(store), model_(model ? std::move(model) : std::make_shared<const PlainSupervisorRouteModel>()) {}
+    : store_(store),
+      model_(model ? std::move(model) : std::make_shared<const ClientSupervisorWorkspaceRouteModel>()) {}
 
 void WorkspaceRouteMemory::record(const ClientApplicationRoute &route) {
     if (route.workspace() != u"supervisor"_s) {

@@ -3,11 +3,12 @@
 // Remembers every route the workspace host shows, so that switching workspaces and going back
 // return to the last place worth returning to. An editor (a create or edit page of the supervisor
 // workspace) is never such a place: its parent page is remembered first, then the editor itself as
-// not restorable. What a supervisor route is comes from a route model; the stand-in model knows no
-// editors and takes every supervisor route as a page of its own.
+// not restorable. What a supervisor route is comes from a route model, by default the supervisor
+// workspace's own.
 //
-//     WorkspaceRouteMemory memory(store);                     // the stand-in model
-//     memory.record(ClientApplicationRoute(u"supervisor"_s, u"tasks"_s, {u"new"_s}));
+//     WorkspaceRouteMemory memory(store);
+//     memory.record(ClientApplicationRoute(u"supervisor"_s, u"tasks"_s, {u"queue"_s, u"7"_s, u"edit"_s}));
+//     // recorded: ".../tasks/queue/7" to return to, then the editor, which is not
 
 #include <memory>
 #include <optional>
@@ -33,14 +34,16 @@ public:
     virtual Parsed parse(const ClientApplicationRoute &route) const = 0;
 };
 
-// Every supervisor route is a page, recorded as it stands.
-class PlainSupervisorRouteModel final : public WorkspaceSupervisorRouteModel {
+// The supervisor workspace's routes as ClientSupervisorRoute reads them: its creators and editors
+// are editors, everything else a page; each in its canonical form, with its parent where it has one.
+class ClientSupervisorWorkspaceRouteModel final : public WorkspaceSupervisorRouteModel {
 public:
-    Parsed parse(const ClientApplicationRoute &route) const override { return {Kind::page, route}; }
+    Parsed parse(const ClientApplicationRoute &route) const override;
 };
 
 class WorkspaceRouteMemory {
 public:
+    // No model: ClientSupervisorWorkspaceRouteModel.
     explicit WorkspaceRouteMemory(ClientWorkspaceNavigationStore &store,
                                   std::shared_ptr<const WorkspaceSupervisorRouteModel> model = {});
 

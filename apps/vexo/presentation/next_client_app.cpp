@@ -18,6 +18,7 @@
 #include "client_application/views/application_auth_update_action.h"
 #include "client_application/views/client_auth_view.h"
 #include "client_application/views/client_session_gate.h"
+#include "client_supervisor/navigation/client_supervisor_route.h"
 #include "platform/errors/errors.h"
 #include "vexo_calling_integration/vexo_calling_audio_signal_preview_adapter.h"
 #include "vexo_calling_integration/vexo_calling_audio_signals.h"
@@ -208,7 +209,7 @@ async::Future<void> NextClientApp::toggleTheme() {
 }
 
 ClientApplicationRoute NextClientApp::normalizeRoute(const ClientApplicationRoute &route) const {
-    const ClientApplicationRouteNormalizer normalizer;
+    const ClientApplicationRouteNormalizer normalizer(ClientSupervisorRoute::normalizeApplicationRoute);
     if (const auto granted = props_.driver->heldGrantedAccessPolicy())
         return normalizer.normalizeForAccess(route, *granted);
     return normalizer.normalize(route);

@@ -9,17 +9,12 @@ namespace {
 const std::array operatorSections{"favorites",    "group-numbers", "contacts", "tasks",
                                   "call-history", "statistics",    "sos"};
 const std::array reportsSections{"summary", "calls", "exports"};
-const std::array supervisorSections{
-    "outbound-campaigns", "inbound-campaigns",   "group-numbers", "tasks",
-    "departments",        "group-number-limits", "call-history",  "status-history"};
 
 struct Alias {
     const char *from;
     const char *to;
 };
 const std::array operatorAliases{Alias{"workplace", "favorites"}, Alias{"directory", "contacts"}};
-const std::array supervisorAliases{Alias{"operators", "departments"}, Alias{"queues", "tasks"},
-                                   Alias{"campaigns", "outbound-campaigns"}};
 
 template <std::size_t N>
 bool contains(const std::array<const char *, N> &sections, const QString &section) {
@@ -50,12 +45,6 @@ ClientApplicationRoute defaultRouteOfWorkspace(const std::optional<QString> &wor
     if (workspace == QLatin1String(supervisorWorkspaceId)) return supervisorDefaultRoute();
     if (workspace == QLatin1String(reportsWorkspaceId)) return reportsDefaultRoute();
     return operatorDefaultRoute();
-}
-
-ClientApplicationRoute supervisorListPageRoute(const ClientApplicationRoute &route) {
-    const auto section = resolveAlias(supervisorAliases, route.section().value_or(QString()));
-    if (!contains(supervisorSections, section)) return supervisorDefaultRoute();
-    return {QString::fromLatin1(supervisorWorkspaceId), section};
 }
 
 ClientApplicationRoute ClientApplicationRouteNormalizer::normalize(

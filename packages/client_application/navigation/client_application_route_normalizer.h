@@ -4,10 +4,9 @@
 // "directory") replaced, an unknown section or workspace replaced by a start page, and, with the
 // signed-in user's granted access, a workspace the user may not open replaced by the start page
 // of the first one the user may. Supervisor routes are the supervisor route model's to
-// canonicalise; it is injected, and the stand-in below applies the supervisor's sections and
-// aliases and keeps its list pages.
+// canonicalise: the supervisor workspace lies above this package, so its model is handed in.
 //
-//     const ClientApplicationRouteNormalizer normalizer;
+//     const ClientApplicationRouteNormalizer normalizer(ClientSupervisorRoute::normalizeApplicationRoute);
 //     normalizer.normalize(route);                    // without access
 //     normalizer.normalizeForAccess(route, policy);   // what the router shows
 
@@ -21,14 +20,9 @@ namespace vexo {
 // Gives the canonical form of a route of the supervisor workspace.
 using ClientSupervisorRouteNormalizer = std::function<ClientApplicationRoute(const ClientApplicationRoute &)>;
 
-// The supervisor's section list and aliases; any other section becomes "outbound-campaigns", and
-// only the section's list page is kept.
-ClientApplicationRoute supervisorListPageRoute(const ClientApplicationRoute &route);
-
 class ClientApplicationRouteNormalizer {
 public:
-    explicit ClientApplicationRouteNormalizer(
-        ClientSupervisorRouteNormalizer supervisor = supervisorListPageRoute)
+    explicit ClientApplicationRouteNormalizer(ClientSupervisorRouteNormalizer supervisor)
         : supervisor_(std::move(supervisor)) {}
 
     ClientApplicationRoute normalize(const ClientApplicationRoute &route) const;

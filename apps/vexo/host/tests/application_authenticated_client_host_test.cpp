@@ -15,6 +15,7 @@
 #include "apps/vexo/presentation/application_operator_hotkey_activity_reporter.h"
 #include "apps/vexo/session/testing/fake_calling_session_controller.h"
 #include "client_application/inactivity/client_inactivity_controller.h"
+#include "client_application/navigation/client_application_route_information_parser.h"
 #include "client_application/settings_storage/stored_client_settings_repository.h"
 #include "client_operator/testing/fake_operator_status_repository.h"
 #include "platform/async/fake_scheduler.h"
@@ -325,6 +326,29 @@ TEST(ApplicationAuthenticatedClientHost, NewInputsReplaceOnlyWhatChanged) {
     EXPECT_TRUE(other.isBound());
     f.host.reset();
     EXPECT_FALSE(other.isBound());
+}
+
+// Without a model of their own the hosts read supervisor routes with the workspace's: an editor is
+// remembered behind its page and never as a place to return to.
+TEST(ApplicationAuthenticatedClientHost, RecordsASupervisorEditorBehindItsPageAndNeverReturnsToIt) {
+    Fixture f;
+    f.host = std::make_unique<ApplicationAuthenticatedClientHost>(f.inputs(), f.options());
+    ASSERT_NE(f.host->routeModel(), nullptr);
+    const ClientApplicationRouteInformationParser parser;
+
+    f.host->setRoute(parser.parse(u"/app/supervisor/tasks/queue/7/edit"_s));
+    const auto *history = f.host->navigation().history(u"supervisor"_s);
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->current.toUri(), u"/app/supervisor/tasks/queue/7/edit"_s);
+    EXPECT_FALSE(history->currentRestorable);
+    ASSERT_TRUE(history->lastRestorable);
+    EXPECT_EQ(history->lastRestorable->toUri(), u"/app/supervisor/tasks/queue/7"_s);
+    EXPECT_EQ(f.host->navigation().restoreRoute(supervisorDefaultRoute(), u"supervisor"_s).toUri(),
+              u"/app/supervisor/tasks/queue/7"_s);
+
+    f.host->setRoute(parser.parse(u"/app/supervisor/tasks/new"_s));
+    EXPECT_EQ(f.host->navigation().history(u"supervisor"_s)->lastRestorable->toUri(),
+              u"/app/supervisor/tasks"_s);
 }
 
 TEST(ApplicationAuthenticatedClientHost, SignInOpensGenerationOneAndHandsItsPartsOn) {

@@ -69,15 +69,6 @@ using testing::FakeCallingSessionParts;
 using Answer = FakeOperatorStatusRepository::Answer;
 using Operation = FakeOperatorStatusRepository::Operation;
 
-// Editors are the routes ending in "new".
-class EditorRouteModel final : public WorkspaceSupervisorRouteModel {
-public:
-    Parsed parse(const ClientApplicationRoute &route) const override {
-        const bool editor = !route.segments().isEmpty() && route.segments().last() == u"new"_s;
-        return {editor ? Kind::create : Kind::page, route};
-    }
-};
-
 // Labels what the host asked it for: the shell holds the page its factory gives, each section
 // page names its section and server session, and the overlay holds its page.
 class FakeSupervisorWorkspace final : public WorkspaceSupervisorWorkspace {
@@ -276,7 +267,6 @@ protected:
             .clock = parts.harness.scheduler,
             .profile = OperatorProfile(
                 {.userId = u"user-alice"_s, .managerId = std::move(managerId), .queueAdmin = queueAdmin}),
-            .routeModel = std::make_shared<EditorRouteModel>(),
             .signOut = [this] {
                 ++signOuts;
                 return async::Future<void>::completed();
@@ -522,7 +512,7 @@ TEST_F(WorkspaceHostScreenTest, SupervisorDestinationsReopenTheirLastPageAndBack
     auto supervisor = std::make_shared<FakeSupervisorWorkspace>();
     screen()->setServices({.supervisor = supervisor});
     settle();
-    const ClientApplicationRoute task(u"supervisor"_s, u"tasks"_s, {u"task"_s, u"9"_s});
+    const ClientApplicationRoute task(u"supervisor"_s, u"tasks"_s, {u"queue"_s, u"9"_s});
     host->setRoute(task);
     settle();
     host->setRoute(ClientApplicationRoute(u"supervisor"_s, u"departments"_s));
@@ -545,7 +535,8 @@ TEST_F(WorkspaceHostScreenTest, SupervisorDestinationsReopenTheirLastPageAndBack
 
 TEST_F(WorkspaceHostScreenTest, BackFromASupervisorPageWithNothingBeforeItGoesToItsParent) {
     const ClientApplicationRoute list(u"supervisor"_s, u"tasks"_s);
-    open(ClientApplicationRoute(u"supervisor"_s, u"tasks"_s, {u"task"_s, u"9"_s}), false, true);
+    const ClientApplicationRoute task(u"supervisor"_s, u"tasks"_s, {u"queue"_s, u"9"_s});
+    open(task, false, true);
     auto supervisor = std::make_shared<FakeSupervisorWorkspace>();
     screen()->setServices({.supervisor = supervisor});
     settle();
@@ -553,6 +544,19 @@ TEST_F(WorkspaceHostScreenTest, BackFromASupervisorPageWithNothingBeforeItGoesTo
     supervisor->inputs->onBack();
     ASSERT_EQ(navigated.size(), 1u);
     EXPECT_EQ(navigated.back(), list);
+
+    // An editor opened first still has its page behind it.
+    host.reset();
+    settle();
+    supervisor->inputs.reset();
+    navigated.clear();
+    open(ClientApplicationRoute(u"supervisor"_s, u"tasks"_s, {u"queue"_s, u"9"_s, u"edit"_s}), false, true);
+    screen()->setServices({.supervisor = supervisor});
+    settle();
+    ASSERT_TRUE(supervisor->inputs);
+    supervisor->inputs->onBack();
+    ASSERT_EQ(navigated.size(), 1u);
+    EXPECT_EQ(navigated.back(), task);
 
     host.reset();
     settle();

@@ -6,6 +6,7 @@
 
 #include "client_application/navigation/client_application_route_normalizer.h"
 #include "client_application/workspace/application_access_policy.h"
+#include "client_supervisor/navigation/client_supervisor_route.h"
 #include "platform/async/fake_scheduler.h"
 
 namespace vexo {
@@ -52,7 +53,7 @@ struct Fixture {
     ClientApplicationNavigationController navigation;
     // The signed-in user's policy, as the root's normalisation reads it from the driver.
     std::optional<ApplicationAccessPolicy> policy;
-    ClientApplicationRouteNormalizer normalizer;
+    ClientApplicationRouteNormalizer normalizer{ClientSupervisorRoute::normalizeApplicationRoute};
     NextApplicationRouterDelegate router{{.coordinator = &coordinator,
                                           .navigation = &navigation,
                                           .normalizeRoute =

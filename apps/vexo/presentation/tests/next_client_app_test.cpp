@@ -7,6 +7,7 @@
 
 #include "apps/vexo/presentation/application_presentation_host.h"
 #include "apps/vexo/presentation/tests/next_client_app_fixture.h"
+#include "client_application/navigation/client_application_route_information_parser.h"
 #include "client_application/views/client_auth_view.h"
 #include "platform/async/testing/future_matchers.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
@@ -89,6 +90,20 @@ TEST(NextClientApp, OpensARouteAskedForWhileSignedOutAfterTheNextSignInUnderThat
     ASSERT_EQ(f.hosts.hosts.size(), 2u);
     EXPECT_EQ(f.hosts.hosts.back()->route, campaigns);
     EXPECT_EQ(root.router().currentConfiguration(), campaigns);
+}
+
+TEST(NextClientApp, SupervisorRoutesTakeTheSupervisorWorkspacesCanonicalForm) {
+    RootFixture f;
+    auto &root = f.build();
+    f.signIn(supervisorOnly);
+    const ClientApplicationRouteInformationParser parser;
+
+    f.hosts.hosts.back()->inputs.onNavigate(parser.parse(u"/app/supervisor/queues/queue/7"_s));
+    EXPECT_EQ(root.navigation().route().toUri(), u"/app/supervisor/tasks/queue/7"_s);
+    EXPECT_EQ(root.router().currentConfiguration().toUri(), u"/app/supervisor/tasks/queue/7"_s);
+    EXPECT_EQ(
+        root.normalizeRoute(parser.parse(u"/app/supervisor/departments/department/d1/user/%20"_s)).toUri(),
+        u"/app/supervisor/departments"_s);
 }
 
 TEST(NextClientApp, SigningOutClosesTheCallDetailsWindowAndPlaybackAndReportsTheSignInRoute) {

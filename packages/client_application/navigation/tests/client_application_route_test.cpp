@@ -26,6 +26,11 @@ ClientApplicationRoute route(const char *workspace, const char *section, QString
     return {s(workspace), s(section), std::move(segments)};
 }
 
+// Supervisor routes are the supervisor workspace's to normalise; these tests leave them as they are.
+ClientApplicationRoute unchanged(const ClientApplicationRoute &route) {
+    return route;
+}
+
 // Expected encodings are what node's encodeURIComponent gives for the same text.
 TEST(ClientApplicationRoute, EncodesEachPartAsAURIComponent) {
     struct Case {
@@ -96,7 +101,7 @@ TEST(ClientApplicationRouteNormalizer, ReplacesAliasesAndUnknownPlaces) {
         ClientApplicationRoute normalized;
     };
     const ClientApplicationRouteInformationParser parser;
-    const ClientApplicationRouteNormalizer normalizer;
+    const ClientApplicationRouteNormalizer normalizer(unchanged);
     for (const auto &[uri, normalized] : {
              Case{"/app/operator/workplace", route("operator", "favorites")},
              Case{"/app/operator/directory/x", route("operator", "contacts", {s("x")})},
@@ -106,11 +111,6 @@ TEST(ClientApplicationRouteNormalizer, ReplacesAliasesAndUnknownPlaces) {
              Case{"/app/reports/workplace/9", route("reports", "summary")},
              Case{"/app/elsewhere/x", route("operator", "favorites")},
              Case{"/login", route("operator", "favorites")},
-             Case{"/app/supervisor/queues/5", route("supervisor", "tasks")},
-             Case{"/app/supervisor/operators", route("supervisor", "departments")},
-             Case{"/app/supervisor/campaigns", route("supervisor", "outbound-campaigns")},
-             Case{"/app/supervisor/favorites", route("supervisor", "outbound-campaigns")},
-             Case{"/app/supervisor/status-history", route("supervisor", "status-history")},
          }) {
         SCOPED_TRACE(uri);
         EXPECT_EQ(normalizer.normalize(parser.parse(s(uri))), normalized);
@@ -132,7 +132,7 @@ TEST(ClientApplicationRouteNormalizer, FallsBackToTheFirstWorkspaceTheUserMayOpe
         ApplicationAccessPolicy policy;
         ClientApplicationRoute shown;
     };
-    const ClientApplicationRouteNormalizer normalizer;
+    const ClientApplicationRouteNormalizer normalizer(unchanged);
     for (const auto &[name, given, policy, shown] : {
              Case{"unknown, supervisor only",
                   route("elsewhere", "x"),
@@ -157,7 +157,7 @@ TEST(ClientApplicationRouteNormalizer, FallsBackToTheFirstWorkspaceTheUserMayOpe
 }
 
 TEST(ClientApplicationRouteNormalizer, AUserWithoutAnyWorkspaceIsAStateError) {
-    const ClientApplicationRouteNormalizer normalizer;
+    const ClientApplicationRouteNormalizer normalizer(unchanged);
     try {
         normalizer.normalizeForAccess(route("operator", "favorites"), {false, false, false});
         FAIL() << "no error";
