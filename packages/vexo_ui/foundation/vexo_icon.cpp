@@ -74,6 +74,14 @@ constexpr std::array kTable{
     VexoIconEntry{VexoIcon::chart, "chart", VEXO_ICON("data_bar_vertical_20_regular")},
     VexoIconEntry{VexoIcon::dragHandle, "drag handle", VEXO_ICON("re_order_dots_vertical_20_regular")},
     VexoIconEntry{VexoIcon::importExport, "import/export", VEXO_ICON("arrow_sort_20_regular")},
+    VexoIconEntry{VexoIcon::add, "add", VEXO_ICON("add_20_regular")},
+    VexoIconEntry{VexoIcon::outboundCampaigns, "outbound campaigns", VEXO_ICON("call_outbound_20_regular")},
+    VexoIconEntry{VexoIcon::inboundCampaigns, "inbound campaigns", VEXO_ICON("call_inbound_20_regular")},
+    VexoIconEntry{VexoIcon::groupNumbers, "group numbers", VEXO_ICON("people_team_20_regular")},
+    VexoIconEntry{VexoIcon::tasks, "tasks", VEXO_ICON("task_list_square_ltr_20_regular")},
+    VexoIconEntry{VexoIcon::departments, "departments", VEXO_ICON("organization_20_regular")},
+    VexoIconEntry{VexoIcon::callLimits, "call limits", VEXO_ICON("gauge_20_regular")},
+    VexoIconEntry{VexoIcon::statusHistory, "status history", VEXO_ICON("calendar_clock_20_regular")},
 };
 
 #undef VEXO_ICON

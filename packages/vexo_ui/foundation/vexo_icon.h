@@ -83,6 +83,15 @@ public:
     static constexpr char16_t chart = 0xE9D2;
     static constexpr char16_t dragHandle = 0xF772;
     static constexpr char16_t importExport = 0xE8B5;
+    static constexpr char16_t add = 0xE710;
+    // The supervisor workspace's sections.
+    static constexpr char16_t outboundCampaigns = 0xEE67;
+    static constexpr char16_t inboundCampaigns = 0xEE66;
+    static constexpr char16_t groupNumbers = 0xF24F;
+    static constexpr char16_t tasks = 0xF290;
+    static constexpr char16_t departments = 0xF7E5;
+    static constexpr char16_t callLimits = 0xF6ED;
+    static constexpr char16_t statusHistory = 0xF6BF;
 
     static std::span<const VexoIconEntry> table();
     static bool has(char16_t codePoint);

@@ -69,4 +69,11 @@ task_list_ltr_20_regular
 data_bar_vertical_20_regular
 re_order_dots_vertical_20_regular
 arrow_sort_20_regular
+call_outbound_20_regular
+people_team_20_regular
+task_list_square_ltr_20_regular
+organization_20_regular
+gauge_20_regular
+calendar_clock_20_regular
+add_20_regular
 LIST
