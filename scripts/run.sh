@@ -71,7 +71,7 @@ password() {
   python3 -c 'import json,sys; line=json.loads(open(sys.argv[1]).readline())
 print(next(a["password"] for a in line["accounts"] if a["login"] == sys.argv[2]))' "$run/peers.out" "$1"
 }
-echo "Sign in as alice / $(password alice). scripts/run.sh --second opens a window for bob."
+echo "Sign in as alice / $(password alice): she has the operator and the supervisor workspace. scripts/run.sh --second opens a window for bob."
 echo "(bob's password: $(password bob))"
 
 status=0

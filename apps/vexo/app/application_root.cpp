@@ -8,6 +8,7 @@
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/files/export_overwrite_dialog.h"
 #include "apps/vexo/host/application_authenticated_client_host_factory.h"
+#include "apps/vexo/host/application_supervisor_workspace.h"
 #include "apps/vexo/host/workspace_route_memory.h"
 #include "apps/vexo/hotkeys/application_operator_hotkey_ports.h"
 #include "apps/vexo/recording/application_call_recording_controller.h"
@@ -134,6 +135,7 @@ std::function<async::Future<void>()> ApplicationRootEnvironment::present(Applica
                  .closeApplicationWindow = [window] { return closeApplicationWindow(window); },
                  .applicationWindow = window,
                  .routeModel = std::make_shared<const ClientSupervisorWorkspaceRouteModel>(),
+                 .supervisor = std::make_shared<ApplicationSupervisorWorkspace>(),
                  .microphoneTest = microphoneTests}),
             .openSettingsDialog =
                 ApplicationSettingsDialogOpener([files] { return pickLocalConfiguration(*files); }).opener(),

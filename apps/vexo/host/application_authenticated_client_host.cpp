@@ -216,6 +216,7 @@ ApplicationAuthenticatedClientHost::ApplicationAuthenticatedClientHost(Authentic
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(screen_ = new WorkspaceHostScreen(*this, this));
+    if (options_.supervisor) screen_->setServices({.supervisor = options_.supervisor});
     sessionStarted_ = startSession();
 }
 

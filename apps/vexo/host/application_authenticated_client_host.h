@@ -68,6 +68,7 @@ class CallingSession;
 class ClientInactivityController;
 class WorkspaceHostCloseGuard;
 class WorkspaceHostScreen;
+class WorkspaceSupervisorWorkspace;
 
 // What the host asks of the one who opens its API sessions: the generation to open, the
 // configuration, the profile when it is known already, and where presence recovery is reported.
@@ -104,6 +105,9 @@ public:
         std::optional<OperatorProfile> profile = {};
         // None: the supervisor workspace's own, ClientSupervisorWorkspaceRouteModel.
         std::shared_ptr<const WorkspaceSupervisorRouteModel> routeModel = {};
+        // The supervisor's shell and pages, handed to the screen; none: the supervisor workspace
+        // shows an empty body.
+        std::shared_ptr<WorkspaceSupervisorWorkspace> supervisor = {};
         // The runtime configuration's choice after an idle timeout.
         std::function<ClientDesktopInactivityAction()> inactivityAction = {};
         std::function<async::Future<void>()> closeApplicationWindow = {};

@@ -39,6 +39,7 @@ AuthenticatedClientHostFactory makeApplicationAuthenticatedClientHostFactory(
             .clock = shared->clock,
             .profile = signIn.profile ? signIn.profile() : std::nullopt,
             .routeModel = shared->routeModel,
+            .supervisor = shared->supervisor,
             .inactivityAction = signIn.inactivityAction,
             .closeApplicationWindow = shared->closeApplicationWindow,
             .applicationWindow = shared->applicationWindow,

@@ -42,6 +42,8 @@ struct ApplicationAuthenticatedClientHostFactoryOptions {
     QPointer<QWidget> applicationWindow = {};
     // None: the supervisor workspace's own.
     std::shared_ptr<const WorkspaceSupervisorRouteModel> routeModel = {};
+    // Every host's supervisor shell and pages; none: the supervisor workspace shows an empty body.
+    std::shared_ptr<WorkspaceSupervisorWorkspace> supervisor = {};
     // Empty: the hosts open real server sessions.
     WorkspaceApiSessionOpener openApiSession = {};
     // None: the program's one.

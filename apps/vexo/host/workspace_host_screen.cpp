@@ -737,6 +737,7 @@ QWidget *WorkspaceHostScreen::buildSupervisorPage(const ClientApplicationRoute &
         .onBack = alive_.guard([this] { popSupervisorRoute(); }),
         // The pages live inside this screen, and the screen inside the host.
         .localFiles = [&host]() -> VexoLocalFileGateway & { return host.localFiles(); },
+        .localFileSaver = [&host]() -> VexoLocalFileSaver & { return host.localFiles(); },
         .onFailure =
             [center](const VexoClientFailure &failure) {
                 if (center != nullptr) center->publishVexoClientFailure(failure);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "apps/vexo/workspace_pages/operator_api_page.h"
+#include "client_supervisor/shell/client_supervisor_route_aware.h"
 
 namespace vexo {
 
@@ -30,6 +31,24 @@ const std::array<NamedSection, 8> &namedSections() {
     return sections;
 }
 
+// A page behind the current server session that keeps the route it shows in `route`, which its
+// builder reads: the shell hands it each route that keeps its page key, and it passes that on to the
+// page it built.
+class SupervisorRoutePage final : public SupervisorApiPage, public ClientSupervisorRouteAware {
+public:
+    SupervisorRoutePage(Controller &controller, std::shared_ptr<ClientApplicationRoute> route,
+                        PageBuilder builder, QWidget *parent)
+        : SupervisorApiPage(controller, std::move(builder), parent), route_(std::move(route)) {}
+
+    void setRoute(const ClientSupervisorRoute &route) override {
+        *route_ = route.toApplicationRoute();
+        if (auto *aware = dynamic_cast<ClientSupervisorRouteAware *>(page())) aware->setRoute(route);
+    }
+
+private:
+    std::shared_ptr<ClientApplicationRoute> route_;
+};
+
 }  // namespace
 
 std::optional<WorkspaceSupervisorSection> workspaceSupervisorSectionOf(const QString &id) {
@@ -43,28 +62,30 @@ QWidget *buildWorkspaceSupervisorPage(std::shared_ptr<WorkspaceSupervisorWorkspa
                                       const ClientApplicationRoute &route,
                                       WorkspaceSupervisorPageInputs inputs, QWidget *parent) {
     const auto section = workspaceSupervisorSectionOf(route.section().value_or(QString()));
+    // Both wrappers share the route shown now: whichever builds again for a new session builds there.
+    auto current = std::make_shared<ClientApplicationRoute>(route);
     // The overlay and the section page each follow the sessions on their own: the section page is
     // made anew for a new session even where the overlay keeps its call details open.
-    auto buildSection = [workspace, &sessions, route, inputs, section](
+    auto buildSection = [workspace, &sessions, current, inputs, section](
                             QWidget *pageParent, const ClientSupervisorDependencies &) -> QWidget * {
-        if (!section) return workspace->createPlaceholderPage(route, inputs, pageParent);
-        return new SupervisorApiPage(
-            sessions,
-            [workspace, &sessions, route, inputs, section](QWidget *sectionParent,
-                                                           const ClientSupervisorDependencies &dependencies) {
+        if (!section) return workspace->createPlaceholderPage(*current, inputs, pageParent);
+        return new SupervisorRoutePage(
+            sessions, current,
+            [workspace, &sessions, current, inputs, section](
+                QWidget *sectionParent, const ClientSupervisorDependencies &dependencies) {
                 const auto &session = sessions.snapshot().session;
                 const qint64 key = session ? session->generation() : 0;
-                return workspace->createSectionPage(*section, route, dependencies, key, inputs,
+                return workspace->createSectionPage(*section, *current, dependencies, key, inputs,
                                                     sectionParent);
             },
             pageParent);
     };
-    return new SupervisorApiPage(
-        sessions,
-        [workspace, route, inputs, buildSection = std::move(buildSection)](
+    return new SupervisorRoutePage(
+        sessions, current,
+        [workspace, current, inputs, buildSection = std::move(buildSection)](
             QWidget *overlayParent, const ClientSupervisorDependencies &dependencies) {
             auto *page = buildSection(overlayParent, dependencies);
-            return workspace->createCallHistoryOverlay(route, dependencies, inputs, page, overlayParent);
+            return workspace->createCallHistoryOverlay(*current, dependencies, inputs, page, overlayParent);
         },
         parent);
 }

@@ -5,6 +5,9 @@
 // The host decides what every page is given and how it is wrapped: each page is made again for
 // every server session (inside a SupervisorApiPage over the host's sessions), under the call
 // history overlay of its route; an unknown section gets the placeholder, which needs no session.
+// The wrappers follow the route the shell hands them (ClientSupervisorRouteAware) and pass it on to
+// the overlay and the section page, so a page made for a new session is made at the route shown
+// then, not at the one the wrappers were first built for.
 //
 //     auto *page = buildWorkspaceSupervisorPage(workspace, sessions, route, inputs, parent);
 //
@@ -57,8 +60,9 @@ struct WorkspaceSupervisorPageInputs {
     std::function<void(const ClientApplicationRoute &)> onNavigate = {};
     // An editor's way back: the previous supervisor page, else the route's parent.
     std::function<void()> onBack = {};
-    // Imports and exports; made on first use.
+    // Imports pick their files here and exports save theirs; both made on first use.
     std::function<VexoLocalFileGateway &()> localFiles = {};
+    std::function<VexoLocalFileSaver &()> localFileSaver = {};
     std::function<void(const VexoClientFailure &)> onFailure = {};
     // The departments page's status change, for the server session the page was built with.
     std::function<async::Future<VexoClientResult<void>>(qint64 sessionKey, SupervisorUserStatusCommand)>

@@ -11,8 +11,10 @@
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/calling_session/testing/fake_calling_session_parts.h"
 #include "apps/vexo/host/application_authenticated_client_host_factory.h"
+#include "apps/vexo/host/application_supervisor_workspace.h"
 #include "apps/vexo/host/tests/workspace_host_test_sessions.h"
 #include "apps/vexo/host/workspace_host_close_guard.h"
+#include "apps/vexo/host/workspace_host_screen.h"
 #include "apps/vexo/presentation/testing/presentation_fakes.h"
 #include "apps/vexo/supervisor/application_supervisor_status_coordinator.h"
 #include "client_operator/sos/client_operator_sos_controller.h"
@@ -133,6 +135,7 @@ struct Fixture {
                      return async::Future<void>::completed();
                  },
              .applicationWindow = &window,
+             .supervisor = supervisor,
              .openApiSession =
                  [this](WorkspaceApiSessionRequest request) {
                      return testing::inMemorySession(parts.harness.scheduler, request.generation,
@@ -181,6 +184,8 @@ struct Fixture {
     testing::FakeOperatorHotkeyController hotkeyPort;
     std::vector<std::pair<OperatorHotkeyHostToken, bool>> availability;
     int windowCloses = 0;
+    std::shared_ptr<WorkspaceSupervisorWorkspace> supervisor =
+        std::make_shared<ApplicationSupervisorWorkspace>();
     ProgramWindow window;
     std::unique_ptr<ApplicationAuthenticatedClientHost> host;
 };
@@ -194,6 +199,8 @@ TEST(ApplicationAuthenticatedClientHostFactory, BuildsTheHostOfTheSignInItServes
     EXPECT_EQ(f.host->apiSession()->generation(), 1) << "opened with the sign-in's resolution";
     EXPECT_EQ(f.host->applicationCallingSessionController(), f.calling);
     EXPECT_EQ(f.host->parent(), nullptr);
+    EXPECT_EQ(f.host->screen()->services().supervisor, f.supervisor)
+        << "the screen shows the supervisor's shell";
 
     f.parts.harness.scheduler.advance(61s);
     f.parts.harness.flush();

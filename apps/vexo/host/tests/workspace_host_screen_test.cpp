@@ -35,6 +35,8 @@
 #include "client_operator/status/client_operator_call_workflow.h"
 #include "client_operator/status/ui/client_operator_restricted_status_view.h"
 #include "client_operator/testing/fake_operator_status_repository.h"
+#include "client_supervisor/shell/client_supervisor_route_aware.h"
+#include "client_supervisor/shell/client_supervisor_shell.h"
 #include "platform/errors/errors.h"
 #include "platform/os/testing/fake_keyboard_lock_state.h"
 #include "vexo_calling_diagnostics/views/vexo_draggable_calling_diagnostics_window.h"
@@ -54,6 +56,12 @@
 #include "vexo_ui/foundation/vexo_theme_data.h"
 
 namespace vexo {
+
+// Routes in failure messages read as their URIs.
+inline void PrintTo(const ClientApplicationRoute &route, std::ostream *out) {
+    *out << route.toUri().toStdString();
+}
+
 namespace {
 
 // The ring has no meta-object of its own, so findChild cannot tell it from any other widget.
@@ -69,8 +77,40 @@ using testing::FakeCallingSessionParts;
 using Answer = FakeOperatorStatusRepository::Answer;
 using Operation = FakeOperatorStatusRepository::Operation;
 
-// Labels what the host asked it for: the shell holds the page its factory gives, each section
-// page names its section and server session, and the overlay holds its page.
+// A section page that knows the route it was built at and keeps the routes it is handed later.
+class FakeSectionPage final : public QLabel, public ClientSupervisorRouteAware {
+public:
+    FakeSectionPage(std::vector<ClientApplicationRoute> &handed, QWidget *parent)
+        : QLabel(parent), handed_(handed) {}
+    void setRoute(const ClientSupervisorRoute &route) override {
+        handed_.push_back(route.toApplicationRoute());
+    }
+
+private:
+    std::vector<ClientApplicationRoute> &handed_;
+};
+
+// The overlay's stand-in: keeps the routes it is handed and passes them on to its page.
+class FakeOverlay final : public QWidget, public ClientSupervisorRouteAware {
+public:
+    FakeOverlay(std::vector<ClientApplicationRoute> &handed, QWidget *page, QWidget *parent)
+        : QWidget(parent), handed_(handed), page_(page) {
+        page->setParent(this);
+        (new QVBoxLayout(this))->addWidget(page);
+    }
+    void setRoute(const ClientSupervisorRoute &route) override {
+        handed_.push_back(route.toApplicationRoute());
+        if (auto *aware = dynamic_cast<ClientSupervisorRouteAware *>(page_.data())) aware->setRoute(route);
+    }
+
+private:
+    std::vector<ClientApplicationRoute> &handed_;
+    QPointer<QWidget> page_;
+};
+
+// Labels what the host asked it for: the shell holds the page its factory gives (and keeps it,
+// handing it the new route, while the page key stays, as the real shell does), each section page
+// names its section and server session, and the overlay holds its page.
 class FakeSupervisorWorkspace final : public WorkspaceSupervisorWorkspace {
 public:
     QWidget *createShell(ShellProps props, QWidget *parent) override {
@@ -83,9 +123,18 @@ public:
     }
     void updateShell(QWidget &shell, ShellProps props) override {
         shown = props;
-        delete shell.findChild<QWidget *>(u"fake-supervisor-page-slot"_s, Qt::FindDirectChildrenOnly);
+        const auto route = ClientSupervisorRoute::fromApplicationRoute(props.route);
+        auto *kept = shell.findChild<QWidget *>(u"fake-supervisor-page-slot"_s, Qt::FindDirectChildrenOnly);
+        if (kept != nullptr &&
+            kept->property("pageKey").toString() == ClientSupervisorShell::pageKey(route)) {
+            for (auto *page : kept->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (auto *aware = dynamic_cast<ClientSupervisorRouteAware *>(page)) aware->setRoute(route);
+            return;
+        }
+        delete kept;
         auto *slot = new QWidget(&shell);
         slot->setObjectName(u"fake-supervisor-page-slot"_s);
+        slot->setProperty("pageKey", ClientSupervisorShell::pageKey(route));
         new QVBoxLayout(slot);
         if (auto *page = props.buildPage(props.route, slot)) slot->layout()->addWidget(page);
         shell.layout()->addWidget(slot);
@@ -94,17 +143,16 @@ public:
                                       const ClientSupervisorDependencies &,
                                       const WorkspaceSupervisorPageInputs &, QWidget *page,
                                       QWidget *parent) override {
-        auto *overlay = new QWidget(parent);
+        auto *overlay = new FakeOverlay(overlayRoutes, page, parent);
         overlay->setObjectName(u"overlay:"_s + route.toString());
-        page->setParent(overlay);
-        (new QVBoxLayout(overlay))->addWidget(page);
         return overlay;
     }
-    QWidget *createSectionPage(WorkspaceSupervisorSection section, const ClientApplicationRoute &,
+    QWidget *createSectionPage(WorkspaceSupervisorSection section, const ClientApplicationRoute &route,
                                const ClientSupervisorDependencies &, qint64 sessionKey,
                                const WorkspaceSupervisorPageInputs &page, QWidget *parent) override {
         inputs = page;
-        auto *label = new QLabel(parent);
+        sectionBuilds.emplace_back(route, sessionKey);
+        auto *label = new FakeSectionPage(sectionRoutes, parent);
         label->setObjectName(u"section:%1:%2"_s.arg(static_cast<int>(section)).arg(sessionKey));
         return label;
     }
@@ -118,6 +166,11 @@ public:
     std::optional<ShellProps> shown;
     std::optional<WorkspaceSupervisorPageInputs> inputs;
     std::vector<QPointer<QWidget>> shells;
+    // Each section page built: its route and server session.
+    std::vector<std::pair<ClientApplicationRoute, qint64>> sectionBuilds;
+    // The routes handed to the overlays and the section pages after they were built.
+    std::vector<ClientApplicationRoute> overlayRoutes;
+    std::vector<ClientApplicationRoute> sectionRoutes;
 };
 
 // A desktop that cannot register global hotkeys: only the keys typed into the window count.
@@ -494,6 +547,40 @@ TEST_F(WorkspaceHostScreenTest, EachSupervisorSectionGetsItsPageUnderTheOverlayF
                                                     u"Tasks are unavailable."_s, u"supervisor.tasks"_s,
                                                     u"supervisor"_s));
     EXPECT_EQ(center.snapshot().notifications().size(), 1u);
+}
+
+TEST_F(WorkspaceHostScreenTest, AKeptSupervisorPageFollowsTheRouteAndANewSessionBuildsItThere) {
+    const ClientApplicationRoute d1(u"supervisor"_s, u"departments"_s, {u"department"_s, u"d1"_s});
+    const ClientApplicationRoute d2(u"supervisor"_s, u"departments"_s, {u"department"_s, u"d2"_s});
+    open(d1, false, true);
+    auto supervisor = std::make_shared<FakeSupervisorWorkspace>();
+    screen()->setServices({.supervisor = supervisor});
+    settle();
+    ASSERT_EQ(supervisor->sectionBuilds.size(), 1u);
+    EXPECT_EQ(supervisor->sectionBuilds[0].first, d1);
+
+    host->setRoute(d2);
+    settle();
+    EXPECT_EQ(supervisor->sectionBuilds.size(), 1u) << "one page key: the page stays";
+    EXPECT_EQ(supervisor->overlayRoutes, std::vector{d2});
+    EXPECT_EQ(supervisor->sectionRoutes, std::vector{d2});
+
+    auto replaced = host->apiSessions().replaceSession([this](qint64 generation) {
+        return testing::inMemorySession(parts.harness.scheduler, generation,
+                                        std::make_shared<FakeOperatorStatusRepository>());
+    });
+    settle();
+    ASSERT_TRUE(replaced.hasValue());
+    ASSERT_EQ(host->apiSession()->generation(), 2);
+    ASSERT_GT(supervisor->sectionBuilds.size(), 1u);
+    for (std::size_t i = 1; i < supervisor->sectionBuilds.size(); ++i) {
+        EXPECT_EQ(supervisor->sectionBuilds[i].first, d2) << "built for the new session at the route shown";
+        EXPECT_EQ(supervisor->sectionBuilds[i].second, 2);
+    }
+    auto *slot = find(u"fake-supervisor-page-slot"_s);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_NE(slot->findChild<QLabel *>(u"section:5:2"_s), nullptr);
+    EXPECT_EQ(slot->findChild<QLabel *>(u"section:5:1"_s), nullptr);
 }
 
 TEST_F(WorkspaceHostScreenTest, ASupervisorPageShowsARingWithoutAServerSession) {
