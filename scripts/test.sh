@@ -72,12 +72,9 @@ if $ci; then
   timed "thread sanitizer configure" cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_TSAN=ON \
     -DVEXO_BENCH=OFF -DVEXO_SHARED_PACKAGES=ON >/dev/null
   timed "thread sanitizer build" cmake --build build-tsan -j "$jobs" --target tsan_tests
-  # These report data races that are not mended yet (the SIP worker's loop fed from another thread,
-  # the engine's command table on calls with a real far end); they come back in with their mends.
-  tsan_pending='^(Transports/IsolateCallingRuntimeIntegrationTest|BothDirections/BrowserCall|FarEnds/BrowserSendingVideo|EngineDevices)\.'
-  echo "thread sanitizer: not run until their races are mended: $tsan_pending"
+  # Every test of those folders, the ones against real peers (Kamailio, SIPp, a browser, PulseAudio) too.
   timed "thread sanitizer tests" ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
-    -L '^(unit|realtime|integration)$' -E "$tsan_pending"
+    -L '^(unit|realtime|integration)$'
   rm -rf build-tsan
 
   # The fuzzers run on every run, whatever changed; clang comes with scripts/install-deps.sh.
