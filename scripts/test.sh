@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test. Exits non-zero on any failure.
-# With CI set it also fails on a file that clang-format would change, builds and tests an optimised
-# tree (RelWithDebInfo, what packagers build: GCC reports at -O2 what no Debug tree sees), runs every
-# test once more under the address and undefined-behaviour sanitizers, runs the tests of the engine,
-# the audio plugin, the SIP worker and the calling runtime under the thread sanitizer, and runs every
-# fuzzer for a bounded time. Each step's wall time is printed at the end, with the sanitizer tree's
-# size. Under CI each tree is removed once its tests pass, so that the disk holds one tree at a time;
-# the sanitizer trees link the packages as shared libraries (VEXO_SHARED_PACKAGES), which keeps them
-# to a fraction of the size that a copy of every archive in every test program took.
+# Without CI it builds and tests a Debug tree. With CI set it fails on a file that clang-format would
+# change, builds and tests an optimised tree (RelWithDebInfo, what packagers build: GCC reports at -O2
+# what no Debug tree sees), runs every test under the address and undefined-behaviour sanitizers (a
+# Debug tree, which stands for the plain one), runs the tests of the code that hands work between
+# threads under the thread sanitizer, and runs every fuzzer for a bounded time. Each step's wall time
+# is printed at the end, with the sanitizer tree's size. Under CI each tree is removed once its tests
+# pass, so that the disk holds one tree at a time; the sanitizer trees link the packages as shared
+# libraries (VEXO_SHARED_PACKAGES), which keeps them to a fraction of the size that a copy of every
+# archive in every test program took.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -41,12 +42,13 @@ timed() {
 summary() { if [ ${#times[@]} -gt 0 ]; then printf 'time %s\n' "${times[@]}"; fi; }
 trap summary EXIT
 
-timed "Debug configure" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-timed "Debug build" cmake --build build -j "$jobs"
-timed "Debug tests" ctest --test-dir build --output-on-failure -j "$jobs"
-
-if $ci; then
-  rm -rf build
+if ! $ci; then
+  timed "Debug configure" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  timed "Debug build" cmake --build build -j "$jobs"
+  timed "Debug tests" ctest --test-dir build --output-on-failure -j "$jobs"
+else
+  # CI builds no plain Debug tree: the sanitizer tree is a Debug tree (assertions on) and runs every
+  # test, the journeys included, so a third build of the same sources would only add its time.
   timed "RelWithDebInfo configure" \
     cmake -S . -B build-optimised -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   timed "RelWithDebInfo build" cmake --build build-optimised -j "$jobs"
