@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace vexo::audio_marker::testing {
+namespace vexo::testing {
 namespace {
 
 constexpr double twoPi = 2.0 * std::numbers::pi;
@@ -156,4 +156,4 @@ std::vector<int16_t> AudioMarkerSignalGenerator::antiphase(std::span<const int16
     return out;
 }
 
-}  // namespace vexo::audio_marker::testing
+}  // namespace vexo::testing

@@ -17,7 +17,7 @@
 #include <span>
 #include <vector>
 
-namespace vexo::audio_marker::testing {
+namespace vexo::testing {
 
 // A symbol sent as a mix of both tones: otherToneShare of the amplitude on the tone of the other
 // bit. Above one half the symbol reads as the other bit, though barely.
@@ -80,4 +80,4 @@ private:
     std::vector<double> signal_;
 };
 
-}  // namespace vexo::audio_marker::testing
+}  // namespace vexo::testing

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace vexo::audio_marker::testing {
+namespace vexo::testing {
 namespace {
 
 constexpr uint16_t formatPcm = 1;
@@ -80,4 +80,4 @@ WavAudio readWavFile(const std::string &path) {
     return audio;
 }
 
-}  // namespace vexo::audio_marker::testing
+}  // namespace vexo::testing

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace vexo::audio_marker::testing {
+namespace vexo::testing {
 
 struct WavAudio {
     int32_t sampleRate = 0;
@@ -23,4 +23,4 @@ struct WavAudio {
 WavAudio parseWav(std::span<const uint8_t> bytes);
 WavAudio readWavFile(const std::string &path);
 
-}  // namespace vexo::audio_marker::testing
+}  // namespace vexo::testing

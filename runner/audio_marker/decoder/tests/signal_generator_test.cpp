@@ -8,7 +8,7 @@
 #include "runner/audio_marker/decoder/testing/audio_marker_signal_generator.h"
 #include "runner/audio_marker/decoder/testing/wav_reader.h"
 
-namespace vexo::audio_marker::testing {
+namespace vexo::testing {
 namespace {
 
 TEST(MarkerSignalGenerator, BuildsFramesWithTheirReferenceBytes) {
@@ -122,4 +122,4 @@ TEST(WavReader, ReadsSixteenBitPcmByChannel) {
 }
 
 }  // namespace
-}  // namespace vexo::audio_marker::testing
+}  // namespace vexo::testing
