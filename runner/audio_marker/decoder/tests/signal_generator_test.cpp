@@ -81,14 +81,16 @@ std::vector<uint8_t> wavBytes(uint16_t format, uint16_t channels, uint16_t bits,
         out.push_back(uint8_t(v));
         out.push_back(uint8_t(v >> 8));
     };
-    const auto tag = [&](const char *id) { out.insert(out.end(), id, id + 4); };
+    const auto tag = [&](const char *id) {
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(id[i]));
+    };
     tag("RIFF");
     put32(0);
     tag("WAVE");
     if (extraChunk) {
         tag("LIST");
         put32(3);
-        out.insert(out.end(), {1, 2, 3, 0});  // odd size, padded
+        for (const uint8_t byte : {1, 2, 3, 0}) out.push_back(byte);  // odd size, padded
     }
     tag("fmt ");
     put32(16);
