@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -242,6 +244,45 @@ TEST(MarkerFrameSoft, TriesAllFifteenFlipsOfTheFiveWeakestPayloadBits) {
     SaturatingCount more;
     EXPECT_FALSE(recoverMarkerFrameSoft(bits, ratios, 0, false, more));
     EXPECT_EQ(more.value(), 15);
+}
+
+TEST(MarkerTimingLock, FollowsAFrameWhoseTimingIsOff) {
+    const FramedMarkerSignal sent{.markerCode = 0x31, .payloadTag = 0x3C};
+    AudioMarkerSignalGenerator signal(44100);
+    signal.silence(0.05);
+    const double start = signal.framedMarker(sent);
+    signal.silence(0.05);
+    const auto samples = signal.samples();
+    const double length = signal.nominalSymbolLength();
+    const std::array<uint8_t, 5> bytes = AudioMarkerSignalGenerator::frameBytes(sent);
+    const auto sentBits = [&] {
+        MarkerBits bits{};
+        for (int j = 0; j < markerFrameSymbols; ++j) bits[size_t(j)] = ((bytes[size_t(j / 8)] >> (7 - j % 8)) & 1) != 0;
+        return bits;
+    }();
+    const auto smallest = [](const MarkerRatios &ratios) { return *std::min_element(ratios.begin(), ratios.end()); };
+
+    const MarkerSymbols onTime = measureSymbolsTimingLocked(samples, uint64_t(start), 44100, length);
+    ASSERT_TRUE(onTime.ok);
+    EXPECT_EQ(onTime.bits, sentBits);
+
+    // Measured from a quarter of a symbol late, the lock moves back onto the symbols: its least
+    // certain symbol is far more certain than at the fixed timing.
+    const uint64_t late = uint64_t(std::llround(start + 0.25 * length));
+    const MarkerSymbols locked = measureSymbolsTimingLocked(samples, late, 44100, length);
+    ASSERT_TRUE(locked.ok);
+    EXPECT_EQ(locked.bits, sentBits);
+    MarkerRatios fixed{};
+    for (int j = 0; j < markerFrameSymbols; ++j) {
+        fixed[size_t(j)] = measureMarkerSymbol(samples, late, j, length, 0, 0.15, 44100).ratio;
+    }
+    EXPECT_GT(smallest(locked.ratios), 4 * smallest(fixed));
+
+    // A preamble symbol no timing reads right fails the whole measurement.
+    AudioMarkerSignalGenerator broken(44100);
+    const double brokenStart = broken.framedMarker({.markerCode = 0x31, .flippedSymbols = {9}});
+    broken.silence(0.05);
+    EXPECT_FALSE(measureSymbolsTimingLocked(broken.samples(), uint64_t(brokenStart), 44100, length).ok);
 }
 
 TEST(MarkerFramePreference, DirectBeatsSoftThenOnlyAStrictlyHigherConfidence) {
