@@ -181,6 +181,13 @@ TEST(AudioMarkerDecoder, DetectsAToneCadenceOnTheStrongestPath) {
     EXPECT_EQ(result.marker->consistentFrameCount.value(), 2);
     EXPECT_EQ(result.selectedQuorumConfidence, result.marker->confidenceRatio);
 
+    // Channels in antiphase detect alike, and the first keeps the report.
+    const auto loudSamples = loud.samples();
+    const AudioMarkerDecodeResult tie = decodeAudioMarker(
+        Paths{loudSamples, AudioMarkerSignalGenerator::antiphase(loudSamples)}, 8000, "tone_c", 6.3);
+    EXPECT_EQ(tie.status, "detected_expected");
+    EXPECT_EQ(tie.winningSignalPath, 0);
+
     // A framed marker expected on the same paths finds no preamble.
     EXPECT_EQ(decodeAudioMarker(paths, 8000, "marker_c", 6.3).status, "preamble_not_found");
 }

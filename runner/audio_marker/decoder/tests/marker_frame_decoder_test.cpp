@@ -192,6 +192,19 @@ TEST(MarkerFrameAt, DecodesAtTheNominalTiming) {
     }
 }
 
+TEST(MarkerFrameAt, NeedsTheLastSymbolsWindowButNoMore) {
+    AudioMarkerSignalGenerator signal(48000);
+    signal.silence(0.01);
+    const double start = signal.framedMarker({.markerCode = 0x32, .payloadTag = 0x07});
+    const auto samples = signal.samples();
+    // The last symbol is measured up to 15 % of a symbol before its end.
+    const auto end = size_t(std::lround(start + 39.85 * 576.0));
+    const std::vector<int16_t> exact(samples.begin(), samples.begin() + std::ptrdiff_t(end));
+    const std::vector<int16_t> short_(samples.begin(), samples.begin() + std::ptrdiff_t(end - 1));
+    EXPECT_TRUE(decodeMarkerFrameAt(exact, uint64_t(start), 48000, 576.0).frame);
+    EXPECT_FALSE(decodeMarkerFrameAt(short_, uint64_t(start), 48000, 576.0).frame);
+}
+
 TEST(MarkerFrameAt, GivesNothingWhenThePreambleDoesNotRead) {
     AudioMarkerSignalGenerator signal(48000);
     signal.silence(0.1);
@@ -257,10 +270,13 @@ TEST(MarkerTimingLock, FollowsAFrameWhoseTimingIsOff) {
     const std::array<uint8_t, 5> bytes = AudioMarkerSignalGenerator::frameBytes(sent);
     const auto sentBits = [&] {
         MarkerBits bits{};
-        for (int j = 0; j < markerFrameSymbols; ++j) bits[size_t(j)] = ((bytes[size_t(j / 8)] >> (7 - j % 8)) & 1) != 0;
+        for (int j = 0; j < markerFrameSymbols; ++j)
+            bits[size_t(j)] = ((bytes[size_t(j / 8)] >> (7 - j % 8)) & 1) != 0;
         return bits;
     }();
-    const auto smallest = [](const MarkerRatios &ratios) { return *std::min_element(ratios.begin(), ratios.end()); };
+    const auto smallest = [](const MarkerRatios &ratios) {
+        return *std::min_element(ratios.begin(), ratios.end());
+    };
 
     const MarkerSymbols onTime = measureSymbolsTimingLocked(samples, uint64_t(start), 44100, length);
     ASSERT_TRUE(onTime.ok);

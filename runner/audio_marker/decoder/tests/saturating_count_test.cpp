@@ -1,8 +1,8 @@
+#include "runner/audio_marker/decoder/saturating_count.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
-
-#include "runner/audio_marker/decoder/saturating_count.h"
 
 namespace vexo::audio_marker {
 namespace {
@@ -17,8 +17,9 @@ TEST(SaturatingCount, StopsAtTheLargest32BitValue) {
     struct Case {
         int64_t start, added, sum;
     };
-    for (const Case &c : {Case{0, 5, 5}, Case{2147483000, 647, 2147483647}, Case{2147483000, 648, 2147483647},
-                          Case{1, INT64_MAX, 2147483647}, Case{10, -3, 7}, Case{3, -10, 0}, Case{3, INT64_MIN, 0}}) {
+    for (const Case &c :
+         {Case{0, 5, 5}, Case{2147483000, 647, 2147483647}, Case{2147483000, 648, 2147483647},
+          Case{1, INT64_MAX, 2147483647}, Case{10, -3, 7}, Case{3, -10, 0}, Case{3, INT64_MIN, 0}}) {
         SaturatingCount sum(c.start);
         sum += c.added;
         EXPECT_EQ(sum.value(), c.sum) << c.start << " + " << c.added;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "runner/audio_marker/decoder/testing/audio_marker_signal_generator.h"
@@ -204,6 +206,61 @@ TEST(ToneCadenceChannel, RejectsASteadyToneAndATonePlayedWithANeighbour) {
     EXPECT_TRUE(std::none_of(crowdedWindows.begin(), crowdedWindows.end(),
                              [](const ToneWindow &w) { return w.present; }));
     EXPECT_EQ(analyse(crowdedSamples).status, "tone_cadence_not_found");
+}
+
+// 89 windows from a rhythm: on-windows present with the given neighbour ratios and power, the
+// others absent with power 1; then `offPresent` off-windows and `onMissing` on-windows changed.
+std::vector<ToneWindow> rhythm(double onPower, int onMissing, int offPresent) {
+    const std::vector<uint64_t> on = [] {
+        std::vector<uint64_t> windows;
+        for (const auto &[first, last] : {std::pair{0, 4}, std::pair{10, 20}, std::pair{28, 32}}) {
+            for (int w = first; w <= last; ++w) windows.push_back(uint64_t(w));
+        }
+        return windows;
+    }();
+    std::vector<ToneWindow> windows(89, ToneWindow{.present = false, .neighbourRatio = 1, .power = 1});
+    for (size_t k = 0; k < on.size(); ++k) {
+        windows[on[k]] = {.present = true, .neighbourRatio = double(21 - k) * 10, .power = onPower};
+    }
+    for (int k = 0; k < onMissing; ++k) windows[on[size_t(k)]].present = false;
+    // Off-windows from the end of the pattern backwards; the edge windows 5, 9, 21, 27 and 33
+    // are never looked at.
+    for (int k = 0; k < offPresent; ++k) windows[size_t(88 - k)].present = true;
+    for (const uint64_t edge : {5, 9, 21, 27, 33})
+        windows[edge] = {.present = true, .neighbourRatio = 0, .power = 1e6};
+    return windows;
+}
+
+TEST(ToneCadenceMatch, NeedsTheOnWindowsTheOffWindowsAndThePowerRatio) {
+    struct Case {
+        const char *name;
+        double onPower;
+        int onMissing, offPresent;
+        std::optional<double> confidence;
+    };
+    // Present on-windows have neighbour ratios 10 .. 210 (for those left), so the lower quartile is
+    // the ratio at index n/4 of them in ascending order.
+    for (const Case &c : {Case{"every on-window, no off-window", 1000, 0, 0, 60.0},
+                          Case{"four on-windows missing", 1000, 4, 0, 50.0},
+                          Case{"five on-windows missing", 1000, 5, 0, std::nullopt},
+                          Case{"twelve off-windows present", 1000, 0, 12, 60.0},
+                          Case{"thirteen off-windows present", 1000, 0, 13, std::nullopt},
+                          Case{"a power ratio under the quartile", 20, 0, 0, 20.0},
+                          Case{"a power ratio just over 6.3", 6.31, 0, 0, 6.31},
+                          Case{"a power ratio just under 6.3", 6.29, 0, 0, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        // The off-windows that are present keep power 1, so the ratio stays onPower.
+        const auto match = matchToneCadence(rhythm(c.onPower, c.onMissing, c.offPresent), 0);
+        ASSERT_EQ(match.has_value(), c.confidence.has_value());
+        if (!match) continue;
+        EXPECT_EQ(match->windowIndex, 0u);
+        EXPECT_NEAR(match->confidence, *c.confidence, 1e-9);
+    }
+    std::vector<ToneWindow> shifted(3, ToneWindow{});
+    const auto windows = rhythm(1000, 0, 0);
+    shifted.insert(shifted.end(), windows.begin(), windows.end());
+    EXPECT_EQ(matchToneCadence(shifted, 3)->windowIndex, 3u);
+    EXPECT_FALSE(matchToneCadence(shifted, 4));  // runs past the last window
 }
 
 TEST(ToneCadenceMerge, MatchesLessThan25WindowsApartKeepTheStrongerOne) {
