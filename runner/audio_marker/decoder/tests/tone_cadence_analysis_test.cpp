@@ -143,7 +143,8 @@ TEST(ToneCadenceChannel, MatchesOneCadenceOnce) {
     EXPECT_FALSE(analysis.expectedMatch);
     EXPECT_EQ(analysis.counters.consistentFrameCount.value(), 1);
     EXPECT_EQ(analysis.counters.confidenceQualifiedFrameCount.value(), 1);
-    EXPECT_GE(analysis.counters.preambleCandidateCount.value(), 1);
+    // Neighbouring positions match the same cadence too, and merge into the one match.
+    EXPECT_GE(analysis.counters.preambleCandidateCount.value(), 2);
     EXPECT_EQ(analysis.selectedQuorumConfidence, 0.0);
 }
 
