@@ -83,12 +83,14 @@ endfunction()
 # their programs; the others' programs are left out of the build and register no tests.
 # PREFIX goes before the name of each of the program's tests, for a second program built from the
 # same tests (the same tests run another way).
+# FIXTURE names the CTest fixture (FIXTURES_SETUP of another test) that every test of the program
+# needs: files a script makes at test time.
 # FILES names the folder of the files a test reads (tests, with its data/ and fuzz/); the test gets it
 # as VEXO_TEST_FILES_DIR, an absolute path: __FILE__ is relative to the build tree once ccache rewrites
 # paths (CCACHE_BASEDIR), and a test runs in its own binary folder.
 function(vexo_test name)
   cmake_parse_arguments(T "QTTEST;QT;LOOPBACK_ONLY;WIDGET"
-                        "LABEL;TIMEOUT;FILES;REALTIME;PROCESSORS;RESOURCE_LOCK;COST;PREFIX"
+                        "LABEL;TIMEOUT;FILES;REALTIME;PROCESSORS;RESOURCE_LOCK;COST;PREFIX;FIXTURE"
                         "SOURCES;DEPS;LINK;ENV" ${ARGN})
   vexo_outside_libraries(T_LINK ${T_LINK})
   if(NOT T_LABEL AND T_WIDGET)
@@ -112,6 +114,9 @@ function(vexo_test name)
   endif()
   if(T_COST)
     list(APPEND resources COST ${T_COST})
+  endif()
+  if(T_FIXTURE)
+    list(APPEND resources FIXTURES_REQUIRED ${T_FIXTURE})
   endif()
   set(registered TRUE)
   if(VEXO_TSAN)
