@@ -345,6 +345,19 @@ class Program:
         self.output.close()
 
 
+def window_size_of(pid, display_name):
+    """The size of the program's top-level window, as the X server has it: (width, height)."""
+    env = dict(os.environ, DISPLAY=display_name)
+    windows = subprocess.run(["xdotool", "search", "--all", "--pid", str(pid), "--name", "^Kordel Call Center$"],
+                             env=env, capture_output=True, text=True).stdout.split()
+    if not windows:
+        raise RuntimeError(f"no window of pid {pid}")
+    shape = subprocess.run(["xdotool", "getwindowgeometry", "--shell", windows[0]], env=env, capture_output=True,
+                           text=True).stdout
+    values = dict(line.split("=", 1) for line in shape.split() if "=" in line)
+    return int(values["WIDTH"]), int(values["HEIGHT"])
+
+
 def close_window_of(pid, display_name):
     """Asks the program's top-level window to close, as a window manager's close button does: a
     WM_DELETE_WINDOW client message (there is no window manager on the test display)."""
