@@ -212,43 +212,72 @@ struct ClientSupervisorOutboundCampaignsListController::Impl {
         states.add(state);
     }
 
+    // Every row of the list shown, titled from the directory, in the order of `sortedBy`: built
+    // again for a new list or directory snapshot, sorted again for a new order, so that a search
+    // keystroke only filters (a filtered sorted list is the sorted filtered list).
+    struct Entry {
+        ClientSupervisorOutboundCampaignRow row;
+        QString queueKey;
+    };
+    QList<Entry> sortedEntries;
+    bool entriesStale = true;
+    std::optional<std::pair<Sort, bool>> sortedBy;
+    int activeCampaigns = 0;
+
+    void buildEntries() {
+        const DirectorySnapshot names = directory ? directory->snapshot() : DirectorySnapshot();
+        QHash<QString, QString> campaignTitles;
+        campaignTitles.reserve(names.outboundCampaigns().size());
+        for (const DirectoryOutboundCampaign &campaign : names.outboundCampaigns().values())
+            campaignTitles.insert(canonicalId(campaign.id), campaign.title);
+        QHash<QString, QString> queueTitles;
+        queueTitles.reserve(names.queues().size());
+        for (const DirectoryQueue &queue : names.queues().values())
+            queueTitles.insert(canonicalId(queue.id), queue.title);
+
+        sortedEntries.clear();
+        sortedEntries.reserve(shown->campaigns().size());
+        activeCampaigns = 0;
+        for (const SupervisorOutboundCampaignSummary &summary : shown->campaigns()) {
+            if (summary.active()) ++activeCampaigns;
+            const auto title = campaignTitles.constFind(canonicalId(summary.outboundId()));
+            const auto taskTitle = queueTitles.constFind(canonicalId(summary.queueId()));
+            sortedEntries.append(
+                {ClientSupervisorOutboundCampaignRow(
+                     summary, title != campaignTitles.constEnd() ? *title : summary.outboundId(),
+                     taskTitle != queueTitles.constEnd() ? *taskTitle : summary.queueId()),
+                 summary.queueId().toLower()});
+        }
+        entriesStale = false;
+        sortedBy.reset();
+    }
+
     // The rows of the list shown, for the directory's current snapshot and the search and sort of
     // `next`; nothing without a list.
     void rebuild(ClientSupervisorOutboundCampaignsListState next) {
         if (disposed || !shown) return;
-        const DirectorySnapshot names = directory ? directory->snapshot() : DirectorySnapshot();
-        QHash<QString, QString> campaignTitles;
-        for (const DirectoryOutboundCampaign &campaign : names.outboundCampaigns().values())
-            campaignTitles.insert(canonicalId(campaign.id), campaign.title);
-        QHash<QString, QString> queueTitles;
-        for (const DirectoryQueue &queue : names.queues().values())
-            queueTitles.insert(canonicalId(queue.id), queue.title);
+        if (entriesStale) buildEntries();
+        const std::pair<Sort, bool> order{next.sort, next.ascending};
+        if (sortedBy != order) {
+            std::stable_sort(sortedEntries.begin(), sortedEntries.end(),
+                             [order](const Entry &a, const Entry &b) {
+                                 return compareRows(a.row, b.row, order.first, order.second) < 0;
+                             });
+            sortedBy = order;
+        }
 
         const QString query = text::trim(next.search).toLower();
         QList<ClientSupervisorOutboundCampaignRow> rows;
-        rows.reserve(shown->campaigns().size());
-        int active = 0;
-        for (const SupervisorOutboundCampaignSummary &summary : shown->campaigns()) {
-            if (summary.active()) ++active;
-            const auto title = campaignTitles.constFind(canonicalId(summary.outboundId()));
-            const auto taskTitle = queueTitles.constFind(canonicalId(summary.queueId()));
-            ClientSupervisorOutboundCampaignRow row(
-                summary, title != campaignTitles.constEnd() ? *title : summary.outboundId(),
-                taskTitle != queueTitles.constEnd() ? *taskTitle : summary.queueId());
+        rows.reserve(sortedEntries.size());
+        for (const Entry &entry : std::as_const(sortedEntries)) {
+            const ClientSupervisorOutboundCampaignRow &row = entry.row;
             if (!query.isEmpty() && !row.titleKey().contains(query) && !row.taskKey().contains(query) &&
-                !row.idKey().contains(query) && !summary.queueId().toLower().contains(query))
+                !row.idKey().contains(query) && !entry.queueKey.contains(query))
                 continue;
-            rows.append(std::move(row));
+            rows.append(row);
         }
-        const Sort sort = next.sort;
-        const bool ascending = next.ascending;
-        std::stable_sort(rows.begin(), rows.end(),
-                         [sort, ascending](const ClientSupervisorOutboundCampaignRow &a,
-                                           const ClientSupervisorOutboundCampaignRow &b) {
-                             return compareRows(a, b, sort, ascending) < 0;
-                         });
         next.rows = std::move(rows);
-        next.activeCampaigns = active;
+        next.activeCampaigns = activeCampaigns;
         next.updatedAt = shown->fetchedAt();
         publish(std::move(next));
     }
@@ -281,6 +310,7 @@ async::Future<void> runLoad(std::shared_ptr<Impl> self) {
     if (self->disposed) co_return;
     if (result.isSuccess()) {
         self->shown = result.value();
+        self->entriesStale = true;
         self->snapshotCache.write(clientSupervisorOutboundCampaignsSnapshotKey(self->sessionGeneration),
                                   clientSupervisorOutboundCampaignsCacheEntry(*self->shown));
         self->rebuild(self->state);
@@ -337,12 +367,16 @@ async::Future<void> ClientSupervisorOutboundCampaignsListController::start() {
     if (impl_->disposed || impl_->started) return async::Future<void>::completed();
     impl_->started = true;
     if (impl_->directory) {
-        impl_->directorySubscription = impl_->directory->snapshots().listen(
-            [self = impl_.get()](const DirectorySnapshot &) { self->rebuild(self->state); });
+        impl_->directorySubscription =
+            impl_->directory->snapshots().listen([self = impl_.get()](const DirectorySnapshot &) {
+                self->entriesStale = true;
+                self->rebuild(self->state);
+            });
     }
     if (auto cached = impl_->snapshotCache.read<SupervisorOutboundCampaignsSnapshot>(
             clientSupervisorOutboundCampaignsSnapshotKey(impl_->sessionGeneration))) {
         impl_->shown = std::move(*cached).takeValue();
+        impl_->entriesStale = true;
         impl_->rebuild(impl_->state);
     }
     return refresh();
