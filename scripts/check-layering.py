@@ -20,7 +20,7 @@ import tempfile
 
 SCAN = ["platform", "packages", "apps", "runner", "plugins", "updater", "native", "bench", "testing"]
 KEYWORDS = {"SOURCES", "DEPS", "LINK", "QT", "QTTEST", "LABEL", "TIMEOUT", "ENV", "FILES", "REALTIME",
-            "LOOPBACK_ONLY", "WIDGET"}
+            "LOOPBACK_ONLY", "WIDGET", "NATIVE"}
 CALL = re.compile(r"\b(vexo_package|vexo_test|vexo_benchmark|vexo_fuzzer)\s*\((.*?)\)", re.S)
 INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')  # <...> too: it reaches our files as well
 # Views are found by convention, so that a new one is checked from its first file: the UI kit, every
