@@ -28,7 +28,8 @@ cat >"$work/bin/client_settings.json" <<JSON
 {"network":{"source":{"kind":"local","path":"$work/configuration.json"}}}
 JSON
 
-windows() { xdotool search --name '^Kordel Call Center$' 2>/dev/null || true; }
+# The windows a user sees: Qt keeps an unmapped 1x1 window of the application's name beside them.
+windows() { xdotool search --onlyvisible --name '^Kordel Call Center$' 2>/dev/null || true; }
 
 "$program" >"$work/first.log" 2>&1 &
 first=$!
@@ -50,6 +51,7 @@ if [ "$status" -ne 0 ]; then
   cat "$work/second.log" >&2
   exit 1
 fi
+# The first window is still the only one, and it is still shown.
 count=$(windows | wc -l)
 if [ "$count" -ne 1 ]; then
   echo "$count windows titled \"Kordel Call Center\" after the second start, not 1" >&2
