@@ -150,6 +150,10 @@ function(vexo_test name)
     # an ENVIRONMENT; the program runs (and is listed) through `cmake -E env` instead.
     list(APPEND emulator ${CMAKE_COMMAND} -E env ${T_ENV})
   endif()
+  if(emulator AND CMAKE_CROSSCOMPILING_EMULATOR)
+    # The Windows tree's programs still run under wine, inside what is put before them.
+    list(APPEND emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
   if(emulator)
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${emulator})
   endif()
