@@ -40,6 +40,9 @@ packages=(
   # benchmark-only: the reference SIP parser the codec is measured against, found through pkg-config
   libsofia-sip-ua-dev pkgconf
   ca-certificates  # benchmark-only: the system trust store that the wss registration figure parses
+  # the Windows tree (build-windows/): the Qt-free parts cross-built with MinGW-w64 (the posix thread
+  # model, for std::thread), their tests run under wine inside Xvfb
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 
 missing=()
