@@ -40,6 +40,9 @@ packages=(
   # benchmark-only: the reference SIP parser the codec is measured against, found through pkg-config
   libsofia-sip-ua-dev pkgconf
   ca-certificates  # benchmark-only: the system trust store that the wss registration figure parses
+  # spreadsheet fixtures and the workbook readers' integration tests and benchmark: LibreOffice and
+  # openpyxl (for /usr/bin/python3 only) write real workbooks, Info-ZIP makes the hostile packages
+  libreoffice-calc-nogui python3-openpyxl libxml2-utils zip unzip
 )
 
 missing=()
