@@ -34,7 +34,8 @@ ClientSupervisorXlsxException failure(Kind kind, const QString &message) {
 }
 
 ClientSupervisorXlsxException expandedTooLarge() {
-    return failure(Kind::expandedDataTooLarge, QStringLiteral("Распакованные данные XLSX превышают допустимый размер."));
+    return failure(Kind::expandedDataTooLarge,
+                   QStringLiteral("Распакованные данные XLSX превышают допустимый размер."));
 }
 
 // Everything that is not the reader's own failure, with what went wrong.
@@ -72,7 +73,8 @@ public:
         first_ = false;
         last_ = *index;
         if (*index < 0 || *index >= limits_.maxColumns || *index >= int(slots_.size())) {
-            throw failure(Kind::tooManyColumns, QStringLiteral("В XLSX найден столбец за пределом %1.").arg(limits_.maxColumns));
+            throw failure(Kind::tooManyColumns,
+                          QStringLiteral("В XLSX найден столбец за пределом %1.").arg(limits_.maxColumns));
         }
         WorkbookCellStore::Cell cell{*index, WorkbookCellKind::text, false, 0, 0};
         if (!text(raw, cell)) return;
@@ -98,7 +100,8 @@ public:
         }
         cells_.clear();
         if (rowElements_ > limits_.maxRows + 1) {
-            throw failure(Kind::tooManyRows, QStringLiteral("В XLSX больше %1 строк данных.").arg(limits_.maxRows));
+            throw failure(Kind::tooManyRows,
+                          QStringLiteral("В XLSX больше %1 строк данных.").arg(limits_.maxRows));
         }
     }
 
@@ -176,7 +179,8 @@ Package unpack(QByteArrayView bytes, const ClientSupervisorXlsxLimits &limits) {
             throw formatError("Повторный, зашифрованный или ссылочный ZIP entry");
         }
         if (entry.uncompressedSize > quint64(remaining)) throw expandedTooLarge();
-        if (entry.method != zipStored && entry.method != zipDeflated) throw formatError("Неподдерживаемое сжатие ZIP");
+        if (entry.method != zipStored && entry.method != zipDeflated)
+            throw formatError("Неподдерживаемое сжатие ZIP");
 
         const bool kept = name == workbookPart || name == relationshipsPart;
         std::optional<XmlPartStream> stringsStream;
@@ -187,8 +191,8 @@ Package unpack(QByteArrayView bytes, const ClientSupervisorXlsxLimits &limits) {
                 return keeping;
             }
             if (name == sharedStringsPart) {
-                package.strings.emplace(SharedStringsBuilder::Limits{
-                    std::nullopt, std::nullopt, limits.maxExpandedBytes});
+                package.strings.emplace(
+                    SharedStringsBuilder::Limits{std::nullopt, std::nullopt, limits.maxExpandedBytes});
                 stringsStream.emplace(*package.strings);
                 return BoundedOutput(remaining, [&](QByteArrayView chunk) { stringsStream->feed(chunk); });
             }
@@ -219,10 +223,12 @@ Package unpack(QByteArrayView bytes, const ClientSupervisorXlsxLimits &limits) {
 QString firstWorksheet(const Package &package) {
     if (package.workbook && package.relationships) {
         WorkbookDescription description;
-        if (auto failed = readWorkbookDescription(*package.workbook, description)) throw partFailure(workbookPart, *failed);
+        if (auto failed = readWorkbookDescription(*package.workbook, description))
+            throw partFailure(workbookPart, *failed);
         if (description.firstSheetId) {
             std::optional<QString> target;
-            if (auto failed = findRelationshipTarget(*package.relationships, *description.firstSheetId, target)) {
+            if (auto failed =
+                    findRelationshipTarget(*package.relationships, *description.firstSheetId, target)) {
                 throw partFailure(relationshipsPart, *failed);
             }
             if (target) {
@@ -231,7 +237,8 @@ QString firstWorksheet(const Package &package) {
             }
         }
     }
-    if (package.worksheets.isEmpty()) throw failure(Kind::malformedWorkbook, QStringLiteral("В XLSX не найден первый лист."));
+    if (package.worksheets.isEmpty())
+        throw failure(Kind::malformedWorkbook, QStringLiteral("В XLSX не найден первый лист."));
     QStringList sorted = package.worksheets;
     std::sort(sorted.begin(), sorted.end());
     return sorted.first();
@@ -242,15 +249,17 @@ ClientSupervisorXlsxWorksheet read(QByteArrayView bytes, const ClientSupervisorX
     const QString worksheet = firstWorksheet(package);
     const auto part = package.parts.find(worksheet);
     if (part == package.parts.end()) {
-        throw failure(Kind::malformedWorkbook, QStringLiteral("В XLSX отсутствует ") + worksheet + QStringLiteral("."));
+        throw failure(Kind::malformedWorkbook,
+                      QStringLiteral("В XLSX отсутствует ") + worksheet + QStringLiteral("."));
     }
     const std::shared_ptr<const SharedStringTable> strings =
         package.strings ? package.strings->take() : std::make_shared<const SharedStringTable>();
     const bool stringsFailed = package.stringsFailure || (package.strings && package.strings->failure());
 
     SheetBuilder builder(limits, strings);
-    WorksheetWalker walker(builder, qsizetype(std::min<qint64>(limits.maxRows + 2, std::numeric_limits<qsizetype>::max())),
-                           limits.maxExpandedBytes);
+    WorksheetWalker walker(
+        builder, qsizetype(std::min<qint64>(limits.maxRows + 2, std::numeric_limits<qsizetype>::max())),
+        limits.maxExpandedBytes);
     XmlPartStream stream(walker);
     const ZipEntry &entry = package.archive.entries()[*part];
     BoundedOutput output(qint64(entry.uncompressedSize), [&](QByteArrayView chunk) {
@@ -281,7 +290,8 @@ QString toString(ClientSupervisorXlsxFailureKind kind) {
     return QStringLiteral("ClientSupervisorXlsxFailureKind.") + wireName(kind);
 }
 
-ClientSupervisorXlsxException::ClientSupervisorXlsxException(ClientSupervisorXlsxFailureKind kind, QString message)
+ClientSupervisorXlsxException::ClientSupervisorXlsxException(ClientSupervisorXlsxFailureKind kind,
+                                                             QString message)
     : Error(std::move(message)), kind_(kind) {}
 
 QString ClientSupervisorXlsxException::toString() const {
@@ -332,7 +342,8 @@ void ensureXlsxFileSize(QByteArrayView bytes, const ClientSupervisorXlsxLimits &
     }
 }
 
-ClientSupervisorXlsxWorksheet readClientSupervisorXlsx(QByteArrayView bytes, const ClientSupervisorXlsxLimits &limits) {
+ClientSupervisorXlsxWorksheet readClientSupervisorXlsx(QByteArrayView bytes,
+                                                       const ClientSupervisorXlsxLimits &limits) {
     ensureXlsxFileSize(bytes, limits);
     try {
         return read(bytes, limits);

@@ -6,8 +6,8 @@
 //
 //     Utf8StreamDecoder decoder;
 //     QString text;
-//     if (!decoder.decode(chunk, text)) ...   // false from the first bad byte on; text holds what came before
-//     if (!decoder.finish()) ...              // a sequence cut at the end
+//     if (!decoder.decode(chunk, text)) ...   // false from the first bad byte on; text holds what came
+//     before if (!decoder.finish()) ...              // a sequence cut at the end
 
 #include <QByteArrayView>
 #include <QString>
@@ -24,10 +24,10 @@ public:
 private:
     bool failed_ = false;
     bool started_ = false;
-    char32_t pending_ = 0;   // the code point so far of a cut sequence
-    int missing_ = 0;        // its extension bytes still to come
-    char32_t lowest_ = 0;    // the least code point of its length, to refuse overlong forms
-    int length_ = 0;         // its whole length, for the byte-order mark
+    char32_t pending_ = 0;  // the code point so far of a cut sequence
+    int missing_ = 0;       // its extension bytes still to come
+    char32_t lowest_ = 0;   // the least code point of its length, to refuse overlong forms
+    int length_ = 0;        // its whole length, for the byte-order mark
 };
 
 }  // namespace vexo

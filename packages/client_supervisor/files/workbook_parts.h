@@ -6,7 +6,8 @@
 //
 //     WorkbookDescription description;
 //     if (auto failure = readWorkbookDescription(workbookBytes, description)) ...   // not well-formed
-//     resolveWorkbookTarget(u"worksheets/sheet1.xml", ParentSteps::ignoredAtRoot)   // "xl/worksheets/sheet1.xml"
+//     resolveWorkbookTarget(u"worksheets/sheet1.xml", ParentSteps::ignoredAtRoot)   //
+//     "xl/worksheets/sheet1.xml"
 //
 // Pure functions, safe from any thread.
 

@@ -63,10 +63,10 @@ void SharedStringsBuilder::startElement(QStringView localName, const QXmlStreamA
     if (localName == u"si") {
         const qsizetype index = next_++;
         if (limits_.maxStrings && index >= *limits_.maxStrings) fail(index, Failure::tooManyStrings);
-        open_.push_back(Open{index, 0, 0, {}});
+        open_.push_back(Open{index, {}, 0, {}});
         elements_.push_back(Element::si);
     } else if (localName == u"t") {
-        for (Open &open : open_) ++open.heldBy;
+        for (Open &open : open_) open.ts.startT();
         elements_.push_back(Element::t);
     } else {
         elements_.push_back(Element::other);
@@ -78,13 +78,14 @@ void SharedStringsBuilder::endElement() {
     const Element element = elements_.back();
     elements_.pop_back();
     if (element == Element::t) {
-        for (Open &open : open_) --open.heldBy;
+        for (std::size_t i = 0; i < open_.size(); ++i) open_[i].ts.endT(i == 0 ? table_->text_ : open_[i].text);
         return;
     }
     if (element != Element::si) return;
     Open done = std::move(open_.back());
     open_.pop_back();
-    if (limits_.maxCodePoints && done.codePoints > *limits_.maxCodePoints) fail(done.index, Failure::stringTooLarge);
+    if (limits_.maxCodePoints && done.codePoints > *limits_.maxCodePoints)
+        fail(done.index, Failure::stringTooLarge);
     if (!open_.empty()) {
         finishedInside_.emplace(done.index, std::move(done.text));
         return;
@@ -103,18 +104,17 @@ void SharedStringsBuilder::characters(QStringView text) {
     const qsizetype points = limits_.maxCodePoints ? codePointCount(text) : 0;
     for (std::size_t i = 0; i < open_.size(); ++i) {
         Open &open = open_[i];
-        if (open.heldBy == 0) continue;
+        if (!open.ts.collecting()) continue;
         // A string that has already failed needs no more text; the first failure is what counts.
         if (limits_.maxStrings && open.index >= *limits_.maxStrings) continue;
         if (limits_.maxCodePoints && open.codePoints > *limits_.maxCodePoints) continue;
-        collected_ += qint64(text.size()) * open.heldBy;
+        collected_ += qint64(text.size()) * open.ts.copies();
         if (collected_ > limits_.maxCollectedCharacters) {
             collectionTooLarge_ = true;
             return;
         }
-        open.codePoints += qint64(points) * open.heldBy;
-        QString &target = i == 0 ? table_->text_ : open.text;
-        for (int n = 0; n < open.heldBy; ++n) target.append(text);
+        open.codePoints += qint64(points) * open.ts.copies();
+        open.ts.add(text, i == 0 ? table_->text_ : open.text);
     }
 }
 
@@ -131,7 +131,8 @@ std::shared_ptr<const SharedStringTable> SharedStringsBuilder::take() {
 
 // --- worksheet rows
 
-WorksheetWalker::WorksheetWalker(WorksheetRowSink &sink, qsizetype maxRowElements, qint64 maxCollectedCharacters)
+WorksheetWalker::WorksheetWalker(WorksheetRowSink &sink, qsizetype maxRowElements,
+                                 qint64 maxCollectedCharacters)
     : sink_(sink), maxRowElements_(maxRowElements), maxCollected_(maxCollectedCharacters) {}
 
 template <typename Call>
@@ -159,13 +160,16 @@ void WorksheetWalker::startElement(QStringView localName, const QXmlStreamAttrib
         elements_.push_back(Element::row);
         flushFinishedRows();
     } else if (localName == u"c" && parent == Element::row) {
-        OpenCell open{RawCell{xmlAttributeValue(attributes, u"r"), xmlAttributeValue(attributes, u"t"), {}, false},
-                      openRows_.back(), false};
+        OpenCell open{
+            RawCell{xmlAttributeValue(attributes, u"r"), xmlAttributeValue(attributes, u"t"), {}, false},
+            openRows_.back(), false, {}};
         open.inlineString = open.cell.type && *open.cell.type == u"inlineStr";
         cells_.push_back(std::move(open));
         elements_.push_back(Element::cell);
     } else if (localName == u"t") {
-        for (OpenCell &cell : cells_) ++cell.heldBy;
+        for (OpenCell &cell : cells_) {
+            if (cell.inlineString) cell.ts.startT();
+        }
         elements_.push_back(Element::t);
     } else if (localName == u"v") {
         elements_.push_back(Element::v);
@@ -185,37 +189,40 @@ void WorksheetWalker::endElement() {
     const Element element = elements_.back();
     elements_.pop_back();
     switch (element) {
-    case Element::v:
-        for (OpenCell &cell : cells_) {
-            if (cell.valueDepth == depth) cell.valueDepth = -1;
+        case Element::v:
+            for (OpenCell &cell : cells_) {
+                if (cell.valueDepth == depth) cell.valueDepth = -1;
+            }
+            break;
+        case Element::t:
+            for (OpenCell &cell : cells_) {
+                if (cell.inlineString) cell.ts.endT(cell.cell.text);
+            }
+            break;
+        case Element::cell: {
+            OpenCell done = std::move(cells_.back());
+            cells_.pop_back();
+            auto row = rows_.find(done.row);
+            if (row == rows_.end()) break;
+            if (row == rows_.begin() && frontStarted_ == done.row) {
+                deliver([&] { sink_.cell(std::move(done.cell)); });
+            } else {
+                row->second.cells.push_back(std::move(done.cell));
+                // Cells kept for a row that an outer row holds back: a bound of their own.
+                if (++buffered_ > maxCollected_ / 16) collectionTooLarge_ = true;
+            }
+            break;
         }
-        break;
-    case Element::t:
-        for (OpenCell &cell : cells_) --cell.heldBy;
-        break;
-    case Element::cell: {
-        OpenCell done = std::move(cells_.back());
-        cells_.pop_back();
-        auto row = rows_.find(done.row);
-        if (row == rows_.end()) break;
-        if (row == rows_.begin() && frontStarted_ == done.row) {
-            deliver([&] { sink_.cell(std::move(done.cell)); });
-        } else {
-            row->second.cells.push_back(std::move(done.cell));
-            // Cells kept for a row that an outer row holds back: a bound of their own.
-            if (++buffered_ > maxCollected_ / 16) collectionTooLarge_ = true;
+        case Element::row: {
+            const qsizetype ordinal = openRows_.back();
+            openRows_.pop_back();
+            rows_[ordinal].finished = true;
+            flushFinishedRows();
+            break;
         }
-        break;
-    }
-    case Element::row: {
-        const qsizetype ordinal = openRows_.back();
-        openRows_.pop_back();
-        rows_[ordinal].finished = true;
-        flushFinishedRows();
-        break;
-    }
-    case Element::ignoredRow:
-    case Element::other: break;
+        case Element::ignoredRow:
+        case Element::other:
+            break;
     }
 }
 
@@ -239,14 +246,18 @@ void WorksheetWalker::flushFinishedRows() {
 void WorksheetWalker::characters(QStringView text) {
     if (cells_.empty() || stopped_ || collectionTooLarge_) return;
     for (OpenCell &cell : cells_) {
-        const int times = cell.inlineString ? cell.heldBy : (cell.valueDepth > 0 ? 1 : 0);
-        if (times <= 0) continue;
-        collected_ += qint64(text.size()) * times;
+        const qint64 copies = cell.inlineString ? cell.ts.copies() : (cell.valueDepth > 0 ? 1 : 0);
+        if (copies == 0) continue;
+        collected_ += qint64(text.size()) * copies;
         if (collected_ > maxCollected_) {
             collectionTooLarge_ = true;
             return;
         }
-        for (int n = 0; n < times; ++n) cell.cell.text.append(text);
+        if (cell.inlineString) {
+            cell.ts.add(text, cell.cell.text);
+        } else {
+            cell.cell.text.append(text);
+        }
     }
 }
 

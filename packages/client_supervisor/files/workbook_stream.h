@@ -4,7 +4,8 @@
 // give the answers of reading it into a tree first, for every input, elements nested where no
 // spreadsheet program nests them (a row in a row, an si in an si, a t in a t) included:
 // - SharedStringsBuilder fills a SharedStringTable: one UTF-16 buffer and an offset per string. Each
-//   si gives the text of every t below it, a text counted once for every t that holds it.
+//   si gives the whole text of every t below it in turn, so a t inside a t repeats its text after
+//   the outer one's.
 // - WorksheetWalker hands the rows of a worksheet to a WorksheetRowSink in document order, each row's
 //   cells (its direct c children) in order with their raw text: for an inlineStr cell the texts of
 //   every t below it, for any other the text of the first v below it. Rows and cells are delivered as
@@ -42,6 +43,39 @@ std::optional<qint64> readDecimalInteger(QStringView text);
 QStringView trimmedView(QStringView text);
 // Code points, a surrogate pair counting as one.
 qsizetype codePointCount(QStringView text);
+
+// The text of every t below one element, each t's whole text in the order the t elements start: an
+// outer t writes straight into the output, t elements inside it into buffers of their own that follow
+// it once it ends.
+class TextCollector {
+public:
+    void startT() {
+        if (open_++ > 0) {
+            openInner_.push_back(inner_.size());
+            inner_.emplace_back();
+        }
+    }
+    void endT(QString &out) {
+        if (--open_ > 0) {
+            openInner_.pop_back();
+        } else if (!inner_.empty()) {
+            for (const QString &text : inner_) out.append(text);
+            inner_.clear();
+        }
+    }
+    bool collecting() const { return open_ > 0; }
+    // How many times the text is written (once per open t).
+    qint64 copies() const { return open_ > 0 ? qint64(openInner_.size()) + 1 : 0; }
+    void add(QStringView text, QString &out) {
+        out.append(text);
+        for (const std::size_t index : openInner_) inner_[index].append(text);
+    }
+
+private:
+    int open_ = 0;
+    std::vector<QString> inner_;
+    std::vector<std::size_t> openInner_;
+};
 
 class SharedStringTable {
 public:
@@ -81,9 +115,9 @@ public:
 private:
     struct Open {
         qsizetype index;
-        int heldBy = 0;  // t elements below this si that are open
+        TextCollector ts;
         qint64 codePoints = 0;
-        QString text;    // nested ones only; the outermost writes straight into the table
+        QString text;  // nested ones only; the outermost writes straight into the table
     };
     enum class Element : char { si, t, other };
     void fail(qsizetype index, Failure failure);
@@ -94,7 +128,6 @@ private:
     std::vector<Open> open_;
     std::map<qsizetype, QString> finishedInside_;  // nested strings, waiting for the outermost
     qsizetype next_ = 0;
-    int openTs_ = 0;
     qint64 collected_ = 0;
     bool collectionTooLarge_ = false;
     std::optional<std::pair<qsizetype, Failure>> failure_;
@@ -143,7 +176,7 @@ private:
         RawCell cell;
         qsizetype row;  // ordinal among the rows
         bool inlineString;
-        int heldBy = 0;      // t elements below the cell that are open
+        TextCollector ts;
         int valueDepth = 0;  // depth of the first v while it is open; -1 once it has ended
     };
     enum class Element : char { row, ignoredRow, cell, t, v, other };
@@ -159,7 +192,7 @@ private:
     std::vector<qsizetype> openRows_;  // ordinals of the open row elements, innermost last
     std::map<qsizetype, Row> rows_;    // started and not yet delivered in full, by ordinal
     qsizetype rowsStarted_ = 0;
-    qsizetype frontStarted_ = -1;      // the ordinal whose startRow has been delivered
+    qsizetype frontStarted_ = -1;  // the ordinal whose startRow has been delivered
     std::vector<OpenCell> cells_;
     qint64 collected_ = 0;
     qint64 buffered_ = 0;

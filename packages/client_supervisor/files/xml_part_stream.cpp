@@ -31,22 +31,31 @@ void XmlPartStream::finish() {
 void XmlPartStream::parse() {
     while (!reader_.atEnd()) {
         switch (reader_.readNext()) {
-        case QXmlStreamReader::StartElement: handler_.startElement(reader_.name(), reader_.attributes()); break;
-        case QXmlStreamReader::EndElement: handler_.endElement(); break;
-        case QXmlStreamReader::Characters: handler_.characters(reader_.text()); break;
-        case QXmlStreamReader::DTD: xmlFailure_ = QStringLiteral("DOCTYPE не допускается"); return;
-        case QXmlStreamReader::EntityReference:
-            xmlFailure_ = QStringLiteral("неизвестная сущность ") + reader_.name().toString();
-            return;
-        case QXmlStreamReader::Invalid:
-            if (reader_.error() == QXmlStreamReader::PrematureEndOfDocumentError) return;  // more to come
-            xmlFailure_ = QStringLiteral("ошибка XML: ") + reader_.errorString();
-            return;
-        case QXmlStreamReader::NoToken:
-        case QXmlStreamReader::StartDocument:
-        case QXmlStreamReader::EndDocument:
-        case QXmlStreamReader::Comment:
-        case QXmlStreamReader::ProcessingInstruction: break;
+            case QXmlStreamReader::StartElement:
+                handler_.startElement(reader_.name(), reader_.attributes());
+                break;
+            case QXmlStreamReader::EndElement:
+                handler_.endElement();
+                break;
+            case QXmlStreamReader::Characters:
+                handler_.characters(reader_.text());
+                break;
+            case QXmlStreamReader::DTD:
+                xmlFailure_ = QStringLiteral("DOCTYPE не допускается");
+                return;
+            case QXmlStreamReader::EntityReference:
+                xmlFailure_ = QStringLiteral("неизвестная сущность ") + reader_.name().toString();
+                return;
+            case QXmlStreamReader::Invalid:
+                if (reader_.error() == QXmlStreamReader::PrematureEndOfDocumentError) return;  // more to come
+                xmlFailure_ = QStringLiteral("ошибка XML: ") + reader_.errorString();
+                return;
+            case QXmlStreamReader::NoToken:
+            case QXmlStreamReader::StartDocument:
+            case QXmlStreamReader::EndDocument:
+            case QXmlStreamReader::Comment:
+            case QXmlStreamReader::ProcessingInstruction:
+                break;
         }
     }
 }

@@ -27,10 +27,17 @@ QString xmlElementText(QXmlStreamReader &reader) {
     int depth = 1;
     while (depth > 0 && !reader.atEnd()) {
         switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: ++depth; break;
-        case QXmlStreamReader::EndElement: --depth; break;
-        case QXmlStreamReader::Characters: text.append(reader.text()); break;
-        default: break;
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                break;
+            case QXmlStreamReader::Characters:
+                text.append(reader.text());
+                break;
+            default:
+                break;
         }
     }
     return text;

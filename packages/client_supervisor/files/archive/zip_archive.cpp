@@ -54,7 +54,8 @@ private:
 };
 
 qint64 checkedOffset(quint64 value, const Reader &reader, const char *what) {
-    if (value > quint64(reader.size())) throw malformedZip(QStringLiteral("%1 вне архива").arg(QLatin1String(what)));
+    if (value > quint64(reader.size()))
+        throw malformedZip(QStringLiteral("%1 вне архива").arg(QLatin1String(what)));
     return qint64(value);
 }
 
@@ -163,14 +164,17 @@ void decodeDeflated(QByteArrayView data, BoundedOutput &output) {
         }
         output.write(QByteArrayView(reinterpret_cast<const char *>(chunk.data()), produced));
         if (status == Z_STREAM_END) return;
-        if (produced == 0 && stream.avail_in == 0) throw malformedZip(QStringLiteral("данные deflate оборваны"));
-        if (produced == 0 && stream.avail_in == before) throw malformedZip(QStringLiteral("повреждённые данные deflate"));
+        if (produced == 0 && stream.avail_in == 0)
+            throw malformedZip(QStringLiteral("данные deflate оборваны"));
+        if (produced == 0 && stream.avail_in == before)
+            throw malformedZip(QStringLiteral("повреждённые данные deflate"));
     }
 }
 
 void decodeBzip2(QByteArrayView data, BoundedOutput &output) {
     bz_stream stream{};
-    if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) throw malformedZip(QStringLiteral("bzip2 не запускается"));
+    if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK)
+        throw malformedZip(QStringLiteral("bzip2 не запускается"));
     struct End {
         bz_stream *stream;
         ~End() { BZ2_bzDecompressEnd(stream); }
@@ -184,11 +188,14 @@ void decodeBzip2(QByteArrayView data, BoundedOutput &output) {
         const unsigned before = stream.avail_in;
         const int status = BZ2_bzDecompress(&stream);
         const qsizetype produced = qsizetype(chunk.size()) - qsizetype(stream.avail_out);
-        if (status != BZ_OK && status != BZ_STREAM_END) throw malformedZip(QStringLiteral("повреждённые данные bzip2"));
+        if (status != BZ_OK && status != BZ_STREAM_END)
+            throw malformedZip(QStringLiteral("повреждённые данные bzip2"));
         output.write(QByteArrayView(chunk.data(), produced));
         if (status == BZ_STREAM_END) return;
-        if (produced == 0 && stream.avail_in == 0) throw malformedZip(QStringLiteral("данные bzip2 оборваны"));
-        if (produced == 0 && stream.avail_in == before) throw malformedZip(QStringLiteral("повреждённые данные bzip2"));
+        if (produced == 0 && stream.avail_in == 0)
+            throw malformedZip(QStringLiteral("данные bzip2 оборваны"));
+        if (produced == 0 && stream.avail_in == before)
+            throw malformedZip(QStringLiteral("повреждённые данные bzip2"));
     }
 }
 
@@ -249,10 +256,17 @@ void ZipArchive::decode(const ZipEntry &entry, BoundedOutput &output) const {
     }
     const QByteArrayView data = reader.slice(*entry.dataOffset, qint64(entry.compressedSize));
     switch (entry.method) {
-    case zipStored: decodeStored(data, output); return;
-    case zipDeflated: decodeDeflated(data, output); return;
-    case zipBzip2: decodeBzip2(data, output); return;
-    default: throw zipFailure(ZipFailure::unsupportedMethod);
+        case zipStored:
+            decodeStored(data, output);
+            return;
+        case zipDeflated:
+            decodeDeflated(data, output);
+            return;
+        case zipBzip2:
+            decodeBzip2(data, output);
+            return;
+        default:
+            throw zipFailure(ZipFailure::unsupportedMethod);
     }
 }
 

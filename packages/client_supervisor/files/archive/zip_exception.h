@@ -12,13 +12,13 @@
 namespace vexo {
 
 enum class ZipFailure {
-    entryMissing,        // the entry's local header is not where the central directory says
-    encrypted,           // general-purpose flag bit 0: no password is ever supplied
-    symbolicLink,        // a Unix file type 0xA000 in the external attributes
-    unsupportedMethod,   // a compression method this layer has no decoder for
-    sizeOrCrcMismatch,   // the decoded bytes differ from the entry's declared size or CRC-32
-    budgetExceeded,      // a write that would take the output past its budget
-    malformedArchive,    // anything else: no end record, offsets outside the input, corrupt data
+    entryMissing,       // the entry's local header is not where the central directory says
+    encrypted,          // general-purpose flag bit 0: no password is ever supplied
+    symbolicLink,       // a Unix file type 0xA000 in the external attributes
+    unsupportedMethod,  // a compression method this layer has no decoder for
+    sizeOrCrcMismatch,  // the decoded bytes differ from the entry's declared size or CRC-32
+    budgetExceeded,     // a write that would take the output past its budget
+    malformedArchive,   // anything else: no end record, offsets outside the input, corrupt data
 };
 
 class ZipException : public std::exception {

@@ -22,7 +22,8 @@ Exception unreadable(const QString &description) {
     return Exception(Kind::malformedWorkbook, QStringLiteral("Не удалось прочитать XLSX: ") + description);
 }
 Exception tooLarge() {
-    return Exception(Kind::expandedDataTooLarge, QStringLiteral("Распакованные данные XLSX превышают допустимый размер."));
+    return Exception(Kind::expandedDataTooLarge,
+                     QStringLiteral("Распакованные данные XLSX превышают допустимый размер."));
 }
 
 struct Oracle {
@@ -41,12 +42,14 @@ struct Oracle {
             QString name = entry.name;
             name.replace(QLatin1Char('\\'), QLatin1Char('/'));
             if (name.endsWith(QLatin1Char('/'))) continue;
-            if (parts.contains(name) || (entry.flags & 1) || ((entry.externalAttributes >> 16) & 0xF000) == 0xA000) {
+            if (parts.contains(name) || (entry.flags & 1) ||
+                ((entry.externalAttributes >> 16) & 0xF000) == 0xA000) {
                 throw unreadable(QStringLiteral("Повторный, зашифрованный или ссылочный ZIP entry"));
             }
             if (entry.uncompressedSize > quint64(budget)) throw tooLarge();
             BoundedOutput output(budget);
-            if (entry.method != 0 && entry.method != 8) throw unreadable(QStringLiteral("Неподдерживаемое сжатие ZIP"));
+            if (entry.method != 0 && entry.method != 8)
+                throw unreadable(QStringLiteral("Неподдерживаемое сжатие ZIP"));
             try {
                 archive.decode(entry, output);
             } catch (const ZipException &error) {
@@ -64,11 +67,13 @@ struct Oracle {
     }
 
     void parse(const QString &name, XmlNode &document) {
-        if (auto failure = parseXmlTree(parts.value(name), document)) throw unreadable(name + QStringLiteral(": ") + *failure);
+        if (auto failure = parseXmlTree(parts.value(name), document))
+            throw unreadable(name + QStringLiteral(": ") + *failure);
     }
 
     QString firstWorksheet() {
-        if (parts.contains(QStringLiteral("xl/workbook.xml")) && parts.contains(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
+        if (parts.contains(QStringLiteral("xl/workbook.xml")) &&
+            parts.contains(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
             XmlNode workbook;
             parse(QStringLiteral("xl/workbook.xml"), workbook);
             const auto sheets = descendants(workbook, u"sheet");
@@ -85,7 +90,8 @@ struct Oracle {
                 XmlNode relationships;
                 parse(QStringLiteral("xl/_rels/workbook.xml.rels"), relationships);
                 for (const XmlNode *relationship : descendants(relationships, u"Relationship")) {
-                    if (relationship->attribute(u"Id") != id || relationship->attribute(u"TargetMode") == QStringLiteral("External")) {
+                    if (relationship->attribute(u"Id") != id ||
+                        relationship->attribute(u"TargetMode") == QStringLiteral("External")) {
                         continue;
                     }
                     if (const auto target = relationship->attribute(u"Target")) {
@@ -98,10 +104,12 @@ struct Oracle {
         }
         QStringList candidates;
         for (const QString &name : order) {
-            if (name.startsWith(QStringLiteral("xl/worksheets/")) && name.endsWith(QStringLiteral(".xml"))) candidates.append(name);
+            if (name.startsWith(QStringLiteral("xl/worksheets/")) && name.endsWith(QStringLiteral(".xml")))
+                candidates.append(name);
         }
         std::sort(candidates.begin(), candidates.end());
-        if (candidates.isEmpty()) throw Exception(Kind::malformedWorkbook, QStringLiteral("В XLSX не найден первый лист."));
+        if (candidates.isEmpty())
+            throw Exception(Kind::malformedWorkbook, QStringLiteral("В XLSX не найден первый лист."));
         return candidates.first();
     }
 
@@ -142,7 +150,8 @@ struct Oracle {
     QString read(QByteArrayView bytes) {
         unpack(bytes);
         const QString path = firstWorksheet();
-        if (!parts.contains(path)) throw Exception(Kind::malformedWorkbook, QStringLiteral("В XLSX отсутствует ") + path + ".");
+        if (!parts.contains(path))
+            throw Exception(Kind::malformedWorkbook, QStringLiteral("В XLSX отсутствует ") + path + ".");
         XmlNode sheet;
         parse(path, sheet);
         const QStringList strings = sharedStrings();
@@ -177,18 +186,22 @@ struct Oracle {
             bool first = true;
             for (const XmlNode *cell : children(*element, u"c")) {
                 const auto cellReference = cell->attribute(u"r");
-                const auto fromReference = cellReference ? columnIndexOfCellReference(*cellReference) : std::nullopt;
+                const auto fromReference =
+                    cellReference ? columnIndexOfCellReference(*cellReference) : std::nullopt;
                 index = fromReference ? *fromReference : (first ? 0 : index + 1);
                 first = false;
                 if (index < 0 || index >= limits.maxColumns) {
-                    throw Exception(Kind::tooManyColumns, QStringLiteral("В XLSX найден столбец за пределом %1.").arg(limits.maxColumns));
+                    throw Exception(
+                        Kind::tooManyColumns,
+                        QStringLiteral("В XLSX найден столбец за пределом %1.").arg(limits.maxColumns));
                 }
                 const QString text = cellText(*cell, strings);
                 if (!text.isEmpty()) row.cells[index] = text;
             }
             rows.push_back(std::move(row));
             if (qint64(rows.size()) > limits.maxRows + 1) {
-                throw Exception(Kind::tooManyRows, QStringLiteral("В XLSX больше %1 строк данных.").arg(limits.maxRows));
+                throw Exception(Kind::tooManyRows,
+                                QStringLiteral("В XLSX больше %1 строк данных.").arg(limits.maxRows));
             }
         }
 
@@ -207,7 +220,8 @@ struct Oracle {
             if (!row.cells.empty()) columns = std::max(columns, row.cells.rbegin()->first + 1);
         }
         QStringList headers;
-        for (int i = 0; i < columns; ++i) headers.append(header->cells.count(i) ? header->cells.at(i) : QString());
+        for (int i = 0; i < columns; ++i)
+            headers.append(header->cells.count(i) ? header->cells.at(i) : QString());
         QString out = QStringLiteral("headers: ") + headers.join(QLatin1Char('|'));
         for (const Row &row : rows) {
             if (row.number == 1 || row.cells.empty()) continue;
@@ -230,7 +244,8 @@ QString describeWorksheet(const ClientSupervisorXlsxWorksheet &worksheet) {
     for (const ClientSupervisorXlsxRow row : worksheet.rows()) {
         QStringList cells;
         const QMap<int, QString> map = row.cells();
-        for (auto it = map.begin(); it != map.end(); ++it) cells.append(QString::number(it.key()) + "=" + it.value());
+        for (auto it = map.begin(); it != map.end(); ++it)
+            cells.append(QString::number(it.key()) + "=" + it.value());
         out += QStringLiteral("\nrow %1: ").arg(row.rowNumber()) + cells.join(QStringLiteral("; "));
     }
     return out;

@@ -16,15 +16,45 @@ TEST(ParseImportInteger, ReadsEveryWrittenFormOfAWholeNumber) {
         QString text;
         std::optional<int> value;
     } cases[] = {
-        {"5", 5},           {"+5", 5},          {"05", 5},           {"5.", 5},          {"5.0", 5},
-        {"5.000", 5},       {"5E0", 5},         {"0.5E1", 5},        {"50e-1", 5},       {"1e3", 1000},
-        {"1.5E1", 15},      {"0", 0},           {"-0", 0},           {"000", 0},         {"0.000", 0},
-        {zeroWithLongExponent, 0},              {"-0.0", 0},         {"2147483647", 2147483647},
-        {"21474836.47e2", 2147483647},          {"5.5", {}},         {"0.5", {}},        {"1e-1", {}},
-        {"-5", {}},         {"-1e3", {}},       {"abc", {}},         {"", {}},           {"2147483648", {}},
-        {"1e10", {}},       {"1e11", {}},       {"12345678901", {}}, {"1 000", {}},      {"1,0", {}},
-        {".5", {}},         {"1,5", {}},        {"12 ", {}},         {"0x1F", {}},       {"5\n", {}},
-        {QString::fromUtf8("\u0665"), {}},      {"1e99999999999999999999", {}},
+        {"5", 5},
+        {"+5", 5},
+        {"05", 5},
+        {"5.", 5},
+        {"5.0", 5},
+        {"5.000", 5},
+        {"5E0", 5},
+        {"0.5E1", 5},
+        {"50e-1", 5},
+        {"1e3", 1000},
+        {"1.5E1", 15},
+        {"0", 0},
+        {"-0", 0},
+        {"000", 0},
+        {"0.000", 0},
+        {zeroWithLongExponent, 0},
+        {"-0.0", 0},
+        {"2147483647", 2147483647},
+        {"21474836.47e2", 2147483647},
+        {"5.5", {}},
+        {"0.5", {}},
+        {"1e-1", {}},
+        {"-5", {}},
+        {"-1e3", {}},
+        {"abc", {}},
+        {"", {}},
+        {"2147483648", {}},
+        {"1e10", {}},
+        {"1e11", {}},
+        {"12345678901", {}},
+        {"1 000", {}},
+        {"1,0", {}},
+        {".5", {}},
+        {"1,5", {}},
+        {"12 ", {}},
+        {"0x1F", {}},
+        {"5\n", {}},
+        {QString::fromUtf8("\u0665"), {}},
+        {"1e99999999999999999999", {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -57,7 +87,8 @@ TEST(ParseImportInteger, AgreesWithDecimalArithmeticOnGeneratedTexts) {
         const QString text = unescape(line.first(tab));
         const QString answer = line.sliced(tab + 1);
         SCOPED_TRACE(text.toStdString());
-        EXPECT_EQ(parseImportInteger(text), answer == u"-" ? std::nullopt : std::optional<int>(answer.toInt()));
+        EXPECT_EQ(parseImportInteger(text),
+                  answer == u"-" ? std::nullopt : std::optional<int>(answer.toInt()));
     }
 }
 

@@ -27,7 +27,8 @@ inline QByteArray sheetXml(const QByteArray &rows) {
 
 inline QByteArray sharedStringsXml(const QStringList &strings) {
     QByteArray xml = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
-    for (const QString &s : strings) xml += "<si><t xml:space=\"preserve\">" + s.toHtmlEscaped().toUtf8() + "</t></si>";
+    for (const QString &s : strings)
+        xml += "<si><t xml:space=\"preserve\">" + s.toHtmlEscaped().toUtf8() + "</t></si>";
     return xml + "</sst>";
 }
 
@@ -39,8 +40,10 @@ inline QByteArray workbookXml(const QByteArray &properties = {}) {
 
 inline QByteArray relationshipsXml(const QByteArray &target = "worksheets/sheet1.xml") {
     return "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-           "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-           "Target=\"" + target + "\"/></Relationships>";
+           "<Relationship Id=\"rId1\" "
+           "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+           "Target=\"" +
+           target + "\"/></Relationships>";
 }
 
 // The workbook, its relationships, the sheet and (when given) the shared strings, then `extra`.

@@ -13,9 +13,19 @@ TEST(ColumnIndexOfCellReference, ReadsTheLeadingLettersAsBijectiveBase26) {
         const char16_t *reference;
         std::optional<int> index;
     } cases[] = {
-        {u"A7", 0},     {u"Z1", 25},     {u"AA10", 26}, {u"IV3", 255}, {u"IW1", 256}, {u"b2", 1},
-        {u"aB", 27},    {u"XFD1", 16383}, {u"7", std::nullopt}, {u"", std::nullopt}, {u"$A$1", std::nullopt},
-        {u"ЖA1", std::nullopt}, {u"AAAAAAAAAAAAAAAAAAAA1", std::numeric_limits<int>::max()},
+        {u"A7", 0},
+        {u"Z1", 25},
+        {u"AA10", 26},
+        {u"IV3", 255},
+        {u"IW1", 256},
+        {u"b2", 1},
+        {u"aB", 27},
+        {u"XFD1", 16383},
+        {u"7", std::nullopt},
+        {u"", std::nullopt},
+        {u"$A$1", std::nullopt},
+        {u"ЖA1", std::nullopt},
+        {u"AAAAAAAAAAAAAAAAAAAA1", std::numeric_limits<int>::max()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.reference).toStdString());
@@ -24,7 +34,8 @@ TEST(ColumnIndexOfCellReference, ReadsTheLeadingLettersAsBijectiveBase26) {
 }
 
 TEST(XmlAttributes, AreFoundByLocalNameAndTheStarTakesTheFirst) {
-    QXmlStreamReader reader(QStringLiteral("<x:sheet xmlns:r=\"u\" name=\"Лист\" r:id=\"rId1\" id=\"plain\"/>"));
+    QXmlStreamReader reader(
+        QStringLiteral("<x:sheet xmlns:r=\"u\" name=\"Лист\" r:id=\"rId1\" id=\"plain\"/>"));
     reader.setNamespaceProcessing(false);
     while (reader.readNext() != QXmlStreamReader::StartElement) {
     }
@@ -49,7 +60,9 @@ TEST(XmlElementText, JoinsTextAndCdataAtAnyDepth) {
 
 class Recorder : public XmlPartHandler {
 public:
-    void startElement(QStringView name, const QXmlStreamAttributes &) override { events += "<" + name.toString(); }
+    void startElement(QStringView name, const QXmlStreamAttributes &) override {
+        events += "<" + name.toString();
+    }
     void endElement() override { events += ">"; }
     void characters(QStringView text) override { events += "[" + text.toString() + "]"; }
     QString events;
@@ -58,14 +71,16 @@ public:
 // The part split into pieces at every given offset, as chunks of a decoder would split it.
 std::optional<QString> parseInPieces(const QByteArray &bytes, int piece, Recorder &recorder) {
     XmlPartStream stream(recorder);
-    for (qsizetype at = 0; at < bytes.size(); at += piece) stream.feed(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(piece, bytes.size() - at)));
+    for (qsizetype at = 0; at < bytes.size(); at += piece)
+        stream.feed(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(piece, bytes.size() - at)));
     stream.finish();
     return stream.failure();
 }
 
 TEST(XmlPartStream, GivesTheSameEventsHoweverThePartIsCut) {
-    const QByteArray part = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
-                            "<x:sst xmlns:x=\"u\"><x:si><x:t>Жук &lt;1&gt; &#1046;</x:t></x:si></x:sst>";
+    const QByteArray part =
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+        "<x:sst xmlns:x=\"u\"><x:si><x:t>Жук &lt;1&gt; &#1046;</x:t></x:si></x:sst>";
     Recorder whole;
     EXPECT_EQ(parseXmlPart(part, whole), std::nullopt);
     EXPECT_EQ(whole.events, QString::fromUtf8("<sst<si<t[Жук <1> Ж]>>>"));

@@ -33,8 +33,8 @@ QString toString(ClientSupervisorOutboundFileFailureKind kind) {
     return QStringLiteral("ClientSupervisorOutboundFileFailureKind.") + wireName(kind);
 }
 
-ClientSupervisorOutboundFileException::ClientSupervisorOutboundFileException(ClientSupervisorOutboundFileFailureKind kind,
-                                                                             QString message)
+ClientSupervisorOutboundFileException::ClientSupervisorOutboundFileException(
+    ClientSupervisorOutboundFileFailureKind kind, QString message)
     : Error(std::move(message)), kind_(kind) {}
 
 QString ClientSupervisorOutboundFileException::toString() const {

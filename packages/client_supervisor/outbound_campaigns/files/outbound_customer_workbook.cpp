@@ -28,18 +28,22 @@ Exception broken() {
     return failure(Kind::malformedWorkbook, QStringLiteral("Структура XLSX повреждена."));
 }
 Exception unreadable() {
-    return failure(Kind::malformedWorkbook, QStringLiteral("Не удалось прочитать XLSX: структура файла повреждена."));
+    return failure(Kind::malformedWorkbook,
+                   QStringLiteral("Не удалось прочитать XLSX: структура файла повреждена."));
 }
 Exception expandedTooLarge() {
-    return failure(Kind::expandedDataTooLarge, QStringLiteral("Распакованные данные XLSX превышают допустимый размер."));
+    return failure(Kind::expandedDataTooLarge,
+                   QStringLiteral("Распакованные данные XLSX превышают допустимый размер."));
 }
 Exception cellTooLarge(const ClientSupervisorOutboundFileLimits &limits) {
-    return failure(Kind::cellTooLarge, QStringLiteral("Ячейка XLSX превышает лимит %1 символов.").arg(limits.maxCellCharacters));
+    return failure(Kind::cellTooLarge,
+                   QStringLiteral("Ячейка XLSX превышает лимит %1 символов.").arg(limits.maxCellCharacters));
 }
 
 class SheetBuilder : public WorksheetRowSink {
 public:
-    SheetBuilder(const ClientSupervisorOutboundFileLimits &limits, std::shared_ptr<const SharedStringTable> strings)
+    SheetBuilder(const ClientSupervisorOutboundFileLimits &limits,
+                 std::shared_ptr<const SharedStringTable> strings)
         : limits_(limits), strings_(strings), store_(std::make_shared<WorkbookCellStore>(strings)) {}
 
     void startRow(const std::optional<QString> &reference) override {
@@ -55,14 +59,16 @@ public:
 
     void cell(RawCell raw) override {
         if (++cellElements_ > limits_.maxCells) {
-            throw failure(Kind::tooManyCells, QStringLiteral("В XLSX слишком много ячеек: максимум %1.").arg(limits_.maxCells));
+            throw failure(Kind::tooManyCells,
+                          QStringLiteral("В XLSX слишком много ячеек: максимум %1.").arg(limits_.maxCells));
         }
         std::optional<int> index = raw.reference ? columnIndexOfCellReference(*raw.reference) : std::nullopt;
         if (!index) index = first_ ? 0 : last_ + 1;
         first_ = false;
         last_ = *index;
         if (*index < 0 || *index >= limits_.maxColumns || *index >= int(used_.size())) {
-            throw failure(Kind::tooManyColumns, QStringLiteral("В XLSX найден столбец за пределом %1.").arg(limits_.maxColumns));
+            throw failure(Kind::tooManyColumns,
+                          QStringLiteral("В XLSX найден столбец за пределом %1.").arg(limits_.maxColumns));
         }
         if (used_[std::size_t(*index)]) {
             throw failure(Kind::malformedWorkbook, QStringLiteral("В строке XLSX повторяется ячейка."));
@@ -78,7 +84,8 @@ public:
             if (raw.type && *raw.type == u"s") {
                 const std::optional<qint64> shared = readDecimalInteger(value);
                 if (!shared || *shared < 0 || *shared >= strings_->size()) {
-                    throw failure(Kind::malformedWorkbook, QStringLiteral("Таблица общих строк XLSX повреждена."));
+                    throw failure(Kind::malformedWorkbook,
+                                  QStringLiteral("Таблица общих строк XLSX повреждена."));
                 }
                 text = strings_->at(*shared);
                 cell.shared = true;
@@ -113,7 +120,8 @@ public:
         }
         cells_.clear();
         if (rowElements_ > limits_.maxRows + 1) {
-            throw failure(Kind::tooManyRows, QStringLiteral("В XLSX больше %1 строк данных.").arg(limits_.maxRows));
+            throw failure(Kind::tooManyRows,
+                          QStringLiteral("В XLSX больше %1 строк данных.").arg(limits_.maxRows));
         }
     }
 
@@ -155,9 +163,10 @@ Package unpack(QByteArrayView bytes, const ClientSupervisorOutboundFileLimits &l
     Package package{ZipArchive::read(bytes), {}, {}, {}, {}, {}, true};
     const auto &entries = package.archive.entries();
     if (qint64(entries.size()) > limits.maxArchiveEntries) {
-        throw failure(Kind::tooManyArchiveEntries, QStringLiteral("В XLSX слишком много файлов: %1, максимум %2.")
-                                                       .arg(entries.size())
-                                                       .arg(limits.maxArchiveEntries));
+        throw failure(Kind::tooManyArchiveEntries,
+                      QStringLiteral("В XLSX слишком много файлов: %1, максимум %2.")
+                          .arg(entries.size())
+                          .arg(limits.maxArchiveEntries));
     }
     qint64 total = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -190,7 +199,8 @@ Package unpack(QByteArrayView bytes, const ClientSupervisorOutboundFileLimits &l
             if (error.kind() == ZipFailure::budgetExceeded) throw expandedTooLarge();
             throw unreadable();
         }
-        if (quint64(output.length()) != entry.uncompressedSize || output.crc32() != entry.crc32) throw broken();
+        if (quint64(output.length()) != entry.uncompressedSize || output.crc32() != entry.crc32)
+            throw broken();
         if (stringsStream) {
             stringsStream->finish();
             package.stringsWellFormed = !stringsStream->failure();
@@ -220,7 +230,8 @@ Metadata readMetadata(const Package &package) {
         metadata.date1904 = description.date1904;
         if (description.firstSheetId) {
             std::optional<QString> target;
-            if (findRelationshipTarget(*package.relationships, *description.firstSheetId, target)) throw unreadable();
+            if (findRelationshipTarget(*package.relationships, *description.firstSheetId, target))
+                throw unreadable();
             if (target) {
                 const auto resolved = resolveWorkbookTarget(*target, ParentSteps::invalidAtRoot);
                 if (resolved && isWorksheetPartName(*resolved) && package.parts.contains(*resolved)) {
@@ -233,9 +244,11 @@ Metadata readMetadata(const Package &package) {
         // Without relationships the workbook is read for its date system only; one that is not
         // well-formed keeps the 1900 system rather than failing a package that reads otherwise.
         WorkbookDescription description;
-        if (!readWorkbookDescription(*package.workbook, description)) metadata.date1904 = description.date1904;
+        if (!readWorkbookDescription(*package.workbook, description))
+            metadata.date1904 = description.date1904;
     }
-    if (package.worksheets.isEmpty()) throw failure(Kind::malformedWorkbook, QStringLiteral("В XLSX не найден первый лист."));
+    if (package.worksheets.isEmpty())
+        throw failure(Kind::malformedWorkbook, QStringLiteral("В XLSX не найден первый лист."));
     QStringList sorted = package.worksheets;
     std::sort(sorted.begin(), sorted.end());
     metadata.worksheetPath = sorted.first();
@@ -254,8 +267,9 @@ WorksheetData read(QByteArrayView bytes, const ClientSupervisorOutboundFileLimit
         package.strings ? package.strings->take() : std::make_shared<const SharedStringTable>();
 
     SheetBuilder builder(limits, strings);
-    WorksheetWalker walker(builder, qsizetype(std::min<qint64>(limits.maxRows + 2, std::numeric_limits<qsizetype>::max())),
-                           limits.maxExpandedBytes);
+    WorksheetWalker walker(
+        builder, qsizetype(std::min<qint64>(limits.maxRows + 2, std::numeric_limits<qsizetype>::max())),
+        limits.maxExpandedBytes);
     if (stringsFailed) walker.stop();
     XmlPartStream stream(walker);
     const ZipEntry &entry = package.archive.entries()[*part];
@@ -266,11 +280,14 @@ WorksheetData read(QByteArrayView bytes, const ClientSupervisorOutboundFileLimit
     if (!package.stringsWellFormed) throw unreadable();
     if (stringsFailure) {
         switch (*stringsFailure) {
-        case SharedStringsBuilder::Failure::tooManyStrings:
-            throw failure(Kind::tooManySharedStrings,
-                          QStringLiteral("В XLSX слишком много общих строк: максимум %1.").arg(limits.maxSharedStrings));
-        case SharedStringsBuilder::Failure::stringTooLarge: throw cellTooLarge(limits);
-        case SharedStringsBuilder::Failure::collectionTooLarge: throw expandedTooLarge();
+            case SharedStringsBuilder::Failure::tooManyStrings:
+                throw failure(Kind::tooManySharedStrings,
+                              QStringLiteral("В XLSX слишком много общих строк: максимум %1.")
+                                  .arg(limits.maxSharedStrings));
+            case SharedStringsBuilder::Failure::stringTooLarge:
+                throw cellTooLarge(limits);
+            case SharedStringsBuilder::Failure::collectionTooLarge:
+                throw expandedTooLarge();
         }
     }
     if (walker.collectionTooLarge()) throw expandedTooLarge();
@@ -318,7 +335,8 @@ std::optional<WorksheetCell> WorksheetRow::cell(int column) const {
     return std::nullopt;
 }
 
-WorksheetData::WorksheetData(QStringList headers, std::shared_ptr<const WorkbookCellStore> rows, bool date1904)
+WorksheetData::WorksheetData(QStringList headers, std::shared_ptr<const WorkbookCellStore> rows,
+                             bool date1904)
     : headers_(std::move(headers)), rows_(std::move(rows)), date1904_(date1904) {}
 
 qsizetype WorksheetData::rowCount() const {
@@ -334,7 +352,8 @@ void ensureOutboundWorkbookSize(QByteArrayView bytes, const ClientSupervisorOutb
     }
 }
 
-WorksheetData readOutboundCustomerWorkbook(QByteArrayView bytes, const ClientSupervisorOutboundFileLimits &limits) {
+WorksheetData readOutboundCustomerWorkbook(QByteArrayView bytes,
+                                           const ClientSupervisorOutboundFileLimits &limits) {
     ensureOutboundWorkbookSize(bytes, limits);
     try {
         return read(bytes, limits);

@@ -66,6 +66,7 @@ private:
 // malformedWorkbook "Файл XLSX пуст."; fileTooLarge "Размер файла N байт превышает максимум 10485760."
 void ensureOutboundWorkbookSize(QByteArrayView bytes, const ClientSupervisorOutboundFileLimits &limits = {});
 
-WorksheetData readOutboundCustomerWorkbook(QByteArrayView bytes, const ClientSupervisorOutboundFileLimits &limits = {});
+WorksheetData readOutboundCustomerWorkbook(QByteArrayView bytes,
+                                           const ClientSupervisorOutboundFileLimits &limits = {});
 
 }  // namespace vexo

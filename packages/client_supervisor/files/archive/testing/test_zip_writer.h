@@ -15,7 +15,10 @@ namespace vexo::testing {
 struct TestZipEntry {
     TestZipEntry(QByteArray name, QByteArray data, quint16 method = 8, quint16 flags = 0,
                  quint32 externalAttributes = 0)
-        : name(std::move(name)), data(std::move(data)), method(method), flags(flags),
+        : name(std::move(name)),
+          data(std::move(data)),
+          method(method),
+          flags(flags),
           externalAttributes(externalAttributes) {}
 
     QByteArray name;

@@ -40,8 +40,8 @@ TEST(ZipCrc32, GivesTheStandardCheckValue) {
 TEST(ZipArchive, ListsTheCentralDirectoryInOrderWithEveryField) {
     const QByteArray zip = makeTestZip({
         {"b/second.xml", "two", zipStored, 0x0000, 0x81A40000u},
-        {"a/\x80\x94.txt", "one", zipDeflated},                  // code page 437: Ç, ö
-        {"\xD1\x84.txt", "three", zipDeflated, 0x0800},          // UTF-8: ф
+        {"a/\x80\x94.txt", "one", zipDeflated},          // code page 437: Ç, ö
+        {"\xD1\x84.txt", "three", zipDeflated, 0x0800},  // UTF-8: ф
         {"link", "target", zipStored, 0, 0xA1FF0000u},
         {"secret", "x", zipStored, 0x0001},
         {"dir/", "", zipStored},
@@ -132,8 +132,8 @@ TEST(ZipArchive, RefusesMalformedArchivesAndStreams) {
     farDirectory[farDirectory.size() - 4] = char(0x7F);  // the directory offset past the end
     const QByteArray longComment = makeTestZip({{"a", "1"}}, false, QByteArray(65535, ' '));
     QByteArray commentTooLong = longComment + QByteArray(1, ' ');
-    for (const QByteArray &bytes : {QByteArray("P"), QByteArray(100, 'x'), shortCount, farDirectory,
-                                    commentTooLong}) {
+    for (const QByteArray &bytes :
+         {QByteArray("P"), QByteArray(100, 'x'), shortCount, farDirectory, commentTooLong}) {
         EXPECT_EQ(failureOf([&] { ZipArchive::read(bytes); }), ZipFailure::malformedArchive);
     }
     EXPECT_EQ(ZipArchive::read(longComment).entries().size(), 1u);  // the end record 64 KiB + 22 from the end

@@ -2,8 +2,8 @@
 // exactly what the plain tree reading gives (the same worksheet, or the same kind and message);
 // crashes, leaks and any other exception are findings.
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "client_supervisor/files/testing/xlsx_oracle.h"
 #include "client_supervisor/files/tests/fuzz/workbook_fuzz_input.h"

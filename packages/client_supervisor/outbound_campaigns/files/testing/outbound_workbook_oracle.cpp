@@ -23,17 +23,22 @@ Exception broken() {
     return Exception(Kind::malformedWorkbook, QStringLiteral("Структура XLSX повреждена."));
 }
 Exception unreadable() {
-    return Exception(Kind::malformedWorkbook, QStringLiteral("Не удалось прочитать XLSX: структура файла повреждена."));
+    return Exception(Kind::malformedWorkbook,
+                     QStringLiteral("Не удалось прочитать XLSX: структура файла повреждена."));
 }
 Exception tooLarge() {
-    return Exception(Kind::expandedDataTooLarge, QStringLiteral("Распакованные данные XLSX превышают допустимый размер."));
+    return Exception(Kind::expandedDataTooLarge,
+                     QStringLiteral("Распакованные данные XLSX превышают допустимый размер."));
 }
 
 QString kindMark(WorksheetCellKind kind) {
     switch (kind) {
-    case WorksheetCellKind::text: return QStringLiteral("[t]");
-    case WorksheetCellKind::number: return QStringLiteral("[n]");
-    case WorksheetCellKind::boolean: return QStringLiteral("[b]");
+        case WorksheetCellKind::text:
+            return QStringLiteral("[t]");
+        case WorksheetCellKind::number:
+            return QStringLiteral("[n]");
+        case WorksheetCellKind::boolean:
+            return QStringLiteral("[b]");
     }
     return {};
 }
@@ -52,9 +57,10 @@ struct Oracle {
         const ZipArchive archive = ZipArchive::read(bytes);
         const auto &files = archive.entries();
         if (qint64(files.size()) > limits.maxArchiveEntries) {
-            throw Exception(Kind::tooManyArchiveEntries, QStringLiteral("В XLSX слишком много файлов: %1, максимум %2.")
-                                                             .arg(files.size())
-                                                             .arg(limits.maxArchiveEntries));
+            throw Exception(Kind::tooManyArchiveEntries,
+                            QStringLiteral("В XLSX слишком много файлов: %1, максимум %2.")
+                                .arg(files.size())
+                                .arg(limits.maxArchiveEntries));
         }
         qint64 total = 0;
         for (const ZipEntry &file : files) {
@@ -62,7 +68,8 @@ struct Oracle {
             QString name = file.name;
             name.replace(QLatin1Char('\\'), QLatin1Char('/'));
             if (parts.contains(name)) throw broken();
-            if (file.uncompressedSize > quint64(std::max<qint64>(limits.maxExpandedBytes - total, 0))) throw tooLarge();
+            if (file.uncompressedSize > quint64(std::max<qint64>(limits.maxExpandedBytes - total, 0)))
+                throw tooLarge();
             BoundedOutput output(limits.maxExpandedBytes - total);
             try {
                 archive.decode(file, output);
@@ -111,7 +118,8 @@ struct Oracle {
                 XmlNode relationships;
                 parse(relationshipsName, relationships);
                 for (const XmlNode *relationship : descendants(relationships, u"Relationship")) {
-                    if (relationship->attribute(u"Id") != id || relationship->attribute(u"TargetMode") == QStringLiteral("External")) {
+                    if (relationship->attribute(u"Id") != id ||
+                        relationship->attribute(u"TargetMode") == QStringLiteral("External")) {
                         continue;
                     }
                     if (const auto target = relationship->attribute(u"Target")) {
@@ -130,10 +138,12 @@ struct Oracle {
         }
         QStringList candidates;
         for (const QString &name : order) {
-            if (name.startsWith(QStringLiteral("xl/worksheets/")) && name.endsWith(QStringLiteral(".xml"))) candidates.append(name);
+            if (name.startsWith(QStringLiteral("xl/worksheets/")) && name.endsWith(QStringLiteral(".xml")))
+                candidates.append(name);
         }
         std::sort(candidates.begin(), candidates.end());
-        if (candidates.isEmpty()) throw Exception(Kind::malformedWorkbook, QStringLiteral("В XLSX не найден первый лист."));
+        if (candidates.isEmpty())
+            throw Exception(Kind::malformedWorkbook, QStringLiteral("В XLSX не найден первый лист."));
         return {candidates.first(), date1904};
     }
 
@@ -155,10 +165,13 @@ struct Oracle {
         for (const QString &text : texts) {
             if (table.size() == limits.maxSharedStrings) {
                 throw Exception(Kind::tooManySharedStrings,
-                                QStringLiteral("В XLSX слишком много общих строк: максимум %1.").arg(limits.maxSharedStrings));
+                                QStringLiteral("В XLSX слишком много общих строк: максимум %1.")
+                                    .arg(limits.maxSharedStrings));
             }
             if (codePointCount(text) > limits.maxCellCharacters) {
-                throw Exception(Kind::cellTooLarge, QStringLiteral("Ячейка XLSX превышает лимит %1 символов.").arg(limits.maxCellCharacters));
+                throw Exception(
+                    Kind::cellTooLarge,
+                    QStringLiteral("Ячейка XLSX превышает лимит %1 символов.").arg(limits.maxCellCharacters));
             }
             table.append(text);
         }
@@ -178,12 +191,16 @@ struct Oracle {
         if (type == QStringLiteral("s")) {
             const auto index = readDecimalInteger(v);
             if (!index || *index < 0 || *index >= strings.size()) {
-                throw Exception(Kind::malformedWorkbook, QStringLiteral("Таблица общих строк XLSX повреждена."));
+                throw Exception(Kind::malformedWorkbook,
+                                QStringLiteral("Таблица общих строк XLSX повреждена."));
             }
             return Cell{strings[*index], WorksheetCellKind::text};
         }
-        if (type == QStringLiteral("str") || type == QStringLiteral("d")) return Cell{v, WorksheetCellKind::text};
-        if (type == QStringLiteral("b")) return Cell{v == u"1" ? QStringLiteral("true") : QStringLiteral("false"), WorksheetCellKind::boolean};
+        if (type == QStringLiteral("str") || type == QStringLiteral("d"))
+            return Cell{v, WorksheetCellKind::text};
+        if (type == QStringLiteral("b"))
+            return Cell{v == u"1" ? QStringLiteral("true") : QStringLiteral("false"),
+                        WorksheetCellKind::boolean};
         return Cell{v, WorksheetCellKind::number};
     }
 
@@ -230,28 +247,37 @@ struct Oracle {
             bool first = true;
             for (const XmlNode *cell : children(*element, u"c")) {
                 if (++cellCount > limits.maxCells) {
-                    throw Exception(Kind::tooManyCells, QStringLiteral("В XLSX слишком много ячеек: максимум %1.").arg(limits.maxCells));
+                    throw Exception(
+                        Kind::tooManyCells,
+                        QStringLiteral("В XLSX слишком много ячеек: максимум %1.").arg(limits.maxCells));
                 }
                 const auto cellReference = cell->attribute(u"r");
-                const auto fromReference = cellReference ? columnIndexOfCellReference(*cellReference) : std::nullopt;
+                const auto fromReference =
+                    cellReference ? columnIndexOfCellReference(*cellReference) : std::nullopt;
                 index = fromReference ? *fromReference : (first ? 0 : index + 1);
                 first = false;
                 if (index < 0 || index >= limits.maxColumns) {
-                    throw Exception(Kind::tooManyColumns, QStringLiteral("В XLSX найден столбец за пределом %1.").arg(limits.maxColumns));
+                    throw Exception(
+                        Kind::tooManyColumns,
+                        QStringLiteral("В XLSX найден столбец за пределом %1.").arg(limits.maxColumns));
                 }
                 if (!used.insert(index).second) {
-                    throw Exception(Kind::malformedWorkbook, QStringLiteral("В строке XLSX повторяется ячейка."));
+                    throw Exception(Kind::malformedWorkbook,
+                                    QStringLiteral("В строке XLSX повторяется ячейка."));
                 }
                 const auto read = readCell(*cell, strings);
                 if (!read || read->text.isEmpty()) continue;
                 if (codePointCount(read->text) > limits.maxCellCharacters) {
-                    throw Exception(Kind::cellTooLarge, QStringLiteral("Ячейка XLSX превышает лимит %1 символов.").arg(limits.maxCellCharacters));
+                    throw Exception(Kind::cellTooLarge,
+                                    QStringLiteral("Ячейка XLSX превышает лимит %1 символов.")
+                                        .arg(limits.maxCellCharacters));
                 }
                 row.cells[index] = *read;
             }
             rows.push_back(std::move(row));
             if (qint64(rows.size()) > limits.maxRows + 1) {
-                throw Exception(Kind::tooManyRows, QStringLiteral("В XLSX больше %1 строк данных.").arg(limits.maxRows));
+                throw Exception(Kind::tooManyRows,
+                                QStringLiteral("В XLSX больше %1 строк данных.").arg(limits.maxRows));
             }
         }
         const Row *header = nullptr;
@@ -269,9 +295,10 @@ struct Oracle {
             if (!row.cells.empty()) columns = std::max(columns, row.cells.rbegin()->first + 1);
         }
         QStringList headers;
-        for (int i = 0; i < columns; ++i) headers.append(header->cells.count(i) ? text::trim(header->cells.at(i).text) : QString());
-        QString out = QStringLiteral("date1904: ") + (date1904 ? "true" : "false") + QStringLiteral("\nheaders: ") +
-                      headers.join(QLatin1Char('|'));
+        for (int i = 0; i < columns; ++i)
+            headers.append(header->cells.count(i) ? text::trim(header->cells.at(i).text) : QString());
+        QString out = QStringLiteral("date1904: ") + (date1904 ? "true" : "false") +
+                      QStringLiteral("\nheaders: ") + headers.join(QLatin1Char('|'));
         for (const Row &row : rows) {
             if (row.number == 1) continue;
             bool data = false;
@@ -293,8 +320,8 @@ QString failureText(const Exception &error) {
 }  // namespace
 
 QString describeOutboundWorksheet(const WorksheetData &worksheet) {
-    QString out = QStringLiteral("date1904: ") + (worksheet.date1904() ? "true" : "false") + QStringLiteral("\nheaders: ") +
-                  worksheet.headers().join(QLatin1Char('|'));
+    QString out = QStringLiteral("date1904: ") + (worksheet.date1904() ? "true" : "false") +
+                  QStringLiteral("\nheaders: ") + worksheet.headers().join(QLatin1Char('|'));
     for (qsizetype i = 0; i < worksheet.rowCount(); ++i) {
         const WorksheetRow row = worksheet.row(i);
         QStringList cells;

@@ -79,7 +79,8 @@ TEST(FreshWorkbooks, ReadAsOpenpyxlReadsThem) {
         // Header row: trimmed texts by column in both readers.
         for (int column = 0; column < typed.headers().size(); ++column) {
             const auto found = expected.find({1, column});
-            const QString header = found == expected.end() ? QString() : text::trim(found->second.value.toString());
+            const QString header =
+                found == expected.end() ? QString() : text::trim(found->second.value.toString());
             EXPECT_EQ(typed.headers()[column], header);
             EXPECT_EQ(plain.headers()[column], header);
         }
@@ -91,7 +92,8 @@ TEST(FreshWorkbooks, ReadAsOpenpyxlReadsThem) {
             EXPECT_EQ(plain.rows()[i].rowNumber(), row.rowNumber());
             const QMap<int, WorksheetCell> cells = row.cells();
             for (auto it = cells.begin(); it != cells.end(); ++it) {
-                SCOPED_TRACE(QStringLiteral("row %1, column %2").arg(row.rowNumber()).arg(it.key()).toStdString());
+                SCOPED_TRACE(
+                    QStringLiteral("row %1, column %2").arg(row.rowNumber()).arg(it.key()).toStdString());
                 const auto found = expected.find({row.rowNumber(), it.key()});
                 ASSERT_NE(found, expected.end()) << it.value().text.toStdString();
                 expectCellMatches(it.value().text, it.value().kind, found->second);

@@ -2,11 +2,11 @@
 // exactly what the plain tree reading gives (the same worksheet, or the same kind and message);
 // crashes, leaks and any other exception are findings.
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
-#include "client_supervisor/outbound_campaigns/files/testing/outbound_workbook_oracle.h"
 #include "client_supervisor/files/tests/fuzz/workbook_fuzz_input.h"
+#include "client_supervisor/outbound_campaigns/files/testing/outbound_workbook_oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     using namespace vexo;
