@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -34,7 +35,8 @@ const char *openpyxlReader =
     "print(len(rows))\n";
 
 struct Run {
-    double seconds;
+    double seconds;     // wall
+    double cpuSeconds;  // user and system, which a loaded machine disturbs less
     double peakMiB;
     int status;
 };
@@ -55,15 +57,24 @@ Run measure(const std::vector<std::string> &arguments) {
     rusage usage{};
     wait4(child, &status, 0, &usage);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {seconds, double(usage.ru_maxrss) / 1024.0, status};
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return {seconds, cpu, double(usage.ru_maxrss) / 1024.0, status};
 }
 
 std::string self;
-std::map<std::string, Run> best;  // case -> the fastest run
+// Case -> its least wall and CPU times and its largest peak RSS over the runs.
+std::map<std::string, Run> best;
 
 void record(const std::string &name, const Run &run) {
     auto found = best.find(name);
-    if (found == best.end() || run.seconds < found->second.seconds) best[name] = run;
+    if (found == best.end()) {
+        best[name] = run;
+        return;
+    }
+    found->second.seconds = std::min(found->second.seconds, run.seconds);
+    found->second.cpuSeconds = std::min(found->second.cpuSeconds, run.cpuSeconds);
+    found->second.peakMiB = std::max(found->second.peakMiB, run.peakMiB);
 }
 
 void benchmarkChild(benchmark::State &state, std::string name, std::vector<std::string> arguments) {
@@ -72,6 +83,7 @@ void benchmarkChild(benchmark::State &state, std::string name, std::vector<std::
         if (run.status != 0) state.SkipWithError("the child failed");
         state.SetIterationTime(run.seconds);
         state.counters["peak_rss_MiB"] = run.peakMiB;
+        state.counters["cpu_ms"] = run.cpuSeconds * 1000;
         record(name, run);
     }
 }
@@ -172,6 +184,22 @@ int main(int argc, char **argv) {
             cases.push_back(label);
         }
     }
+    // The least a reading child takes: a workbook of one cell.
+    const QString tinyPath = folder + QStringLiteral("/tiny.xlsx");
+    {
+        QFile file(tinyPath);
+        if (!file.open(QIODevice::WriteOnly)) return 1;
+        file.write(
+            testing::makeTestZip({{"xl/worksheets/sheet1.xml",
+                                   "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>h</t></is></c></row>"
+                                   "</sheetData></worksheet>"}}));
+    }
+    benchmark::RegisterBenchmark(
+        "baseline/customer", benchmarkChild, std::string("baseline/customer"),
+        std::vector<std::string>{self, "--read", "customer", tinyPath.toStdString(), "20000", "500000"})
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
     for (const std::string reader : {"bounded", "customer"}) {
         const std::string name = "bomb_64MiB/" + reader;
         benchmark::RegisterBenchmark(
@@ -185,8 +213,9 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\n%-28s %10s %10s %10s %10s %8s %8s  %s\n", "case", "ours ms", "ours MiB", "openpyxl", "MiB",
-                "faster", "memory", "goals");
+    // Times are the least of the runs, memory the most; the goals hold on wall time and on CPU time.
+    std::printf("\n%-28s %9s %9s %9s %11s %9s %9s %8s %8s %8s  %s\n", "case", "ours ms", "cpu ms", "ours MiB",
+                "openpyxl ms", "cpu ms", "MiB", "faster", "cpu", "memory", "goals");
     for (const std::string &label : cases) {
         const Run &theirs = best[label + "/openpyxl_read_only"];
         for (const std::string reader : {"bounded", "customer"}) {

@@ -78,7 +78,8 @@ void SharedStringsBuilder::endElement() {
     const Element element = elements_.back();
     elements_.pop_back();
     if (element == Element::t) {
-        for (std::size_t i = 0; i < open_.size(); ++i) open_[i].ts.endT(i == 0 ? table_->text_ : open_[i].text);
+        for (std::size_t i = 0; i < open_.size(); ++i)
+            open_[i].ts.endT(i == 0 ? table_->text_ : open_[i].text);
         return;
     }
     if (element != Element::si) return;
@@ -162,7 +163,9 @@ void WorksheetWalker::startElement(QStringView localName, const QXmlStreamAttrib
     } else if (localName == u"c" && parent == Element::row) {
         OpenCell open{
             RawCell{xmlAttributeValue(attributes, u"r"), xmlAttributeValue(attributes, u"t"), {}, false},
-            openRows_.back(), false, {}};
+            openRows_.back(),
+            false,
+            {}};
         open.inlineString = open.cell.type && *open.cell.type == u"inlineStr";
         cells_.push_back(std::move(open));
         elements_.push_back(Element::cell);

@@ -84,6 +84,21 @@ TEST(OutboundCustomerWorkbook, ReadsRealWorkbooksAndRefusesHostilePackages) {
     });
 }
 
+TEST(OutboundCustomerWorkbook, FailsWithItsOwnException) {
+    try {
+        readOutboundCustomerWorkbook(fixture("entries_257.xlsx"));
+        FAIL();
+    } catch (const ClientSupervisorOutboundFileException &error) {
+        EXPECT_EQ(error.kind(), ClientSupervisorOutboundFileFailureKind::tooManyArchiveEntries);
+        EXPECT_EQ(
+            error.toString(),
+            QString::fromUtf8(
+                "ClientSupervisorOutboundFileException: В XLSX слишком много файлов: 257, максимум 256."));
+    }
+    EXPECT_EQ(toString(ClientSupervisorOutboundFileFailureKind::cellTooLarge),
+              "ClientSupervisorOutboundFileFailureKind.cellTooLarge");
+}
+
 // The date system is the workbook's own however the sheet is found.
 TEST(OutboundCustomerWorkbook, ReadsTheDateSystemOfEveryWorkbookThatDeclaresIt) {
     expectOutcomes({
