@@ -179,7 +179,7 @@ int main(int argc, char **argv) {
                 name.c_str(), benchmarkChild, name,
                 std::vector<std::string>{"/usr/bin/python3", "-c", openpyxlReader, file})
                 ->UseManualTime()
-                ->Iterations(1)
+                ->Iterations(3)
                 ->Unit(benchmark::kMillisecond);
             cases.push_back(label);
         }
@@ -214,6 +214,7 @@ int main(int argc, char **argv) {
     benchmark::Shutdown();
 
     // Times are the least of the runs, memory the most; the goals hold on wall time and on CPU time.
+    // Times are the least of the runs, memory the most; the speed goal holds on wall and on CPU time.
     std::printf("\n%-28s %9s %9s %9s %11s %9s %9s %8s %8s %8s  %s\n", "case", "ours ms", "cpu ms", "ours MiB",
                 "openpyxl ms", "cpu ms", "MiB", "faster", "cpu", "memory", "goals");
     for (const std::string &label : cases) {
@@ -221,18 +222,25 @@ int main(int argc, char **argv) {
         for (const std::string reader : {"bounded", "customer"}) {
             const Run &ours = best[label + "/" + reader];
             const double faster = theirs.seconds / ours.seconds;
+            const double cpuFaster = theirs.cpuSeconds / ours.cpuSeconds;
             const double memory = ours.peakMiB / theirs.peakMiB;
-            std::printf("%-28s %10.1f %10.1f %10.1f %10.1f %7.1fx %7.2fx  %s\n",
-                        (label + "/" + reader).c_str(), ours.seconds * 1000, ours.peakMiB,
-                        theirs.seconds * 1000, theirs.peakMiB, faster, memory,
-                        faster >= 10 && memory <= 1 ? "met" : "MISSED");
+            std::printf(
+                "%-28s %9.1f %9.1f %9.1f %11.1f %9.1f %9.1f %7.1fx %7.1fx %7.2fx  speed %s, memory %s\n",
+                (label + "/" + reader).c_str(), ours.seconds * 1000, ours.cpuSeconds * 1000, ours.peakMiB,
+                theirs.seconds * 1000, theirs.cpuSeconds * 1000, theirs.peakMiB, faster, cpuFaster, memory,
+                faster >= 10 && cpuFaster >= 10 ? "met" : "MISSED", memory <= 1 ? "met" : "MISSED");
         }
     }
     const double bombInputMiB = double(QFile(bombPath).size()) / (1 << 20);
+    const Run &baseline = best["baseline/customer"];
+    std::printf("\n%-28s %9.1f %9.1f %9.1f\n", "baseline (one cell)", baseline.seconds * 1000,
+                baseline.cpuSeconds * 1000, baseline.peakMiB);
     for (const std::string reader : {"bounded", "customer"}) {
         const Run &run = best["bomb_64MiB/" + reader];
-        std::printf("bomb_64MiB/%-17s %10.1f %10.1f  (input %.2f MiB)\n", reader.c_str(), run.seconds * 1000,
-                    run.peakMiB, bombInputMiB);
+        std::printf(
+            "%-28s %9.1f %9.1f %9.1f  input %.2f MiB, a chunk 0.06 MiB: %.1f MiB above the baseline\n",
+            ("bomb_64MiB/" + reader).c_str(), run.seconds * 1000, run.cpuSeconds * 1000, run.peakMiB,
+            bombInputMiB, run.peakMiB - baseline.peakMiB);
     }
     return 0;
 }
