@@ -68,11 +68,11 @@ public:
     QString events;
 };
 
-// The part split into pieces at every given offset, as chunks of a decoder would split it.
-std::optional<QString> parseInPieces(const QByteArray &bytes, int piece, Recorder &recorder) {
+// The part cut into chunks of a given size, as a decoder hands them on.
+std::optional<QString> parseInChunks(const QByteArray &bytes, int chunk, Recorder &recorder) {
     XmlPartStream stream(recorder);
-    for (qsizetype at = 0; at < bytes.size(); at += piece)
-        stream.feed(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(piece, bytes.size() - at)));
+    for (qsizetype at = 0; at < bytes.size(); at += chunk)
+        stream.feed(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(chunk, bytes.size() - at)));
     stream.finish();
     return stream.failure();
 }
@@ -84,11 +84,11 @@ TEST(XmlPartStream, GivesTheSameEventsHoweverThePartIsCut) {
     Recorder whole;
     EXPECT_EQ(parseXmlPart(part, whole), std::nullopt);
     EXPECT_EQ(whole.events, QString::fromUtf8("<sst<si<t[Жук <1> Ж]>>>"));
-    for (const int piece : {1, 2, 3, 7}) {
+    for (const int chunk : {1, 2, 3, 7}) {
         Recorder cut;
-        EXPECT_EQ(parseInPieces(part, piece, cut), std::nullopt) << piece;
+        EXPECT_EQ(parseInChunks(part, chunk, cut), std::nullopt) << chunk;
         QString joined = cut.events;
-        EXPECT_EQ(joined.remove(QStringLiteral("][")), whole.events) << piece;
+        EXPECT_EQ(joined.remove(QStringLiteral("][")), whole.events) << chunk;
     }
 }
 
@@ -111,10 +111,10 @@ TEST(XmlPartStream, RefusesWhatIsNotAPlainUtf8Document) {
         {"extra content", "<a/><b/>", "ошибка XML: Extra content at end of document."},
     };
     for (const auto &c : cases) {
-        for (const int piece : {1, 1000}) {
-            SCOPED_TRACE(std::string(c.name) + " in pieces of " + std::to_string(piece));
+        for (const int chunk : {1, 1000}) {
+            SCOPED_TRACE(std::string(c.name) + " in chunks of " + std::to_string(chunk));
             Recorder recorder;
-            EXPECT_EQ(parseInPieces(c.part, piece, recorder), QString::fromUtf8(c.failure));
+            EXPECT_EQ(parseInChunks(c.part, chunk, recorder), QString::fromUtf8(c.failure));
         }
     }
     Recorder bom;
