@@ -43,6 +43,9 @@ packages=(
   # the Windows tree (build-windows/): the Qt-free parts cross-built with MinGW-w64 (the posix thread
   # model, for std::thread), their tests run under wine inside Xvfb
   g++-mingw-w64-x86-64-posix wine wine64
+  # spreadsheet fixtures and the workbook readers' integration tests and benchmark: LibreOffice and
+  # openpyxl (for /usr/bin/python3 only) write real workbooks, Info-ZIP makes the hostile packages
+  libreoffice-calc-nogui python3-openpyxl libxml2-utils zip unzip
 )
 
 missing=()
