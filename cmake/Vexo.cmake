@@ -71,6 +71,8 @@ endfunction()
 # REALTIME names the tests of a program that run on real threads or loops (a GoogleTest filter,
 # "Suite.Test*:Other.*"): they carry the realtime label, the program's others keep LABEL.
 # QTTEST builds a QtTest program instead of GoogleTest.
+# NATIVE builds a test of a folder without Qt: its main is GoogleTest's own, so it builds in the
+# Windows tree too (where every test is one, and runs under CMAKE_CROSSCOMPILING_EMULATOR).
 # WIDGET builds a widget test: the main is vexo_widget_test_main (a QApplication on a FakeScheduler)
 # and the label widget.
 # LOOPBACK_ONLY runs the program (and its listing) in a network namespace of its own with loopback as
@@ -83,12 +85,14 @@ endfunction()
 # their programs; the others' programs are left out of the build and register no tests.
 # PREFIX goes before the name of each of the program's tests, for a second program built from the
 # same tests (the same tests run another way).
+# FIXTURE names the CTest fixture (FIXTURES_SETUP of another test) that every test of the program
+# needs: files a script makes at test time.
 # FILES names the folder of the files a test reads (tests, with its data/ and fuzz/); the test gets it
 # as VEXO_TEST_FILES_DIR, an absolute path: __FILE__ is relative to the build tree once ccache rewrites
 # paths (CCACHE_BASEDIR), and a test runs in its own binary folder.
 function(vexo_test name)
-  cmake_parse_arguments(T "QTTEST;QT;LOOPBACK_ONLY;WIDGET"
-                        "LABEL;TIMEOUT;FILES;REALTIME;PROCESSORS;RESOURCE_LOCK;COST;PREFIX"
+  cmake_parse_arguments(T "QTTEST;QT;LOOPBACK_ONLY;WIDGET;NATIVE"
+                        "LABEL;TIMEOUT;FILES;REALTIME;PROCESSORS;RESOURCE_LOCK;COST;PREFIX;FIXTURE"
                         "SOURCES;DEPS;LINK;ENV" ${ARGN})
   vexo_outside_libraries(T_LINK ${T_LINK})
   if(NOT T_LABEL AND T_WIDGET)
@@ -99,6 +103,8 @@ function(vexo_test name)
   set(main vexo_test_main)
   if(T_WIDGET)
     set(main vexo_widget_test_main)
+  elseif(T_NATIVE OR VEXO_WINDOWS_NATIVE_ONLY)
+    set(main GTest::gtest_main)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
@@ -112,6 +118,9 @@ function(vexo_test name)
   endif()
   if(T_COST)
     list(APPEND resources COST ${T_COST})
+  endif()
+  if(T_FIXTURE)
+    list(APPEND resources FIXTURES_REQUIRED ${T_FIXTURE})
   endif()
   set(registered TRUE)
   if(VEXO_TSAN)
@@ -145,6 +154,10 @@ function(vexo_test name)
     # gtest_discover_tests flattens list-valued PROPERTIES, which would keep only the first entry of
     # an ENVIRONMENT; the program runs (and is listed) through `cmake -E env` instead.
     list(APPEND emulator ${CMAKE_COMMAND} -E env ${T_ENV})
+  endif()
+  if(emulator AND CMAKE_CROSSCOMPILING_EMULATOR)
+    # The Windows tree's programs still run under wine, inside what is put before them.
+    list(APPEND emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
   endif()
   if(emulator)
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${emulator})

@@ -1,26 +1,38 @@
-// vexo: the desktop host. One window, the engine on the UI thread's scheduler, the audio plugin
-// registered on it, the window channel and the hotkey stand-in, and the application started inside
-// the window through the `app` library's one entry. Closing the window, SIGTERM or SIGINT shut the
-// application down once and end the program with its exit code.
+// vexo: the desktop host. One instance per installation: a second start brings the running
+// instance's window to the front and ends with 0. One window, the engine on the UI thread's
+// scheduler, the audio plugin registered on it, the window channel and the hotkey stand-in, and the
+// application started inside the window through the `app` library's one entry, with the program's
+// arguments. Closing the window, SIGTERM or SIGINT shut the application down once and end the
+// program with its exit code; a window or engine that cannot be made ends it with 1, showing
+// nothing. (Without a display Qt itself ends the program before any of this.)
 
+#if defined(_WIN32)
+#include "runner/win32/com_apartment.h"
+#include "runner/win32/host_console.h"
+#else
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
 #include <csignal>
+#include <memory>
 
 #include "apps/vexo/app/vexo_app_main.h"
 #include "platform/async/qt_scheduler.h"
 #include "platform/engine/engine.h"
 #include "plugins/vexo_webrtc/vexo_webrtc_plugin_c_api.h"
+#include "runner/host/desktop_single_instance.h"
+#include "runner/host/host_arguments.h"
 #include "runner/host_window_channel.h"
 
 namespace vexo {
 namespace {
 
+#if !defined(_WIN32)
 int signalPipe[2] = {-1, -1};
 
 void onTerminationSignal(int) {
@@ -28,6 +40,7 @@ void onTerminationSignal(int) {
     // Only async-signal-safe calls here: the loop reads the byte and shuts down.
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
+#endif
 
 class HostWindow final : public QWidget {
 public:
@@ -82,6 +95,16 @@ async::Future<void> shutDownAndQuit(HostRun *run) {
 
 int main(int argc, char **argv) {
     using namespace vexo;
+    // Before the QApplication, which takes Qt's own options out of argv.
+    const std::vector<std::string> arguments = hostArguments(argc, argv);
+#if defined(_WIN32)
+    // A hand-over comes before everything else of the start: no console, no COM, no window.
+    DesktopSingleInstance instance;
+    if (instance.handOver()) return 0;
+    attachParentConsole();
+    // Before the QApplication, whose OLE start-up then reuses the apartment; left after it.
+    ComApartment com;
+#endif
     // The call sounds play through Qt's FFmpeg backend unless the user names another. The one Qt
     // 6.4 picks here, GStreamer, plays only a fraction of each sound in this program (the ringtone's
     // rounds, the end of a call), where FFmpeg plays them whole and round after round; FFmpeg is also
@@ -89,19 +112,34 @@ int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kordel Call Center"));
+#if !defined(_WIN32)
+    // The local socket of the hand-over needs the QApplication.
+    DesktopSingleInstance instance(QCoreApplication::applicationFilePath());
+    if (instance.handOver()) return 0;
+#endif
     // The window goes only through the application's shutdown, never by the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
     async::QtScheduler scheduler;
-    engine::Engine engine(scheduler);
-    VexoWebRtcPluginCApiRegisterWithRegistrar(&engine.registrar());
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<HostWindow> hostWindow;
+    try {
+        engine = std::make_unique<engine::Engine>(scheduler);
+        hostWindow = std::make_unique<HostWindow>();
+    } catch (...) {
+        qWarning().noquote() << "The window or the engine could not be made:"
+                             << async::errorText(std::current_exception());
+        return 1;
+    }
+    HostWindow &window = *hostWindow;
+    VexoWebRtcPluginCApiRegisterWithRegistrar(&engine->registrar());
 
-    HostWindow window;
-    HostWindowChannel windowChannel(engine.registrar().messenger(), &window);
-    HostOperatorHotkeysStandIn hotkeys(engine.registrar().messenger());
+    HostWindowChannel windowChannel(engine->registrar().messenger(), &window);
+    HostOperatorHotkeysStandIn hotkeys(engine->registrar().messenger());
 
     HostRun run;
     window.onCloseRequested = [&run] { shutDownAndQuit(&run).ignore(); };
 
+#if !defined(_WIN32)
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) qFatal("No signal pipe.");
     QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&run] {
@@ -115,8 +153,11 @@ int main(int argc, char **argv) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+#endif
 
-    vexo_app_main(&engine.messenger(), window.content(), &scheduler, &run.shutdown);
+    vexo_app_main(&engine->messenger(), window.content(), &scheduler, &arguments, &run.shutdown);
+    // Later starts find this instance only once its window was shown: until then they run.
+    instance.advertiseOnceShown(&window);
     window.show();
     return application.exec();
 }

@@ -19,8 +19,10 @@ import sys
 import tempfile
 
 SCAN = ["platform", "packages", "apps", "runner", "plugins", "updater", "native", "bench", "testing"]
+# Every keyword of the functions in cmake/Vexo.cmake: a word left out would be read as a dependency.
 KEYWORDS = {"SOURCES", "DEPS", "LINK", "QT", "QTTEST", "LABEL", "TIMEOUT", "ENV", "FILES", "REALTIME",
-            "LOOPBACK_ONLY", "WIDGET"}
+            "LOOPBACK_ONLY", "WIDGET", "STATIC", "LIBRARY", "PROCESSORS", "RESOURCE_LOCK", "COST", "PREFIX",
+            "FIXTURE", "NATIVE"}
 CALL = re.compile(r"\b(vexo_package|vexo_test|vexo_benchmark|vexo_fuzzer)\s*\((.*?)\)", re.S)
 INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')  # <...> too: it reaches our files as well
 # Views are found by convention, so that a new one is checked from its first file: the UI kit, every

@@ -40,6 +40,12 @@ packages=(
   # benchmark-only: the reference SIP parser the codec is measured against, found through pkg-config
   libsofia-sip-ua-dev pkgconf
   ca-certificates  # benchmark-only: the system trust store that the wss registration figure parses
+  # the Windows tree (build-windows/): the Qt-free parts cross-built with MinGW-w64 (the posix thread
+  # model, for std::thread), their tests run under wine inside Xvfb
+  g++-mingw-w64-x86-64-posix wine wine64
+  # spreadsheet fixtures and the workbook readers' integration tests and benchmark: LibreOffice and
+  # openpyxl (for /usr/bin/python3 only) write real workbooks, Info-ZIP makes the hostile packages
+  libreoffice-calc-nogui python3-openpyxl libxml2-utils zip unzip
 )
 
 missing=()

@@ -42,7 +42,10 @@ if [ "$mode" = second ]; then
     echo "run.sh: no local peers are running; start scripts/run.sh first" >&2
     exit 1
   fi
-  XDG_DATA_HOME="$run/second" exec "$program"
+  # The program runs once per installation and user, marked in the user's runtime folder: the
+  # second window is bob's, a second user of this installation, with a runtime folder of its own.
+  mkdir -p -m 700 "$run/second-runtime"
+  XDG_DATA_HOME="$run/second" XDG_RUNTIME_DIR="$run/second-runtime" exec "$program"
 fi
 
 mkdir -p "$run/data" "$run/second"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test. Exits non-zero on any failure.
-# With CI set it also fails on a file that clang-format would change, builds and tests an optimised
-# tree (RelWithDebInfo, what packagers build: GCC reports at -O2 what no Debug tree sees), runs every
-# test once more under the address and undefined-behaviour sanitizers, runs the tests of the engine,
-# the audio plugin, the SIP worker and the calling runtime under the thread sanitizer, and runs every
-# fuzzer for a bounded time. Each step's wall time is printed at the end, with the sanitizer tree's
-# size. Under CI each tree is removed once its tests pass, so that the disk holds one tree at a time;
-# the sanitizer trees link the packages as shared libraries (VEXO_SHARED_PACKAGES), which keeps them
-# to a fraction of the size that a copy of every archive in every test program took.
+# Without CI it builds and tests a Debug tree. With CI set it fails on a file that clang-format would
+# change, builds and tests an optimised tree (RelWithDebInfo, what packagers build: GCC reports at -O2
+# what no Debug tree sees), runs every test under the address and undefined-behaviour sanitizers (a
+# Debug tree, which stands for the plain one), runs the tests of the code that hands work between
+# threads under the thread sanitizer, and runs every fuzzer for a bounded time. Every run also builds
+# the Windows tree (build-windows/: the folders without Qt, cross-built with MinGW-w64) and runs its
+# tests under wine. Each step's wall time is printed at the end, with the sanitizer tree's size. Under
+# CI each tree is removed once its tests pass, so that the disk holds one tree at a time; the
+# sanitizer trees link the packages as shared libraries (VEXO_SHARED_PACKAGES), which keeps them to a
+# fraction of the size that a copy of every archive in every test program took.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -41,12 +43,30 @@ timed() {
 summary() { if [ ${#times[@]} -gt 0 ]; then printf 'time %s\n' "${times[@]}"; fi; }
 trap summary EXIT
 
-timed "Debug configure" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-timed "Debug build" cmake --build build -j "$jobs"
-timed "Debug tests" ctest --test-dir build --output-on-failure -j "$jobs"
+if ! $ci; then
+  timed "Debug configure" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  timed "Debug build" cmake --build build -j "$jobs"
+  timed "Debug tests" ctest --test-dir build --output-on-failure -j "$jobs"
+fi
+
+# The Windows tree: the folders without Qt, cross-built with MinGW-w64, every test under wine
+# (scripts/wine-run.sh, in the tree's own prefix). Under wine CreateWindowExW needs an X display, so
+# the tests run inside one Xvfb, and the prefix's wineserver is ended before the display goes.
+timed "Windows configure" cmake -S . -B build-windows -G Ninja --toolchain cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+timed "Windows build" cmake --build build-windows -j "$jobs"
+windows_tests() {
+  xvfb-run -a sh -c 'status=0
+    ctest --test-dir build-windows --output-on-failure -j "$1" || status=$?
+    WINEPREFIX="$PWD/build-windows/wine" wineserver -k 2>/dev/null || true
+    exit $status' windows-tests "$jobs"
+}
+timed "Windows tests" windows_tests
 
 if $ci; then
-  rm -rf build
+  rm -rf build-windows
+  # CI builds no plain Debug tree: the sanitizer tree is a Debug tree (assertions on) and runs every
+  # test, the journeys included, so a third build of the same sources would only add its time.
   timed "RelWithDebInfo configure" \
     cmake -S . -B build-optimised -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   timed "RelWithDebInfo build" cmake --build build-optimised -j "$jobs"
@@ -72,12 +92,9 @@ if $ci; then
   timed "thread sanitizer configure" cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_TSAN=ON \
     -DVEXO_BENCH=OFF -DVEXO_SHARED_PACKAGES=ON >/dev/null
   timed "thread sanitizer build" cmake --build build-tsan -j "$jobs" --target tsan_tests
-  # These report data races that are not mended yet (the SIP worker's loop fed from another thread,
-  # the engine's command table on calls with a real far end); they come back in with their mends.
-  tsan_pending='^(Transports/IsolateCallingRuntimeIntegrationTest|BothDirections/BrowserCall|FarEnds/BrowserSendingVideo|EngineDevices)\.'
-  echo "thread sanitizer: not run until their races are mended: $tsan_pending"
+  # Every test of those folders, the ones against real peers (Kamailio, SIPp, a browser, PulseAudio) too.
   timed "thread sanitizer tests" ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
-    -L '^(unit|realtime|integration)$' -E "$tsan_pending"
+    -L '^(unit|realtime|integration)$'
   rm -rf build-tsan
 
   # The fuzzers run on every run, whatever changed; clang comes with scripts/install-deps.sh.

@@ -12,8 +12,8 @@
 #include "client_operator/directory/ui/client_operator_favorites_page.h"
 #include "client_operator/directory/ui/client_operator_group_numbers_page.h"
 #include "client_operator/directory/ui/testing/client_operator_directory_ui_fakes.h"
-#include "client_operator/testing/fake_directory_repository.h"
 #include "platform/async/fake_scheduler.h"
+#include "vexo_client_contracts/testing/fake_directory_repository.h"
 #include "vexo_ui/controls/vexo_menu_flyout.h"
 #include "vexo_ui/controls/vexo_text_input.h"
 

@@ -1,7 +1,7 @@
 #include "apps/ui_gallery/gallery_page.h"
 #include "client_operator/history/ui/client_operator_call_history_page.h"
 #include "client_operator/history/ui/testing/fake_operator_call_history_repository.h"
-#include "client_operator/testing/fake_directory_repository.h"
+#include "vexo_client_contracts/testing/fake_directory_repository.h"
 #include "vexo_ui/history/testing/vexo_call_history_samples.h"
 #include "vexo_ui/history/testing/vexo_call_history_table_samples.h"
 

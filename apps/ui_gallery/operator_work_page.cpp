@@ -5,11 +5,11 @@
 #include "client_operator/session/client_operator_page_state_store.h"
 #include "client_operator/statistics/ui/client_operator_statistics_page.h"
 #include "client_operator/tasks/ui/client_operator_tasks_page.h"
-#include "client_operator/testing/fake_directory_repository.h"
 #include "client_operator/testing/fake_operator_queues_repository.h"
 #include "client_operator/testing/fake_operator_statistics_repository.h"
 #include "client_operator/testing/fake_queue_waits_monitor.h"
 #include "platform/async/fake_scheduler.h"
+#include "vexo_client_contracts/testing/fake_directory_repository.h"
 #include "vexo_ui/controls/vexo_toggle_switch.h"
 
 namespace vexo::gallery {

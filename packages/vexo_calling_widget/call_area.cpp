@@ -1,11 +1,13 @@
 #include "vexo_calling_widget/call_area.h"
 
 #include <QPointer>
+#include <QScrollArea>
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
 #include "vexo_calling_widget/empty_call_area.h"
+#include "vexo_ui/table/vexo_scroll_area_bar.h"
 
 namespace vexo {
 
@@ -71,8 +73,18 @@ void AnimatedCallCard::resizeEvent(QResizeEvent *event) {
 
 CallArea::CallArea(Props props, QWidget *parent) : QWidget(parent), props_(std::move(props)) {
     empty_ = new EmptyCallArea(this);  // first child: it lies beneath the list
-    listLayer_ = new QWidget(this);
+    // The list scrolls when its cards are taller than the area; see-through, over the empty state.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("vexo-call-area-list"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // the cards take the focus, and scroll into view with it
+    scroll_->viewport()->setAutoFillBackground(false);
+    listLayer_ = new QWidget;
     listLayer_->setAttribute(Qt::WA_NoSystemBackground);
+    scroll_->setWidget(listLayer_);
+    listLayer_->setAutoFillBackground(false);  // set by the scroll area
+    bar_ = new VexoScrollAreaBar(scroll_, QStringLiteral("vexo-call-area-scrollbar"));
     for (const VexoCallCardSnapshot &card : props_.cards) {
         auto *widget = new AnimatedCallCard(
             cardProps(card), [this] { arrange(); }, listLayer_);
@@ -207,16 +219,22 @@ void CallArea::resizeEvent(QResizeEvent *event) {
 
 void CallArea::arrange() {
     empty_->setGeometry(rect());
-    listLayer_->setGeometry(rect());
+    scroll_->setGeometry(rect());
+    // Neither frame nor stock bars: the list is as wide as the area.
     const int cardWidth = std::max(0, width() - 2 * style_.padding);
     double y = style_.padding;
+    double bottom = 0;
     for (AnimatedCallCard *widget : list_) {
         const int height = widget->heightForWidth(cardWidth);
         widget->setGeometry(style_.padding, static_cast<int>(std::lround(y)), cardWidth, height);
+        bottom = y + height;
         // The gap grows and shrinks with its card, so that a leaving card closes up entirely.
         y += height + style_.gap * widget->factor();
     }
-    listLayer_->raise();
+    // The list is as tall as its cards; the scroll area follows its size.
+    const int content = list_.empty() ? 0 : static_cast<int>(std::ceil(bottom)) + style_.padding;
+    listLayer_->resize(width(), content);
+    scroll_->raise();
 }
 
 }  // namespace vexo

@@ -5,7 +5,8 @@
 // cost one pass and the newest list wins. New cards grow in at their place; a card whose call is
 // gone shrinks away with the data it showed last and no actions. With no card left, the empty-state
 // picture beneath the list comes a little later, once the last card has gone, and not at all when a
-// call connects in between.
+// call connects in between. Cards taller than the area scroll, with the kit's bar: the area asks
+// for no height of its own, however many calls there are.
 //
 //     auto *area = new CallArea({.cards = connectedCards, .timing = state.timing, .clock = &clockNow_,
 //                                .onActivate = [this](const CallId &id) { activate(id); },
@@ -21,9 +22,12 @@
 #include "platform/async/timer.h"
 #include "vexo_calling_widget/call_card.h"
 
+class QScrollArea;
+
 namespace vexo {
 
 class EmptyCallArea;
+class VexoScrollAreaBar;
 
 // A call card inside a vertical size transition: its height is the card's times the transition's
 // value, the card cut at the bottom while it grows or shrinks.
@@ -80,6 +84,9 @@ public:
     std::vector<AnimatedCallCard *> cardWidgets() const;
     bool showsEmptyState() const { return showEmptyState_; }
     EmptyCallArea *emptyState() const { return empty_; }
+    // The scrolling list that holds the cards, over the empty state.
+    QScrollArea *scrollArea() const { return scroll_; }
+    VexoScrollAreaBar *scrollBar() const { return bar_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {}; }
@@ -107,6 +114,8 @@ private:
     async::Timer emptyTimer_;
     bool showEmptyState_ = false;
     EmptyCallArea *empty_;
+    QScrollArea *scroll_;
+    VexoScrollAreaBar *bar_;
     QWidget *listLayer_;
     async::Alive alive_;
 };

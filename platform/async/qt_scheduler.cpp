@@ -5,11 +5,31 @@
 #include <QObject>
 #include <QTimerEvent>
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void *address);
+extern "C" void __tsan_release(void *address);
+#endif
+
 namespace vexo::async {
 namespace {
 
 const QEvent::Type drainEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type postedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// The wake-up event is made on the posting thread and read on this one; Qt's event queue orders the
+// two with a lock that the thread sanitizer cannot see (QtCore is not built with it), so a
+// sanitizer build says so where the event is handed over and where it is taken. Nothing otherwise.
+void handOverRelease([[maybe_unused]] QEvent *event) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(event);
+#endif
+}
+
+void handOverAcquire([[maybe_unused]] QEvent *event) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(event);
+#endif
+}
 
 }  // namespace
 
@@ -18,6 +38,7 @@ public:
     explicit Receiver(QtScheduler &scheduler) : scheduler_(scheduler) {}
 
     bool event(QEvent *event) override {
+        handOverAcquire(event);
         if (event->type() == drainEvent) {
             scheduler_.drainPending_ = false;
             scheduler_.runMicrotasks();
@@ -67,7 +88,9 @@ void QtScheduler::microtaskPending() {
 
 void QtScheduler::wakeUp() {
     if (wakePending_.exchange(true)) return;
-    QCoreApplication::postEvent(receiver_.get(), new QEvent(postedEvent));
+    auto *event = new QEvent(postedEvent);
+    handOverRelease(event);
+    QCoreApplication::postEvent(receiver_.get(), event);
 }
 
 void QtScheduler::timersChanged() {

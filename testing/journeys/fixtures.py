@@ -10,6 +10,7 @@ import math
 import os
 import random
 import re
+import shutil
 import signal
 import socket
 import subprocess
@@ -299,13 +300,18 @@ def silent_stretches(samples, level=0.005, block=0.05, rate=Pulse.RATE):
 
 
 class Program:
-    """A copy of build/runner/vexo with a data folder of its own, on the display's buses."""
+    """A copy of build/runner/vexo with a data folder of its own, on the display's buses. Each copy has
+    a runtime folder of its own too: the program allows one running instance per installation and
+    user, marked there, and a journey's clients are two users of one installation."""
 
     def __init__(self, program, data, display, folder, name, extra_env=None, geometry=None):
         self.name = name
         self.folder = Path(folder)
         self.folder.mkdir(parents=True, exist_ok=True)
-        env = dict(os.environ, **display.env, XDG_DATA_HOME=str(data), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        # Short, under the temporary folder: the instance's socket path must fit a Unix address.
+        self.runtime = tempfile.mkdtemp(prefix="vexo-run-")
+        env = dict(os.environ, **display.env, XDG_DATA_HOME=str(data), XDG_RUNTIME_DIR=self.runtime,
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         env.pop("QT_MEDIA_BACKEND", None)  # the backend the program ships with
         env.pop("QT_QPA_PLATFORM", None)
         env.update(extra_env or {})
@@ -343,6 +349,20 @@ class Program:
             self.process.kill()
             self.process.wait()
         self.output.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+def window_size_of(pid, display_name):
+    """The size of the program's top-level window, as the X server has it: (width, height)."""
+    env = dict(os.environ, DISPLAY=display_name)
+    windows = subprocess.run(["xdotool", "search", "--all", "--pid", str(pid), "--name", "^Kordel Call Center$"],
+                             env=env, capture_output=True, text=True).stdout.split()
+    if not windows:
+        raise RuntimeError(f"no window of pid {pid}")
+    shape = subprocess.run(["xdotool", "getwindowgeometry", "--shell", windows[0]], env=env, capture_output=True,
+                           text=True).stdout
+    values = dict(line.split("=", 1) for line in shape.split() if "=" in line)
+    return int(values["WIDTH"]), int(values["HEIGHT"])
 
 
 def close_window_of(pid, display_name):

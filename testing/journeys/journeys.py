@@ -24,7 +24,7 @@ from pathlib import Path
 
 import atspi_lib as ui
 from fixtures import (Display, Peers, Program, Pulse, close_window_of, log, rms, seconds_of, silent_stretches,
-                      tone_share)
+                      tone_share, window_size_of)
 
 
 class Failed(Exception):
@@ -132,6 +132,8 @@ def run_groups(args):
 # ---- the call journey
 
 ALICE_TONE, BOB_TONE = 700, 1100
+# Each window's size; the screen is a little taller, so that a window that grows shows it.
+WINDOW_SIZE = (1280, 720)
 # The ring's own pause (1.0 s) and a margin for the restart of the loop.
 RING_SILENCE_AT_MOST = 1.5
 
@@ -228,7 +230,7 @@ class TwoClients:
         self.pulse.play_tone("bob", BOB_TONE)
         self.peers = Peers(self.build, self.build / "runner/vexo",
                            [self.base / "data-alice", self.base / "data-bob"], self.base / "peers")
-        for name, geometry in (("alice", "1280x720+10+10"), ("bob", "1280x720+1350+10")):
+        for name, geometry in (("alice", "%dx%d+10+10" % WINDOW_SIZE), ("bob", "%dx%d+1350+10" % WINDOW_SIZE)):
             program = Program(self.build / "runner/vexo", self.base / f"data-{name}", self.display, self.base, name,
                               extra_env=self.pulse.client_env(name), geometry=geometry)
             self.sides[name] = Side(name, program, ui.app_named(pid=program.pid, timeout=60))
@@ -238,7 +240,15 @@ class TwoClients:
             wait_registered(side.app, self.peers, side.name)
         log("both signed in and registered")
         self.shot("signed-in")
+        for side in self.sides.values():
+            self.keeps_its_size(side, "signed in")
         return self.sides["alice"], self.sides["bob"]
+
+    def keeps_its_size(self, side, when):
+        """A soft check: the window is as large as it was started, neither grown nor shrunk."""
+        size = window_size_of(side.program.pid, self.display.env["DISPLAY"])
+        self.soft(size == WINDOW_SIZE,
+                  f"{side.name}'s window is {size[0]} x {size[1]} {when}, not %d x %d" % WINDOW_SIZE)
 
     def shot(self, name):
         self.step += 1
@@ -311,6 +321,8 @@ def call_journey(stage, alice, bob):
     for side in (alice, bob):
         in_call(side)
     shot("connected")
+    for side in (alice, bob):
+        stage.keeps_its_size(side, "in a call")
     log("bob hears alice: share %.2f" % wait_hears(pulse, "bob", ALICE_TONE, "after the answer"))
     log("alice hears bob: share %.2f" % wait_hears(pulse, "alice", BOB_TONE, "after the answer"))
 

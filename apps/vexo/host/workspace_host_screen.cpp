@@ -443,10 +443,12 @@ void WorkspaceHostScreen::syncFrame() {
         shownBody()->show();
         if (paneScope_ != nullptr) paneScope_->setVisible(onOperator);
     }
+    // The old frame goes first: side by side in the layout even for a moment, the two would ask for
+    // the height of both, and the window keeps the most its content asked for.
+    discard(previous);
     content_->layout()->addWidget(frame_);
     // Made after the screen was first shown, the frame would otherwise stay hidden.
     frame_->show();
-    discard(previous);
     syncStatus();
 }
 

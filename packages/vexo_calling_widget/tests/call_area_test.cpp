@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <memory>
 
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_calling_widget/empty_call_area.h"
 #include "vexo_ui/foundation/vexo_theme.h"
+#include "vexo_ui/table/vexo_scroll_area_bar.h"
+#include "vexo_ui/table/vexo_scroll_bar.h"
 
 namespace vexo {
 namespace {
@@ -49,6 +54,11 @@ protected:
         area->setProps(std::move(props));
     }
     void nextFrame() { scheduler.advance(1ms); }
+    // Whether the card lies wholly within the area, as it is scrolled now.
+    bool inView(const char *id) const {
+        const AnimatedCallCard *widget = widgetOf(id);
+        return area->rect().contains(QRect(widget->mapTo(area, QPoint(0, 0)), widget->size()));
+    }
     AnimatedCallCard *widgetOf(const char *id) const {
         for (AnimatedCallCard *widget : area->cardWidgets())
             if (widget->card()->props().card.callId == CallId(QString::fromLatin1(id))) return widget;
@@ -152,6 +162,49 @@ TEST_F(CallAreaFixture, NewCardsComeInAtTheirPlaceAndEveryCardTakesItsNewestData
     QTest::mouseClick(widgetOf("c")->card()->findChild<QWidget *>(QStringLiteral("vexo-call-card-action-c")),
                       Qt::LeftButton);
     EXPECT_EQ(activated, ids({"c"}));
+}
+
+// More cards than the area holds scroll, with the kit's bar, under the wheel as under the bar; the
+// area asks for no more height for them.
+TEST_F(CallAreaFixture, CardsTallerThanTheAreaScrollIntoViewAndAskForNoHeight) {
+    make({card("a")});
+    const QSize least = area->minimumSizeHint();
+    scope->resize(340, 220);
+    update({card("a"), card("b"), card("c"), card("d"), card("e")});
+    nextFrame();
+    scheduler.advance(1s);
+    EXPECT_EQ(area->minimumSizeHint(), least);
+    EXPECT_EQ(area->height(), 220);
+    QScrollBar *position = area->scrollArea()->verticalScrollBar();
+    ASSERT_GT(position->maximum(), 0);
+    EXPECT_TRUE(area->scrollBar()->bar()->isVisible());
+    EXPECT_TRUE(inView("a"));
+    EXPECT_FALSE(inView("e"));
+
+    // The wheel scrolls the list to its end (a card passes the wheel on to the list's viewport): the
+    // last card in full, the padding beneath it.
+    QWidget *viewport = area->scrollArea()->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), {}, {0, -120 * 10}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+    EXPECT_EQ(position->value(), position->maximum());
+    EXPECT_TRUE(inView("e"));
+    EXPECT_FALSE(inView("a"));
+    EXPECT_EQ(widgetOf("e")->mapTo(area, QPoint(0, widgetOf("e")->height())).y(), area->height() - 12);
+
+    // The kit's bar moves the list back to its start.
+    area->scrollBar()->controller().jumpTo(0);
+    EXPECT_EQ(position->value(), 0);
+    EXPECT_TRUE(inView("a"));
+
+    // With cards the area holds, nothing scrolls and the bar goes.
+    update({card("a")});
+    nextFrame();
+    scheduler.advance(1s);
+    EXPECT_EQ(position->maximum(), 0);
+    EXPECT_FALSE(area->scrollBar()->bar()->isVisible());
+    EXPECT_TRUE(inView("a"));
 }
 
 }  // namespace

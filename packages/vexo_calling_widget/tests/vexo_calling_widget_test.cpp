@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 
@@ -266,6 +268,34 @@ TEST_F(CallingConsoleFixture, OneHeldAndOneActiveCallCanBeJoinedAndShowAsTwoCard
     const DateTime before = console->clockNow().value();
     h.scheduler.advance(1s);
     EXPECT_EQ(console->clockNow().value().difference(before), std::chrono::seconds(1));
+}
+
+// However many calls connect, the console asks for no more height (the window keeps what it asks
+// for): the call area scrolls its cards instead.
+TEST_F(CallingConsoleFixture, MoreCallsAskForNoMoreHeightAndTheirCardsScrollIntoView) {
+    make();
+    const QSize least = console->minimumSizeHint();
+    const QSize scoped = scope->minimumSizeHint();
+    scope->resize(340, 420);
+    for (const char *number : {"2001", "2002", "2003"}) h.heldCall(QString::fromLatin1(number));
+    h.activeOutgoingCall(QStringLiteral("2004"));
+    h.flush();
+    h.scheduler.advance(1s);
+    CallArea *area = console->callArea();
+    ASSERT_EQ(area->displayedCalls().size(), 4u);
+    EXPECT_EQ(console->minimumSizeHint(), least);
+    EXPECT_EQ(scope->minimumSizeHint(), scoped);
+    EXPECT_EQ(console->height(), 420) << "the console keeps the height it was given";
+
+    // The newest card lies below the fold until the list is scrolled to its end.
+    AnimatedCallCard *last = area->cardWidgets().back();
+    const auto inView = [area](QWidget *card) {
+        return area->rect().contains(QRect(card->mapTo(area, QPoint(0, 0)), card->size()));
+    };
+    EXPECT_FALSE(inView(last));
+    QScrollBar *position = area->scrollArea()->verticalScrollBar();
+    position->setValue(position->maximum());
+    EXPECT_TRUE(inView(last));
 }
 
 TEST_F(CallingConsoleFixture, InPostProcessingTheBodyIsTheBuildersViewAloneAndTheToolbarStays) {

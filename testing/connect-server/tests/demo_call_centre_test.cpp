@@ -93,6 +93,50 @@ TEST_F(DemoCallCentreTest, AliceIsManagedByBobAndSpiesOnHisDepartment) {
     EXPECT_FALSE(users.contains("alice"));
 }
 
+TEST_F(DemoCallCentreTest, AliceMonitorsTheDepartmentOfBobAndCarolAndTheOthersNone) {
+    const Json results = run(Json::array({
+        as("alice", call("MonitorService/ListDepartments")),
+        as("bob", call("MonitorService/ListDepartments")),
+        as("carol", call("MonitorService/ListDepartments")),
+        as("alice", call("DirectoryService/ListUsers", {{"userIds", {"bob", "carol"}}})),
+    }));
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[0]["response"]["departmentIds"], Json::array({"d-demo"}));
+    EXPECT_FALSE(results[1]["response"].contains("departmentIds"));
+    EXPECT_FALSE(results[2]["response"].contains("departmentIds"));
+    const Json users = byKey(results[3]["response"]["users"]);
+    EXPECT_EQ(users["bob"]["departmentId"], "d-demo");
+    EXPECT_EQ(users["carol"]["departmentId"], "d-demo");
+}
+
+TEST_F(DemoCallCentreTest, TwelveOutboundCampaignsComeWithCountersAndAllButOneWithTitles) {
+    const Json results = run(Json::array({
+        as("alice", call("OutboundService/ListCampaigns")),
+        as("alice", call("DirectoryService/ListOutbound")),
+        as("alice", call("DirectoryService/ListQueues")),
+    }));
+    ASSERT_EQ(results.size(), 3u);
+    const Json campaigns = byKey(results[0]["response"]["outbound"]);
+    const Json titles = byKey(results[1]["response"]["outbound"]);
+    const Json queues = byKey(results[2]["response"]["queues"]);
+    ASSERT_EQ(campaigns.size(), 12u);
+    int started = 0, withoutCustomers = 0, archived = 0;
+    std::vector<std::string> untitled;
+    for (const auto &[id, campaign] : campaigns.items()) {
+        started += campaign.value("active", false) ? 1 : 0;
+        withoutCustomers += campaign.value("customersTotal", 0) == 0 ? 1 : 0;
+        EXPECT_TRUE(queues.contains(campaign["queueId"].get<std::string>())) << id;
+        if (!titles.contains(id))
+            untitled.push_back(id);
+        else
+            archived += titles[id].value("archived", false) ? 1 : 0;
+    }
+    EXPECT_EQ(started, 7);
+    EXPECT_EQ(withoutCustomers, 1);
+    EXPECT_EQ(archived, 1);
+    EXPECT_EQ(untitled.size(), 1u);
+}
+
 TEST_F(DemoCallCentreTest, PresenceFollowsTheStatusEachUserSets) {
     const Json watched = one(
         as("alice",

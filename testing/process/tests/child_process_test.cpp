@@ -12,6 +12,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "testing/process/loopback_ports.h"
 #include "testing/process/test_certificate.h"
@@ -145,6 +149,37 @@ TEST(ChildProcess, FindsInstalledProgramsAndNamesTheMissingOnes) {
     }
     ChildProcess process;
     EXPECT_THROW(process.start("/nonexistent/program", {}), std::runtime_error);
+}
+
+// A thread that started programs still hands values to others under its locks, and in a thread
+// sanitizer tree the sanitizer still sees those locks: QProcess's clone in the parent's memory left
+// the starting thread's locks unseen there, and every hand-over after it was reported as a race.
+TEST(ChildProcess, TheStartingThreadsLocksStillOrderWhatItHandsOver) {
+    ChildProcess peer;
+    peer.start(shell(), {"-c", "exit 0"});
+    QProcess direct;
+    direct.start(shell(), {"-c", "exit 0"});
+    ASSERT_TRUE(direct.waitForFinished(10000));
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> handed;
+    bool ready = false;
+    int sum = 0;
+    std::thread reader([&] {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return ready; });
+        for (const int value : handed) sum += value;
+    });
+    {
+        std::vector<int> values{1, 2, 3};
+        std::lock_guard lock(mutex);
+        handed = std::move(values);
+        ready = true;
+    }
+    changed.notify_one();
+    reader.join();
+    EXPECT_EQ(sum, 6);
 }
 
 TEST(LoopbackPorts, AFreePortAcceptsOnceSomeoneListens) {

@@ -1070,6 +1070,45 @@ TEST_F(WorkspaceHostScreenTest, ThePaneKeepsItsBoundsAndTheConsoleItsControlsAtE
     }
 }
 
+// The window keeps, at every layout request, what its content asks for: a new frame that stood beside
+// the old one for a moment (a refresh of the inputs, as at sign-in or during a call) would leave the
+// window twice as tall as it needs.
+TEST_F(WorkspaceHostScreenTest, ANewFrameNeverStandsBesideTheOldOne) {
+    startCalling();
+    open(ClientApplicationRoute(u"operator"_s, u"favorites"_s));
+    attachStatus();
+    QCoreApplication::sendPostedEvents();
+    const int least = host->minimumSizeHint().height();
+    ASSERT_GT(least, 0);
+
+    class Watch : public QObject {
+    public:
+        explicit Watch(QWidget *host) : host_(host) {}
+        int most = 0;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override {
+            if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+                most = std::max(most, host_->minimumSizeHint().height());
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        QWidget *host_;
+    } watch(host.get());
+    QPointer<QWidget> before = screen()->workspaceShell();
+    qApp->installEventFilter(&watch);
+    screen()->refresh();
+    settle();
+    QCoreApplication::sendPostedEvents();
+    qApp->removeEventFilter(&watch);
+
+    ASSERT_NE(screen()->workspaceShell(), nullptr);
+    EXPECT_NE(screen()->workspaceShell(), before.data()) << "a frame of its own";
+    EXPECT_EQ(host->minimumSizeHint().height(), least);
+    EXPECT_LE(watch.most, least) << "the least height while the frame changed";
+}
+
 TEST_F(WorkspaceHostScreenTest, Screenshots) {
     const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
     QDir().mkpath(folder);

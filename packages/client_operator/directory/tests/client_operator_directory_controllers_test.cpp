@@ -5,9 +5,9 @@
 #include "client_operator/directory/client_operator_directory_actions.h"
 #include "client_operator/directory/client_operator_directory_controller.h"
 #include "client_operator/directory/client_operator_favorites_controller.h"
-#include "client_operator/testing/fake_directory_repository.h"
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
+#include "vexo_client_contracts/testing/fake_directory_repository.h"
 
 namespace vexo {
 namespace {

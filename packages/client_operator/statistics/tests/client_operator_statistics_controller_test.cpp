@@ -4,10 +4,10 @@
 
 #include <chrono>
 
-#include "client_operator/testing/fake_directory_repository.h"
 #include "client_operator/testing/fake_operator_statistics_repository.h"
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
+#include "vexo_client_contracts/testing/fake_directory_repository.h"
 
 namespace vexo {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "client_operator/testing/fake_directory_repository.h"
 #include "client_operator/testing/fake_operator_queues_repository.h"
 #include "client_operator/testing/fake_queue_waits_monitor.h"
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
+#include "vexo_client_contracts/testing/fake_directory_repository.h"
 
 namespace vexo {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "client_operator/tasks/client_operator_tasks_controller.h"
-#include "client_operator/testing/fake_directory_repository.h"
 #include "testing/support/qt_printers.h"
+#include "vexo_client_contracts/testing/fake_directory_repository.h"
 #include "vexo_client_services/monitoring/vexo_api_queue_waits_monitor.h"
 #include "vexo_client_services/operator/vexo_api_operator_queues_repository.h"
 #include "vexo_client_services/testing/api_test_bench.h"

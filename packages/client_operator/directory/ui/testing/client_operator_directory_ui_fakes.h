@@ -2,7 +2,7 @@
 
 // In-memory stand-ins for the repositories the directory pages read, a directory made up from a
 // seed, and a themed, shown window, for the pages' tests, the gallery and the benchmarks. The
-// directory repository that publishes it is client_operator_testing's FakeDirectoryRepository.
+// directory repository that publishes it is vexo_client_contracts_testing's FakeDirectoryRepository.
 //
 //     auto directory = std::make_shared<FakeDirectoryRepository>();
 //     directory->publish(demoDirectory({.users = 10'000}));

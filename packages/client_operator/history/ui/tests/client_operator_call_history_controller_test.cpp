@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "client_operator/history/ui/testing/fake_operator_call_history_repository.h"
-#include "client_operator/testing/fake_directory_repository.h"
 #include "platform/async/fake_scheduler.h"
+#include "vexo_client_contracts/testing/fake_directory_repository.h"
 
 namespace vexo {
 namespace {

@@ -6,10 +6,10 @@
 #include <QTest>
 
 #include "client_operator/history/ui/testing/fake_operator_call_history_repository.h"
-#include "client_operator/testing/fake_directory_repository.h"
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_client_contracts/operator/operator_filter_bridges.h"
+#include "vexo_client_contracts/testing/fake_directory_repository.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/controls/vexo_info_bar.h"
 #include "vexo_ui/controls/vexo_progress.h"

@@ -9,10 +9,10 @@
 #include <QWheelEvent>
 #include <chrono>
 
-#include "client_operator/testing/fake_directory_repository.h"
 #include "client_operator/testing/fake_operator_statistics_repository.h"
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
+#include "vexo_client_contracts/testing/fake_directory_repository.h"
 #include "vexo_ui/filters/vexo_date_range_picker.h"
 #include "vexo_ui/table/vexo_scroll_bar.h"
 

@@ -6,11 +6,11 @@
 #include <QScrollArea>
 #include <QTest>
 
-#include "client_operator/testing/fake_directory_repository.h"
 #include "client_operator/testing/fake_operator_queues_repository.h"
 #include "client_operator/testing/fake_queue_waits_monitor.h"
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
+#include "vexo_client_contracts/testing/fake_directory_repository.h"
 #include "vexo_ui/controls/vexo_progress.h"
 #include "vexo_ui/controls/vexo_toggle_switch.h"
 

@@ -1,0 +1,246 @@
+// Both workbook readers against openpyxl's read-only mode, each in a child process of its own, on
+// customer workbooks of 100,000 and 20,000 rows written by openpyxl and by LibreOffice: wall time and
+// the child's peak RSS (getrusage). The 100,000-row case raises maxRows (and the customer reader's
+// maxCells) for itself, since the readers refuse more than 20,000 data rows; the 20,000-row case runs
+// with the real limits. A 64 MiB bomb shows how fast, and in how little memory, a refusal comes.
+// The goals are printed at the end: at least 10 times faster than openpyxl, and no more memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client_supervisor/files/archive/testing/test_zip_writer.h"
+#include "client_supervisor/files/client_supervisor_xlsx.h"
+#include "client_supervisor/outbound_campaigns/files/outbound_customer_workbook.h"
+
+namespace {
+
+using namespace vexo;
+
+const char *openpyxlReader =
+    "import sys, openpyxl\n"
+    "book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+    "rows = list(book.worksheets[0].iter_rows(values_only=True))\n"
+    "print(len(rows))\n";
+
+struct Run {
+    double seconds;     // wall
+    double cpuSeconds;  // user and system, which a loaded machine disturbs less
+    double peakMiB;
+    int status;
+};
+
+// Runs the program to its end and measures it from outside.
+Run measure(const std::vector<std::string> &arguments) {
+    std::vector<char *> argv;
+    for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return {seconds, cpu, double(usage.ru_maxrss) / 1024.0, status};
+}
+
+std::string self;
+// Case -> its least wall and CPU times and its largest peak RSS over the runs.
+std::map<std::string, Run> best;
+
+void record(const std::string &name, const Run &run) {
+    auto found = best.find(name);
+    if (found == best.end()) {
+        best[name] = run;
+        return;
+    }
+    found->second.seconds = std::min(found->second.seconds, run.seconds);
+    found->second.cpuSeconds = std::min(found->second.cpuSeconds, run.cpuSeconds);
+    found->second.peakMiB = std::max(found->second.peakMiB, run.peakMiB);
+}
+
+void benchmarkChild(benchmark::State &state, std::string name, std::vector<std::string> arguments) {
+    for (auto _ : state) {
+        const Run run = measure(arguments);
+        if (run.status != 0) state.SkipWithError("the child failed");
+        state.SetIterationTime(run.seconds);
+        state.counters["peak_rss_MiB"] = run.peakMiB;
+        state.counters["cpu_ms"] = run.cpuSeconds * 1000;
+        record(name, run);
+    }
+}
+
+// The child: one reader through its request's limits, the bytes read from the file.
+int readInChild(const std::string &reader, const std::string &path, qint64 maxRows, qint64 maxCells) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return 2;
+    const QByteArray bytes = file.readAll();
+    try {
+        if (reader == "bounded") {
+            ClientSupervisorXlsxLimits limits;
+            limits.maxRows = maxRows;
+            const auto sheet = readClientSupervisorXlsx(bytes, limits);
+            std::printf("%lld\n", static_cast<long long>(sheet.rows().size()));
+        } else {
+            ClientSupervisorOutboundFileLimits limits;
+            limits.maxRows = maxRows;
+            limits.maxCells = maxCells;
+            const auto sheet = readOutboundCustomerWorkbook(bytes, limits);
+            std::printf("%lld\n", static_cast<long long>(sheet.rowCount()));
+        }
+    } catch (const ClientSupervisorXlsxException &error) {
+        std::printf("%s\n", qPrintable(error.toString()));
+        return reader == "bounded" && error.kind() == ClientSupervisorXlsxFailureKind::expandedDataTooLarge
+                   ? 0
+                   : 1;
+    } catch (const ClientSupervisorOutboundFileException &error) {
+        std::printf("%s\n", qPrintable(error.toString()));
+        return error.kind() == ClientSupervisorOutboundFileFailureKind::expandedDataTooLarge ? 0 : 1;
+    }
+    return 0;
+}
+
+QByteArray bomb() {
+    // 64 MiB and one more byte of zeros that declare 10 bytes, beside a real sheet.
+    testing::TestZipEntry entry{"xl/media/bomb.bin", QByteArray(67108864 + 1, '\0')};
+    entry.declaredSize = 10;
+    return testing::makeTestZip({{"xl/worksheets/sheet1.xml", "<worksheet><sheetData/></worksheet>"}, entry});
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    self = argv[0];
+    if (argc == 6 && std::string(argv[1]) == "--read") {
+        return readInChild(argv[2], argv[3], std::stoll(argv[4]), std::stoll(argv[5]));
+    }
+    const QString folder = QDir::tempPath() + QStringLiteral("/vexo-workbook-bench");
+    QDir().mkpath(folder);
+    const QString maker = QStringLiteral(VEXO_BENCH_DIR "/make_bench_workbooks.py");
+    std::map<int, QStringList> workbooks;
+    for (const int rows : {100000, 20000}) {
+        QStringList paths{QStringLiteral("%1/customers_%2_openpyxl.xlsx").arg(folder).arg(rows),
+                          QStringLiteral("%1/customers_%2_libreoffice.xlsx").arg(folder).arg(rows)};
+        if (!QFile::exists(paths[0]) || !QFile::exists(paths[1])) {
+            QProcess python;
+            python.start(QStringLiteral("/usr/bin/python3"), {maker, folder, QString::number(rows)});
+            if (!python.waitForFinished(600000) || python.exitCode() != 0) {
+                std::fprintf(stderr, "make_bench_workbooks.py failed: %s\n",
+                             python.readAllStandardError().constData());
+                return 1;
+            }
+        }
+        workbooks[rows] = paths;
+    }
+    const QString bombPath = folder + QStringLiteral("/bomb.xlsx");
+    {
+        QFile file(bombPath);
+        if (!file.open(QIODevice::WriteOnly)) return 1;
+        file.write(bomb());
+    }
+
+    std::vector<std::string> cases;
+    for (const auto &[rows, paths] : workbooks) {
+        const std::string maxRows = std::to_string(std::max(rows, 20000));
+        const std::string maxCells = rows > 20000 ? "1000000" : "500000";
+        for (const QString &path : paths) {
+            const std::string file = path.toStdString();
+            const std::string writer = path.contains("openpyxl") ? "openpyxl" : "libreoffice";
+            const std::string label = std::to_string(rows) + "/" + writer;
+            for (const std::string reader : {"bounded", "customer"}) {
+                const std::string name = label + "/" + reader;
+                benchmark::RegisterBenchmark(
+                    name.c_str(), benchmarkChild, name,
+                    std::vector<std::string>{self, "--read", reader, file, maxRows, maxCells})
+                    ->UseManualTime()
+                    ->Iterations(3)
+                    ->Unit(benchmark::kMillisecond);
+            }
+            const std::string name = label + "/openpyxl_read_only";
+            benchmark::RegisterBenchmark(
+                name.c_str(), benchmarkChild, name,
+                std::vector<std::string>{"/usr/bin/python3", "-c", openpyxlReader, file})
+                ->UseManualTime()
+                ->Iterations(3)
+                ->Unit(benchmark::kMillisecond);
+            cases.push_back(label);
+        }
+    }
+    // The least a reading child takes: a workbook of one cell.
+    const QString tinyPath = folder + QStringLiteral("/tiny.xlsx");
+    {
+        QFile file(tinyPath);
+        if (!file.open(QIODevice::WriteOnly)) return 1;
+        file.write(
+            testing::makeTestZip({{"xl/worksheets/sheet1.xml",
+                                   "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>h</t></is></c></row>"
+                                   "</sheetData></worksheet>"}}));
+    }
+    benchmark::RegisterBenchmark(
+        "baseline/customer", benchmarkChild, std::string("baseline/customer"),
+        std::vector<std::string>{self, "--read", "customer", tinyPath.toStdString(), "20000", "500000"})
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+    for (const std::string reader : {"bounded", "customer"}) {
+        const std::string name = "bomb_64MiB/" + reader;
+        benchmark::RegisterBenchmark(
+            name.c_str(), benchmarkChild, name,
+            std::vector<std::string>{self, "--read", reader, bombPath.toStdString(), "20000", "500000"})
+            ->UseManualTime()
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    // Times are the least of the runs, memory the most; the goals hold on wall time and on CPU time.
+    // Times are the least of the runs, memory the most; the speed goal holds on wall and on CPU time.
+    std::printf("\n%-28s %9s %9s %9s %11s %9s %9s %8s %8s %8s  %s\n", "case", "ours ms", "cpu ms", "ours MiB",
+                "openpyxl ms", "cpu ms", "MiB", "faster", "cpu", "memory", "goals");
+    for (const std::string &label : cases) {
+        const Run &theirs = best[label + "/openpyxl_read_only"];
+        for (const std::string reader : {"bounded", "customer"}) {
+            const Run &ours = best[label + "/" + reader];
+            const double faster = theirs.seconds / ours.seconds;
+            const double cpuFaster = theirs.cpuSeconds / ours.cpuSeconds;
+            const double memory = ours.peakMiB / theirs.peakMiB;
+            std::printf(
+                "%-28s %9.1f %9.1f %9.1f %11.1f %9.1f %9.1f %7.1fx %7.1fx %7.2fx  speed %s, memory %s\n",
+                (label + "/" + reader).c_str(), ours.seconds * 1000, ours.cpuSeconds * 1000, ours.peakMiB,
+                theirs.seconds * 1000, theirs.cpuSeconds * 1000, theirs.peakMiB, faster, cpuFaster, memory,
+                faster >= 10 && cpuFaster >= 10 ? "met" : "MISSED", memory <= 1 ? "met" : "MISSED");
+        }
+    }
+    const double bombInputMiB = double(QFile(bombPath).size()) / (1 << 20);
+    const Run &baseline = best["baseline/customer"];
+    std::printf("\n%-28s %9.1f %9.1f %9.1f\n", "baseline (one cell)", baseline.seconds * 1000,
+                baseline.cpuSeconds * 1000, baseline.peakMiB);
+    for (const std::string reader : {"bounded", "customer"}) {
+        const Run &run = best["bomb_64MiB/" + reader];
+        std::printf(
+            "%-28s %9.1f %9.1f %9.1f  input %.2f MiB, a chunk 0.06 MiB: %.1f MiB above the baseline\n",
+            ("bomb_64MiB/" + reader).c_str(), run.seconds * 1000, run.cpuSeconds * 1000, run.peakMiB,
+            bombInputMiB, run.peakMiB - baseline.peakMiB);
+    }
+    return 0;
+}
