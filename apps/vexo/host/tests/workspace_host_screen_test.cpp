@@ -19,6 +19,7 @@
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/calling_session/testing/fake_calling_session_parts.h"
 #include "apps/vexo/host/application_authenticated_client_host.h"
+#include "apps/vexo/host/application_supervisor_workspace.h"
 #include "apps/vexo/host/tests/workspace_host_test_sessions.h"
 #include "apps/vexo/host/workspace_host_supervisor.h"
 #include "apps/vexo/hotkeys/application_operator_hotkey_ports.h"
@@ -35,8 +36,10 @@
 #include "client_operator/status/client_operator_call_workflow.h"
 #include "client_operator/status/ui/client_operator_restricted_status_view.h"
 #include "client_operator/testing/fake_operator_status_repository.h"
+#include "client_supervisor/shell/client_supervisor_placeholder_page.h"
 #include "client_supervisor/shell/client_supervisor_route_aware.h"
 #include "client_supervisor/shell/client_supervisor_shell.h"
+#include "client_supervisor/ui/client_supervisor_text_block.h"
 #include "platform/errors/errors.h"
 #include "platform/os/testing/fake_keyboard_lock_state.h"
 #include "vexo_calling_diagnostics/views/vexo_draggable_calling_diagnostics_window.h"
@@ -581,6 +584,34 @@ TEST_F(WorkspaceHostScreenTest, AKeptSupervisorPageFollowsTheRouteAndANewSession
     ASSERT_NE(slot, nullptr);
     EXPECT_NE(slot->findChild<QLabel *>(u"section:5:2"_s), nullptr);
     EXPECT_EQ(slot->findChild<QLabel *>(u"section:5:1"_s), nullptr);
+}
+
+TEST_F(WorkspaceHostScreenTest, TheProgramsSupervisorEditorStandsAloneAndClosesBackToItsTask) {
+    const ClientApplicationRoute task(u"supervisor"_s, u"tasks"_s, {u"queue"_s, u"7"_s});
+    open(ClientApplicationRoute(u"supervisor"_s, u"tasks"_s, {u"queue"_s, u"7"_s, u"edit"_s}), false, true);
+    screen()->setServices({.supervisor = std::make_shared<ApplicationSupervisorWorkspace>()});
+    settle();
+    auto *shell = qobject_cast<ClientSupervisorShell *>(screen()->supervisorShell());
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->navigation(), nullptr);
+    EXPECT_EQ(screen()->workspaceShell(), nullptr) << "the editor fills the window";
+    auto *title = find<ClientSupervisorTextBlock>(ClientSupervisorPlaceholderPage::titleKey);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->props().text, u"Редактирование: Задачи"_s);
+
+    auto *close = find(ClientSupervisorPlaceholderPage::closeKey);
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_FALSE(navigated.empty());
+    EXPECT_EQ(navigated.back(), task);
+    follow();
+    shell = qobject_cast<ClientSupervisorShell *>(screen()->supervisorShell());
+    ASSERT_NE(shell, nullptr);
+    ASSERT_NE(shell->navigation(), nullptr);
+    EXPECT_EQ(shell->navigation()->props().selectedIndex, 3) << "Задачи";
+    EXPECT_EQ(find<ClientSupervisorTextBlock>(ClientSupervisorPlaceholderPage::contextKey)->props().text,
+              u"ID: 7"_s);
+    EXPECT_EQ(find(WorkspaceHostScreen::emptyBodyKey), nullptr);
 }
 
 TEST_F(WorkspaceHostScreenTest, ASupervisorPageShowsARingWithoutAServerSession) {
