@@ -141,6 +141,24 @@ TEST_F(ApplicationApiSessionIntegration, TheBundlesAreBuiltOnceAndRefusedOnceClo
     EXPECT_EQ(supervisorSide.sessionGeneration, 2);
     EXPECT_EQ(supervisorSide.directory, operatorSide->directory);
     EXPECT_EQ(supervisorSide.directoryRepository, operatorSide->directory);
+    // The session's own instances, made on first use; the bundle owns none of them.
+    const auto services = session->services();
+    EXPECT_EQ(supervisorSide.tasks, services->supervisorTasksRepository());
+    EXPECT_EQ(supervisorSide.outboundCampaigns, services->supervisorOutboundCampaignsRepository());
+    EXPECT_EQ(supervisorSide.inboundCampaigns, services->supervisorInboundCampaignsRepository());
+    EXPECT_EQ(supervisorSide.groupNumbers, services->supervisorGroupNumbersRepository());
+    EXPECT_EQ(supervisorSide.queueWaits, services->queueWaitsMonitor());
+    EXPECT_EQ(supervisorSide.departments, services->supervisorDepartmentsRepository());
+    EXPECT_EQ(supervisorSide.clientCalls, services->clientCallsMonitor());
+    EXPECT_EQ(supervisorSide.callLimits, services->supervisorCallLimitsRepository());
+    EXPECT_EQ(supervisorSide.statusHistory, services->supervisorStatusHistoryRepository());
+    // A recording is named at once, without a request.
+    const auto recording = supervisorSide.recordingResolver(QStringLiteral("17"));
+    ASSERT_TRUE(recording.isCompleted());
+    EXPECT_TRUE(recording.value().isSuccess());
+    const auto refused = supervisorSide.recordingResolver(QStringLiteral("017"));
+    ASSERT_TRUE(refused.isCompleted());
+    EXPECT_TRUE(refused.value().isFailure());
     const auto first = supervisorSide.callHistoryServiceFactory();
     const auto second = supervisorSide.callHistoryServiceFactory();
     EXPECT_TRUE(first && second && first != second);
