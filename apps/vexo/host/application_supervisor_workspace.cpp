@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_list_page.h"
 #include "client_supervisor/shell/client_supervisor_placeholder_page.h"
 #include "client_supervisor/shell/client_supervisor_route_aware.h"
 #include "client_supervisor/shell/client_supervisor_shell.h"
@@ -64,11 +65,36 @@ QWidget *ApplicationSupervisorWorkspace::createCallHistoryOverlay(const ClientAp
     return new PageHolder(page, parent);
 }
 
-QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSection,
+QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSection section,
                                                            const ClientApplicationRoute &route,
-                                                           const ClientSupervisorDependencies &, qint64,
+                                                           const ClientSupervisorDependencies &dependencies,
+                                                           qint64,
                                                            const WorkspaceSupervisorPageInputs &inputs,
                                                            QWidget *parent) {
+    const auto shown = ClientSupervisorRoute::fromApplicationRoute(route);
+    if (section == WorkspaceSupervisorSection::outboundCampaigns &&
+        shown.kind() == ClientSupervisorRouteKind::root && inputs.pageState != nullptr &&
+        inputs.snapshotCache != nullptr) {
+        const auto navigate = inputs.onNavigate;
+        return new ClientSupervisorOutboundCampaignsListPage(
+            {.dependencies = dependencies,
+             .pageState = inputs.pageState,
+             .snapshotCache = inputs.snapshotCache,
+             .onOpen =
+                 [navigate](const QString &campaignId) {
+                     if (navigate)
+                         navigate(
+                             ClientSupervisorRoute::outboundCampaignDetail(campaignId).toApplicationRoute());
+                 },
+             .onCreate =
+                 [navigate] {
+                     if (navigate)
+                         navigate(ClientSupervisorRoute::outboundCampaignCreate().toApplicationRoute());
+                 },
+             .onFailure = inputs.onFailure},
+            parent);
+    }
+    // A campaign's detail and editor, and the other sections, until their pages come.
     return createPlaceholderPage(route, inputs, parent);
 }
 

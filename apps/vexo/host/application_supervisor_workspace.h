@@ -3,7 +3,8 @@
 // ApplicationSupervisorWorkspace: the supervisor workspace the program shows, the host's
 // WorkspaceSupervisorWorkspace over ClientSupervisorShell and the supervisor's pages. A section
 // whose page is not there yet shows ClientSupervisorPlaceholderPage, whose "Закрыть" is the host's
-// back; the outbound campaigns' list is the section's root. The call-history overlay only holds
+// back; the outbound campaigns' list is that section's root (a campaign's detail and editor are
+// placeholders still). The call-history overlay only holds
 // its page for now, passing every route on to it.
 //
 //     screen->setServices({.supervisor = std::make_shared<ApplicationSupervisorWorkspace>()});
