@@ -31,13 +31,15 @@ QString statusText(bool started) {
     return started ? u"Кампания запущена"_s : u"Кампания остановлена"_s;
 }
 
-// A bar in the started or the stopped colour: at the start of a title cell, and in the legend.
+// A bar in the started or the stopped colour: at the start of a title cell (`inset` short of the
+// row's top and bottom, so the bars of two rows do not meet), and in the legend.
 class StatusBar : public QWidget {
 public:
     StatusBar(bool started, QSize size, QWidget *parent = nullptr) : QWidget(parent), started_(started) {
         setFixedSize(size);
     }
-    StatusBar(bool started, int width, QWidget *parent = nullptr) : QWidget(parent), started_(started) {
+    StatusBar(bool started, int width, int inset, QWidget *parent = nullptr)
+        : QWidget(parent), started_(started), inset_(inset) {
         setFixedWidth(width);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     }
@@ -48,12 +50,26 @@ protected:
         return QWidget::event(event);
     }
     void paintEvent(QPaintEvent *) override {
-        QPainter(this).fillRect(rect(), statusColor(started_, theme_.data().colorScheme()));
+        QPainter(this).fillRect(rect().adjusted(0, inset_, 0, -inset_),
+                                statusColor(started_, theme_.data().colorScheme()));
     }
 
 private:
     bool started_;
+    int inset_ = 0;
     VexoThemeCache theme_{this};
+};
+
+// The title cell: the status bar and the title. It takes the column's whole width and the row's
+// height, so a title of two lines is not cut.
+class TitleCell : public QWidget {
+public:
+    explicit TitleCell(int height) : height_(height) {}
+    QSize sizeHint() const override { return {QWIDGETSIZE_MAX, height_}; }
+    QSize minimumSizeHint() const override { return {0, height_}; }
+
+private:
+    int height_;
 };
 
 VexoDataTableColumn counterColumn(const char *key, const char *title, const char *group,
@@ -414,11 +430,11 @@ VexoDataTableRow ClientSupervisorOutboundCampaignsListPage::row(int index) const
         .semanticLabel = u"Открыть кампанию "_s + campaign.title() + u". "_s + statusText(started)};
     row.cells.insert(
         u"title"_s, VexoDataTableWidgetCell{[started, title = campaign.title(), id, style = style_] {
-            auto *cell = new QWidget;
+            auto *cell = new TitleCell(style.rowHeight - 1);
             auto *line = new QHBoxLayout(cell);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(style.titleInset);
-            auto *bar = new StatusBar(started, style.statusBarWidth);
+            auto *bar = new StatusBar(started, style.statusBarWidth, style.statusBarInset);
             bar->setObjectName(u"client-supervisor-outbound-campaign-status-"_s + id);
             bar->setToolTip(statusText(started));
             line->addWidget(bar);

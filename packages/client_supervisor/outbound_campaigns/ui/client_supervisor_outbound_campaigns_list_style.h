@@ -21,6 +21,7 @@ struct ClientSupervisorOutboundCampaignsListStyle {
     int rowHeight = 34;
     int headerRowHeight = 28;
     int statusBarWidth = 4;
+    int statusBarInset = 3;
     int titleInset = 8;
     int textSize = 13;
     int legendBarWidth = 24;
