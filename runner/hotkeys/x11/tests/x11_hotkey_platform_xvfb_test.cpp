@@ -148,6 +148,27 @@ private:
 
 constexpr std::uint32_t kGeneration = 41;
 
+// A display of its own: Xvfb picks a free one and writes its number to the descriptor given. Empty
+// when it did not start.
+QString startXvfb(QProcess &xvfb) {
+    xvfb.setProcessChannelMode(QProcess::SeparateChannels);
+    xvfb.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("640x480x24")});
+    QString display;
+    static const QRegularExpression number(QStringLiteral("^(\\d+)\\s*$"),
+                                           QRegularExpression::MultilineOption);
+    QByteArray output;
+    while (display.isEmpty() && xvfb.waitForReadyRead(15000)) {
+        output += xvfb.readAllStandardOutput();
+        const auto match = number.match(QString::fromLatin1(output));
+        if (match.hasMatch()) display = QLatin1Char(':') + match.captured(1);
+    }
+    if (display.isEmpty()) qCritical("Xvfb did not start: %s", xvfb.readAllStandardError().constData());
+    return display;
+}
+
 }  // namespace
 
 class X11HotkeyGrabOnXvfb : public QObject {
@@ -202,6 +223,17 @@ private slots:
     }
 
     void aHeldKeyIsPostedOnce() {
+        // The server repeats a held key: with the gate closed the field gets several.
+        QVERIFY(client_->setScrollLock(false));
+        QVERIFY(startPlusAndMinus().installed);
+        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("KP_Add")}));
+        QTest::qWait(1200);
+        QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("KP_Add")}));
+        QTRY_VERIFY_WITH_TIMEOUT(field_->text().size() > 2, 5000);
+        QCOMPARE(poster_.count(), 0);
+
+        runner_->stop();
+        field_->clear();
         QVERIFY(client_->setScrollLock(true));
         QVERIFY(startPlusAndMinus().installed);
         QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("KP_Add")}));
@@ -262,6 +294,21 @@ private slots:
         QCOMPARE(outcome.code, kErrorInvalidHandle);
     }
 
+    void aLostConnectionIsReportedOnceAndEndsTheRun() {
+        QProcess server;
+        const QString display = startXvfb(server);
+        QVERIFY(!display.isEmpty());
+        X11HotkeyPlatform elsewhere(poster_, display.toStdString());
+        HotkeyHookRunner runner(elsewhere);
+        QVERIFY(runner.start(activateBindings({{"primary_call_control", HotkeyKeyIndex::numpadAdd, 0}}), 9)
+                    .installed);
+        server.kill();
+        server.waitForFinished(5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!runner.installed(), 5000);
+        QCOMPARE(poster_.take(), (std::vector<Posted>{{kHotkeyFailureMessage, kErrorGenFailure, 9}}));
+        QCOMPARE(runner.lastError(), kErrorGenFailure);
+    }
+
     void cleanupTestCase() {
         runner_.reset();
         field_.reset();
@@ -272,27 +319,10 @@ private slots:
 
 }  // namespace vexo::hotkeys
 
-// A display of its own: Xvfb picks a free one and writes its number to the descriptor given.
 int main(int argc, char **argv) {
     QProcess xvfb;
-    xvfb.setProcessChannelMode(QProcess::SeparateChannels);
-    xvfb.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                QStringLiteral("640x480x24")});
-    QString display;
-    static const QRegularExpression number(QStringLiteral("^(\\d+)\\s*$"),
-                                           QRegularExpression::MultilineOption);
-    QByteArray output;
-    while (display.isEmpty() && xvfb.waitForReadyRead(15000)) {
-        output += xvfb.readAllStandardOutput();
-        const auto match = number.match(QString::fromLatin1(output));
-        if (match.hasMatch()) display = QLatin1Char(':') + match.captured(1);
-    }
-    if (display.isEmpty()) {
-        qCritical("Xvfb did not start: %s", xvfb.readAllStandardError().constData());
-        return 1;
-    }
+    const QString display = vexo::hotkeys::startXvfb(xvfb);
+    if (display.isEmpty()) return 1;
     qputenv("DISPLAY", display.toLatin1());
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("WAYLAND_DISPLAY");
