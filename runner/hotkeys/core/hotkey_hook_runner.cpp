@@ -41,6 +41,9 @@ bool HotkeyHookRunner::installed() const {
 
 HotkeyStartOutcome HotkeyHookRunner::start(std::vector<ActiveHotkeyBinding> bindings,
                                            std::uint32_t generation) {
+    // One run at a time: a thread object still holding the last run would end the process when
+    // replaced.
+    if (thread_.joinable() || stopSignal_) stop();
     {
         std::lock_guard lock(mutex_);
         ready_ = false;

@@ -86,7 +86,7 @@ public:
     HotkeyHookRunner(const HotkeyHookRunner &) = delete;
     HotkeyHookRunner &operator=(const HotkeyHookRunner &) = delete;
 
-    // Expects no run (stop() first). On failure nothing runs afterwards.
+    // Ends an earlier run first. On failure nothing runs afterwards.
     HotkeyStartOutcome start(std::vector<ActiveHotkeyBinding> bindings, std::uint32_t generation);
     void stop();
 

@@ -102,6 +102,17 @@ TEST(HotkeyHookRunner, StartsTheRunOnItsOwnThreadAndJoinsItOnStop) {
     EXPECT_EQ(runner.lastError(), 0u);
 }
 
+TEST(HotkeyHookRunner, ASecondStartEndsTheFirstRun) {
+    ScriptedPlatform platform;
+    platform.body = serveUntilStopped;
+    HotkeyHookRunner runner(platform);
+    ASSERT_TRUE(runner.start(plusOnly(), 1).installed);
+    ASSERT_TRUE(runner.start(plusOnly(), 2).installed);
+    EXPECT_EQ(platform.seenGeneration, 2u);
+    runner.stop();
+    EXPECT_TRUE(platform.stopFlagAtEnd);
+}
+
 TEST(HotkeyHookRunner, ARefusedHookGivesItsCodeAndEndsTheRun) {
     ScriptedPlatform platform;
     platform.body = [](HotkeyHookRun &run, LatchSignal &) {
