@@ -17,7 +17,9 @@ namespace vexo::hotkeys {
 
 namespace {
 
-std::uint32_t lastSystemError() { return static_cast<std::uint32_t>(GetLastError()); }
+std::uint32_t lastSystemError() {
+    return static_cast<std::uint32_t>(GetLastError());
+}
 
 class Win32StopEvent final : public HotkeyStopSignal {
 public:
@@ -66,11 +68,14 @@ thread_local HotkeyHookState *currentHookState = nullptr;
 
 HotkeyKeyMessage keyMessageOf(WPARAM message) {
     switch (message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: return HotkeyKeyMessage::keyDown;
-    case WM_KEYUP:
-    case WM_SYSKEYUP: return HotkeyKeyMessage::keyUp;
-    default: return HotkeyKeyMessage::other;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            return HotkeyKeyMessage::keyDown;
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            return HotkeyKeyMessage::keyUp;
+        default:
+            return HotkeyKeyMessage::other;
     }
 }
 
@@ -88,9 +93,11 @@ LRESULT CALLBACK lowLevelKeyboardProc(int code, WPARAM message, LPARAM parameter
 
 }  // namespace
 
-HotkeyPostOutcome Win32WindowMessagePoster::post(std::uint32_t message, std::uint32_t wParam, std::uint32_t lParam) {
+HotkeyPostOutcome Win32WindowMessagePoster::post(std::uint32_t message, std::uint32_t wParam,
+                                                 std::uint32_t lParam) {
     SetLastError(0);
-    if (PostMessageW(window_, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam))) return {true, 0};
+    if (PostMessageW(window_, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)))
+        return {true, 0};
     return {false, lastSystemError()};
 }
 
