@@ -230,6 +230,7 @@ private slots:
         QTest::qWait(1200);
         QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("KP_Add")}));
         QTRY_VERIFY_WITH_TIMEOUT(field_->text().size() > 2, 5000);
+        QTest::qWait(300);  // the last repeats still on their way to the field
         QCOMPARE(poster_.count(), 0);
 
         runner_->stop();
