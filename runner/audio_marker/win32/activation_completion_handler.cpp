@@ -22,7 +22,8 @@ IAudioClient *ActivationCompletionHandler::takeAudioClient() {
 
 HRESULT STDMETHODCALLTYPE ActivationCompletionHandler::QueryInterface(REFIID iid, void **object) {
     if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, __uuidof(IUnknown)) || IsEqualIID(iid, __uuidof(IActivateAudioInterfaceCompletionHandler))) {
+    if (IsEqualIID(iid, __uuidof(IUnknown)) ||
+        IsEqualIID(iid, __uuidof(IActivateAudioInterfaceCompletionHandler))) {
         *object = static_cast<IActivateAudioInterfaceCompletionHandler *>(this);
     } else if (IsEqualIID(iid, __uuidof(IAgileObject))) {
         *object = static_cast<IAgileObject *>(this);
@@ -44,15 +45,17 @@ ULONG STDMETHODCALLTYPE ActivationCompletionHandler::Release() {
     return remaining;
 }
 
-HRESULT STDMETHODCALLTYPE ActivationCompletionHandler::ActivateCompleted(
-    IActivateAudioInterfaceAsyncOperation *operation) {
+HRESULT STDMETHODCALLTYPE
+ActivationCompletionHandler::ActivateCompleted(IActivateAudioInterfaceAsyncOperation *operation) {
     HRESULT activation = E_FAIL;
     IUnknown *activated = nullptr;
-    const HRESULT asked = operation != nullptr ? operation->GetActivateResult(&activation, &activated) : E_POINTER;
+    const HRESULT asked =
+        operation != nullptr ? operation->GetActivateResult(&activation, &activated) : E_POINTER;
     if (FAILED(asked)) activation = asked;
     if (SUCCEEDED(activation) && activated != nullptr) {
         IAudioClient *client = nullptr;
-        if (SUCCEEDED(activated->QueryInterface(__uuidof(IAudioClient), reinterpret_cast<void **>(&client)))) {
+        if (SUCCEEDED(
+                activated->QueryInterface(__uuidof(IAudioClient), reinterpret_cast<void **>(&client)))) {
             audioClient_ = client;
         }
     }

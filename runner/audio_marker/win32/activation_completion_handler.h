@@ -9,17 +9,17 @@
 //
 // It is agile (IAgileObject): Windows may call it from any apartment without marshalling.
 
-#include <windows.h>
-
 #include <audioclient.h>
 #include <mmdeviceapi.h>
 #include <objidl.h>
+#include <windows.h>
 
 #include <atomic>
 
 namespace vexo::audio_marker::win32 {
 
-class ActivationCompletionHandler final : public IActivateAudioInterfaceCompletionHandler, public IAgileObject {
+class ActivationCompletionHandler final : public IActivateAudioInterfaceCompletionHandler,
+                                          public IAgileObject {
 public:
     // A handler with one reference; its completion event may be null when it could not be created
     // (GetLastError says why).

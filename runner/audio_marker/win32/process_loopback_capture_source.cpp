@@ -81,9 +81,10 @@ CaptureWaveFormat captureWaveFormatOf(const WAVEFORMATEX &format) {
         const auto &extensible = reinterpret_cast<const WAVEFORMATEXTENSIBLE &>(format);
         described.validBitsPerSample = extensible.Samples.wValidBitsPerSample;
         described.channelMask = extensible.dwChannelMask;
-        described.subFormat = IsEqualGUID(extensible.SubFormat, subtypeIeeeFloat) ? CaptureSubFormat::ieeeFloat
-                              : IsEqualGUID(extensible.SubFormat, subtypePcm)     ? CaptureSubFormat::pcm
-                                                                                                : CaptureSubFormat::other;
+        described.subFormat = IsEqualGUID(extensible.SubFormat, subtypeIeeeFloat)
+                                  ? CaptureSubFormat::ieeeFloat
+                              : IsEqualGUID(extensible.SubFormat, subtypePcm) ? CaptureSubFormat::pcm
+                                                                              : CaptureSubFormat::other;
     }
     return described;
 }
@@ -131,7 +132,8 @@ bool ProcessLoopbackCaptureSource::waitForActivation(ActivationCompletionHandler
     } else if (waited == WAIT_FAILED) {
         failure = hresultFromLastError(GetLastError());
     }
-    recordCaptureFailure(failure, activationFailed, "Windows process playout capture did not activate.", result);
+    recordCaptureFailure(failure, activationFailed, "Windows process playout capture did not activate.",
+                         result);
     return false;
 }
 
@@ -158,13 +160,14 @@ bool ProcessLoopbackCaptureSource::activate(AudioMarkerProbeResult &result) {
         options_.activate != nullptr ? options_.activate : systemActivateFunction();
     IActivateAudioInterfaceAsyncOperation *operation = nullptr;
     const HRESULT started = activateAsync != nullptr
-                                ? activateAsync(processLoopbackDevicePath, __uuidof(IAudioClient), &activation,
-                                                handler, &operation)
+                                ? activateAsync(processLoopbackDevicePath, __uuidof(IAudioClient),
+                                                &activation, handler, &operation)
                                 : HRESULT(hresultFromWin32(ERROR_PROC_NOT_FOUND));
     if (FAILED(started)) {
         if (operation != nullptr) operation->Release();
         handler->Release();
-        recordCaptureFailure(started, activationFailed, "Unable to activate Windows process playout capture.", result);
+        recordCaptureFailure(started, activationFailed, "Unable to activate Windows process playout capture.",
+                             result);
         return false;
     }
 
@@ -177,22 +180,24 @@ bool ProcessLoopbackCaptureSource::activate(AudioMarkerProbeResult &result) {
     if (FAILED(handler->activationResult())) {
         const HRESULT failure = handler->activationResult();
         handler->Release();
-        recordCaptureFailure(failure, activationFailed, "Windows process playout capture did not activate.", result);
+        recordCaptureFailure(failure, activationFailed, "Windows process playout capture did not activate.",
+                             result);
         return false;
     }
     audioClient_ = handler->takeAudioClient();
     handler->Release();
     if (audioClient_ == nullptr) {
-        recordCaptureFailure(hresultNoInterface, activationFailed, "Windows returned no process playout client.",
-                             result);
+        recordCaptureFailure(hresultNoInterface, activationFailed,
+                             "Windows returned no process playout client.", result);
         return false;
     }
 
     requestedFormat_ = requestedWaveFormat();
-    HRESULT hr = audioClient_->Initialize(AUDCLNT_SHAREMODE_SHARED, streamFlags, 0, 0, &requestedFormat_, nullptr);
+    HRESULT hr =
+        audioClient_->Initialize(AUDCLNT_SHAREMODE_SHARED, streamFlags, 0, 0, &requestedFormat_, nullptr);
     if (FAILED(hr)) {
-        recordCaptureFailure(hr, "audio_probe_initialize_failed", "Unable to initialize Windows process playout capture.",
-                             result);
+        recordCaptureFailure(hr, "audio_probe_initialize_failed",
+                             "Unable to initialize Windows process playout capture.", result);
         return false;
     }
     captureEvent_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -203,18 +208,21 @@ bool ProcessLoopbackCaptureSource::activate(AudioMarkerProbeResult &result) {
     }
     hr = audioClient_->SetEventHandle(captureEvent_);
     if (FAILED(hr)) {
-        recordCaptureFailure(hr, "audio_probe_capture_failed", "Unable to configure the Windows capture event.", result);
+        recordCaptureFailure(hr, "audio_probe_capture_failed",
+                             "Unable to configure the Windows capture event.", result);
         return false;
     }
     hr = audioClient_->GetService(__uuidof(IAudioCaptureClient), reinterpret_cast<void **>(&captureClient_));
     if (FAILED(hr)) {
         captureClient_ = nullptr;
-        recordCaptureFailure(hr, "audio_probe_capture_failed", "Unable to obtain the Windows capture client.", result);
+        recordCaptureFailure(hr, "audio_probe_capture_failed", "Unable to obtain the Windows capture client.",
+                             result);
         return false;
     }
     hr = audioClient_->Start();
     if (FAILED(hr)) {
-        recordCaptureFailure(hr, "audio_probe_start_failed", "Unable to start Windows process playout capture.", result);
+        recordCaptureFailure(hr, "audio_probe_start_failed",
+                             "Unable to start Windows process playout capture.", result);
         return false;
     }
     return true;

@@ -12,9 +12,8 @@
 //     ProcessLoopbackCaptureSource source;
 //     AudioMarkerProbeResult result = runPlayoutCapture(request, cancel, source, systemCaptureClocks());
 
-#include <windows.h>
-
 #include <audioclient.h>
+#include <windows.h>
 
 #include "runner/audio_marker/capture/playout_capture_source.h"
 #include "runner/audio_marker/win32/process_loopback_declarations.h"

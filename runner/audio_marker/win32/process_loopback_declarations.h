@@ -5,9 +5,8 @@
 // ActivateAudioInterfaceAsync. They live in our namespace under names of our own, so that a later
 // mingw-w64 that declares the originals does not clash with them.
 
-#include <windows.h>
-
 #include <mmdeviceapi.h>
+#include <windows.h>
 
 namespace vexo::audio_marker::win32 {
 
@@ -33,9 +32,8 @@ static_assert(sizeof(AudioClientActivationParams) == 12, "the activation paramet
 inline constexpr wchar_t processLoopbackDevicePath[] = L"VAD\\Process_Loopback";
 
 // ActivateAudioInterfaceAsync, exported by MMDevAPI.dll.
-using ActivateAudioInterfaceAsyncFunction = HRESULT(WINAPI *)(LPCWSTR deviceInterfacePath, REFIID riid,
-                                                              PROPVARIANT *activationParams,
-                                                              IActivateAudioInterfaceCompletionHandler *handler,
-                                                              IActivateAudioInterfaceAsyncOperation **operation);
+using ActivateAudioInterfaceAsyncFunction = HRESULT(WINAPI *)(
+    LPCWSTR deviceInterfacePath, REFIID riid, PROPVARIANT *activationParams,
+    IActivateAudioInterfaceCompletionHandler *handler, IActivateAudioInterfaceAsyncOperation **operation);
 
 }  // namespace vexo::audio_marker::win32
