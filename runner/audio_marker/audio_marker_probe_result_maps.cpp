@@ -23,22 +23,23 @@ void addDurations(Entries &entries, const AudioMarkerProbeResult &result) {
 }
 
 void addDecoderCounters(Entries &entries, const AudioMarkerProbeResult &result) {
-    entries.insert(entries.end(),
-                   {
-                       {"diagnostic_acquisition_candidate_count", result.acquisitionCandidateCount},
-                       {"diagnostic_preamble_candidate_count", result.preambleCandidateCount},
-                       {"diagnostic_payload_decode_attempt_count", result.payloadDecodeAttemptCount},
-                       {"diagnostic_timing_locked_payload_count", result.timingLockedPayloadCount},
-                       {"diagnostic_direct_crc_valid_frame_count", result.directCrcValidFrameCount},
-                       {"diagnostic_soft_recovered_crc_valid_frame_count", result.softRecoveredCrcValidFrameCount},
-                       {"diagnostic_soft_recovery_candidate_count", result.softRecoveryCandidateCount},
-                       {"diagnostic_crc_valid_frame_count", result.crcValidFrameCount},
-                       {"diagnostic_consistent_frame_count", result.consistentFrameCount},
-                       {"diagnostic_confidence_qualified_frame_count", result.confidenceQualifiedFrameCount},
-                       {"diagnostic_confidence_rejected_frame_count", result.confidenceRejectedFrameCount},
-                       {"diagnostic_confidence_rejection_count", result.confidenceRejectionCount},
-                       {"diagnostic_required_consistent_frame_count", result.requiredConsistentFrameCount},
-                   });
+    entries.insert(
+        entries.end(),
+        {
+            {"diagnostic_acquisition_candidate_count", result.acquisitionCandidateCount},
+            {"diagnostic_preamble_candidate_count", result.preambleCandidateCount},
+            {"diagnostic_payload_decode_attempt_count", result.payloadDecodeAttemptCount},
+            {"diagnostic_timing_locked_payload_count", result.timingLockedPayloadCount},
+            {"diagnostic_direct_crc_valid_frame_count", result.directCrcValidFrameCount},
+            {"diagnostic_soft_recovered_crc_valid_frame_count", result.softRecoveredCrcValidFrameCount},
+            {"diagnostic_soft_recovery_candidate_count", result.softRecoveryCandidateCount},
+            {"diagnostic_crc_valid_frame_count", result.crcValidFrameCount},
+            {"diagnostic_consistent_frame_count", result.consistentFrameCount},
+            {"diagnostic_confidence_qualified_frame_count", result.confidenceQualifiedFrameCount},
+            {"diagnostic_confidence_rejected_frame_count", result.confidenceRejectedFrameCount},
+            {"diagnostic_confidence_rejection_count", result.confidenceRejectionCount},
+            {"diagnostic_required_consistent_frame_count", result.requiredConsistentFrameCount},
+        });
 }
 
 }  // namespace

@@ -16,18 +16,17 @@ using testing::ScriptedPacket;
 using value::Value;
 using value::ValueMap;
 
-const AudioMarkerCaptureRequest request{.expectedMarkerId = "marker_b", .observationWindowMs = 100,
-                                        .minimumConfidenceRatio = 4};
+const AudioMarkerCaptureRequest request{
+    .expectedMarkerId = "marker_b", .observationWindowMs = 100, .minimumConfidenceRatio = 4};
 
 // A capture of the fixed format whose decoder answers `decoded`.
 AudioMarkerProbeResult completedCapture(const AudioMarkerDecodeResult &decoded) {
     ScriptedCaptureSource source;
     source.wakes.push_back({.packets = {ScriptedPacket::pcm16({{9000, -9000}, {-9000, 9000}})}});
     const std::atomic<bool> cancel{false};
-    return runPlayoutCapture(request, cancel, source, source.clocks(),
-                             {.decode = [decoded](const auto &, int32_t, const auto &, double, DecoderAbort) {
-                                 return decoded;
-                             }});
+    return runPlayoutCapture(
+        request, cancel, source, source.clocks(),
+        {.decode = [decoded](const auto &, int32_t, const auto &, double, DecoderAbort) { return decoded; }});
 }
 
 std::set<QString> keysOf(const ValueMap &map) {
@@ -50,22 +49,23 @@ TEST(AudioMarkerProbeResultMaps, ACompletedCaptureWithoutAMarkerHasFortyEntries)
     const ValueMap map = toResultMap(result);
     EXPECT_EQ(map.size(), 40);
     EXPECT_EQ(keysOf(map).size(), 40u) << "no key twice";
-    for (const char *key : {"detected_marker_id", "confidence_ratio", "snr_db"}) EXPECT_FALSE(map.contains(key));
+    for (const char *key : {"detected_marker_id", "confidence_ratio", "snr_db"})
+        EXPECT_FALSE(map.contains(key));
 
     struct Fixed {
         const char *key;
         Value value;
     };
-    for (const Fixed &fixed : {Fixed{"diagnostic_sample_rate", 44100}, Fixed{"diagnostic_channels", 2},
-                               Fixed{"diagnostic_bits_per_sample", 16}, Fixed{"diagnostic_valid_bits_per_sample", 16},
-                               Fixed{"diagnostic_block_align", 4}, Fixed{"diagnostic_channel_mask", 0},
-                               Fixed{"diagnostic_encoding", "pcm16_in_16"}, Fixed{"diagnostic_hresult", "0x00000000"},
-                               Fixed{"diagnostic_lifecycle_reason", "teardown_completed"},
-                               Fixed{"diagnostic_decoder_stage_reason", "no_marker"},
-                               Fixed{"diagnostic_full_window_completed", true}, Fixed{"decoded_frames_present", true},
-                               Fixed{"diagnostic_captured_frame_count", 2},
-                               Fixed{"diagnostic_required_consistent_frame_count", 2},
-                               Fixed{"observed_at", "2026-03-05T07:08:09.045Z"}}) {
+    for (const Fixed &fixed :
+         {Fixed{"diagnostic_sample_rate", 44100}, Fixed{"diagnostic_channels", 2},
+          Fixed{"diagnostic_bits_per_sample", 16}, Fixed{"diagnostic_valid_bits_per_sample", 16},
+          Fixed{"diagnostic_block_align", 4}, Fixed{"diagnostic_channel_mask", 0},
+          Fixed{"diagnostic_encoding", "pcm16_in_16"}, Fixed{"diagnostic_hresult", "0x00000000"},
+          Fixed{"diagnostic_lifecycle_reason", "teardown_completed"},
+          Fixed{"diagnostic_decoder_stage_reason", "no_marker"},
+          Fixed{"diagnostic_full_window_completed", true}, Fixed{"decoded_frames_present", true},
+          Fixed{"diagnostic_captured_frame_count", 2}, Fixed{"diagnostic_required_consistent_frame_count", 2},
+          Fixed{"observed_at", "2026-03-05T07:08:09.045Z"}}) {
         EXPECT_EQ(at(map, fixed.key), fixed.value) << fixed.key;
     }
     // Doubles stay doubles at 0.

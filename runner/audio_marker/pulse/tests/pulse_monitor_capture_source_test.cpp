@@ -52,7 +52,8 @@ vexo::testing::PulseAudioServer &runningPulseAudio() {
     return pulse;
 }
 
-// Three marker_b frames at the server's rate, with silence around them, as raw mono samples.
+// Three marker_b frames at the server's rate, with silence around them, as raw mono samples: 2.3 s
+// of the capture's 5 s, so that a player slow to start still lands them inside the window.
 QByteArray markerBRecording() {
     AudioMarkerSignalGenerator signal(vexo::testing::PulseAudioServer::sampleRate);
     signal.silence(0.3);
@@ -78,7 +79,7 @@ TEST(PulseMonitorCapture, DecodesAMarkerPlayedToTheDefaultOutput) {
     AudioMarkerProbeResult result;
     std::thread capture([&] {
         result = runPlayoutCapture(
-            {.expectedMarkerId = "marker_b", .observationWindowMs = 3000, .minimumConfidenceRatio = 4},
+            {.expectedMarkerId = "marker_b", .observationWindowMs = 5000, .minimumConfidenceRatio = 4},
             cancel, source, systemCaptureClocks());
     });
     source.waitActivated();
@@ -99,8 +100,8 @@ TEST(PulseMonitorCapture, DecodesAMarkerPlayedToTheDefaultOutput) {
     EXPECT_EQ(result.channels, 2);
     EXPECT_EQ(result.encoding, "pcm16_in_16");
     EXPECT_EQ(result.silentBufferCount, 0) << "PulseAudio flags nothing as silent";
-    EXPECT_GE(result.capturedFrameCount, 3000 * 44100 / 1000 * 9 / 10);
-    EXPECT_GE(result.captureDurationMs, 3000);
+    EXPECT_GE(result.capturedFrameCount, 5000 * 44100 / 1000 * 9 / 10);
+    EXPECT_GE(result.captureDurationMs, 5000);
     EXPECT_NE(result.signalBucket, "all_silent");
 }
 
