@@ -14,6 +14,7 @@ using Hresult = int32_t;
 inline constexpr Hresult hresultOk = 0;
 inline constexpr Hresult hresultFail = int32_t(0x80004005);         // E_FAIL
 inline constexpr Hresult hresultNoInterface = int32_t(0x80004002);  // E_NOINTERFACE
+inline constexpr Hresult hresultOutOfMemory = int32_t(0x8007000E);  // E_OUTOFMEMORY
 inline constexpr Hresult hresultInvalidArg = int32_t(0x80070057);   // E_INVALIDARG
 inline constexpr Hresult hresultCancelled = int32_t(0x800704C7);    // from ERROR_CANCELLED
 inline constexpr Hresult hresultTimeout = int32_t(0x800705B4);      // from ERROR_TIMEOUT

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <new>
 
 #include "runner/audio_marker/decoder/saturating_count.h"
 
@@ -117,17 +118,26 @@ size_t captureSampleCap(int32_t observationWindowMs, int32_t sampleRate) {
     return windowSampleCount(observationWindowMs, sampleRate) + size_t(std::max(sampleRate, 0));
 }
 
-AudioMarkerProbeResult runPlayoutCapture(const AudioMarkerCaptureRequest &request,
-                                         const std::atomic<bool> &cancel, PlayoutCaptureSource &source,
-                                         const PlayoutCaptureClocks &clocks,
-                                         const AudioMarkerDecoding &decoding) {
+namespace {
+
+// What a run has to undo, should memory for its buffers or the decoder's paths run out.
+struct RunState {
+    int64_t start = 0;
+    bool paired = false;
+    bool activationBegun = false;
+    bool tornDown = false;
+    bool uninitialized = false;
+};
+
+void runCaptureSteps(const AudioMarkerCaptureRequest &request, const std::atomic<bool> &cancel,
+                     PlayoutCaptureSource &source, const PlayoutCaptureClocks &clocks,
+                     const AudioMarkerDecoding &decoding, AudioMarkerProbeResult &result, RunState &state) {
     const auto now = [&] { return clocks.monotonicNanoseconds(); };
     const PlayoutCaptureTexts &texts = source.texts();
-    AudioMarkerProbeResult result;
-    const int64_t runStart = now();
+    const int64_t runStart = state.start = now();
     result.lifecycleReason = "setup";
 
-    bool paired = false;
+    bool &paired = state.paired;
     const Hresult initialized = source.initializeThread(paired);
     if (initialized == hresultChangedMode) {
         paired = false;
@@ -135,16 +145,24 @@ AudioMarkerProbeResult runPlayoutCapture(const AudioMarkerCaptureRequest &reques
         recordCaptureFailure(initialized, "audio_probe_com_failed", texts.threadInitializeFailed, result);
         result.lifecycleReason = "setup_failed";
         result.actualDurationMs = elapsedMs(runStart, now());
-        return result;
+        return;
     }
+    const auto tearDown = [&] {
+        state.tornDown = true;
+        source.teardown();
+    };
+    const auto uninitialize = [&] {
+        state.uninitialized = true;
+        if (paired) source.uninitializeThread();
+    };
     const auto finishEarly = [&](const char *lifecycle) {
         result.lifecycleReason = lifecycle;
-        source.teardown();
-        if (paired) source.uninitializeThread();
+        tearDown();
+        uninitialize();
         result.actualDurationMs = elapsedMs(runStart, now());
-        return result;
     };
 
+    state.activationBegun = true;
     if (!source.activate(result)) return finishEarly("setup_failed");
 
     const std::optional<CaptureFormatDescription> description = describeCaptureFormat(source.captureFormat());
@@ -190,11 +208,11 @@ AudioMarkerProbeResult runPlayoutCapture(const AudioMarkerCaptureRequest &reques
     result.captureDurationMs = elapsedMs(captureStart, captureEnd);
     result.fullWindowCompleted = !cancel.load() && !errorRecorded(result) && captureEnd >= deadline;
 
-    source.teardown();
+    tearDown();
     const int64_t teardownEnd = now();
     result.teardownDurationMs = elapsedMs(captureEnd, teardownEnd);
     result.actualDurationMs = elapsedMs(runStart, teardownEnd);
-    if (paired) source.uninitializeThread();
+    uninitialize();
 
     if (cancel.load()) {
         recordCaptureFailure(hresultCancelled, cancelledErrorCode, cancelledErrorMessage, result);
@@ -203,6 +221,30 @@ AudioMarkerProbeResult runPlayoutCapture(const AudioMarkerCaptureRequest &reques
         result.lifecycleReason = "capture_failed";
     } else {
         analyseCapturedPlayout(channelBuffers, *description, request, decoding, clocks.utcNow, result);
+    }
+}
+
+}  // namespace
+
+AudioMarkerProbeResult runPlayoutCapture(const AudioMarkerCaptureRequest &request,
+                                         const std::atomic<bool> &cancel, PlayoutCaptureSource &source,
+                                         const PlayoutCaptureClocks &clocks,
+                                         const AudioMarkerDecoding &decoding) {
+    AudioMarkerProbeResult result;
+    RunState state;
+    try {
+        runCaptureSteps(request, cancel, source, clocks, decoding, result, state);
+    } catch (const std::bad_alloc &) {
+        // The window's buffers (or the decoder's copies of them) did not fit in memory: a capture
+        // failure like a buffer the platform could not hand out, rather than an exception that
+        // would end the capture thread.
+        if (state.activationBegun && !state.tornDown) source.teardown();
+        if (state.paired && !state.uninitialized) source.uninitializeThread();
+        result.completed = false;
+        recordCaptureFailure(hresultOutOfMemory, "audio_probe_buffer_failed", source.texts().bufferFailed,
+                             result);
+        result.lifecycleReason = "capture_failed";
+        result.actualDurationMs = elapsedMs(state.start, clocks.monotonicNanoseconds());
     }
     return result;
 }

@@ -336,6 +336,23 @@ TEST(PlayoutCapture, LoopFailuresKeepTheirCodesAndTheFiguresSoFar) {
     }
 }
 
+TEST(PlayoutCapture, MemoryThatRunsOutIsACaptureFailureNotAnException) {
+    ScriptedCaptureSource source;
+    source.wakes.push_back({.packets = {ScriptedPacket::pcm16({{1, 2}})}});
+    const std::atomic<bool> cancel{false};
+    AudioMarkerProbeResult result;
+    ASSERT_NO_THROW(result = runPlayoutCapture(
+                        window100, cancel, source, source.clocks(),
+                        {.decode = [](const auto &, int32_t, const auto &, double,
+                                      DecoderAbort) -> AudioMarkerDecodeResult { throw std::bad_alloc(); }}));
+    EXPECT_FALSE(result.completed);
+    EXPECT_EQ(result.errorCode, "audio_probe_buffer_failed");
+    EXPECT_EQ(result.hresultText, "0x8007000E");
+    EXPECT_EQ(result.lifecycleReason, "capture_failed");
+    EXPECT_EQ(source.teardownCalls, 1) << "torn down once, before the analysis";
+    EXPECT_EQ(source.uninitializeCalls, 1);
+}
+
 // The same run on real threads and the system clocks.
 class Gate {
 public:
