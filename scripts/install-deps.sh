@@ -23,6 +23,7 @@ packages=(
   kamailio kamailio-websocket-modules kamailio-tls-modules sip-tester
   # a private PulseAudio with a null sink that the playback tests play into and record from (parec)
   pulseaudio pulseaudio-utils
+  libpulse-dev  # the audio marker probe records the default output's monitor (Qt lists no monitors)
   # desktop toasts: a private D-Bus session bus, and dunst under Xvfb as a real notification server
   dbus-daemon dunst xvfb xauth
   # in-window hotkeys under Xvfb: xset sets the Scroll Lock indicator, xdotool types the keypad keys
