@@ -1,5 +1,6 @@
 #include "client_supervisor/status_history/client_supervisor_status_history_filter.h"
 
+#include "client_supervisor/history/client_supervisor_local_day.h"
 #include "platform/errors/errors.h"
 #include "vexo_client_contracts/canonical_id.h"
 #include "vexo_client_contracts/client_enum_text.h"
@@ -16,28 +17,25 @@ QString pageWording(const ClientFilterValidationIssue &issue) {
     if ((code == u"required" && issue.fieldId == ClientSupervisorStatusHistoryFilter::dateRangeField) ||
         code == u"date_range.start_required" || code == u"date_range.end_required")
         return QStringLiteral("Укажите начало и конец периода.");
-    if (code == u"required" || code == u"choice.minimum") return QStringLiteral("Выберите хотя бы одного оператора.");
+    if (code == u"required" || code == u"choice.minimum")
+        return QStringLiteral("Выберите хотя бы одного оператора.");
     if (code == u"date_range.order") return QStringLiteral("Конец периода не должен быть раньше начала.");
     if (code == u"date_range.maximum") return QStringLiteral("Нельзя выбрать будущую дату.");
     if (code == u"date_range.minimum") return QStringLiteral("Выбранная дата раньше допустимой.");
     if (code == u"choice.unknown") return QStringLiteral("Выбрано неизвестное значение фильтра.");
     if (code == u"choice.maximum") return QStringLiteral("Выбрано слишком много значений.");
-    if (code == u"value.type" || code == u"field.unknown") return QStringLiteral("Некорректное значение фильтра.");
+    if (code == u"value.type" || code == u"field.unknown")
+        return QStringLiteral("Некорректное значение фильтра.");
     return issue.message;
 }
 
 }  // namespace
 
-DateTime clientSupervisorLocalMidnight(const DateTime &moment, int dayOffset) {
-    const DateTime local = moment.toLocal();
-    return DateTime::local(local.year(), local.month(), local.day() + dayOffset);
-}
-
 const QList<OperatorWorkStatus> &ClientSupervisorStatusHistoryFilter::selectableStatuses() {
     static const QList<OperatorWorkStatus> statuses{
-        OperatorWorkStatus::available,      OperatorWorkStatus::onCall,  OperatorWorkStatus::onBreak,
-        OperatorWorkStatus::notDisturb,     OperatorWorkStatus::postProcessing,
-        OperatorWorkStatus::blocked,        OperatorWorkStatus::offline};
+        OperatorWorkStatus::available,  OperatorWorkStatus::onCall,         OperatorWorkStatus::onBreak,
+        OperatorWorkStatus::notDisturb, OperatorWorkStatus::postProcessing, OperatorWorkStatus::blocked,
+        OperatorWorkStatus::offline};
     return statuses;
 }
 
@@ -69,14 +67,15 @@ ClientFilterSchema ClientSupervisorStatusHistoryFilter::schema(const DateTime &n
     for (const OperatorWorkStatus status : selectableStatuses())
         statuses.append(ClientFilterOption(statusLabel(status), statusName(status)));
     return ClientFilterSchema(
-        schemaId,
-        {ClientDateRangeFilterField(dateRangeField, QStringLiteral("Дата"), clientSupervisorLocalMidnight(now),
-                                    {.placement = primary, .required = true}),
-         ClientFilterChoiceField(usersField, QStringLiteral("Операторы"), true, ClientFilterOptionSource::users,
-                                 {.minimumSelections = 1, .placement = primary, .required = true}),
-         ClientFilterChoiceField(statusesField, QStringLiteral("Статусы"), true,
-                                 ClientFilterOptionSource::staticValues,
-                                 {.options = statuses, .placement = primary})});
+        schemaId, {ClientDateRangeFilterField(dateRangeField, QStringLiteral("Дата"),
+                                              clientSupervisorLocalMidnight(now),
+                                              {.placement = primary, .required = true}),
+                   ClientFilterChoiceField(usersField, QStringLiteral("Операторы"), true,
+                                           ClientFilterOptionSource::users,
+                                           {.minimumSelections = 1, .placement = primary, .required = true}),
+                   ClientFilterChoiceField(statusesField, QStringLiteral("Статусы"), true,
+                                           ClientFilterOptionSource::staticValues,
+                                           {.options = statuses, .placement = primary})});
 }
 
 ClientFilterData ClientSupervisorStatusHistoryFilter::defaultData(const DateTime &now,
@@ -116,7 +115,8 @@ SupervisorStatusHistoryFilter ClientSupervisorStatusHistoryFilter::toRepositoryF
     if (!issues.isEmpty()) {
         QStringList messages;
         for (const ClientFilterValidationIssue &issue : issues) messages.append(issue.message);
-        throw ArgumentError(QStringLiteral("Invalid status history filter: ") + messages.join(QStringLiteral(", ")));
+        throw ArgumentError(QStringLiteral("Invalid status history filter: ") +
+                            messages.join(QStringLiteral(", ")));
     }
     // Validation holds both bounds of the required period and at least one user.
     const auto range = data.valueOf<ClientDateRangeFilterValue>(dateRangeField);
@@ -125,10 +125,9 @@ SupervisorStatusHistoryFilter ClientSupervisorStatusHistoryFilter::toRepositoryF
     QList<OperatorWorkStatus> statuses;
     for (const OperatorWorkStatus status : selectableStatuses())
         if (selected.contains(statusName(status))) statuses.append(status);
-    return SupervisorStatusHistoryFilter(clientSupervisorLocalMidnight(*range->start()),
-                                         clientSupervisorLocalMidnight(*range->end(), 1),
-                                         data.valueOf<ClientMultipleChoiceFilterValue>(usersField)->values(),
-                                         statuses);
+    return SupervisorStatusHistoryFilter(
+        clientSupervisorLocalMidnight(*range->start()), clientSupervisorLocalMidnight(*range->end(), 1),
+        data.valueOf<ClientMultipleChoiceFilterValue>(usersField)->values(), statuses);
 }
 
 }  // namespace vexo

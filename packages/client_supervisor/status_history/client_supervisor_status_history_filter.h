@@ -46,15 +46,12 @@ public:
     // Today to today, the given users and every status.
     static ClientFilterData defaultData(const DateTime &now, const QStringList &userIds);
     // `allowedUserIds`: when given, compared by identifier key.
-    static QList<ClientFilterValidationIssue> validate(const ClientFilterData &data, const DateTime &now,
-                                                       const std::optional<QSet<QString>> &allowedUserIds = {});
+    static QList<ClientFilterValidationIssue> validate(
+        const ClientFilterData &data, const DateTime &now,
+        const std::optional<QSet<QString>> &allowedUserIds = {});
     static SupervisorStatusHistoryFilter toRepositoryFilter(const ClientFilterData &data,
                                                             const QSet<QString> &allowedUserIds,
                                                             const DateTime &now);
 };
-
-// The local midnight that begins the calendar day of `moment` (read in local time), `dayOffset`
-// days on. A midnight the local clock skips is read with the offset before the change.
-DateTime clientSupervisorLocalMidnight(const DateTime &moment, int dayOffset = 0);
 
 }  // namespace vexo

@@ -2,26 +2,30 @@
 
 #include <chrono>
 
-#include "client_supervisor/status_history/client_supervisor_status_history_filter.h"
+#include "client_supervisor/history/client_supervisor_local_day.h"
 
 namespace vexo {
 namespace {
 
-QString twoDigits(qint64 value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+QString twoDigits(qint64 value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
 
 }  // namespace
 
 QString clientSupervisorStatusHistoryDurationText(const std::optional<Duration> &duration) {
     if (!duration) return QStringLiteral("—");
-    const qint64 total = std::max<qint64>(0, std::chrono::duration_cast<std::chrono::seconds>(*duration).count());
+    const qint64 total =
+        std::max<qint64>(0, std::chrono::duration_cast<std::chrono::seconds>(*duration).count());
     const qint64 days = total / 86400;
-    const QString clock = twoDigits(total / 3600 % 24) + u':' + twoDigits(total / 60 % 60) + u':' +
-                          twoDigits(total % 60);
+    const QString clock =
+        twoDigits(total / 3600 % 24) + u':' + twoDigits(total / 60 % 60) + u':' + twoDigits(total % 60);
     return days > 0 ? QString::number(days) + QStringLiteral(" д. ") + clock : clock;
 }
 
 ClientSupervisorStatusHistoryRow ClientSupervisorStatusHistoryRow::build(
-    const SupervisorStatusHistoryRecord &record, qsizetype index, const ClientSupervisorHistoryDirectory &directory) {
+    const SupervisorStatusHistoryRecord &record, qsizetype index,
+    const ClientSupervisorHistoryDirectory &directory) {
     ClientSupervisorStatusHistoryRow row(record);
     row.id_ = QStringLiteral("status:") + QString::number(index);
     row.operatorName_ = directory.operatorName(record.userId());
@@ -40,10 +44,12 @@ ClientSupervisorStatusHistoryRow ClientSupervisorStatusHistoryRow::build(
 }
 
 ClientSupervisorStatusHistoryPreparedRow ClientSupervisorStatusHistoryPreparedRow::prepare(
-    const SupervisorStatusHistoryRecord &record, qsizetype index, const ClientSupervisorHistoryDirectory &directory) {
+    const SupervisorStatusHistoryRecord &record, qsizetype index,
+    const ClientSupervisorHistoryDirectory &directory) {
     std::optional<qint64> start;
     if (record.startedAt()) start = record.startedAt()->microsecondsSinceEpoch();
-    return {.index = index, .startMicros = start,
+    return {.index = index,
+            .startMicros = start,
             .row = ClientSupervisorStatusHistoryRow::build(record, index, directory)};
 }
 

@@ -34,7 +34,8 @@ QString clientSupervisorStatusHistoryDurationText(const std::optional<Duration> 
 
 class ClientSupervisorStatusHistoryRow {
 public:
-    static ClientSupervisorStatusHistoryRow build(const SupervisorStatusHistoryRecord &record, qsizetype index,
+    static ClientSupervisorStatusHistoryRow build(const SupervisorStatusHistoryRecord &record,
+                                                  qsizetype index,
                                                   const ClientSupervisorHistoryDirectory &directory);
 
     // "status:" and the record's arrival index.
@@ -69,9 +70,9 @@ struct ClientSupervisorStatusHistoryPreparedRow {
     std::optional<qint64> startMicros = {};
     ClientSupervisorStatusHistoryRow row;
 
-    static ClientSupervisorStatusHistoryPreparedRow prepare(const SupervisorStatusHistoryRecord &record,
-                                                            qsizetype index,
-                                                            const ClientSupervisorHistoryDirectory &directory);
+    static ClientSupervisorStatusHistoryPreparedRow prepare(
+        const SupervisorStatusHistoryRecord &record, qsizetype index,
+        const ClientSupervisorHistoryDirectory &directory);
 };
 
 // Negative, zero or positive as `a` comes before, with or after `b`.

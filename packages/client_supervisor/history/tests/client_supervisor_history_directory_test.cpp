@@ -37,8 +37,9 @@ TEST(ClientSupervisorHistoryDirectory, NamesEachOperatorsDepartmentPathFromTheRo
 
     const ClientFilterOption &anna = optionOf(directory, "u1");
     EXPECT_EQ(anna.groupLabel(), "Продажи / Север");
-    EXPECT_EQ(anna.groupPath(), QList<ClientFilterOptionGroup>({ClientFilterOptionGroup("sales", "Продажи"),
-                                                                ClientFilterOptionGroup("sales-north", "Север")}));
+    EXPECT_EQ(anna.groupPath(),
+              QList<ClientFilterOptionGroup>({ClientFilterOptionGroup("sales", "Продажи"),
+                                              ClientFilterOptionGroup("sales-north", "Север")}));
     EXPECT_EQ(optionOf(directory, "u2").groupLabel(), "Продажи");
     EXPECT_EQ(directory.operatorName(" U1 "), "Анна");
     EXPECT_EQ(directory.operatorName("ghost"), "ghost");
@@ -46,19 +47,19 @@ TEST(ClientSupervisorHistoryDirectory, NamesEachOperatorsDepartmentPathFromTheRo
 
 TEST(ClientSupervisorHistoryDirectory, BreaksARingOfParentsAtItsSmallestKey) {
     // b -> c -> a -> b: a has the smallest key and becomes the root; d hangs below the ring.
-    const auto snapshot = DirectorySnapshot::build(
-        {.users = {user("u1", "Анна", "b"), user("u2", "Борис", "d")},
-         .departments = {department("b", "B", "c"), department("c", "C", "A"), department("A", "A", "b"),
-                         department("d", "D", "c")}},
-        1);
+    const auto snapshot =
+        DirectorySnapshot::build({.users = {user("u1", "Анна", "b"), user("u2", "Борис", "d")},
+                                  .departments = {department("b", "B", "c"), department("c", "C", "A"),
+                                                  department("A", "A", "b"), department("d", "D", "c")}},
+                                 1);
     const ClientSupervisorHistoryDirectory directory({"a", "b", "c", "d"}, snapshot);
     EXPECT_EQ(optionOf(directory, "u1").groupLabel(), "A / C / B");
     EXPECT_EQ(optionOf(directory, "u2").groupLabel(), "A / C / D");
 
-    const auto mutual = DirectorySnapshot::build(
-        {.users = {user("u1", "Анна", "y"), user("u2", "Борис", "x")},
-         .departments = {department("y", "Y", "x"), department("x", "X", "y")}},
-        1);
+    const auto mutual =
+        DirectorySnapshot::build({.users = {user("u1", "Анна", "y"), user("u2", "Борис", "x")},
+                                  .departments = {department("y", "Y", "x"), department("x", "X", "y")}},
+                                 1);
     const ClientSupervisorHistoryDirectory pair({"x", "y"}, mutual);
     EXPECT_EQ(optionOf(pair, "u1").groupLabel(), "X / Y");
     EXPECT_EQ(optionOf(pair, "u2").groupLabel(), "X");
@@ -69,32 +70,40 @@ TEST(ClientSupervisorHistoryDirectory, StartsAPathAfreshBelowSixtyFourDepartment
     QSet<QString> allowed;
     for (int i = 0; i < 70; ++i) {
         const QString id = QStringLiteral("d%1").arg(i, 2, 10, QLatin1Char('0'));
-        chain.append(department(id, id,
-                                i == 0 ? std::nullopt
-                                       : std::optional(QStringLiteral("d%1").arg(i - 1, 2, 10, QLatin1Char('0')))));
+        chain.append(
+            department(id, id,
+                       i == 0 ? std::nullopt
+                              : std::optional(QStringLiteral("d%1").arg(i - 1, 2, 10, QLatin1Char('0')))));
         allowed.insert(id);
     }
-    const auto snapshot = DirectorySnapshot::build(
-        {.users = {user("deep", "Глубокий", "d63"), user("deeper", "Глубже", "d64"), user("last", "Последний", "d69")},
-         .departments = chain},
-        1);
+    const auto snapshot =
+        DirectorySnapshot::build({.users = {user("deep", "Глубокий", "d63"), user("deeper", "Глубже", "d64"),
+                                            user("last", "Последний", "d69")},
+                                  .departments = chain},
+                                 1);
     const ClientSupervisorHistoryDirectory directory(allowed, snapshot);
     EXPECT_EQ(optionOf(directory, "deep").groupPath().size(), 64);
     EXPECT_EQ(optionOf(directory, "deep").groupPath().front().id(), "d00");
-    EXPECT_EQ(optionOf(directory, "deeper").groupPath(), QList<ClientFilterOptionGroup>({ClientFilterOptionGroup("d64", "d64")}));
+    EXPECT_EQ(optionOf(directory, "deeper").groupPath(),
+              QList<ClientFilterOptionGroup>({ClientFilterOptionGroup("d64", "d64")}));
     EXPECT_EQ(optionOf(directory, "last").groupLabel(), "d64 / d65 / d66 / d67 / d68 / d69");
 }
 
 TEST(ClientSupervisorHistoryDirectory, OffersOnlyOperatorsOfOneKeyInAllowedDepartmentsItHolds) {
     const auto snapshot = DirectorySnapshot::build(
-        {.users = {user("twin", "Первый", "sales"), user(" TWIN", "Второй", "sales"),
-                   user("kept", "Оставлен", "sales"), user("elsewhere", "Другой", "support"),
-                   user("lost", "Потерян", "gone"), {.id = "nobody", .name = "Без отдела"},
-                   user("twin-out", "Вне", "support"), user("Twin-Out", "Вне", "sales")},
+        {.users = {user("twin", "Первый", "sales"),
+                   user(" TWIN", "Второй", "sales"),
+                   user("kept", "Оставлен", "sales"),
+                   user("elsewhere", "Другой", "support"),
+                   user("lost", "Потерян", "gone"),
+                   {.id = "nobody", .name = "Без отдела"},
+                   user("twin-out", "Вне", "support"),
+                   user("Twin-Out", "Вне", "sales")},
          .departments = {department("sales", "Продажи"), department("support", "Поддержка")}},
         1);
     const ClientSupervisorHistoryDirectory directory({"sales", "gone"}, snapshot);
-    EXPECT_EQ(values(directory.options()[clientSupervisorHistoryUsersField]), QStringList({"Twin-Out", "kept"}));
+    EXPECT_EQ(values(directory.options()[clientSupervisorHistoryUsersField]),
+              QStringList({"Twin-Out", "kept"}));
     EXPECT_EQ(directory.allowedUserIds(), QSet<QString>({"kept", "twin-out"}));
     EXPECT_EQ(directory.usersById().value("twin-out").id, "Twin-Out");
 }
@@ -108,7 +117,8 @@ TEST(ClientSupervisorHistoryDirectory, FindsAnOperatorByExtensionAndItsDigits) {
     for (const Row &row : rows) {
         const auto snapshot = DirectorySnapshot::build(
             {.users = {user("u1", "Анна", "d", row.extension)}, .departments = {department("d", "D")}}, 1);
-        EXPECT_EQ(optionOf(ClientSupervisorHistoryDirectory({"d"}, snapshot), "u1").searchText(), row.searchText)
+        EXPECT_EQ(optionOf(ClientSupervisorHistoryDirectory({"d"}, snapshot), "u1").searchText(),
+                  row.searchText)
             << row.extension.value_or("(none)").toStdString();
     }
 }
@@ -123,9 +133,12 @@ TEST(ClientSupervisorHistoryDirectory, SortsOptionsByGroupLabelAndValueKeys) {
          .outboundCampaigns = {{.id = "o2", .title = "Вторая"}, {.id = "o1", .title = "Первая"}}},
         1);
     const ClientSupervisorHistoryDirectory directory({"a", "b"}, snapshot);
-    EXPECT_EQ(values(directory.options()[clientSupervisorHistoryUsersField]), QStringList({"U0", "u1", "u3", "u2"}));
-    EXPECT_EQ(values(directory.options()[clientSupervisorHistoryQueuesField]), QStringList({"q3", "q1", "q2"}));
-    EXPECT_EQ(values(directory.options()[clientSupervisorHistoryOutboundCampaignsField]), QStringList({"o2", "o1"}));
+    EXPECT_EQ(values(directory.options()[clientSupervisorHistoryUsersField]),
+              QStringList({"U0", "u1", "u3", "u2"}));
+    EXPECT_EQ(values(directory.options()[clientSupervisorHistoryQueuesField]),
+              QStringList({"q3", "q1", "q2"}));
+    EXPECT_EQ(values(directory.options()[clientSupervisorHistoryOutboundCampaignsField]),
+              QStringList({"o2", "o1"}));
     const ClientFilterOption &queue = directory.options()[clientSupervisorHistoryQueuesField].front();
     EXPECT_EQ(queue.label(), "А");
     EXPECT_FALSE(queue.groupLabel());

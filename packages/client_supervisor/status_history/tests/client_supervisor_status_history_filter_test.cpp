@@ -28,9 +28,11 @@ TEST(ClientSupervisorStatusHistoryFilter, OffersThePeriodOperatorsAndSevenStatus
         EXPECT_EQ(field.placement(), ClientFilterPlacement::primary);
     }
     EXPECT_EQ(labels, QStringList({"Дата", "Операторы", "Статусы"}));
-    EXPECT_EQ(schema.field("dateRange")->as<ClientDateRangeFilterField>()->latestDate(), DateTime::local(2024, 3, 5));
+    EXPECT_EQ(schema.field("dateRange")->as<ClientDateRangeFilterField>()->latestDate(),
+              DateTime::local(2024, 3, 5));
     QStringList options;
-    for (const ClientFilterOption &option : schema.field("operatorStatuses")->as<ClientFilterChoiceField>()->options())
+    for (const ClientFilterOption &option :
+         schema.field("operatorStatuses")->as<ClientFilterChoiceField>()->options())
         options.append(option.value() + u'=' + option.label());
     EXPECT_EQ(options, QStringList({"available=Готов", "onCall=Вызов", "onBreak=Перерыв", "notDisturb=Занят",
                                     "postProcessing=Постобработка", "blocked=Блокировка", "offline=Офлайн"}));
@@ -53,19 +55,37 @@ TEST(ClientSupervisorStatusHistoryFilter, WordsEachIssueAsThePageShowsIt) {
     const DateTime day = DateTime::local(2024, 3, 4);
     const QList<Row> rows{
         {"no operator", Filter::defaultData(now, {}), {}, "required", "Выберите хотя бы одного оператора."},
-        {"end before start", form(day, DateTime::local(2024, 3, 1), {"u1"}), {}, "date_range.order",
+        {"end before start",
+         form(day, DateTime::local(2024, 3, 1), {"u1"}),
+         {},
+         "date_range.order",
          "Конец периода не должен быть раньше начала."},
-        {"tomorrow", form(day, DateTime::local(2024, 3, 6), {"u1"}), {}, "date_range.maximum",
+        {"tomorrow",
+         form(day, DateTime::local(2024, 3, 6), {"u1"}),
+         {},
+         "date_range.maximum",
          "Нельзя выбрать будущую дату."},
         {"revoked operator", form(day, day, {"u1", " U2 "}), QSet<QString>{"U1 "}, "users.forbidden",
          "Некоторые выбранные операторы больше недоступны. Измените выбор."},
-        {"no period", ClientFilterData({{"users", ClientMultipleChoiceFilterValue({"u1"})}}), {}, "required",
+        {"no period",
+         ClientFilterData({{"users", ClientMultipleChoiceFilterValue({"u1"})}}),
+         {},
+         "required",
          "Укажите начало и конец периода."},
-        {"half a period", form(day, day, {"u1"}).withValue("dateRange", ClientDateRangeFilterValue(day)), {},
-         "date_range.end_required", "Укажите начало и конец периода."},
-        {"unknown status", form(day, day, {"u1"}, {"unknown"}), {}, "choice.unknown",
+        {"half a period",
+         form(day, day, {"u1"}).withValue("dateRange", ClientDateRangeFilterValue(day)),
+         {},
+         "date_range.end_required",
+         "Укажите начало и конец периода."},
+        {"unknown status",
+         form(day, day, {"u1"}, {"unknown"}),
+         {},
+         "choice.unknown",
          "Выбрано неизвестное значение фильтра."},
-        {"stray field", form(day, day, {"u1"}).withValue("x", ClientTextFilterValue("1")), {}, "field.unknown",
+        {"stray field",
+         form(day, day, {"u1"}).withValue("x", ClientTextFilterValue("1")),
+         {},
+         "field.unknown",
          "Некорректное значение фильтра."},
     };
     for (const Row &row : rows) {
@@ -81,9 +101,10 @@ TEST(ClientSupervisorStatusHistoryFilter, AsksFromTheFirstLocalMidnightToTheOneA
         DateTime from, to;
         std::chrono::hours span;
     };
-    const QList<Row> rows{{DateTime::local(2024, 3, 1, 13), DateTime::local(2024, 3, 3, 23), std::chrono::hours(72)},
-                          {DateTime::local(2024, 3, 30), DateTime::local(2024, 4, 1), std::chrono::hours(71)},
-                          {DateTime::local(2024, 10, 26), DateTime::local(2024, 10, 28), std::chrono::hours(73)}};
+    const QList<Row> rows{
+        {DateTime::local(2024, 3, 1, 13), DateTime::local(2024, 3, 3, 23), std::chrono::hours(72)},
+        {DateTime::local(2024, 3, 30), DateTime::local(2024, 4, 1), std::chrono::hours(71)},
+        {DateTime::local(2024, 10, 26), DateTime::local(2024, 10, 28), std::chrono::hours(73)}};
     const DateTime later = DateTime::local(2024, 11, 1);
     for (const Row &row : rows) {
         const auto filter = Filter::toRepositoryFilter(
@@ -91,8 +112,9 @@ TEST(ClientSupervisorStatusHistoryFilter, AsksFromTheFirstLocalMidnightToTheOneA
         EXPECT_EQ(filter.startedAt(), DateTime::local(row.from.year(), row.from.month(), row.from.day()));
         EXPECT_EQ(filter.endedAt().difference(filter.startedAt()), row.span);
         EXPECT_EQ(filter.userIds(), QStringList({"u1"}));
-        EXPECT_EQ(filter.statuses(), QList<OperatorWorkStatus>({OperatorWorkStatus::available, OperatorWorkStatus::onCall,
-                                                                 OperatorWorkStatus::offline}));
+        EXPECT_EQ(filter.statuses(),
+                  QList<OperatorWorkStatus>({OperatorWorkStatus::available, OperatorWorkStatus::onCall,
+                                             OperatorWorkStatus::offline}));
     }
     EXPECT_EQ(Filter::toRepositoryFilter(form(rows[0].from, rows[0].to, {"u1"}), {"u1"}, later).endedAt(),
               DateTime::local(2024, 3, 4));
@@ -111,7 +133,8 @@ TEST(ClientSupervisorStatusHistoryFilter, ReadsASkippedMidnightWithTheOffsetBefo
     // Chile moves its clocks from 00:00 to 01:00 on 8 September 2024.
     const testing::ScopedTimeZone santiago("America/Santiago");
     const DateTime day = DateTime::local(2024, 9, 7, 12);
-    const auto filter = Filter::toRepositoryFilter(form(day, day, {"u1"}), {"u1"}, DateTime::local(2024, 9, 9));
+    const auto filter =
+        Filter::toRepositoryFilter(form(day, day, {"u1"}), {"u1"}, DateTime::local(2024, 9, 9));
     EXPECT_EQ(filter.endedAt(), DateTime::utc(2024, 9, 8, 4).toLocal());
     EXPECT_EQ(filter.endedAt().toLocal().hour(), 1);
     EXPECT_EQ(filter.endedAt().difference(filter.startedAt()), std::chrono::hours(24));

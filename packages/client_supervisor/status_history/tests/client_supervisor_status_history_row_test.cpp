@@ -22,7 +22,8 @@ SupervisorStatusHistoryRecord record(std::optional<DateTime> start, std::optiona
 }
 
 TEST(ClientSupervisorStatusHistoryRow, WritesItsDateTimeAndOperatorFromLocalFields) {
-    const auto row = ClientSupervisorStatusHistoryRow::build(record(DateTime::utc(2026, 3, 4, 23, 5)), 3, directory);
+    const auto row =
+        ClientSupervisorStatusHistoryRow::build(record(DateTime::utc(2026, 3, 4, 23, 5)), 3, directory);
     EXPECT_EQ(row.id(), "status:3");
     EXPECT_EQ(row.operatorName(), "Анна");
     EXPECT_EQ(row.dateText(), "05.03.2026");
@@ -51,9 +52,9 @@ TEST(ClientSupervisorStatusHistoryRow, WritesDurationsInWholeSecondsWithDays) {
 
 TEST(ClientSupervisorStatusHistoryRow, SortsUndatedRowsApartAndTiesByArrival) {
     const DateTime nine = DateTime::local(2024, 3, 1, 9);
-    const QList<SupervisorStatusHistoryRecord> records{record(nine.add(1h)), record({}), record(nine),
-                                                       record(DateTime::local(2024, 3, 2, 8)), record(nine),
-                                                       record({})};
+    const QList<SupervisorStatusHistoryRecord> records{
+        record(nine.add(1h)), record({}), record(nine), record(DateTime::local(2024, 3, 2, 8)),
+        record(nine),         record({})};
     auto sortedIds = [&](Order order) {
         QList<ClientSupervisorStatusHistoryPreparedRow> prepared;
         for (qsizetype i = 0; i < records.size(); ++i)
@@ -68,11 +69,14 @@ TEST(ClientSupervisorStatusHistoryRow, SortsUndatedRowsApartAndTiesByArrival) {
             ids.append(entry.row.id().mid(7));
         }
         QStringList groups;
-        for (const auto &group : groupStatusHistoryRows(rows)) groups.append(group.dateText + QStringLiteral(" x") + QString::number(group.rows.size()));
+        for (const auto &group : groupStatusHistoryRows(rows))
+            groups.append(group.dateText + QStringLiteral(" x") + QString::number(group.rows.size()));
         return ids.join(u' ') + QStringLiteral(" | ") + groups.join(QStringLiteral(", "));
     };
-    EXPECT_EQ(sortedIds(Order::oldestFirst), "1 5 2 4 0 3 | Дата неизвестна x2, 01.03.2024 x3, 02.03.2024 x1");
-    EXPECT_EQ(sortedIds(Order::newestFirst), "3 0 4 2 5 1 | 02.03.2024 x1, 01.03.2024 x3, Дата неизвестна x2");
+    EXPECT_EQ(sortedIds(Order::oldestFirst),
+              "1 5 2 4 0 3 | Дата неизвестна x2, 01.03.2024 x3, 02.03.2024 x1");
+    EXPECT_EQ(sortedIds(Order::newestFirst),
+              "3 0 4 2 5 1 | 02.03.2024 x1, 01.03.2024 x3, Дата неизвестна x2");
 }
 
 }  // namespace
