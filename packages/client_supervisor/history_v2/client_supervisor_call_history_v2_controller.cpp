@@ -35,11 +35,14 @@ ClientSupervisorCallHistoryV2Controller::ClientSupervisorCallHistoryV2Controller
     std::shared_ptr<CallHistoryV2Service> service)
     : service_(std::move(service)) {}
 
-ClientSupervisorCallHistoryV2Controller::~ClientSupervisorCallHistoryV2Controller() { close().ignore(); }
+ClientSupervisorCallHistoryV2Controller::~ClientSupervisorCallHistoryV2Controller() {
+    close().ignore();
+}
 
 async::Future<ClientSupervisorCallHistoryV2Controller::Result> ClientSupervisorCallHistoryV2Controller::load(
     CallHistoryV2Filter filter) {
-    if (closed_) return async::Future<Result>::completed(VexoClientFailureResult(failure(QStringLiteral("closed"))));
+    if (closed_)
+        return async::Future<Result>::completed(VexoClientFailureResult(failure(QStringLiteral("closed"))));
 
     auto load = std::make_shared<PendingLoad>(filter);
     const auto answer = load->completer.future();
@@ -52,9 +55,9 @@ async::Future<ClientSupervisorCallHistoryV2Controller::Result> ClientSupervisorC
 
     async::Future<Result> served;
     try {
-        served = service_->load(std::move(filter), alive_.guard([this, load](const CallHistoryV2Chunk &chunk) {
-            onChunk(load, chunk);
-        }));
+        served = service_->load(
+            std::move(filter),
+            alive_.guard([this, load](const CallHistoryV2Chunk &chunk) { onChunk(load, chunk); }));
     } catch (...) {
         served = async::Future<Result>::failed(std::current_exception());
     }
@@ -89,7 +92,10 @@ void ClientSupervisorCallHistoryV2Controller::onResult(const std::shared_ptr<Pen
     if (result.isSuccess())
         publish({.phase = Phase::ready, .filter = load->filter, .snapshot = result.value()});
     else
-        publish({.phase = Phase::failed, .filter = load->filter, .failure = result.failure(), .records = load->records});
+        publish({.phase = Phase::failed,
+                 .filter = load->filter,
+                 .failure = result.failure(),
+                 .records = load->records});
 }
 
 void ClientSupervisorCallHistoryV2Controller::complete(PendingLoad &load, const Result &result) {
@@ -99,8 +105,8 @@ void ClientSupervisorCallHistoryV2Controller::complete(PendingLoad &load, const 
     load.completer.complete(result);
 }
 
-std::shared_ptr<ClientSupervisorCallHistoryV2Controller::PendingLoad> ClientSupervisorCallHistoryV2Controller::endPending(
-    const QString &suffix) {
+std::shared_ptr<ClientSupervisorCallHistoryV2Controller::PendingLoad>
+ClientSupervisorCallHistoryV2Controller::endPending(const QString &suffix) {
     std::shared_ptr<PendingLoad> load = std::exchange(pending_, nullptr);
     if (load) complete(*load, VexoClientFailureResult(failure(suffix)));
     return load;

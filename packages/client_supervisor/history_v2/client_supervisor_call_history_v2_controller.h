@@ -50,10 +50,13 @@ struct ClientSupervisorCallHistoryV2State {
     QList<CallHistoryV2Record> records = {};
 
     // The snapshot's records when there is one.
-    const QList<CallHistoryV2Record> &currentRecords() const { return snapshot ? snapshot->records() : records; }
+    const QList<CallHistoryV2Record> &currentRecords() const {
+        return snapshot ? snapshot->records() : records;
+    }
 
     // Every state published is a new one.
-    friend bool operator==(const ClientSupervisorCallHistoryV2State &, const ClientSupervisorCallHistoryV2State &) {
+    friend bool operator==(const ClientSupervisorCallHistoryV2State &,
+                           const ClientSupervisorCallHistoryV2State &) {
         return false;
     }
 };
@@ -68,7 +71,8 @@ public:
     explicit ClientSupervisorCallHistoryV2Controller(std::shared_ptr<CallHistoryV2Service> service);
     ~ClientSupervisorCallHistoryV2Controller();
     ClientSupervisorCallHistoryV2Controller(const ClientSupervisorCallHistoryV2Controller &) = delete;
-    ClientSupervisorCallHistoryV2Controller &operator=(const ClientSupervisorCallHistoryV2Controller &) = delete;
+    ClientSupervisorCallHistoryV2Controller &operator=(const ClientSupervisorCallHistoryV2Controller &) =
+        delete;
 
     const ClientSupervisorCallHistoryV2State &state() const { return state_.value(); }
     // Synchronous; a new listener first gets the current state.

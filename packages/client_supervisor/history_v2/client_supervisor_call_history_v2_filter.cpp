@@ -91,13 +91,17 @@ ClientFilterSchema buildCallHistoryV2FilterSchema(const DateTime &day) {
                                  ClientFilterOptionSource::users,
                                  {.minimumSelections = 1, .placement = advanced, .required = true}),
          ClientTextFilterField(phoneId, QStringLiteral("Телефон (10 цифр)"), 32, {.placement = primary}),
-         ClientDayTimeRangeFilterField(dayTimeId, QStringLiteral("Рабочие часы"), true, {.placement = advanced}),
-         ClientFilterChoiceField(callTypesId, QStringLiteral("Тип"), false, ClientFilterOptionSource::staticValues,
+         ClientDayTimeRangeFilterField(dayTimeId, QStringLiteral("Рабочие часы"), true,
+                                       {.placement = advanced}),
+         ClientFilterChoiceField(callTypesId, QStringLiteral("Тип"), false,
+                                 ClientFilterOptionSource::staticValues,
                                  {.options = callTypes, .placement = advanced}),
          ClientFilterChoiceField(callStatusesId, QStringLiteral("Завершение"), true,
-                                 ClientFilterOptionSource::staticValues, {.options = hangups, .placement = advanced}),
-         ClientFilterChoiceField(clientSupervisorHistoryInboundCampaignsField, QStringLiteral("Входящие кампании"),
-                                 true, ClientFilterOptionSource::inboundCampaigns, {.placement = advanced}),
+                                 ClientFilterOptionSource::staticValues,
+                                 {.options = hangups, .placement = advanced}),
+         ClientFilterChoiceField(clientSupervisorHistoryInboundCampaignsField,
+                                 QStringLiteral("Входящие кампании"), true,
+                                 ClientFilterOptionSource::inboundCampaigns, {.placement = advanced}),
          ClientFilterChoiceField(clientSupervisorHistoryOutboundCampaignsField,
                                  QStringLiteral("Исходящие кампании"), true,
                                  ClientFilterOptionSource::outboundCampaigns, {.placement = advanced}),
@@ -115,19 +119,22 @@ ClientFilterData migrateCallHistoryV2FilterData(const ClientFilterData &data) {
     const auto kind = data.valueOf<ClientSingleChoiceFilterValue>(callScopeTypeId);
     const auto ids = data.valueOf<ClientMultipleChoiceFilterValue>(callScopeIdsId);
     if (!kind || !ids || ids->isEmpty()) return data;
-    for (const QString &field : {clientSupervisorHistoryInboundCampaignsField,
-                                 clientSupervisorHistoryOutboundCampaignsField, clientSupervisorHistoryQueuesField,
-                                 clientSupervisorHistoryIvrField})
+    for (const QString &field :
+         {clientSupervisorHistoryInboundCampaignsField, clientSupervisorHistoryOutboundCampaignsField,
+          clientSupervisorHistoryQueuesField, clientSupervisorHistoryIvrField})
         if (data.contains(field)) return data;
     QString target;
     if (kind->value() == u"inboundCampaign") target = clientSupervisorHistoryInboundCampaignsField;
     if (kind->value() == u"outboundCampaign") target = clientSupervisorHistoryOutboundCampaignsField;
     if (kind->value() == u"queue") target = clientSupervisorHistoryQueuesField;
     if (target.isEmpty()) return data;
-    return data.withValue(callScopeTypeId, std::nullopt).withValue(callScopeIdsId, std::nullopt).withValue(target, *ids);
+    return data.withValue(callScopeTypeId, std::nullopt)
+        .withValue(callScopeIdsId, std::nullopt)
+        .withValue(target, *ids);
 }
 
-CallHistoryV2Filter callHistoryV2FilterFromData(const ClientFilterData &data, const QSet<QString> &allowedUserIds,
+CallHistoryV2Filter callHistoryV2FilterFromData(const ClientFilterData &data,
+                                                const QSet<QString> &allowedUserIds,
                                                 const QHash<QString, QSet<QString>> &allowedSourceIds,
                                                 const DateTime &now) {
     if (!buildCallHistoryV2FilterSchema(now).validate(data, now).isEmpty())
@@ -137,8 +144,9 @@ CallHistoryV2Filter callHistoryV2FilterFromData(const ClientFilterData &data, co
     if (users.isEmpty() || !allIn(users, keys(allowedUserIds)))
         throw ArgumentError(QStringLiteral("Выберите доступных операторов."));
 
-    for (const QString &field : {clientSupervisorHistoryInboundCampaignsField,
-                                 clientSupervisorHistoryOutboundCampaignsField, clientSupervisorHistoryQueuesField})
+    for (const QString &field :
+         {clientSupervisorHistoryInboundCampaignsField, clientSupervisorHistoryOutboundCampaignsField,
+          clientSupervisorHistoryQueuesField})
         if (!allIn(selected(data, field), keys(allowedSourceIds.value(field))))
             throw ArgumentError(QStringLiteral("Выбранный источник больше недоступен."));
 
@@ -150,7 +158,8 @@ CallHistoryV2Filter callHistoryV2FilterFromData(const ClientFilterData &data, co
     const auto phone = data.valueOf<ClientTextFilterValue>(phoneId);
     fields.phone = normalizeCallHistoryV2Phone(phone ? phone->text() : QString());
     if (const auto window = data.valueOf<ClientDayTimeRangeFilterValue>(dayTimeId); window && window->from())
-        fields.timeRange = CallHistoryV2TimeRange(window->from()->minutes(), window->to() ? window->to()->minutes() : -1);
+        fields.timeRange =
+            CallHistoryV2TimeRange(window->from()->minutes(), window->to() ? window->to()->minutes() : -1);
     if (const auto type = data.valueOf<ClientSingleChoiceFilterValue>(callTypesId)) {
         const auto &names = ClientEnumNames<CallHistoryV2CallType>::values;
         for (size_t i = 0; i < names.size(); ++i)
@@ -160,7 +169,8 @@ CallHistoryV2Filter callHistoryV2FilterFromData(const ClientFilterData &data, co
     const QStringList statuses = selected(data, callStatusesId);
     const auto &hangupNames = ClientEnumNames<CallHistoryV2Hangup>::values;
     for (size_t i = 0; i < hangupNames.size(); ++i)
-        if (statuses.contains(QString::fromLatin1(hangupNames[i]))) fields.hangups.append(static_cast<CallHistoryV2Hangup>(i));
+        if (statuses.contains(QString::fromLatin1(hangupNames[i])))
+            fields.hangups.append(static_cast<CallHistoryV2Hangup>(i));
     fields.inboundIds = selected(data, clientSupervisorHistoryInboundCampaignsField);
     fields.outboundIds = selected(data, clientSupervisorHistoryOutboundCampaignsField);
     fields.queueIds = selected(data, clientSupervisorHistoryQueuesField);
@@ -185,8 +195,8 @@ CallHistoryV2Filter toFilter(const CallHistoryV2AgentContext &context, const QSt
     if (!keys(allowedUserIds).contains(canonicalId(context.agentUserId())) ||
         !keys(allowedSourceIds).contains(canonicalId(context.sourceId())))
         throw StateError(QStringLiteral("The selected agent or source is no longer available."));
-    CallHistoryV2FilterFields fields{.from = context.dayStart(), .to = context.dayEnd(),
-                                     .userIds = {context.agentUserId()}};
+    CallHistoryV2FilterFields fields{
+        .from = context.dayStart(), .to = context.dayEnd(), .userIds = {context.agentUserId()}};
     switch (context.origin()) {
         case CallHistoryV2Origin::inboundCampaign:
             fields.inboundIds = {context.sourceId()};

@@ -47,7 +47,8 @@ ClientFilterData migrateCallHistoryV2FilterData(const ClientFilterData &data);
 
 // `allowedSourceIds`: by field id ("inboundCampaigns", "outboundCampaigns", "queues", "ivr"); a
 // missing field allows nothing.
-CallHistoryV2Filter callHistoryV2FilterFromData(const ClientFilterData &data, const QSet<QString> &allowedUserIds,
+CallHistoryV2Filter callHistoryV2FilterFromData(const ClientFilterData &data,
+                                                const QSet<QString> &allowedUserIds,
                                                 const QHash<QString, QSet<QString>> &allowedSourceIds,
                                                 const DateTime &now);
 

@@ -88,8 +88,8 @@ TEST_F(CallHistoryV2ControllerTest, ShowsReceivedRecordsAtMostOncePerInterval) {
 
     // A result before the next interval ends it: no late progress follows the result.
     service->loads.back().progress(chunk(100, 10));
-    service->loads.back().answer.complete(
-        VexoClientSuccess(CallHistoryV2Snapshot(filterOf(1), chunk(0, 110).records, scheduler.now(), false, false)));
+    service->loads.back().answer.complete(VexoClientSuccess(
+        CallHistoryV2Snapshot(filterOf(1), chunk(0, 110).records, scheduler.now(), false, false)));
     scheduler.flushMicrotasks();
     scheduler.advance(1s);
     ASSERT_EQ(states.size(), 3u);
@@ -100,7 +100,8 @@ TEST_F(CallHistoryV2ControllerTest, ShowsReceivedRecordsAtMostOncePerInterval) {
 TEST_F(CallHistoryV2ControllerTest, KeepsTheRecordsOfAFailedOrCanceledLoad) {
     const auto failing = controller.load(filterOf(1));
     service->loads.back().progress(chunk(0, 300));
-    service->loads.back().answer.complete(VexoClientFailureResult(FakeCallHistoryV2Service::failure("stream_failed")));
+    service->loads.back().answer.complete(
+        VexoClientFailureResult(FakeCallHistoryV2Service::failure("stream_failed")));
     EXPECT_EQ(codeOf(failing), "call_history_v2.stream_failed");
     EXPECT_EQ(states.back().phase, Phase::failed);
     EXPECT_EQ(states.back().failure->code(), "call_history_v2.stream_failed");

@@ -16,11 +16,13 @@ using namespace std::chrono_literals;
 const DateTime now = DateTime::local(2024, 3, 5, 15, 20);
 const QString inbound = QStringLiteral("0b6f4c1e-3f5a-4d8e-9a7b-2c1d0e9f8a7b");
 const QSet<QString> allowedUsers{"u1", "U2"};
-const QHash<QString, QSet<QString>> allowedSources{{"queues", {"q1"}}, {"inboundCampaigns", {inbound.toUpper()}}};
+const QHash<QString, QSet<QString>> allowedSources{{"queues", {"q1"}},
+                                                   {"inboundCampaigns", {inbound.toUpper()}}};
 
 ClientFilterData form(std::function<ClientFilterData(ClientFilterData)> change = {}) {
-    ClientFilterData data({{"dateRange", ClientDateRangeFilterValue(DateTime::local(2024, 3, 1), DateTime::local(2024, 3, 3))},
-                           {"users", ClientMultipleChoiceFilterValue({"u1", " u2 "})}});
+    ClientFilterData data(
+        {{"dateRange", ClientDateRangeFilterValue(DateTime::local(2024, 3, 1), DateTime::local(2024, 3, 3))},
+         {"users", ClientMultipleChoiceFilterValue({"u1", " u2 "})}});
     return change ? change(data) : data;
 }
 
@@ -38,16 +40,18 @@ TEST(CallHistoryV2FilterForm, ListsNineFieldsWithTheirLabelsAndPlaces) {
     EXPECT_EQ(schema.id(), "supervisor.report.log_calls2");
     QStringList fields;
     for (const ClientFilterField &field : schema.fields())
-        fields.append(field.id() + u'=' + field.label() + (field.placement() == ClientFilterPlacement::primary ? u'*' : u' '));
+        fields.append(field.id() + u'=' + field.label() +
+                      (field.placement() == ClientFilterPlacement::primary ? u'*' : u' '));
     EXPECT_EQ(fields, QStringList({"dateRange=Период*", "users=Операторы ", "phone=Телефон (10 цифр)*",
                                    "dayTime=Рабочие часы ", "callTypes=Тип ", "callStatuses=Завершение ",
-                                   "inboundCampaigns=Входящие кампании ", "outboundCampaigns=Исходящие кампании ",
-                                   "queues=Групповые номера "}));
+                                   "inboundCampaigns=Входящие кампании ",
+                                   "outboundCampaigns=Исходящие кампании ", "queues=Групповые номера "}));
     QStringList hangups;
     for (const auto &option : schema.field("callStatuses")->as<ClientFilterChoiceField>()->options())
         hangups.append(option.value() + u'=' + option.label());
-    EXPECT_EQ(hangups, QStringList({"byUser=Завершён оператором", "byOther=Завершён собеседником",
-                                    "transferred=Перевод", "canceled=Отмена", "rejected=Отказ", "system=Система"}));
+    EXPECT_EQ(hangups,
+              QStringList({"byUser=Завершён оператором", "byOther=Завершён собеседником",
+                           "transferred=Перевод", "canceled=Отмена", "rejected=Отказ", "system=Система"}));
     EXPECT_EQ(callHistoryV2HangupLabel(CallHistoryV2Hangup::unknown), "Не определено");
 
     const ClientFilterData initial = initialCallHistoryV2FilterData(now, {" u1 ", ""});
@@ -93,25 +97,32 @@ TEST(CallHistoryV2FilterForm, RefusesAFormInItsOrderOfChecks) {
         return ClientDayTimeRangeFilterValue(ClientTimeOfDayValue(from), ClientTimeOfDayValue(to));
     };
     const QList<Row> rows{
-        {"no operator", form([](auto d) { return d.withValue("users", std::nullopt); }), "Проверьте параметры фильтра."},
-        {"ends tomorrow",
-         form([&](auto d) { return d.withValue("dateRange", ClientDateRangeFilterValue(day, day.add(24h))); }),
+        {"no operator", form([](auto d) { return d.withValue("users", std::nullopt); }),
          "Проверьте параметры фильтра."},
-        {"phone of 33", form([](auto d) { return d.withValue("phone", ClientTextFilterValue(QString(33, u'1'))); }),
+        {"ends tomorrow", form([&](auto d) {
+             return d.withValue("dateRange", ClientDateRangeFilterValue(day, day.add(24h)));
+         }),
+         "Проверьте параметры фильтра."},
+        {"phone of 33",
+         form([](auto d) { return d.withValue("phone", ClientTextFilterValue(QString(33, u'1'))); }),
          "Проверьте параметры фильтра."},
         {"18:00-09:00", form([&](auto d) { return d.withValue("dayTime", window(18 * 60, 9 * 60)); }),
          "Проверьте параметры фильтра."},
-        {"revoked operator", form([](auto d) { return d.withValue("users", ClientMultipleChoiceFilterValue({"u3"})); }),
+        {"revoked operator",
+         form([](auto d) { return d.withValue("users", ClientMultipleChoiceFilterValue({"u3"})); }),
          "Выберите доступных операторов."},
-        {"dropped group number",
-         form([](auto d) { return d.withValue("queues", ClientMultipleChoiceFilterValue({"q1", "q2"})); }),
+        {"dropped group number", form([](auto d) {
+             return d.withValue("queues", ClientMultipleChoiceFilterValue({"q1", "q2"}));
+         }),
          "Выбранный источник больше недоступен."},
-        {"no outbound allowed",
-         form([](auto d) { return d.withValue("outboundCampaigns", ClientMultipleChoiceFilterValue({inbound})); }),
+        {"no outbound allowed", form([](auto d) {
+             return d.withValue("outboundCampaigns", ClientMultipleChoiceFilterValue({inbound}));
+         }),
          "Выбранный источник больше недоступен."},
         {"bad phone", form([](auto d) { return d.withValue("phone", ClientTextFilterValue("912-ABC")); }),
          "Invalid phone format."},
-        {"ends today", form([&](auto d) { return d.withValue("dateRange", ClientDateRangeFilterValue(day, day)); }), ""},
+        {"ends today",
+         form([&](auto d) { return d.withValue("dateRange", ClientDateRangeFilterValue(day, day)); }), ""},
         {"09:00-24:00", form([&](auto d) { return d.withValue("dayTime", window(9 * 60, 24 * 60)); }), ""},
     };
     for (const Row &row : rows) EXPECT_EQ(refusal(row.data), row.message) << row.name;
@@ -119,8 +130,8 @@ TEST(CallHistoryV2FilterForm, RefusesAFormInItsOrderOfChecks) {
     const QHash<QString, QSet<QString>> spaced{{"queues", {"q 1"}}};
     try {
         (void)callHistoryV2FilterFromData(
-            form([](auto d) { return d.withValue("queues", ClientMultipleChoiceFilterValue({"q 1"})); }), allowedUsers,
-            spaced, now);
+            form([](auto d) { return d.withValue("queues", ClientMultipleChoiceFilterValue({"q 1"})); }),
+            allowedUsers, spaced, now);
         FAIL() << "no error";
     } catch (const ArgumentError &error) {
         EXPECT_EQ(error.message(), "Invalid history filter ID.");
@@ -131,7 +142,8 @@ TEST(CallHistoryV2FilterForm, BuildsTheServiceFilterFromAValidForm) {
     const auto filter = callHistoryV2FilterFromData(
         form([](auto d) {
             return d.withValue("phone", ClientTextFilterValue(" +7 912 345-67-89 "))
-                .withValue("dayTime", ClientDayTimeRangeFilterValue(ClientTimeOfDayValue(540), ClientTimeOfDayValue(1440)))
+                .withValue("dayTime", ClientDayTimeRangeFilterValue(ClientTimeOfDayValue(540),
+                                                                    ClientTimeOfDayValue(1440)))
                 .withValue("callStatuses", ClientMultipleChoiceFilterValue({"rejected", "byUser"}))
                 .withValue("callTypes", ClientSingleChoiceFilterValue("incoming"))
                 .withValue("inboundCampaigns", ClientMultipleChoiceFilterValue({inbound}))
@@ -143,7 +155,8 @@ TEST(CallHistoryV2FilterForm, BuildsTheServiceFilterFromAValidForm) {
     EXPECT_EQ(filter.userIds(), QStringList({"u1", "u2"}));
     EXPECT_EQ(filter.phone(), "9123456789");
     EXPECT_EQ(filter.timeRange(), CallHistoryV2TimeRange(540, 1440));
-    EXPECT_EQ(filter.hangups(), QList<CallHistoryV2Hangup>({CallHistoryV2Hangup::byUser, CallHistoryV2Hangup::rejected}));
+    EXPECT_EQ(filter.hangups(),
+              QList<CallHistoryV2Hangup>({CallHistoryV2Hangup::byUser, CallHistoryV2Hangup::rejected}));
     EXPECT_EQ(filter.callType(), CallHistoryV2CallType::incoming);
     EXPECT_EQ(filter.inboundIds(), QStringList({inbound}));
     EXPECT_EQ(filter.queueIds(), QStringList({"Q1"}));
@@ -166,7 +179,9 @@ TEST(CallHistoryV2FilterForm, SpansWholeLocalDaysAcrossClockChanges) {
                                      {DateTime::local(2024, 3, 30), DateTime::local(2024, 4, 1), 71h},
                                      {DateTime::local(2024, 10, 26), DateTime::local(2024, 10, 28), 73h}}) {
         const auto filter = callHistoryV2FilterFromData(
-            form([&](auto d) { return d.withValue("dateRange", ClientDateRangeFilterValue(row.from, row.to)); }),
+            form([&](auto d) {
+                return d.withValue("dateRange", ClientDateRangeFilterValue(row.from, row.to));
+            }),
             allowedUsers, allowedSources, later);
         EXPECT_EQ(filter.from(), row.from.toUtc());
         EXPECT_EQ(filter.to().difference(filter.from()), row.span);
@@ -176,8 +191,8 @@ TEST(CallHistoryV2FilterForm, SpansWholeLocalDaysAcrossClockChanges) {
     const testing::ScopedTimeZone santiago("America/Santiago");
     const DateTime day = DateTime::local(2024, 9, 7);
     const auto filter = callHistoryV2FilterFromData(
-        form([&](auto d) { return d.withValue("dateRange", ClientDateRangeFilterValue(day, day)); }), allowedUsers,
-        allowedSources, DateTime::local(2024, 9, 9));
+        form([&](auto d) { return d.withValue("dateRange", ClientDateRangeFilterValue(day, day)); }),
+        allowedUsers, allowedSources, DateTime::local(2024, 9, 9));
     EXPECT_EQ(filter.to(), DateTime::utc(2024, 9, 8, 4));
     EXPECT_EQ(filter.to().difference(filter.from()), 24h);
 }
@@ -217,8 +232,10 @@ TEST(CallHistoryV2FilterForm, GivesAnAgentsCallsOfTodayFromOneSource) {
         EXPECT_EQ(filter.from(), DateTime::local(2024, 3, 5).toUtc());
         EXPECT_EQ(filter.to(), DateTime::local(2024, 3, 6).toUtc());
     }
-    const CallHistoryV2AgentContext context(now, CallHistoryV2Origin::groupNumber, "q1", "Очередь", "u1", "Анна");
-    for (const auto &[users, sources] : QList<std::pair<QStringList, QStringList>>{{{"u2"}, {"q1"}}, {{"u1"}, {}}}) {
+    const CallHistoryV2AgentContext context(now, CallHistoryV2Origin::groupNumber, "q1", "Очередь", "u1",
+                                            "Анна");
+    for (const auto &[users, sources] :
+         QList<std::pair<QStringList, QStringList>>{{{"u2"}, {"q1"}}, {{"u1"}, {}}}) {
         try {
             (void)toFilter(context, users, sources);
             ADD_FAILURE() << "no error";
