@@ -17,11 +17,15 @@ QString messageOf(const QString &suffix) {
     return QStringLiteral("The call-history request failed.");
 }
 
-// What the service answers to a cancel or close is of no interest here.
-void ignoreOutcome(const async::Future<void> &future) {
-    future.onComplete([](const async::Future<void> &done) {
-        if (done.hasError()) (void)done.error();
-    });
+// What the service answers to a cancel or close is of no interest here, nor whether it throws.
+template <class F>
+void fireAndForget(F ask) {
+    try {
+        ask().onComplete([](const async::Future<void> &done) {
+            if (done.hasError()) (void)done.error();
+        });
+    } catch (...) {
+    }
 }
 
 }  // namespace
@@ -115,7 +119,7 @@ ClientSupervisorCallHistoryV2Controller::endPending(const QString &suffix) {
 async::Future<void> ClientSupervisorCallHistoryV2Controller::cancel() {
     if (!closed_ && pending_) {
         const auto load = endPending(QStringLiteral("canceled"));
-        ignoreOutcome(service_->cancel());
+        fireAndForget([this] { return service_->cancel(); });
         publish({.phase = Phase::canceled, .filter = load->filter, .records = load->records});
     }
     return async::Future<void>::completed();
@@ -123,7 +127,7 @@ async::Future<void> ClientSupervisorCallHistoryV2Controller::cancel() {
 
 async::Future<void> ClientSupervisorCallHistoryV2Controller::clear() {
     if (!closed_) {
-        if (endPending(QStringLiteral("canceled"))) ignoreOutcome(service_->cancel());
+        if (endPending(QStringLiteral("canceled"))) fireAndForget([this] { return service_->cancel(); });
         publish({});
     }
     return async::Future<void>::completed();
@@ -133,7 +137,7 @@ async::Future<void> ClientSupervisorCallHistoryV2Controller::close() {
     if (!closed_) {
         closed_ = true;
         endPending(QStringLiteral("closed"));
-        ignoreOutcome(service_->close());
+        fireAndForget([this] { return service_->close(); });
         state_.close();
     }
     return async::Future<void>::completed();

@@ -6,12 +6,13 @@
 namespace vexo {
 
 ClientPageStateKey<ClientSupervisorCallHistoryV2Memento> callHistoryV2MementoKey() {
-    return clientSupervisorPageStateKey<ClientSupervisorCallHistoryV2Memento>(callHistoryV2Page,
-                                                                              clientSupervisorSearchSingleSourceName);
+    return clientSupervisorPageStateKey<ClientSupervisorCallHistoryV2Memento>(
+        callHistoryV2Page, clientSupervisorSearchSingleSourceName);
 }
 
 ClientPageSnapshotKey callHistoryV2SnapshotKey(qint64 sessionGeneration) {
-    return clientSupervisorSnapshotKey(callHistoryV2Page, std::nullopt, callHistoryV2LatestQueryKey, sessionGeneration);
+    return clientSupervisorSnapshotKey(callHistoryV2Page, std::nullopt, callHistoryV2LatestQueryKey,
+                                       sessionGeneration);
 }
 
 }  // namespace vexo

@@ -36,7 +36,8 @@ protected:
     }
 
     static CallHistoryV2Filter filter() {
-        return CallHistoryV2Filter({.from = DateTime::utc(2026, 3, 1), .to = DateTime::utc(2026, 3, 2), .userIds = {"u1"}});
+        return CallHistoryV2Filter(
+            {.from = DateTime::utc(2026, 3, 1), .to = DateTime::utc(2026, 3, 2), .userIds = {"u1"}});
     }
 
     bool aborted() {
@@ -47,8 +48,9 @@ protected:
     }
 
     ApiTestBench bench;
-    std::shared_ptr<VexoApiCallHistoryV2Repository> repository = std::make_shared<VexoApiCallHistoryV2Repository>(
-        bench.scheduler(), bench.transport(), QUrl(bench.baseUrl()), 120s);
+    std::shared_ptr<VexoApiCallHistoryV2Repository> repository =
+        std::make_shared<VexoApiCallHistoryV2Repository>(bench.scheduler(), bench.transport(),
+                                                         QUrl(bench.baseUrl()), 120s);
     ClientSupervisorCallHistoryV2Controller controller{std::make_shared<VexoCallHistoryV2Service>(
         repository, CallHistoryV2Filter::recordLimit, [this] { return bench.scheduler().now(); })};
 };

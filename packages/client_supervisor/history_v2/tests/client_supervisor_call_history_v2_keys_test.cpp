@@ -16,7 +16,8 @@ TEST(CallHistoryV2Keys, KeepTheFormUnderTheRoutePageAndTheResultPerGeneration) {
 
     MemoryClientPageStateStore store;
     const ClientSupervisorCallHistoryV2Memento stored{
-        .draft = ClientFilterData({{"phone", ClientTextFilterValue("9001234567")}}), .oldestFirst = true,
+        .draft = ClientFilterData({{"phone", ClientTextFilterValue("9001234567")}}),
+        .oldestFirst = true,
         .verticalOffset = 120.5};
     store.write(memento, std::optional(stored));
     EXPECT_EQ(store.read(callHistoryV2MementoKey()), stored);
