@@ -23,10 +23,13 @@ packages=(
   kamailio kamailio-websocket-modules kamailio-tls-modules sip-tester
   # a private PulseAudio with a null sink that the playback tests play into and record from (parec)
   pulseaudio pulseaudio-utils
+  libpulse-dev  # the audio marker probe records the default output's monitor (Qt lists no monitors)
   # desktop toasts: a private D-Bus session bus, and dunst under Xvfb as a real notification server
   dbus-daemon dunst xvfb xauth
   # in-window hotkeys under Xvfb: xset sets the Scroll Lock indicator, xdotool types the keypad keys
   x11-xserver-utils xdotool libx11-dev
+  # the operator hotkeys' grab thread: its own XCB connection, XKB for the Scroll Lock indicator
+  libxcb1-dev libxcb-xkb-dev
   imagemagick  # the program's smoke test under Xvfb: import saves the screen it showed
   # the journeys drive the shipped program over the accessibility bus: the bus and its registry,
   # and the gir bindings that Debian's python3 reads them through
