@@ -10,8 +10,8 @@
 namespace vexo {
 namespace {
 
-constexpr quint16 versionNeeded = 20;  // 2.0: deflate
-constexpr quint16 dosTime = 0;         // 00:00:00
+constexpr quint16 versionNeeded = 20;                 // 2.0: deflate
+constexpr quint16 dosTime = 0;                        // 00:00:00
 constexpr quint16 dosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
 
 void u16(QByteArray &out, quint32 value) {

@@ -22,10 +22,13 @@ struct CodeText {
 
 constexpr std::array codeTexts = {
     CodeText{Code::noData, "noData", "В файле нет данных для импорта"},
-    CodeText{Code::missingCustomerIdMapping, "missingCustomerIdMapping", "Выберите столбец идентификатора абонента"},
+    CodeText{Code::missingCustomerIdMapping, "missingCustomerIdMapping",
+             "Выберите столбец идентификатора абонента"},
     CodeText{Code::missingPhoneMapping, "missingPhoneMapping", "Выберите столбец телефона"},
-    CodeText{Code::duplicateMappingColumn, "duplicateMappingColumn", "Для полей нужно выбрать разные столбцы"},
-    CodeText{Code::mappingColumnOutOfRange, "mappingColumnOutOfRange", "Выбранный столбец отсутствует в файле"},
+    CodeText{Code::duplicateMappingColumn, "duplicateMappingColumn",
+             "Для полей нужно выбрать разные столбцы"},
+    CodeText{Code::mappingColumnOutOfRange, "mappingColumnOutOfRange",
+             "Выбранный столбец отсутствует в файле"},
     CodeText{Code::missingCustomerId, "missingCustomerId", "Идентификатор абонента обязателен"},
     CodeText{Code::invalidCustomerId, "invalidCustomerId",
              "Идентификатор должен содержать 2–64 латинских буквы, цифры, _ или -"},
@@ -55,8 +58,8 @@ const QRegularExpression &phonePattern() {
 }
 
 const QRegularExpression &russianDateTimePattern() {
-    thread_local static const QRegularExpression pattern =
-        anchored("([0-9]{1,2})[./]([0-9]{1,2})[./]([0-9]{4})(?:[ T]([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?)?");
+    thread_local static const QRegularExpression pattern = anchored(
+        "([0-9]{1,2})[./]([0-9]{1,2})[./]([0-9]{4})(?:[ T]([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?)?");
     return pattern;
 }
 
@@ -88,7 +91,9 @@ struct WorkbookImportRequest {
     ClientSupervisorOutboundFileLimits limits;
 };
 
-QByteArray privateCopy(const QByteArray &bytes) { return QByteArray(bytes.constData(), bytes.size()); }
+QByteArray privateCopy(const QByteArray &bytes) {
+    return QByteArray(bytes.constData(), bytes.size());
+}
 
 std::optional<DateTime> cellDateTime(const WorksheetRow &row, std::optional<int> column, bool date1904,
                                      bool &invalid) {
@@ -98,15 +103,16 @@ std::optional<DateTime> cellDateTime(const WorksheetRow &row, std::optional<int>
     if (!cell) return std::nullopt;
     const QString text = text::trim(cell->text);
     if (text.isEmpty()) return std::nullopt;
-    std::optional<DateTime> value = cell->kind == WorksheetCellKind::number ? excelSerialDateTime(text, date1904)
-                                                                            : parseImportDateTime(text);
+    std::optional<DateTime> value = cell->kind == WorksheetCellKind::number
+                                        ? excelSerialDateTime(text, date1904)
+                                        : parseImportDateTime(text);
     invalid = !value;
     return value;
 }
 
-ClientSupervisorOutboundCustomerImportPreview previewOf(const ImportAccumulator &errors, qsizetype totalRows,
-                                                        qsizetype invalidRows,
-                                                        QList<ClientSupervisorOutboundCustomerImportRow> rows = {}) {
+ClientSupervisorOutboundCustomerImportPreview previewOf(
+    const ImportAccumulator &errors, qsizetype totalRows, qsizetype invalidRows,
+    QList<ClientSupervisorOutboundCustomerImportRow> rows = {}) {
     ClientSupervisorOutboundCustomerImportPreview preview;
     preview.rows = std::move(rows);
     preview.errors = errors.errors();
@@ -152,8 +158,9 @@ QList<ClientSupervisorOutboundCustomerImportError> validateCustomerImportMapping
     if (!mapping.phoneColumn) add(Code::missingPhoneMapping);
     QList<int> distinct;
     bool duplicate = false;
-    for (const std::optional<int> &column : {mapping.customerIdColumn, mapping.phoneColumn, mapping.nameColumn,
-                                             mapping.commentColumn, mapping.createdColumn, mapping.startedColumn}) {
+    for (const std::optional<int> &column :
+         {mapping.customerIdColumn, mapping.phoneColumn, mapping.nameColumn, mapping.commentColumn,
+          mapping.createdColumn, mapping.startedColumn}) {
         if (!column) continue;
         if (distinct.contains(*column)) {
             duplicate = true;
@@ -195,8 +202,8 @@ std::optional<QStringList> parseCustomerPhones(const QString &text) {
     return phones;
 }
 
-std::optional<DateTime> validatedDateTime(int year, int month, int day, int hour, int minute, int second, bool utc,
-                                          int millisecond, int microsecond) {
+std::optional<DateTime> validatedDateTime(int year, int month, int day, int hour, int minute, int second,
+                                          bool utc, int millisecond, int microsecond) {
     static constexpr std::array<int, 12> monthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (year < 1 || year > 9999 || month < 1 || month > 12) return std::nullopt;
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -205,8 +212,9 @@ std::optional<DateTime> validatedDateTime(int year, int month, int day, int hour
         second > 59 || millisecond < 0 || millisecond > 999 || microsecond < 0 || microsecond > 999) {
         return std::nullopt;
     }
-    const DateTime value = utc ? DateTime::utc(year, month, day, hour, minute, second, millisecond, microsecond)
-                               : DateTime::local(year, month, day, hour, minute, second, millisecond, microsecond);
+    const DateTime value =
+        utc ? DateTime::utc(year, month, day, hour, minute, second, millisecond, microsecond)
+            : DateTime::local(year, month, day, hour, minute, second, millisecond, microsecond);
     if (value.year() != year || value.month() != month || value.day() != day || value.hour() != hour ||
         value.minute() != minute || value.second() != second || value.millisecond() != millisecond ||
         value.microsecond() != microsecond) {
@@ -219,7 +227,8 @@ std::optional<DateTime> parseImportDateTime(const QString &text) {
     const QRegularExpressionMatch russian = russianDateTimePattern().match(text);
     if (russian.hasMatch()) {
         return validatedDateTime(capturedInt(russian, 3), capturedInt(russian, 2), capturedInt(russian, 1),
-                                 capturedInt(russian, 4), capturedInt(russian, 5), capturedInt(russian, 6), false);
+                                 capturedInt(russian, 4), capturedInt(russian, 5), capturedInt(russian, 6),
+                                 false);
     }
     const QRegularExpressionMatch iso = isoDateTimePattern().match(text);
     if (!iso.hasMatch()) return std::nullopt;
@@ -300,7 +309,8 @@ ClientSupervisorOutboundCustomerImportPreview parseOutboundCustomerWorkbook(
         if (!id) {
             fail(Code::missingCustomerId, mapping.customerIdColumn);
         } else {
-            if (!customerIdPattern().match(*id).hasMatch()) fail(Code::invalidCustomerId, mapping.customerIdColumn);
+            if (!customerIdPattern().match(*id).hasMatch())
+                fail(Code::invalidCustomerId, mapping.customerIdColumn);
             if (idCounts.value(*id) > 1) fail(Code::duplicateCustomerId, mapping.customerIdColumn);
         }
 
@@ -313,9 +323,11 @@ ClientSupervisorOutboundCustomerImportPreview parseOutboundCustomerWorkbook(
         }
 
         bool invalid = false;
-        const std::optional<DateTime> created = cellDateTime(row, mapping.createdColumn, sheet.date1904(), invalid);
+        const std::optional<DateTime> created =
+            cellDateTime(row, mapping.createdColumn, sheet.date1904(), invalid);
         if (invalid) fail(Code::invalidCreated, mapping.createdColumn);
-        const std::optional<DateTime> started = cellDateTime(row, mapping.startedColumn, sheet.date1904(), invalid);
+        const std::optional<DateTime> started =
+            cellDateTime(row, mapping.startedColumn, sheet.date1904(), invalid);
         if (invalid) fail(Code::invalidStarted, mapping.startedColumn);
 
         if (rejected) continue;
@@ -332,12 +344,13 @@ ClientSupervisorOutboundCustomerImportPreview parseOutboundCustomerWorkbook(
     return previewOf(errors, rowCount, errors.rejectedRowCount(), std::move(accepted));
 }
 
-async::Future<ClientSupervisorOutboundCustomerWorkbookInspection> inspectClientSupervisorOutboundCustomersXlsx(
-    const VexoLocalFile &file) {
+async::Future<ClientSupervisorOutboundCustomerWorkbookInspection>
+inspectClientSupervisorOutboundCustomersXlsx(const VexoLocalFile &file) {
     ensureOutboundWorkbookSize(file.bytes());
     WorkbookDecodeRequest request{privateCopy(file.bytes()), ClientSupervisorOutboundFileLimits{}};
-    return async::runInBackground(
-        [request = std::move(request)] { return inspectOutboundCustomerWorkbook(request.bytes, request.limits); });
+    return async::runInBackground([request = std::move(request)] {
+        return inspectOutboundCustomerWorkbook(request.bytes, request.limits);
+    });
 }
 
 async::Future<ClientSupervisorOutboundCustomerImportPreview> parseClientSupervisorOutboundCustomersXlsx(

@@ -47,8 +47,8 @@ struct ClientSupervisorOutboundCustomerImportMapping {
 };
 
 struct ClientSupervisorOutboundCustomerImportRow {
-    QString customerId;  // ^[A-Za-z0-9_-]{2,64}$
-    QString phone;       // the first phone of the cell
+    QString customerId;       // ^[A-Za-z0-9_-]{2,64}$
+    QString phone;            // the first phone of the cell
     QStringList otherPhones;  // the further distinct phones, in the cell's order
     std::optional<QString> name;
     std::optional<QString> comment;
@@ -86,7 +86,7 @@ struct ClientSupervisorOutboundCustomerImportError {
 };
 
 struct ClientSupervisorOutboundCustomerImportPreview {
-    QList<ClientSupervisorOutboundCustomerImportRow> rows;  // accepted, in sheet order
+    QList<ClientSupervisorOutboundCustomerImportRow> rows;      // accepted, in sheet order
     QList<ClientSupervisorOutboundCustomerImportError> errors;  // at most maxListedErrors, in order found
     qsizetype totalRows = 0;
     qsizetype invalidRowCount = 0;  // distinct rejected data rows (all of them after mapping errors)
@@ -114,8 +114,8 @@ private:
 };
 
 // Entry points, called on the UI thread.
-async::Future<ClientSupervisorOutboundCustomerWorkbookInspection> inspectClientSupervisorOutboundCustomersXlsx(
-    const VexoLocalFile &file);
+async::Future<ClientSupervisorOutboundCustomerWorkbookInspection>
+inspectClientSupervisorOutboundCustomersXlsx(const VexoLocalFile &file);
 async::Future<ClientSupervisorOutboundCustomerImportPreview> parseClientSupervisorOutboundCustomersXlsx(
     const VexoLocalFile &file, const ClientSupervisorOutboundCustomerImportMapping &mapping);
 

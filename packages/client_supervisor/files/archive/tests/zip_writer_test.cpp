@@ -35,8 +35,8 @@ TEST(ZipWriter, PackagesReadBackByOurReaderWithFixedTimesAndNoDescriptors) {
         EXPECT_EQ(output.take(), entries[i].data);
         ASSERT_TRUE(entry.dataOffset);
         const qsizetype header = qsizetype(*entry.dataOffset) - 30 - entries[i].name.size();
-        EXPECT_EQ(u16At(zip, header + 10), 0);                       // 00:00
-        EXPECT_EQ(u16At(zip, header + 12), (1 << 5) | 1);            // 1980-01-01
+        EXPECT_EQ(u16At(zip, header + 10), 0);             // 00:00
+        EXPECT_EQ(u16At(zip, header + 12), (1 << 5) | 1);  // 1980-01-01
     }
     EXPECT_LT(archive.entries()[1].compressedSize, quint64(large.size() / 3));
 

@@ -20,8 +20,8 @@ QByteArray cellXml(int column, qint64 row, const QString &cell) {
     const QByteArray ref = QByteArray(1, char('A' + column)) + QByteArray::number(row);
     if (cell.startsWith(u"n:")) return "<c r=\"" + ref + "\"><v>" + cell.mid(2).toUtf8() + "</v></c>";
     if (cell.startsWith(u"b:")) return "<c r=\"" + ref + "\" t=\"b\"><v>" + cell.mid(2).toUtf8() + "</v></c>";
-    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + cell.toHtmlEscaped().toUtf8() +
-           "</t></is></c>";
+    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
+           cell.toHtmlEscaped().toUtf8() + "</t></is></c>";
 }
 
 QByteArray workbook(const QList<QStringList> &table, bool date1904 = false) {
@@ -66,7 +66,8 @@ QString describe(const QList<ClientSupervisorOutboundCustomerImportError> &error
 }
 
 ClientSupervisorOutboundCustomerImportPreview parse(const QList<QStringList> &dataRows,
-                                                    const Mapping &mapping = fullMapping, bool date1904 = false) {
+                                                    const Mapping &mapping = fullMapping,
+                                                    bool date1904 = false) {
     return parseOutboundCustomerWorkbook(workbook(QList<QStringList>{headers} + dataRows, date1904), mapping);
 }
 
@@ -80,21 +81,23 @@ TEST(OutboundCustomerImport, ChecksTheMappingBeforeAnyRow) {
         {"neither id nor phone", Mapping{}, "missingCustomerIdMapping@1:- missingPhoneMapping@1:-"},
         {"name on the phone column", columns(0, 1, 1), "duplicateMappingColumn@1:-"},
         {"two duplicates are named once", columns(0, 0, 1, 1), "duplicateMappingColumn@1:-"},
-        {"column 7 of six", columns(0, 1, 7, std::nullopt, 7), "duplicateMappingColumn@1:- mappingColumnOutOfRange@1:7"},
+        {"column 7 of six", columns(0, 1, 7, std::nullopt, 7),
+         "duplicateMappingColumn@1:- mappingColumnOutOfRange@1:7"},
         {"out of range in the order of first choice", columns(9, 1, -1),
          "mappingColumnOutOfRange@1:9 mappingColumnOutOfRange@1:-1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto preview = parse({{"ab", "79001234567"}, {"cd", "79001234568"}, {"ef", "79001234569"}}, c.mapping);
+        const auto preview =
+            parse({{"ab", "79001234567"}, {"cd", "79001234568"}, {"ef", "79001234569"}}, c.mapping);
         EXPECT_EQ(describe(preview.errors), c.errors);
         EXPECT_TRUE(preview.rows.isEmpty());
         EXPECT_EQ(preview.totalRows, 3);
         EXPECT_EQ(preview.invalidRowCount, 3);
     }
 
-    const auto fiveColumns =
-        parseOutboundCustomerWorkbook(workbook({{"a", "b", "c", "d", "e"}, {"ab", "79001234567"}}), columns(0, 1, 7));
+    const auto fiveColumns = parseOutboundCustomerWorkbook(
+        workbook({{"a", "b", "c", "d", "e"}, {"ab", "79001234567"}}), columns(0, 1, 7));
     EXPECT_EQ(describe(fiveColumns.errors), "mappingColumnOutOfRange@1:7");
 
     const auto headerOnly = parse({});
@@ -111,13 +114,16 @@ TEST(OutboundCustomerImport, ValidatesEachRowAndRejectsEveryRowOfARepeatedId) {
         qsizetype accepted;
     };
     const std::vector<Case> cases = {
-        {"a valid id twice", {{"client_1", "79001234567"}, {"other", "79001234568"}, {"client_1", "79001234569"}},
-         "duplicateCustomerId@2:0 duplicateCustomerId@4:0", 1},
+        {"a valid id twice",
+         {{"client_1", "79001234567"}, {"other", "79001234568"}, {"client_1", "79001234569"}},
+         "duplicateCustomerId@2:0 duplicateCustomerId@4:0",
+         1},
         {"repeats are found by exact text", {{"AB", "79001234567"}, {"ab", "79001234568"}}, "", 2},
         {"one character", {{"a", "79001234567"}}, "invalidCustomerId@2:0", 0},
         {"a space inside, twice",
          {{"a b", "79001234567"}, {"a b", "79001234568"}},
-         "invalidCustomerId@2:0 duplicateCustomerId@2:0 invalidCustomerId@3:0 duplicateCustomerId@3:0", 0},
+         "invalidCustomerId@2:0 duplicateCustomerId@2:0 invalidCustomerId@3:0 duplicateCustomerId@3:0",
+         0},
         {"65 characters", {{QString(65, u'x'), "79001234567"}}, "invalidCustomerId@2:0", 0},
         {"an id before a line feed", {{"ab\n", "79001234567"}}, "", 1},
         {"missing id and phone", {{"", "", "Анна"}}, "missingCustomerId@2:0 missingPhone@2:1", 0},
@@ -128,10 +134,13 @@ TEST(OutboundCustomerImport, ValidatesEachRowAndRejectsEveryRowOfARepeatedId) {
         {"nineteen digits", {{"ab", "+7900123456789012345"}}, "invalidPhone@2:1", 0},
         {"non-ASCII digits", {{"ab", QString::fromUtf8("٧٩٠٠١٢٣٤٥٦٧")}}, "invalidPhone@2:1", 0},
         {"an invalid start alone rejects the row",
-         {{"ab", "79001234567", "", "", "", "завтра"}}, "invalidStarted@2:5", 0},
+         {{"ab", "79001234567", "", "", "", "завтра"}},
+         "invalidStarted@2:5",
+         0},
         {"every error of one row, one rejected row",
          {{"", "1", "", "", "31.02.2024", "b:1"}},
-         "missingCustomerId@2:0 invalidPhone@2:1 invalidCreated@2:4 invalidStarted@2:5", 0},
+         "missingCustomerId@2:0 invalidPhone@2:1 invalidCreated@2:4 invalidStarted@2:5",
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,8 +172,8 @@ TEST(OutboundCustomerImport, AcceptsRowsWithTheirPhonesNamesAndNumbers) {
     EXPECT_EQ(first.started, std::nullopt);
     EXPECT_EQ(preview.rows[1].phone, "79001234567");
     EXPECT_TRUE(preview.rows[1].otherPhones.isEmpty());
-    EXPECT_EQ(preview.rows[1].name, "1.5");        // not whole: the text as stored
-    EXPECT_EQ(preview.rows[1].comment, "1e300");   // beyond 2^53 - 1 likewise
+    EXPECT_EQ(preview.rows[1].name, "1.5");       // not whole: the text as stored
+    EXPECT_EQ(preview.rows[1].comment, "1e300");  // beyond 2^53 - 1 likewise
     EXPECT_EQ(preview.rows[2].phone, "79001234567");
 }
 
@@ -267,7 +276,8 @@ TEST(OutboundCustomerImport, EntryPointsCheckTheSizeAtOnceAndRunTheReadInAWorker
         std::rethrow_exception(broken.error().exception);
     } catch (const ClientSupervisorOutboundFileException &error) {
         EXPECT_EQ(error.kind(), ClientSupervisorOutboundFileFailureKind::malformedWorkbook);
-        EXPECT_EQ(error.message(), QString::fromUtf8("Не удалось прочитать XLSX: структура файла повреждена."));
+        EXPECT_EQ(error.message(),
+                  QString::fromUtf8("Не удалось прочитать XLSX: структура файла повреждена."));
     }
 }
 
