@@ -12,10 +12,10 @@ namespace {
 
 using Kind = ClientSupervisorOutboundFileFailureKind;
 
-const char *const headerTopTexts[] = {"Операторы", "Вызовы", "", "", "", "", "", "Длительность", "90 перц.",
-                                      "Ожидание", "%"};
-const char *const headerBottomTexts[] = {"", "успешные", "сброшенные", "короткие", "неудачные", "перевод",
-                                         "консультация", "", "", "", ""};
+const char *const headerTopTexts[] = {"Операторы", "Вызовы",       "",         "",         "", "",
+                                      "",          "Длительность", "90 перц.", "Ожидание", "%"};
+const char *const headerBottomTexts[] = {
+    "", "успешные", "сброшенные", "короткие", "неудачные", "перевод", "консультация", "", "", "", ""};
 const char *const mergedRanges[] = {"A1:A2", "B1:G1", "H1:H2", "I1:I2", "J1:J2", "K1:K2"};
 constexpr int exportColumns = 11;
 
@@ -26,8 +26,8 @@ QStringList texts(const char *const (&items)[exportColumns]) {
 }
 
 [[noreturn]] void fileTooLarge() {
-    throw ClientSupervisorOutboundFileException(Kind::fileTooLarge,
-                                                QString::fromUtf8("Сформированный файл превышает допустимый размер."));
+    throw ClientSupervisorOutboundFileException(
+        Kind::fileTooLarge, QString::fromUtf8("Сформированный файл превышает допустимый размер."));
 }
 
 // UTF-8 bytes of a text as it is encoded: an unpaired surrogate as U+FFFD, three bytes.
@@ -127,20 +127,25 @@ const char *const mainNamespace = "http://schemas.openxmlformats.org/spreadsheet
 const char *const relationshipsNamespace = "http://schemas.openxmlformats.org/package/2006/relationships";
 const char *const officeRelationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-QString latin(const char *text) { return QString::fromLatin1(text); }
+QString latin(const char *text) {
+    return QString::fromLatin1(text);
+}
 
 QByteArray contentTypesXml() {
     XlsxXmlWriter xml;
     xml.start("Types", {{"xmlns", latin("http://schemas.openxmlformats.org/package/2006/content-types")}});
-    xml.element("Default", {{"Extension", latin("rels")},
-                            {"ContentType", latin("application/vnd.openxmlformats-package.relationships+xml")}});
+    xml.element("Default",
+                {{"Extension", latin("rels")},
+                 {"ContentType", latin("application/vnd.openxmlformats-package.relationships+xml")}});
     xml.element("Default", {{"Extension", latin("xml")}, {"ContentType", latin("application/xml")}});
     xml.element("Override",
                 {{"PartName", latin("/xl/workbook.xml")},
-                 {"ContentType", latin("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml")}});
-    xml.element("Override", {{"PartName", latin("/xl/worksheets/sheet1.xml")},
-                             {"ContentType",
-                              latin("application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml")}});
+                 {"ContentType",
+                  latin("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml")}});
+    xml.element("Override",
+                {{"PartName", latin("/xl/worksheets/sheet1.xml")},
+                 {"ContentType",
+                  latin("application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml")}});
     xml.end();
     return xml.take();
 }
@@ -159,7 +164,8 @@ QByteArray workbookXml() {
     XlsxXmlWriter xml;
     xml.start("workbook", {{"xmlns", latin(mainNamespace)}, {"xmlns:r", latin(officeRelationships)}});
     xml.start("sheets");
-    xml.element("sheet", {{"name", QString::fromUtf8("Агенты")}, {"sheetId", latin("1")}, {"r:id", latin("rId1")}});
+    xml.element("sheet",
+                {{"name", QString::fromUtf8("Агенты")}, {"sheetId", latin("1")}, {"r:id", latin("rId1")}});
     xml.end();
     xml.end();
     return xml.take();
@@ -219,15 +225,16 @@ QString formatExportPercent(const std::optional<double> &percent) {
 
 ClientSupervisorOutboundAgentExportProjection buildClientSupervisorOutboundAgentExportProjection(
     const QList<ClientSupervisorOutboundAgentExportRow> &rows) {
-    ClientSupervisorOutboundAgentExportProjection projection{texts(headerTopTexts), texts(headerBottomTexts), {}};
+    ClientSupervisorOutboundAgentExportProjection projection{
+        texts(headerTopTexts), texts(headerBottomTexts), {}};
     projection.rows.reserve(rows.size());
     for (const ClientSupervisorOutboundAgentExportRow &row : rows) {
-        projection.rows.append({row.displayName, QString::number(row.callsSuccessful),
-                                QString::number(row.callsCanceled), QString::number(row.callsShort),
-                                QString::number(row.callsUnsuccessful), QString::number(row.callsTransferCompleted),
-                                QString::number(row.callsTransferAccepted), formatExportDuration(row.durationTotal),
-                                formatExportDuration(row.durationP90), formatExportDuration(row.waitingMedian),
-                                formatExportPercent(row.percent)});
+        projection.rows.append(
+            {row.displayName, QString::number(row.callsSuccessful), QString::number(row.callsCanceled),
+             QString::number(row.callsShort), QString::number(row.callsUnsuccessful),
+             QString::number(row.callsTransferCompleted), QString::number(row.callsTransferAccepted),
+             formatExportDuration(row.durationTotal), formatExportDuration(row.durationP90),
+             formatExportDuration(row.waitingMedian), formatExportPercent(row.percent)});
     }
     return projection;
 }
@@ -246,7 +253,8 @@ void ensureAgentExportWithinLimits(const ClientSupervisorOutboundAgentExportProj
             total += utf8Length(cell);
             if (total > limits.maxExpandedBytes) {
                 throw ClientSupervisorOutboundFileException(
-                    Kind::expandedDataTooLarge, QString::fromUtf8("Данные экспорта превышают допустимый размер."));
+                    Kind::expandedDataTooLarge,
+                    QString::fromUtf8("Данные экспорта превышают допустимый размер."));
             }
         }
     };
@@ -268,7 +276,8 @@ QString guardCsvFormula(const QString &text) {
 
 QString escapeCsvCell(const QString &text) {
     QString guarded = guardCsvFormula(text);
-    if (!guarded.contains(u',') && !guarded.contains(u'"') && !guarded.contains(u'\r') && !guarded.contains(u'\n')) {
+    if (!guarded.contains(u',') && !guarded.contains(u'"') && !guarded.contains(u'\r') &&
+        !guarded.contains(u'\n')) {
         return guarded;
     }
     guarded.replace(u'"', QStringLiteral("\"\""));
@@ -301,8 +310,9 @@ QString escapeXmlText(const QString &text) {
     return out;
 }
 
-QByteArray encodeClientSupervisorOutboundAgentsCsv(const ClientSupervisorOutboundAgentExportProjection &projection,
-                                                   const ClientSupervisorOutboundFileLimits &limits) {
+QByteArray encodeClientSupervisorOutboundAgentsCsv(
+    const ClientSupervisorOutboundAgentExportProjection &projection,
+    const ClientSupervisorOutboundFileLimits &limits) {
     ensureAgentExportWithinLimits(projection, limits);
     QByteArray out("\xEF\xBB\xBF");
     const auto line = [&](const QStringList &cells) {
@@ -328,7 +338,8 @@ QByteArray agentWorksheetXml(const ClientSupervisorOutboundAgentExportProjection
     xml.start("sheetData");
     writeInlineStringRow(xml, 1, projection.headerTop);
     writeInlineStringRow(xml, 2, projection.headerBottom);
-    for (qsizetype i = 0; i < projection.rows.size(); ++i) writeInlineStringRow(xml, i + 3, projection.rows[i]);
+    for (qsizetype i = 0; i < projection.rows.size(); ++i)
+        writeInlineStringRow(xml, i + 3, projection.rows[i]);
     xml.end();
     xml.start("mergeCells", {{"count", QString::number(std::size(mergedRanges))}});
     for (const char *range : mergedRanges) xml.element("mergeCell", {{"ref", latin(range)}});
@@ -337,8 +348,9 @@ QByteArray agentWorksheetXml(const ClientSupervisorOutboundAgentExportProjection
     return xml.take();
 }
 
-QByteArray encodeClientSupervisorOutboundAgentsXlsx(const ClientSupervisorOutboundAgentExportProjection &projection,
-                                                    const ClientSupervisorOutboundFileLimits &limits) {
+QByteArray encodeClientSupervisorOutboundAgentsXlsx(
+    const ClientSupervisorOutboundAgentExportProjection &projection,
+    const ClientSupervisorOutboundFileLimits &limits) {
     ensureAgentExportWithinLimits(projection, limits);
     const QByteArray package = writeZipArchive({
         {"[Content_Types].xml", contentTypesXml()},
@@ -361,11 +373,14 @@ QString sanitizeExportFileName(const QString &name, const QString &extension) {
     while (!result.isEmpty() && (result.back() == u'.' || result.back() == u' ')) result.chop(1);
     if (result.isEmpty()) result = QStringLiteral("outbound_agents");
     thread_local static const QRegularExpression reserved(
-        QStringLiteral("\\A(?:con|prn|aux|nul|com[1-9]|lpt[1-9])(?:\\.|\\z)"), QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("\\A(?:con|prn|aux|nul|com[1-9]|lpt[1-9])(?:\\.|\\z)"),
+        QRegularExpression::CaseInsensitiveOption);
     if (reserved.match(result).hasMatch()) result.prepend(u'_');
     qsizetype cut = 0;
     for (int points = 0; cut < result.size() && points < 100; ++points) {
-        cut += result[cut].isHighSurrogate() && cut + 1 < result.size() && result[cut + 1].isLowSurrogate() ? 2 : 1;
+        cut += result[cut].isHighSurrogate() && cut + 1 < result.size() && result[cut + 1].isLowSurrogate()
+                   ? 2
+                   : 1;
     }
     result.truncate(cut);
     return result + suffix;
@@ -406,7 +421,8 @@ async::Future<VexoLocalFileSaveRequest> createClientSupervisorOutboundAgentsXlsx
     const ClientSupervisorOutboundAgentExportProjection &projection, const QString &dialogTitle,
     const QString &fileName) {
     return saveRequest(projection, dialogTitle, fileName, QStringLiteral("xlsx"),
-                       QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"), true);
+                       QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"),
+                       true);
 }
 
 async::Future<VexoLocalFileSaveRequest> exportCampaignAgentsCsv(

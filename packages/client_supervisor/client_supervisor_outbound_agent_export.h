@@ -118,10 +118,12 @@ QString escapeXmlText(const QString &text);
 
 // The encoders, synchronous: what the workers run. fileTooLarge "Сформированный файл превышает
 // допустимый размер." above maxFileBytes.
-QByteArray encodeClientSupervisorOutboundAgentsCsv(const ClientSupervisorOutboundAgentExportProjection &projection,
-                                                   const ClientSupervisorOutboundFileLimits &limits = {});
-QByteArray encodeClientSupervisorOutboundAgentsXlsx(const ClientSupervisorOutboundAgentExportProjection &projection,
-                                                    const ClientSupervisorOutboundFileLimits &limits = {});
+QByteArray encodeClientSupervisorOutboundAgentsCsv(
+    const ClientSupervisorOutboundAgentExportProjection &projection,
+    const ClientSupervisorOutboundFileLimits &limits = {});
+QByteArray encodeClientSupervisorOutboundAgentsXlsx(
+    const ClientSupervisorOutboundAgentExportProjection &projection,
+    const ClientSupervisorOutboundFileLimits &limits = {});
 // The one worksheet of the XLSX package, as written.
 QByteArray agentWorksheetXml(const ClientSupervisorOutboundAgentExportProjection &projection);
 

@@ -48,23 +48,27 @@ std::map<QString, QByteArray> partsOf(const QByteArray &zip) {
 }
 
 TEST(AgentExport, BuildsTheTextsOfEveryColumn) {
-    ClientSupervisorOutboundAgentExportRow agent{"Анна", 10, 2, 3, 4, 5, 6, 3723s, std::nullopt, -90s, 12.345};
+    ClientSupervisorOutboundAgentExportRow agent{"Анна", 10,           2,    3,     4, 5, 6,
+                                                 3723s,  std::nullopt, -90s, 12.345};
     const Projection projection = buildClientSupervisorOutboundAgentExportProjection({agent});
     ASSERT_EQ(projection.rows.size(), 1);
-    EXPECT_EQ(projection.rows[0], (QStringList{"Анна", "10", "2", "3", "4", "5", "6", "01:02:03", "", "-00:01:30",
-                                               "12.3"}));
+    EXPECT_EQ(projection.rows[0],
+              (QStringList{"Анна", "10", "2", "3", "4", "5", "6", "01:02:03", "", "-00:01:30", "12.3"}));
 
     const std::vector<std::pair<std::optional<Duration>, QString>> durations = {
-        {std::nullopt, ""},  {0s, "00:00:00"},       {3723s, "01:02:03"},          {100h, "100:00:00"},
-        {-90s, "-00:01:30"}, {59'999'999us, "00:00:59"}, {-999'999us, "-00:00:00"}, {1000h + 59min, "1000:59:00"},
+        {std::nullopt, ""},        {0s, "00:00:00"},
+        {3723s, "01:02:03"},       {100h, "100:00:00"},
+        {-90s, "-00:01:30"},       {59'999'999us, "00:00:59"},
+        {-999'999us, "-00:00:00"}, {1000h + 59min, "1000:59:00"},
     };
     for (const auto &[duration, text] : durations) EXPECT_EQ(formatExportDuration(duration), text);
 
-    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
     const std::vector<std::pair<std::optional<double>, QString>> percents = {
-        {33.333, "33.3"}, {5, "5.0"},      {12.345, "12.3"}, {0.25, "0.3"},   {-0.25, "-0.3"}, {0.15, "0.1"},
-        {0.05, "0.1"},    {99.95, "100.0"}, {-0.01, "-0.0"}, {std::nullopt, ""}, {inf, ""},    {-inf, ""},
-        {nan, ""},
+        {33.333, "33.3"}, {5, "5.0"},    {12.345, "12.3"}, {0.25, "0.3"},   {-0.25, "-0.3"},
+        {0.15, "0.1"},    {0.05, "0.1"}, {99.95, "100.0"}, {-0.01, "-0.0"}, {std::nullopt, ""},
+        {inf, ""},        {-inf, ""},    {nan, ""},
     };
     for (const auto &[percent, text] : percents) {
         EXPECT_EQ(formatExportPercent(percent), text) << (percent ? *percent : -1);
@@ -91,10 +95,11 @@ TEST(AgentExport, CsvGuardsFormulasAndQuotes) {
     for (const auto &[text, csv] : cells) EXPECT_EQ(escapeCsvCell(text), csv) << text.toStdString();
 
     const QByteArray empty = encodeClientSupervisorOutboundAgentsCsv(projectionOf({}));
-    EXPECT_EQ(empty, QByteArray("\xEF\xBB\xBF") + QString::fromUtf8("Операторы,Вызовы,,,,,,Длительность,90 перц.,"
-                                                                      "Ожидание,%\r\n,успешные,сброшенные,короткие,"
-                                                                      "неудачные,перевод,консультация,,,,\r\n")
-                                                        .toUtf8());
+    EXPECT_EQ(empty,
+              QByteArray("\xEF\xBB\xBF") + QString::fromUtf8("Операторы,Вызовы,,,,,,Длительность,90 перц.,"
+                                                             "Ожидание,%\r\n,успешные,сброшенные,короткие,"
+                                                             "неудачные,перевод,консультация,,,,\r\n")
+                                               .toUtf8());
     const QByteArray one = encodeClientSupervisorOutboundAgentsCsv(projectionOf({row("=SUM(A1)")}));
     EXPECT_TRUE(one.endsWith("'=SUM(A1),1,2,3,4,5,6,01:00:00,,00:00:05,50.0\r\n"));
 }
@@ -111,42 +116,51 @@ TEST(AgentExport, XlsxIsAFixedPackageOfInlineStrings) {
                                            "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet1.xml"}));
     const QByteArray declaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
     EXPECT_EQ(parts.at("_rels/.rels"),
-              declaration + R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                            R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/)"
-                            R"(relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)");
-    EXPECT_EQ(parts.at("xl/workbook.xml"),
-              declaration + QString::fromUtf8(
-                                R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-                                R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-                                R"(<sheets><sheet name="Агенты" sheetId="1" r:id="rId1"/></sheets></workbook>)")
-                                .toUtf8());
-    EXPECT_EQ(parts.at("[Content_Types].xml"),
               declaration +
-                  R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-                  R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-                  R"(<Default Extension="xml" ContentType="application/xml"/>)"
-                  R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.)"
-                  R"(spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType=")"
-                  R"(application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>)");
+                  R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                  R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/)"
+                  R"(relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)");
+    EXPECT_EQ(
+        parts.at("xl/workbook.xml"),
+        declaration + QString::fromUtf8(
+                          R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                          R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+                          R"(<sheets><sheet name="Агенты" sheetId="1" r:id="rId1"/></sheets></workbook>)")
+                          .toUtf8());
+    EXPECT_EQ(
+        parts.at("[Content_Types].xml"),
+        declaration +
+            R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+            R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+            R"(<Default Extension="xml" ContentType="application/xml"/>)"
+            R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.)"
+            R"(spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType=")"
+            R"(application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>)");
 
     const QByteArray sheet = parts.at("xl/worksheets/sheet1.xml");
-    EXPECT_TRUE(sheet.startsWith(declaration + R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/)"
-                                               R"(2006/main"><dimension ref="A1:K2"/><sheetData><row r="1">)"
-                                               R"(<c r="A1" t="inlineStr"><is><t xml:space="preserve">)"))
+    EXPECT_TRUE(sheet.startsWith(declaration +
+                                 R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/)"
+                                 R"(2006/main"><dimension ref="A1:K2"/><sheetData><row r="1">)"
+                                 R"(<c r="A1" t="inlineStr"><is><t xml:space="preserve">)"))
         << sheet.toStdString();
     EXPECT_TRUE(sheet.contains(R"(<c r="C1" t="inlineStr"><is><t xml:space="preserve"/></is></c>)"));
-    EXPECT_TRUE(sheet.endsWith(R"(</row></sheetData><mergeCells count="6"><mergeCell ref="A1:A2"/><mergeCell )"
-                               R"(ref="B1:G1"/><mergeCell ref="H1:H2"/><mergeCell ref="I1:I2"/><mergeCell ref="J1:J2"/>)"
-                               R"(<mergeCell ref="K1:K2"/></mergeCells></worksheet>)"));
+    EXPECT_TRUE(sheet.endsWith(
+        R"(</row></sheetData><mergeCells count="6"><mergeCell ref="A1:A2"/><mergeCell )"
+        R"(ref="B1:G1"/><mergeCell ref="H1:H2"/><mergeCell ref="I1:I2"/><mergeCell ref="J1:J2"/>)"
+        R"(<mergeCell ref="K1:K2"/></mergeCells></worksheet>)"));
 
     const QString loneSurrogate = QString(QChar(0xD83D));
-    const QByteArray cells = agentWorksheetXml(projectionOf(
-        {row("=SUM(A1)"), row(QString::fromUtf8("\x01<b>&\"'")), row(loneSurrogate + QString::fromUtf8("😀\uFFFE"))}));
+    const QByteArray cells =
+        agentWorksheetXml(projectionOf({row("=SUM(A1)"), row(QString::fromUtf8("\x01<b>&\"'")),
+                                        row(loneSurrogate + QString::fromUtf8("😀\uFFFE"))}));
     EXPECT_TRUE(cells.contains(R"(<dimension ref="A1:K5"/>)"));
-    EXPECT_TRUE(cells.contains(R"(<c r="A3" t="inlineStr"><is><t xml:space="preserve">=SUM(A1)</t></is></c>)"));
-    EXPECT_TRUE(cells.contains(QString::fromUtf8("<t xml:space=\"preserve\">\uFFFD&lt;b&gt;&amp;\"'</t>").toUtf8()));
+    EXPECT_TRUE(
+        cells.contains(R"(<c r="A3" t="inlineStr"><is><t xml:space="preserve">=SUM(A1)</t></is></c>)"));
+    EXPECT_TRUE(
+        cells.contains(QString::fromUtf8("<t xml:space=\"preserve\">\uFFFD&lt;b&gt;&amp;\"'</t>").toUtf8()));
     EXPECT_TRUE(cells.contains(QString::fromUtf8("<t xml:space=\"preserve\">\uFFFD😀\uFFFD</t>").toUtf8()));
-    EXPECT_TRUE(cells.contains(R"(<c r="K5" t="inlineStr"><is><t xml:space="preserve">50.0</t></is></c></row>)"));
+    EXPECT_TRUE(
+        cells.contains(R"(<c r="K5" t="inlineStr"><is><t xml:space="preserve">50.0</t></is></c></row>)"));
 
     EXPECT_EQ(encodeClientSupervisorOutboundAgentsXlsx(projectionOf({row("a")})),
               encodeClientSupervisorOutboundAgentsXlsx(projectionOf({row("a")})));
@@ -161,18 +175,22 @@ TEST(AgentExport, EncodersKeepToTheLimits) {
     ClientSupervisorOutboundFileLimits tiny;
     tiny.maxFileBytes = 300;
     const QString emoji = QString::fromUtf8("😀");
-    for (const auto encode : {&encodeClientSupervisorOutboundAgentsCsv, &encodeClientSupervisorOutboundAgentsXlsx}) {
+    for (const auto encode :
+         {&encodeClientSupervisorOutboundAgentsCsv, &encodeClientSupervisorOutboundAgentsXlsx}) {
         EXPECT_EQ(failureOf([&] { encode(projectionOf(rows), {}); }), std::pair(Kind::tooManyRows, tooMany));
         EXPECT_EQ(failureOf([&] { encode(projectionOf({row(QString(32768, u'x'))}), {}); }),
                   std::pair(Kind::cellTooLarge, tooLong));
         EXPECT_NO_THROW(encode(projectionOf({row(emoji.repeated(32767))}), {}));
         EXPECT_EQ(failureOf([&] { encode(projectionOf({row(QString(100, u'x'))}), small); }),
-                  std::pair(Kind::expandedDataTooLarge, QString::fromUtf8("Данные экспорта превышают допустимый размер.")));
+                  std::pair(Kind::expandedDataTooLarge,
+                            QString::fromUtf8("Данные экспорта превышают допустимый размер.")));
         EXPECT_NO_THROW(encode(projectionOf({row(QString(20, u'x'))}), small));
         EXPECT_EQ(failureOf([&] { encode(projectionOf(QList<QStringList>(30, row("abc"))), tiny); }),
-                  std::pair(Kind::fileTooLarge, QString::fromUtf8("Сформированный файл превышает допустимый размер.")));
+                  std::pair(Kind::fileTooLarge,
+                            QString::fromUtf8("Сформированный файл превышает допустимый размер.")));
     }
-    EXPECT_EQ(encodeClientSupervisorOutboundAgentsCsv(projectionOf(QList<QStringList>(20000, row("a")))).count("\r\n"),
+    EXPECT_EQ(encodeClientSupervisorOutboundAgentsCsv(projectionOf(QList<QStringList>(20000, row("a"))))
+                  .count("\r\n"),
               20002);
 }
 
@@ -193,8 +211,10 @@ TEST(AgentExport, FileNamesSuitEverySaveDialog) {
         {"итоги. . ", "csv", "итоги.csv"},
         {"a/b\\c*d?e\"f<g>h|i\tj", "csv", "a_b_c_d_e_f_g_h_i_j.csv"},
         {QString(150, u'x'), "csv", QString(100, u'x') + ".csv"},
-        {long150.left(99) + QString::fromUtf8("😀") + "tail", "csv", long150.left(99) + QString::fromUtf8("😀") + ".csv"},
-        {long150.left(99) + QString::fromUtf8("😀😀"), "csv", long150.left(99) + QString::fromUtf8("😀") + ".csv"},
+        {long150.left(99) + QString::fromUtf8("😀") + "tail", "csv",
+         long150.left(99) + QString::fromUtf8("😀") + ".csv"},
+        {long150.left(99) + QString::fromUtf8("😀😀"), "csv",
+         long150.left(99) + QString::fromUtf8("😀") + ".csv"},
     };
     for (const auto &[name, extension, expected] : names) {
         EXPECT_EQ(sanitizeExportFileName(name, extension), expected) << name.toStdString();
@@ -205,7 +225,8 @@ TEST(AgentExport, SaveRequestsEncodeInAWorker) {
     async::FakeScheduler scheduler;
     const Projection projection = projectionOf({row("Анна")});
     auto csv = exportCampaignAgentsCsv(projection, "Кампания: март_agents.csv");
-    auto xlsx = createClientSupervisorOutboundAgentsXlsxSaveRequest(projection, "Экспорт агентов группы", "g.XLSX");
+    auto xlsx =
+        createClientSupervisorOutboundAgentsXlsxSaveRequest(projection, "Экспорт агентов группы", "g.XLSX");
     auto tooLarge = exportCampaignAgentsXlsx(projectionOf({row(QString(40000, u'x'))}), "big");
     auto untitled = createClientSupervisorOutboundAgentsCsvSaveRequest(projection, "  ", "a");
     EXPECT_FALSE(csv.isCompleted());
@@ -219,7 +240,8 @@ TEST(AgentExport, SaveRequestsEncodeInAWorker) {
     EXPECT_EQ(xlsx.value().allowedExtensions(), QStringList{"xlsx"});
     EXPECT_EQ(xlsx.value().bytes(), encodeClientSupervisorOutboundAgentsXlsx(projection));
     ASSERT_TRUE(tooLarge.hasError());
-    EXPECT_EQ(failureOf([&] { std::rethrow_exception(tooLarge.error().exception); }).first, Kind::cellTooLarge);
+    EXPECT_EQ(failureOf([&] { std::rethrow_exception(tooLarge.error().exception); }).first,
+              Kind::cellTooLarge);
     ASSERT_TRUE(untitled.hasError());
     EXPECT_THROW(std::rethrow_exception(untitled.error().exception), ArgumentError);
 }

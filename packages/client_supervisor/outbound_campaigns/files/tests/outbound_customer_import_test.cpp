@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "client_supervisor/files/archive/testing/test_zip_writer.h"
 #include "client_supervisor/files/tests/workbook_samples.h"
 #include "platform/async/fake_scheduler.h"
@@ -235,6 +237,63 @@ TEST(OutboundCustomerImport, ReadsDatesAsTextsAndSerials) {
             EXPECT_EQ(created, *c.created) << created.toIso8601String().toStdString();
         }
     }
+}
+
+TEST(OutboundCustomerImport, SerialDatesAgreeWithOpenpyxl) {
+    // Written by tests/data/make-serial-dates.py; openpyxl rounds to the millisecond.
+    QFile table(
+        QStringLiteral(VEXO_TEST_FILES_DIR "/../../outbound_campaigns/files/tests/data/serial_dates.tsv"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    int compared = 0;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        const QList<QByteArray> fields = line.split('\t');
+        ASSERT_EQ(fields.size(), 3) << line.toStdString();
+        const QString serial = QString::fromLatin1(fields[0]);
+        SCOPED_TRACE(line.toStdString());
+        const std::optional<DateTime> ours = excelSerialDateTime(serial, fields[1] == "1904");
+        if (fields[2] == "none") {
+            EXPECT_EQ(ours, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(ours);
+        // Our local wall-clock fields against openpyxl's naive date-time, both read as UTC.
+        const DateTime wall =
+            DateTime::utc(ours->year(), ours->month(), ours->day(), ours->hour(), ours->minute(),
+                          ours->second(), ours->millisecond(), ours->microsecond());
+        const DateTime theirs = DateTime::parse(QString::fromLatin1(fields[2]) + u'Z');
+        EXPECT_LE(std::abs(wall.difference(theirs).count()), 500) << wall.toIso8601String().toStdString();
+        ++compared;
+    }
+    EXPECT_GT(compared, 60);
+    EXPECT_EQ(excelSerialDateTime(QStringLiteral("60"), false), DateTime::local(1900, 2, 28));
+}
+
+TEST(OutboundCustomerImport, PreviewsOfWorkbooksFromSpreadsheetPrograms) {
+    const auto libreOffice =
+        parseOutboundCustomerWorkbook(fixture("libreoffice_contacts.xlsx"), columns(0, 1, 2, {}, 3));
+    EXPECT_EQ(describe(libreOffice.errors),
+              "invalidCustomerId@2:0 invalidCustomerId@3:0 invalidCustomerId@4:0");
+    EXPECT_EQ(libreOffice.invalidRowCount, 3);
+    const auto byName = parseOutboundCustomerWorkbook(fixture("libreoffice_contacts.xlsx"), columns(1, 0));
+    EXPECT_EQ(describe(byName.errors),
+              "invalidPhone@2:0 invalidPhone@3:0 invalidPhone@4:0");  // phones as ids
+
+    const auto openpyxl =
+        parseOutboundCustomerWorkbook(fixture("openpyxl_1904.xlsx"), columns(2, 1, 0, {}, 3));
+    EXPECT_EQ(describe(openpyxl.errors), "invalidPhone@3:1");
+    EXPECT_EQ(openpyxl.totalRows, 2);
+    ASSERT_EQ(openpyxl.rows.size(), 1);
+    ClientSupervisorOutboundCustomerImportRow anna;
+    anna.customerId = "true";
+    anna.phone = "79001234567";
+    anna.name = QString::fromUtf8("Анна");
+    anna.created = DateTime::local(2027, 7, 17, 12);
+    EXPECT_EQ(openpyxl.rows[0], anna);
+
+    const auto inspection = inspectOutboundCustomerWorkbook(fixture("libreoffice_contacts.xlsx"));
+    EXPECT_EQ(inspection.headers, QString::fromUtf8("Идентификатор|Телефон|Имя|Создан").split(u'|'));
+    EXPECT_EQ(inspection.rowCount, 3);
 }
 
 TEST(OutboundCustomerImport, ListsAtMostFiveHundredErrorsButCountsEveryRow) {
