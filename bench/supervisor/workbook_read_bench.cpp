@@ -184,7 +184,7 @@ int exportInChild(const std::string &format, int count) {
     return 0;
 }
 
-// Instructions of each turn of the preparation under callgrind, which dumps its counts every time
+// Instructions of each slice of the preparation under callgrind, which dumps its counts every time
 // the preparation's coroutine gives the thread back; the first dump holds the program's start.
 std::vector<long long> sliceInstructions(const QString &folder, int count) {
     const QString prefix = folder + QStringLiteral("/export-slices.callgrind");
@@ -210,8 +210,9 @@ std::vector<long long> sliceInstructions(const QString &folder, int count) {
         }
     }
     std::sort(dumps.begin(), dumps.end());
+    // The last dump holds the projection's building, which a worker does beside the UI thread.
     std::vector<long long> turns;
-    for (std::size_t i = 1; i < dumps.size(); ++i) turns.push_back(dumps[i].second);
+    for (std::size_t i = 1; i + 1 < dumps.size(); ++i) turns.push_back(dumps[i].second);
     return turns;
 }
 
@@ -366,7 +367,7 @@ int main(int argc, char **argv) {
         long long total = 0;
         for (const long long turn : turns) total += turn;
         std::printf(
-            "UI thread: %zu turns, longest %lld instructions, all turns %lld instructions (callgrind)\n",
+            "UI thread: %zu slices, longest %lld instructions, all slices %lld instructions (callgrind)\n",
             turns.size(), longest, total);
     }
     return 0;

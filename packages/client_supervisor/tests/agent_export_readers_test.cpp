@@ -21,9 +21,9 @@ namespace {
 using namespace std::chrono_literals;
 
 ClientSupervisorOutboundAgentExportProjection sampleProjection() {
-    const QStringList names = {QString::fromUtf8("Иванова, Анна"), QString::fromUtf8("Петров \"Шеф\""),
-                               QString::fromUtf8("Строка\nвторая"), "=SUM(A1)", QString::fromUtf8("Ёлкин <b>&"),
-                               " -5"};
+    const QStringList names = {QString::fromUtf8("Иванова, Анна"),  QString::fromUtf8("Петров \"Шеф\""),
+                               QString::fromUtf8("Строка\nвторая"), "=SUM(A1)",
+                               QString::fromUtf8("Ёлкин <b>&"),     " -5"};
     QList<ClientSupervisorOutboundAgentExportRow> rows;
     for (int i = 0; i < names.size(); ++i) {
         ClientSupervisorOutboundAgentExportRow row;
@@ -41,7 +41,8 @@ ClientSupervisorOutboundAgentExportProjection sampleProjection() {
 
 QList<QStringList> tableOf(const ClientSupervisorOutboundAgentExportProjection &projection,
                            QString (*cell)(const QString &) = nullptr) {
-    QList<QStringList> table = QList<QStringList>{projection.headerTop, projection.headerBottom} + projection.rows;
+    QList<QStringList> table =
+        QList<QStringList>{projection.headerTop, projection.headerBottom} + projection.rows;
     if (cell) {
         for (QStringList &row : table) {
             for (QString &text : row) text = cell(text);
@@ -88,7 +89,8 @@ TEST(AgentExportReaders, OtherProgramsReadTheSameCells) {
     const QList<QStringList> cells = tableOf(projection);
     const QJsonObject openpyxl = seen["openpyxl"].toObject();
     EXPECT_EQ(openpyxl["sheets"].toArray(), QJsonArray{QString::fromUtf8("Агенты")});
-    EXPECT_EQ(openpyxl["merged"].toArray(), (QJsonArray{"A1:A2", "B1:G1", "H1:H2", "I1:I2", "J1:J2", "K1:K2"}));
+    EXPECT_EQ(openpyxl["merged"].toArray(),
+              (QJsonArray{"A1:A2", "B1:G1", "H1:H2", "I1:I2", "J1:J2", "K1:K2"}));
     EXPECT_EQ(describe(rowsOf(openpyxl["rows"])), describe(cells));
     EXPECT_EQ(describe(rowsOf(seen["libreoffice_xlsx"])), describe(cells));
 

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 #include "platform/async/background.h"
@@ -90,6 +91,27 @@ struct WorkbookImportRequest {
     ClientSupervisorOutboundCustomerImportMapping mapping;
     ClientSupervisorOutboundFileLimits limits;
 };
+
+// A number as a spreadsheet stores it ("45292.5", "7.9001234567E10", an optional sign), read in the
+// C locale; none for any other text. QString::toDouble accepts the same and costs far more.
+std::optional<double> readNumber(const QString &text) {
+    char buffer[64];
+    qsizetype length = 0;
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7F || length == qsizetype(sizeof buffer)) return std::nullopt;
+        buffer[length++] = char(c.unicode());
+    }
+    const char *begin = buffer;
+    const char *end = buffer + length;
+    if (begin != end && *begin == '+') ++begin;
+    if (begin == end || *begin == '+' || (*begin == '-' && begin + 1 != end && begin[1] == '+')) {
+        return std::nullopt;
+    }
+    double value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
 
 QByteArray privateCopy(const QByteArray &bytes) {
     return QByteArray(bytes.constData(), bytes.size());
@@ -182,10 +204,10 @@ std::optional<QString> mappedCellText(const WorksheetRow &row, std::optional<int
     const QString text = text::trim(cell->text);
     if (text.isEmpty()) return std::nullopt;
     if (cell->kind == WorksheetCellKind::number) {
-        bool ok = false;
-        const double value = text.toDouble(&ok);
-        if (ok && std::isfinite(value) && value == std::trunc(value) && std::fabs(value) <= maxExactInteger) {
-            return QString::number(qint64(value));
+        const std::optional<double> value = readNumber(text);
+        if (value && std::isfinite(*value) && *value == std::trunc(*value) &&
+            std::fabs(*value) <= maxExactInteger) {
+            return QString::number(qint64(*value));
         }
     }
     return text;
@@ -212,12 +234,12 @@ std::optional<DateTime> validatedDateTime(int year, int month, int day, int hour
         second > 59 || millisecond < 0 || millisecond > 999 || microsecond < 0 || microsecond > 999) {
         return std::nullopt;
     }
-    const DateTime value =
-        utc ? DateTime::utc(year, month, day, hour, minute, second, millisecond, microsecond)
-            : DateTime::local(year, month, day, hour, minute, second, millisecond, microsecond);
-    if (value.year() != year || value.month() != month || value.day() != day || value.hour() != hour ||
-        value.minute() != minute || value.second() != second || value.millisecond() != millisecond ||
-        value.microsecond() != microsecond) {
+    // UTC fields are plain calendar arithmetic and read back as they were given. A local time reads
+    // back as given when its instant plus its zone offset is the same wall-clock time in UTC.
+    const DateTime wall = DateTime::utc(year, month, day, hour, minute, second, millisecond, microsecond);
+    if (utc) return wall;
+    const DateTime value = DateTime::local(year, month, day, hour, minute, second, millisecond, microsecond);
+    if (value.microsecondsSinceEpoch() + value.timeZoneOffset().count() != wall.microsecondsSinceEpoch()) {
         return std::nullopt;
     }
     return value;
@@ -246,9 +268,9 @@ std::optional<DateTime> parseImportDateTime(const QString &text) {
 }
 
 std::optional<DateTime> excelSerialDateTime(const QString &text, bool date1904) {
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value < 0 || value >= serialLimit) return std::nullopt;
+    const std::optional<double> number = readNumber(text);
+    if (!number || !std::isfinite(*number) || *number < 0 || *number >= serialLimit) return std::nullopt;
+    const double value = *number;
     const double whole = std::floor(value);
     auto days = qint64(whole);
     DateTime origin;
