@@ -1,6 +1,7 @@
 #include "client_supervisor/client_supervisor_outbound_agent_export.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -285,6 +286,11 @@ QString escapeCsvCell(const QString &text) {
 }
 
 QString escapeXmlText(const QString &text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() >= 0x20 && c.unicode() < 0xD800 && c != u'&' && c != u'<' && c != u'>') ||
+               c == u'\t' || c == u'\n' || c == u'\r' || (c.unicode() >= 0xE000 && c.unicode() <= 0xFFFD);
+    });
+    if (plain) return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
