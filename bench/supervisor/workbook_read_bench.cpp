@@ -4,6 +4,10 @@
 // maxCells) for itself, since the readers refuse more than 20,000 data rows; the 20,000-row case runs
 // with the real limits. A 64 MiB bomb shows how fast, and in how little memory, a refusal comes.
 // The goals are printed at the end: at least 10 times faster than openpyxl, and no more memory.
+// The full customer import (the customer reader and a six-column mapping into a preview) runs on the
+// same workbooks beside them. Then the agent export of 20,000 agents: CSV and XLSX, each from the
+// projection's preparation to the encoded bytes in a child (time, bytes, peak RSS), and the longest
+// slice that the preparation takes on the UI thread, in instructions counted by callgrind.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,9 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "client_supervisor/client_supervisor_outbound_agent_export.h"
 #include "client_supervisor/files/archive/testing/test_zip_writer.h"
 #include "client_supervisor/files/client_supervisor_xlsx.h"
+#include "client_supervisor/outbound_campaigns/files/outbound_customer_import.h"
 #include "client_supervisor/outbound_campaigns/files/outbound_customer_workbook.h"
+#include "platform/async/fake_scheduler.h"
 
 namespace {
 
@@ -99,6 +106,20 @@ int readInChild(const std::string &reader, const std::string &path, qint64 maxRo
             limits.maxRows = maxRows;
             const auto sheet = readClientSupervisorXlsx(bytes, limits);
             std::printf("%lld\n", static_cast<long long>(sheet.rows().size()));
+        } else if (reader == "import") {
+            ClientSupervisorOutboundFileLimits limits;
+            limits.maxRows = maxRows;
+            limits.maxCells = maxCells;
+            ClientSupervisorOutboundCustomerImportMapping mapping;
+            mapping.customerIdColumn = 0;
+            mapping.phoneColumn = 1;
+            mapping.nameColumn = 2;
+            mapping.commentColumn = 3;
+            mapping.createdColumn = 4;
+            mapping.startedColumn = 5;
+            const auto preview = parseOutboundCustomerWorkbook(bytes, mapping, limits);
+            std::printf("%lld %lld\n", static_cast<long long>(preview.rows.size()),
+                        static_cast<long long>(preview.invalidRowCount));
         } else {
             ClientSupervisorOutboundFileLimits limits;
             limits.maxRows = maxRows;
@@ -118,6 +139,83 @@ int readInChild(const std::string &reader, const std::string &path, qint64 maxRo
     return 0;
 }
 
+struct Agent {
+    QString name;
+    int calls;
+};
+
+QList<Agent> agents(int count) {
+    QList<Agent> list;
+    for (int i = 0; i < count; ++i)
+        list.append({QStringLiteral("Оператор %1, смена \"%2\"").arg(i).arg(i % 3), i});
+    return list;
+}
+
+ClientSupervisorOutboundAgentExportRow exportRow(const Agent &agent) {
+    ClientSupervisorOutboundAgentExportRow row;
+    row.displayName = agent.name;
+    row.callsSuccessful = agent.calls;
+    row.callsCanceled = agent.calls % 7;
+    row.callsShort = agent.calls % 5;
+    row.callsUnsuccessful = agent.calls % 11;
+    row.callsTransferCompleted = agent.calls % 3;
+    row.callsTransferAccepted = agent.calls % 2;
+    row.durationTotal = std::chrono::seconds(agent.calls * 37);
+    row.durationP90 = std::chrono::seconds(agent.calls % 600);
+    row.waitingMedian = std::chrono::seconds(agent.calls % 45);
+    row.percent = 100.0 * (agent.calls % 97) / 97.0;
+    return row;
+}
+
+// The preparation on a fake scheduler: each of its turns is one slice of the UI thread.
+ClientSupervisorOutboundAgentExportProjection prepare(int count) {
+    async::FakeScheduler scheduler;
+    auto projection = prepareCampaignAgentExportProjection(agents(count), &exportRow);
+    scheduler.runUntilIdle();
+    return projection.value();
+}
+
+int exportInChild(const std::string &format, int count) {
+    const ClientSupervisorOutboundAgentExportProjection projection = prepare(count);
+    if (format == "slices") return 0;
+    const QByteArray bytes = format == "csv" ? encodeClientSupervisorOutboundAgentsCsv(projection)
+                                             : encodeClientSupervisorOutboundAgentsXlsx(projection);
+    std::printf("%lld\n", static_cast<long long>(bytes.size()));
+    return 0;
+}
+
+// Instructions of each slice of the preparation under callgrind, which dumps its counts every time
+// the preparation's coroutine gives the thread back; the first dump holds the program's start.
+std::vector<long long> sliceInstructions(const QString &folder, int count) {
+    const QString prefix = folder + QStringLiteral("/export-slices.callgrind");
+    for (const QString &old : QDir(folder).entryList({QStringLiteral("export-slices.callgrind*")})) {
+        QFile::remove(folder + u'/' + old);
+    }
+    QProcess valgrind;
+    valgrind.start(
+        QStringLiteral("valgrind"),
+        {QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=") + prefix,
+         QStringLiteral("--dump-after=*mapAgentExportRowsBetweenFrames*"), QString::fromStdString(self),
+         QStringLiteral("--export"), QStringLiteral("slices"), QString::number(count)});
+    if (!valgrind.waitForFinished(1800000) || valgrind.exitCode() != 0) return {};
+    std::vector<std::pair<int, long long>> dumps;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("export-slices.callgrind.*")})) {
+        QFile file(folder + u'/' + name);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.startsWith("summary:") || line.startsWith("totals:")) {
+                dumps.emplace_back(name.section(u'.', -1).toInt(), line.split(' ').value(1).toLongLong());
+                break;
+            }
+        }
+    }
+    std::sort(dumps.begin(), dumps.end());
+    // The last dump holds the projection's building, which a worker does beside the UI thread.
+    std::vector<long long> turns;
+    for (std::size_t i = 1; i + 1 < dumps.size(); ++i) turns.push_back(dumps[i].second);
+    return turns;
+}
+
 QByteArray bomb() {
     // 64 MiB and one more byte of zeros that declare 10 bytes, beside a real sheet.
     testing::TestZipEntry entry{"xl/media/bomb.bin", QByteArray(67108864 + 1, '\0')};
@@ -132,6 +230,7 @@ int main(int argc, char **argv) {
     if (argc == 6 && std::string(argv[1]) == "--read") {
         return readInChild(argv[2], argv[3], std::stoll(argv[4]), std::stoll(argv[5]));
     }
+    if (argc == 4 && std::string(argv[1]) == "--export") return exportInChild(argv[2], std::stoi(argv[3]));
     const QString folder = QDir::tempPath() + QStringLiteral("/vexo-workbook-bench");
     QDir().mkpath(folder);
     const QString maker = QStringLiteral(VEXO_BENCH_DIR "/make_bench_workbooks.py");
@@ -165,7 +264,7 @@ int main(int argc, char **argv) {
             const std::string file = path.toStdString();
             const std::string writer = path.contains("openpyxl") ? "openpyxl" : "libreoffice";
             const std::string label = std::to_string(rows) + "/" + writer;
-            for (const std::string reader : {"bounded", "customer"}) {
+            for (const std::string reader : {"bounded", "customer", "import"}) {
                 const std::string name = label + "/" + reader;
                 benchmark::RegisterBenchmark(
                     name.c_str(), benchmarkChild, name,
@@ -209,6 +308,14 @@ int main(int argc, char **argv) {
             ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
     }
+    for (const std::string format : {"csv", "xlsx"}) {
+        const std::string name = "export_20000/" + format;
+        benchmark::RegisterBenchmark(name.c_str(), benchmarkChild, name,
+                                     std::vector<std::string>{self, "--export", format, "20000"})
+            ->UseManualTime()
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -219,7 +326,7 @@ int main(int argc, char **argv) {
                 "openpyxl ms", "cpu ms", "MiB", "faster", "cpu", "memory", "goals");
     for (const std::string &label : cases) {
         const Run &theirs = best[label + "/openpyxl_read_only"];
-        for (const std::string reader : {"bounded", "customer"}) {
+        for (const std::string reader : {"bounded", "customer", "import"}) {
             const Run &ours = best[label + "/" + reader];
             const double faster = theirs.seconds / ours.seconds;
             const double cpuFaster = theirs.cpuSeconds / ours.cpuSeconds;
@@ -241,6 +348,27 @@ int main(int argc, char **argv) {
             "%-28s %9.1f %9.1f %9.1f  input %.2f MiB, a chunk 0.06 MiB: %.1f MiB above the baseline\n",
             ("bomb_64MiB/" + reader).c_str(), run.seconds * 1000, run.cpuSeconds * 1000, run.peakMiB,
             bombInputMiB, run.peakMiB - baseline.peakMiB);
+    }
+
+    const ClientSupervisorOutboundAgentExportProjection projection = prepare(20000);
+    std::printf("\n%-28s %9s %9s %9s %12s\n", "export of 20000 agents", "ms", "cpu ms", "MiB", "bytes");
+    for (const std::string format : {"csv", "xlsx"}) {
+        const Run &run = best["export_20000/" + format];
+        const qsizetype bytes = format == "csv" ? encodeClientSupervisorOutboundAgentsCsv(projection).size()
+                                                : encodeClientSupervisorOutboundAgentsXlsx(projection).size();
+        std::printf("%-28s %9.1f %9.1f %9.1f %12lld\n", ("export_20000/" + format).c_str(),
+                    run.seconds * 1000, run.cpuSeconds * 1000, run.peakMiB, static_cast<long long>(bytes));
+    }
+    const std::vector<long long> turns = sliceInstructions(folder, 20000);
+    if (turns.empty()) {
+        std::printf("UI thread slices: callgrind did not run\n");
+    } else {
+        const long long longest = *std::max_element(turns.begin(), turns.end());
+        long long total = 0;
+        for (const long long turn : turns) total += turn;
+        std::printf(
+            "UI thread: %zu slices, longest %lld instructions, all slices %lld instructions (callgrind)\n",
+            turns.size(), longest, total);
     }
     return 0;
 }
