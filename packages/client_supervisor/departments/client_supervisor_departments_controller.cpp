@@ -40,7 +40,8 @@ bool isCanonical(const QString &id) {
             codePoint = QChar::surrogateToUcs4(id[i], id[i + 1]);
             ++i;
         }
-        if (QChar::toLower(codePoint) != codePoint) return false;
+        // U+0130 is the one capital Qt leaves alone that the simple lower-casing maps.
+        if (codePoint == 0x0130 || QChar::toLower(codePoint) != codePoint) return false;
     }
     return true;
 }

@@ -269,7 +269,7 @@ TEST_F(DepartmentsTest, CallEventsKeepTheOperatorsCallsInTheirFirstOrder) {
     const auto boris = controller->liveStateFor("u2");
 
     activeCall("u2", "c1");
-    activeCall("u2", "c2");
+    activeCall(" U2 ", "c2");
     lease().send(ClientCallsMonitorActiveCallEvent{
         .userId = "u2",
         .streamEpoch = 1,
