@@ -466,6 +466,18 @@ TEST_F(DepartmentsTest, ACachedProjectionServesTheFirstLoadOfTheSameRevisionAndP
     EXPECT_EQ(state().departments.size(), 2);
 }
 
+TEST_F(DepartmentsTest, AProjectionTooHeavyForTheCacheIsShownWithoutBeingCached) {
+    ClientPageSnapshotCache small(scheduler, 32, 3);
+    controller = std::make_unique<ClientSupervisorDepartmentsController>(
+        fixture.dependencies(), pageState, small, std::nullopt, std::nullopt,
+        ClientSupervisorDepartmentsCallbacks{});
+    load();
+    EXPECT_EQ(state().departments.size(), 2);
+    EXPECT_TRUE(state().hasSnapshot);
+    EXPECT_EQ(small.length(), 0u);
+    controller.reset();
+}
+
 TEST_F(DepartmentsTest, AClosedMonitorStillLoadsAndShowsTheWatchAsFailed) {
     fixture.clientCalls->close().ignore();
     make();
