@@ -154,6 +154,7 @@ struct ClientSupervisorDepartmentsController::Impl {
     quint64 reportSequence = 0;
     async::SingleFlight<void> load;
     async::SingleFlight<std::optional<Command>> statusChange;
+    async::Future<std::optional<Command>> runningStatusChange;
     bool statusDraftEdited = false;
     bool started = false;
     bool disposed = false;
@@ -619,14 +620,16 @@ ClientSupervisorDepartmentsController::submitStatus() {
     using Result = std::optional<SupervisorUserStatusCommand>;
     Impl *self = impl_.get();
     if (self->disposed) return async::Future<Result>::completed(Result());
-    if (self->statusChange.isRunning()) return self->statusChange.run([] { return async::Future<Result>(); });
+    if (self->statusChange.isRunning()) return self->runningStatusChange;
     if (!self->state.selectedUser || self->state.statusSubmitting || !self->state.statusDraft ||
         !self->callbacks.onChangeUserStatus)
         return async::Future<Result>::completed(Result());
     Command command = Command::create(self->state.selectedUser->id, *self->state.statusDraft);
-    return self->statusChange.run([strong = impl_, command, generation = self->userGeneration] {
-        return runStatusChange(strong, command, generation);
-    });
+    self->runningStatusChange =
+        self->statusChange.run([strong = impl_, command, generation = self->userGeneration] {
+            return runStatusChange(strong, command, generation);
+        });
+    return self->runningStatusChange;
 }
 
 std::shared_ptr<const ClientSupervisorDepartmentsController::LiveStateNotifier>

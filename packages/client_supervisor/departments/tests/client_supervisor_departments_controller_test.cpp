@@ -330,12 +330,17 @@ TEST_F(DepartmentsTest, AnAppliedStatusStaysOfferedUntilThePresenceContradictsIt
     auto submitted = controller->submitStatus();
     scheduler.flushMicrotasks();
     EXPECT_TRUE(state().statusSubmitting);
+    // A second submission shares the running one.
+    auto again = controller->submitStatus();
     ASSERT_EQ(fixture.departments->statusChanges.size(), 1);
     EXPECT_EQ(fixture.departments->statusChanges.back().request.status(), SupervisorUserStatus::blocked);
     fixture.departments->statusChanges.back().answer.complete(
         VexoClientResult<void>(vexoClientSuccessWithoutValue));
     scheduler.runUntilIdle();
     ASSERT_TRUE(submitted.isCompleted());
+    ASSERT_TRUE(again.isCompleted());
+    ASSERT_TRUE(again.value());
+    EXPECT_EQ(again.value()->status(), SupervisorUserStatus::blocked);
     EXPECT_FALSE(state().statusSubmitting);
 
     presence("u1", VexoPresenceValue::unavailable);
