@@ -132,7 +132,18 @@ struct ClientSupervisorDepartmentsController::Impl {
     std::optional<ClientSupervisorDepartmentsCacheSnapshot> pendingCacheSnapshot;
 
     QHash<QString, ClientSupervisorDepartmentUser> shownUsers;
-    QHash<QString, std::shared_ptr<Notifier>> liveStates;
+    // One entry per shown operator. Its notifier is made when the page first asks for it, so a
+    // department of thousands of operators costs the page only the rows it shows.
+    struct LiveEntry {
+        LiveState value;
+        std::shared_ptr<Notifier> notifier;
+
+        void set(LiveState next) {
+            value = std::move(next);
+            if (notifier) notifier->setValue(value);
+        }
+    };
+    QHash<QString, LiveEntry> liveStates;
     // A user's active calls in the order first reported; a user without calls has no entry.
     QHash<QString, QList<ClientSupervisorDepartmentCall>> callsByUser;
     QHash<QString, SupervisorUserStatus> appliedStatuses;
@@ -229,8 +240,10 @@ struct ClientSupervisorDepartmentsController::Impl {
     void resetLiveData() {
         callsByUser.clear();
         appliedStatuses.clear();
-        for (const auto &notifier : std::as_const(liveStates))
-            notifier->setValue(clientSupervisorInitialLiveState());
+        for (LiveEntry &entry : liveStates) {
+            if (entry.value.revision != 0 || entry.value.hasPresence || !entry.value.calls.isEmpty())
+                entry.set(clientSupervisorInitialLiveState());
+        }
         selectedLiveState->setValue(clientSupervisorInitialLiveState());
         if (!statusDraftEdited && state.statusDraft)
             publish({.statusDraft = std::optional<SupervisorUserStatus>()});
@@ -238,22 +251,22 @@ struct ClientSupervisorDepartmentsController::Impl {
 
     void publishLiveState(const QString &userKey, std::optional<VexoPresenceValue> presence = std::nullopt,
                           std::optional<bool> hasPresence = std::nullopt) {
-        const auto found = liveStates.constFind(userKey);
-        if (found == liveStates.constEnd()) return;
-        Notifier &notifier = **found;
-        const LiveState &previous = notifier.value();
+        const auto found = liveStates.find(userKey);
+        if (found == liveStates.end()) return;
+        LiveEntry &entry = *found;
+        const LiveState &previous = entry.value;
         LiveState next{presence.value_or(previous.presence), hasPresence.value_or(previous.hasPresence),
                        callsByUser.value(userKey), previous.revision + 1};
         if (state.selectedUser && userKey == selectedUserKey()) {
             selectedLiveState->setValue(next);
-            notifier.setValue(std::move(next));
+            entry.set(std::move(next));
             if (presence && !statusDraftEdited) {
                 const auto offered = statusForPresence(userKey, *presence);
                 if (offered != state.statusDraft) publish({.statusDraft = offered});
             }
             return;
         }
-        notifier.setValue(std::move(next));
+        entry.set(std::move(next));
     }
 
     void applyOperatorSelection() {
@@ -268,8 +281,9 @@ struct ClientSupervisorDepartmentsController::Impl {
             statusDraftEdited = false;
             ++userGeneration;
         }
+        const auto entry = user ? liveStates.constFind(userKey) : liveStates.constEnd();
         const LiveState &live =
-            user ? liveStates.value(userKey)->value() : clientSupervisorInitialLiveState();
+            entry != liveStates.constEnd() ? entry->value : clientSupervisorInitialLiveState();
         selectedLiveState->setValue(live);
 
         ClientSupervisorDepartmentsStatePatch patch{.selectedUser = user};
@@ -288,7 +302,7 @@ struct ClientSupervisorDepartmentsController::Impl {
                 ++it;
                 continue;
             }
-            (*it)->close();
+            if (it->notifier) it->notifier->close();
             callsByUser.remove(it.key());
             appliedStatuses.remove(it.key());
             it = liveStates.erase(it);
@@ -296,7 +310,7 @@ struct ClientSupervisorDepartmentsController::Impl {
         liveStates.reserve(shownUsers.size());
         for (auto it = shownUsers.constBegin(); it != shownUsers.constEnd(); ++it) {
             if (!liveStates.contains(it.key()))
-                liveStates.insert(it.key(), std::make_shared<Notifier>(clientSupervisorInitialLiveState()));
+                liveStates.insert(it.key(), LiveEntry{clientSupervisorInitialLiveState(), {}});
         }
     }
 
@@ -304,7 +318,8 @@ struct ClientSupervisorDepartmentsController::Impl {
         if (disposed || streamEpochOf(event) != acceptedStreamEpoch) return;
         const QString &userId = userIdOf(event);
         const QString userKey = isCanonical(userId) ? userId : canonicalId(userId);
-        if (!liveStates.contains(userKey)) return;
+        const auto entry = liveStates.constFind(userKey);
+        if (entry == liveStates.constEnd()) return;
         if (const auto *presence = std::get_if<ClientCallsMonitorPresenceEvent>(&event)) {
             bool removed = false;
             if (const auto applied = appliedStatuses.constFind(userKey);
@@ -313,7 +328,7 @@ struct ClientSupervisorDepartmentsController::Impl {
                 appliedStatuses.erase(applied);
                 removed = true;
             }
-            const LiveState &shown = liveStates.value(userKey)->value();
+            const LiveState &shown = entry->value;
             if (!shown.hasPresence || shown.presence != presence->presence || removed)
                 publishLiveState(userKey, presence->presence, true);
         } else if (const auto *active = std::get_if<ClientCallsMonitorActiveCallEvent>(&event)) {
@@ -634,8 +649,11 @@ ClientSupervisorDepartmentsController::submitStatus() {
 
 std::shared_ptr<const ClientSupervisorDepartmentsController::LiveStateNotifier>
 ClientSupervisorDepartmentsController::liveStateFor(const QString &userId) const {
-    const auto found = impl_->liveStates.constFind(canonicalId(userId));
-    return found == impl_->liveStates.constEnd() ? impl_->fallbackLiveState : *found;
+    if (impl_->disposed) return impl_->fallbackLiveState;
+    const auto found = impl_->liveStates.find(canonicalId(userId));
+    if (found == impl_->liveStates.end()) return impl_->fallbackLiveState;
+    if (!found->notifier) found->notifier = std::make_shared<LiveStateNotifier>(found->value);
+    return found->notifier;
 }
 
 std::shared_ptr<const ClientSupervisorDepartmentsController::LiveStateNotifier>
@@ -668,7 +686,9 @@ void ClientSupervisorDepartmentsController::dispose() {
     self->healthSubscription.cancel().ignore();
     self->eventSubscription.cancel().ignore();
     if (auto lease = std::exchange(self->lease, nullptr)) lease->close().ignore();
-    for (const auto &notifier : std::as_const(self->liveStates)) notifier->close();
+    for (const auto &entry : std::as_const(self->liveStates)) {
+        if (entry.notifier) entry.notifier->close();
+    }
     self->liveStates.clear();
     self->callsByUser.clear();
     self->appliedStatuses.clear();
