@@ -148,7 +148,8 @@ public:
     // The command once applied, none otherwise; the running change while one runs.
     async::Future<std::optional<SupervisorUserStatusCommand>> submitStatus();
 
-    // The notifier of a shown operator, or one that always holds the initial live state.
+    // The notifier of a shown operator (made on the first request; the same one until the operator
+    // leaves the shown department), or one that always holds the initial live state.
     std::shared_ptr<const LiveStateNotifier> liveStateFor(const QString &userId) const;
     std::shared_ptr<const LiveStateNotifier> selectedUserLiveState() const;
 
