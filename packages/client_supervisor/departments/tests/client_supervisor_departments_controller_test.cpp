@@ -253,6 +253,11 @@ TEST_F(DepartmentsTest, PresenceEventsPublishOnlyWhatChangedAndNeverTheState) {
     // An operator not shown has only the fallback, which never changes.
     presence("u3", VexoPresenceValue::away);
     EXPECT_EQ(controller->liveStateFor("u3")->value(), clientSupervisorInitialLiveState());
+    // A notifier asked for after its operator's events holds what they brought.
+    presence("u2", VexoPresenceValue::offline);
+    const auto boris = controller->liveStateFor("U2");
+    EXPECT_EQ(boris->value().presence, VexoPresenceValue::offline);
+    EXPECT_EQ(controller->liveStateFor("u2"), boris);
 
     // A new stream starts from the initial state, and its first presence is always shown.
     goLive(2);
