@@ -78,6 +78,13 @@ QString trim(const QString &text) {
     return text.mid(start, endBeforeWhiteSpace(text, start) - start);
 }
 
+std::optional<QString> trimToNull(const std::optional<QString> &text) {
+    if (!text) return std::nullopt;
+    QString trimmed = trim(*text);
+    if (trimmed.isEmpty()) return std::nullopt;
+    return trimmed;
+}
+
 QString trimLeft(const QString &text) {
     return text.mid(firstNonWhiteSpace(text));
 }

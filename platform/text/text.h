@@ -9,6 +9,7 @@
 // Pure functions, safe from any thread.
 //
 //     text::trim(u"\u3000 Анна\n"_qs)         // "Анна"
+//     text::trimToNull(u" \u00A0"_qs)          // none
 //     text::toLowerCase("ПРИВЕТ")             // "привет"
 //     text::readInteger(" -0x1F ")            // -31
 
@@ -22,6 +23,8 @@ bool isWhiteSpace(char32_t codePoint);
 QString trim(const QString &text);
 QString trimLeft(const QString &text);
 QString trimRight(const QString &text);
+// The trimmed text, or none when there is no text or nothing is left after trimming.
+std::optional<QString> trimToNull(const std::optional<QString> &text);
 
 QString toLowerCase(const QString &text);
 QString toUpperCase(const QString &text);

@@ -30,6 +30,13 @@ TEST_P(Trimming, RemovesEveryWhiteSpaceCharacterAtTheEnds) {
     EXPECT_EQ(trim(GetParam().input), GetParam().trimmed);
     EXPECT_EQ(trimLeft(GetParam().input), GetParam().left);
     EXPECT_EQ(trimRight(GetParam().input), GetParam().right);
+    const std::optional<QString> nonEmpty =
+        GetParam().trimmed.isEmpty() ? std::nullopt : std::optional(GetParam().trimmed);
+    EXPECT_EQ(trimToNull(GetParam().input), nonEmpty);
+}
+
+TEST(Trimming, GivesNoneForNoText) {
+    EXPECT_EQ(trimToNull(std::nullopt), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(

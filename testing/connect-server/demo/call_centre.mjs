@@ -12,12 +12,14 @@
 //   - stored data with revisions (the favourites), queues with a 10 s post-processing, their
 //     activity and waiting counts, 200 history calls with recordings and tokens, statistics
 //     counted from the history, and SetPassword;
-//   - twelve outbound campaigns with their counters and directory titles (outbound_campaigns.mjs).
+//   - twelve outbound campaigns with their counters and directory titles (outbound_campaigns.mjs);
+//   - the supervisor's departments and the live calls of watched operators (departments.mjs).
 //
 // A scenario step for a procedure still wins over the demo, so a test may script one answer.
 // Handlers take and give protobuf JSON; the server turns it into messages.
 import crypto from 'node:crypto';
 
+import { installDepartments } from './departments.mjs';
 import { makeDirectory } from './directory.mjs';
 import { outboundCampaignHandlers } from './outbound_campaigns.mjs';
 
@@ -350,6 +352,8 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
       return follow(queueWatchers, watcher, ids.map((q) => ({ queueId: q, count: waiting.get(q) })), signal);
     },
   };
+
+  installDepartments({ unary, streams, watchers, follow, directory, status, presenceOf, next, now });
 
   return {
     handles: (p) => p in unary || p in streams,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <algorithm>
 #include <set>
 
 #include "testing/connect-server/connect_test_server.h"
@@ -93,15 +94,22 @@ TEST_F(DemoCallCentreTest, AliceIsManagedByBobAndSpiesOnHisDepartment) {
     EXPECT_FALSE(users.contains("alice"));
 }
 
-TEST_F(DemoCallCentreTest, AliceMonitorsTheDepartmentOfBobAndCarolAndTheOthersNone) {
+TEST_F(DemoCallCentreTest, AliceMonitorsBobAndCarolsAndTheColleaguesDepartmentsAndTheOthersNone) {
     const Json results = run(Json::array({
         as("alice", call("MonitorService/ListDepartments")),
         as("bob", call("MonitorService/ListDepartments")),
         as("carol", call("MonitorService/ListDepartments")),
         as("alice", call("DirectoryService/ListUsers", {{"userIds", {"bob", "carol"}}})),
+        as("alice", call("DirectoryService/ListUsers", {{"userIds", {"u-1999"}}})),
     }));
-    ASSERT_EQ(results.size(), 4u);
-    EXPECT_EQ(results[0]["response"]["departmentIds"], Json::array({"d-demo"}));
+    ASSERT_EQ(results.size(), 5u);
+    // Bob and carol's department first, then every department of the generated colleagues.
+    const Json aliceWatches = results[0]["response"]["departmentIds"];
+    ASSERT_GT(aliceWatches.size(), 1u);
+    EXPECT_EQ(aliceWatches[0], "d-demo");
+    const Json colleague = byKey(results[4]["response"]["users"])["u-1999"];
+    EXPECT_NE(std::find(aliceWatches.begin(), aliceWatches.end(), colleague["departmentId"]),
+              aliceWatches.end());
     EXPECT_FALSE(results[1]["response"].contains("departmentIds"));
     EXPECT_FALSE(results[2]["response"].contains("departmentIds"));
     const Json users = byKey(results[3]["response"]["users"]);
