@@ -219,7 +219,8 @@ ClientPageStateKey<ClientSupervisorOutboundDetailMemento> clientSupervisorOutbou
         clientSupervisorOutboundCampaignsSection, clientSupervisorDetailMementoName, outboundId);
 }
 
-ClientPageSnapshotKey clientSupervisorOutboundDetailSnapshotKey(const QString &outboundId, const QString &queryKey,
+ClientPageSnapshotKey clientSupervisorOutboundDetailSnapshotKey(const QString &outboundId,
+                                                                const QString &queryKey,
                                                                 qint64 sessionGeneration) {
     return clientSupervisorSnapshotKey(clientSupervisorOutboundCampaignsSection, outboundId, queryKey,
                                        sessionGeneration);
@@ -227,7 +228,8 @@ ClientPageSnapshotKey clientSupervisorOutboundDetailSnapshotKey(const QString &o
 
 struct ClientSupervisorOutboundCampaignDetailController::Impl {
     Impl(QString id, const ClientSupervisorDependencies &dependencies, FailureReporter onFailure,
-         MemoryClientPageStateStore &pageState, ClientPageSnapshotCache &snapshotCache, CustomerProjector projector)
+         MemoryClientPageStateStore &pageState, ClientPageSnapshotCache &snapshotCache,
+         CustomerProjector projector)
         : outboundId(std::move(id)),
           sessionGeneration(dependencies.sessionGeneration),
           directory(dependencies.directory),
@@ -309,14 +311,17 @@ struct ClientSupervisorOutboundCampaignDetailController::Impl {
         return clientSupervisorOutboundCampaignsSnapshotKey(sessionGeneration);
     }
     ClientPageSnapshotKey agentsKey() const {
-        return clientSupervisorOutboundDetailSnapshotKey(outboundId, QStringLiteral("agents"), sessionGeneration);
+        return clientSupervisorOutboundDetailSnapshotKey(outboundId, QStringLiteral("agents"),
+                                                         sessionGeneration);
     }
     ClientPageSnapshotKey customersKey() const {
         return clientSupervisorOutboundDetailSnapshotKey(outboundId, QStringLiteral("customers"),
                                                          sessionGeneration);
     }
 
-    DirectorySnapshot currentDirectory() const { return directory ? directory->snapshot() : DirectorySnapshot(); }
+    DirectorySnapshot currentDirectory() const {
+        return directory ? directory->snapshot() : DirectorySnapshot();
+    }
 
     void applyDirectory(const DirectorySnapshot &snapshot) {
         if (disposed) return;
@@ -340,7 +345,8 @@ struct ClientSupervisorOutboundCampaignDetailController::Impl {
                 }
             }
         }
-        const QString title = campaign != nullptr && !campaign->title.isEmpty() ? campaign->title : outboundId;
+        const QString title =
+            campaign != nullptr && !campaign->title.isEmpty() ? campaign->title : outboundId;
         const Availability availability = available ? Availability::available : Availability::unavailable;
         const QString queueTitle = queue != nullptr && !queue->title.isEmpty() ? queue->title : queueId;
         const bool taskLinkEnabled = available && queue != nullptr;
@@ -358,17 +364,19 @@ struct ClientSupervisorOutboundCampaignDetailController::Impl {
         if (disposed || !agents) return;
         QHash<QString, QString> names;
         names.reserve(snapshot.users().size());
-        for (const DirectoryUser &user : snapshot.users().values()) names.insert(text::trim(user.id).toLower(), user.name);
+        for (const DirectoryUser &user : snapshot.users().values())
+            names.insert(text::trim(user.id).toLower(), user.name);
         int totalSuccessful = 0;
-        for (const SupervisorCampaignAgent &agent : agents->agents()) totalSuccessful += agent.callsSuccessful();
+        for (const SupervisorCampaignAgent &agent : agents->agents())
+            totalSuccessful += agent.callsSuccessful();
 
         QList<ClientSupervisorOutboundAgentRow> rows;
         rows.reserve(agents->agents().size());
         ClientSupervisorOutboundAgentBreakdown breakdown;
         for (const SupervisorCampaignAgent &agent : agents->agents()) {
             const auto name = names.constFind(agent.userId().toLower());
-            rows.append(ClientSupervisorOutboundAgentRow(agent, name != names.constEnd() ? *name : agent.userId(),
-                                                         totalSuccessful));
+            rows.append(ClientSupervisorOutboundAgentRow(
+                agent, name != names.constEnd() ? *name : agent.userId(), totalSuccessful));
             switch (agent.status()) {
                 case SupervisorAgentStatus::active:
                     ++breakdown.active;
@@ -395,8 +403,8 @@ struct ClientSupervisorOutboundCampaignDetailController::Impl {
                              return compareAgentRows(a, b, sort, ascending) < 0;
                          });
         const bool unchanged = state.queueId == agents->queueId() && state.active == agents->active() &&
-                               state.agentsUpdatedAt == agents->fetchedAt() && state.agentBreakdown == breakdown &&
-                               state.agentRows == rows;
+                               state.agentsUpdatedAt == agents->fetchedAt() &&
+                               state.agentBreakdown == breakdown && state.agentRows == rows;
         if (!unchanged) {
             update({.queueId = agents->queueId(),
                     .active = std::optional<bool>(agents->active()),
@@ -450,53 +458,59 @@ namespace {
 using Impl = ClientSupervisorOutboundCampaignDetailController::Impl;
 using Self = std::shared_ptr<Impl>;
 
+// One run of the projection loop: the held customers with the pending directory snapshot.
+async::Future<void> runProjection(Self self) {
+    const std::shared_ptr<const SupervisorOutboundCustomersSnapshot> customers = self->customers;
+    const std::shared_ptr<const DirectorySnapshot> directory = std::exchange(self->pendingDirectory, nullptr);
+    if (!customers || !directory) co_return;
+    const CustomerSort sort = self->state.customerSort;
+    const bool ascending = self->state.customerAscending;
+    const quint64 generation = self->projectionGeneration;
+    // A failure on the worker comes back as no projection: what it was does not reach the page.
+    auto work = [request = CustomerProjectionRequest{.outboundId = self->outboundId,
+                                                     .customers = customers,
+                                                     .directory = directory,
+                                                     .sort = sort,
+                                                     .ascending = ascending},
+                 projector = self->projector]() -> std::shared_ptr<const CustomerProjection> {
+        try {
+            return projector(request);
+        } catch (...) {
+            return nullptr;
+        }
+    };
+    const std::shared_ptr<const CustomerProjection> projection =
+        co_await async::runInBackground(std::move(work), clientSupervisorCustomerProjectionThreadName);
+    if (self->disposed || generation != self->projectionGeneration) co_return;
+    if (!projection) {
+        const VexoClientFailure failure(QStringLiteral("customer_projection_failed"),
+                                        QStringLiteral("Не удалось подготовить список абонентов."),
+                                        QStringLiteral("outbound.customers.project"), source);
+        self->update({.customersFailure = std::optional(failure)});
+        self->report(failure);
+        co_return;
+    }
+    if (self->customers != customers) co_return;
+    const auto &last = self->lastProjected;
+    if (last && last->customers == customers && last->sort == sort && last->ascending == ascending) co_return;
+    self->lastProjected = Impl::Projected{customers, sort, ascending};
+    self->update({.customerRows = projection->rows,
+                  .customerBreakdown = projection->breakdown,
+                  .customersUpdatedAt = std::optional<DateTime>(customers->fetchedAt())});
+}
+
 async::Future<void> runProjectionLoop(Self self) {
     while (!self->disposed && self->projectionDirty) {
         self->projectionDirty = false;
-        const auto customers = self->customers;
-        const auto directory = std::exchange(self->pendingDirectory, nullptr);
-        if (!customers || !directory) continue;
-        const CustomerSort sort = self->state.customerSort;
-        const bool ascending = self->state.customerAscending;
-        const quint64 generation = self->projectionGeneration;
-        CustomerProjectionRequest request{.outboundId = self->outboundId,
-                                          .customers = customers,
-                                          .directory = directory,
-                                          .sort = sort,
-                                          .ascending = ascending};
-        std::shared_ptr<const CustomerProjection> projection;
-        bool failed = false;
-        try {
-            projection = co_await async::runInBackground(
-                [request = std::move(request), projector = self->projector] { return projector(request); },
-                clientSupervisorCustomerProjectionThreadName);
-        } catch (...) {
-            failed = true;
-        }
-        if (failed) {
-            if (self->disposed || generation != self->projectionGeneration) continue;
-            const VexoClientFailure failure(QStringLiteral("customer_projection_failed"),
-                                            QStringLiteral("Не удалось подготовить список абонентов."),
-                                            QStringLiteral("outbound.customers.project"), source);
-            self->update({.customersFailure = std::optional(failure)});
-            self->report(failure);
-            continue;
-        }
-        if (self->disposed || generation != self->projectionGeneration || self->customers != customers) continue;
-        const auto &last = self->lastProjected;
-        if (last && last->customers == customers && last->sort == sort && last->ascending == ascending) continue;
-        self->lastProjected = Impl::Projected{customers, sort, ascending};
-        self->update({.customerRows = projection->rows,
-                      .customerBreakdown = projection->breakdown,
-                      .customersUpdatedAt = std::optional<DateTime>(customers->fetchedAt())});
+        co_await runProjection(self);
     }
 }
 
 // Completes when the loop serving this request has ended.
 async::Future<void> scheduleProjection(const Self &self, std::optional<DirectorySnapshot> directory = {}) {
     if (self->disposed || !self->customers) return async::Future<void>::completed();
-    self->pendingDirectory =
-        std::make_shared<const DirectorySnapshot>(directory ? std::move(*directory) : self->currentDirectory());
+    self->pendingDirectory = std::make_shared<const DirectorySnapshot>(directory ? std::move(*directory)
+                                                                                 : self->currentDirectory());
     self->projectionDirty = true;
     ++self->projectionGeneration;
     if (!self->projectionLoop.isValid() || self->projectionLoop.isCompleted())
@@ -516,17 +530,17 @@ async::Future<void> runAgentsLoad(Self self) {
     if (generation == self->agentsGeneration) {
         if (result.isSuccess() && sameCampaign(result.value().outboundId(), self->outboundId)) {
             self->agents = result.value();
-            self->snapshotCache.write(self->agentsKey(),
-                                      clientSupervisorSnapshot(*self->agents, self->agents->fetchedAt(),
-                                                               self->agents->agents().size(),
-                                                               clientSupervisorCampaignDetailSnapshotLifetime));
+            self->snapshotCache.write(
+                self->agentsKey(), clientSupervisorSnapshot(*self->agents, self->agents->fetchedAt(),
+                                                            self->agents->agents().size(),
+                                                            clientSupervisorCampaignDetailSnapshotLifetime));
             self->rebuildAgentRows(self->currentDirectory());
         } else {
             const VexoClientFailure failure =
-                result.isSuccess() ? outboundCampaignIdentityMismatchFailure(
-                                         result.value().outboundId(), self->outboundId,
-                                         QStringLiteral("outbound.list_agents"))
-                                   : result.failure();
+                result.isSuccess()
+                    ? outboundCampaignIdentityMismatchFailure(result.value().outboundId(), self->outboundId,
+                                                              QStringLiteral("outbound.list_agents"))
+                    : result.failure();
             self->update({.agentsFailure = std::optional(failure)});
             self->report(failure);
             if (self->disposed) co_return;
@@ -552,18 +566,19 @@ async::Future<void> runCustomersLoad(Self self) {
     if (generation == self->customersGeneration) {
         if (result.isSuccess() && sameCampaign(result.value().outboundId(), self->outboundId)) {
             self->customers = std::make_shared<const SupervisorOutboundCustomersSnapshot>(result.value());
-            self->snapshotCache.write(self->customersKey(),
-                                      clientSupervisorSnapshot(*self->customers, self->customers->fetchedAt(),
-                                                               self->customers->customers().size(),
-                                                               clientSupervisorCampaignDetailSnapshotLifetime));
+            self->snapshotCache.write(
+                self->customersKey(),
+                clientSupervisorSnapshot(*self->customers, self->customers->fetchedAt(),
+                                         self->customers->customers().size(),
+                                         clientSupervisorCampaignDetailSnapshotLifetime));
             co_await scheduleProjection(self);
             if (self->disposed) co_return;
         } else {
             const VexoClientFailure failure =
-                result.isSuccess() ? outboundCampaignIdentityMismatchFailure(
-                                         result.value().outboundId(), self->outboundId,
-                                         QStringLiteral("outbound.list_customers"))
-                                   : result.failure();
+                result.isSuccess()
+                    ? outboundCampaignIdentityMismatchFailure(result.value().outboundId(), self->outboundId,
+                                                              QStringLiteral("outbound.list_customers"))
+                    : result.failure();
             self->update({.customersFailure = std::optional(failure)});
             self->report(failure);
             if (self->disposed) co_return;
@@ -592,7 +607,8 @@ async::Future<void> runSummaryRefresh(Self self) {
     const auto result = co_await std::move(request);
     if (self->disposed) co_return;
     if (result.isSuccess()) {
-        self->snapshotCache.write(self->listKey(), clientSupervisorOutboundCampaignsCacheEntry(result.value()));
+        self->snapshotCache.write(self->listKey(),
+                                  clientSupervisorOutboundCampaignsCacheEntry(result.value()));
         self->applySummary(result.value());
     } else {
         self->report(result.failure());
@@ -622,14 +638,16 @@ void followUpAgents(const Self &self) {
 }
 
 void followUpCustomers(const Self &self) {
-    reloadAfter(self, self->customersLoad.isRunning() ? startCustomersLoad(self) : async::Future<void>(), false)
+    reloadAfter(self, self->customersLoad.isRunning() ? startCustomersLoad(self) : async::Future<void>(),
+                false)
         .ignore();
 }
 
 async::Future<bool> runActivityChange(Self self, bool active) {
     if (self->disposed) co_return false;
     self->update({.activityChanging = true, .activityFailure = std::optional<VexoClientFailure>()});
-    auto request = self->repository->setActivity(SupervisorOutboundSetActivityRequest(self->outboundId, active));
+    auto request =
+        self->repository->setActivity(SupervisorOutboundSetActivityRequest(self->outboundId, active));
     const auto result = co_await std::move(request);
     if (self->disposed) co_return false;
     if (result.isSuccess() && sameCampaign(result.value().outboundId, self->outboundId)) {
@@ -637,23 +655,23 @@ async::Future<bool> runActivityChange(Self self, bool active) {
         ++self->agentsGeneration;
         self->snapshotCache.remove(self->listKey());
         if (self->agents) {
-            self->agents = SupervisorOutboundAgentsSnapshot(self->agents->outboundId(), self->agents->queueId(),
-                                                            self->agents->agents(), confirmed,
-                                                            self->agents->fetchedAt());
-            self->snapshotCache.write(self->agentsKey(),
-                                      clientSupervisorSnapshot(*self->agents, self->agents->fetchedAt(),
-                                                               self->agents->agents().size(),
-                                                               clientSupervisorCampaignDetailSnapshotLifetime));
+            self->agents = SupervisorOutboundAgentsSnapshot(self->agents->outboundId(),
+                                                            self->agents->queueId(), self->agents->agents(),
+                                                            confirmed, self->agents->fetchedAt());
+            self->snapshotCache.write(
+                self->agentsKey(), clientSupervisorSnapshot(*self->agents, self->agents->fetchedAt(),
+                                                            self->agents->agents().size(),
+                                                            clientSupervisorCampaignDetailSnapshotLifetime));
         }
         self->update({.active = std::optional<bool>(confirmed)});
         self->update({.activityChanging = false});
         followUpAgents(self);
         co_return true;
     }
-    const VexoClientFailure failure =
-        result.isSuccess() ? outboundCampaignIdentityMismatchFailure(result.value().outboundId, self->outboundId,
-                                                                     QStringLiteral("outbound.set_activity"))
-                           : result.failure();
+    const VexoClientFailure failure = result.isSuccess() ? outboundCampaignIdentityMismatchFailure(
+                                                               result.value().outboundId, self->outboundId,
+                                                               QStringLiteral("outbound.set_activity"))
+                                                         : result.failure();
     self->update({.activityChanging = false, .activityFailure = std::optional(failure)});
     self->report(failure);
     co_return false;
@@ -717,10 +735,10 @@ async::Future<void> runAvailabilityCheck(Self self) {
         self->update({.campaignRefreshing = false});
         co_return;
     }
-    auto request = self->directoryRepository->load(DirectoryLoadRequest(
-        {.resources = QList<DirectoryResource>{DirectoryResource::outboundCampaigns},
-         .ids = {{DirectoryResource::outboundCampaigns, QStringList{self->outboundId}}},
-         .refreshPolicy = VexoClientRefreshPolicy::forceRefresh}));
+    auto request = self->directoryRepository->load(
+        DirectoryLoadRequest({.resources = QList<DirectoryResource>{DirectoryResource::outboundCampaigns},
+                              .ids = {{DirectoryResource::outboundCampaigns, QStringList{self->outboundId}}},
+                              .refreshPolicy = VexoClientRefreshPolicy::forceRefresh}));
     const auto result = co_await std::move(request);
     if (self->disposed) co_return;
     if (result.isSuccess()) {
@@ -743,11 +761,13 @@ async::Future<void> runAvailabilityCheck(Self self) {
 
 ClientSupervisorOutboundCampaignDetailController::ClientSupervisorOutboundCampaignDetailController(
     const QString &outboundId, const ClientSupervisorDependencies &dependencies, FailureReporter onFailure,
-    MemoryClientPageStateStore &pageState, ClientPageSnapshotCache &snapshotCache, CustomerProjector projector) {
+    MemoryClientPageStateStore &pageState, ClientPageSnapshotCache &snapshotCache,
+    CustomerProjector projector) {
     QString id = text::trim(outboundId);
     if (id.isEmpty()) throw ArgumentError(QStringLiteral("Must not be empty."), QStringLiteral("outboundId"));
-    impl_ = std::make_shared<Impl>(std::move(id), dependencies, std::move(onFailure), pageState, snapshotCache,
-                                   projector ? std::move(projector) : CustomerProjector(prepareCustomerProjection));
+    impl_ = std::make_shared<Impl>(
+        std::move(id), dependencies, std::move(onFailure), pageState, snapshotCache,
+        projector ? std::move(projector) : CustomerProjector(prepareCustomerProjection));
     impl_->state.title = impl_->outboundId;
     if (const auto memento = pageState.read(clientSupervisorOutboundDetailMementoKey(impl_->outboundId))) {
         impl_->state.tab = memento->tab;
@@ -769,12 +789,13 @@ const QString &ClientSupervisorOutboundCampaignDetailController::outboundId() co
     return impl_->outboundId;
 }
 
-const ClientSupervisorOutboundCampaignDetailState &ClientSupervisorOutboundCampaignDetailController::state() const {
+const ClientSupervisorOutboundCampaignDetailState &ClientSupervisorOutboundCampaignDetailController::state()
+    const {
     return impl_->state;
 }
 
-async::Stream<ClientSupervisorOutboundCampaignDetailState> ClientSupervisorOutboundCampaignDetailController::states()
-    const {
+async::Stream<ClientSupervisorOutboundCampaignDetailState>
+ClientSupervisorOutboundCampaignDetailController::states() const {
     return impl_->states.stream();
 }
 
@@ -791,8 +812,8 @@ async::Future<void> ClientSupervisorOutboundCampaignDetailController::start() {
     if (self->disposed || self->started) return async::Future<void>::completed();
     self->started = true;
     if (self->directory) {
-        self->directorySubscription =
-            self->directory->snapshots().listen([weak = std::weak_ptr<Impl>(self)](const DirectorySnapshot &snapshot) {
+        self->directorySubscription = self->directory->snapshots().listen(
+            [weak = std::weak_ptr<Impl>(self)](const DirectorySnapshot &snapshot) {
                 const Self self = weak.lock();
                 if (!self || self->disposed) return;
                 self->applyDirectory(snapshot);
@@ -841,7 +862,8 @@ async::Future<void> ClientSupervisorOutboundCampaignDetailController::checkAvail
     return impl_->availabilityCheck.run([self = impl_] { return runAvailabilityCheck(self); });
 }
 
-async::Future<void> ClientSupervisorOutboundCampaignDetailController::selectTab(ClientSupervisorOutboundDetailTab tab) {
+async::Future<void> ClientSupervisorOutboundCampaignDetailController::selectTab(
+    ClientSupervisorOutboundDetailTab tab) {
     if (impl_->disposed || tab == impl_->state.tab) return async::Future<void>::completed();
     impl_->update({.tab = tab});
     impl_->saveMemento();
@@ -862,7 +884,8 @@ void ClientSupervisorOutboundCampaignDetailController::clearAgentSort() {
     setAgentSort(AgentSort::defaultOrder, true);
 }
 
-void ClientSupervisorOutboundCampaignDetailController::setCustomerSort(ClientSupervisorOutboundCustomerSort sort) {
+void ClientSupervisorOutboundCampaignDetailController::setCustomerSort(
+    ClientSupervisorOutboundCustomerSort sort) {
     if (impl_->disposed) return;
     const bool ascending =
         sort == impl_->state.customerSort ? !impl_->state.customerAscending : sort != CustomerSort::changedAt;
@@ -871,11 +894,12 @@ void ClientSupervisorOutboundCampaignDetailController::setCustomerSort(ClientSup
     impl_->saveMemento();
 }
 
-void ClientSupervisorOutboundCampaignDetailController::saveScrollOffsets(std::optional<double> agentScrollOffset,
-                                                                         std::optional<double> customerScrollOffset) {
+void ClientSupervisorOutboundCampaignDetailController::saveScrollOffsets(
+    std::optional<double> agentScrollOffset, std::optional<double> customerScrollOffset) {
     if (impl_->disposed) return;
     if (agentScrollOffset) impl_->agentScrollOffset = clientSupervisorScrollOffset(*agentScrollOffset);
-    if (customerScrollOffset) impl_->customerScrollOffset = clientSupervisorScrollOffset(*customerScrollOffset);
+    if (customerScrollOffset)
+        impl_->customerScrollOffset = clientSupervisorScrollOffset(*customerScrollOffset);
     impl_->saveMemento();
 }
 
@@ -890,7 +914,8 @@ async::Future<bool> ClientSupervisorOutboundCampaignDetailController::importCust
     return mutateCustomers(impl_, {.isImport = true, .policy = conflictPolicy, .adds = std::move(customers)});
 }
 
-async::Future<bool> ClientSupervisorOutboundCampaignDetailController::removeCustomers(QStringList customerIds) {
+async::Future<bool> ClientSupervisorOutboundCampaignDetailController::removeCustomers(
+    QStringList customerIds) {
     if (impl_->disposed || customerIds.isEmpty()) return async::Future<bool>::completed(false);
     return mutateCustomers(impl_, {.isImport = false, .ids = std::move(customerIds)});
 }

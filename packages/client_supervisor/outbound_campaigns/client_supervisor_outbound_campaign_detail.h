@@ -12,10 +12,9 @@
 //     and scroll offsets in the page's memento and the agents and customers in the page snapshot
 //     cache for 120 s.
 //
-//     ClientSupervisorOutboundCampaignDetailController detail(u"c-1"_s, dependencies, report, pageState, cache);
-//     auto shown = detail.states().listen([](const ClientSupervisorOutboundCampaignDetailState &s) { show(s); });
-//     detail.start().ignore();
-//     const bool started = co_await detail.setActivity(true);
+//     ClientSupervisorOutboundCampaignDetailController detail(u"c-1"_s, dependencies, report, pageState,
+//     cache); auto shown = detail.states().listen([](const ClientSupervisorOutboundCampaignDetailState &s) {
+//     show(s); }); detail.start().ignore(); const bool started = co_await detail.setActivity(true);
 //
 // Every kind of request runs once at a time; a late answer (after dispose(), after a newer load or
 // a mutation, or for another campaign) is dropped. states() is synchronous and replays the latest
@@ -61,7 +60,8 @@ enum class ClientSupervisorOutboundAgentSort {
 
 // "successful", "short", "percent" ...; none for defaultOrder.
 std::optional<QString> clientSupervisorOutboundAgentSortColumn(ClientSupervisorOutboundAgentSort sort);
-std::optional<ClientSupervisorOutboundAgentSort> clientSupervisorOutboundAgentSortOfColumn(const QString &columnKey);
+std::optional<ClientSupervisorOutboundAgentSort> clientSupervisorOutboundAgentSortOfColumn(
+    const QString &columnKey);
 
 class ClientSupervisorOutboundAgentRow {
 public:
@@ -80,7 +80,8 @@ public:
     // Percent of all successful calls; none when the campaign has none.
     const std::optional<double> &successfulPercent() const { return successfulPercent_; }
 
-    friend bool operator==(const ClientSupervisorOutboundAgentRow &, const ClientSupervisorOutboundAgentRow &) = default;
+    friend bool operator==(const ClientSupervisorOutboundAgentRow &,
+                           const ClientSupervisorOutboundAgentRow &) = default;
 
 private:
     SupervisorCampaignAgent agent_;
@@ -209,7 +210,8 @@ struct ClientSupervisorOutboundDetailMemento {
 ClientPageStateKey<ClientSupervisorOutboundDetailMemento> clientSupervisorOutboundDetailMementoKey(
     const QString &outboundId);
 // The campaign's agents ("agents") or customers ("customers") of a server session.
-ClientPageSnapshotKey clientSupervisorOutboundDetailSnapshotKey(const QString &outboundId, const QString &queryKey,
+ClientPageSnapshotKey clientSupervisorOutboundDetailSnapshotKey(const QString &outboundId,
+                                                                const QString &queryKey,
                                                                 qint64 sessionGeneration);
 
 class ClientSupervisorOutboundCampaignDetailController {
@@ -224,12 +226,13 @@ public:
     // store and the cache outlive the controller. Reads the campaign's memento.
     ClientSupervisorOutboundCampaignDetailController(const QString &outboundId,
                                                      const ClientSupervisorDependencies &dependencies,
-                                                     FailureReporter onFailure, MemoryClientPageStateStore &pageState,
+                                                     FailureReporter onFailure,
+                                                     MemoryClientPageStateStore &pageState,
                                                      ClientPageSnapshotCache &snapshotCache,
                                                      CustomerProjector projector = prepareCustomerProjection);
     ~ClientSupervisorOutboundCampaignDetailController();
-    ClientSupervisorOutboundCampaignDetailController(const ClientSupervisorOutboundCampaignDetailController &) =
-        delete;
+    ClientSupervisorOutboundCampaignDetailController(
+        const ClientSupervisorOutboundCampaignDetailController &) = delete;
     ClientSupervisorOutboundCampaignDetailController &operator=(
         const ClientSupervisorOutboundCampaignDetailController &) = delete;
 
@@ -260,7 +263,8 @@ public:
     // ascending otherwise.
     void setCustomerSort(ClientSupervisorOutboundCustomerSort sort);
     // Keeps the given offsets (negative or not finite: 0) and writes the memento.
-    void saveScrollOffsets(std::optional<double> agentScrollOffset, std::optional<double> customerScrollOffset);
+    void saveScrollOffsets(std::optional<double> agentScrollOffset,
+                           std::optional<double> customerScrollOffset);
 
     // True when the server confirmed the switch.
     async::Future<bool> setActivity(bool active);

@@ -25,7 +25,8 @@ int compareTimes(const std::optional<DateTime> &a, const std::optional<DateTime>
     return *a < *b ? -1 : (*b < *a ? 1 : 0);
 }
 
-QString tooltipOf(const SupervisorOutboundCustomer &customer, const QString &phonesText, const QString &label) {
+QString tooltipOf(const SupervisorOutboundCustomer &customer, const QString &phonesText,
+                  const QString &label) {
     QString first;
     if (customer.phones().size() >= 2) {
         first = QStringLiteral("Текущий телефон: ") +
@@ -98,12 +99,13 @@ ClientSupervisorOutboundCustomerRow::ClientSupervisorOutboundCustomerRow(Supervi
         customer_.phones().isEmpty() ? customer_.phone() : customer_.phones().join(QStringLiteral(", "));
     tooltip_ = tooltipOf(customer_, phonesText, statusLabel_);
     const QChar separator(u'\0');
-    searchKey_ = (customer_.customerId() + separator + customer_.phone() + separator + phonesText + separator +
-                  customer_.name() + separator + customer_.comment())
+    searchKey_ = (customer_.customerId() + separator + customer_.phone() + separator + phonesText +
+                  separator + customer_.name() + separator + customer_.comment())
                      .toLower();
 }
 
-int compareCustomerRows(const ClientSupervisorOutboundCustomerRow &a, const ClientSupervisorOutboundCustomerRow &b,
+int compareCustomerRows(const ClientSupervisorOutboundCustomerRow &a,
+                        const ClientSupervisorOutboundCustomerRow &b,
                         ClientSupervisorOutboundCustomerSort sort, bool ascending) {
     int byValue = 0;
     switch (sort) {
@@ -124,7 +126,8 @@ int compareCustomerRows(const ClientSupervisorOutboundCustomerRow &a, const Clie
     return sign(QString::compare(a.customer().customerId(), b.customer().customerId(), Qt::CaseSensitive));
 }
 
-std::shared_ptr<const CustomerProjection> prepareCustomerProjection(const CustomerProjectionRequest &request) {
+std::shared_ptr<const CustomerProjection> prepareCustomerProjection(
+    const CustomerProjectionRequest &request) {
     auto projection = std::make_shared<CustomerProjection>();
     if (!request.customers) return projection;
 

@@ -79,7 +79,8 @@ struct ClientSupervisorOutboundCustomerBreakdown {
 
 // Negative when `a` comes first: by the sort's value (times absent first), reversed when
 // descending, then by the exact customer id, always ascending.
-int compareCustomerRows(const ClientSupervisorOutboundCustomerRow &a, const ClientSupervisorOutboundCustomerRow &b,
+int compareCustomerRows(const ClientSupervisorOutboundCustomerRow &a,
+                        const ClientSupervisorOutboundCustomerRow &b,
                         ClientSupervisorOutboundCustomerSort sort, bool ascending);
 
 struct CustomerProjectionRequest {
