@@ -1,7 +1,7 @@
 // One outbound campaign of the demo call centre in detail, over the campaigns of
 // outbound_campaigns.mjs: the agents of each campaign's queue with their call counters and
 // durations (OutboundService.ListAgents), a stored calling list per campaign (ListCustomers; the
-// first campaign holds 300 customers, the others a few), switching a campaign on and off
+// first campaign holds 300 customers, the one seeded without customers none, the others a few), switching a campaign on and off
 // (SetActivity), and adding (AddCustomers with the policies replace, ignore and clear) and removing
 // (RemoveCustomers) customers. ListCampaigns answers the counters of the stored lists and the
 // activity last set.
@@ -71,7 +71,8 @@ export function outboundCampaignDetailHandlers(base, { users }) {
       active: summary.active,
       counters: summary,
       agents: seedAgents(i, users),
-      customers: seedCustomers(i, i === 0 ? 300 : (i % 3) * 4),
+      // The campaign the list shows without customers keeps an empty list.
+      customers: seedCustomers(i, i === 0 ? 300 : summary.customersTotal === 0 ? 0 : 3 + (i % 5)),
     });
   });
   const campaign = (id) => {
