@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "client_supervisor/outbound_campaigns/client_supervisor_outbound_campaigns_list.h"
 #include "client_supervisor/session/client_supervisor_page_keys.h"
 #include "client_supervisor/testing/supervisor_dependencies_fixture.h"
@@ -149,10 +151,10 @@ protected:
     }
 
     std::unique_ptr<ClientSupervisorOutboundCampaignDetailController> controller(
-        const QString &id = " c-1 ") {
+        const QString &id = " c-1 ", std::optional<ClientSupervisorDependencies> dependencies = {}) {
         auto made = std::make_unique<ClientSupervisorOutboundCampaignDetailController>(
-            id, fixture.dependencies(), [this](const VexoClientFailure &f) { reported.append(f.code()); },
-            pageState, cache,
+            id, dependencies.value_or(fixture.dependencies()),
+            [this](const VexoClientFailure &f) { reported.append(f.code()); }, pageState, cache,
             [this](const CustomerProjectionRequest &request) {
                 projectedSorts.append(request.sort);
                 if (projectionThrows) throw StateError("broken");
@@ -264,6 +266,51 @@ TEST_F(OutboundCampaignDetailTest, AvailabilityAndTheTaskLinkFollowTheDirectory)
     fixture.directory->publish(directoryWith(false, 4));
     EXPECT_EQ(detail->state().campaignAvailability, Availability::available);
     EXPECT_EQ(fixture.outboundCampaigns->agentLoads.size(), 1u);
+}
+
+// A directory whose loads wait for the test's answer.
+class HeldDirectory : public FakeDirectoryRepository {
+public:
+    async::Future<VexoClientResult<DirectorySnapshot>> load(DirectoryLoadRequest request) override {
+        requests.push_back(std::move(request));
+        answers.emplace_back();
+        return answers.back().future();
+    }
+    std::deque<DirectoryLoadRequest> requests;
+    std::deque<async::Completer<VexoClientResult<DirectorySnapshot>>> answers;
+};
+
+TEST_F(OutboundCampaignDetailTest, TheAvailabilityCheckAsksTheDirectoryAfreshForThisCampaign) {
+    fixture.directory->publish(directoryWith(true, 2));
+    auto held = std::make_shared<HeldDirectory>();
+    auto dependencies = fixture.dependencies();
+    dependencies.directoryRepository = held;
+    auto detail = controller(" c-1 ", dependencies);
+    detail->start().ignore();
+    scheduler.runUntilIdle();
+    EXPECT_EQ(detail->state().campaignAvailability, Availability::unavailable);
+
+    detail->checkAvailability().ignore();
+    detail->checkAvailability().ignore();
+    EXPECT_TRUE(detail->state().campaignRefreshing);
+    ASSERT_EQ(held->requests.size(), 1u);
+    EXPECT_EQ(held->requests[0],
+              DirectoryLoadRequest({.resources = QList{DirectoryResource::outboundCampaigns},
+                                    .ids = {{DirectoryResource::outboundCampaigns, QStringList{"c-1"}}},
+                                    .refreshPolicy = VexoClientRefreshPolicy::forceRefresh}));
+    held->answers[0].complete(VexoClientSuccess(directoryWith(false, 3)));
+    scheduler.runUntilIdle();
+    EXPECT_EQ(detail->state().campaignAvailability, Availability::available);
+    EXPECT_FALSE(detail->state().campaignRefreshing);
+
+    detail->checkAvailability().ignore();
+    held->answers[1].complete(VexoClientFailureResult(unavailable("directory.list_outbound")));
+    scheduler.runUntilIdle();
+    ASSERT_TRUE(detail->state().agentsFailure);
+    EXPECT_EQ(detail->state().agentsFailure->code(), QStringLiteral("supervisor.outbound.unavailable"));
+    EXPECT_EQ(detail->state().campaignAvailability, Availability::available);
+    EXPECT_FALSE(detail->state().campaignRefreshing);
+    EXPECT_EQ(reported, QStringList{"supervisor.outbound.unavailable"});
 }
 
 TEST_F(OutboundCampaignDetailTest, SwitchingTheActivityDuringAnAgentsLoadDropsItsAnswerAndLoadsAgain) {
