@@ -8,6 +8,7 @@
 //
 //     auto rows = co_await async::runInBackground([bytes = workbook_] { return parseWorkbook(bytes); });
 
+#include <QString>
 #include <memory>
 #include <optional>
 
@@ -16,7 +17,7 @@
 namespace vexo::async {
 
 template <class F>
-auto runInBackground(F function) {
+auto runInBackground(F function, QString threadName = {}) {
     using R = std::invoke_result_t<F &>;
     Scheduler &scheduler = Scheduler::current();
     Completer<R> completer(scheduler);
@@ -39,7 +40,8 @@ auto runInBackground(F function) {
             } else {
                 completer.complete(std::move(**value));
             }
-        });
+        },
+        std::move(threadName));
     return future;
 }
 

@@ -71,7 +71,7 @@ void FakeScheduler::runUntilIdle() {
     }
 }
 
-void FakeScheduler::runInBackground(Callback work, BackgroundDelivery deliver) {
+void FakeScheduler::runInBackground(Callback work, BackgroundDelivery deliver, QString /*threadName*/) {
     postMicrotask([work = std::move(work), deliver = std::move(deliver)]() mutable {
         std::exception_ptr error;
         try {

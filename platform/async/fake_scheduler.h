@@ -41,7 +41,7 @@ public:
     std::size_t pendingTimers() const { return activeTimerCount(); }
     const std::vector<AsyncError> &uncaughtErrors() const { return uncaughtErrors_; }
 
-    void runInBackground(Callback work, BackgroundDelivery deliver) override;
+    void runInBackground(Callback work, BackgroundDelivery deliver, QString threadName = {}) override;
 
 private:
     // Runs one step due by `limit`; false when nothing was due.

@@ -1,9 +1,15 @@
 #include "platform/async/scheduler.h"
 
+#include <QByteArray>
 #include <QDebug>
+#include <QThread>
 #include <algorithm>
 #include <functional>
 #include <thread>
+
+#if defined(__linux__)
+#include <pthread.h>
+#endif
 
 #include "platform/async/future.h"
 #include "platform/errors/assert.h"
@@ -13,6 +19,21 @@ namespace vexo::async {
 namespace {
 
 thread_local Scheduler *currentScheduler = nullptr;
+
+// The system keeps at most 15 bytes of a thread's name (and refuses a longer one): cut at a
+// character boundary so a debugger shows the name's start rather than nothing.
+void nameCurrentThread(const QString &name) {
+    if (QThread *thread = QThread::currentThread()) thread->setObjectName(name);
+#if defined(__linux__)
+    QByteArray bytes = name.toUtf8();
+    if (bytes.size() > 15) {
+        qsizetype cut = 15;
+        while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+        bytes.truncate(cut);
+    }
+    pthread_setname_np(pthread_self(), bytes.constData());
+#endif
+}
 
 void logUncaughtError(const AsyncError &error) {
     qWarning().noquote() << "Uncaught asynchronous error:" << errorText(error.exception)
@@ -330,8 +351,10 @@ void Scheduler::reportUncaughtError(const AsyncError &error) {
     if (!uncaughtErrorHandler_) uncaughtErrorHandler_ = std::move(handler);
 }
 
-void Scheduler::runInBackground(Callback work, BackgroundDelivery deliver) {
-    std::thread([work = std::move(work), deliver = std::move(deliver), link = link_]() mutable {
+void Scheduler::runInBackground(Callback work, BackgroundDelivery deliver, QString threadName) {
+    std::thread([work = std::move(work), deliver = std::move(deliver), link = link_,
+                 threadName = std::move(threadName)]() mutable {
+        if (!threadName.isEmpty()) nameCurrentThread(threadName);
         // Nothing may escape a detached thread: it would end the process.
         std::exception_ptr error;
         try {

@@ -117,7 +117,9 @@ public:
     // when it returned). Real schedulers use a short-lived thread; FakeScheduler runs both on its
     // own thread in one microtask. A delivery that finds its scheduler gone is neither run nor
     // destroyed (what it holds belongs to the scheduler's thread): it is kept until the process ends.
-    virtual void runInBackground(Callback work, BackgroundDelivery deliver);
+    // `threadName` names a real worker thread for debuggers and profilers (QThread's object name;
+    // the system sees at most its first 15 bytes); FakeScheduler ignores it.
+    virtual void runInBackground(Callback work, BackgroundDelivery deliver, QString threadName = {});
 
     static Scheduler &current();  // a broken invariant when the thread has none (then StateError)
     static Scheduler *currentOrNull();

@@ -1,11 +1,13 @@
 // The same ordering rules on the real loops, with delays of a few milliseconds at most (and one
 // second of an idle loop). Each test waits for its condition with a bound.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <boost/asio/io_context.hpp>
@@ -160,6 +162,23 @@ TYPED_TEST(RealLoop, CoroutinesResumeOnTheLoopWithTheirErrors) {
     ASSERT_TRUE(loop.runUntil([&] { return result.isCompleted() && background.isCompleted(); }));
     EXPECT_EQ(result.value(), "Bad state: late failure");
     EXPECT_EQ(background.value(), 42);
+}
+
+TYPED_TEST(RealLoop, ABackgroundThreadCarriesItsNameCutToWhatTheSystemKeeps) {
+    TypeParam loop;
+    Scheduler::CurrentScope scope(loop.scheduler);
+    auto names = runInBackground(
+        [] {
+            char system[32] = {};
+            pthread_getname_np(pthread_self(), system, sizeof system);
+            return std::pair(QThread::currentThread()->objectName(), QString::fromUtf8(system));
+        },
+        QStringLiteral("outbound-customers-projection"));
+    auto unnamed = runInBackground([] { return QThread::currentThread()->objectName(); });
+    ASSERT_TRUE(loop.runUntil([&] { return names.isCompleted() && unnamed.isCompleted(); }));
+    EXPECT_EQ(names.value().first, QStringLiteral("outbound-customers-projection"));
+    EXPECT_EQ(names.value().second, QStringLiteral("outbound-custom"));
+    EXPECT_TRUE(unnamed.value().isEmpty());
 }
 
 TYPED_TEST(RealLoop, PostFromEightThreadsDeliversEveryCallbackOnceInPerThreadOrder) {

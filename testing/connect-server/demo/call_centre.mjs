@@ -22,6 +22,7 @@ import crypto from 'node:crypto';
 import { installDepartments } from './departments.mjs';
 import { makeDirectory } from './directory.mjs';
 import { outboundCampaignHandlers } from './outbound_campaigns.mjs';
+import { outboundCampaignDetailHandlers } from './outbound_campaign_detail.mjs';
 
 const operatorService = '/vexo.v1alpha6.OperatorService';
 const directoryService = '/vexo.v1alpha6.DirectoryService';
@@ -315,7 +316,7 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
     }),
     [`${monitorService}/ListDepartments`]: (user) => ({ departmentIds: account(user).spyDepartmentIds }),
     [`${monitorService}/ListUserActiveCalls`]: () => ({ calls: [] }),
-    ...outboundCampaignHandlers({ queues: directory.queues }),
+    ...outboundCampaignDetailHandlers(outboundCampaignHandlers({ queues: directory.queues }), { users: directory.users }),
   };
 
   // Sends what the watcher follows as it stands, then every change, until the client cancels.
