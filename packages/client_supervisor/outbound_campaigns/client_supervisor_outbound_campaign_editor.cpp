@@ -119,7 +119,8 @@ SupervisorOutboundSettings ClientSupervisorOutboundSettingsDraft::toSettings() c
 }
 
 struct ClientSupervisorOutboundCampaignEditorController::Impl {
-    Impl(const ClientSupervisorDependencies &dependencies, bool isNew, QString outboundId, FailureReporter onFailure)
+    Impl(const ClientSupervisorDependencies &dependencies, bool isNew, QString outboundId,
+         FailureReporter onFailure)
         : isNew(isNew),
           outboundId(std::move(outboundId)),
           directory(dependencies.directory),
@@ -191,9 +192,11 @@ struct ClientSupervisorOutboundCampaignEditorController::Impl {
     }
 
     QList<DirectoryQueue> availableQueues() const {
+        return directory ? availableQueues(directory->snapshot()) : QList<DirectoryQueue>();
+    }
+    static QList<DirectoryQueue> availableQueues(const DirectorySnapshot &snapshot) {
         QList<DirectoryQueue> queues;
-        if (!directory) return queues;
-        for (const DirectoryQueue &queue : directory->snapshot().queues().values())
+        for (const DirectoryQueue &queue : snapshot.queues().values())
             if (!queue.blocked) queues.append(queue);
         std::sort(queues.begin(), queues.end(), [](const DirectoryQueue &a, const DirectoryQueue &b) {
             const int byTitle = QString::compare(a.title.toLower(), b.title.toLower());
@@ -228,8 +231,9 @@ struct ClientSupervisorOutboundCampaignEditorController::Impl {
         const ClientSupervisorOutboundSettingsDraft &draft = *state.settings;
         if (text::trim(draft.title()).isEmpty()) return QStringLiteral("Введите название кампании.");
         if (text::trim(draft.queueId()).isEmpty()) return QStringLiteral("Выберите групповой номер.");
-        const bool available = std::any_of(state.queues.begin(), state.queues.end(),
-                                           [&](const DirectoryQueue &queue) { return queue.id == draft.queueId(); });
+        const bool available =
+            std::any_of(state.queues.begin(), state.queues.end(),
+                        [&](const DirectoryQueue &queue) { return queue.id == draft.queueId(); });
         if (!available) return QStringLiteral("Выберите доступный групповой номер.");
         if (!std::isfinite(draft.concurrentCoefficient()) || draft.concurrentCoefficient() <= 0)
             return QStringLiteral("Коэффициент дозвона должен быть больше нуля.");
@@ -257,7 +261,8 @@ async::Future<void> startScheduleLoad(const std::shared_ptr<Impl> &self) {
 
 async::Future<void> runLoadSettings(std::shared_ptr<Impl> self) {
     const quint64 generation = ++self->settingsGeneration;
-    self->update({.loadingSettings = true, .clearFailure = true, .clearValidation = true, .clearSaveOutcome = true});
+    self->update(
+        {.loadingSettings = true, .clearFailure = true, .clearValidation = true, .clearSaveOutcome = true});
     auto request = self->repository->loadSettings(self->outboundId);
     const auto result = co_await std::move(request);
     if (self->disposed || generation != self->settingsGeneration) co_return;
@@ -306,10 +311,9 @@ async::Future<void> runLoadSchedule(std::shared_ptr<Impl> self) {
         co_return;
     }
     ScheduleDraft draft = snapshot.scheduler()
-                              ? ScheduleDraft::fromScheduler(*snapshot.scheduler(),
-                                                             [](int position) {
-                                                                 return QStringLiteral("loaded-%1").arg(position);
-                                                             })
+                              ? ScheduleDraft::fromScheduler(
+                                    *snapshot.scheduler(),
+                                    [](int position) { return QStringLiteral("loaded-%1").arg(position); })
                               : ScheduleDraft();
     self->scheduleBaseline = draft;
     self->adoptSchedule(std::move(draft),
@@ -358,8 +362,8 @@ async::Future<bool> runSave(std::shared_ptr<Impl> self) {
 
     bool settingsStored = false;
     if (saveSettings) {
-        auto request =
-            self->repository->saveSettings(SupervisorOutboundSaveSettingsRequest(self->outboundId, settings->toSettings()));
+        auto request = self->repository->saveSettings(
+            SupervisorOutboundSaveSettingsRequest(self->outboundId, settings->toSettings()));
         const auto result = co_await std::move(request);
         if (self->disposed) co_return false;
         if (!result.isSuccess()) {
@@ -385,8 +389,8 @@ async::Future<bool> runSave(std::shared_ptr<Impl> self) {
 
     bool scheduleStored = false;
     if (saveSchedule && schedule) {
-        auto request =
-            self->repository->saveScheduler(SupervisorOutboundSaveSchedulerRequest(self->outboundId, schedule->toScheduler()));
+        auto request = self->repository->saveScheduler(
+            SupervisorOutboundSaveSchedulerRequest(self->outboundId, schedule->toScheduler()));
         const auto result = co_await std::move(request);
         if (self->disposed) co_return false;
         if (!result.isSuccess()) {
@@ -413,7 +417,8 @@ async::Future<bool> runSave(std::shared_ptr<Impl> self) {
 
 async::Future<bool> runArchive(std::shared_ptr<Impl> self) {
     if (self->disposed || self->isNew || self->state.saving || self->state.archiving) co_return false;
-    self->update({.archiving = true, .clearFailure = true, .clearValidation = true, .clearSaveOutcome = true});
+    self->update(
+        {.archiving = true, .clearFailure = true, .clearValidation = true, .clearSaveOutcome = true});
     if (!self->archiveCompleted) {
         auto request = self->repository->archive(self->outboundId);
         const auto result = co_await std::move(request);
@@ -434,15 +439,18 @@ async::Future<bool> runArchive(std::shared_ptr<Impl> self) {
 }  // namespace
 
 ClientSupervisorOutboundCampaignEditorController::ClientSupervisorOutboundCampaignEditorController(
-    const ClientSupervisorDependencies &dependencies, std::optional<QString> outboundId, FailureReporter onFailure) {
+    const ClientSupervisorDependencies &dependencies, std::optional<QString> outboundId,
+    FailureReporter onFailure) {
     QString id;
     if (outboundId) {
         id = text::trim(*outboundId);
-        if (id.isEmpty()) throw ArgumentError(QStringLiteral("Must not be empty."), QStringLiteral("outboundId"));
+        if (id.isEmpty())
+            throw ArgumentError(QStringLiteral("Must not be empty."), QStringLiteral("outboundId"));
     } else {
         id = defaultUuidV4();
     }
-    impl_ = std::make_shared<Impl>(dependencies, !outboundId.has_value(), std::move(id), std::move(onFailure));
+    impl_ =
+        std::make_shared<Impl>(dependencies, !outboundId.has_value(), std::move(id), std::move(onFailure));
     impl_->states = async::StreamController<State>::replayLatest(async::Delivery::synchronous, impl_->state);
 }
 
@@ -458,12 +466,13 @@ const QString &ClientSupervisorOutboundCampaignEditorController::outboundId() co
     return impl_->outboundId;
 }
 
-const ClientSupervisorOutboundCampaignEditorState &ClientSupervisorOutboundCampaignEditorController::state() const {
+const ClientSupervisorOutboundCampaignEditorState &ClientSupervisorOutboundCampaignEditorController::state()
+    const {
     return impl_->state;
 }
 
-async::Stream<ClientSupervisorOutboundCampaignEditorState> ClientSupervisorOutboundCampaignEditorController::states()
-    const {
+async::Stream<ClientSupervisorOutboundCampaignEditorState>
+ClientSupervisorOutboundCampaignEditorController::states() const {
     return impl_->states.stream();
 }
 
@@ -472,8 +481,8 @@ void ClientSupervisorOutboundCampaignEditorController::load() {
     impl_->subscribed = true;
     if (impl_->directory) {
         impl_->directorySubscription =
-            impl_->directory->snapshots().listen([self = impl_.get()](const DirectorySnapshot &) {
-                self->update({.queues = self->availableQueues()});
+            impl_->directory->snapshots().listen([self = impl_.get()](const DirectorySnapshot &snapshot) {
+                self->update({.queues = Impl::availableQueues(snapshot)});
             });
     }
     impl_->update({.queues = impl_->availableQueues()});
@@ -501,7 +510,8 @@ void ClientSupervisorOutboundCampaignEditorController::setTab(int index) {
     if (index == 1) loadSchedule().ignore();
 }
 
-void ClientSupervisorOutboundCampaignEditorController::updateSettings(ClientSupervisorOutboundSettingsDraft draft) {
+void ClientSupervisorOutboundCampaignEditorController::updateSettings(
+    ClientSupervisorOutboundSettingsDraft draft) {
     if (impl_->disposed || impl_->state.saving || impl_->state.archiving) return;
     const bool dirty = !impl_->settingsBaseline || draft != *impl_->settingsBaseline;
     impl_->update({.settings = std::move(draft),
@@ -547,17 +557,21 @@ std::optional<QString> ClientSupervisorOutboundCampaignEditorController::validat
     return impl_->state.schedule->withInterval(interval).validate().firstMessage();
 }
 
-std::optional<IntervalDraft> ClientSupervisorOutboundCampaignEditorController::intervalById(const QString &id) const {
+std::optional<IntervalDraft> ClientSupervisorOutboundCampaignEditorController::intervalById(
+    const QString &id) const {
     const auto found = impl_->intervalsById.constFind(id);
     if (found == impl_->intervalsById.constEnd()) return std::nullopt;
     return *found;
 }
 
-void ClientSupervisorOutboundCampaignEditorController::setValidityPeriod(bool clear, std::optional<DateTime> start,
+void ClientSupervisorOutboundCampaignEditorController::setValidityPeriod(bool clear,
+                                                                         std::optional<DateTime> start,
                                                                          std::optional<DateTime> end) {
     if (impl_->editsBlocked()) return;
-    impl_->applySchedule(impl_->state.schedule->copyWith(
-        {.startDate = std::move(start), .endDate = std::move(end), .clearStartDate = clear, .clearEndDate = clear}));
+    impl_->applySchedule(impl_->state.schedule->copyWith({.startDate = std::move(start),
+                                                          .endDate = std::move(end),
+                                                          .clearStartDate = clear,
+                                                          .clearEndDate = clear}));
 }
 
 QString ClientSupervisorOutboundCampaignEditorController::newIntervalId() const {
@@ -579,11 +593,13 @@ QString ClientSupervisorOutboundCampaignEditorController::defaultUuidV4() {
 }
 
 QString ClientSupervisorOutboundCampaignEditorController::uuidV4FromBytes(QByteArray bytes) {
-    if (bytes.size() != 16) throw RangeError::value(bytes.size(), QStringLiteral("bytes"), QStringLiteral("Need 16 bytes"));
+    if (bytes.size() != 16)
+        throw RangeError::value(bytes.size(), QStringLiteral("bytes"), QStringLiteral("Need 16 bytes"));
     bytes[6] = static_cast<char>((static_cast<quint8>(bytes[6]) & 0x0F) | 0x40);
     bytes[8] = static_cast<char>((static_cast<quint8>(bytes[8]) & 0x3F) | 0x80);
     const QString hex = QString::fromLatin1(bytes.toHex());
-    return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' + hex.mid(20, 12);
+    return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' +
+           hex.mid(20, 12);
 }
 
 }  // namespace vexo

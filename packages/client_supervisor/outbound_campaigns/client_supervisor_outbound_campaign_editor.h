@@ -95,7 +95,8 @@ public:
     const QString &gateway() const { return fields_.gateway; }
     const ClientSupervisorOutboundSettingsDraftFields &fields() const { return fields_; }
 
-    ClientSupervisorOutboundSettingsDraft copyWith(ClientSupervisorOutboundSettingsDraftChanges changes) const;
+    ClientSupervisorOutboundSettingsDraft copyWith(
+        ClientSupervisorOutboundSettingsDraftChanges changes) const;
     // Throws the ArgumentError of SupervisorOutboundSettings for what it refuses.
     SupervisorOutboundSettings toSettings() const;
 
@@ -141,10 +142,11 @@ public:
     // (ArgumentError "Must not be empty." named "outboundId" when blank). Uses the bundle's
     // directory, directoryRepository and outboundCampaigns.
     ClientSupervisorOutboundCampaignEditorController(const ClientSupervisorDependencies &dependencies,
-                                                     std::optional<QString> outboundId, FailureReporter onFailure);
+                                                     std::optional<QString> outboundId,
+                                                     FailureReporter onFailure);
     ~ClientSupervisorOutboundCampaignEditorController();
-    ClientSupervisorOutboundCampaignEditorController(const ClientSupervisorOutboundCampaignEditorController &) =
-        delete;
+    ClientSupervisorOutboundCampaignEditorController(
+        const ClientSupervisorOutboundCampaignEditorController &) = delete;
     ClientSupervisorOutboundCampaignEditorController &operator=(
         const ClientSupervisorOutboundCampaignEditorController &) = delete;
 
@@ -172,7 +174,8 @@ public:
     // False, with only the first issue's message published, when the schedule would have issues.
     bool upsertInterval(const ClientSupervisorOutboundScheduleIntervalDraft &interval);
     // The first issue's message of the schedule with `interval` in it; none when it is fine.
-    std::optional<QString> validateIntervalCandidate(const ClientSupervisorOutboundScheduleIntervalDraft &interval) const;
+    std::optional<QString> validateIntervalCandidate(
+        const ClientSupervisorOutboundScheduleIntervalDraft &interval) const;
     std::optional<ClientSupervisorOutboundScheduleIntervalDraft> intervalById(const QString &id) const;
     // `clear` drops both dates; otherwise an absent one keeps the current date.
     void setValidityPeriod(bool clear, std::optional<DateTime> start, std::optional<DateTime> end);

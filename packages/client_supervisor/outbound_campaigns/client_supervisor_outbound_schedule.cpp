@@ -68,9 +68,8 @@ SupervisorOutboundWeekdays weekdaysOf(const QSet<Day> &days) {
 }
 
 QSet<Day> daysOf(const SupervisorOutboundWeekdays &weekdays) {
-    const std::array<bool, 8> flags{weekdays.monday,   weekdays.tuesday, weekdays.wednesday,
-                                    weekdays.thursday, weekdays.friday,  weekdays.saturday,
-                                    weekdays.sunday,   weekdays.holiday};
+    const std::array<bool, 8> flags{weekdays.monday, weekdays.tuesday,  weekdays.wednesday, weekdays.thursday,
+                                    weekdays.friday, weekdays.saturday, weekdays.sunday,    weekdays.holiday};
     QSet<Day> days;
     for (std::size_t i = 0; i < flags.size(); ++i)
         if (flags[i]) days.insert(clientSupervisorOutboundScheduleDays[i]);
@@ -114,10 +113,11 @@ std::optional<QString> ClientSupervisorOutboundScheduleValidation::firstMessage(
     return issues_.first().message;
 }
 
-ClientSupervisorOutboundScheduleDraft::ClientSupervisorOutboundScheduleDraft(std::optional<DateTime> startDate,
-                                                                             std::optional<DateTime> endDate,
-                                                                             QList<Interval> intervals)
-    : startDate_(localMidnight(startDate)), endDate_(localMidnight(endDate)), intervals_(std::move(intervals)) {}
+ClientSupervisorOutboundScheduleDraft::ClientSupervisorOutboundScheduleDraft(
+    std::optional<DateTime> startDate, std::optional<DateTime> endDate, QList<Interval> intervals)
+    : startDate_(localMidnight(startDate)),
+      endDate_(localMidnight(endDate)),
+      intervals_(std::move(intervals)) {}
 
 ClientSupervisorOutboundScheduleDraft ClientSupervisorOutboundScheduleDraft::copyWith(
     ClientSupervisorOutboundScheduleDraftChanges changes) const {
@@ -127,8 +127,8 @@ ClientSupervisorOutboundScheduleDraft ClientSupervisorOutboundScheduleDraft::cop
     std::optional<DateTime> end = changes.clearEndDate ? std::nullopt
                                   : changes.endDate    ? changes.endDate
                                                        : endDate_;
-    return ClientSupervisorOutboundScheduleDraft(std::move(start), std::move(end),
-                                                 changes.intervals ? std::move(*changes.intervals) : intervals_);
+    return ClientSupervisorOutboundScheduleDraft(
+        std::move(start), std::move(end), changes.intervals ? std::move(*changes.intervals) : intervals_);
 }
 
 ClientSupervisorOutboundScheduleDraft ClientSupervisorOutboundScheduleDraft::withInterval(
@@ -186,9 +186,10 @@ QList<ClientSupervisorOutboundScheduleLane> ClientSupervisorOutboundScheduleDraf
             if (interval.days().contains(day))
                 segments.append({interval.id(), interval.startMinute(), interval.endMinute()});
         }
-        std::stable_sort(segments.begin(), segments.end(),
-                         [](const ClientSupervisorOutboundScheduleSegment &a,
-                            const ClientSupervisorOutboundScheduleSegment &b) { return a.startMinute < b.startMinute; });
+        std::stable_sort(
+            segments.begin(), segments.end(),
+            [](const ClientSupervisorOutboundScheduleSegment &a,
+               const ClientSupervisorOutboundScheduleSegment &b) { return a.startMinute < b.startMinute; });
         lanes.append({day, std::move(segments)});
     }
     return lanes;
@@ -198,11 +199,11 @@ SupervisorOutboundScheduler ClientSupervisorOutboundScheduleDraft::toScheduler()
     QList<SupervisorOutboundScheduleInterval> intervals;
     intervals.reserve(intervals_.size());
     for (const Interval &interval : intervals_) {
-        intervals.append(SupervisorOutboundScheduleInterval(timeOfDay(interval.startMinute()),
-                                                            timeOfDay(interval.endMinute()),
-                                                            weekdaysOf(interval.days())));
+        intervals.append(SupervisorOutboundScheduleInterval(
+            timeOfDay(interval.startMinute()), timeOfDay(interval.endMinute()), weekdaysOf(interval.days())));
     }
-    return SupervisorOutboundScheduler(contractDateOf(startDate_), contractDateOf(endDate_), std::move(intervals));
+    return SupervisorOutboundScheduler(contractDateOf(startDate_), contractDateOf(endDate_),
+                                       std::move(intervals));
 }
 
 ClientSupervisorOutboundScheduleDraft ClientSupervisorOutboundScheduleDraft::fromScheduler(
@@ -214,18 +215,21 @@ ClientSupervisorOutboundScheduleDraft ClientSupervisorOutboundScheduleDraft::fro
         intervals.append(Interval(idForPosition(static_cast<int>(n)), interval.start().minutesSinceMidnight(),
                                   interval.end().minutesSinceMidnight(), daysOf(interval.days())));
     }
-    return ClientSupervisorOutboundScheduleDraft(localDateOf(scheduler.startDate()), localDateOf(scheduler.endDate()),
-                                                 std::move(intervals));
+    return ClientSupervisorOutboundScheduleDraft(localDateOf(scheduler.startDate()),
+                                                 localDateOf(scheduler.endDate()), std::move(intervals));
 }
 
-bool operator==(const ClientSupervisorOutboundScheduleDraft &left, const ClientSupervisorOutboundScheduleDraft &right) {
+bool operator==(const ClientSupervisorOutboundScheduleDraft &left,
+                const ClientSupervisorOutboundScheduleDraft &right) {
     return sameDay(left.startDate_, right.startDate_) && sameDay(left.endDate_, right.endDate_) &&
            left.intervals_ == right.intervals_;
 }
 
 QString formatScheduleMinutes(int minutes) {
     if (minutes < 0 || minutes > 1440) throw RangeError::range(minutes, 0, 1440, QStringLiteral("minutes"));
-    return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 }  // namespace vexo

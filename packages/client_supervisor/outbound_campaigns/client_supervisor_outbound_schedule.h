@@ -46,10 +46,10 @@ inline size_t qHash(ClientSupervisorOutboundScheduleDay day, size_t seed = 0) {
 
 // Monday first, holiday last: the order of every list of days.
 inline constexpr std::array<ClientSupervisorOutboundScheduleDay, 8> clientSupervisorOutboundScheduleDays{
-    ClientSupervisorOutboundScheduleDay::monday,   ClientSupervisorOutboundScheduleDay::tuesday,
+    ClientSupervisorOutboundScheduleDay::monday,    ClientSupervisorOutboundScheduleDay::tuesday,
     ClientSupervisorOutboundScheduleDay::wednesday, ClientSupervisorOutboundScheduleDay::thursday,
-    ClientSupervisorOutboundScheduleDay::friday,   ClientSupervisorOutboundScheduleDay::saturday,
-    ClientSupervisorOutboundScheduleDay::sunday,   ClientSupervisorOutboundScheduleDay::holiday};
+    ClientSupervisorOutboundScheduleDay::friday,    ClientSupervisorOutboundScheduleDay::saturday,
+    ClientSupervisorOutboundScheduleDay::sunday,    ClientSupervisorOutboundScheduleDay::holiday};
 
 // "Понедельник" .. "Праздничный день".
 QString clientSupervisorOutboundScheduleDayLabel(ClientSupervisorOutboundScheduleDay day);
@@ -98,7 +98,8 @@ struct ClientSupervisorOutboundScheduleIssue {
 
 class ClientSupervisorOutboundScheduleValidation {
 public:
-    explicit ClientSupervisorOutboundScheduleValidation(QList<ClientSupervisorOutboundScheduleIssue> issues = {})
+    explicit ClientSupervisorOutboundScheduleValidation(
+        QList<ClientSupervisorOutboundScheduleIssue> issues = {})
         : issues_(std::move(issues)) {}
 
     // In the order they were found.
@@ -152,7 +153,8 @@ public:
     const std::optional<DateTime> &endDate() const { return endDate_; }
     const QList<Interval> &intervals() const { return intervals_; }
 
-    ClientSupervisorOutboundScheduleDraft copyWith(ClientSupervisorOutboundScheduleDraftChanges changes) const;
+    ClientSupervisorOutboundScheduleDraft copyWith(
+        ClientSupervisorOutboundScheduleDraftChanges changes) const;
     // The interval of the same id replaced in place, or `interval` appended.
     ClientSupervisorOutboundScheduleDraft withInterval(const Interval &interval) const;
 
@@ -164,8 +166,8 @@ public:
     // For a draft without issues; the contract's constructors throw ArgumentError otherwise.
     SupervisorOutboundScheduler toScheduler() const;
     // The interval at position n gets the id idForPosition(n).
-    static ClientSupervisorOutboundScheduleDraft fromScheduler(const SupervisorOutboundScheduler &scheduler,
-                                                               const std::function<QString(int)> &idForPosition);
+    static ClientSupervisorOutboundScheduleDraft fromScheduler(
+        const SupervisorOutboundScheduler &scheduler, const std::function<QString(int)> &idForPosition);
 
     // Dates by year, month and day; intervals in order.
     friend bool operator==(const ClientSupervisorOutboundScheduleDraft &left,
