@@ -12,7 +12,8 @@
 //   - stored data with revisions (the favourites), queues with a 10 s post-processing, their
 //     activity and waiting counts, 200 history calls with recordings and tokens, statistics
 //     counted from the history, and SetPassword;
-//   - twelve outbound campaigns with their counters and directory titles (outbound_campaigns.mjs);
+//   - twelve outbound campaigns with their counters and directory titles (outbound_campaigns.mjs),
+//     and their settings, schedules, creation and archiving (outbound_editor.mjs);
 //   - the supervisor's departments and the live calls of watched operators (departments.mjs).
 //
 // A scenario step for a procedure still wins over the demo, so a test may script one answer.
@@ -23,6 +24,7 @@ import { installDepartments } from './departments.mjs';
 import { makeDirectory } from './directory.mjs';
 import { outboundCampaignHandlers } from './outbound_campaigns.mjs';
 import { outboundCampaignDetailHandlers } from './outbound_campaign_detail.mjs';
+import { withOutboundEditor } from './outbound_editor.mjs';
 
 const operatorService = '/vexo.v1alpha6.OperatorService';
 const directoryService = '/vexo.v1alpha6.DirectoryService';
@@ -316,7 +318,9 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
     }),
     [`${monitorService}/ListDepartments`]: (user) => ({ departmentIds: account(user).spyDepartmentIds }),
     [`${monitorService}/ListUserActiveCalls`]: () => ({ calls: [] }),
-    ...outboundCampaignDetailHandlers(outboundCampaignHandlers({ queues: directory.queues }), { users: directory.users }),
+    ...withOutboundEditor(
+      outboundCampaignDetailHandlers(outboundCampaignHandlers({ queues: directory.queues }), { users: directory.users }),
+    ),
   };
 
   // Sends what the watcher follows as it stands, then every change, until the client cancels.
