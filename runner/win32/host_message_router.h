@@ -41,7 +41,8 @@ public:
     void setHotkeys(HostHotkeyService *hotkeys) { hotkeys_ = hotkeys; }
 
     // The result when the message was the host's own and was taken, nothing otherwise.
-    std::optional<std::intptr_t> route(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) const;
+    std::optional<std::intptr_t> route(std::uint32_t message, std::uintptr_t wParam,
+                                       std::intptr_t lParam) const;
 
 private:
     HostProbeService *probe_ = nullptr;
