@@ -1,8 +1,8 @@
 #include "runner/host_window_channel.h"
 
-#include <QApplication>
-
 #include "platform/engine/method_channel.h"
+#include "runner/host/desktop_single_instance.h"
+#include "runner/host/host_window_state.h"
 
 namespace vexo {
 
@@ -13,11 +13,8 @@ HostWindowChannel::HostWindowChannel(engine::BinaryMessenger &messenger, QWidget
             if (call.method == QStringLiteral("getVisibility")) {
                 result.success(value::Value(visibilityOf(window.data())));
             } else if (call.method == QStringLiteral("activate")) {
-                if (window) {
-                    window->showNormal();
-                    window->raise();
-                    window->activateWindow();
-                }
+                // As a second start does: a maximised window stays maximised.
+                if (window) DesktopSingleInstance::bringToFront(window);
                 result.success();
             } else {
                 result.notImplemented();
@@ -30,9 +27,7 @@ HostWindowChannel::~HostWindowChannel() {
 }
 
 QString HostWindowChannel::visibilityOf(const QWidget *window) {
-    if (!window || !window->isVisible() || window->isMinimized()) return QStringLiteral("minimized");
-    if (QApplication::activeWindow() == window) return QStringLiteral("foreground");
-    return QStringLiteral("background");
+    return hostWindowVisibility(window);
 }
 
 HostOperatorHotkeysStandIn::HostOperatorHotkeysStandIn(engine::BinaryMessenger &messenger)

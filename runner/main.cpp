@@ -1,6 +1,7 @@
 // vexo: the desktop host. One instance per installation: a second start brings the running
 // instance's window to the front and ends with 0. One window, the engine on the UI thread's
-// scheduler, the audio plugin registered on it, the window channel and the hotkey stand-in, and the
+// scheduler, the audio plugin registered on it, then the host's services (the hotkey stand-in and the
+// window channel, with the route of the host's own messages to them), and the
 // application started inside the window through the `app` library's one entry, with the program's
 // arguments. Closing the window, SIGTERM or SIGINT shut the application down once and end the
 // program with its exit code; a window or engine that cannot be made ends it with 1, showing
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 #include "apps/vexo/app/vexo_app_main.h"
 #include "platform/async/qt_scheduler.h"
@@ -27,6 +29,8 @@
 #include "plugins/vexo_webrtc/vexo_webrtc_plugin_c_api.h"
 #include "runner/host/desktop_single_instance.h"
 #include "runner/host/host_arguments.h"
+#include "runner/host/host_services.h"
+#include "runner/host/host_window_state.h"
 #include "runner/host_window_channel.h"
 
 namespace vexo {
@@ -120,6 +124,9 @@ int main(int argc, char **argv) {
     // The window goes only through the application's shutdown, never by the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
     async::QtScheduler scheduler;
+    // The services own the engine and go after the window (with the application's views in it),
+    // once the application's shutdown is over.
+    std::optional<HostServices> services;
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<HostWindow> hostWindow;
     try {
@@ -131,10 +138,22 @@ int main(int argc, char **argv) {
         return 1;
     }
     HostWindow &window = *hostWindow;
+    // Its native window is made here, hidden, with the title bar of the user's app mode.
+    TitleBarThemeHook titleBar(&window);
     VexoWebRtcPluginCApiRegisterWithRegistrar(&engine->registrar());
 
-    HostWindowChannel windowChannel(engine->registrar().messenger(), &window);
-    HostOperatorHotkeysStandIn hotkeys(engine->registrar().messenger());
+    // After the plugins. No audio marker probe yet: its slot stays empty.
+    services.emplace(
+        std::move(engine), &window,
+        HostServices::Factories{
+            .probe = nullptr,
+            .hotkeys = [](const HostServiceContext &context) -> std::unique_ptr<HostHotkeyService> {
+                return std::make_unique<HostOperatorHotkeysStandIn>(context.messenger);
+            },
+            .windowChannel = [](const HostServiceContext &context) -> std::unique_ptr<HostService> {
+                return std::make_unique<HostWindowChannel>(context.messenger, context.window);
+            },
+        });
 
     HostRun run;
     window.onCloseRequested = [&run] { shutDownAndQuit(&run).ignore(); };
@@ -155,7 +174,7 @@ int main(int argc, char **argv) {
     sigaction(SIGINT, &action, nullptr);
 #endif
 
-    vexo_app_main(&engine->messenger(), window.content(), &scheduler, &arguments, &run.shutdown);
+    vexo_app_main(&services->engine().messenger(), window.content(), &scheduler, &arguments, &run.shutdown);
     // Later starts find this instance only once its window was shown: until then they run.
     instance.advertiseOnceShown(&window);
     window.show();
