@@ -12,7 +12,8 @@
 //   - stored data with revisions (the favourites), queues with a 10 s post-processing, their
 //     activity and waiting counts, 200 history calls with recordings and tokens, statistics
 //     counted from the history, and SetPassword;
-//   - twelve outbound campaigns with their counters and directory titles (outbound_campaigns.mjs).
+//   - twelve outbound campaigns with their counters and directory titles (outbound_campaigns.mjs);
+//   - three tasks with their agent counters, one unknown to the directory (tasks.mjs).
 //
 // A scenario step for a procedure still wins over the demo, so a test may script one answer.
 // Handlers take and give protobuf JSON; the server turns it into messages.
@@ -20,6 +21,7 @@ import crypto from 'node:crypto';
 
 import { makeDirectory } from './directory.mjs';
 import { outboundCampaignHandlers } from './outbound_campaigns.mjs';
+import { taskHandlers } from './tasks.mjs';
 
 const operatorService = '/vexo.v1alpha6.OperatorService';
 const directoryService = '/vexo.v1alpha6.DirectoryService';
@@ -314,6 +316,7 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
     [`${monitorService}/ListDepartments`]: (user) => ({ departmentIds: account(user).spyDepartmentIds }),
     [`${monitorService}/ListUserActiveCalls`]: () => ({ calls: [] }),
     ...outboundCampaignHandlers({ queues: directory.queues }),
+    ...taskHandlers({ queues: directory.queues }),
   };
 
   // Sends what the watcher follows as it stands, then every change, until the client cancels.
