@@ -35,6 +35,7 @@ ClientSupervisorDependencies SupervisorDependenciesFixture::dependencies() {
     bundle.sessionGeneration = sessionGeneration;
     bundle.directory = directory;
     bundle.directoryRepository = directory;
+    bundle.tasks = tasks;
     bundle.outboundCampaigns = outboundCampaigns;
     bundle.inboundCampaigns = inboundCampaigns;
     bundle.queueWaits = queueWaits;

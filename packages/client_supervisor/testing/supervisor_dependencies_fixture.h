@@ -5,8 +5,8 @@
 // FakeDirectoryRepository in both directory slots; every call of the call-history factory makes a
 // new FakeCallHistoryV2Service, kept in `callHistoryServices`; the recording resolver records the
 // ids it is asked for and answers at once with `recordingAnswer` (by default the recording of a
-// positive decimal id, else a failure). The tasks, group numbers and call limits slots stay empty
-// until fakes of those repositories join the kit.
+// positive decimal id, else a failure). The group numbers and call limits slots stay empty until
+// fakes of those repositories join the kit.
 //
 //     SupervisorDependenciesFixture fixture;   // session generation 1
 //     fixture.directory->publish(DirectorySnapshot::build({.outboundCampaigns = {...}}, 1));
@@ -29,6 +29,7 @@
 #include "client_supervisor/testing/fake_supervisor_outbound_campaigns_repository.h"
 #include "client_supervisor/testing/fake_supervisor_queue_waits_monitor.h"
 #include "client_supervisor/testing/fake_supervisor_status_history_repository.h"
+#include "client_supervisor/testing/fake_supervisor_tasks_repository.h"
 #include "vexo_client_contracts/testing/fake_directory_repository.h"
 
 namespace vexo {
@@ -48,6 +49,7 @@ public:
         std::make_shared<FakeSupervisorOutboundCampaignsRepository>();
     std::shared_ptr<FakeSupervisorInboundCampaignsRepository> inboundCampaigns =
         std::make_shared<FakeSupervisorInboundCampaignsRepository>();
+    std::shared_ptr<FakeSupervisorTasksRepository> tasks = std::make_shared<FakeSupervisorTasksRepository>();
     std::shared_ptr<FakeSupervisorDepartmentsRepository> departments =
         std::make_shared<FakeSupervisorDepartmentsRepository>();
     std::shared_ptr<FakeSupervisorStatusHistoryRepository> statusHistory =

@@ -15,6 +15,7 @@
 //   - twelve outbound campaigns with their counters and directory titles (outbound_campaigns.mjs),
 //     and their settings, schedules, creation and archiving (outbound_editor.mjs);
 //   - the supervisor's departments and the live calls of watched operators (departments.mjs).
+//   - three tasks with their agent counters, one unknown to the directory (tasks.mjs).
 //
 // A scenario step for a procedure still wins over the demo, so a test may script one answer.
 // Handlers take and give protobuf JSON; the server turns it into messages.
@@ -25,6 +26,7 @@ import { makeDirectory } from './directory.mjs';
 import { outboundCampaignHandlers } from './outbound_campaigns.mjs';
 import { outboundCampaignDetailHandlers } from './outbound_campaign_detail.mjs';
 import { withOutboundEditor } from './outbound_editor.mjs';
+import { taskHandlers } from './tasks.mjs';
 
 const operatorService = '/vexo.v1alpha6.OperatorService';
 const directoryService = '/vexo.v1alpha6.DirectoryService';
@@ -321,6 +323,7 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
     ...withOutboundEditor(
       outboundCampaignDetailHandlers(outboundCampaignHandlers({ queues: directory.queues }), { users: directory.users }),
     ),
+    ...taskHandlers({ queues: directory.queues }),
   };
 
   // Sends what the watcher follows as it stands, then every change, until the client cancels.
