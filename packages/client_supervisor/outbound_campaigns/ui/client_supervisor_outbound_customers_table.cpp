@@ -64,7 +64,7 @@ public:
         line->setContentsMargins(0, 0, 0, 0);
         text_ = new VexoDataTableTextCell({.text = text, .textAlign = Qt::AlignLeft, .maxLines = 1});
         text_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        line->addWidget(text_, 1, Qt::AlignVCenter);
+        line->addWidget(text_, 1);
         connect(this, &QAbstractButton::clicked, this, [this] { onPressed_(this); });
     }
 
@@ -74,6 +74,18 @@ protected:
 private:
     std::function<void(QWidget *)> onPressed_;
     VexoDataTableTextCell *text_;
+};
+
+// A cell that takes the column's whole width and the given height, so that its text is centred
+// in the row as the table's own text cells are.
+class CellBox : public QWidget {
+public:
+    explicit CellBox(int height) : height_(height) { setFixedHeight(height); }
+    QSize sizeHint() const override { return {QWIDGETSIZE_MAX, height_}; }
+    QSize minimumSizeHint() const override { return {0, height_}; }
+
+private:
+    int height_;
 };
 
 QWidget *plainText(const QString &text) {
@@ -211,8 +223,7 @@ VexoDataTableRow ClientSupervisorOutboundCustomersTable::row(int index) const {
     row.cells.insert(u"phone"_s, VexoDataTableWidgetCell{[guard, id, phones, phone = customer.phone(),
                                                           status = customer.customer().status(),
                                                           style = style_]() -> QWidget * {
-                         auto *cell = new QWidget;
-                         cell->setFixedHeight(style.phoneCellHeight);
+                         auto *cell = new CellBox(style.phoneCellHeight);
                          auto *line = new QHBoxLayout(cell);
                          line->setContentsMargins(0, 0, 0, 0);
                          line->setSpacing(0);
@@ -240,14 +251,14 @@ VexoDataTableRow ClientSupervisorOutboundCustomersTable::row(int index) const {
         row.cells.insert(u"name"_s, VexoDataTableTextCell::Props{
                                         .text = u"Без имени"_s, .textAlign = Qt::AlignLeft, .maxLines = 1});
     } else {
-        row.cells.insert(u"name"_s, VexoDataTableWidgetCell{[guard, id, name]() -> QWidget * {
+        row.cells.insert(u"name"_s, VexoDataTableWidgetCell{[guard, id, name, style = style_]() -> QWidget * {
                              auto *area =
                                  new CopyArea(name, u"Копировать имя"_s, [guard, name](QWidget *anchor) {
                                      if (guard) guard->openCopyMenu(anchor, {name}, false);
                                  });
                              area->setObjectName(QString::fromLatin1(nameCopyKeyPrefix) + id);
                              // The table names the cell it is given: the area keeps its own name inside it.
-                             auto *cell = new QWidget;
+                             auto *cell = new CellBox(style.phoneCellHeight);
                              auto *line = new QHBoxLayout(cell);
                              line->setContentsMargins(0, 0, 0, 0);
                              line->addWidget(area);

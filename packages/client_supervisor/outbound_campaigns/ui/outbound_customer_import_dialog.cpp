@@ -185,6 +185,7 @@ QWidget *OutboundCustomerImportDialog::buildMapping() {
                  .color = &VexoColorScheme::textSecondary,
                  .maxLines = 2});
             hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            hint->setFixedHeight(2 * hint->fontMetrics().height() + 4);
             column->addWidget(hint);
         }
     }
@@ -198,6 +199,8 @@ QWidget *OutboundCustomerImportDialog::buildMapping() {
     column->addWidget(checkFailedBar_);
     column->addStretch(1);
     scroll->setWidget(page);
+    // The frame's surface shows through: the step is part of the dialog, not a well in it.
+    page->setAutoFillBackground(false);
     return scroll;
 }
 

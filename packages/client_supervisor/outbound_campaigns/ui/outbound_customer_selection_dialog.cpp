@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStringMatcher>
 #include <QVBoxLayout>
 
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_lazy_list.h"
@@ -149,11 +150,15 @@ void OutboundCustomerSelectionDialog::applyFilter() {
     ++filterPasses_;
     const QString query = search_.text().trimmed().toLower();
     filtered_.clear();
+    filtered_.reserve(rows_.size());
     selectedFiltered_ = 0;
+    // One matcher for the pass: the keys are lower-cased already, the query once here.
+    const QStringMatcher matcher(query, Qt::CaseSensitive);
+    const bool anySelected = !selectedSet_.isEmpty();
     for (int i = 0; i < rows_.size(); ++i) {
-        if (!query.isEmpty() && !rows_[i].searchKey().contains(query)) continue;
+        if (!query.isEmpty() && matcher.indexIn(rows_[i].searchKey()) < 0) continue;
         filtered_.append(i);
-        if (selectedSet_.contains(rows_[i].customer().customerId())) ++selectedFiltered_;
+        if (anySelected && selectedSet_.contains(rows_[i].customer().customerId())) ++selectedFiltered_;
     }
     list_->setRowCount(int(filtered_.size()));
     refresh();

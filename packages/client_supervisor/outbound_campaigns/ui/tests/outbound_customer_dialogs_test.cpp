@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -41,19 +41,22 @@ QByteArray workbook(const QList<QStringList> &table) {
         }
         rows += "</row>";
     }
-    const QByteArray sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                             "<sheetData>" +
-                             rows + "</sheetData></worksheet>";
-    const QByteArray book = "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                            "<sheets><sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    const QByteArray sheet =
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<sheetData>" +
+        rows + "</sheetData></worksheet>";
+    const QByteArray book =
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<sheets><sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
     const QByteArray rels =
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
         "<Relationship Id=\"rId1\" "
         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
         "Target=\"worksheets/sheet1.xml\"/></Relationships>";
-    return testing::makeTestZip(
-        {{"xl/workbook.xml", book}, {"xl/_rels/workbook.xml.rels", rels}, {"xl/worksheets/sheet1.xml", sheet}});
+    return testing::makeTestZip({{"xl/workbook.xml", book},
+                                 {"xl/_rels/workbook.xml.rels", rels},
+                                 {"xl/worksheets/sheet1.xml", sheet}});
 }
 
 class DialogTest : public ::testing::Test {
@@ -100,16 +103,16 @@ class ImportDialogTest : public DialogTest {
 protected:
     ImportDialog *open(const QList<QStringList> &table) {
         const QStringList headers = table.front();
-        ImportDialog *dialog = new ImportDialog(
-            {.parent = page,
-             .file = VexoLocalFile(u"customers.xlsx"_s, workbook(table)),
-             .inspection = {headers, table.size() - 1},
-             .onSubmit = [this](const OutboundCustomerImportDialogResult &result) {
-                 submitted.append(result.policy);
-                 async::Completer<bool> answer;
-                 answers.push_back(answer);
-                 return answer.future();
-             }});
+        ImportDialog *dialog =
+            new ImportDialog({.parent = page,
+                              .file = VexoLocalFile(u"customers.xlsx"_s, workbook(table)),
+                              .inspection = {headers, table.size() - 1},
+                              .onSubmit = [this](const OutboundCustomerImportDialogResult &result) {
+                                  submitted.append(result.policy);
+                                  async::Completer<bool> answer;
+                                  answers.push_back(answer);
+                                  return answer.future();
+                              }});
         answer = dialog->answer();
         settle();
         return dialog;
@@ -117,7 +120,7 @@ protected:
     ImportDialog *dialog() const { return find<ImportDialog>(ImportDialog::key); }
     VexoComboBox *field(int index) const {
         return scope.window()->findChild<VexoComboBox *>(QString::fromLatin1(ImportDialog::fieldKeyPrefix) +
-                                                          QString::number(index));
+                                                         QString::number(index));
     }
 
     const QList<QStringList> valid = {{u"ID"_s, u"Телефон"_s, u"Имя"_s},
@@ -150,7 +153,8 @@ TEST_F(ImportDialogTest, TheHeadersMapTheRequiredFieldsAndTheCheckIsOfferedAtOnc
         int column;
         QString letters;
     };
-    for (const Case &c : {Case{0, u"A"_s}, Case{25, u"Z"_s}, Case{26, u"AA"_s}, Case{701, u"ZZ"_s}, Case{702, u"AAA"_s}})
+    for (const Case &c :
+         {Case{0, u"A"_s}, Case{25, u"Z"_s}, Case{26, u"AA"_s}, Case{701, u"ZZ"_s}, Case{702, u"AAA"_s}})
         EXPECT_EQ(outboundCustomerImportColumnLetters(c.column), c.letters);
 }
 
@@ -261,11 +265,11 @@ QList<ClientSupervisorOutboundCustomerRow> customers(int count) {
     QList<ClientSupervisorOutboundCustomerRow> rows;
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
-        rows.append(ClientSupervisorOutboundCustomerRow(SupervisorOutboundCustomer(
-            {.customerId = u"id-"_s + QString::number(i),
-             .phone = u"+7900"_s + QString::number(1000000 + i),
-             .name = i % 3 == 0 ? QString() : u"Клиент "_s + QString::number(i),
-             .status = SupervisorOutboundCustomerStatus(i % 5)})));
+        rows.append(ClientSupervisorOutboundCustomerRow(
+            SupervisorOutboundCustomer({.customerId = u"id-"_s + QString::number(i),
+                                        .phone = u"+7900"_s + QString::number(1000000 + i),
+                                        .name = i % 3 == 0 ? QString() : u"Клиент "_s + QString::number(i),
+                                        .status = SupervisorOutboundCustomerStatus(i % 5)})));
     }
     return rows;
 }
@@ -361,13 +365,15 @@ TEST_F(SelectionDialogTest, FiguresOfAHundredThousandCustomers) {
     QElapsedTimer timer;
     timer.start();
     scheduler.advance(120ms);
+    const qint64 pass = timer.nsecsElapsed();
     dialog->grab();
     const qint64 filter = timer.nsecsElapsed();
     timer.restart();
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() + 36 * 40);
     dialog->grab();
     const qint64 scroll = timer.nsecsElapsed();
-    std::printf("filter pass and frame: %.2f ms, scroll frame: %.2f ms\n", filter / 1e6, scroll / 1e6);
+    std::printf("filter pass: %.2f ms, with the frame: %.2f ms, scroll frame: %.2f ms\n", pass / 1e6,
+                filter / 1e6, scroll / 1e6);
     EXPECT_GT(dialog->filteredCount(), 0);
 }
 
