@@ -8,6 +8,7 @@
 #include "client_supervisor/files/archive/testing/test_zip_writer.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_customers_table.h"
 #include "client_supervisor/outbound_campaigns/ui/outbound_customer_import_dialog.h"
+#include "client_supervisor/outbound_campaigns/ui/outbound_customer_selection_dialog.h"
 #include "platform/async/fake_scheduler.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/filters/vexo_combo_box.h"
@@ -41,8 +42,8 @@ QByteArray workbook(const QList<QStringList> &table) {
           "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
           "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
          {"xl/worksheets/sheet1.xml",
-          "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + rows +
-              "</sheetData></worksheet>"}});
+          "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+              rows + "</sheetData></worksheet>"}});
 }
 
 class Screenshots : public ::testing::TestWithParam<bool> {
@@ -79,19 +80,29 @@ TEST_P(Screenshots, TheTableWithItsCopyMenu) {
     scope.show();
     QList<SupervisorOutboundCustomer> list;
     const QList<SupervisorOutboundCustomerFields> fields = {
-        {.customerId = u"a-1"_s, .phone = u"+79001110001"_s, .name = u"Анна Петрова"_s,
-         .status = SupervisorOutboundCustomerStatus::waiting, .changedAt = DateTime::local(2025, 3, 5, 9, 7),
+        {.customerId = u"a-1"_s,
+         .phone = u"+79001110001"_s,
+         .name = u"Анна Петрова"_s,
+         .status = SupervisorOutboundCustomerStatus::waiting,
+         .changedAt = DateTime::local(2025, 3, 5, 9, 7),
          .phones = {u"+79001110001"_s, u"+79001110002"_s}},
-        {.customerId = u"a-2"_s, .phone = u"+79001110003"_s, .name = u"Борис Сидоров"_s,
-         .status = SupervisorOutboundCustomerStatus::failed, .createdAt = DateTime::local(2025, 3, 4, 18, 30)},
-        {.customerId = u"a-3"_s, .name = u"Вера"_s, .status = SupervisorOutboundCustomerStatus::canceled,
+        {.customerId = u"a-2"_s,
+         .phone = u"+79001110003"_s,
+         .name = u"Борис Сидоров"_s,
+         .status = SupervisorOutboundCustomerStatus::failed,
+         .createdAt = DateTime::local(2025, 3, 4, 18, 30)},
+        {.customerId = u"a-3"_s,
+         .name = u"Вера"_s,
+         .status = SupervisorOutboundCustomerStatus::canceled,
          .phones = {u"+79001110004"_s, u"+79001110005"_s, u"+79001110006"_s}},
-        {.customerId = u"a-4"_s, .phone = u"+79001110007"_s, .status = SupervisorOutboundCustomerStatus::completed,
+        {.customerId = u"a-4"_s,
+         .phone = u"+79001110007"_s,
+         .status = SupervisorOutboundCustomerStatus::completed,
          .changedAt = DateTime::local(2025, 3, 6, 12, 0)},
         {.customerId = u"a-5"_s}};
     for (const auto &f : fields) list.append(SupervisorOutboundCustomer(f));
-    auto snapshot =
-        std::make_shared<const SupervisorOutboundCustomersSnapshot>(u"c-1"_s, list, DateTime::utc(2025, 3, 6));
+    auto snapshot = std::make_shared<const SupervisorOutboundCustomersSnapshot>(u"c-1"_s, list,
+                                                                                DateTime::utc(2025, 3, 6));
     VexoFlyoutController flyout;
     testing::FakeClipboard clipboard;
     VexoScrollController vertical, horizontal;
@@ -106,8 +117,8 @@ TEST_P(Screenshots, TheTableWithItsCopyMenu) {
     table->setGeometry(page->rect().adjusted(12, 12, -12, -12));
     table->show();
     settle();
-    auto *cell = scope.findChild<QWidget *>(QString::fromLatin1(ClientSupervisorOutboundCustomersTable::phoneCopyKeyPrefix) +
-                                            u"a-3"_s);
+    auto *cell = scope.findChild<QWidget *>(
+        QString::fromLatin1(ClientSupervisorOutboundCustomersTable::phoneCopyKeyPrefix) + u"a-3"_s);
     ASSERT_NE(cell, nullptr);
     QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(10, 10));
     settle();
@@ -125,22 +136,48 @@ TEST_P(Screenshots, TheImportDialogsSteps) {
     scope.show();
     QList<QStringList> table = {{u"ID"_s, u"Телефон"_s, u"Имя"_s, u"Комментарий"_s}};
     for (int i = 0; i < 1100; ++i)
-        table.append({u"id-"_s + QString::number(i), i % 2 ? u"+7900123"_s + QString::number(1000 + i) : u"нет"_s,
+        table.append({u"id-"_s + QString::number(i),
+                      i % 2 ? u"+7900123"_s + QString::number(1000 + i) : u"нет"_s,
                       u"Клиент "_s + QString::number(i), QString()});
-    auto *dialog = new OutboundCustomerImportDialog(
-        {.parent = page,
-         .file = VexoLocalFile(u"customers.xlsx"_s, workbook(table)),
-         .inspection = {table.front(), table.size() - 1},
-         .onSubmit = [](const OutboundCustomerImportDialogResult &) { return async::Future<bool>::completed(false); }});
+    auto *dialog =
+        new OutboundCustomerImportDialog({.parent = page,
+                                          .file = VexoLocalFile(u"customers.xlsx"_s, workbook(table)),
+                                          .inspection = {table.front(), table.size() - 1},
+                                          .onSubmit = [](const OutboundCustomerImportDialogResult &) {
+                                              return async::Future<bool>::completed(false);
+                                          }});
     settle();
-    scope.findChild<VexoComboBox *>(QString::fromLatin1(OutboundCustomerImportDialog::fieldKeyPrefix) + u"3"_s)
+    scope
+        .findChild<VexoComboBox *>(QString::fromLatin1(OutboundCustomerImportDialog::fieldKeyPrefix) + u"3"_s)
         ->choose(u"2"_s);
     save(scope.window(), u"import-mapping-duplicate"_s);
-    scope.findChild<VexoComboBox *>(QString::fromLatin1(OutboundCustomerImportDialog::fieldKeyPrefix) + u"3"_s)
+    scope
+        .findChild<VexoComboBox *>(QString::fromLatin1(OutboundCustomerImportDialog::fieldKeyPrefix) + u"3"_s)
         ->choose(u"3"_s);
     dialog->checkFile().ignore();
     settle();
     save(scope.window(), u"import-preview-errors"_s);
+    scope.setChild(nullptr);
+    settle();
+}
+
+TEST_P(Screenshots, TheSelectionDialog) {
+    VexoThemeScope scope(theme());
+    auto *page = new QWidget;
+    scope.setChild(page);
+    scope.resize(900, 680);
+    scope.show();
+    QList<ClientSupervisorOutboundCustomerRow> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.append(ClientSupervisorOutboundCustomerRow(SupervisorOutboundCustomer(
+            {.customerId = u"id-"_s + QString::number(i),
+             .phone = i % 7 == 3 ? QString() : u"+7900"_s + QString::number(1000000 + i),
+             .name = i % 3 == 0 ? QString() : u"Клиент "_s + QString::number(i),
+             .status = SupervisorOutboundCustomerStatus(i % 5)})));
+    auto *dialog = new OutboundCustomerSelectionDialog(page, rows);
+    dialog->toggle(u"id-1"_s);
+    dialog->toggle(u"id-3"_s);
+    save(scope.window(), u"selection-dialog"_s);
     scope.setChild(nullptr);
     settle();
 }
