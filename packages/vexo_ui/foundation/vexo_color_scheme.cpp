@@ -15,7 +15,7 @@ QColor argb(QRgb value) {
         QLatin1StringView(#name), &VexoColorScheme::name \
     }
 
-constexpr std::array<VexoColorSlot, 33> colorSlots{
+constexpr std::array<VexoColorSlot, 38> colorSlots{
     VEXO_COLOR_SLOT(background),
     VEXO_COLOR_SLOT(surface),
     VEXO_COLOR_SLOT(surfaceSunken),
@@ -49,6 +49,11 @@ constexpr std::array<VexoColorSlot, 33> colorSlots{
     VEXO_COLOR_SLOT(statusBlocked),
     VEXO_COLOR_SLOT(statusOffline),
     VEXO_COLOR_SLOT(scrim),
+    VEXO_COLOR_SLOT(customerUnspecified),
+    VEXO_COLOR_SLOT(customerWaiting),
+    VEXO_COLOR_SLOT(customerFailed),
+    VEXO_COLOR_SLOT(customerCanceled),
+    VEXO_COLOR_SLOT(customerCompleted),
 };
 
 #undef VEXO_COLOR_SLOT
@@ -101,6 +106,11 @@ VexoColorScheme VexoColorScheme::light() {
         .statusBlocked = argb(0xFFE81123),
         .statusOffline = argb(0xFF979593),
         .scrim = argb(0x52000000),
+        .customerUnspecified = argb(0xFFD8D5CC),
+        .customerWaiting = argb(0xFFC97A1F),
+        .customerFailed = argb(0xFFC13B3B),
+        .customerCanceled = argb(0xFF8A8A80),
+        .customerCompleted = argb(0xFF2F6FB3),
     };
 }
 
@@ -139,6 +149,11 @@ VexoColorScheme VexoColorScheme::dark() {
         .statusBlocked = argb(0xFFE81123),
         .statusOffline = argb(0xFF979593),
         .scrim = argb(0x99000000),
+        .customerUnspecified = argb(0xFF5E6661),
+        .customerWaiting = argb(0xFFDA9046),
+        .customerFailed = argb(0xFFDC6363),
+        .customerCanceled = argb(0xFF9C9A8F),
+        .customerCompleted = argb(0xFF5C9FE0),
     };
 }
 

@@ -51,6 +51,12 @@ struct VexoColorScheme {
     QColor statusBlocked;
     QColor statusOffline;
     QColor scrim;
+    // The stripes of an outbound campaign's customers by their call status.
+    QColor customerUnspecified;
+    QColor customerWaiting;
+    QColor customerFailed;
+    QColor customerCanceled;
+    QColor customerCompleted;
 
     // Every slot in the scheme's order.
     static std::span<const VexoColorSlot> slotTable();

@@ -15,7 +15,7 @@ TEST(VexoThemeData, TheSoftphonePresetDiffersFromDarkInExactlyTheFirstSevenSlots
     const VexoColorScheme &dark = VexoThemeData::defaultDark().colorScheme();
     const VexoColorScheme &softphone = VexoThemeData::defaultSoftphoneDark().colorScheme();
     const auto table = VexoColorScheme::slotTable();
-    ASSERT_EQ(table.size(), 33u);
+    ASSERT_EQ(table.size(), 38u);
     for (std::size_t i = 0; i < table.size(); ++i) {
         SCOPED_TRACE(table[i].name.data());
         EXPECT_EQ(dark.*table[i].member != softphone.*table[i].member, i < 7);
