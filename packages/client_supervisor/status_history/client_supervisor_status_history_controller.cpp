@@ -27,7 +27,8 @@ VexoClientFailure ownFailure(const QString &code, const QString &message) {
 }
 
 VexoClientFailure streamFailed() {
-    return ownFailure(QStringLiteral("stream_failed"), QStringLiteral("Не удалось загрузить историю статусов."));
+    return ownFailure(QStringLiteral("stream_failed"),
+                      QStringLiteral("Не удалось загрузить историю статусов."));
 }
 
 }  // namespace
@@ -143,7 +144,8 @@ struct ClientSupervisorStatusHistoryController::Impl {
     QStringList userOptionIds() const {
         QStringList ids;
         if (!historyDirectory) return ids;
-        for (const ClientFilterOption &option : historyDirectory->options().value(clientSupervisorHistoryUsersField))
+        for (const ClientFilterOption &option :
+             historyDirectory->options().value(clientSupervisorHistoryUsersField))
             ids.append(option.value());
         return ids;
     }
@@ -320,10 +322,10 @@ void Impl::onComplete(qint64 g) {
     stopQuery().ignore();
     rebuildRows();
     if (lastFilter && isAllowed(*lastFilter)) {
-        snapshotCache.write(snapshotKey(), ClientPageSnapshot<ClientSupervisorStatusHistorySnapshot>(
-                                               ClientSupervisorStatusHistorySnapshot{*lastFilter, received,
-                                                                                     limitReached},
-                                               *completedAt, static_cast<qint64>(received.size()) + 1));
+        snapshotCache.write(snapshotKey(),
+                            ClientPageSnapshot<ClientSupervisorStatusHistorySnapshot>(
+                                ClientSupervisorStatusHistorySnapshot{*lastFilter, received, limitReached},
+                                *completedAt, static_cast<qint64>(received.size()) + 1));
     }
     publish();
     saveMemento();
@@ -450,7 +452,8 @@ async::Future<void> runInitialize(std::shared_ptr<Impl> self, qint64 g) {
     const bool loadedScope = co_await loadScope(self, g);
     if (!loadedScope || self->closed || g != self->generation) co_return;
     if (!self->hasStoredDraft) {
-        self->draft = ClientSupervisorStatusHistoryFilter::defaultData(self->scheduler.now(), self->userOptionIds());
+        self->draft =
+            ClientSupervisorStatusHistoryFilter::defaultData(self->scheduler.now(), self->userOptionIds());
         self->hasStoredDraft = !self->historyDirectory->allowedUserIds().isEmpty();
     }
     self->restoreSnapshot();
@@ -523,7 +526,9 @@ async::Future<void> runSearch(std::shared_ptr<Impl> self) {
     Impl *raw = self.get();
     try {
         self->querySubscription = query->results().listen(
-            [raw, g](const VexoClientResult<SupervisorStatusHistoryChunk> &result) { raw->onChunk(g, result); },
+            [raw, g](const VexoClientResult<SupervisorStatusHistoryChunk> &result) {
+                raw->onChunk(g, result);
+            },
             [raw, g](const async::AsyncError &) { raw->fail(g, streamFailed()); },
             [raw, g] { raw->onComplete(g); });
     } catch (...) {
@@ -644,7 +649,8 @@ void ClientSupervisorStatusHistoryController::setScrollOffsets(std::optional<dou
     Impl &self = *impl_;
     if (self.closed) return;
     if (vertical && std::isfinite(*vertical) && *vertical >= 0) self.scrollOffset = *vertical;
-    if (horizontal && std::isfinite(*horizontal) && *horizontal >= 0) self.horizontalScrollOffset = *horizontal;
+    if (horizontal && std::isfinite(*horizontal) && *horizontal >= 0)
+        self.horizontalScrollOffset = *horizontal;
     self.saveMemento();
 }
 

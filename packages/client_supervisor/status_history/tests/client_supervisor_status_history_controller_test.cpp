@@ -17,8 +17,10 @@ using Controller = ClientSupervisorStatusHistoryController;
 DirectorySnapshot directoryOf(const QStringList &userIds, qint64 revision) {
     QList<DirectoryUser> users;
     for (const QString &id : userIds)
-        users.append({.id = id, .name = QStringLiteral("Оператор ") + id, .departmentId = QStringLiteral("d")});
-    return DirectorySnapshot::build({.users = users, .departments = {{.id = "d", .title = "Продажи"}}}, revision);
+        users.append(
+            {.id = id, .name = QStringLiteral("Оператор ") + id, .departmentId = QStringLiteral("d")});
+    return DirectorySnapshot::build({.users = users, .departments = {{.id = "d", .title = "Продажи"}}},
+                                    revision);
 }
 
 class StatusHistoryControllerTest : public ::testing::Test {
@@ -53,7 +55,8 @@ protected:
         if (fixture.statusHistory->queries.size() == before) return nullptr;
         return fixture.statusHistory->queries.back().get();
     }
-    QList<SupervisorStatusHistoryRecord> records(qsizetype count, const QString &user = "u1", qint64 from = 0) {
+    QList<SupervisorStatusHistoryRecord> records(qsizetype count, const QString &user = "u1",
+                                                 qint64 from = 0) {
         QList<SupervisorStatusHistoryRecord> out;
         for (qsizetype i = 0; i < count; ++i) {
             out.append(SupervisorStatusHistoryRecord(
@@ -99,7 +102,8 @@ TEST_F(StatusHistoryControllerTest, FirstInitialisationSelectsEveryPermittedOper
 
 TEST_F(StatusHistoryControllerTest, WithoutPermittedOperatorsTheSearchOnlyShowsTheIssue) {
     auto controller = started({});
-    EXPECT_TRUE(controller->state().draft.valueOf<ClientMultipleChoiceFilterValue>("users")->values().isEmpty());
+    EXPECT_TRUE(
+        controller->state().draft.valueOf<ClientMultipleChoiceFilterValue>("users")->values().isEmpty());
     controller->search().ignore();
     scheduler.runUntilIdle();
     EXPECT_EQ(fixture.departments->departmentLoads.size(), 1u);
@@ -144,7 +148,8 @@ TEST_F(StatusHistoryControllerTest, ReceivedRecordsAreShownOncePerBatchAndComple
     scheduler.runUntilIdle();
     EXPECT_FALSE(controller->state().searching);
     EXPECT_EQ(controller->state().completedAt, scheduler.now());
-    const auto cached = cache.read<ClientSupervisorStatusHistorySnapshot>(clientSupervisorStatusHistorySnapshotKey(3));
+    const auto cached =
+        cache.read<ClientSupervisorStatusHistorySnapshot>(clientSupervisorStatusHistorySnapshotKey(3));
     ASSERT_TRUE(cached.has_value());
     EXPECT_EQ(cached->value().records.size(), 5);
     EXPECT_EQ(cached->estimatedWeight(), 6);
@@ -159,7 +164,8 @@ TEST_F(StatusHistoryControllerTest, TheResponseIsCutAtFiveThousandRecords) {
         qsizetype second;
         bool failed;
     };
-    for (const Case &c : {Case{"over the limit", 4990, 20, true}, Case{"exactly the limit", 4990, 10, false}}) {
+    for (const Case &c :
+         {Case{"over the limit", 4990, 20, true}, Case{"exactly the limit", 4990, 10, false}}) {
         SCOPED_TRACE(c.name);
         reported.clear();
         auto controller = started();
@@ -238,14 +244,17 @@ TEST_F(StatusHistoryControllerTest, RevokingASearchedOperatorClearsTheResultsAnd
     deliver(*query, records(2, "u2"));
     query->finish();
     scheduler.runUntilIdle();
-    ASSERT_TRUE(cache.read<ClientSupervisorStatusHistorySnapshot>(clientSupervisorStatusHistorySnapshotKey(3)));
+    ASSERT_TRUE(
+        cache.read<ClientSupervisorStatusHistorySnapshot>(clientSupervisorStatusHistorySnapshotKey(3)));
 
     fixture.directory->publish(directoryOf({"u1", "u3"}, 2));
     scheduler.runUntilIdle();
     EXPECT_TRUE(controller->state().rows.isEmpty());
     EXPECT_FALSE(controller->state().hasQuery);
-    EXPECT_FALSE(cache.read<ClientSupervisorStatusHistorySnapshot>(clientSupervisorStatusHistorySnapshotKey(3)));
-    EXPECT_TRUE(messages(controller->state()).contains("Некоторые выбранные операторы больше недоступны. Измените выбор."));
+    EXPECT_FALSE(
+        cache.read<ClientSupervisorStatusHistorySnapshot>(clientSupervisorStatusHistorySnapshotKey(3)));
+    EXPECT_TRUE(messages(controller->state())
+                    .contains("Некоторые выбранные операторы больше недоступны. Измените выбор."));
 }
 
 TEST_F(StatusHistoryControllerTest, AReturnShowsTheLastResultOfTheSameSessionOnly) {
@@ -281,8 +290,9 @@ TEST_F(StatusHistoryControllerTest, AnUnusableCachedResultIsDroppedAndRemoved) {
         qsizetype count;
         QString recordUser;
     };
-    for (const Case &c : {Case{"over the limit", {"u1"}, 5001, "u1"}, Case{"no longer permitted", {"u9"}, 2, "u9"},
-                          Case{"outside its own filter", {"u1"}, 2, "u2"}}) {
+    for (const Case &c :
+         {Case{"over the limit", {"u1"}, 5001, "u1"}, Case{"no longer permitted", {"u9"}, 2, "u9"},
+          Case{"outside its own filter", {"u1"}, 2, "u2"}}) {
         SCOPED_TRACE(c.name);
         cache.write(clientSupervisorStatusHistorySnapshotKey(3),
                     ClientPageSnapshot<ClientSupervisorStatusHistorySnapshot>(
@@ -292,7 +302,8 @@ TEST_F(StatusHistoryControllerTest, AnUnusableCachedResultIsDroppedAndRemoved) {
         auto controller = started();
         EXPECT_FALSE(controller->state().hasQuery);
         EXPECT_TRUE(controller->state().rows.isEmpty());
-        EXPECT_FALSE(cache.read<ClientSupervisorStatusHistorySnapshot>(clientSupervisorStatusHistorySnapshotKey(3)));
+        EXPECT_FALSE(
+            cache.read<ClientSupervisorStatusHistorySnapshot>(clientSupervisorStatusHistorySnapshotKey(3)));
     }
 }
 
@@ -325,8 +336,9 @@ TEST_F(StatusHistoryControllerTest, AFailedScopeLoadKeepsTheScopeUnreadyAndRepor
     auto controller = make(fixture);
     controller->initialize().ignore();
     scheduler.runUntilIdle();
-    fixture.departments->departmentLoads.back().complete(VexoClientFailureResult(VexoClientFailure(
-        "supervisor.departments.unavailable", "Сервер недоступен.", "supervisor.departments.load", "departments")));
+    fixture.departments->departmentLoads.back().complete(
+        VexoClientFailureResult(VexoClientFailure("supervisor.departments.unavailable", "Сервер недоступен.",
+                                                  "supervisor.departments.load", "departments")));
     scheduler.runUntilIdle();
     EXPECT_FALSE(controller->state().scopeReady);
     EXPECT_FALSE(controller->state().loadingScope);
