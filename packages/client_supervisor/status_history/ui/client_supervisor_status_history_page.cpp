@@ -103,13 +103,14 @@ ClientSupervisorStatusHistoryPage::ClientSupervisorStatusHistoryPage(Props props
     blockLayout->setSpacing(blockGap);
 
     const ClientSupervisorStatusHistoryState &initial = controller_->state();
-    panel_ = new VexoFilterPanel({.schema = initial.schema,
-                                  .data = initial.draft,
-                                  .onChanged = [this](const ClientFilterData &next) { controller_->setDraft(next); },
-                                  .options = initial.options,
-                                  .onApply = [this] { search(); },
-                                  .onReset = [this] { reset(); },
-                                  .canApply = false});
+    panel_ = new VexoFilterPanel(
+        {.schema = initial.schema,
+         .data = initial.draft,
+         .onChanged = [this](const ClientFilterData &next) { controller_->setDraft(next); },
+         .options = initial.options,
+         .onApply = [this] { search(); },
+         .onReset = [this] { reset(); },
+         .canApply = false});
     panel_->setObjectName(u"supervisor-status-history-filter-panel"_s);
     blockLayout->addWidget(panel_);
 
@@ -134,10 +135,11 @@ ClientSupervisorStatusHistoryPage::ClientSupervisorStatusHistoryPage(Props props
                               .key = u"supervisor-status-history-error"_s});
     blockLayout->addWidget(error_);
 
-    partial_ = new VexoInfoBar({.title = u"Показана часть истории"_s,
-                                .content = u"Поиск был прерван. Нажмите «Найти», чтобы выполнить новый поиск."_s,
-                                .severity = VexoInfoBarSeverity::warning,
-                                .key = u"supervisor-status-history-partial"_s});
+    partial_ =
+        new VexoInfoBar({.title = u"Показана часть истории"_s,
+                         .content = u"Поиск был прерван. Нажмите «Найти», чтобы выполнить новый поиск."_s,
+                         .severity = VexoInfoBarSeverity::warning,
+                         .key = u"supervisor-status-history-partial"_s});
     blockLayout->addWidget(partial_);
 
     limit_ = new VexoInfoBar({.title = u"Достигнут лимит ответа: 5000 записей"_s,
@@ -158,7 +160,8 @@ ClientSupervisorStatusHistoryPage::ClientSupervisorStatusHistoryPage(Props props
     progressLine->setFixedHeight(progressHeight);
     auto *progressLayout = new QVBoxLayout(progressLine);
     progressLayout->setContentsMargins(0, 0, 0, 0);
-    progress_ = new VexoProgressBar({.height = progressHeight, .key = u"supervisor-status-history-progress"_s});
+    progress_ =
+        new VexoProgressBar({.height = progressHeight, .key = u"supervisor-status-history-progress"_s});
     progressLayout->addWidget(progress_);
     column->addWidget(progressLine);
 
@@ -217,8 +220,9 @@ void ClientSupervisorStatusHistoryPage::listenTo(VexoScrollController &controlle
 }
 
 void ClientSupervisorStatusHistoryPage::saveScroll() {
-    controller_->setScrollOffsets(vertical_->isAttached() ? std::optional(vertical_->offset()) : std::nullopt,
-                                  horizontal_->isAttached() ? std::optional(horizontal_->offset()) : std::nullopt);
+    controller_->setScrollOffsets(
+        vertical_->isAttached() ? std::optional(vertical_->offset()) : std::nullopt,
+        horizontal_->isAttached() ? std::optional(horizontal_->offset()) : std::nullopt);
 }
 
 void ClientSupervisorStatusHistoryPage::resetScrollPositions() {
@@ -326,8 +330,9 @@ void ClientSupervisorStatusHistoryPage::renderResult(const ClientSupervisorStatu
         if (shownResult_ == Result::ring) return;
         auto *holder = new QWidget;
         auto *layout = new QVBoxLayout(holder);
-        layout->addWidget(new VexoProgressRing({.size = ringSize, .key = u"supervisor-status-history-ring"_s}), 0,
-                          Qt::AlignCenter);
+        layout->addWidget(
+            new VexoProgressRing({.size = ringSize, .key = u"supervisor-status-history-ring"_s}), 0,
+            Qt::AlignCenter);
         show(holder, Result::ring);
         return;
     }
@@ -381,7 +386,8 @@ void ClientSupervisorStatusHistoryPage::fitBlock() {
     QLayout *layout = blockContent_->layout();
     layout->activate();
     const int width = std::max(1, block_->viewport()->width());
-    const int wanted = layout->hasHeightForWidth() ? layout->heightForWidth(width) : layout->sizeHint().height();
+    const int wanted =
+        layout->hasHeightForWidth() ? layout->heightForWidth(width) : layout->sizeHint().height();
     block_->setFixedHeight(std::max(0, std::min(wanted, height() / 2)));
 }
 

@@ -12,6 +12,7 @@
 
 #include "vexo_ui/controls/vexo_status_indicators.h"
 #include "vexo_ui/foundation/vexo_text_style.h"
+#include "vexo_ui/table/vexo_data_table_style.h"
 #include "vexo_ui/table/vexo_scroll_bar.h"
 
 namespace vexo {
@@ -21,6 +22,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int cellInset = 8;
+// The two narrow columns keep less of their width for insets, so that their texts fit.
+constexpr int narrowInset = 4;
+// The vertical bar lies over the end of the lines: the columns end before it.
+constexpr int barReserve = VexoScrollBarStyle{}.thickness;
 constexpr int textSize = 12;
 constexpr int indicatorSize = 12;
 constexpr int indicatorGap = 6;
@@ -33,7 +38,8 @@ struct Columns {
     QRect duration;
 };
 
-Columns columnsFor(int width) {
+Columns columnsFor(int fullWidth) {
+    const int width = fullWidth - barReserve;
     const int rest = std::max(0, width - ClientSupervisorStatusHistoryTable::timeWidth -
                                      ClientSupervisorStatusHistoryTable::durationWidth);
     const int operatorWidth = rest / 3;
@@ -65,20 +71,26 @@ void drawCellText(QPainter &painter, const QRect &box, int startInset, int endIn
     }
     QTextLayout layout(text, painter.font());
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine first = layout.createLine();
     first.setLineWidth(area.width());
-    const QString firstText = text.mid(first.textStart(), first.textLength()).trimmed();
+    const QString firstText = metrics.elidedText(text.mid(first.textStart(), first.textLength()).trimmed(),
+                                                 Qt::ElideRight, area.width());
     QString secondText = text.mid(first.textStart() + first.textLength()).trimmed();
     layout.endLayout();
+    if (secondText.isEmpty()) {
+        painter.drawText(area, horizontal | Qt::AlignVCenter, firstText);
+        return;
+    }
     secondText = metrics.elidedText(secondText, Qt::ElideRight, area.width());
     const int lineHeight = metrics.height();
     const int top = area.top() + (area.height() - 2 * lineHeight) / 2;
-    painter.drawText(QRect(area.left(), top, area.width(), lineHeight), horizontal | Qt::AlignVCenter, firstText);
-    painter.drawText(QRect(area.left(), top + lineHeight, area.width(), lineHeight), horizontal | Qt::AlignVCenter,
-                     secondText);
+    painter.drawText(QRect(area.left(), top, area.width(), lineHeight), horizontal | Qt::AlignVCenter,
+                     firstText);
+    painter.drawText(QRect(area.left(), top + lineHeight, area.width(), lineHeight),
+                     horizontal | Qt::AlignVCenter, secondText);
 }
 
 }  // namespace
@@ -120,10 +132,10 @@ protected:
         painter.setFont(textFont(true, false));
         painter.setPen(colors.textSecondary);
         const Columns c = columnsFor(width());
-        drawCellText(painter, c.time, cellInset, cellInset, timeTitle(), false);
+        drawCellText(painter, c.time, narrowInset, narrowInset, timeTitle(), false);
         drawCellText(painter, c.operatorName, cellInset, cellInset, u"Оператор"_s, false);
         drawCellText(painter, c.comment, cellInset, cellInset, u"Комментарий"_s, false);
-        drawCellText(painter, c.duration, cellInset, cellInset, u"Длительность"_s, true);
+        drawCellText(painter, c.duration, narrowInset, cellInset, u"Длительность"_s, true);
     }
 
 private:
@@ -210,18 +222,16 @@ protected:
         painter.setPen(colors.textPrimary);
         const Columns c = columnsFor(width());
         painter.setFont(textFont(false, true));
-        drawCellText(painter, c.time, cellInset, cellInset, row_->timeText(), false);
-        drawCellText(painter, c.duration, cellInset, cellInset, row_->durationText(), true);
+        drawCellText(painter, c.time, narrowInset, narrowInset, row_->timeText(), false);
+        drawCellText(painter, c.duration, narrowInset, cellInset, row_->durationText(), true);
         painter.setFont(textFont(false, false));
-        drawCellText(painter, c.operatorName, cellInset + indicatorSize + indicatorGap, 0, row_->operatorName(),
-                     false);
+        drawCellText(painter, c.operatorName, cellInset + indicatorSize + indicatorGap, 0,
+                     row_->operatorName(), false);
         drawCellText(painter, c.comment, cellInset, cellInset, commentText(), false);
     }
 
 private:
-    QString commentText() const {
-        return row_->record().comment() ? *row_->record().comment() : u"—"_s;
-    }
+    QString commentText() const { return row_->record().comment() ? *row_->record().comment() : u"—"_s; }
     QString cellTextAt(QPoint pos) const {
         const Columns c = columnsFor(width());
         if (c.time.contains(pos)) return row_->timeText();
@@ -233,8 +243,8 @@ private:
     void arrange() {
         day_->setGeometry(rect());
         const Columns c = columnsFor(width());
-        indicator_->setGeometry(c.operatorName.left() + cellInset, (height() - indicatorSize) / 2, indicatorSize,
-                                indicatorSize);
+        indicator_->setGeometry(c.operatorName.left() + cellInset, (height() - indicatorSize) / 2,
+                                indicatorSize, indicatorSize);
     }
 
     const ClientSupervisorStatusHistoryRow *row_ = nullptr;
@@ -349,7 +359,8 @@ void ClientSupervisorStatusHistoryTable::arrange() {
 }
 
 void ClientSupervisorStatusHistoryTable::bindLines() {
-    const int x = -int(std::lround(props_.horizontalController ? props_.horizontalController->offset() : 0.0));
+    const int x =
+        -int(std::lround(props_.horizontalController ? props_.horizontalController->offset() : 0.0));
     const double y = props_.verticalController ? props_.verticalController->offset() : 0.0;
     const int w = tableWidth();
     const int body = bodyHeight();
@@ -385,8 +396,8 @@ void ClientSupervisorStatusHistoryTable::bindLines() {
 }
 
 std::optional<int> ClientSupervisorStatusHistoryTable::pinnedTop(const std::vector<Entry> &entries,
-                                                                 const std::vector<DayRun> &runs, double offset,
-                                                                 qsizetype *run) {
+                                                                 const std::vector<DayRun> &runs,
+                                                                 double offset, qsizetype *run) {
     if (entries.empty()) return std::nullopt;
     const qsizetype i =
         std::clamp<qsizetype>(qsizetype(std::floor(offset / lineHeight)), 0, qsizetype(entries.size()) - 1);

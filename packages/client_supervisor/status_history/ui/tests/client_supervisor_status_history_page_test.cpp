@@ -78,10 +78,12 @@ protected:
     }
     std::size_t loadsAnswered() const {
         std::size_t done = 0;
-        for (const auto &load : fixture.departments->departmentLoads) done += load.future().isCompleted() ? 1 : 0;
+        for (const auto &load : fixture.departments->departmentLoads)
+            done += load.future().isCompleted() ? 1 : 0;
         return done;
     }
-    QList<SupervisorStatusHistoryRecord> records(qsizetype count, const DateTime &from, const QString &user = "u1") {
+    QList<SupervisorStatusHistoryRecord> records(qsizetype count, const DateTime &from,
+                                                 const QString &user = "u1") {
         QList<SupervisorStatusHistoryRecord> out;
         for (qsizetype i = 0; i < count; ++i)
             out.append(SupervisorStatusHistoryRecord({.userId = user,
@@ -101,7 +103,9 @@ protected:
     T *find(const QString &key) const {
         return page->findChild<T *>(key);
     }
-    VexoFilterPanel *panel() const { return find<VexoFilterPanel>(u"supervisor-status-history-filter-panel"_s); }
+    VexoFilterPanel *panel() const {
+        return find<VexoFilterPanel>(u"supervisor-status-history-filter-panel"_s);
+    }
     bool shows(const QString &key) const {
         QWidget *widget = find(key);
         return widget && widget->isVisibleTo(page);
@@ -137,7 +141,8 @@ TEST_F(StatusHistoryPageTest, TheFirstVisitOffersTodayForEveryOperatorAndStatus)
 
 TEST_F(StatusHistoryPageTest, TheIssuesOfASearchWithoutOperatorsStayUntilReset) {
     make();
-    const auto noOperators = page->controller().state().draft.withValue("users", ClientMultipleChoiceFilterValue());
+    const auto noOperators =
+        page->controller().state().draft.withValue("users", ClientMultipleChoiceFilterValue());
     page->controller().setDraft(noOperators);
     settle();
     EXPECT_FALSE(shows(u"supervisor-status-history-issues"_s));
@@ -147,7 +152,8 @@ TEST_F(StatusHistoryPageTest, TheIssuesOfASearchWithoutOperatorsStayUntilReset) 
     EXPECT_EQ(issues->props().title, u"Проверьте параметры фильтра"_s);
     EXPECT_EQ(issues->props().content, u"Выберите хотя бы одного оператора."_s);
 
-    page->controller().setDraft(noOperators.withValue("operatorStatuses", ClientMultipleChoiceFilterValue({"onBreak"})));
+    page->controller().setDraft(
+        noOperators.withValue("operatorStatuses", ClientMultipleChoiceFilterValue({"onBreak"})));
     settle();
     EXPECT_TRUE(shows(u"supervisor-status-history-issues"_s));
     QTest::mouseClick(panel()->resetButton(), Qt::LeftButton);
@@ -161,7 +167,8 @@ TEST_F(StatusHistoryPageTest, AClosedLimitNoticeStaysClosedForThatResultOnly) {
     const DateTime start = DateTime::local(2026, 3, 5, 8, 0);
     complete(*pressSearch(), records(5000, start));
     ASSERT_TRUE(shows(u"supervisor-status-history-limit-notice"_s));
-    QTest::mouseClick(find<VexoInfoBar>(u"supervisor-status-history-limit-notice"_s)->closeButton(), Qt::LeftButton);
+    QTest::mouseClick(find<VexoInfoBar>(u"supervisor-status-history-limit-notice"_s)->closeButton(),
+                      Qt::LeftButton);
     settle();
     EXPECT_FALSE(shows(u"supervisor-status-history-limit-notice"_s));
 
@@ -239,7 +246,8 @@ TEST_F(StatusHistoryPageTest, ANarrowTableScrollsSidewaysWithThePinnedHeader) {
 TEST(ClientSupervisorStatusHistoryTable, ThePinnedHeaderHandsOverAtADayBoundary) {
     // Two days: the first header at line 0 and its row at line 1, the next header at line 2.
     const std::vector<Table::DayRun> runs{{"04.03.2026", 0, 2}, {"05.03.2026", 2, 5}};
-    const std::vector<Table::Entry> entries{{0, nullptr}, {0, nullptr}, {1, nullptr}, {1, nullptr}, {1, nullptr}};
+    const std::vector<Table::Entry> entries{
+        {0, nullptr}, {0, nullptr}, {1, nullptr}, {1, nullptr}, {1, nullptr}};
     struct Case {
         double offset;
         std::optional<int> top;
