@@ -20,6 +20,7 @@ import crypto from 'node:crypto';
 
 import { makeDirectory } from './directory.mjs';
 import { outboundCampaignHandlers } from './outbound_campaigns.mjs';
+import { statusHistoryStreams } from './status_history.mjs';
 
 const operatorService = '/vexo.v1alpha6.OperatorService';
 const directoryService = '/vexo.v1alpha6.DirectoryService';
@@ -349,6 +350,7 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
       const watcher = { queueIds: new Set(ids), pending: [], wake: null };
       return follow(queueWatchers, watcher, ids.map((q) => ({ queueId: q, count: waiting.get(q) })), signal);
     },
+    ...statusHistoryStreams({ status, people, seeded: accounts.filter((a) => a.departmentId === demoDepartment).map((a) => a.id), now }),
   };
 
   return {
