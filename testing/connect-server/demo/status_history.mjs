@@ -9,7 +9,7 @@
 //
 // It follows the changes by wrapping `status.set` of the demo's status map, so the demo's own code
 // stays as it is. Answers come in batches of 500 intervals.
-const reportService = '/vexo.v1beta2.ReportService';
+const reportService = '/vexo.report.v1beta2.ReportService';
 const batchSize = 500;
 
 const seconds = (ms) => `${Math.max(0, Math.round(ms / 1000))}s`;
