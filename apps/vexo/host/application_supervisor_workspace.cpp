@@ -7,6 +7,7 @@
 #include "client_supervisor/shell/client_supervisor_placeholder_page.h"
 #include "client_supervisor/shell/client_supervisor_route_aware.h"
 #include "client_supervisor/shell/client_supervisor_shell.h"
+#include "client_supervisor/status_history/ui/client_supervisor_status_history_page.h"
 
 namespace vexo {
 
@@ -93,6 +94,15 @@ QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSe
                  },
              .onFailure = inputs.onFailure},
             parent);
+    }
+    if (section == WorkspaceSupervisorSection::statusHistory &&
+        shown.kind() == ClientSupervisorRouteKind::root && inputs.pageState != nullptr &&
+        inputs.historySnapshotCache != nullptr) {
+        return new ClientSupervisorStatusHistoryPage({.dependencies = dependencies,
+                                                      .pageState = inputs.pageState,
+                                                      .snapshotCache = inputs.historySnapshotCache,
+                                                      .onFailure = inputs.onFailure},
+                                                     parent);
     }
     // A campaign's detail and editor, and the other sections, until their pages come.
     return createPlaceholderPage(route, inputs, parent);

@@ -27,6 +27,7 @@ import { outboundCampaignHandlers } from './outbound_campaigns.mjs';
 import { outboundCampaignDetailHandlers } from './outbound_campaign_detail.mjs';
 import { withOutboundEditor } from './outbound_editor.mjs';
 import { taskHandlers } from './tasks.mjs';
+import { statusHistoryStreams } from './status_history.mjs';
 
 const operatorService = '/vexo.v1alpha6.OperatorService';
 const directoryService = '/vexo.v1alpha6.DirectoryService';
@@ -359,6 +360,7 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
       const watcher = { queueIds: new Set(ids), pending: [], wake: null };
       return follow(queueWatchers, watcher, ids.map((q) => ({ queueId: q, count: waiting.get(q) })), signal);
     },
+    ...statusHistoryStreams({ status, people, seeded: accounts.filter((a) => a.departmentId === demoDepartment).map((a) => a.id), now }),
   };
 
   installDepartments({ unary, streams, watchers, follow, directory, status, presenceOf, next, now });
