@@ -12,13 +12,15 @@
 //   - stored data with revisions (the favourites), queues with a 10 s post-processing, their
 //     activity and waiting counts, 200 history calls with recordings and tokens, statistics
 //     counted from the history, and SetPassword;
-//   - twelve outbound campaigns with their counters and directory titles (outbound_campaigns.mjs).
+//   - twelve outbound campaigns with their counters and directory titles (outbound_campaigns.mjs);
+//   - eight inbound campaigns with their counters, agents and directory titles (inbound_campaigns.mjs).
 //
 // A scenario step for a procedure still wins over the demo, so a test may script one answer.
 // Handlers take and give protobuf JSON; the server turns it into messages.
 import crypto from 'node:crypto';
 
 import { makeDirectory } from './directory.mjs';
+import { inboundCampaignHandlers } from './inbound_campaigns.mjs';
 import { outboundCampaignHandlers } from './outbound_campaigns.mjs';
 
 const operatorService = '/vexo.v1alpha6.OperatorService';
@@ -314,6 +316,7 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
     [`${monitorService}/ListDepartments`]: (user) => ({ departmentIds: account(user).spyDepartmentIds }),
     [`${monitorService}/ListUserActiveCalls`]: () => ({ calls: [] }),
     ...outboundCampaignHandlers({ queues: directory.queues }),
+    ...inboundCampaignHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 8).map((u) => u.id)] }),
   };
 
   // Sends what the watcher follows as it stands, then every change, until the client cancels.
