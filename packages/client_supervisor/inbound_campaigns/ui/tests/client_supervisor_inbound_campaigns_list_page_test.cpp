@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QTest>
 
 #include "client_supervisor/testing/supervisor_dependencies_fixture.h"
@@ -173,6 +175,22 @@ TEST_F(InboundCampaignsListPageTest, TheTableSortsByItsColumnsAndARowPressOpensT
     const auto memento = pageState.read(clientSupervisorInboundCampaignsListMementoKey());
     ASSERT_TRUE(memento);
     EXPECT_EQ(memento->sort(), std::optional(u"callsLost:desc"_s));
+}
+
+// For the eye: the page while the watch connects, then with counts, one campaign emphasised.
+TEST_F(InboundCampaignsListPageTest, ScreenshotsWhileConnectingAndWithCounts) {
+    make();
+    answer();
+    const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+    QDir().mkpath(folder);
+    scope.resize(1100, 360);
+    settle();
+    EXPECT_TRUE(scope.grab().save(folder + u"/inbound-campaigns-connecting.png"_s));
+    lease().counts.insert(u"q-main"_s, 3);
+    lease().counts.insert(u"q-lone"_s, 1);
+    lease().publish({.selection = lease().selections.back(), .live = true});
+    settle();
+    EXPECT_TRUE(scope.grab().save(folder + u"/inbound-campaigns-counts.png"_s));
 }
 
 }  // namespace
