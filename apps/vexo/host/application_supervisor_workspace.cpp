@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "client_supervisor/inbound_campaigns/ui/client_supervisor_inbound_campaigns_list_page.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_list_page.h"
 #include "client_supervisor/shell/client_supervisor_placeholder_page.h"
 #include "client_supervisor/shell/client_supervisor_route_aware.h"
@@ -103,6 +104,23 @@ QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSe
                                                       .snapshotCache = inputs.historySnapshotCache,
                                                       .onFailure = inputs.onFailure},
                                                      parent);
+    }
+    if (section == WorkspaceSupervisorSection::inboundCampaigns &&
+        shown.kind() == ClientSupervisorRouteKind::root && inputs.pageState != nullptr &&
+        inputs.snapshotCache != nullptr) {
+        const auto navigate = inputs.onNavigate;
+        return new ClientSupervisorInboundCampaignsListPage(
+            {.dependencies = dependencies,
+             .pageState = inputs.pageState,
+             .snapshotCache = inputs.snapshotCache,
+             .onOpen =
+                 [navigate](const QString &campaignId) {
+                     if (navigate)
+                         navigate(
+                             ClientSupervisorRoute::inboundCampaignDetail(campaignId).toApplicationRoute());
+                 },
+             .onFailure = inputs.onFailure},
+            parent);
     }
     // A campaign's detail and editor, and the other sections, until their pages come.
     return createPlaceholderPage(route, inputs, parent);

@@ -14,8 +14,9 @@
 //     counted from the history, and SetPassword;
 //   - twelve outbound campaigns with their counters and directory titles (outbound_campaigns.mjs),
 //     and their settings, schedules, creation and archiving (outbound_editor.mjs);
-//   - the supervisor's departments and the live calls of watched operators (departments.mjs).
+//   - the supervisor's departments and the live calls of watched operators (departments.mjs);
 //   - three tasks with their agent counters, one unknown to the directory (tasks.mjs).
+//   - eight inbound campaigns with their counters, agents and directory titles (inbound_campaigns.mjs).
 //
 // A scenario step for a procedure still wins over the demo, so a test may script one answer.
 // Handlers take and give protobuf JSON; the server turns it into messages.
@@ -23,6 +24,7 @@ import crypto from 'node:crypto';
 
 import { installDepartments } from './departments.mjs';
 import { makeDirectory } from './directory.mjs';
+import { inboundCampaignHandlers } from './inbound_campaigns.mjs';
 import { outboundCampaignHandlers } from './outbound_campaigns.mjs';
 import { outboundCampaignDetailHandlers } from './outbound_campaign_detail.mjs';
 import { withOutboundEditor } from './outbound_editor.mjs';
@@ -325,6 +327,7 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
       outboundCampaignDetailHandlers(outboundCampaignHandlers({ queues: directory.queues }), { users: directory.users }),
     ),
     ...taskHandlers({ queues: directory.queues }),
+    ...inboundCampaignHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 8).map((u) => u.id)] }),
   };
 
   // Sends what the watcher follows as it stands, then every change, until the client cancels.
