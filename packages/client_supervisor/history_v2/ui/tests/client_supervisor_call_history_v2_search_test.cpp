@@ -1,4 +1,4 @@
-#include "client_supervisor/history_v2/client_supervisor_call_history_v2_search.h"
+#include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_search.h"
 
 #include <gtest/gtest.h>
 
