@@ -10,8 +10,8 @@
 
 namespace vexo {
 
-ClientSupervisorCallHistoryV2Entry::ClientSupervisorCallHistoryV2Entry(ContextBuilder contextBuilder, QWidget *child,
-                                                                       QWidget *parent)
+ClientSupervisorCallHistoryV2Entry::ClientSupervisorCallHistoryV2Entry(ContextBuilder contextBuilder,
+                                                                       QWidget *child, QWidget *parent)
     : QWidget(parent), contextBuilder_(std::move(contextBuilder)), child_(child) {
     setObjectName(QStringLiteral("client-supervisor-call-history-entry"));
     auto *layout = new QVBoxLayout(this);
@@ -37,7 +37,8 @@ bool ClientSupervisorCallHistoryV2Entry::eventFilter(QObject *watched, QEvent *e
 }
 
 void ClientSupervisorCallHistoryV2Entry::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && ClientSupervisorCallHistoryV2Overlay::actionsOf(this) != nullptr) {
+    if (event->button() == Qt::LeftButton &&
+        ClientSupervisorCallHistoryV2Overlay::actionsOf(this) != nullptr) {
         openMenu();
         event->accept();
         return;

@@ -27,7 +27,8 @@ class ClientSupervisorCallHistoryV2Entry : public QWidget {
 public:
     using ContextBuilder = std::function<std::shared_ptr<const CallHistoryV2AgentContext>()>;
 
-    ClientSupervisorCallHistoryV2Entry(ContextBuilder contextBuilder, QWidget *child, QWidget *parent = nullptr);
+    ClientSupervisorCallHistoryV2Entry(ContextBuilder contextBuilder, QWidget *child,
+                                       QWidget *parent = nullptr);
     ~ClientSupervisorCallHistoryV2Entry() override;
 
     QWidget *child() const { return child_; }

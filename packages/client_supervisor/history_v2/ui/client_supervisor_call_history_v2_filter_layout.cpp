@@ -20,11 +20,12 @@ ClientSupervisorCallHistoryV2FilterLayout::ClientSupervisorCallHistoryV2FilterLa
     for (QWidget *widget : fields_) widget->setParent(this);
     for (QWidget *widget : buttons_) widget->setParent(this);
     if (fields_.size() == formControls) {
-        sourcesTitle_ = new ClientSupervisorTextBlock({.text = QStringLiteral("Источники"),
-                                                       .size = style_.headerSize,
-                                                       .weight = style_.headerWeight,
-                                                       .key = QStringLiteral("client-supervisor-call-history-sources")},
-                                                      this);
+        sourcesTitle_ =
+            new ClientSupervisorTextBlock({.text = QStringLiteral("Источники"),
+                                           .size = style_.headerSize,
+                                           .weight = style_.headerWeight,
+                                           .key = QStringLiteral("client-supervisor-call-history-sources")},
+                                          this);
         sourcesHint_ = new ClientSupervisorTextBlock(
             {.text = QStringLiteral("Любой из выбранных источников"),
              .size = style_.hintSize,
@@ -112,7 +113,8 @@ int ClientSupervisorCallHistoryV2FilterLayout::arrange(int width, bool apply) co
                 line = 0;
             }
             const int height = control->sizeHint().height();
-            if (apply) control->setGeometry(column * (controlWidth + style_.columnGap), y, controlWidth, height);
+            if (apply)
+                control->setGeometry(column * (controlWidth + style_.columnGap), y, controlWidth, height);
             line = std::max(line, height);
         }
         y += line + style_.rowGap;

@@ -6,7 +6,8 @@
 // (1 to 3) of equal width, 16 px apart, lines 8 px apart, 8 px after each row; the buttons last,
 // right-aligned, 8 px apart. Any other number of controls simply wraps with 8 px gaps.
 //
-//     panel = new VexoFilterPanel({..., .layoutBuilder = ClientSupervisorCallHistoryV2FilterLayout::builder()});
+//     panel = new VexoFilterPanel({..., .layoutBuilder =
+//     ClientSupervisorCallHistoryV2FilterLayout::builder()});
 
 #include <QList>
 #include <QWidget>

@@ -35,13 +35,11 @@ bool limited(const ClientSupervisorCallHistoryV2State &state) {
 }
 
 // The results' inputs common to both views; the message is each view's own.
-VexoCallHistoryV2Results::Props resultsProps(const ClientSupervisorCallHistoryV2Search &search,
-                                             VexoValueNotifier<std::optional<QString>> *selection,
-                                             std::optional<QString> message, std::function<void()> onStop,
-                                             std::function<void()> onSort,
-                                             std::function<void(const RowPtr &)> onOpen,
-                                             std::function<async::Future<void>(const RowPtr &)> onDownload,
-                                             VexoScrollController *vertical, VexoScrollController *horizontal) {
+VexoCallHistoryV2Results::Props resultsProps(
+    const ClientSupervisorCallHistoryV2Search &search, VexoValueNotifier<std::optional<QString>> *selection,
+    std::optional<QString> message, std::function<void()> onStop, std::function<void()> onSort,
+    std::function<void(const RowPtr &)> onOpen, std::function<async::Future<void>(const RowPtr &)> onDownload,
+    VexoScrollController *vertical, VexoScrollController *horizontal) {
     const ClientSupervisorCallHistoryV2State &state = search.state();
     return {.resultsRevision = search.resultsRevision(),
             .selection = selection,
@@ -109,9 +107,9 @@ ClientSupervisorCallHistoryV2Page::ClientSupervisorCallHistoryV2Page(Props props
                                   this);
     column->addWidget(messageBar_);
 
-    progress_ = new VexoProgressBar({.height = style_.progressHeight,
-                                     .key = QStringLiteral("client-supervisor-call-history-progress")},
-                                    this);
+    progress_ = new VexoProgressBar(
+        {.height = style_.progressHeight, .key = QStringLiteral("client-supervisor-call-history-progress")},
+        this);
     column->addWidget(progress_);
 
     results_ = new VexoCallHistoryV2Results({}, this);
@@ -133,14 +131,15 @@ void ClientSupervisorCallHistoryV2Page::refresh() {
 
     panelArea_->setVisible(search.filtersExpanded());
     if (search.filtersExpanded()) {
-        panel_->setProps({.schema = search.schema(),
-                          .data = search.draft(),
-                          .onChanged = props_.setDraft,
-                          .options = search.formOptions(),
-                          .onApply = props_.onSearch,
-                          .onReset = props_.onReset,
-                          .canApply = search.accessReady() && !search.checkingAccess() && state.phase != Phase::loading,
-                          .layoutBuilder = ClientSupervisorCallHistoryV2FilterLayout::builder()});
+        panel_->setProps(
+            {.schema = search.schema(),
+             .data = search.draft(),
+             .onChanged = props_.setDraft,
+             .options = search.formOptions(),
+             .onApply = props_.onSearch,
+             .onReset = props_.onReset,
+             .canApply = search.accessReady() && !search.checkingAccess() && state.phase != Phase::loading,
+             .layoutBuilder = ClientSupervisorCallHistoryV2FilterLayout::builder()});
     }
     const bool showBar = search.filtersExpanded() && search.message().has_value();
     if (showBar && shownMessage_ != search.message()) {
@@ -187,12 +186,13 @@ public:
 
         auto *top = new QHBoxLayout();
         top->setSpacing(style.sectionGap);
-        title_ = new ClientSupervisorTextBlock({.text = QStringLiteral("Вызовы · ") + context.agentName(),
-                                                .size = style.titleSize,
-                                                .weight = style.titleWeight,
-                                                .maxLines = 2,
-                                                .key = QStringLiteral("client-supervisor-call-history-agent-title")},
-                                               this);
+        title_ = new ClientSupervisorTextBlock(
+            {.text = QStringLiteral("Вызовы · ") + context.agentName(),
+             .size = style.titleSize,
+             .weight = style.titleWeight,
+             .maxLines = 2,
+             .key = QStringLiteral("client-supervisor-call-history-agent-title")},
+            this);
         title_->setFixedHeight(style.titleLineHeight * 2);
         title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         top->addWidget(title_, 1, Qt::AlignTop);
@@ -202,14 +202,15 @@ public:
                                        .key = QStringLiteral("client-supervisor-call-history-agent-refresh")},
                                       this);
         top->addWidget(refresh_, 0, Qt::AlignTop);
-        auto *close = new VexoIconButton({.glyph = VexoIcon::close,
-                                          .tooltip = QStringLiteral("Закрыть"),
-                                          .onPressed =
-                                              [this] {
-                                                  if (host_.props_.onClose) host_.props_.onClose();
-                                              },
-                                          .key = QStringLiteral("client-supervisor-call-history-agent-close")},
-                                         this);
+        auto *close =
+            new VexoIconButton({.glyph = VexoIcon::close,
+                                .tooltip = QStringLiteral("Закрыть"),
+                                .onPressed =
+                                    [this] {
+                                        if (host_.props_.onClose) host_.props_.onClose();
+                                    },
+                                .key = QStringLiteral("client-supervisor-call-history-agent-close")},
+                               this);
         top->addWidget(close, 0, Qt::AlignTop);
         column->addLayout(top);
 
@@ -218,12 +219,13 @@ public:
                                  .arg(day.day(), 2, 10, QLatin1Char('0'))
                                  .arg(day.month(), 2, 10, QLatin1Char('0'))
                                  .arg(day.year(), 4, 10, QLatin1Char('0'));
-        source_ = new ClientSupervisorTextBlock({.text = context.sourceTitle() + QStringLiteral(" · ") + date,
-                                                 .size = style.sourceSize,
-                                                 .color = &VexoColorScheme::textSecondary,
-                                                 .maxLines = 2,
-                                                 .key = QStringLiteral("client-supervisor-call-history-agent-source")},
-                                                this);
+        source_ = new ClientSupervisorTextBlock(
+            {.text = context.sourceTitle() + QStringLiteral(" · ") + date,
+             .size = style.sourceSize,
+             .color = &VexoColorScheme::textSecondary,
+             .maxLines = 2,
+             .key = QStringLiteral("client-supervisor-call-history-agent-source")},
+            this);
         source_->setFixedHeight(style.sourceLineHeight * 2);
         source_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         column->addWidget(source_);
@@ -280,8 +282,9 @@ ClientSupervisorCallHistoryV2Host::ClientSupervisorCallHistoryV2Host(Props props
     : QWidget(parent), props_(std::move(props)) {
     setObjectName(props_.agentContext ? QStringLiteral("client-supervisor-call-history-agent-host")
                                       : QStringLiteral("client-supervisor-call-history-host"));
-    auto service = props_.dependencies.callHistoryServiceFactory ? props_.dependencies.callHistoryServiceFactory()
-                                                                 : nullptr;
+    auto service = props_.dependencies.callHistoryServiceFactory
+                       ? props_.dependencies.callHistoryServiceFactory()
+                       : nullptr;
     search_ = std::make_unique<ClientSupervisorCallHistoryV2Search>(
         *props_.cache, props_.agentContext, props_.dependencies, std::move(service), *props_.pageState);
 
@@ -327,7 +330,8 @@ VexoCallHistoryV2Results *ClientSupervisorCallHistoryV2Host::results() const {
 }
 
 void ClientSupervisorCallHistoryV2Host::afterFrame(std::function<void()> step) {
-    lifetime_.add(async::Scheduler::current().schedule(async::Duration::zero(), alive_.guard(std::move(step))));
+    lifetime_.add(
+        async::Scheduler::current().schedule(async::Duration::zero(), alive_.guard(std::move(step))));
 }
 
 void ClientSupervisorCallHistoryV2Host::changed() {
@@ -387,9 +391,10 @@ std::vector<VexoCallHistoryV2Row> ClientSupervisorCallHistoryV2Host::chainOf(con
     std::vector<VexoCallHistoryV2Row> chain;
     for (const RowPtr &shown : search_->rows())
         if (ids.contains(shown->recordId())) chain.push_back(*shown);
-    std::stable_sort(chain.begin(), chain.end(), [](const VexoCallHistoryV2Row &a, const VexoCallHistoryV2Row &b) {
-        return compareVexoCallHistoryV2Rows(a, b) < 0;
-    });
+    std::stable_sort(chain.begin(), chain.end(),
+                     [](const VexoCallHistoryV2Row &a, const VexoCallHistoryV2Row &b) {
+                         return compareVexoCallHistoryV2Rows(a, b) < 0;
+                     });
     return chain;
 }
 
@@ -416,7 +421,8 @@ void ClientSupervisorCallHistoryV2Host::showRow(const RowPtr &row) {
             if (!alive || generation != detailsGeneration_) return;
             if (recording) {
                 const auto callId = parseCallHistoryV2RecordingId(recording->id());
-                recording_ = VexoCallRecordingReference{.callId = callId.value_or(0), .url = recording->url()};
+                recording_ =
+                    VexoCallRecordingReference{.callId = callId.value_or(0), .url = recording->url()};
             }
             recordingLoading_ = false;
             renderDetails();
@@ -447,7 +453,8 @@ async::Future<void> ClientSupervisorCallHistoryV2Host::download(const RowPtr &ro
         co_await actions->downloadRecording(
             VexoCallRecordingReference{.callId = callId.value_or(0), .url = recording->url()});
     } catch (...) {
-        if (alive) search_->showMessage(QStringLiteral("Не удалось скачать запись разговора. Повторите попытку."));
+        if (alive)
+            search_->showMessage(QStringLiteral("Не удалось скачать запись разговора. Повторите попытку."));
     }
 }
 
@@ -492,8 +499,8 @@ void ClientSupervisorCallHistoryV2Host::place() {
     if (agentView_) agentView_->setGeometry(rect());
     if (retry_) {
         const QSize size = retry_->sizeHint();
-        retry_->setGeometry(width() - style_.retryRight - size.width(), height() - style_.retryBottom - size.height(),
-                            size.width(), size.height());
+        retry_->setGeometry(width() - style_.retryRight - size.width(),
+                            height() - style_.retryBottom - size.height(), size.width(), size.height());
     }
     if (scrim_) {
         scrim_->setGeometry(rect());

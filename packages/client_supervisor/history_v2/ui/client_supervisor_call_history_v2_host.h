@@ -74,7 +74,8 @@ public:
     // Reads the search again.
     void refresh();
     // The results' download, offered only when given.
-    void setDownload(std::function<async::Future<void>(const ClientSupervisorCallHistoryV2RowPtr &)> onDownload);
+    void setDownload(
+        std::function<async::Future<void>(const ClientSupervisorCallHistoryV2RowPtr &)> onDownload);
 
     VexoFilterPageHeader *header() const { return header_; }
     VexoFilterPanel *panel() const { return panel_; }

@@ -42,12 +42,14 @@ private:
 // The floating panel: bordered, rounded, holding the focus; Escape closes it.
 class ClientSupervisorCallHistoryV2Overlay::Panel final : public QWidget {
 public:
-    Panel(ClientSupervisorCallHistoryV2Overlay &overlay, const ClientSupervisorCallHistoryV2OverlayStyle &style)
+    Panel(ClientSupervisorCallHistoryV2Overlay &overlay,
+          const ClientSupervisorCallHistoryV2OverlayStyle &style)
         : QWidget(&overlay), overlay_(overlay), style_(style) {
         setObjectName(QStringLiteral("vexo-history-context-flyout"));
         setFocusPolicy(Qt::StrongFocus);
         auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(style_.borderWidth, style_.borderWidth, style_.borderWidth, style_.borderWidth);
+        layout->setContentsMargins(style_.borderWidth, style_.borderWidth, style_.borderWidth,
+                                   style_.borderWidth);
         layout_ = layout;
     }
 
@@ -94,12 +96,12 @@ ClientSupervisorCallHistoryV2Overlay::ClientSupervisorCallHistoryV2Overlay(Props
     : QWidget(parent), props_(std::move(props)), page_(props_.page) {
     setObjectName(QStringLiteral("client-supervisor-call-history-overlay"));
     if (page_) page_->setParent(this);
-    actions_ = {.openHistory = [this](std::shared_ptr<const CallHistoryV2AgentContext> context) {
-                    open(std::move(context));
-                },
-                .recordingController = props_.recordingController,
-                .downloadRecording = props_.downloadRecording,
-                .closeCallDetails = props_.closeCallDetails};
+    actions_ = {
+        .openHistory =
+            [this](std::shared_ptr<const CallHistoryV2AgentContext> context) { open(std::move(context)); },
+        .recordingController = props_.recordingController,
+        .downloadRecording = props_.downloadRecording,
+        .closeCallDetails = props_.closeCallDetails};
 }
 
 ClientSupervisorCallHistoryV2Overlay::~ClientSupervisorCallHistoryV2Overlay() {
@@ -115,14 +117,16 @@ ClientSupervisorCallHistoryV2Overlay *ClientSupervisorCallHistoryV2Overlay::of(c
     return nullptr;
 }
 
-const ClientSupervisorCallHistoryV2Actions *ClientSupervisorCallHistoryV2Overlay::actionsOf(const QWidget *widget) {
+const ClientSupervisorCallHistoryV2Actions *ClientSupervisorCallHistoryV2Overlay::actionsOf(
+    const QWidget *widget) {
     const auto *overlay = of(widget);
     return overlay != nullptr ? &overlay->actions_ : nullptr;
 }
 
 void ClientSupervisorCallHistoryV2Overlay::setRecording(
     VexoCallRecordingPlaybackController *controller,
-    std::function<async::Future<void>(VexoCallRecordingReference)> download, std::function<void()> closeCallDetails) {
+    std::function<async::Future<void>(VexoCallRecordingReference)> download,
+    std::function<void()> closeCallDetails) {
     actions_.recordingController = controller;
     actions_.downloadRecording = std::move(download);
     actions_.closeCallDetails = std::move(closeCallDetails);

@@ -46,14 +46,15 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
         : cache(cache),
           agentContext(std::move(agentContext)),
           dependencies(std::move(dependencies)),
-          controller(std::move(service)),
+          controller(std::make_unique<ClientSupervisorCallHistoryV2Controller>(std::move(service))),
           store(store),
           schema(buildCallHistoryV2FilterSchema(async::Scheduler::current().now())) {}
 
     ClientPageSnapshotCache &cache;
     std::shared_ptr<const CallHistoryV2AgentContext> agentContext;
     ClientSupervisorDependencies dependencies;
-    ClientSupervisorCallHistoryV2Controller controller;
+    // Let go by dispose, so that it is closed while its scheduler still runs.
+    std::unique_ptr<ClientSupervisorCallHistoryV2Controller> controller;
     MemoryClientPageStateStore &store;
     async::StreamController<std::monostate> changes{async::Delivery::synchronous};
 
@@ -90,7 +91,11 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
         return dependencies.directoryRepository ? dependencies.directoryRepository : dependencies.directory;
     }
 
-    const State &state() const { return restoredState ? *restoredState : controller.state(); }
+    const State &state() const {
+        static const State idle;
+        if (restoredState) return *restoredState;
+        return controller ? controller->state() : idle;
+    }
 
     void notify() {
         if (!changes.isClosed()) changes.add(std::monostate{});
@@ -98,15 +103,17 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
 
     void saveMemento() {
         if (isAgentView() || disposed) return;
-        store.write(callHistoryV2MementoKey(),
-                    std::optional(ClientSupervisorCallHistoryV2Memento{.draft = draft,
-                                                                       .oldestFirst = oldestFirst,
-                                                                       .filtersExpanded = filtersExpanded,
-                                                                       .verticalOffset = verticalOffset,
-                                                                       .horizontalOffset = horizontalOffset}));
+        store.write(callHistoryV2MementoKey(), std::optional(ClientSupervisorCallHistoryV2Memento{
+                                                   .draft = draft,
+                                                   .oldestFirst = oldestFirst,
+                                                   .filtersExpanded = filtersExpanded,
+                                                   .verticalOffset = verticalOffset,
+                                                   .horizontalOffset = horizontalOffset}));
     }
 
-    ClientPageSnapshotKey snapshotKey() const { return callHistoryV2SnapshotKey(dependencies.sessionGeneration); }
+    ClientPageSnapshotKey snapshotKey() const {
+        return callHistoryV2SnapshotKey(dependencies.sessionGeneration);
+    }
 
     void removeCacheEntry() {
         if (!isAgentView()) cache.remove(snapshotKey());
@@ -134,7 +141,8 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
         allowedSourceIds.clear();
         for (const QString &field : sourceFields()) {
             QSet<QString> keys;
-            for (const ClientFilterOption &option : formOptions.value(field)) keys.insert(canonicalId(option.value()));
+            for (const ClientFilterOption &option : formOptions.value(field))
+                keys.insert(canonicalId(option.value()));
             allowedSourceIds.insert(field, keys);
         }
         rowCache.clear();
@@ -188,8 +196,8 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
             auto cached = rowCache.constFind(record.id());
             if (cached == rowCache.constEnd()) {
                 if (!presenter) presenter.emplace(DirectorySnapshot());
-                cached = rowCache.insert(record.id(), std::make_shared<const VexoCallHistoryV2Row>(
-                                                          presenter->presentV2(record)));
+                cached = rowCache.insert(
+                    record.id(), std::make_shared<const VexoCallHistoryV2Row>(presenter->presentV2(record)));
             }
             rows.push_back(*cached);
         }
@@ -201,7 +209,7 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
         ++resultsRevision;
         restoredState.reset();
         removeCacheEntry();
-        controller.clear().ignore();
+        if (controller) controller->clear().ignore();
         forgetRows();
         message = text;
         notify();
@@ -221,9 +229,9 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
 
     void onDirectoryChanged(const DirectorySnapshot &snapshot) {
         if (disposed || !allowedDepartmentIds) return;
-        if (directorySnapshot &&
-            (snapshot.revision() < directorySnapshot->revision() ||
-             (snapshot.revision() == directorySnapshot->revision() && sameSnapshot(snapshot, *directorySnapshot))))
+        if (directorySnapshot && (snapshot.revision() < directorySnapshot->revision() ||
+                                  (snapshot.revision() == directorySnapshot->revision() &&
+                                   sameSnapshot(snapshot, *directorySnapshot))))
             return;
         rebuildOptions(snapshot);
         const State &current = state();
@@ -293,8 +301,9 @@ async::Future<void> runSearch(std::shared_ptr<Impl> self, qint64 generation) {
     std::optional<CallHistoryV2Filter> filter;
     try {
         if (!self->isAgentView()) {
-            filter = callHistoryV2FilterFromData(self->submittedDraft.value_or(self->draft),
-                                                 self->directory->allowedUserIds(), self->allowedSourceIds, now());
+            filter =
+                callHistoryV2FilterFromData(self->submittedDraft.value_or(self->draft),
+                                            self->directory->allowedUserIds(), self->allowedSourceIds, now());
         } else {
             const CallHistoryV2AgentContext &context = *self->agentContext;
             const QString field = context.origin() == CallHistoryV2Origin::outboundCampaign
@@ -322,10 +331,11 @@ async::Future<void> runSearch(std::shared_ptr<Impl> self, qint64 generation) {
     self->removeCacheEntry();
     self->saveMemento();
 
-    co_await self->controller.load(*filter);
+    co_await self->controller->load(*filter);
     if (self->disposed || self->generation != generation || self->isAgentView()) co_return;
-    const State &done = self->controller.state();
-    if (!done.snapshot || done.snapshot->reachedClientLimit() || done.snapshot->reachedResponseLimit()) co_return;
+    const State &done = self->controller->state();
+    if (!done.snapshot || done.snapshot->reachedClientLimit() || done.snapshot->reachedResponseLimit())
+        co_return;
     if (!self->filterAllowed(done.snapshot->filter()) ||
         !Impl::recordsAllowed(done.snapshot->filter(), done.snapshot->records()))
         co_return;
@@ -365,7 +375,7 @@ async::Future<void> runSearchCommand(std::shared_ptr<Impl> self) {
     const qint64 generation = ++self->generation;
     self->submittedDraft = self->draft;
     self->restoredState.reset();
-    co_await self->controller.clear();
+    co_await self->controller->clear();
     if (self->disposed || self->generation != generation) co_return;
     ++self->resultsRevision;
     if (!co_await checkAccess(self, generation)) co_return;
@@ -411,14 +421,15 @@ ClientSupervisorCallHistoryV2Search::ClientSupervisorCallHistoryV2Search(
     ClientPageSnapshotCache &cache, std::shared_ptr<const CallHistoryV2AgentContext> agentContext,
     ClientSupervisorDependencies dependencies, std::shared_ptr<CallHistoryV2Service> service,
     MemoryClientPageStateStore &store)
-    : impl_(std::make_shared<Impl>(cache, std::move(agentContext), std::move(dependencies), std::move(service),
-                                   store)) {
+    : impl_(std::make_shared<Impl>(cache, std::move(agentContext), std::move(dependencies),
+                                   std::move(service), store)) {
     Impl &self = *impl_;
     std::optional<ClientSupervisorCallHistoryV2Memento> memento;
     if (!self.isAgentView()) memento = store.read(callHistoryV2MementoKey());
     self.draftInitialized = memento.has_value();
     const DateTime today = now();
-    self.draft = migrateCallHistoryV2FilterData(memento ? memento->draft : initialCallHistoryV2FilterData(today, {}));
+    self.draft =
+        migrateCallHistoryV2FilterData(memento ? memento->draft : initialCallHistoryV2FilterData(today, {}));
     if (memento) {
         self.oldestFirst = memento->oldestFirst;
         self.filtersExpanded = memento->filtersExpanded;
@@ -427,7 +438,7 @@ ClientSupervisorCallHistoryV2Search::ClientSupervisorCallHistoryV2Search(
     }
     // The controller replays its idle state at once; there is nothing to show then.
     self.controllerSubscription =
-        self.controller.states().listen([raw = impl_.get()](const State &) { raw->onControllerChanged(); });
+        self.controller->states().listen([raw = impl_.get()](const State &) { raw->onControllerChanged(); });
     if (auto repository = self.directoryRepository()) {
         self.directorySubscription = repository->snapshots().listen(
             [raw = impl_.get()](const DirectorySnapshot &snapshot) { raw->onDirectoryChanged(snapshot); });
@@ -460,7 +471,7 @@ async::Future<void> ClientSupervisorCallHistoryV2Search::reset() {
     self.checkingAccess = false;
     self.restoredState.reset();
     self.submittedDraft.reset();
-    self.controller.clear().ignore();
+    self.controller->clear().ignore();
     const DateTime today = now();
     self.draft = initialCallHistoryV2FilterData(today, self.operatorValues());
     self.schema = buildCallHistoryV2FilterSchema(today);
@@ -504,14 +515,14 @@ void ClientSupervisorCallHistoryV2Search::toggleFilters() {
 
 async::Future<void> ClientSupervisorCallHistoryV2Search::cancel() {
     if (impl_->disposed) return async::Future<void>::completed();
-    return impl_->controller.cancel();
+    return impl_->controller->cancel();
 }
 
 async::Future<std::optional<CallHistoryV2Recording>> ClientSupervisorCallHistoryV2Search::recordingFor(
     const VexoCallHistoryV2Row &row) {
     Impl &self = *impl_;
-    if (self.disposed || !self.accessReady || !row.record().hasRecord() || !self.rowCache.contains(row.recordId()) ||
-        !self.dependencies.departments)
+    if (self.disposed || !self.accessReady || !row.record().hasRecord() ||
+        !self.rowCache.contains(row.recordId()) || !self.dependencies.departments)
         return async::Future<std::optional<CallHistoryV2Recording>>::completed(std::nullopt);
     return runRecordingFor(impl_, row.record());
 }
@@ -537,14 +548,16 @@ void ClientSupervisorCallHistoryV2Search::dispose() {
     ++self.generation;
     self.directorySubscription.cancel().ignore();
     self.controllerSubscription.cancel().ignore();
-    self.controller.close().ignore();
+    self.controller->close().ignore();
+    self.controller.reset();
     if (!self.changes.isClosed()) self.changes.close().ignore();
 }
 
 bool ClientSupervisorCallHistoryV2Search::isAgentView() const {
     return impl_->isAgentView();
 }
-const std::shared_ptr<const CallHistoryV2AgentContext> &ClientSupervisorCallHistoryV2Search::agentContext() const {
+const std::shared_ptr<const CallHistoryV2AgentContext> &ClientSupervisorCallHistoryV2Search::agentContext()
+    const {
     return impl_->agentContext;
 }
 const ClientSupervisorCallHistoryV2State &ClientSupervisorCallHistoryV2Search::state() const {

@@ -24,12 +24,12 @@ DirectorySnapshot directoryOf(qint64 revision, const QString &annaName = QString
 }
 
 CallHistoryV2Record record(int id, const QString &userId, bool hasRecord = false) {
-    return CallHistoryV2Record({.id = QString::number(id),
-                                .localParty = CallHistoryV2Party{.kind = CallHistoryV2PartyKind::user, .value = userId},
-                                .peerParty = CallHistoryV2Party{.kind = CallHistoryV2PartyKind::external,
-                                                                .value = "9123456789"},
-                                .createdAt = DateTime::fromMicrosecondsSinceEpoch(id * 1'000'000LL),
-                                .hasRecord = hasRecord});
+    return CallHistoryV2Record(
+        {.id = QString::number(id),
+         .localParty = CallHistoryV2Party{.kind = CallHistoryV2PartyKind::user, .value = userId},
+         .peerParty = CallHistoryV2Party{.kind = CallHistoryV2PartyKind::external, .value = "9123456789"},
+         .createdAt = DateTime::fromMicrosecondsSinceEpoch(id * 1'000'000LL),
+         .hasRecord = hasRecord});
 }
 
 QStringList chosenOperators(const ClientFilterData &draft) {
@@ -47,11 +47,12 @@ class CallHistoryV2SearchTest : public ::testing::Test {
 protected:
     CallHistoryV2SearchTest() { fixture->directory->publish(directoryOf(1)); }
 
-    ClientSupervisorCallHistoryV2Search &open(std::shared_ptr<const CallHistoryV2AgentContext> context = nullptr) {
+    ClientSupervisorCallHistoryV2Search &open(
+        std::shared_ptr<const CallHistoryV2AgentContext> context = nullptr) {
         search.reset();
         search = std::make_unique<ClientSupervisorCallHistoryV2Search>(
-            cache, std::move(context), fixture->dependencies(), fixture->dependencies().callHistoryServiceFactory(),
-            store);
+            cache, std::move(context), fixture->dependencies(),
+            fixture->dependencies().callHistoryServiceFactory(), store);
         return *search;
     }
 
@@ -85,7 +86,8 @@ protected:
     }
 
     async::FakeScheduler scheduler;
-    std::unique_ptr<SupervisorDependenciesFixture> fixture = std::make_unique<SupervisorDependenciesFixture>();
+    std::unique_ptr<SupervisorDependenciesFixture> fixture =
+        std::make_unique<SupervisorDependenciesFixture>();
     MemoryClientPageStateStore store;
     ClientPageSnapshotCache cache{scheduler, 2, 10002};
     std::unique_ptr<ClientSupervisorCallHistoryV2Search> search;
@@ -101,7 +103,8 @@ TEST_F(CallHistoryV2SearchTest, AFirstVisitChoosesEveryVisibleOperatorAndALaterO
     // The route page never loads by itself.
     EXPECT_TRUE(service().loads.empty());
 
-    search->setDraft(search->draft().withValue("users", ClientFilterValue(ClientMultipleChoiceFilterValue({}))));
+    search->setDraft(
+        search->draft().withValue("users", ClientFilterValue(ClientMultipleChoiceFilterValue({}))));
     open().initialize().ignore();
     scheduler.flushMicrotasks();
     answerDepartments();
@@ -140,7 +143,8 @@ TEST_F(CallHistoryV2SearchTest, AReopenShowsTheLastCompleteResultOnlyWhileItsSes
         EXPECT_EQ(search->rows().size(), c.restored ? 2u : 0u);
         EXPECT_EQ(search->verticalOffset(), c.restored ? 120 : 0);
         EXPECT_EQ(search->horizontalOffset(), c.restored ? 40 : 0);
-        EXPECT_EQ(cache.read<CallHistoryV2Snapshot>(callHistoryV2SnapshotKey(c.generation)).has_value(), c.restored);
+        EXPECT_EQ(cache.read<CallHistoryV2Snapshot>(callHistoryV2SnapshotKey(c.generation)).has_value(),
+                  c.restored);
     }
 }
 
@@ -200,8 +204,8 @@ TEST_F(CallHistoryV2SearchTest, FindDuringAnAccessCheckDoesNothingAndAResetAfter
 }
 
 TEST_F(CallHistoryV2SearchTest, AnAgentViewSearchesItsAgentsCallsOfTodayByItself) {
-    auto context = std::make_shared<const CallHistoryV2AgentContext>(scheduler.now(), CallHistoryV2Origin::task, "Q1",
-                                                                      "Линия", "U1", "Анна");
+    auto context = std::make_shared<const CallHistoryV2AgentContext>(
+        scheduler.now(), CallHistoryV2Origin::task, "Q1", "Линия", "U1", "Анна");
     open(context).initialize().ignore();
     scheduler.flushMicrotasks();
     answerDepartments();
@@ -216,8 +220,8 @@ TEST_F(CallHistoryV2SearchTest, AnAgentViewSearchesItsAgentsCallsOfTodayByItself
     EXPECT_FALSE(cache.read<CallHistoryV2Snapshot>(callHistoryV2SnapshotKey(1)));
 
     // A source the directory no longer offers.
-    auto gone = std::make_shared<const CallHistoryV2AgentContext>(scheduler.now(), CallHistoryV2Origin::task, "q9",
-                                                                   "Нет", "u1", "Анна");
+    auto gone = std::make_shared<const CallHistoryV2AgentContext>(scheduler.now(), CallHistoryV2Origin::task,
+                                                                  "q9", "Нет", "u1", "Анна");
     open(gone).initialize().ignore();
     scheduler.flushMicrotasks();
     answerDepartments();
@@ -233,8 +237,9 @@ TEST_F(CallHistoryV2SearchTest, ARecordOutsideTheFilteredOperatorsDiscardsEveryt
     service().loads.back().progress(CallHistoryV2Chunk{.records = {record(1, "u1"), record(2, "u2")}});
     scheduler.advance(std::chrono::milliseconds(50));
     EXPECT_TRUE(search->rows().empty());
-    EXPECT_EQ(search->message(),
-              "Состав доступных операторов изменился или получен ответ вне выбранного доступа. Повторите поиск.");
+    EXPECT_EQ(
+        search->message(),
+        "Состав доступных операторов изменился или получен ответ вне выбранного доступа. Повторите поиск.");
     EXPECT_EQ(search->state().phase, Phase::idle);
 }
 
