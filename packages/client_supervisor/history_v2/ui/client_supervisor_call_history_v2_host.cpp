@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -131,6 +132,7 @@ void ClientSupervisorCallHistoryV2Page::refresh() {
 
     panelArea_->setVisible(search.filtersExpanded());
     if (search.filtersExpanded()) {
+        const auto fit = qScopeGuard([this] { fitForm(); });
         panel_->setProps(
             {.schema = search.schema(),
              .data = search.draft(),
@@ -167,8 +169,15 @@ void ClientSupervisorCallHistoryV2Page::setDownload(
 
 void ClientSupervisorCallHistoryV2Page::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    // The form takes at most half of the page and scrolls beyond.
-    panelArea_->setMaximumHeight(std::max(0, height() / 2));
+    fitForm();
+}
+
+void ClientSupervisorCallHistoryV2Page::fitForm() {
+    // The form takes what it needs, at most half of the page, and scrolls beyond.
+    const int inner = std::max(1, width() - style_.pageInsets.left() - style_.pageInsets.right());
+    const int wanted =
+        panel_->hasHeightForWidth() ? panel_->heightForWidth(inner) : panel_->sizeHint().height();
+    panelArea_->setFixedHeight(std::clamp(wanted, 0, std::max(0, height() / 2)));
 }
 
 // ---------------------------------------------------------------------------------------------

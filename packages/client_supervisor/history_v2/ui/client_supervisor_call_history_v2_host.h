@@ -86,6 +86,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fitForm();
+
     ClientSupervisorCallHistoryV2Style style_;
     Props props_;
     VexoFilterPageHeader *header_ = nullptr;
