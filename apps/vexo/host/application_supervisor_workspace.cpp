@@ -1,5 +1,6 @@
 #include "apps/vexo/host/application_supervisor_workspace.h"
 
+#include "apps/vexo/presentation/call_recording_controller.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_host.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_overlay.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_list_page.h"
