@@ -3,10 +3,12 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "apps/vexo/presentation/call_recording_controller.h"
+#include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_host.h"
+#include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_overlay.h"
 #include "client_supervisor/inbound_campaigns/ui/client_supervisor_inbound_campaigns_list_page.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_list_page.h"
 #include "client_supervisor/shell/client_supervisor_placeholder_page.h"
-#include "client_supervisor/shell/client_supervisor_route_aware.h"
 #include "client_supervisor/shell/client_supervisor_shell.h"
 #include "client_supervisor/status_history/ui/client_supervisor_status_history_page.h"
 
@@ -28,27 +30,6 @@ ClientSupervisorShell::Props shellProps(WorkspaceSupervisorWorkspace::ShellProps
             }};
 }
 
-// Where the call details of a page will open; until then it holds the page and hands it every
-// route it is given.
-class PageHolder final : public QWidget, public ClientSupervisorRouteAware {
-public:
-    PageHolder(QWidget *page, QWidget *parent) : QWidget(parent), page_(page) {
-        setObjectName(QStringLiteral("client-supervisor-call-history-overlay"));
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        if (page_ != nullptr) {
-            page_->setParent(this);
-            layout->addWidget(page_);
-        }
-    }
-    void setRoute(const ClientSupervisorRoute &route) override {
-        if (auto *aware = dynamic_cast<ClientSupervisorRouteAware *>(page_.data())) aware->setRoute(route);
-    }
-
-private:
-    QPointer<QWidget> page_;
-};
-
 }  // namespace
 
 QWidget *ApplicationSupervisorWorkspace::createShell(ShellProps props, QWidget *parent) {
@@ -60,11 +41,17 @@ void ApplicationSupervisorWorkspace::updateShell(QWidget &shell, ShellProps prop
         supervisor->setProps(shellProps(std::move(props)));
 }
 
-QWidget *ApplicationSupervisorWorkspace::createCallHistoryOverlay(const ClientApplicationRoute &,
-                                                                  const ClientSupervisorDependencies &,
-                                                                  const WorkspaceSupervisorPageInputs &,
-                                                                  QWidget *page, QWidget *parent) {
-    return new PageHolder(page, parent);
+QWidget *ApplicationSupervisorWorkspace::createCallHistoryOverlay(
+    const ClientApplicationRoute &, const ClientSupervisorDependencies &dependencies,
+    const WorkspaceSupervisorPageInputs &inputs, QWidget *page, QWidget *parent) {
+    return new ClientSupervisorCallHistoryV2Overlay({.dependencies = dependencies,
+                                                     .pageState = inputs.pageState,
+                                                     .cache = inputs.historySnapshotCache,
+                                                     .page = page,
+                                                     .recordingController = inputs.callRecordingController,
+                                                     .downloadRecording = inputs.downloadRecording,
+                                                     .closeCallDetails = inputs.closeCallDetails},
+                                                    parent);
 }
 
 QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSection section,
@@ -121,6 +108,13 @@ QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSe
                  },
              .onFailure = inputs.onFailure},
             parent);
+    }
+    if (section == WorkspaceSupervisorSection::callHistory && inputs.pageState != nullptr &&
+        inputs.historySnapshotCache != nullptr) {
+        return new ClientSupervisorCallHistoryV2Host({.dependencies = dependencies,
+                                                      .pageState = inputs.pageState,
+                                                      .cache = inputs.historySnapshotCache},
+                                                     parent);
     }
     // A campaign's detail and editor, and the other sections, until their pages come.
     return createPlaceholderPage(route, inputs, parent);

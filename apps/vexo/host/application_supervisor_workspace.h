@@ -4,8 +4,8 @@
 // WorkspaceSupervisorWorkspace over ClientSupervisorShell and the supervisor's pages. A section
 // whose page is not there yet shows ClientSupervisorPlaceholderPage, whose "Закрыть" is the host's
 // back; the outbound campaigns' list is that section's root (a campaign's detail and editor are
-// placeholders still). The call-history overlay only holds
-// its page for now, passing every route on to it.
+// placeholders still), and "call-history" is the call-history page on the history cache. Every page
+// lies in the call-history overlay, which passes every route on to it.
 //
 //     screen->setServices({.supervisor = std::make_shared<ApplicationSupervisorWorkspace>()});
 //
