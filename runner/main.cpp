@@ -27,6 +27,7 @@
 #include "platform/async/qt_scheduler.h"
 #include "platform/engine/engine.h"
 #include "plugins/vexo_webrtc/vexo_webrtc_plugin_c_api.h"
+#include "runner/audio_marker/audio_marker_probe.h"
 #include "runner/host/desktop_single_instance.h"
 #include "runner/host/host_arguments.h"
 #include "runner/host/host_services.h"
@@ -142,11 +143,14 @@ int main(int argc, char **argv) {
     TitleBarThemeHook titleBar(&window);
     VexoWebRtcPluginCApiRegisterWithRegistrar(&engine->registrar());
 
-    // After the plugins. No audio marker probe yet: its slot stays empty.
+    // After the plugins.
     services.emplace(
         std::move(engine), &window,
         HostServices::Factories{
-            .probe = nullptr,
+            .probe = [](const HostServiceContext &context) -> std::unique_ptr<HostProbeService> {
+                return std::make_unique<AudioMarkerProbe>(context.messenger, context.poster,
+                                                          systemAudioMarkerCapture());
+            },
             .hotkeys = [](const HostServiceContext &context) -> std::unique_ptr<HostHotkeyService> {
                 return std::make_unique<HostOperatorHotkeysStandIn>(context.messenger);
             },

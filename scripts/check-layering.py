@@ -133,7 +133,8 @@ def check(root):
                 at = re.search(r"(?<![\w-])" + re.escape(dep) + r"(?![\w-])", args)
                 offset = call.start(2) + (at.start() if at else 0)
                 declared.append((dep, text.count("\n", 0, offset) + 1))
-            deps[tokens[0]] = declared
+            # A package declared once per system (if(WIN32) ... else()) may use what either names.
+            deps.setdefault(tokens[0], []).extend(declared)
 
     by_dir = sorted(((d, t) for t, d in packages.items()), key=lambda p: -len(p[0]))
 
