@@ -245,7 +245,7 @@ struct ClientSupervisorCallLimitsController::Impl {
     const QList<LimitUser> &listed() {
         if (listedUsers) return *listedUsers;
         QList<LimitUser> list;
-        if (loaded || !editedLimits.isEmpty()) {
+        if (loaded) {
             for (const auto &user : std::as_const(users))
                 if (editedLimits.contains(user.key) ||
                     (allowedDepartments && allowedDepartments->contains(user.departmentKey)))

@@ -71,6 +71,16 @@ const ClientSupervisorCallLimitRow *rowOf(const QList<ClientSupervisorCallLimitR
     return nullptr;
 }
 
+// A directory whose loads fail.
+class FailingDirectory : public FakeDirectoryRepository {
+public:
+    using FakeDirectoryRepository::FakeDirectoryRepository;
+    async::Future<VexoClientResult<DirectorySnapshot>> load(DirectoryLoadRequest) override {
+        return async::Future<VexoClientResult<DirectorySnapshot>>::completed(
+            VexoClientFailureResult(failure("directory.unavailable")));
+    }
+};
+
 // The answer of a completed save; false while it runs.
 bool valueOf(const async::Future<bool> &saved) {
     return saved.hasValue() && saved.value();
@@ -84,6 +94,7 @@ protected:
     void make(bool editMode = true) {
         auto bundle = fixture.dependencies();
         bundle.callLimits = limits;
+        if (directoryOverride) bundle.directory = bundle.directoryRepository = directoryOverride;
         controller = std::make_unique<ClientSupervisorCallLimitsController>(
             bundle, editMode, [this](const VexoClientFailure &f) { failures.append(f); });
         subscription = controller->states().listen([this](const auto &) { ++publications; });
@@ -111,6 +122,7 @@ protected:
     SupervisorDependenciesFixture fixture;
     std::shared_ptr<FakeSupervisorCallLimitsRepository> limits =
         std::make_shared<FakeSupervisorCallLimitsRepository>();
+    std::shared_ptr<DirectoryRepository> directoryOverride;
     std::unique_ptr<ClientSupervisorCallLimitsController> controller;
     async::StreamSubscription subscription;
     QList<VexoClientFailure> failures;
@@ -381,6 +393,20 @@ TEST_F(CallLimitsTest, LoadReportsTheFirstFailingSource) {
     EXPECT_EQ(failures[1].message(), "Не удалось загрузить лимиты звонков.");
     EXPECT_EQ(failures[1].operation(), "supervisor_call_limits.load");
     EXPECT_FALSE(state().loading);
+}
+
+TEST_F(CallLimitsTest, LoadReportsTheDirectoryBeforeTheOthers) {
+    directoryOverride = std::make_shared<FailingDirectory>(directory());
+    make();
+    controller->start().ignore();
+    scheduler.flushMicrotasks();
+    fixture.departments->departmentLoads.back().complete(
+        VexoClientFailureResult(failure("supervisor.departments.denied")));
+    limits->limitLoads.back().complete(VexoClientSuccess(callLimitsSnapshotOf(serverLimits())));
+    scheduler.runUntilIdle();
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0].code(), "directory.unavailable");
+    EXPECT_FALSE(state().loaded);
 }
 
 TEST_F(CallLimitsTest, LoadIsSingleFlightAndWaitsForPendingEdits) {
