@@ -33,8 +33,9 @@ DirectorySnapshot directoryOf(int revision) {
             parent = QStringLiteral("d-%1").arg(d == departmentCount - 3 ? departmentCount - 1 : d - 1);
         else if (d >= 10)
             parent = QStringLiteral("d-%1").arg(d / 10);
-        departments.append(
-            {.id = QStringLiteral("d-%1").arg(d), .title = QStringLiteral("Отдел %1").arg(d), .parentId = parent});
+        departments.append({.id = QStringLiteral("d-%1").arg(d),
+                            .title = QStringLiteral("Отдел %1").arg(d),
+                            .parentId = parent});
     }
     QList<DirectoryUser> users;
     for (int u = 0; u < userCount; ++u)
@@ -57,9 +58,10 @@ struct Bench {
         for (int d = 0; d < departmentCount; d += 2) allowed.append(QStringLiteral("d-%1").arg(d));
         QList<FakeCallLimit> entries;
         for (int i = 0; i < limitCount; ++i)
-            entries.append({.userId = i % 100 == 99 ? QStringLiteral("gone-%1").arg(i) : QStringLiteral("U-%1").arg(i),
-                            .callCount = i % 17,
-                            .limit = i % 40});
+            entries.append(
+                {.userId = i % 100 == 99 ? QStringLiteral("gone-%1").arg(i) : QStringLiteral("U-%1").arg(i),
+                 .callCount = i % 17,
+                 .limit = i % 40});
         fixture.departments->departmentLoads.back().complete(VexoClientSuccess(allowed));
         limits->limitLoads.back().complete(VexoClientSuccess(callLimitsSnapshotOf(entries)));
         scheduler.runUntilIdle();
@@ -67,7 +69,8 @@ struct Bench {
 
     async::FakeScheduler scheduler;
     SupervisorDependenciesFixture fixture;
-    std::shared_ptr<FakeSupervisorCallLimitsRepository> limits = std::make_shared<FakeSupervisorCallLimitsRepository>();
+    std::shared_ptr<FakeSupervisorCallLimitsRepository> limits =
+        std::make_shared<FakeSupervisorCallLimitsRepository>();
     std::unique_ptr<ClientSupervisorCallLimitsController> controller;
 };
 
@@ -94,7 +97,8 @@ void BM_SearchKeystroke(benchmark::State &state) {
         groups += bench.controller->state().availableGroups.size();
         ++step;
     }
-    state.counters["groups"] = benchmark::Counter(static_cast<double>(groups), benchmark::Counter::kAvgIterations);
+    state.counters["groups"] =
+        benchmark::Counter(static_cast<double>(groups), benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_DirectoryApply)->Unit(benchmark::kMicrosecond);

@@ -187,9 +187,10 @@ struct ClientSupervisorCallLimitsController::Impl {
                 roots.append(key);
             }
         }
-        const auto byTitle = [&byKey](const QString &a, const QString &b) {
-            if (const int order = text::compareCodeUnits(text::toLowerCase(byKey.value(a)->title),
-                                                         text::toLowerCase(byKey.value(b)->title)))
+        QHash<QString, QString> titleKeys;
+        for (const QString &key : keys) titleKeys.insert(key, text::toLowerCase(byKey.value(key)->title));
+        const auto byTitle = [&titleKeys](const QString &a, const QString &b) {
+            if (const int order = text::compareCodeUnits(titleKeys.value(a), titleKeys.value(b)))
                 return order < 0;
             return text::compareCodeUnits(a, b) < 0;
         };

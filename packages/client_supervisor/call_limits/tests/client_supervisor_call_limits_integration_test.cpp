@@ -42,13 +42,14 @@ protected:
 
     CallLimitsIntegration() {
         // Sales (d1): u1, u2, u4; help (d2): u3. u9 has a limit but no directory entry.
-        bench.setSteps(listUsers, Json::array({{{"response",
-                                                 {{"users",
-                                                   {{{"key", "u1"}, {"value", {{"name", "Анна"}, {"departmentId", "d1"}}}},
-                                                    {{"key", "u2"}, {"value", {{"name", "Борис"}, {"departmentId", "d1"}}}},
-                                                    {{"key", "u3"}, {"value", {{"name", "Вера"}, {"departmentId", "d2"}}}},
-                                                    {{"key", "u4"},
-                                                     {"value", {{"name", "Глеб"}, {"departmentId", "d1"}}}}}}}}}}));
+        bench.setSteps(
+            listUsers,
+            Json::array({{{"response",
+                           {{"users",
+                             {{{"key", "u1"}, {"value", {{"name", "Анна"}, {"departmentId", "d1"}}}},
+                              {{"key", "u2"}, {"value", {{"name", "Борис"}, {"departmentId", "d1"}}}},
+                              {{"key", "u3"}, {"value", {{"name", "Вера"}, {"departmentId", "d2"}}}},
+                              {{"key", "u4"}, {"value", {{"name", "Глеб"}, {"departmentId", "d1"}}}}}}}}}}));
         bench.setSteps(listDepartments,
                        Json::array({{{"response",
                                       {{"departments",
@@ -73,13 +74,14 @@ protected:
 
     void open() {
         controller->start().ignore();
-        ASSERT_TRUE(bench.runUntil([this] { return controller->state().loaded && !controller->state().loading; }))
-            << reported.join(", ").toStdString();
+        ASSERT_TRUE(bench.runUntil([this] {
+            return controller->state().loaded && !controller->state().loading;
+        })) << reported.join(", ").toStdString();
     }
 
     ApiTestBench bench;
-    std::shared_ptr<CachedDirectoryRepository> directory =
-        CachedDirectoryRepository::forTransport(bench.scheduler(), DirectoryCachePolicy(), 15s, bench.transport());
+    std::shared_ptr<CachedDirectoryRepository> directory = CachedDirectoryRepository::forTransport(
+        bench.scheduler(), DirectoryCachePolicy(), 15s, bench.transport());
     std::shared_ptr<VexoApiSupervisorDepartmentsRepository> departments =
         std::make_shared<VexoApiSupervisorDepartmentsRepository>(bench.scheduler(), bench.transport(), 15s);
     std::shared_ptr<VexoApiSupervisorCallLimitsRepository> limits =
@@ -89,7 +91,8 @@ protected:
 };
 
 TEST_F(CallLimitsIntegration, TheSaveMergesTheEditsIntoTheServersCurrentLimits) {
-    bench.setSteps(managedDepartments, Json::array({departmentsOf({"d1", "d2"}), departmentsOf({"d1", "d2"})}));
+    bench.setSteps(managedDepartments,
+                   Json::array({departmentsOf({"d1", "d2"}), departmentsOf({"d1", "d2"})}));
     // Between the load and the save another supervisor raises u3.
     bench.setSteps(listLimits, Json::array({limitsOf({{"u1", 1}, {"u3", 3}, {"u4", 4}, {"u9", 9}}),
                                             limitsOf({{"u1", 1}, {"u3", 33}, {"u4", 4}, {"u9", 9}})}));
@@ -116,7 +119,8 @@ TEST_F(CallLimitsIntegration, TheSaveMergesTheEditsIntoTheServersCurrentLimits) 
 
 TEST_F(CallLimitsIntegration, ALostDepartmentOfAnEditedOperatorSendsNothing) {
     bench.setSteps(managedDepartments, Json::array({departmentsOf({"d1", "d2"}), departmentsOf({"d2"})}));
-    bench.setSteps(listLimits, Json::array({limitsOf({{"u1", 1}, {"u3", 3}}), limitsOf({{"u1", 1}, {"u3", 3}})}));
+    bench.setSteps(listLimits,
+                   Json::array({limitsOf({{"u1", 1}, {"u3", 3}}), limitsOf({{"u1", 1}, {"u3", 3}})}));
     open();
     controller->setLimit("u1", 11);
 
