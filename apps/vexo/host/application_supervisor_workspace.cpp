@@ -3,10 +3,12 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "client_supervisor/departments/ui/client_supervisor_departments_page.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_list_page.h"
 #include "client_supervisor/shell/client_supervisor_placeholder_page.h"
 #include "client_supervisor/shell/client_supervisor_route_aware.h"
 #include "client_supervisor/shell/client_supervisor_shell.h"
+#include "platform/errors/errors.h"
 
 namespace vexo {
 
@@ -68,10 +70,30 @@ QWidget *ApplicationSupervisorWorkspace::createCallHistoryOverlay(const ClientAp
 QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSection section,
                                                            const ClientApplicationRoute &route,
                                                            const ClientSupervisorDependencies &dependencies,
-                                                           qint64,
+                                                           qint64 sessionKey,
                                                            const WorkspaceSupervisorPageInputs &inputs,
                                                            QWidget *parent) {
     const auto shown = ClientSupervisorRoute::fromApplicationRoute(route);
+    if (section == WorkspaceSupervisorSection::departments && inputs.pageState != nullptr &&
+        inputs.snapshotCache != nullptr) {
+        // The status change goes out for the server session this page was built with.
+        auto change =
+            [change = inputs.changeUserStatus, sessionKey](
+                const SupervisorUserStatusCommand &command) -> async::Future<VexoClientResult<void>> {
+            if (!change)
+                return async::Future<VexoClientResult<void>>::failed(
+                    StateError(QStringLiteral("No status change for this session.")));
+            return change(sessionKey, command);
+        };
+        return new ClientSupervisorDepartmentsPage({.route = shown,
+                                                    .dependencies = dependencies,
+                                                    .pageState = inputs.pageState,
+                                                    .snapshotCache = inputs.snapshotCache,
+                                                    .onNavigate = inputs.onNavigate,
+                                                    .onChangeUserStatus = std::move(change),
+                                                    .onFailure = inputs.onFailure},
+                                                   parent);
+    }
     if (section == WorkspaceSupervisorSection::outboundCampaigns &&
         shown.kind() == ClientSupervisorRouteKind::root && inputs.pageState != nullptr &&
         inputs.snapshotCache != nullptr) {
