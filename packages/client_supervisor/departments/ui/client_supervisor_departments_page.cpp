@@ -284,9 +284,14 @@ public:
     CallSummaryCell(const QString &userId, std::shared_ptr<const LiveNotifier> live,
                     const async::ValueNotifier<DateTime> &clock)
         : LiveCell(std::move(live)), userId_(userId), clock_(clock) {
-        setObjectName(ClientSupervisorDepartmentsPage::summaryKeyPrefix + userId);
-        setFixedWidth(Style::summaryWidth);
-        line_ = new QHBoxLayout(this);
+        // The table names the cell itself after its slot; the summary inside carries the key.
+        auto *outer = new QHBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        summary_ = new QWidget(this);
+        summary_->setObjectName(ClientSupervisorDepartmentsPage::summaryKeyPrefix + userId);
+        summary_->setFixedWidth(Style::summaryWidth);
+        outer->addWidget(summary_, 0, Qt::AlignCenter);
+        line_ = new QHBoxLayout(summary_);
         line_->setContentsMargins(0, 0, 0, 0);
         line_->setSpacing(0);
         show(liveState());
@@ -306,16 +311,17 @@ private:
         }
         const auto &calls = state.calls;
         if (calls.isEmpty()) {
-            setToolTip({});
+            summary_->setToolTip({});
             return;
         }
-        setToolTip(calls.size() > 1 ? calls.first().title + u"; ещё "_s + QString::number(calls.size() - 1)
-                                    : calls.first().title);
-        slots_.push_back(new CounterSlot(calls.first(), this));
+        summary_->setToolTip(calls.size() > 1
+                                 ? calls.first().title + u"; ещё "_s + QString::number(calls.size() - 1)
+                                 : calls.first().title);
+        slots_.push_back(new CounterSlot(calls.first(), summary_));
         line_->addWidget(slots_.back());
         line_->addSpacing(Style::slotGap);
         if (calls.size() >= 2) {
-            slots_.push_back(new CounterSlot(calls.last(), this));
+            slots_.push_back(new CounterSlot(calls.last(), summary_));
             line_->addWidget(slots_.back());
         } else {
             line_->addSpacing(Style::slotWidth);
@@ -326,7 +332,7 @@ private:
                  .size = Style::captionSize,
                  .alignment = Qt::AlignHCenter,
                  .key = ClientSupervisorDepartmentsPage::overflowKeyPrefix + userId_},
-                this);
+                summary_);
             overflow->setFixedWidth(Style::overflowWidth);
             line_->addWidget(overflow, 0, Qt::AlignVCenter);
         }
@@ -338,6 +344,7 @@ private:
 
     QString userId_;
     const async::ValueNotifier<DateTime> &clock_;
+    QWidget *summary_;
     QHBoxLayout *line_;
     std::vector<CounterSlot *> slots_;
     qint64 shownRevision_ = -1;

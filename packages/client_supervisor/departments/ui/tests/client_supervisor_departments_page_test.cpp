@@ -53,7 +53,9 @@ TEST(DepartmentsTexts, OperatorLabels) {
         {u"u1"_s, u"Анна u1"_s, u"Анна u1 (u1)"_s},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(clientSupervisorDepartmentOperatorLabel({.id = c.id, .name = c.name}), c.label) << c.name;
+        EXPECT_EQ(clientSupervisorDepartmentOperatorLabel({.id = c.id, .name = c.name, .extension = {}}),
+                  c.label)
+            << c.name.toStdString();
 }
 
 TEST(DepartmentsTexts, BodyGeometry) {
@@ -79,11 +81,6 @@ TEST(DepartmentsTexts, BodyGeometry) {
     EXPECT_EQ(low.table.height(), 190);
     EXPECT_EQ(low.panel.height(), 220);
     EXPECT_EQ(low.panel.top(), 198);
-}
-
-VexoClientFailure refused() {
-    return VexoClientFailure(u"supervisor.departments.refused"_s, u"Нет прав."_s,
-                             u"supervisor.departments.test"_s, u"supervisor_departments"_s);
 }
 
 class DepartmentsPageTest : public ::testing::Test {
@@ -126,9 +123,8 @@ protected:
             QCoreApplication::processEvents();
         }
     }
-    void call(const QString &user, const QString &id, Duration ago, bool internal = false) {
+    void call(const QString &user, const QString &id, Duration ago) {
         ClientMonitoredCallFields fields{.callId = id, .createdAt = scheduler.now().add(-ago)};
-        if (internal) fields.party = ClientMonitoredParty{.userId = u"u2"_s};
         fixture.clientCalls->current()->send(ClientCallsMonitorActiveCallEvent{
             .userId = user, .streamEpoch = epoch, .call = ClientMonitoredCall(fields)});
         settle();
@@ -159,7 +155,7 @@ TEST_F(DepartmentsPageTest, OneDepartmentGivesADisabledBoxWithItsTitle) {
             {{.id = u"u1"_s, .name = u"Анна"_s, .departmentId = u"d1"_s}});
     make();
     answerPermitted({u"d1"_s});
-    scheduler.advanceBy(0ms);
+    scheduler.advance(0ms);
     settle();
     auto *box = find<VexoAutoSuggestBox>(Page::searchKey);
     ASSERT_NE(box, nullptr);
@@ -200,7 +196,7 @@ TEST_F(DepartmentsPageWithCallsTest, CountersTurnRedAfterFiveMinutesAndRunOnTheC
     call(u"u1"_s, u"c1"_s, 299s);
     call(u"u2"_s, u"c2"_s, 301s);
     ASSERT_NE(time(u"c1"_s), nullptr);
-    scheduler.advanceBy(1s);  // the first tick
+    scheduler.advance(1s);  // the first tick
     settle();
     const VexoColorScheme &colors = VexoThemeData::defaultLight().colorScheme();
     EXPECT_EQ(time(u"c1"_s)->props().text, u"05:00"_s);
@@ -252,7 +248,6 @@ TEST_F(DepartmentsPageWithCallsTest, AnotherOperatorSelectedWhileAskingSendsNoth
 }
 
 TEST_F(DepartmentsPageWithCallsTest, ANameHoldingTheIdIsLabelledByTheNameAlone) {
-    EXPECT_EQ(find<VexoDataTableTextCell>(), find<VexoDataTableTextCell>());  // the table is built
     bool found = false;
     for (auto *cell : page->findChildren<VexoDataTableTextCell *>())
         if (cell->props().text == u"Борис (u2)"_s) found = true;
@@ -263,7 +258,7 @@ TEST_F(DepartmentsPageWithCallsTest, ARouteToAnotherDepartmentScrollsToTheTopAft
     page->verticalController().jumpTo(40);
     page->setRoute(ClientSupervisorRoute::departmentDetail(u"d2"_s));
     page->verticalController().jumpTo(40);
-    scheduler.advanceBy(0ms);
+    scheduler.advance(0ms);
     settle();
     EXPECT_EQ(page->verticalController().offset(), 0);
 }
