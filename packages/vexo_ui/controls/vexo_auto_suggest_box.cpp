@@ -143,6 +143,7 @@ public:
         }
         column->addStretch(1);
         scroll_->setWidget(content);
+        content->setAutoFillBackground(false);  // setWidget turns it on; the list's surface shows through
     }
     void mark(int index) {
         for (int i = 0; i < int(rows_.size()); ++i) rows_[i]->setMarked(i == index);

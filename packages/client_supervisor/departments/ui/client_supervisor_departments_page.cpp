@@ -551,6 +551,7 @@ public:
         column_->setContentsMargins(0, 0, 0, 0);
         column_->setSpacing(0);
         warnings_->setWidget(content_);
+        content_->setAutoFillBackground(false);
     }
     void addWarning(QWidget *warning) {
         column_->addWidget(warning);
@@ -599,6 +600,7 @@ public:
         inner_ = new QWidget;
         inner_->setAutoFillBackground(false);
         scroll_->setWidget(inner_);
+        inner_->setAutoFillBackground(false);
         scroll_->hide();
     }
     Form form() const { return form_; }
@@ -783,6 +785,7 @@ private:
         }
         column->addStretch(1);
         scroll->setWidget(list);
+        list->setAutoFillBackground(false);  // setWidget turns it on; the panel's colour shows through
         contentLayout_->addWidget(scroll);
         if (!cards_.empty())
             page_.clock().changes().listen(ticks_, [this](const DateTime &now) {
