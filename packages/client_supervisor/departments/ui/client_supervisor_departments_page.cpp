@@ -1082,6 +1082,7 @@ VexoDataTable::Props ClientSupervisorDepartmentsPage::tableProps(
 void ClientSupervisorDepartmentsPage::renderBody(const ClientSupervisorDepartmentsState &state) {
     if (state.loading && !state.hasSnapshot) {
         if (body_->form() == Body::Form::ring) return;
+        if (table_ != nullptr) table_->deleteLater();  // a later load builds a new one
         table_ = nullptr;
         auto *holder = new QWidget;
         auto *layout = new QVBoxLayout(holder);
@@ -1094,6 +1095,7 @@ void ClientSupervisorDepartmentsPage::renderBody(const ClientSupervisorDepartmen
     }
     if (!state.hasSnapshot && state.failure) {
         if (body_->form() == Body::Form::failure) return;
+        if (table_ != nullptr) table_->deleteLater();  // a later load builds a new one
         table_ = nullptr;
         auto *failure = new QWidget;
         failure->setObjectName(u"client-supervisor-departments-initial-failure"_s);
