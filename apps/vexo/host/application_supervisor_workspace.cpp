@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "apps/vexo/presentation/call_recording_controller.h"
+#include "client_supervisor/departments/ui/client_supervisor_departments_page.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_host.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_overlay.h"
 #include "client_supervisor/inbound_campaigns/ui/client_supervisor_inbound_campaigns_list_page.h"
@@ -11,6 +12,7 @@
 #include "client_supervisor/shell/client_supervisor_placeholder_page.h"
 #include "client_supervisor/shell/client_supervisor_shell.h"
 #include "client_supervisor/status_history/ui/client_supervisor_status_history_page.h"
+#include "platform/errors/errors.h"
 
 namespace vexo {
 
@@ -57,10 +59,30 @@ QWidget *ApplicationSupervisorWorkspace::createCallHistoryOverlay(
 QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSection section,
                                                            const ClientApplicationRoute &route,
                                                            const ClientSupervisorDependencies &dependencies,
-                                                           qint64,
+                                                           qint64 sessionKey,
                                                            const WorkspaceSupervisorPageInputs &inputs,
                                                            QWidget *parent) {
     const auto shown = ClientSupervisorRoute::fromApplicationRoute(route);
+    if (section == WorkspaceSupervisorSection::departments && inputs.pageState != nullptr &&
+        inputs.snapshotCache != nullptr) {
+        // The status change goes out for the server session this page was built with.
+        auto change =
+            [change = inputs.changeUserStatus, sessionKey](
+                const SupervisorUserStatusCommand &command) -> async::Future<VexoClientResult<void>> {
+            if (!change)
+                return async::Future<VexoClientResult<void>>::failed(
+                    StateError(QStringLiteral("No status change for this session.")));
+            return change(sessionKey, command);
+        };
+        return new ClientSupervisorDepartmentsPage({.route = shown,
+                                                    .dependencies = dependencies,
+                                                    .pageState = inputs.pageState,
+                                                    .snapshotCache = inputs.snapshotCache,
+                                                    .onNavigate = inputs.onNavigate,
+                                                    .onChangeUserStatus = std::move(change),
+                                                    .onFailure = inputs.onFailure},
+                                                   parent);
+    }
     if (section == WorkspaceSupervisorSection::outboundCampaigns &&
         shown.kind() == ClientSupervisorRouteKind::root && inputs.pageState != nullptr &&
         inputs.snapshotCache != nullptr) {

@@ -23,7 +23,8 @@ VexoComboBox::VexoComboBox(Props props, QWidget *parent) : QComboBox(parent), pr
 }
 
 void VexoComboBox::setProps(Props props) {
-    const bool itemsChanged = props.items != props_.items || props.selected != props_.selected;
+    const bool itemsChanged = props.items != props_.items || props.selected != props_.selected ||
+                              props.placeholder != props_.placeholder;
     props_ = std::move(props);
     setObjectName(props_.key);
     setAccessibleName(props_.accessibleName);
@@ -34,12 +35,28 @@ void VexoComboBox::setProps(Props props) {
 void VexoComboBox::fill() {
     const QSignalBlocker blocker(this);
     clear();
-    int shown = 0;
+    int shown = props_.placeholder.isEmpty() ? 0 : -1;
+    leadingWidth_ = 0;
     for (const Item &item : props_.items) {
         if (item.value == props_.selected) shown = count();
-        addItem(item.label, item.value);
+        addItem(leadingIcon(item), item.label, item.value);
     }
+    if (leadingWidth_ > 0) setIconSize(QSize(leadingWidth_, leadingWidth_));
     setCurrentIndex(props_.items.isEmpty() ? -1 : shown);
+}
+
+// The leading widget drawn once into the item's icon, in this box's theme.
+QIcon VexoComboBox::leadingIcon(const Item &item) {
+    if (!props_.leading) return {};
+    QWidget *widget = props_.leading(item);
+    if (widget == nullptr) return {};
+    widget->setParent(this);
+    widget->hide();
+    widget->resize(widget->sizeHint());
+    leadingWidth_ = std::max({leadingWidth_, widget->width(), widget->height()});
+    const QPixmap pixmap = widget->grab();
+    delete widget;
+    return QIcon(pixmap);
 }
 
 QString VexoComboBox::currentValue() const {
@@ -112,9 +129,19 @@ void VexoComboBox::paintEvent(QPaintEvent *) {
 
     VexoTextStyle text = theme_.data().toolkitTheme().typography().body;
     text.pixelSize = style_.comboTextPixelSize;
+    int left = style_.comboPadding;
+    if (currentIndex() < 0) {
+        painter.setPen(isEnabled() ? colors.textMuted : colors.textDisabled);
+        const QRect label(left, 0, chevron.left() - style_.comboChevronGap - left, height());
+        vexoDrawTextLines(painter, label, props_.placeholder, text.font(), style_.comboLines);
+        return;
+    }
+    if (const QIcon icon = itemIcon(currentIndex()); !icon.isNull() && leadingWidth_ > 0) {
+        icon.paint(&painter, QRect(left, (height() - leadingWidth_) / 2, leadingWidth_, leadingWidth_));
+        left += leadingWidth_ + style_.comboPadding;
+    }
     painter.setPen(isEnabled() ? colors.textPrimary : colors.textDisabled);
-    const QRect label(style_.comboPadding, 0, chevron.left() - style_.comboChevronGap - style_.comboPadding,
-                      height());
+    const QRect label(left, 0, chevron.left() - style_.comboChevronGap - left, height());
     vexoDrawTextLines(painter, label, currentText(), text.font(), style_.comboLines);
 }
 

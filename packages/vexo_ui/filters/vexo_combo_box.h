@@ -3,14 +3,16 @@
 // VexoComboBox: the toolkit's combo box, a QComboBox whose popup VexoToolkitStyle draws. The closed
 // box is 34 px high and shows the selected item's label left-aligned in at most two lines, the last
 // one cut with an ellipsis, beside a chevron. Each item carries a value and a label; the box shows
-// the item whose value is `selected` and reports a value only when the user picks an item (from the
-// popup, with the keyboard or the wheel), never for the owner's own changes.
+// the item whose value is `selected` (with its leading widget, when the owner gives one) and reports a value
+// only when the user picks an item (from the popup, with the keyboard or the wheel), never for the owner's
+// own changes.
 //
 //     auto *kind = new VexoComboBox({.items = {{"__none__", "Не выбрано"}, {"queue", "Гр. номера"}},
 //                                    .selected = "queue",
 //                                    .onChanged = [this](const QString &value) { setKind(value); }});
 
 #include <QComboBox>
+#include <QIcon>
 #include <QList>
 #include <functional>
 
@@ -29,7 +31,10 @@ public:
     };
     struct Props {
         QList<Item> items = {};
-        QString selected = {};  // no item of that value: the first item shows
+        QString selected = {};     // no item of that value: the first item shows, or the placeholder
+        QString placeholder = {};  // shown, muted, while no item is selected
+        // A widget drawn before an item's label (a status dot); none: the label alone.
+        std::function<QWidget *(const Item &)> leading = {};
         std::function<void(const QString &)> onChanged = {};
         QString accessibleName = {};
         QString key = {};
@@ -56,12 +61,14 @@ protected:
 
 private:
     void fill();
+    QIcon leadingIcon(const Item &item);
     void report(int index);
 
     Props props_;
     VexoFilterPanelStyle style_;
     VexoThemeCache theme_{this};
     bool popupOpen_ = false;
+    int leadingWidth_ = 0;
 };
 
 }  // namespace vexo

@@ -32,6 +32,8 @@ constexpr std::array kTable{
     VexoIconEntry{VexoIcon::afterTransfer, "after transfer", VEXO_ICON("call_forward_20_regular")},
     VexoIconEntry{VexoIcon::incoming, "incoming", VEXO_ICON("call_inbound_20_regular")},
     VexoIconEntry{VexoIcon::external, "external", VEXO_ICON("globe_20_regular")},
+    // Drawn here: a house outline of the Fluent icons' weight.
+    VexoIconEntry{VexoIcon::home, "home", VEXO_ICON("home_20")},
     VexoIconEntry{VexoIcon::download, "download", VEXO_ICON("arrow_download_20_regular")},
     VexoIconEntry{VexoIcon::more, "more", VEXO_ICON("more_horizontal_20_regular")},
     VexoIconEntry{VexoIcon::copy, "copy", VEXO_ICON("copy_20_regular")},

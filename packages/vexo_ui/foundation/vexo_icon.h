@@ -41,6 +41,8 @@ public:
     static constexpr char16_t afterTransfer = 0xED95;
     static constexpr char16_t incoming = 0xE77E;
     static constexpr char16_t external = 0xE774;
+    static constexpr char16_t globe = external;
+    static constexpr char16_t home = 0xE80F;
     static constexpr char16_t download = 0xE896;
     static constexpr char16_t more = 0xE712;
     static constexpr char16_t copy = 0xE8C8;

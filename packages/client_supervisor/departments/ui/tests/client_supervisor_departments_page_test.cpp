@@ -1,0 +1,267 @@
+#include "client_supervisor/departments/ui/client_supervisor_departments_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "client_supervisor/departments/ui/client_supervisor_departments_texts.h"
+#include "client_supervisor/testing/supervisor_dependencies_fixture.h"
+#include "client_supervisor/ui/client_supervisor_text_block.h"
+#include "platform/async/fake_scheduler.h"
+#include "vexo_ui/controls/vexo_auto_suggest_box.h"
+#include "vexo_ui/controls/vexo_button.h"
+#include "vexo_ui/controls/vexo_content_dialog.h"
+#include "vexo_ui/controls/vexo_text_input.h"
+#include "vexo_ui/filters/vexo_combo_box.h"
+#include "vexo_ui/foundation/vexo_theme.h"
+#include "vexo_ui/table/vexo_data_table_text_cell.h"
+
+namespace vexo {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using Page = ClientSupervisorDepartmentsPage;
+
+TEST(DepartmentsTexts, DurationsInTheirTwoForms) {
+    const DateTime now = DateTime::fromMicrosecondsSinceEpoch(1'800'000'000'000'000, true);
+    struct Case {
+        std::optional<Duration> ago;  // none: no start
+        QString counter;
+        QString card;
+    } cases[] = {
+        {std::nullopt, u"00:00"_s, u"00:00"_s}, {-30s, u"00:00"_s, u"00:00"_s},  // a start in the future
+        {299s, u"04:59"_s, u"04:59"_s},         {59min + 59s, u"59:59"_s, u"59:59"_s},
+        {75min, u"75:00"_s, u"01:15:00"_s},     {100h + 1s, u"6000:01"_s, u"100:00:01"_s},
+    };
+    for (const Case &c : cases) {
+        const std::optional<DateTime> start =
+            c.ago ? std::optional(now.add(-*c.ago)) : std::optional<DateTime>();
+        const Duration elapsed = clientSupervisorDepartmentElapsed(start, now);
+        EXPECT_EQ(clientSupervisorDepartmentCounterText(elapsed), c.counter);
+        EXPECT_EQ(clientSupervisorDepartmentCardText(elapsed), c.card);
+    }
+}
+
+TEST(DepartmentsTexts, OperatorLabels) {
+    struct Case {
+        QString id, name, label;
+    } cases[] = {
+        {u"u1"_s, u"Анна"_s, u"Анна (u1)"_s},
+        {u"U1"_s, u" u1 "_s, u"u1"_s},
+        {u"u1"_s, u"Анна (U1)"_s, u"Анна (U1)"_s},
+        {u"u1"_s, u"Анна u1"_s, u"Анна u1 (u1)"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(clientSupervisorDepartmentOperatorLabel({.id = c.id, .name = c.name, .extension = {}}),
+                  c.label)
+            << c.name.toStdString();
+}
+
+TEST(DepartmentsTexts, BodyGeometry) {
+    struct Case {
+        QSize size;
+        int panelWidth;
+        bool sideBySide;
+    } cases[] = {{{700, 500}, 280, true},
+                 {{1000, 500}, 340, true},
+                 {{2000, 500}, 430, true},
+                 {{699, 500}, 699, false}};
+    for (const Case &c : cases) {
+        const auto geometry = clientSupervisorDepartmentsBodyGeometry(c.size);
+        EXPECT_EQ(geometry.panel.width(), c.panelWidth) << c.size.width();
+        EXPECT_EQ(geometry.panel.top() == 0, c.sideBySide) << c.size.width();
+        EXPECT_FALSE(geometry.scrolls);
+    }
+    const auto stacked = clientSupervisorDepartmentsBodyGeometry({600, 508});
+    EXPECT_EQ(stacked.table.height(), 300);
+    EXPECT_EQ(stacked.panel.height(), 200);
+    const auto low = clientSupervisorDepartmentsBodyGeometry({600, 270});
+    EXPECT_TRUE(low.scrolls);
+    EXPECT_EQ(low.table.height(), 190);
+    EXPECT_EQ(low.panel.height(), 220);
+    EXPECT_EQ(low.panel.top(), 198);
+}
+
+class DepartmentsPageTest : public ::testing::Test {
+protected:
+    DepartmentsPageTest() : scope(VexoThemeData::defaultLight()) {}
+    ~DepartmentsPageTest() override {
+        scope.setChild(nullptr);
+        settle();
+    }
+    void publish(QList<DirectoryDepartment> departments, QList<DirectoryUser> users) {
+        fixture.directory->publish(DirectorySnapshot::build({.users = users, .departments = departments}, 1));
+    }
+    void make(
+        ClientSupervisorRoute route = ClientSupervisorRoute::root(ClientSupervisorSection::departments)) {
+        page = new Page({.route = route,
+                         .dependencies = fixture.dependencies(),
+                         .pageState = &pageState,
+                         .snapshotCache = &cache,
+                         .onNavigate = [this](const ClientApplicationRoute &r) { navigated.append(r); },
+                         .onChangeUserStatus =
+                             [this](const SupervisorUserStatusCommand &command) {
+                                 commands.append(command.userId());
+                                 return fixture.departments->setUserStatus(command);
+                             },
+                         .onFailure = [](const VexoClientFailure &) {}});
+        scope.setChild(page);
+        scope.resize(1280, 720);
+        scope.show();
+        settle();
+    }
+    void answerPermitted(QStringList permitted) {
+        ASSERT_FALSE(fixture.departments->departmentLoads.empty());
+        fixture.departments->departmentLoads.back().complete(VexoClientSuccess(std::move(permitted)));
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            scheduler.flushMicrotasks();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+    void call(const QString &user, const QString &id, Duration ago) {
+        ClientMonitoredCallFields fields{.callId = id, .createdAt = scheduler.now().add(-ago)};
+        fixture.clientCalls->current()->send(ClientCallsMonitorActiveCallEvent{
+            .userId = user, .streamEpoch = epoch, .call = ClientMonitoredCall(fields)});
+        settle();
+    }
+    void goLive() {
+        auto &lease = *fixture.clientCalls->current();
+        lease.publish({.selection = lease.selections.back(), .live = true, .streamEpoch = epoch});
+        settle();
+    }
+    template <class T = QWidget>
+    T *find(const QString &key) const {
+        return page->findChild<T *>(key);
+    }
+
+    async::FakeScheduler scheduler;
+    VexoThemeScope scope;
+    SupervisorDependenciesFixture fixture{1};
+    MemoryClientPageStateStore pageState;
+    ClientPageSnapshotCache cache{scheduler};
+    Page *page = nullptr;
+    QList<ClientApplicationRoute> navigated;
+    QStringList commands;
+    qint64 epoch = 1;
+};
+
+TEST_F(DepartmentsPageTest, OneDepartmentGivesADisabledBoxWithItsTitle) {
+    publish({{.id = u"d1"_s, .title = u"Продажи"_s}},
+            {{.id = u"u1"_s, .name = u"Анна"_s, .departmentId = u"d1"_s}});
+    make();
+    answerPermitted({u"d1"_s});
+    scheduler.advance(0ms);
+    settle();
+    auto *box = find<VexoAutoSuggestBox>(Page::searchKey);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->props().enabled);
+    EXPECT_EQ(box->props().placeholder, u"Нет доступных подразделений"_s);
+    EXPECT_EQ(box->input()->controller().text(), u"Продажи"_s);
+    EXPECT_EQ(box->width(), 280);
+}
+
+TEST_F(DepartmentsPageTest, NoDepartmentSaysSo) {
+    publish({}, {});
+    make();
+    answerPermitted({});
+    auto *box = find<VexoAutoSuggestBox>(Page::searchKey);
+    EXPECT_FALSE(box->props().enabled);
+    EXPECT_EQ(box->props().placeholder, u"Нет доступных подразделений"_s);
+    EXPECT_EQ(find<ClientSupervisorTextBlock>(u"client-supervisor-departments-empty"_s)->props().text,
+              u"Нет доступных подразделений с операторами"_s);
+}
+
+class DepartmentsPageWithCallsTest : public DepartmentsPageTest {
+protected:
+    void SetUp() override {
+        publish({{.id = u"d1"_s, .title = u"Продажи"_s}, {.id = u"d2"_s, .title = u"Поддержка"_s}},
+                {{.id = u"u1"_s, .name = u"Анна"_s, .extension = u"101"_s, .departmentId = u"d1"_s},
+                 {.id = u"u2"_s, .name = u"Борис (u2)"_s, .departmentId = u"d1"_s},
+                 {.id = u"u3"_s, .name = u"Вера"_s, .departmentId = u"d2"_s}});
+        make(ClientSupervisorRoute::departmentDetail(u"d1"_s));
+        answerPermitted({u"d1"_s, u"d2"_s});
+        goLive();
+    }
+    VexoDataTableTextCell *time(const QString &callId) const {
+        return find<VexoDataTableTextCell>(Page::timeKeyPrefix + callId);
+    }
+};
+
+TEST_F(DepartmentsPageWithCallsTest, CountersTurnRedAfterFiveMinutesAndRunOnTheClock) {
+    call(u"u1"_s, u"c1"_s, 299s);
+    call(u"u2"_s, u"c2"_s, 301s);
+    ASSERT_NE(time(u"c1"_s), nullptr);
+    scheduler.advance(1s);  // the first tick
+    settle();
+    const VexoColorScheme &colors = VexoThemeData::defaultLight().colorScheme();
+    EXPECT_EQ(time(u"c1"_s)->props().text, u"05:00"_s);
+    EXPECT_EQ(time(u"c1"_s)->props().style->color, colors.textPrimary);
+    EXPECT_EQ(time(u"c2"_s)->props().text, u"05:02"_s);
+    EXPECT_EQ(time(u"c2"_s)->props().style->color, colors.danger);
+}
+
+TEST_F(DepartmentsPageWithCallsTest, FourCallsShowTheFirstTheLastAndTheCountBetween) {
+    for (int i = 1; i <= 4; ++i) call(u"u1"_s, u"c"_s + QString::number(i), 10s);
+    auto *summary = find(Page::summaryKeyPrefix + u"u1"_s);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_NE(find(Page::slotKeyPrefix + u"c1"_s), nullptr);
+    EXPECT_NE(find(Page::slotKeyPrefix + u"c4"_s), nullptr);
+    EXPECT_EQ(find(Page::slotKeyPrefix + u"c2"_s), nullptr);
+    EXPECT_EQ(find<ClientSupervisorTextBlock>(Page::overflowKeyPrefix + u"u1"_s)->props().text, u"+2"_s);
+    EXPECT_TRUE(summary->toolTip().endsWith(u"; ещё 3"_s)) << summary->toolTip().toStdString();
+}
+
+TEST_F(DepartmentsPageWithCallsTest, CancellingTheOfflineDialogSendsNothing) {
+    page->controller().selectUser(u"u1"_s);
+    settle();
+    page->controller().setStatusDraft(SupervisorUserStatus::offline);
+    settle();
+    auto done = page->applyStatus();
+    settle();
+    auto *dialog = scope.findChild<VexoContentDialog *>(u"client-supervisor-departments-offline-dialog"_s);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_LE(dialog->maximumWidth(), 368);
+    dialog->done(0);
+    settle();
+    EXPECT_TRUE(commands.isEmpty());
+}
+
+TEST_F(DepartmentsPageWithCallsTest, AnotherOperatorSelectedWhileAskingSendsNothing) {
+    page->controller().selectUser(u"u1"_s);
+    settle();
+    page->controller().setStatusDraft(SupervisorUserStatus::offline);
+    settle();
+    auto done = page->applyStatus();
+    settle();
+    auto *dialog = scope.findChild<VexoContentDialog *>(u"client-supervisor-departments-offline-dialog"_s);
+    ASSERT_NE(dialog, nullptr);
+    page->controller().selectUser(u"u2"_s);
+    settle();
+    dialog->done(1);
+    settle();
+    EXPECT_TRUE(commands.isEmpty());
+}
+
+TEST_F(DepartmentsPageWithCallsTest, ANameHoldingTheIdIsLabelledByTheNameAlone) {
+    bool found = false;
+    for (auto *cell : page->findChildren<VexoDataTableTextCell *>())
+        if (cell->props().text == u"Борис (u2)"_s) found = true;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(DepartmentsPageWithCallsTest, ARouteToAnotherDepartmentScrollsToTheTopAfterTheFrame) {
+    page->verticalController().jumpTo(40);
+    page->setRoute(ClientSupervisorRoute::departmentDetail(u"d2"_s));
+    page->verticalController().jumpTo(40);
+    scheduler.advance(0ms);
+    settle();
+    EXPECT_EQ(page->verticalController().offset(), 0);
+}
+
+}  // namespace
+}  // namespace vexo
