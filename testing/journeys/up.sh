@@ -37,6 +37,11 @@ display_ours() {
     kill -0 "$xvfb_pid" 2>/dev/null
 }
 claim_lock() {
+  # A lock whose server is gone (a run killed before down.sh) is stale, as X servers treat it: our
+  # Xvfb already holds the display, so the lock goes and is claimed anew.
+  local owner
+  owner=$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null) || owner=""
+  if [ -n "$owner" ] && ! kill -0 "$owner" 2>/dev/null; then rm -f "/tmp/.X$1-lock"; fi
   # noclobber: the lock is ours only if it did not exist
   (set -o noclobber && printf '%10d\n' "$xvfb_pid" >"/tmp/.X$1-lock") 2>/dev/null || return 1
   chmod 444 "/tmp/.X$1-lock"
