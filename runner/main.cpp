@@ -1,6 +1,6 @@
 // vexo: the desktop host. One instance per installation: a second start brings the running
 // instance's window to the front and ends with 0. One window, the engine on the UI thread's
-// scheduler, the audio plugin registered on it, then the host's services (the hotkey stand-in and the
+// scheduler, the audio plugin registered on it, then the host's services (the global hotkey service and the
 // window channel, with the route of the host's own messages to them), and the
 // application started inside the window through the `app` library's one entry, with the program's
 // arguments. Closing the window, SIGTERM or SIGINT shut the application down once and end the
@@ -33,6 +33,7 @@
 #include "runner/host/host_services.h"
 #include "runner/host/host_window_state.h"
 #include "runner/host_window_channel.h"
+#include "runner/hotkeys/host_hotkey_service.h"
 
 namespace vexo {
 namespace {
@@ -152,7 +153,7 @@ int main(int argc, char **argv) {
                                                           systemAudioMarkerCapture());
             },
             .hotkeys = [](const HostServiceContext &context) -> std::unique_ptr<HostHotkeyService> {
-                return std::make_unique<HostOperatorHotkeysStandIn>(context.messenger);
+                return makeHostHotkeyService(context);
             },
             .windowChannel = [](const HostServiceContext &context) -> std::unique_ptr<HostService> {
                 return std::make_unique<HostWindowChannel>(context.messenger, context.window);

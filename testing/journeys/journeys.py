@@ -7,6 +7,7 @@ private PulseAudio and Qt's default sound backend.
     journeys.py BUILD sigterm  [--runs 20] [--groups 4]               # sign in, SIGTERM
     journeys.py BUILD call                                            # alice and bob call each other
     journeys.py BUILD close                                           # alice's window closed in a call
+    journeys.py BUILD hotkey                                          # keypad plus answers from bob's window
 
 Each group runs its share of the runs one after another on a display, buses and peers of its own;
 the groups run side by side. JOURNEY_IDLE_SECONDS, JOURNEY_RUNS and JOURNEY_GROUPS override the
@@ -417,10 +418,45 @@ def close_journey(stage, alice, bob):
     log("alice said yes: her program ended with 0, bob's side ended the call")
 
 
+# ---- the global hotkey: keypad plus answers a call while another program has the focus
+
+def x_tool(display, *arguments):
+    env = dict(os.environ, DISPLAY=display.env["DISPLAY"])
+    return subprocess.run(list(arguments), env=env, capture_output=True, text=True, check=True).stdout
+
+
+def focus_window_of(display, pid):
+    windows = x_tool(display, "xdotool", "search", "--all", "--pid", str(pid), "--name", "^Kordel Call Center$").split()
+    check(windows, f"no window of pid {pid}")
+    x_tool(display, "xdotool", "windowactivate", "--sync", windows[0])
+
+
+def hotkey_journey(stage, alice, bob):
+    # The hotkey file's defaults: keypad plus controls the call while the Scroll Lock light is on.
+    x_tool(stage.display, "xset", "led", "named", "Scroll Lock")
+    dial(bob, "alice")
+    ui.wait_for(alice.app, role="push button", name="Ответить", timeout=20)
+    stage.shot("alice-rings")
+    # bob's window has the focus, so only a system-wide key reaches alice.
+    focus_window_of(stage.display, bob.program.pid)
+    x_tool(stage.display, "xdotool", "key", "KP_Add")
+    for side in (alice, bob):
+        in_call(side)
+    stage.shot("answered-by-the-key")
+    log("keypad plus answered alice's call from bob's window")
+    # Once more: it ends the call.
+    x_tool(stage.display, "xdotool", "key", "KP_Add")
+    for side in (alice, bob):
+        ui.wait_for(side.app, role="label", name="Нет активных вызовов", timeout=40)
+    stage.shot("ended-by-the-key")
+    log("keypad plus ended the call")
+    x_tool(stage.display, "xset", "-led", "named", "Scroll Lock")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
-    parser.add_argument("journey", choices=["signin", "sigterm", "call", "close"])
+    parser.add_argument("journey", choices=["signin", "sigterm", "call", "close", "hotkey"])
     parser.add_argument("--runs", type=int, default=int(os.environ.get("JOURNEY_RUNS", "20")))
     parser.add_argument("--groups", type=int, default=int(os.environ.get("JOURNEY_GROUPS", "4")))
     parser.add_argument("--idle", type=float, default=float(os.environ.get("JOURNEY_IDLE_SECONDS", "30")))
@@ -431,6 +467,8 @@ def main():
         return run_two(args, "call", call_journey)
     if args.journey == "close":
         return run_two(args, "close", close_journey)
+    if args.journey == "hotkey":
+        return run_two(args, "hotkey", hotkey_journey)
     if args.group is not None:
         return run_group(args)
     return run_groups(args)

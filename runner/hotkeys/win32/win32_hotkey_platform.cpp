@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "runner/hotkeys/core/hotkey_key_decider.h"
+#include "runner/hotkeys/core/system_hotkey_platform.h"
 #include "runner/hotkeys/core/win32_error.h"
 
 // Older SDK headers leave out the pointer and touch input flags.
@@ -157,6 +158,10 @@ void Win32HotkeyPlatform::runHookThread(HotkeyHookRun &run) {
         }
     }
     currentHookState = nullptr;
+}
+
+std::unique_ptr<HotkeyHookPlatform> makeSystemHotkeyPlatform(HotkeyMessagePoster &poster) {
+    return std::make_unique<Win32HotkeyPlatform>(&poster);
 }
 
 }  // namespace vexo::hotkeys

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "runner/hotkeys/core/system_hotkey_platform.h"
 #include "runner/hotkeys/core/win32_error.h"
 
 namespace vexo::hotkeys {
@@ -333,6 +334,10 @@ void X11HotkeyPlatform::runHookThread(HotkeyHookRun &run) {
     run.reportInstallResult(true, 0);
     session.serve(signal.fd());
     session.tearDown();
+}
+
+std::unique_ptr<HotkeyHookPlatform> makeSystemHotkeyPlatform(HotkeyMessagePoster &poster) {
+    return std::make_unique<X11HotkeyPlatform>(poster);
 }
 
 }  // namespace vexo::hotkeys
