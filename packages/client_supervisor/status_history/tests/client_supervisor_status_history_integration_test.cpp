@@ -32,7 +32,8 @@ ApiTestBench::Options asAlice() {
 Json statuses(int count, const char *userId) {
     Json list = Json::array();
     for (int i = 0; i < count; ++i)
-        list.push_back({{"userId", userId}, {"status", 3}, {"created", "2026-03-05T08:00:00Z"}, {"duration", "60s"}});
+        list.push_back(
+            {{"userId", userId}, {"status", 3}, {"created", "2026-03-05T08:00:00Z"}, {"duration", "60s"}});
     return list;
 }
 
@@ -59,7 +60,8 @@ protected:
     // Initialised, then searched with the default draft: today, every operator and status.
     std::unique_ptr<ClientSupervisorStatusHistoryController> searched() {
         auto controller = std::make_unique<ClientSupervisorStatusHistoryController>(
-            dependencies, [this](const VexoClientFailure &f) { reported.append(f.code()); }, pageState, cache);
+            dependencies, [this](const VexoClientFailure &f) { reported.append(f.code()); }, pageState,
+            cache);
         controller->initialize().ignore();
         EXPECT_TRUE(bench.runUntil([&] { return controller->state().scopeReady; }));
         controller->search().ignore();
@@ -101,9 +103,10 @@ TEST_F(StatusHistoryIntegration, AliceSearchesTodayForTheOperatorsOfHerDepartmen
 
 // The repository itself stops at the filter's limit, so the search ends complete at 5000.
 TEST_F(StatusHistoryIntegration, AResponseOverTheLimitKeepsTheFirstFiveThousand) {
-    bench.setSteps(logStatuses,
-                   Json::array({{{"stream", Json::array({{{"message", {{"statuses", statuses(4990, "bob")}}}},
-                                                         {{"message", {{"statuses", statuses(20, "carol")}}}}})}}}));
+    bench.setSteps(
+        logStatuses,
+        Json::array({{{"stream", Json::array({{{"message", {{"statuses", statuses(4990, "bob")}}}},
+                                              {{"message", {{"statuses", statuses(20, "carol")}}}}})}}}));
     auto controller = searched();
     const auto &state = controller->state();
     EXPECT_EQ(state.rows.size(), 5000);
@@ -111,13 +114,15 @@ TEST_F(StatusHistoryIntegration, AResponseOverTheLimitKeepsTheFirstFiveThousand)
     qsizetype carol = 0;
     for (const auto &row : state.rows) carol += row.record().userId() == "carol" ? 1 : 0;
     EXPECT_EQ(carol, 10);
-    EXPECT_TRUE(cache.read<ClientSupervisorStatusHistorySnapshot>(clientSupervisorStatusHistorySnapshotKey(1)));
+    EXPECT_TRUE(
+        cache.read<ClientSupervisorStatusHistorySnapshot>(clientSupervisorStatusHistorySnapshotKey(1)));
 }
 
 // The repository refuses an operator outside the filter first; its failure reaches the page as it is.
 TEST_F(StatusHistoryIntegration, ARecordOfAnotherOperatorEndsTheSearchWithoutRows) {
-    bench.setSteps(logStatuses,
-                   Json::array({{{"stream", Json::array({{{"message", {{"statuses", statuses(3, "alice")}}}}})}}}));
+    bench.setSteps(
+        logStatuses,
+        Json::array({{{"stream", Json::array({{{"message", {{"statuses", statuses(3, "alice")}}}}})}}}));
     auto controller = searched();
     const auto &state = controller->state();
     EXPECT_TRUE(state.rows.isEmpty());
@@ -125,7 +130,8 @@ TEST_F(StatusHistoryIntegration, ARecordOfAnotherOperatorEndsTheSearchWithoutRow
     EXPECT_FALSE(state.searching);
     ASSERT_TRUE(state.failure);
     EXPECT_EQ(reported, QStringList{state.failure->code()});
-    EXPECT_FALSE(cache.read<ClientSupervisorStatusHistorySnapshot>(clientSupervisorStatusHistorySnapshotKey(1)));
+    EXPECT_FALSE(
+        cache.read<ClientSupervisorStatusHistorySnapshot>(clientSupervisorStatusHistorySnapshotKey(1)));
 }
 
 }  // namespace
