@@ -40,7 +40,8 @@ claim_lock() {
   # A lock whose server is gone (a run killed before down.sh) is stale, as X servers treat it: our
   # Xvfb already holds the display, so the lock goes and is claimed anew.
   local owner
-  owner=$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null) || owner=""
+  owner=""
+  if [ -e "/tmp/.X$1-lock" ]; then owner=$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null) || owner=""; fi
   if [ -n "$owner" ] && ! kill -0 "$owner" 2>/dev/null; then rm -f "/tmp/.X$1-lock"; fi
   # noclobber: the lock is ours only if it did not exist
   (set -o noclobber && printf '%10d\n' "$xvfb_pid" >"/tmp/.X$1-lock") 2>/dev/null || return 1
@@ -48,9 +49,14 @@ claim_lock() {
   echo "lock /tmp/.X$1-lock" >>"$dir/pids"
 }
 attempts=${XVFB_ATTEMPTS:-5}
+# One display starts at a time on this machine: two servers that start together may both find a
+# display free, and the later one takes over the earlier one's socket, which is gone for good once
+# the later one is stopped. The lock is not handed down to the server (8>&-).
+exec 8>"/tmp/.vexo-journey-displays.lock"
+flock 8
 for attempt in $(seq "$attempts"); do
   : >"$dir/display"
-  Xvfb -displayfd 3 -screen 0 "${SCREEN:-1600x1000x24}" -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${SCREEN:-1600x1000x24}" -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 8>&- &
   xvfb_pid=$!
   number=
   for _ in $(seq 200); do
@@ -83,6 +89,8 @@ for attempt in $(seq "$attempts"); do
   fi
   echo "up.sh: trying another display" >&2
 done
+flock -u 8
+exec 8>&-
 echo "xvfb $xvfb_pid" >>"$dir/pids"
 # Before the bus: whatever the bus activates inherits the display.
 export DISPLAY=":$number"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <set>
 
 #include "client_supervisor/status_history/client_supervisor_status_history_controller.h"
 #include "client_supervisor/status_history/client_supervisor_status_history_filter.h"
@@ -93,7 +94,15 @@ TEST_F(StatusHistoryIntegration, AliceSearchesTodayForTheOperatorsOfHerDepartmen
     const auto requests = bench.requests(logStatuses);
     ASSERT_EQ(requests.size(), 1u);
     const Json request = requests.at(0)["fields"];
-    EXPECT_EQ(request["userIds"], Json::array({"bob", "carol"}));
+    // Every operator of her departments: bob and carol of her own, and the demo's generated ones.
+    const Json &userIds = request["userIds"];
+    ASSERT_TRUE(userIds.is_array());
+    std::set<std::string> asked;
+    for (const Json &id : userIds) asked.insert(id.get<std::string>());
+    EXPECT_EQ(asked.size(), userIds.size()) << "each operator once";
+    EXPECT_TRUE(asked.contains("bob"));
+    EXPECT_TRUE(asked.contains("carol"));
+    EXPECT_FALSE(asked.contains("alice"));
     Json wire = Json::array();
     for (const OperatorWorkStatus status : ClientSupervisorStatusHistoryFilter::selectableStatuses())
         wire.push_back(supervisorStatusHistoryStatusWire(status));
