@@ -428,7 +428,7 @@ def x_tool(display, *arguments):
 def focus_window_of(display, pid):
     windows = x_tool(display, "xdotool", "search", "--all", "--pid", str(pid), "--name", "^Kordel Call Center$").split()
     check(windows, f"no window of pid {pid}")
-    x_tool(display, "xdotool", "windowactivate", "--sync", windows[0])
+    x_tool(display, "xdotool", "windowfocus", "--sync", windows[0])
 
 
 def hotkey_journey(stage, alice, bob):
