@@ -263,18 +263,22 @@ QList<Group> groupsOf(const QList<const AgentEntry *> &side,
                          .pathKey = entry->pathKey,
                          .entries = {entry}});
     }
-    std::sort(builders.begin(), builders.end(), [](const AgentGroupBuilder &a, const AgentGroupBuilder &b) {
-        if (const int byPath = text::compareCodeUnits(a.pathKey, b.pathKey)) return byPath < 0;
-        return text::compareCodeUnits(a.groupKey, b.groupKey) < 0;
+    // The builders stay in place; only pointers to them are sorted.
+    QList<const AgentGroupBuilder *> ordered;
+    ordered.reserve(builders.size());
+    for (const AgentGroupBuilder &builder : std::as_const(builders)) ordered.append(&builder);
+    std::sort(ordered.begin(), ordered.end(), [](const AgentGroupBuilder *a, const AgentGroupBuilder *b) {
+        if (const int byPath = text::compareCodeUnits(a->pathKey, b->pathKey)) return byPath < 0;
+        return text::compareCodeUnits(a->groupKey, b->groupKey) < 0;
     });
     QList<Group> groups;
-    groups.reserve(builders.size());
-    for (const AgentGroupBuilder &builder : builders) {
-        Group group{.departmentId = builder.departmentId,
-                    .title = builder.departmentPath,
-                    .editableUserIds = editableIds.value(builder.groupKey)};
-        group.rows.reserve(builder.entries.size());
-        for (const AgentEntry *entry : builder.entries) group.rows.append(entry->row);
+    groups.reserve(ordered.size());
+    for (const AgentGroupBuilder *builder : std::as_const(ordered)) {
+        Group group{.departmentId = builder->departmentId,
+                    .title = builder->departmentPath,
+                    .editableUserIds = editableIds.value(builder->groupKey)};
+        group.rows.reserve(builder->entries.size());
+        for (const AgentEntry *entry : builder->entries) group.rows.append(entry->row);
         groups.append(std::move(group));
     }
     return groups;
