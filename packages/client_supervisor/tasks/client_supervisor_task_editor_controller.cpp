@@ -124,11 +124,17 @@ DirectoryCache buildDirectoryCache(const DirectorySnapshot &snapshot, const QStr
     QHash<QString, DirectoryDepartment> departments;
     for (const DirectoryDepartment &department : snapshot.departments().values())
         departments.insert(canonicalId(department.id), department);
-    QHash<QString, QString> paths;
+    // Each department's path and its lower-cased form, once for all its users.
+    QHash<QString, std::pair<QString, QString>> paths;
     paths.reserve(departments.size());
-    for (auto it = departments.cbegin(); it != departments.cend(); ++it)
-        paths.insert(it.key(), departmentPath(departments, it.key()));
+    for (auto it = departments.cbegin(); it != departments.cend(); ++it) {
+        QString path = departmentPath(departments, it.key());
+        QString pathKey = text::toLowerCase(path);
+        paths.insert(it.key(), {std::move(path), std::move(pathKey)});
+    }
 
+    const QString noDepartmentTitle = QString::fromUtf8(clientSupervisorTaskEditorNoDepartmentTitle);
+    const QString noDepartmentPathKey = text::toLowerCase(noDepartmentTitle);
     cache.users.reserve(snapshot.users().size());
     for (const DirectoryUser &user : snapshot.users().values()) {
         DirectoryUserEntry entry;
@@ -138,22 +144,25 @@ DirectoryCache buildDirectoryCache(const DirectorySnapshot &snapshot, const QStr
         if (!departmentKey.isEmpty() && department != departments.cend()) {
             entry.departmentId = department->id;
             entry.departmentTitle = department->title;
-            entry.departmentPath = paths.value(departmentKey);
+            const auto &[path, pathKey] = *paths.constFind(departmentKey);
+            entry.departmentPath = path;
+            entry.pathKey = pathKey;
         } else if (!departmentText.isEmpty()) {
             entry.departmentId = departmentText;
             entry.departmentTitle =
                 QString::fromUtf8(clientSupervisorTaskEditorUnknownDepartmentTitle) + departmentText + u')';
             entry.departmentPath = entry.departmentTitle;
+            entry.pathKey = text::toLowerCase(entry.departmentPath);
         } else {
-            entry.departmentTitle = QString::fromUtf8(clientSupervisorTaskEditorNoDepartmentTitle);
-            entry.departmentPath = entry.departmentTitle;
+            entry.departmentTitle = noDepartmentTitle;
+            entry.departmentPath = noDepartmentTitle;
+            entry.pathKey = noDepartmentPathKey;
         }
         entry.userId = user.id;
         entry.userKey = canonicalId(user.id);
         entry.name = user.name;
         entry.nameKey = text::toLowerCase(user.name);
         if (!departmentKey.isEmpty()) entry.departmentKey = departmentKey;
-        entry.pathKey = text::toLowerCase(entry.departmentPath);
         entry.groupKey = departmentKey.isEmpty() ? noDepartmentGroup : departmentGroupPrefix + departmentKey;
         entry.blocked = user.blocked;
         cache.userKeys.insert(entry.userKey);
