@@ -1,15 +1,18 @@
 // The task editor over the real tasks repository and cached directory, against the node Connect
 // test server: what a load shows, what a save sends in its two steps (read from the server's log),
-// and a save whose agents step fails.
+// a save whose agents step fails, and the demo call centre's first task edited as alice.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <memory>
 
 #include "client_supervisor/tasks/client_supervisor_task_editor_controller.h"
 #include "testing/support/qt_printers.h"
+#include "vexo_client_contracts/canonical_id.h"
 #include "vexo_client_services/directory/cached_directory_repository.h"
 #include "vexo_client_services/supervisor/vexo_api_supervisor_tasks_repository.h"
 #include "vexo_client_services/testing/api_test_bench.h"
+#include "vexo_client_services/vexo_client_interceptors.h"
 
 namespace vexo {
 namespace {
@@ -173,6 +176,82 @@ TEST_F(TaskEditorIntegration, AnUnavailableAgentsStepLeavesTheEditorDirtyAndTheN
     EXPECT_EQ(agents[1]["request"]["users"], agents[0]["request"]["users"]);
     EXPECT_FALSE(controller->state().dirty);
     EXPECT_FALSE(controller->state().failure);
+}
+
+// The demo's first task: alice manages bob, carol and the generated colleagues' departments; the
+// task also names an agent the directory does not know.
+class TaskEditorDemo : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ApiTestBench::startServer(testing::ConnectTestServer::Options{.requestPathPrefix = {}, .demo = true});
+    }
+    static void TearDownTestSuite() { ApiTestBench::stopServer(); }
+
+    static ApiTestBench::Options asAlice() {
+        const QByteArray credentials = QByteArrayLiteral("alice:alice-test-password").toBase64();
+        return {.interceptors = {staticHeadersInterceptor(
+                    {{QStringLiteral("authorization"),
+                      QStringLiteral("Basic ") + QString::fromLatin1(credentials)}})}};
+    }
+
+    TaskEditorDemo() {
+        dependencies.sessionGeneration = 1;
+        dependencies.directory = directory;
+        dependencies.directoryRepository = directory;
+        dependencies.tasks = repository;
+    }
+    ~TaskEditorDemo() override {
+        bench.wait(repository->close()).ignore();
+        bench.wait(directory->close()).ignore();
+    }
+
+    std::unique_ptr<ClientSupervisorTaskEditorController> open() {
+        auto editor = std::make_unique<ClientSupervisorTaskEditorController>(
+            dependencies, [this](const VexoClientFailure &f) { reported.append(f.code()); },
+            QStringLiteral("q-0"));
+        bench.wait(editor->start()).ignore();
+        return editor;
+    }
+
+    ApiTestBench bench{asAlice()};
+    std::shared_ptr<CachedDirectoryRepository> directory = CachedDirectoryRepository::forTransport(
+        bench.scheduler(), DirectoryCachePolicy(), 15s, bench.transport());
+    std::shared_ptr<VexoApiSupervisorTasksRepository> repository =
+        std::make_shared<VexoApiSupervisorTasksRepository>(bench.scheduler(), bench.transport(), 15s);
+    ClientSupervisorDependencies dependencies;
+    QStringList reported;
+};
+
+TEST_F(TaskEditorDemo, TheFirstTaskLoadsAndKeepsWhatASaveStored) {
+    const auto loaded = bench.wait(directory->load(DirectoryLoadRequest()));
+    ASSERT_TRUE(loaded.hasValue() && loaded.value().isSuccess());
+    auto editor = open();
+    ASSERT_TRUE(editor->state().draft) << reported.join(", ").toStdString();
+    const auto &state = editor->state();
+    EXPECT_FALSE(state.draft->title().isEmpty());
+    EXPECT_EQ(state.draft->nextQueueId(), "q-1");
+    ASSERT_EQ(state.includedAgentRows.size(), 6);
+    for (const auto &row : state.includedAgentRows) {
+        EXPECT_EQ(row.editable, row.userId != "former-agent") << row.userId.toStdString();
+    }
+    EXPECT_FALSE(state.availableAgentRows.isEmpty());
+    EXPECT_FALSE(state.nextQueues.isEmpty());
+
+    const QString added = state.availableAgentRows[0].userId;
+    editor->setAgentsIncluded({QStringLiteral("bob")}, false);
+    editor->setAgentsIncluded({added}, true);
+    editor->updateDraft(state.draft->copyWith({.title = QStringLiteral("Общая линия (демо)")}));
+    auto saved = bench.wait(editor->save());
+    ASSERT_TRUE(saved.hasValue());
+    EXPECT_TRUE(saved.value()) << reported.join(", ").toStdString();
+
+    editor->dispose();
+    auto reopened = open();
+    ASSERT_TRUE(reopened->state().draft);
+    EXPECT_EQ(reopened->state().draft->title(), "Общая линия (демо)");
+    EXPECT_TRUE(reopened->state().agentSettings.contains(canonicalId(added)));
+    EXPECT_FALSE(reopened->state().agentSettings.contains(QStringLiteral("bob")));
+    EXPECT_TRUE(reported.isEmpty()) << reported.join(", ").toStdString();
 }
 
 }  // namespace
