@@ -29,6 +29,7 @@ import { outboundCampaignHandlers } from './outbound_campaigns.mjs';
 import { outboundCampaignDetailHandlers } from './outbound_campaign_detail.mjs';
 import { withOutboundEditor } from './outbound_editor.mjs';
 import { taskHandlers } from './tasks.mjs';
+import { taskEditorHandlers } from './task_editor.mjs';
 import { statusHistoryStreams } from './status_history.mjs';
 
 const operatorService = '/vexo.v1alpha6.OperatorService';
@@ -327,6 +328,7 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
       outboundCampaignDetailHandlers(outboundCampaignHandlers({ queues: directory.queues }), { users: directory.users }),
     ),
     ...taskHandlers({ queues: directory.queues }),
+    ...taskEditorHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(8, 16).map((u) => u.id)] }),
     ...inboundCampaignHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 8).map((u) => u.id)] }),
   };
 
