@@ -117,10 +117,11 @@ private:
 // Text with room on each side, in at most two lines, the last one cut with an ellipsis.
 class AgentText : public QWidget {
 public:
-    AgentText(QFont::Weight weight, Qt::Alignment alignment, QWidget *parent)
-        : QWidget(parent), weight_(weight), alignment_(alignment) {
-        setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    }
+    AgentText(QFont::Weight weight, Qt::Alignment alignment, QWidget *parent, std::optional<int> padding = {})
+        : QWidget(parent),
+          weight_(weight),
+          alignment_(alignment),
+          padding_(padding.value_or(style_.textPadding)) {}
     void setText(const QString &text) {
         if (text == text_) return;
         text_ = text;
@@ -139,7 +140,7 @@ protected:
         QPainter painter(this);
         const VexoThemeData &theme = theme_.data();
         painter.setPen(isEnabled() ? theme.colorScheme().textPrimary : theme.colorScheme().textDisabled);
-        const QRect box = rect().adjusted(style_.textPadding, 0, -style_.textPadding, 0);
+        const QRect box = rect().adjusted(padding_, 0, -padding_, 0);
         vexoDrawTextLines(painter, box, text_, agentFont(theme, style_, weight_), style_.textLines,
                           alignment_);
     }
@@ -149,6 +150,7 @@ private:
     Qt::Alignment alignment_;
     QString text_;
     ClientSupervisorTaskAgentsStyle style_;
+    int padding_;
     VexoThemeCache theme_{this};
 };
 
@@ -463,7 +465,10 @@ public:
         column->setSpacing(style_.headerToggleGap);
         column->addStretch(1);
         if (!trailing) {
-            label_ = new AgentText(QFont::DemiBold, alignment, this);
+            // Narrow value columns keep room for "Разрешение" on one line.
+            label_ =
+                new AgentText(QFont::DemiBold, alignment, this,
+                              alignment == Qt::AlignLeft ? style_.textPadding : style_.headerTextPadding);
             label_->setText(text);
             label_->setFixedHeight(
                 QFontMetrics(agentFont(VexoThemeData::defaultLight(), style_, QFont::DemiBold))

@@ -14,6 +14,7 @@
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_content_dialog.h"
 #include "vexo_ui/controls/vexo_full_page_editor_header.h"
+#include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/controls/vexo_info_bar.h"
 #include "vexo_ui/controls/vexo_progress.h"
 #include "vexo_ui/controls/vexo_text_input.h"
@@ -63,10 +64,17 @@ public:
         title_ = title;
         setAccessibleName(text());
         setToolTip(title);
+        updateGeometry();
         update();
     }
-    QSize sizeHint() const override { return {0, QFontMetrics(font(QFont::Normal)).height()}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // As wide as the whole line; the header may give less, and the title is then cut.
+    QSize sizeHint() const override {
+        const QFontMetrics normal(font(QFont::Normal));
+        return {QFontMetrics(font(QFont::Light)).horizontalAdvance(prefix()) +
+                    normal.horizontalAdvance(title_) + 1,
+                normal.height()};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
 protected:
     bool event(QEvent *event) override {
@@ -349,6 +357,8 @@ void ClientSupervisorTaskEditorPage::renderOnce() {
              .content = state.failure ? state.failure->message() : QString(),
              .severity = VexoInfoBarSeverity::error,
              .key = QStringLiteral("client-supervisor-task-editor-error")});
+        // The bar goes only when the controller clears what it shows.
+        errorBar_->closeButton()->hide();
     }
     const bool imported = importError.has_value() || importMessage.has_value();
     importBar_->setVisible(imported);

@@ -36,6 +36,7 @@ struct ClientSupervisorTaskAgentsStyle {
     int rowHeight = 30;
     int boxSize = 16;
     int textPadding = 8;
+    int headerTextPadding = 2;
     int textPixelSize = 12;
     int textLines = 2;
     int lockSize = 12;

@@ -14,6 +14,7 @@
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_content_dialog.h"
 #include "vexo_ui/controls/vexo_full_page_editor_header.h"
+#include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/controls/vexo_info_bar.h"
 #include "vexo_ui/controls/vexo_progress.h"
 #include "vexo_ui/controls/vexo_text_input.h"
@@ -301,7 +302,7 @@ TEST_F(TaskEditorPageTest, ASuccessfulSaveCallsOnSavedAndAFailedOneKeepsThePageD
     ASSERT_TRUE(shown(errorBar(), page.get()));
     EXPECT_EQ(errorBar()->props().title, QStringLiteral("Не удалось сохранить задачу"));
     EXPECT_EQ(errorBar()->props().content, QStringLiteral("Сервер недоступен."));
-    EXPECT_FALSE(errorBar()->props().onClose);
+    EXPECT_FALSE(errorBar()->closeButton()->isVisibleTo(page.get()));
 
     press(save());
     ASSERT_EQ(fixture.tasks->saves.size(), 2u);
