@@ -328,6 +328,34 @@ TEST_F(TaskEditorAgentsTabTest, TurningFillingOffWithinTheDebounceAppliesNoSearc
     EXPECT_EQ(page->controller().state().includedSearch, QStringLiteral("Вер"));
 }
 
+TEST_F(TaskEditorAgentsTabTest, AFailedStatisticsLoadShowsItsBarWithARetryInFillingModeOnly) {
+    open();
+    press(find(QStringLiteral("client-supervisor-task-filling-toggle")));
+    settle(scheduler);
+    ASSERT_EQ(fixture.tasks->agentLoads.size(), 1u);
+    const VexoClientFailure down(QStringLiteral("supervisor.tasks.unavailable"), QStringLiteral("Нет связи."),
+                                 QStringLiteral("supervisor.tasks.agents"),
+                                 QStringLiteral("supervisor_tasks"));
+    fixture.tasks->agentLoads.back().answer.complete(VexoClientFailureResult(down));
+    if (!fixture.tasks->globalAgentStatsLoads.empty()) {
+        fixture.tasks->globalAgentStatsLoads.back().answer.complete(VexoClientFailureResult(down));
+    }
+    settle(scheduler);
+
+    auto *bar = find(QStringLiteral("client-supervisor-task-filling-failure"));
+    ASSERT_TRUE(bar && bar->isVisibleTo(page.get()));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("client-supervisor-task-filling-failure-message"))->text(),
+              QStringLiteral("Нет связи."));
+    press(find(QStringLiteral("client-supervisor-task-filling-retry")));
+    settle(scheduler);
+    EXPECT_EQ(fixture.tasks->agentLoads.size(), 2u);
+    EXPECT_FALSE(find(QStringLiteral("client-supervisor-task-filling-retry"))->isEnabled());
+
+    press(find(QStringLiteral("client-supervisor-task-filling-toggle")));
+    settle(scheduler);
+    EXPECT_FALSE(bar->isVisibleTo(page.get()));
+}
+
 TEST_F(TaskEditorAgentsTabTest, TheImportButtonWaitsForItsFlow) {
     open();
     auto *button =

@@ -159,6 +159,13 @@ TEST_F(TaskEditorPageTest, TheTitleShowsTheQueueIdUntilTheDraftThenFollowsEveryK
     type(QStringLiteral("client-supervisor-task-title"), QStringLiteral("Продажи 2"));
     EXPECT_EQ(title(), QStringLiteral("Задача:  Продажи 2"));
     EXPECT_EQ(draft().title(), QStringLiteral("Продажи 2"));
+
+    // A later draft (here a reload) leaves the inputs alone.
+    page->controller().load().ignore();
+    answerLoad(settings(30s));
+    EXPECT_EQ(input(QStringLiteral("client-supervisor-task-title"))->controller().text(),
+              QStringLiteral("Продажи 2"));
+    EXPECT_EQ(input(postProcessingKey)->controller().text(), QStringLiteral("00:05"));
 }
 
 TEST_F(TaskEditorPageTest, AFailedFirstLoadOffersARetry) {
