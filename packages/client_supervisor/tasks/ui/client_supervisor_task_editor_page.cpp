@@ -286,6 +286,8 @@ ClientSupervisorTaskEditorPage::~ClientSupervisorTaskEditorPage() {
     agentSearchDebounce.cancel();
     includedAgentSearchDebounce.cancel();
     controller_->dispose();
+    // The inputs let go of the page's text controllers before those go.
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) delete child;
 }
 
 void ClientSupervisorTaskEditorPage::showEvent(QShowEvent *event) {
