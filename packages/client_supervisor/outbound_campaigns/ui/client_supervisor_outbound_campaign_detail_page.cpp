@@ -531,7 +531,18 @@ void ClientSupervisorOutboundCampaignDetailPage::renderActions(const State &stat
     }
     const bool busy = tabLoading(state) || tabRefreshing(state) || state.campaignRefreshing ||
                       state.activityChanging || state.customersMutating || importing_ || exporting;
-    // The bar deletes the views it is no longer given, so views of the other tab are made again.
+    // The bar deletes the views it is no longer given (later), so views of the other tab are made
+    // again: forget them now, before a second switch within one turn could take one back.
+    const auto listed = [&](QWidget *view) {
+        return std::find(leading.begin(), leading.end(), view) != leading.end() ||
+               std::find(trailing.begin(), trailing.end(), view) != trailing.end();
+    };
+    if (!listed(taskLinkRegion_)) {
+        taskLinkRegion_ = nullptr;
+        taskLink_ = nullptr;
+    }
+    for (QPointer<VexoIconButton> *button : {&exportXlsx_, &exportCsv_, &import_, &remove_})
+        if (!listed(button->data())) *button = nullptr;
     actions_->setProps(
         {.leading = std::move(leading), .trailing = std::move(trailing), .busy = busy, .key = actionsKey});
 }
