@@ -15,7 +15,10 @@
 
 #include "apps/vexo/files/io_application_local_file_gateway.h"
 #include "apps/vexo/files/testing/fake_application_file_dialogs.h"
+#include "apps/vexo/host/application_supervisor_workspace.h"
+#include "client_supervisor/navigation/client_supervisor_route.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaign_detail_page.h"
+#include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_list_page.h"
 #include "client_supervisor/outbound_campaigns/ui/outbound_customer_import_dialog.h"
 #include "client_supervisor/outbound_campaigns/ui/outbound_customer_selection_dialog.h"
 #include "vexo_client_services/directory/cached_directory_repository.h"
@@ -308,6 +311,72 @@ TEST_F(OutboundCampaignDetailPageIntegration, TheActivityButtonSwitchesTheCampai
     EXPECT_EQ(changes[0]["fields"]["active"], !before);
     EXPECT_EQ(find<VexoIconButton>(Page::activityKey)->props().tooltip,
               before ? u"Запустить кампанию"_s : u"Остановить кампанию"_s);
+}
+
+TEST_F(OutboundCampaignDetailPageIntegration, TheHostOpensTheDetailFromTheListAndItsLinksNavigate) {
+    ASSERT_TRUE(bench.wait(directory->load(DirectoryLoadRequest())).value().isSuccess());
+    ApplicationSupervisorWorkspace workspace;
+    const WorkspaceSupervisorPageInputs inputs{
+        .pageState = &pageState,
+        .snapshotCache = &cache,
+        .onNavigate = [this](const ClientApplicationRoute &route) { navigated.append(route); },
+        .localFiles = [this]() -> VexoLocalFileGateway & { return gateway; },
+        .localFileSaver = [this]() -> VexoLocalFileSaver & { return gateway; },
+        .onFailure = [this](const VexoClientFailure &failure) { reported.append(failure.code()); }};
+    auto *list = qobject_cast<ClientSupervisorOutboundCampaignsListPage *>(workspace.createSectionPage(
+        WorkspaceSupervisorSection::outboundCampaigns,
+        ClientSupervisorRoute::root(ClientSupervisorSection::outboundCampaigns).toApplicationRoute(),
+        dependencies, 1, inputs, nullptr));
+    ASSERT_NE(list, nullptr);
+    scope.setChild(list);
+    scope.show();
+    ASSERT_TRUE(
+        bench.runUntil([&] { return list->table() != nullptr && list->table()->props().rowCount > 0; }));
+    const auto &table = list->table()->props();
+    bool opened = false;
+    for (int i = 0; i < table.rowCount && !opened; ++i) {
+        const VexoDataTableRow row = table.rowBuilder(i);
+        if (row.key.compare(ClientSupervisorOutboundCampaignsListPage::rowKeyPrefix + campaignId(1),
+                            Qt::CaseInsensitive) != 0)
+            continue;
+        row.onPressed();
+        opened = true;
+    }
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(navigated.size(), 1);
+    const auto detail = ClientSupervisorRoute::fromApplicationRoute(navigated[0]);
+    ASSERT_EQ(detail.kind(), ClientSupervisorRouteKind::detail);
+    ASSERT_TRUE(detail.id());
+
+    page = qobject_cast<Page *>(workspace.createSectionPage(WorkspaceSupervisorSection::outboundCampaigns,
+                                                            navigated[0], dependencies, 1, inputs, nullptr));
+    ASSERT_NE(page, nullptr) << "the detail route shows the detail page";
+    scope.setChild(page);
+    ASSERT_TRUE(bench.runUntil([&] {
+        const auto &state = page->controller().state();
+        return !state.agentRows.isEmpty() && state.taskLinkEnabled && state.active.has_value();
+    }));
+    scope.resize(1200, 640);
+    QCoreApplication::processEvents();
+    const struct {
+        QString key;
+        ClientApplicationRoute route;
+    } links[] = {
+        {u"client-supervisor-breadcrumb-cursor-0"_s,
+         ClientSupervisorRoute::root(ClientSupervisorSection::outboundCampaigns).toApplicationRoute()},
+        {Page::taskLinkKey,
+         ClientSupervisorRoute::taskDetail(page->controller().state().queueId).toApplicationRoute()},
+        {Page::editKey, ClientSupervisorRoute::outboundCampaignEdit(*detail.id()).toApplicationRoute()},
+    };
+    for (const auto &link : links) {
+        navigated.clear();
+        auto *widget = find(link.key);
+        ASSERT_NE(widget, nullptr) << link.key.toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton);
+        ASSERT_EQ(navigated.size(), 1) << link.key.toStdString();
+        EXPECT_EQ(navigated[0], link.route) << link.key.toStdString();
+    }
+    EXPECT_TRUE(reported.isEmpty()) << reported.join(u", "_s).toStdString();
 }
 
 }  // namespace

@@ -3,14 +3,18 @@
 // look by eye.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QTest>
 
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaign_detail_page.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_customers_table.h"
+#include "client_supervisor/outbound_campaigns/ui/outbound_customer_selection_dialog.h"
 #include "client_supervisor/testing/supervisor_dependencies_fixture.h"
 #include "platform/async/fake_scheduler.h"
 #include "vexo_client_contracts/testing/fake_local_file_gateway.h"
+#include "vexo_ui/controls/vexo_button.h"
+#include "vexo_ui/controls/vexo_content_dialog.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 #include "vexo_ui/testing/fake_clipboard.h"
 
@@ -67,7 +71,7 @@ protected:
                          .exportFiles = [this]() -> VexoLocalFileSaver & { return files; },
                          .clipboard = &clipboard});
         scope->setChild(page);
-        scope->resize(1100, 520);
+        scope->resize(1280, 720);
         scope->show();
         settle();
     }
@@ -154,14 +158,39 @@ TEST_P(DetailScreenshots, TheCustomersTabWithANoticeAndTheCopyMenu) {
     loadAgents();
     loadCustomers();
     save(u"outbound-detail-customers"_s);
+
+    page->removeCustomers().ignore();
+    settle();
+    auto *selection = page->window()->findChild<OutboundCustomerSelectionDialog *>(
+        QString::fromLatin1(OutboundCustomerSelectionDialog::key));
+    ASSERT_NE(selection, nullptr);
+    selection->toggle(u"cust-13"_s);
+    selection->toggle(u"cust-12"_s);
+    save(u"outbound-detail-remove-dialog"_s);
+    QTest::mouseClick(page->window()->findChild<VexoButton *>(
+                          QString::fromLatin1(OutboundCustomerSelectionDialog::removeKey)),
+                      Qt::LeftButton);
+    settle();
+    VexoContentDialog *confirmation = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<VexoContentDialog *>(widget); dialog && dialog->isVisible())
+            confirmation = dialog;
+    ASSERT_NE(confirmation, nullptr);
+    save(u"outbound-detail-remove-confirmation"_s);
+    if (!dir.isEmpty())
+        confirmation->grab().save(dir + u"/outbound-detail-remove-confirmation-dialog"_s +
+                                  (GetParam() ? u"-dark.png"_s : u"-light.png"_s));
+    confirmation->confirmButton()->click();
+    settle();
+    fixture.outboundCampaigns->customerRemovals.back().answer.complete(VexoClientSuccess<void>());
+    settle();
+    save(u"outbound-detail-customers-notice"_s);
+
     auto *cell = page->findChild<QWidget *>(
-        QString::fromLatin1(ClientSupervisorOutboundCustomersTable::phoneCopyKeyPrefix) + u"cust-1"_s);
+        QString::fromLatin1(ClientSupervisorOutboundCustomersTable::phoneCopyKeyPrefix) + u"cust-11"_s);
     ASSERT_NE(cell, nullptr);
     QTest::mouseClick(cell, Qt::LeftButton);
     save(u"outbound-detail-copy-menu"_s);
-    page->copyMenu().dismiss();
-    page->removeCustomers().ignore();
-    save(u"outbound-detail-remove-dialog"_s);
 }
 
 TEST_P(DetailScreenshots, TheUnavailableState) {
