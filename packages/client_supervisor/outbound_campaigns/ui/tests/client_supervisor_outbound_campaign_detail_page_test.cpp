@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_entry.h"
+#include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_overlay.h"
 #include "client_supervisor/navigation/client_supervisor_route.h"
 #include "client_supervisor/outbound_campaigns/ui/outbound_customer_selection_dialog.h"
 #include "client_supervisor/testing/supervisor_dependencies_fixture.h"
@@ -465,6 +467,38 @@ TEST_F(OutboundCampaignDetailPageTest, TheAgentsTableKeysItsRowsAndSortsThroughT
     EXPECT_FALSE(page->controller().state().agentAscending);
     data->props().onSort(u"nothing"_s, VexoDataTableSortDirection::ascending);
     EXPECT_EQ(page->controller().state().agentSort, ClientSupervisorOutboundAgentSort::successfulPercent);
+}
+
+TEST_F(OutboundCampaignDetailPageTest, AnAgentsCallsOfTodayOpenWithTheCampaignAndTheAgent) {
+    page = new Page({.outboundId = u" c-1 "_s,
+                     .dependencies = fixture.dependencies(),
+                     .pageState = &pageState,
+                     .snapshotCache = &cache,
+                     .importFiles = [this]() -> VexoLocalFileGateway & { return files; },
+                     .exportFiles = [this]() -> VexoLocalFileSaver & { return files; }});
+    auto *overlay = new ClientSupervisorCallHistoryV2Overlay(
+        {.dependencies = fixture.dependencies(), .pageState = &pageState, .cache = &cache, .page = page});
+    scope.setChild(overlay);
+    scope.show();
+    settle();
+    answerAgents({agent(u"u-1"_s), agent(u"u-7"_s)});
+    const auto entries = page->findChildren<ClientSupervisorCallHistoryV2Entry *>();
+    ASSERT_FALSE(entries.isEmpty()) << "the name cells are wrapped";
+    ClientSupervisorCallHistoryV2Entry *entry = entries.back();
+    QTest::mouseClick(entry->child(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(entry->menu().isOpen());
+    entry->menu().close(true);
+    settle();
+    ASSERT_TRUE(overlay->isOpen());
+    const auto &context = overlay->context();
+    EXPECT_EQ(context->origin(), CallHistoryV2Origin::outboundCampaign);
+    EXPECT_EQ(context->sourceId(), u"c-1"_s);
+    EXPECT_EQ(context->sourceTitle(), u"Весна"_s);
+    EXPECT_TRUE(context->agentUserId() == u"u-1"_s || context->agentUserId() == u"u-7"_s);
+    EXPECT_EQ(context->agentName(), context->agentUserId() == u"u-1"_s ? u"Агент 01"_s : u"Агент 07"_s);
+    EXPECT_LE(context->dayStart(), scheduler.now());
+    EXPECT_GT(context->dayEnd(), scheduler.now());
 }
 
 }  // namespace
