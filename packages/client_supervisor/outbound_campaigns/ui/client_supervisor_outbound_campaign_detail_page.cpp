@@ -1,6 +1,5 @@
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaign_detail_page.h"
 
-#include <QAccessible>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -395,7 +394,8 @@ ClientSupervisorOutboundCampaignDetailPage::~ClientSupervisorOutboundCampaignDet
 bool ClientSupervisorOutboundCampaignDetailPage::event(QEvent *event) {
     if (theme_.refreshOn(event)) {
         update();
-        if (controller_) render();
+        // Only once built: the remove button takes the scheme's danger colour.
+        if (refreshBar_ != nullptr) render();
     }
     return QWidget::event(event);
 }
