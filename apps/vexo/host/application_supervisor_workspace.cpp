@@ -8,6 +8,7 @@
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_host.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_overlay.h"
 #include "client_supervisor/inbound_campaigns/ui/client_supervisor_inbound_campaigns_list_page.h"
+#include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaign_detail_page.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_list_page.h"
 #include "client_supervisor/shell/client_supervisor_placeholder_page.h"
 #include "client_supervisor/shell/client_supervisor_shell.h"
@@ -102,6 +103,28 @@ QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSe
                      if (navigate)
                          navigate(ClientSupervisorRoute::outboundCampaignCreate().toApplicationRoute());
                  },
+             .onFailure = inputs.onFailure},
+            parent);
+    }
+    if (section == WorkspaceSupervisorSection::outboundCampaigns &&
+        shown.kind() == ClientSupervisorRouteKind::detail && shown.id() && inputs.pageState != nullptr &&
+        inputs.snapshotCache != nullptr) {
+        const auto navigate = inputs.onNavigate;
+        const QString campaignId = *shown.id();
+        return new ClientSupervisorOutboundCampaignDetailPage(
+            {.outboundId = campaignId,
+             .dependencies = dependencies,
+             .pageState = inputs.pageState,
+             .snapshotCache = inputs.snapshotCache,
+             .onNavigate = navigate,
+             .onEdit =
+                 [navigate, campaignId] {
+                     if (navigate)
+                         navigate(
+                             ClientSupervisorRoute::outboundCampaignEdit(campaignId).toApplicationRoute());
+                 },
+             .importFiles = inputs.localFiles,
+             .exportFiles = inputs.localFileSaver,
              .onFailure = inputs.onFailure},
             parent);
     }
