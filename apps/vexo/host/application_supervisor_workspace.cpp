@@ -5,6 +5,7 @@
 
 #include "apps/vexo/presentation/call_recording_controller.h"
 #include "client_supervisor/departments/ui/client_supervisor_departments_page.h"
+#include "client_supervisor/group_numbers/ui/client_supervisor_group_numbers_page.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_host.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_overlay.h"
 #include "client_supervisor/inbound_campaigns/ui/client_supervisor_inbound_campaigns_list_page.h"
@@ -160,6 +161,17 @@ QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSe
                                                       .pageState = inputs.pageState,
                                                       .cache = inputs.historySnapshotCache},
                                                      parent);
+    }
+    if (section == WorkspaceSupervisorSection::groupNumbers && inputs.pageState != nullptr &&
+        inputs.snapshotCache != nullptr) {
+        return new ClientSupervisorGroupNumbersPage({.route = shown,
+                                                     .dependencies = dependencies,
+                                                     .store = inputs.pageState,
+                                                     .cache = inputs.snapshotCache,
+                                                     .onNavigate = inputs.onNavigate,
+                                                     .localFiles = inputs.localFileSaver,
+                                                     .onFailure = inputs.onFailure},
+                                                    parent);
     }
     // A campaign's detail and editor, and the other sections, until their pages come.
     return createPlaceholderPage(route, inputs, parent);
