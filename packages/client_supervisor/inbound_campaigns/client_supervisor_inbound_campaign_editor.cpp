@@ -74,10 +74,12 @@ ClientSupervisorInboundSettingsDraft::ClientSupervisorInboundSettingsDraft(QStri
       meta_(std::move(meta)) {}
 
 Draft ClientSupervisorInboundSettingsDraft::fromSettings(const SupervisorInboundSettings &settings) {
-    return Draft(settings.title(), settings.slug(), settings.queueId(), settings.description(), settings.meta());
+    return Draft(settings.title(), settings.slug(), settings.queueId(), settings.description(),
+                 settings.meta());
 }
 
-Draft ClientSupervisorInboundSettingsDraft::copyWith(ClientSupervisorInboundSettingsDraftChanges changes) const {
+Draft ClientSupervisorInboundSettingsDraft::copyWith(
+    ClientSupervisorInboundSettingsDraftChanges changes) const {
     Draft next = *this;
     take(next.title_, changes.title);
     take(next.slug_, changes.slug);
@@ -100,8 +102,9 @@ std::optional<QString> clientSupervisorValidateInboundSettings(const std::option
     if (text::trim(draft->title()).isEmpty()) return QStringLiteral("Введите название кампании.");
     const QString queueKey = text::trim(draft->queueId()).toLower();
     if (queueKey.isEmpty()) return QStringLiteral("Выберите групповой номер.");
-    const bool known = std::any_of(queues.begin(), queues.end(),
-                                   [&](const DirectoryQueue &queue) { return queue.id.toLower() == queueKey; });
+    const bool known = std::any_of(queues.begin(), queues.end(), [&](const DirectoryQueue &queue) {
+        return queue.id.toLower() == queueKey;
+    });
     if (!known) return QStringLiteral("Выберите доступный групповой номер.");
     return std::nullopt;
 }
@@ -218,7 +221,8 @@ async::Future<bool> runSave(std::shared_ptr<Impl> self) {
         settings = self->pending;
     } else {
         if (!self->state.dirty) co_return false;
-        if (auto message = clientSupervisorValidateInboundSettings(self->state.settings, self->state.queues)) {
+        if (auto message =
+                clientSupervisorValidateInboundSettings(self->state.settings, self->state.queues)) {
             self->update({.validationMessage = std::move(message)});
             co_return false;
         }
@@ -283,12 +287,13 @@ const QString &ClientSupervisorInboundCampaignEditorController::inboundId() cons
     return impl_->inboundId;
 }
 
-const ClientSupervisorInboundCampaignEditorState &ClientSupervisorInboundCampaignEditorController::state() const {
+const ClientSupervisorInboundCampaignEditorState &ClientSupervisorInboundCampaignEditorController::state()
+    const {
     return impl_->state;
 }
 
-async::Stream<ClientSupervisorInboundCampaignEditorState> ClientSupervisorInboundCampaignEditorController::states()
-    const {
+async::Stream<ClientSupervisorInboundCampaignEditorState>
+ClientSupervisorInboundCampaignEditorController::states() const {
     return impl_->states.stream();
 }
 
@@ -310,10 +315,12 @@ async::Future<void> ClientSupervisorInboundCampaignEditorController::load() {
     return impl_->loadFlight.run([self = impl_] { return runLoad(self); });
 }
 
-void ClientSupervisorInboundCampaignEditorController::updateDraft(ClientSupervisorInboundSettingsDraft draft) {
+void ClientSupervisorInboundCampaignEditorController::updateDraft(
+    ClientSupervisorInboundSettingsDraft draft) {
     if (impl_->closed || impl_->state.saving || impl_->state.directoryRefreshPending) return;
     const bool dirty = !impl_->baseline || draft != *impl_->baseline;
-    impl_->update({.settings = std::move(draft), .dirty = dirty, .clearFailure = true, .clearValidation = true});
+    impl_->update(
+        {.settings = std::move(draft), .dirty = dirty, .clearFailure = true, .clearValidation = true});
 }
 
 async::Future<bool> ClientSupervisorInboundCampaignEditorController::save() {

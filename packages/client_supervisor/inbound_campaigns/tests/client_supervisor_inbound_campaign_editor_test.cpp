@@ -68,7 +68,8 @@ protected:
         fixture.directory = directory;
         directory->publish(directoryOf(u"Горячая линия"_s, 1));
     }
-    std::unique_ptr<ClientSupervisorInboundCampaignEditorController> editor(const QString &id = u" in-hot "_s) {
+    std::unique_ptr<ClientSupervisorInboundCampaignEditorController> editor(
+        const QString &id = u" in-hot "_s) {
         return std::make_unique<ClientSupervisorInboundCampaignEditorController>(
             id, fixture.dependencies(), [this](const VexoClientFailure &f) { reported.append(f.code()); });
     }
@@ -81,7 +82,8 @@ protected:
         const SupervisorInboundSettings &settings) {
         auto made = editor();
         made->start().ignore();
-        answerLoad(VexoClientSuccess(SupervisorInboundSettingsSnapshot(u"IN-HOT"_s, settings, scheduler.now())));
+        answerLoad(
+            VexoClientSuccess(SupervisorInboundSettingsSnapshot(u"IN-HOT"_s, settings, scheduler.now())));
         return made;
     }
 
@@ -98,7 +100,8 @@ TEST(InboundSettingsDraftTest, EqualityIsOnTheStoredTextsAndConversionTrims) {
     EXPECT_NE(draft, Draft(u"Линия"_s, u"hot"_s, u"q-a"_s, u"Текст"_s, {{u"k"_s, u"w"_s}}));
     EXPECT_EQ(draft.copyWith({.slug = u"x"_s}).meta(), draft.meta());
 
-    const auto settings = Draft(u" Линия "_s, u" hot "_s, u" q-a "_s, u" Текст "_s, {{u"k"_s, u" v "_s}}).toSettings();
+    const auto settings =
+        Draft(u" Линия "_s, u" hot "_s, u" q-a "_s, u" Текст "_s, {{u"k"_s, u" v "_s}}).toSettings();
     EXPECT_EQ(settings, SupervisorInboundSettings({.title = u"Линия"_s,
                                                    .description = u"Текст"_s,
                                                    .queueId = u"q-a"_s,
@@ -119,7 +122,8 @@ TEST(InboundSettingsDraftTest, ValidationGivesTheFirstRefusal) {
         {valid.copyWith({.queueId = u"q-gone"_s}), u"Выберите доступный групповой номер."_s},
         {valid, std::nullopt},
     };
-    for (const Case &c : cases) EXPECT_EQ(clientSupervisorValidateInboundSettings(c.draft, queues), c.message);
+    for (const Case &c : cases)
+        EXPECT_EQ(clientSupervisorValidateInboundSettings(c.draft, queues), c.message);
 }
 
 TEST_F(InboundCampaignEditorTest, StartFollowsTheSelectableQueuesAndLoadsOnce) {
@@ -136,7 +140,8 @@ TEST_F(InboundCampaignEditorTest, StartFollowsTheSelectableQueuesAndLoadsOnce) {
     for (const auto &queue : made->state().queues) ids.append(queue.id);
     EXPECT_EQ(ids, (QStringList{u"Q-A"_s, u"q-b"_s}));
 
-    directory->publish(DirectorySnapshot::build({.queues = {DirectoryQueue{.id = u"q-c"_s, .title = u"В"_s}}}, 2));
+    directory->publish(
+        DirectorySnapshot::build({.queues = {DirectoryQueue{.id = u"q-c"_s, .title = u"В"_s}}}, 2));
     scheduler.runUntilIdle();
     ASSERT_EQ(made->state().queues.size(), 1);
     EXPECT_EQ(made->state().queues[0].id, u"q-c"_s);
@@ -158,12 +163,12 @@ TEST_F(InboundCampaignEditorTest, ALoadThatDoesNotFitKeepsTheEarlierDraft) {
         VexoClientResult<SupervisorInboundSettingsSnapshot> answer;
         QString code;
     } cases[] = {
-        {VexoClientSuccess(SupervisorInboundSettingsSnapshot(u"in-other"_s, settingsOf(u"X"_s), scheduler.now())),
+        {VexoClientSuccess(
+             SupervisorInboundSettingsSnapshot(u"in-other"_s, settingsOf(u"X"_s), scheduler.now())),
          u"inbound_campaign_identity_mismatch"_s},
         {VexoClientSuccess(SupervisorInboundSettingsSnapshot(u"in-hot"_s, std::nullopt, scheduler.now())),
          u"missing_settings"_s},
-        {VexoClientFailureResult(failureOf(u"server.down"_s)),
-         u"server.down"_s},
+        {VexoClientFailureResult(failureOf(u"server.down"_s)), u"server.down"_s},
     };
     for (auto &c : cases) {
         reported.clear();
@@ -179,7 +184,8 @@ TEST_F(InboundCampaignEditorTest, ALoadThatDoesNotFitKeepsTheEarlierDraft) {
         EXPECT_EQ(state.settings->title(), u"Линия"_s);
     }
     made->load().ignore();
-    answerLoad(VexoClientSuccess(SupervisorInboundSettingsSnapshot(u"in-other"_s, settingsOf(u"X"_s), scheduler.now())));
+    answerLoad(VexoClientSuccess(
+        SupervisorInboundSettingsSnapshot(u"in-other"_s, settingsOf(u"X"_s), scheduler.now())));
     const auto &details = made->state().failure->details();
     EXPECT_EQ(made->state().failure->message(), u"Сервер вернул настройки другой входящей кампании."_s);
     EXPECT_EQ(details.find(u"expected_inbound_id"_s)->asString(), u"in-hot"_s);
@@ -298,7 +304,8 @@ TEST_F(InboundCampaignEditorTest, ARejectedSaveKeepsTheDraftDirtyAndAClosedEdito
 
     made->load().ignore();
     made->dispose();
-    answerLoad(VexoClientSuccess(SupervisorInboundSettingsSnapshot(u"in-hot"_s, settingsOf(u"X"_s), scheduler.now())));
+    answerLoad(VexoClientSuccess(
+        SupervisorInboundSettingsSnapshot(u"in-hot"_s, settingsOf(u"X"_s), scheduler.now())));
     EXPECT_EQ(made->state().settings->description(), u"Новое"_s);
     EXPECT_EQ(outcome(made->save()), false);
     EXPECT_EQ(reported.size(), 1);

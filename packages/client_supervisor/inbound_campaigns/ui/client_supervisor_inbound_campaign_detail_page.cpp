@@ -36,8 +36,8 @@ using AgentsTable = ClientSupervisorCampaignAgentsTable<Row>;
 const QString sectionId = u"inbound-campaigns"_s;
 
 // A warning bar: the explanation and a "Повторить" link beside it.
-QWidget *warningBar(const QString &title, const QString &text, const QString &key, std::function<void()> retry,
-                    int textSize, QWidget *parent) {
+QWidget *warningBar(const QString &title, const QString &text, const QString &key,
+                    std::function<void()> retry, int textSize, QWidget *parent) {
     auto *content = new QWidget;
     auto *line = new QHBoxLayout(content);
     line->setContentsMargins(0, 0, 0, 0);
@@ -50,7 +50,8 @@ QWidget *warningBar(const QString &title, const QString &text, const QString &ke
                                     .compact = true,
                                     .key = key + u"-retry"_s}));
     return new VexoInfoBar(
-        {.title = title, .contentWidget = content, .severity = VexoInfoBarSeverity::warning, .key = key}, parent);
+        {.title = title, .contentWidget = content, .severity = VexoInfoBarSeverity::warning, .key = key},
+        parent);
 }
 
 QWidget *centred(QWidget *content) {
@@ -81,8 +82,8 @@ std::vector<VexoSegmentedIndicatorSegment> ClientSupervisorInboundCampaignDetail
     const ClientSupervisorInboundCampaignDetailState &state) {
     using Colors = ClientSupervisorInboundIndicatorColors;
     if (state.hasCampaignSummary) {
-        const int absent =
-            std::clamp(state.agentsTotal - state.agentsActive - state.agentsPaused, 0, std::max(0, state.agentsTotal));
+        const int absent = std::clamp(state.agentsTotal - state.agentsActive - state.agentsPaused, 0,
+                                      std::max(0, state.agentsTotal));
         return {{u"Активны"_s, state.agentsActive, Colors::agentsActive},
                 {u"На паузе"_s, state.agentsPaused, Colors::agentsPaused},
                 {u"Выполнили план"_s, state.agentsPlanCompleted, Colors::agentsPlanCompleted},
@@ -102,7 +103,8 @@ std::vector<VexoSegmentedIndicatorSegment> ClientSupervisorInboundCampaignDetail
             {u"Неудачные"_s, state.hasCampaignSummary ? state.callsLost : 0, Colors::callsLost}};
 }
 
-ClientSupervisorInboundCampaignDetailPage::ClientSupervisorInboundCampaignDetailPage(Props props, QWidget *parent)
+ClientSupervisorInboundCampaignDetailPage::ClientSupervisorInboundCampaignDetailPage(Props props,
+                                                                                     QWidget *parent)
     : QWidget(parent), props_(std::move(props)) {
     setObjectName(backgroundKey);
     setAutoFillBackground(false);
@@ -150,7 +152,8 @@ ClientSupervisorInboundCampaignDetailPage::ClientSupervisorInboundCampaignDetail
                                      .tooltip = u"Экспорт агентов в CSV"_s,
                                      .size = style_.exportButtonSize,
                                      .key = exportCsvKey});
-    actions_ = new ClientSupervisorDetailActionBar({.trailing = {exportXlsx_, exportCsv_}, .key = actionsKey});
+    actions_ =
+        new ClientSupervisorDetailActionBar({.trailing = {exportXlsx_, exportCsv_}, .key = actionsKey});
     insideColumn->addWidget(actions_);
 
     auto *bars = new QWidget;
@@ -167,12 +170,14 @@ ClientSupervisorInboundCampaignDetailPage::ClientSupervisorInboundCampaignDetail
                                        .key = exportErrorKey},
                                       bars);
     barsColumn->addWidget(exportErrorBar_);
-    staleAgents_ = warningBar(u"Статистика не обновилась"_s, u"Показан последний сохранённый снимок."_s,
-                              staleAgentsKey, [this] { controller_->refresh().ignore(); }, style_.textSize, bars);
+    staleAgents_ = warningBar(
+        u"Статистика не обновилась"_s, u"Показан последний сохранённый снимок."_s, staleAgentsKey,
+        [this] { controller_->refresh().ignore(); }, style_.textSize, bars);
     barsColumn->addWidget(staleAgents_);
-    staleSummary_ = warningBar(u"Сводная статистика не обновилась"_s,
-                               u"Список агентов загружен независимо от сводных показателей."_s, staleSummaryKey,
-                               [this] { controller_->refresh().ignore(); }, style_.textSize, bars);
+    staleSummary_ = warningBar(
+        u"Сводная статистика не обновилась"_s,
+        u"Список агентов загружен независимо от сводных показателей."_s, staleSummaryKey,
+        [this] { controller_->refresh().ignore(); }, style_.textSize, bars);
     barsColumn->addWidget(staleSummary_);
     insideColumn->addWidget(bars);
 
@@ -203,7 +208,8 @@ ClientSupervisorInboundCampaignDetailPage::ClientSupervisorInboundCampaignDetail
     refreshBar_ = new VexoRefreshBar({.leading = indicators}, this);
     column->addWidget(refreshBar_);
 
-    controller_->states().listen(lifetime_, [this](const ClientSupervisorInboundCampaignDetailState &) { render(); });
+    controller_->states().listen(lifetime_,
+                                 [this](const ClientSupervisorInboundCampaignDetailState &) { render(); });
     render();
     controller_->start().ignore();
 }
@@ -221,9 +227,10 @@ void ClientSupervisorInboundCampaignDetailPage::render() {
     const bool available = state.campaignAvailability == Availability::available;
 
     breadcrumbs_->setProps(
-        {.breadcrumbs = {{u"Входящие кампании"_s, ClientSupervisorRoute::root(sectionId).toApplicationRoute()},
-                         {state.title, ClientSupervisorRoute::inboundCampaignDetail(controller_->inboundId())
-                                           .toApplicationRoute()}},
+        {.breadcrumbs =
+             {{u"Входящие кампании"_s, ClientSupervisorRoute::root(sectionId).toApplicationRoute()},
+              {state.title,
+               ClientSupervisorRoute::inboundCampaignDetail(controller_->inboundId()).toApplicationRoute()}},
          .onNavigate = [this](const ClientApplicationRoute &route) { navigate(route); }});
     VexoIconButton::Props edit = edit_->props();
     edit.onPressed = available && !state.loading ? std::function<void()>([this] {
@@ -301,59 +308,63 @@ void ClientSupervisorInboundCampaignDetailPage::renderActions(
     };
     exportButton(exportXlsx_, Format::xlsx);
     exportButton(exportCsv_, Format::csv);
-    actions_->setProps({.leading = std::move(leading),
-                        .trailing = {exportXlsx_, exportCsv_},
-                        .busy = state.loading || state.refreshing || state.campaignRefreshing ||
-                                exportRunning_.has_value(),
-                        .key = actionsKey});
+    actions_->setProps(
+        {.leading = std::move(leading),
+         .trailing = {exportXlsx_, exportCsv_},
+         .busy = state.loading || state.refreshing || state.campaignRefreshing || exportRunning_.has_value(),
+         .key = actionsKey});
 }
 
-void ClientSupervisorInboundCampaignDetailPage::renderBody(const ClientSupervisorInboundCampaignDetailState &state) {
-    const auto ring = [this] {
-        if (shownBody_ == Body::ring) return;
-        table_ = nullptr;
-        showBody(centred(new VexoProgressRing({.size = style_.ringSize, .key = ringKey})), Body::ring);
-    };
-    if (state.campaignAvailability == Availability::unavailable) {
-        if (shownBody_ == Body::unavailable && shownRecheckBusy_ == state.campaignRefreshing) return;
-        table_ = nullptr;
-        shownRecheckBusy_ = state.campaignRefreshing;
-        showBody(unavailableState(state.campaignRefreshing), Body::unavailable);
-        return;
-    }
-    if (state.campaignAvailability == Availability::unknown || (state.loading && !state.hasAgentsSnapshot)) {
-        ring();
-        return;
-    }
-    if (state.failure && !state.hasAgentsSnapshot) {
-        if (shownBody_ == Body::error) return;
-        table_ = nullptr;
-        showBody(errorState(), Body::error);
-        return;
-    }
-    if (!state.hasAgentsSnapshot) {
-        ring();
-        return;
-    }
-    if (state.rows.isEmpty()) {
-        if (shownBody_ == Body::empty) return;
-        table_ = nullptr;
-        auto *empty = new ClientSupervisorTextBlock({.text = u"В кампании нет агентов"_s,
-                                                     .size = style_.textSize,
-                                                     .color = &VexoColorScheme::textSecondary,
-                                                     .alignment = Qt::AlignHCenter,
-                                                     .key = emptyKey});
-        empty->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        auto *holder = new QWidget;
-        auto *layout = new QVBoxLayout(holder);
-        layout->addWidget(empty, 0, Qt::AlignVCenter);
-        showBody(holder, Body::empty);
-        return;
+ClientSupervisorInboundCampaignDetailPage::Body ClientSupervisorInboundCampaignDetailPage::bodyFor(
+    const ClientSupervisorInboundCampaignDetailState &state) {
+    if (state.campaignAvailability == Availability::unavailable) return Body::unavailable;
+    if (state.campaignAvailability == Availability::unknown) return Body::ring;
+    if (state.loading && !state.hasAgentsSnapshot) return Body::ring;
+    if (state.failure && !state.hasAgentsSnapshot) return Body::error;
+    if (!state.hasAgentsSnapshot) return Body::ring;
+    return state.rows.isEmpty() ? Body::empty : Body::table;
+}
+
+void ClientSupervisorInboundCampaignDetailPage::renderBody(
+    const ClientSupervisorInboundCampaignDetailState &state) {
+    const Body body = bodyFor(state);
+    if (body != Body::table) table_ = nullptr;
+    switch (body) {
+        case Body::unavailable:
+            if (shownBody_ == Body::unavailable && shownRecheckBusy_ == state.campaignRefreshing) return;
+            shownRecheckBusy_ = state.campaignRefreshing;
+            showBody(unavailableState(state.campaignRefreshing), Body::unavailable);
+            return;
+        case Body::ring:
+            if (shownBody_ == Body::ring) return;
+            showBody(centred(new VexoProgressRing({.size = style_.ringSize, .key = ringKey})), Body::ring);
+            return;
+        case Body::error:
+            if (shownBody_ == Body::error) return;
+            showBody(errorState(), Body::error);
+            return;
+        case Body::empty: {
+            if (shownBody_ == Body::empty) return;
+            auto *empty = new ClientSupervisorTextBlock({.text = u"В кампании нет агентов"_s,
+                                                         .size = style_.textSize,
+                                                         .color = &VexoColorScheme::textSecondary,
+                                                         .alignment = Qt::AlignHCenter,
+                                                         .key = emptyKey});
+            empty->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            auto *holder = new QWidget;
+            auto *layout = new QVBoxLayout(holder);
+            layout->addWidget(empty, 0, Qt::AlignVCenter);
+            showBody(holder, Body::empty);
+            return;
+        }
+        case Body::table:
+            break;
     }
     const std::optional<QString> column = clientSupervisorInboundAgentSortColumn(state.sort);
     std::optional<VexoDataTableSortDirection> direction;
     if (column)
-        direction = state.ascending ? VexoDataTableSortDirection::ascending : VexoDataTableSortDirection::descending;
+        direction =
+            state.ascending ? VexoDataTableSortDirection::ascending : VexoDataTableSortDirection::descending;
     AgentsTable::Props props{
         .agents = std::vector<Row>(state.rows.begin(), state.rows.end()),
         .statistics = [](const Row &row) { return row.agent(); },
@@ -371,8 +382,7 @@ void ClientSupervisorInboundCampaignDetailPage::renderBody(const ClientSuperviso
         .horizontalController = &horizontal_,
         .rowKeyPrefix = rowKeyPrefix,
         .statusKeyPrefix = statusKeyPrefix,
-        .wrapNameCell =
-            [this](QWidget *parent, const Row &row, QWidget *nameCell) -> QWidget * {
+        .wrapNameCell = [this](QWidget *parent, const Row &row, QWidget *nameCell) -> QWidget * {
             const QString userId = row.agent().userId();
             const QString name = row.displayName();
             return new ClientSupervisorCallHistoryV2Entry(
@@ -407,13 +417,15 @@ QWidget *ClientSupervisorInboundCampaignDetailPage::unavailableState(bool refres
                                                  .alignment = Qt::AlignHCenter});
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     layout->addWidget(title);
-    auto *text = new ClientSupervisorTextBlock({.text = u"Кампания не найдена в справочнике или была архивирована."_s,
-                                                .size = style_.textSize,
-                                                .color = &VexoColorScheme::textSecondary,
-                                                .alignment = Qt::AlignHCenter});
+    auto *text =
+        new ClientSupervisorTextBlock({.text = u"Кампания не найдена в справочнике или была архивирована."_s,
+                                       .size = style_.textSize,
+                                       .color = &VexoColorScheme::textSecondary,
+                                       .alignment = Qt::AlignHCenter});
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     layout->addWidget(text);
-    VexoButton::Props retry{.text = u"Повторить"_s, .variant = VexoButtonVariant::secondary, .key = recheckKey};
+    VexoButton::Props retry{
+        .text = u"Повторить"_s, .variant = VexoButtonVariant::secondary, .key = recheckKey};
     if (refreshing)
         retry.leading = new VexoProgressRing({.size = style_.smallRingSize});
     else
@@ -431,8 +443,9 @@ QWidget *ClientSupervisorInboundCampaignDetailPage::errorState() {
     layout->addStretch(1);
     layout->addWidget(new VexoGlyph({.glyph = VexoIcon::errorBadge, .size = style_.stateIconSize}), 0,
                       Qt::AlignHCenter);
-    auto *text = new ClientSupervisorTextBlock(
-        {.text = u"Не удалось загрузить агентов кампании"_s, .size = style_.textSize, .alignment = Qt::AlignHCenter});
+    auto *text = new ClientSupervisorTextBlock({.text = u"Не удалось загрузить агентов кампании"_s,
+                                                .size = style_.textSize,
+                                                .alignment = Qt::AlignHCenter});
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     layout->addWidget(text);
     layout->addWidget(new VexoButton({.text = u"Повторить"_s,
@@ -463,7 +476,8 @@ void ClientSupervisorInboundCampaignDetailPage::navigate(const ClientApplication
 }
 
 void ClientSupervisorInboundCampaignDetailPage::sortBy(const QString &columnKey, bool ascending) {
-    if (const auto sort = clientSupervisorInboundAgentSortOfColumn(columnKey)) controller_->setSort(*sort, ascending);
+    if (const auto sort = clientSupervisorInboundAgentSortOfColumn(columnKey))
+        controller_->setSort(*sort, ascending);
 }
 
 async::Future<void> ClientSupervisorInboundCampaignDetailPage::exportAgents(Format format) {

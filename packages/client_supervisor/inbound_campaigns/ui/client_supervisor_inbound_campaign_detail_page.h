@@ -50,13 +50,16 @@ class ClientSupervisorInboundCampaignDetailPage : public QWidget {
 public:
     static inline const QString backgroundKey =
         QStringLiteral("client-supervisor-inbound-campaign-detail-background");
-    static inline const QString headerKey = QStringLiteral("client-supervisor-inbound-campaign-detail-header");
+    static inline const QString headerKey =
+        QStringLiteral("client-supervisor-inbound-campaign-detail-header");
     static inline const QString editKey = QStringLiteral("client-supervisor-inbound-campaign-edit");
     static inline const QString frameKey = QStringLiteral("client-supervisor-inbound-campaign-detail-frame");
     static inline const QString actionsKey = QStringLiteral("client-supervisor-inbound-campaign-actions");
     static inline const QString taskLinkKey = QStringLiteral("client-supervisor-inbound-campaign-task-link");
-    static inline const QString exportXlsxKey = QStringLiteral("client-supervisor-inbound-campaign-export-xlsx");
-    static inline const QString exportCsvKey = QStringLiteral("client-supervisor-inbound-campaign-export-csv");
+    static inline const QString exportXlsxKey =
+        QStringLiteral("client-supervisor-inbound-campaign-export-xlsx");
+    static inline const QString exportCsvKey =
+        QStringLiteral("client-supervisor-inbound-campaign-export-csv");
     static inline const QString exportErrorKey =
         QStringLiteral("client-supervisor-inbound-campaign-export-error");
     static inline const QString staleAgentsKey = QStringLiteral("client-supervisor-inbound-campaign-warning");
@@ -103,6 +106,13 @@ public:
     // Completes when the export has finished, whatever its outcome; nothing while one runs.
     async::Future<void> exportAgents(ClientSupervisorInboundAgentExportFormat format);
 
+    // What the body shows for a state, first match: the unavailable campaign, a ring while the
+    // directory has not decided (even over cached agents) or while the first load runs, the error
+    // of a failed first load, "В кампании нет агентов", the table.
+    enum class Body { unavailable, ring, error, empty, table };
+    static Body bodyFor(const ClientSupervisorInboundCampaignDetailState &state);
+    Body shownBody() const { return shownBody_.value_or(Body::ring); }
+
     // The segments of the two indicators for a state.
     static std::vector<VexoSegmentedIndicatorSegment> agentSegments(
         const ClientSupervisorInboundCampaignDetailState &state);
@@ -110,8 +120,6 @@ public:
         const ClientSupervisorInboundCampaignDetailState &state);
 
 private:
-    enum class Body { none, unavailable, ring, error, empty, table };
-
     void render();
     void renderActions(const ClientSupervisorInboundCampaignDetailState &state);
     void renderBody(const ClientSupervisorInboundCampaignDetailState &state);
@@ -137,7 +145,7 @@ private:
     QWidget *staleSummary_ = nullptr;
     QWidget *body_ = nullptr;
     QWidget *bodyContent_ = nullptr;
-    Body shownBody_ = Body::none;
+    std::optional<Body> shownBody_;
     bool shownRecheckBusy_ = false;
     QWidget *table_ = nullptr;
     VexoRefreshBar *refreshBar_ = nullptr;
