@@ -25,6 +25,7 @@ import crypto from 'node:crypto';
 import { installDepartments } from './departments.mjs';
 import { makeDirectory } from './directory.mjs';
 import { inboundCampaignHandlers } from './inbound_campaigns.mjs';
+import { withInboundEditor } from './inbound_editor.mjs';
 import { outboundCampaignHandlers } from './outbound_campaigns.mjs';
 import { outboundCampaignDetailHandlers } from './outbound_campaign_detail.mjs';
 import { withOutboundEditor } from './outbound_editor.mjs';
@@ -327,7 +328,7 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
       outboundCampaignDetailHandlers(outboundCampaignHandlers({ queues: directory.queues }), { users: directory.users }),
     ),
     ...taskHandlers({ queues: directory.queues }),
-    ...inboundCampaignHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 8).map((u) => u.id)] }),
+    ...withInboundEditor(inboundCampaignHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 8).map((u) => u.id)] })),
   };
 
   // Sends what the watcher follows as it stands, then every change, until the client cancels.
