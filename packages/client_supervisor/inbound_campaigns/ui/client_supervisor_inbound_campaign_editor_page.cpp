@@ -85,7 +85,8 @@ ClientSupervisorInboundCampaignEditorPage::ClientSupervisorInboundCampaignEditor
     titleRow->addWidget(new ClientSupervisorTextBlock(
         {.text = titlePrefix, .size = style_.titleSize, .weight = QFont::Light}));
     titleName_ = new ClientSupervisorTextBlock({.size = style_.titleSize, .weight = QFont::DemiBold});
-    titleName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // As wide as the title, less when the row is short: the text then ends in an ellipsis.
+    titleName_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     titleRow->addWidget(titleName_, 1);
     header_ = new VexoFullPageEditorHeader({.title = title,
                                             .tabs = {{u"Настройки"_s, tabKey}},

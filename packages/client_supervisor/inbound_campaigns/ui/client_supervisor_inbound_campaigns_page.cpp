@@ -1,7 +1,7 @@
 #include "client_supervisor/inbound_campaigns/ui/client_supervisor_inbound_campaigns_page.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "client_supervisor/inbound_campaigns/ui/client_supervisor_inbound_campaign_detail_page.h"
@@ -10,10 +10,33 @@
 #include "client_supervisor/ui/client_supervisor_text_block.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_info_bar.h"
+#include "vexo_ui/foundation/vexo_theme.h"
 
 namespace vexo {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A line across the page in the theme's divider colour.
+class Divider : public QWidget {
+public:
+    Divider() { setFixedHeight(1); }
+
+protected:
+    bool event(QEvent *event) override {
+        if (theme_.refreshOn(event)) update();
+        return QWidget::event(event);
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), theme_.data().colorScheme().divider);
+    }
+
+private:
+    VexoThemeCache theme_{this};
+};
+
+}  // namespace
 
 InboundCampaignCreationUnavailablePage::InboundCampaignCreationUnavailablePage(std::function<void()> onBack,
                                                                                QWidget *parent)
@@ -35,12 +58,15 @@ InboundCampaignCreationUnavailablePage::InboundCampaignCreationUnavailablePage(s
                          .severity = VexoInfoBarSeverity::information,
                          .key = noticeKey});
     notice->setMaximumWidth(style_.noticeMaxWidth);
-    column->addWidget(notice, 0, Qt::AlignHCenter);
+    // Centred, at most that wide, as tall as its text needs at the width it gets.
+    auto *middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->addStretch(1);
+    middle->addWidget(notice, 100);
+    middle->addStretch(1);
+    column->addLayout(middle);
     column->addStretch(1);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    column->addWidget(divider);
+    column->addWidget(new Divider);
     column->addSpacing(style_.footerGap);
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(0, 0, 0, 0);
