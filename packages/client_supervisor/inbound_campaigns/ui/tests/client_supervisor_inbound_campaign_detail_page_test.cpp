@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_entry.h"
+#include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_overlay.h"
 #include "client_supervisor/navigation/client_supervisor_route.h"
 #include "client_supervisor/testing/supervisor_dependencies_fixture.h"
 #include "client_supervisor/ui/client_supervisor_detail_task_link.h"
@@ -203,6 +205,36 @@ TEST_F(InboundCampaignDetailPageTest, AnAvailableCampaignShowsItsAgentsTaskLinkA
     EXPECT_EQ(page->refreshBar()->props().refreshTooltip, u"Обновить агентов кампании"_s);
     EXPECT_TRUE(find<VexoIconButton>(Page::exportCsvKey)->isEnabled());
     EXPECT_TRUE(reported.isEmpty());
+}
+
+TEST_F(InboundCampaignDetailPageTest, ANameCellOpensTheAgentsCallsOfTodayForThisCampaign) {
+    page = new Page({.campaignId = u" in-hot "_s,
+                     .dependencies = fixture.dependencies(),
+                     .pageState = &pageState,
+                     .snapshotCache = &cache});
+    auto *overlay = new ClientSupervisorCallHistoryV2Overlay(
+        {.dependencies = fixture.dependencies(), .pageState = &pageState, .cache = &cache, .page = page});
+    scope.setChild(overlay);
+    scope.resize(1100, 640);
+    scope.show();
+    settle();
+    loadAll();
+    const auto entries = page->findChildren<ClientSupervisorCallHistoryV2Entry *>();
+    ASSERT_FALSE(entries.isEmpty());
+    auto *entry = entries.front();
+    QTest::mouseClick(entry->child(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(entry->menu().isOpen());
+    entry->menu().close(true);
+    settle();
+    ASSERT_TRUE(overlay->isOpen());
+    const auto &context = *overlay->context();
+    EXPECT_EQ(context.origin(), CallHistoryV2Origin::inboundCampaign);
+    EXPECT_EQ(context.sourceId(), u"in-hot"_s);
+    EXPECT_EQ(context.sourceTitle(), u"Горячая линия"_s);
+    const QHash<QString, QString> names{{u"u-anna"_s, u"Анна"_s}, {u"u-boris"_s, u"Борис"_s}};
+    ASSERT_TRUE(names.contains(context.agentUserId()));
+    EXPECT_EQ(context.agentName(), names.value(context.agentUserId()));
 }
 
 TEST_F(InboundCampaignDetailPageTest,
