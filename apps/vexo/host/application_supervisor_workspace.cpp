@@ -8,7 +8,7 @@
 #include "client_supervisor/group_numbers/ui/client_supervisor_group_numbers_page.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_host.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_overlay.h"
-#include "client_supervisor/inbound_campaigns/ui/client_supervisor_inbound_campaigns_list_page.h"
+#include "client_supervisor/inbound_campaigns/ui/client_supervisor_inbound_campaigns_page.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaign_detail_page.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_list_page.h"
 #include "client_supervisor/shell/client_supervisor_placeholder_page.h"
@@ -138,22 +138,16 @@ QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSe
                                                       .onFailure = inputs.onFailure},
                                                      parent);
     }
-    if (section == WorkspaceSupervisorSection::inboundCampaigns &&
-        shown.kind() == ClientSupervisorRouteKind::root && inputs.pageState != nullptr &&
-        inputs.snapshotCache != nullptr) {
-        const auto navigate = inputs.onNavigate;
-        return new ClientSupervisorInboundCampaignsListPage(
-            {.dependencies = dependencies,
-             .pageState = inputs.pageState,
-             .snapshotCache = inputs.snapshotCache,
-             .onOpen =
-                 [navigate](const QString &campaignId) {
-                     if (navigate)
-                         navigate(
-                             ClientSupervisorRoute::inboundCampaignDetail(campaignId).toApplicationRoute());
-                 },
-             .onFailure = inputs.onFailure},
-            parent);
+    if (section == WorkspaceSupervisorSection::inboundCampaigns) {
+        return new ClientSupervisorInboundCampaignsPage({.route = shown,
+                                                         .dependencies = dependencies,
+                                                         .pageState = inputs.pageState,
+                                                         .snapshotCache = inputs.snapshotCache,
+                                                         .onNavigate = inputs.onNavigate,
+                                                         .onBack = inputs.onBack,
+                                                         .fileSaver = inputs.localFileSaver,
+                                                         .onFailure = inputs.onFailure},
+                                                        parent);
     }
     if (section == WorkspaceSupervisorSection::callHistory && inputs.pageState != nullptr &&
         inputs.historySnapshotCache != nullptr) {

@@ -27,6 +27,7 @@ import { installDepartments } from './departments.mjs';
 import { makeDirectory } from './directory.mjs';
 import { inboundCampaignHandlers } from './inbound_campaigns.mjs';
 import { groupNumberHandlers } from './group_numbers.mjs';
+import { withInboundEditor } from './inbound_editor.mjs';
 import { outboundCampaignHandlers } from './outbound_campaigns.mjs';
 import { outboundCampaignDetailHandlers } from './outbound_campaign_detail.mjs';
 import { withOutboundEditor } from './outbound_editor.mjs';
@@ -331,7 +332,7 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
     ),
     ...taskHandlers({ queues: directory.queues }),
     ...taskEditorHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(8, 16).map((u) => u.id)] }),
-    ...inboundCampaignHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 8).map((u) => u.id)] }),
+    ...withInboundEditor(inboundCampaignHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 8).map((u) => u.id)] })),
     ...groupNumberHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 13).map((u) => u.id)] }),
   };
 

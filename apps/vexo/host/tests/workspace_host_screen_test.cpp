@@ -614,6 +614,19 @@ TEST_F(WorkspaceHostScreenTest, TheProgramsSupervisorEditorStandsAloneAndClosesB
     EXPECT_EQ(find(WorkspaceHostScreen::emptyBodyKey), nullptr);
 }
 
+TEST_F(WorkspaceHostScreenTest, TheProgramsInboundCreationRouteShowsTheNoticeAndClosesBackToTheList) {
+    open(ClientApplicationRoute(u"supervisor"_s, u"inbound-campaigns"_s, {u"new"_s}), false, true);
+    screen()->setServices({.supervisor = std::make_shared<ApplicationSupervisorWorkspace>()});
+    settle();
+    ASSERT_NE(find(u"client-supervisor-inbound-campaign-create-unavailable"_s), nullptr);
+    EXPECT_EQ(find(u"client-supervisor-inbound-editor-background"_s), nullptr) << "never an editor";
+    auto *close = find(u"client-supervisor-inbound-campaign-create-close"_s);
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_FALSE(navigated.empty());
+    EXPECT_EQ(navigated.back(), ClientApplicationRoute(u"supervisor"_s, u"inbound-campaigns"_s));
+}
+
 TEST_F(WorkspaceHostScreenTest, ASupervisorPageShowsARingWithoutAServerSession) {
     open(ClientApplicationRoute(u"supervisor"_s, u"tasks"_s));
     auto supervisor = std::make_shared<FakeSupervisorWorkspace>();
