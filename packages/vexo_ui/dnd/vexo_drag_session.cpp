@@ -81,7 +81,8 @@ VexoDropTarget *VexoDragSession::targetAt(QPointF global) const {
     QWidget *widget = window_->rect().contains(local) ? window_->childAt(local) : nullptr;
     if (!widget && window_->rect().contains(local)) widget = window_;
     for (; widget; widget = widget->parentWidget()) {
-        if (auto *target = qobject_cast<VexoDropTarget *>(widget)) return target->accepts(payload_) ? target : nullptr;
+        if (auto *target = qobject_cast<VexoDropTarget *>(widget))
+            return target->accepts(payload_) ? target : nullptr;
         if (widget == window_) break;
     }
     return nullptr;

@@ -69,7 +69,8 @@ void VexoDragSource::mousePressEvent(QMouseEvent *event) {
 
 void VexoDragSource::mouseMoveEvent(QMouseEvent *event) {
     if (pressed_ && props_.enabled && (event->buttons() & Qt::LeftButton) &&
-        (event->position().toPoint() - pressPosition_).manhattanLength() >= QApplication::startDragDistance()) {
+        (event->position().toPoint() - pressPosition_).manhattanLength() >=
+            QApplication::startDragDistance()) {
         pressed_ = false;
         VexoDragSession::of(this)->start(this, pressPosition_, event->globalPosition());
         event->accept();

@@ -6,9 +6,10 @@
 // then false) and receives the payload on release (onDropped). Without `accepts` it takes nothing.
 //
 //     auto *target = new VexoDropTarget({.child = panel,
-//                                        .accepts = [](const std::any &p) { return p.type() == typeid(RowDrag); },
-//                                        .onHoverChanged = [this](bool on) { highlight(on); },
-//                                        .onDropped = [this](const std::any &p) { take(p); }});
+//                                        .accepts = [](const std::any &p) { return p.type() ==
+//                                        typeid(RowDrag); }, .onHoverChanged = [this](bool on) {
+//                                        highlight(on); }, .onDropped = [this](const std::any &p) { take(p);
+//                                        }});
 //
 // UI thread only.
 

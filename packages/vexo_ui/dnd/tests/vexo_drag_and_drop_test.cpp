@@ -34,14 +34,12 @@ protected:
                                     &window);
         locked->setGeometry(200, 10, 120, 30);
         auto *inner = new QLabel(QStringLiteral("Сюда"));
-        accepting = new VexoDropTarget({.child = inner,
-                                        .accepts = [](const std::any &p) { return p.type() == typeid(Card); },
-                                        .onHoverChanged = [this](bool on) { hovers.append(on); },
-                                        .onDropped =
-                                            [this](const std::any &p) {
-                                                dropped.append(std::any_cast<Card>(p).id);
-                                            }},
-                                       &window);
+        accepting = new VexoDropTarget(
+            {.child = inner,
+             .accepts = [](const std::any &p) { return p.type() == typeid(Card); },
+             .onHoverChanged = [this](bool on) { hovers.append(on); },
+             .onDropped = [this](const std::any &p) { dropped.append(std::any_cast<Card>(p).id); }},
+            &window);
         accepting->setGeometry(10, 150, 180, 140);
         refusing = new VexoDropTarget(
             {.child = new QLabel(QStringLiteral("Нет")),
@@ -63,7 +61,8 @@ protected:
     }
     void moveTo(QPoint inWindow) {
         const QPointF local = grabbed->mapFrom(&window, inWindow);
-        QMouseEvent move(QEvent::MouseMove, local, grabbed->mapToGlobal(local), Qt::NoButton, Qt::LeftButton, {});
+        QMouseEvent move(QEvent::MouseMove, local, grabbed->mapToGlobal(local), Qt::NoButton, Qt::LeftButton,
+                         {});
         QApplication::sendEvent(grabbed, &move);
         pointer = inWindow;
     }
