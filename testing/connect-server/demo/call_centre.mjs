@@ -22,6 +22,7 @@
 // Handlers take and give protobuf JSON; the server turns it into messages.
 import crypto from 'node:crypto';
 
+import { callLimitHandlers } from './call_limits.mjs';
 import { installDepartments } from './departments.mjs';
 import { makeDirectory } from './directory.mjs';
 import { inboundCampaignHandlers } from './inbound_campaigns.mjs';
@@ -327,6 +328,7 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
       outboundCampaignDetailHandlers(outboundCampaignHandlers({ queues: directory.queues }), { users: directory.users }),
     ),
     ...taskHandlers({ queues: directory.queues }),
+    ...callLimitHandlers({ agentIds: ['bob', 'carol', ...colleagues.slice(0, 10).map((u) => u.id)] }),
     ...inboundCampaignHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 8).map((u) => u.id)] }),
   };
 

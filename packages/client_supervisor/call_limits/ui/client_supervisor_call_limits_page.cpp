@@ -115,6 +115,13 @@ std::optional<std::optional<qint64>> readClientSupervisorCallLimitText(const QSt
     return std::optional<qint64>(*value);
 }
 
+ClientSupervisorCallLimitsPage *ClientSupervisorCallLimitsPage::create(Props props, QWidget *parent) {
+    const auto kind = props.route.kind();
+    if (kind == ClientSupervisorRouteKind::edit || kind == ClientSupervisorRouteKind::create)
+        return new ClientSupervisorCallLimitsEditorPage(std::move(props), parent);
+    return new ClientSupervisorCallLimitsPage(std::move(props), parent);
+}
+
 ClientSupervisorCallLimitsPage::ClientSupervisorCallLimitsPage(Props props, QWidget *parent)
     : QWidget(parent),
       props_(std::move(props)),
@@ -133,6 +140,7 @@ ClientSupervisorCallLimitsPage::ClientSupervisorCallLimitsPage(Props props, QWid
     } else {
         buildOverview();
     }
+    built_ = true;
     subscription_ =
         controller_->states().listen([this](const ClientSupervisorCallLimitsState &) { render(); });
     render();
@@ -348,7 +356,7 @@ void ClientSupervisorCallLimitsPage::buildEditor() {
 }
 
 bool ClientSupervisorCallLimitsPage::event(QEvent *event) {
-    if (theme_.refreshOn(event) && controller_) render();
+    if (theme_.refreshOn(event) && built_) render();
     return QWidget::event(event);
 }
 

@@ -12,11 +12,13 @@
 //     drag and drop, and "Отмена" / "Сохранить". A limit input that holds no whole number in
 //     0..2147483647 keeps its text for its operator and blocks saving until corrected or until the
 //     operator leaves the list. A save returns to the overview; leaving with changes asks first.
-// The page owns its controller: it starts it when built and disposes of it when destroyed.
+// The page owns its controller: it starts it when built and disposes of it when destroyed. Only
+// the editor answers the host's back request (ClientSupervisorCloseRequest) with its leave flow;
+// create() builds the page of the route's form.
 //
-//     auto *page = new ClientSupervisorCallLimitsPage({.route = route, .dependencies = supervisor,
-//                                                      .pageStateStore = &pageState,
-//                                                      .onNavigate = navigate, .onFailure = notify});
+//     QWidget *page = ClientSupervisorCallLimitsPage::create({.route = route, .dependencies = supervisor,
+//                                                             .pageStateStore = &pageState,
+//                                                             .onNavigate = navigate, .onFailure = notify});
 //
 // The repositories and the store must outlive the page. UI thread only.
 
@@ -80,7 +82,7 @@ ClientPageStateKey<ClientSupervisorCallLimitsMemento> clientSupervisorCallLimits
 // 0..2147483647, in decimal with a sign or in hexadecimal after "0x". The outer none: not a limit.
 std::optional<std::optional<qint64>> readClientSupervisorCallLimitText(const QString &text);
 
-class ClientSupervisorCallLimitsPage : public QWidget, public ClientSupervisorCloseRequest {
+class ClientSupervisorCallLimitsPage : public QWidget {
     Q_OBJECT
 public:
     struct Props {
@@ -94,6 +96,9 @@ public:
     };
 
     static constexpr auto searchPause = std::chrono::milliseconds(160);
+
+    // The editor for the edit and create routes, else the overview.
+    static ClientSupervisorCallLimitsPage *create(Props props, QWidget *parent = nullptr);
 
     explicit ClientSupervisorCallLimitsPage(Props props, QWidget *parent = nullptr);
     ~ClientSupervisorCallLimitsPage() override;
@@ -115,7 +120,7 @@ public:
     // Saves and, once the server took the limits, goes to the overview.
     async::Future<void> save();
     // The editor's way out: straight to the overview without changes, else after asking.
-    void requestClose() override;
+    void requestClose();
     void openOverview();
     void openEditor();
 
@@ -187,8 +192,17 @@ private:
     VexoButton *cancel_ = nullptr;
     VexoButton *save_ = nullptr;
 
+    bool built_ = false;
     async::StreamSubscription subscription_;
     async::Alive alive_;
+};
+
+// The editor's form, which the host asks before it steps back.
+class ClientSupervisorCallLimitsEditorPage final : public ClientSupervisorCallLimitsPage,
+                                                   public ClientSupervisorCloseRequest {
+public:
+    using ClientSupervisorCallLimitsPage::ClientSupervisorCallLimitsPage;
+    void requestClose() override { ClientSupervisorCallLimitsPage::requestClose(); }
 };
 
 }  // namespace vexo

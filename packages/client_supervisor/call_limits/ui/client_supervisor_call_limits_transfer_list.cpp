@@ -120,6 +120,7 @@ public:
     Line(bool included, QWidget *parent) : QWidget(parent) {
         groupRow_ = new ClientSupervisorAgentTransferGroupRow({});
         groupSource_ = new VexoDragSource({.child = groupRow_}, this);
+        groupSource_->layout()->setContentsMargins(0, 0, scrollBarRoom, 0);
 
         operator_ = new QWidget(this);
         auto *content = new QWidget;

@@ -76,12 +76,12 @@ protected:
     void open(ClientSupervisorRoute route, QSize size = {1000, 640}) {
         auto bundle = fixture.dependencies();
         bundle.callLimits = limits;
-        page = std::make_unique<ClientSupervisorCallLimitsPage>(ClientSupervisorCallLimitsPage::Props{
+        page.reset(ClientSupervisorCallLimitsPage::create(ClientSupervisorCallLimitsPage::Props{
             .route = std::move(route),
             .dependencies = bundle,
             .pageStateStore = &pageState,
             .onNavigate = [this](const ClientApplicationRoute &r) { navigated.append(r); },
-            .onFailure = [this](const VexoClientFailure &f) { failures.append(f.code()); }});
+            .onFailure = [this](const VexoClientFailure &f) { failures.append(f.code()); }}));
         page->resize(size);
         page->show();
         settle();
@@ -395,7 +395,9 @@ TEST_F(CallLimitsPageTest, LeavingTheEditorAsksOnlyWhenThereIsSomethingToLose) {
             if (c.viaCancel) {
                 find<VexoButton>(u"call-limits-cancel"_s)->click();
             } else {
-                static_cast<ClientSupervisorCloseRequest *>(page.get())->requestClose();
+                auto *asking = dynamic_cast<ClientSupervisorCloseRequest *>(page.get());
+                ASSERT_NE(asking, nullptr);
+                asking->requestClose();
             }
             settle();
         };
@@ -475,6 +477,8 @@ TEST_F(CallLimitsPageTest, TheOverviewKeepsItsSortAndOffsetsAcrossAVisitToTheEdi
 
 TEST_F(CallLimitsPageTest, TheOverviewShowsTheRowsAndAFailedLoadWithItsRetry) {
     openOverview();
+    // The overview leaves the back request to the router.
+    EXPECT_EQ(dynamic_cast<ClientSupervisorCloseRequest *>(page.get()), nullptr);
     EXPECT_NE(find(u"call-limits-loading"_s), nullptr);
     settle();
     fixture.departments->departmentLoads.back().complete(VexoClientSuccess(managed));
