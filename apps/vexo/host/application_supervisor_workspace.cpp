@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "apps/vexo/presentation/call_recording_controller.h"
+#include "client_supervisor/call_limits/ui/client_supervisor_call_limits_page.h"
 #include "client_supervisor/departments/ui/client_supervisor_departments_page.h"
 #include "client_supervisor/group_numbers/ui/client_supervisor_group_numbers_page.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_host.h"
@@ -166,6 +167,16 @@ QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSe
                                                      .localFiles = inputs.localFileSaver,
                                                      .onFailure = inputs.onFailure},
                                                     parent);
+    }
+    // The overview and the editor are pages of their own: the host keys the section by route.
+    if (section == WorkspaceSupervisorSection::groupNumberLimits && inputs.pageState != nullptr) {
+        return ClientSupervisorCallLimitsPage::create({.route = shown,
+                                                       .dependencies = dependencies,
+                                                       .pageStateStore = inputs.pageState,
+                                                       .onNavigate = inputs.onNavigate,
+                                                       .localFiles = inputs.localFiles,
+                                                       .onFailure = inputs.onFailure},
+                                                      parent);
     }
     // A campaign's detail and editor, and the other sections, until their pages come.
     return createPlaceholderPage(route, inputs, parent);

@@ -23,6 +23,7 @@
 // Handlers take and give protobuf JSON; the server turns it into messages.
 import crypto from 'node:crypto';
 
+import { callLimitHandlers } from './call_limits.mjs';
 import { installDepartments } from './departments.mjs';
 import { makeDirectory } from './directory.mjs';
 import { inboundCampaignHandlers } from './inbound_campaigns.mjs';
@@ -334,6 +335,7 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
     ...taskEditorHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(8, 16).map((u) => u.id)] }),
     ...withInboundEditor(inboundCampaignHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 8).map((u) => u.id)] })),
     ...groupNumberHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 13).map((u) => u.id)] }),
+    ...callLimitHandlers({ agentIds: ['bob', 'carol', ...colleagues.slice(0, 10).map((u) => u.id)] }),
   };
 
   // Sends what the watcher follows as it stands, then every change, until the client cancels.
