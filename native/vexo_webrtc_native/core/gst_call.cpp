@@ -97,6 +97,8 @@ std::unique_ptr<CallPipeline> CallPipeline::build(int opusPt, const EngineSettin
     out->volume_.reset(gst_bin_get_by_name(GST_BIN(made), "mute"));
     out->gate_.reset(gst_bin_get_by_name(GST_BIN(made), "gate"));
     out->bus_.reset(gst_element_get_bus(made));
+    out->rtpbin_.reset(gst_bin_get_by_name(GST_BIN(out->webrtc()), "rtpbin"));
+    out->ssrc_ = ssrc;
     restrictIce(out->webrtc(), settings);
     preferOpus(out->webrtc(), opusPt, ssrc);
     return out;
@@ -110,6 +112,30 @@ void CallPipeline::watchBus(GstBusFunc func, void *data) {
 void CallPipeline::holdTransport(GstObject *transport, gulong handler) {
     transport_.reset(transport);
     transportHandler_ = handler;
+}
+
+bool CallPipeline::senderCounts(SenderCounts &out) const {
+    if (!rtpbin_) return false;
+    // max-bundle: every section rides on the session of the first, number 0.
+    GObject *session = nullptr;
+    g_signal_emit_by_name(rtpbin_.get(), "get-internal-session", 0u, &session);
+    if (session == nullptr) return false;
+    GObject *source = nullptr;
+    g_signal_emit_by_name(session, "get-source-by-ssrc", ssrc_, &source);
+    g_object_unref(session);
+    if (source == nullptr) return false;
+    GstStructure *stats = nullptr;
+    g_object_get(source, "stats", &stats, nullptr);
+    g_object_unref(source);
+    if (stats == nullptr) return false;
+    guint64 packets = 0, bytes = 0;
+    const bool read = gst_structure_get_uint64(stats, "packets-sent", &packets) &&
+                      gst_structure_get_uint64(stats, "octets-sent", &bytes);
+    gst_structure_free(stats);
+    if (!read) return false;
+    out.packets = packets;
+    out.bytes = bytes;
+    return true;
 }
 
 CallPipeline::~CallPipeline() {

@@ -59,9 +59,22 @@ public:
     // webrtcbin's DTLS transport with our handler on it; the handler goes with the pipeline.
     void holdTransport(GstObject *transport, gulong handler);
 
+    // What our sender has sent (RTP packets and their payload bytes), read from the RTP session
+    // of webrtcbin's bundle by our SSRC; false while that session or source does not exist yet.
+    // webrtcbin's own statistics name a structure after every SSRC and transport they report,
+    // and GLib keeps each such name for the life of the process; this reads one source's counters
+    // under names that are always the same.
+    struct SenderCounts {
+        std::uint64_t packets = 0;
+        std::uint64_t bytes = 0;
+    };
+    bool senderCounts(SenderCounts &out) const;
+
 private:
     CallPipeline() = default;
     GstRef<GstElement> pipeline_, webrtc_, feed_, volume_, gate_;
+    GstRef<GstElement> rtpbin_;  // webrtcbin's own, for the sender's counters
+    unsigned ssrc_ = 0;
     GstRef<GstBus> bus_;
     bool watched_ = false;
     GstRef<GstObject> transport_;
