@@ -5,8 +5,8 @@
 //     (the 200 with bob's answer, alice's ACK, ICE and DTLS on loopback, the first packets);
 //   - AnswerToFirstAudioBothWays: from bob's answer() to the first decoded 20 ms block of the far
 //     side's tone on each side (test audio: alice sends 1000 Hz, bob 700 Hz, and each engine writes
-//     what it decodes to a file); bench/webrtc_core's AnswerAppliedToFirstAudioBlock is the same
-//     measure for two bare engines, from the answer applied;
+//     what it decodes to a file); bench/webrtc_core's AnswerAppliedToFirstAudioBesideThePlainPair
+//     is the same measure for two bare engines, from the answer applied;
 //   - AnswerToFirstAudioAtTheSpeakers: the same through the private PulseAudio, from bob's answer()
 //     to the far side's tone on each side's speaker monitor (a tone played into each microphone's
 //     room, parec at 10 ms on each speaker): what the operator hears, the playback buffer included.
