@@ -230,7 +230,9 @@ struct PlainPeer {
     GstElement *pipeline = nullptr;
     GstElement *webrtc = nullptr;
     std::atomic<int> received{0};
-    // When the first decoded block left the decoder, in steady-clock nanoseconds (0: none yet).
+    double hears = 0;  // the far side's tone
+    // When the first decoded 20 ms block carrying the far side's tone left the decoder, in
+    // steady-clock nanoseconds (0: none yet): what our engines' measuring sink sees first.
     std::atomic<std::int64_t> firstDecodedAt{0};
 };
 
@@ -239,18 +241,29 @@ gboolean countBuffer(GstPad *, GstPadProbeInfo *, gpointer data) {
     return TRUE;
 }
 
-gboolean markDecoded(GstPad *, GstPadProbeInfo *, gpointer data) {
+gboolean markDecoded(GstPad *, GstPadProbeInfo *info, gpointer data) {
+    auto *peer = static_cast<PlainPeer *>(data);
+    if (peer->firstDecodedAt != 0) return TRUE;
+    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstMapInfo map;
+    if (buffer == nullptr || !gst_buffer_map(buffer, &map, GST_MAP_READ)) return TRUE;
+    const auto *samples = reinterpret_cast<const std::int16_t *>(map.data);
+    bool tone = false;
+    for (std::size_t at = 0; !tone && (at + kBlockSamples) * 2 <= map.size; at += kBlockSamples)
+        tone = carriesTone(samples + at, kBlockSamples, peer->hears);
+    gst_buffer_unmap(buffer, &map);
     std::int64_t none = 0;
-    static_cast<PlainPeer *>(data)->firstDecodedAt.compare_exchange_strong(
-        none, Clock::now().time_since_epoch().count());
+    if (tone) peer->firstDecodedAt.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
     return TRUE;
 }
 
 void plainPadAdded(GstElement *, GstPad *pad, gpointer data) {
     auto *peer = static_cast<PlainPeer *>(data);
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
-    GstElement *bin = gst_parse_bin_from_description("queue ! rtpopusdepay ! opusdec ! fakesink name=decoded",
-                                                     TRUE, nullptr);
+    GstElement *bin = gst_parse_bin_from_description(
+        "queue ! rtpopusdepay ! opusdec ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
+        "fakesink name=decoded",
+        TRUE, nullptr);
     gst_bin_add(GST_BIN(peer->pipeline), bin);
     gst_element_sync_state_with_parent(bin);
     GstPad *sink = gst_element_get_static_pad(bin, "sink");
@@ -359,7 +372,7 @@ void plainCall(PlainPeer &a, PlainPeer &b) {
 }
 
 // First audio after the answer is applied, ours and a plain webrtcbin pair (the same jitter-buffer
-// latency, each side's decoder output as its first audio) alternating call by call in one run, so
+// latency, each side's first decoded block with the far side's tone) alternating call by call, so
 // that a loaded machine weighs on both alike: our engines from applyRemoteDescription's submit to
 // the first decoded block carrying the far side's tone, the pair from its set-remote-description.
 // The ratio is ours to the pair's median; "over_160" counts our offerer's calls above 160 ms.
@@ -393,6 +406,8 @@ void AnswerAppliedToFirstAudioBesideThePlainPair(benchmark::State &state) {
             hangUp(a, b, pair);
 
             PlainPeer pa, pb;
+            pa.hears = 600;
+            pb.hears = 1000;
             makePlainPeer(pa, 1000);
             makePlainPeer(pb, 600);
             GstWebRTCSessionDescription *back = plainAnswer(pa, pb);

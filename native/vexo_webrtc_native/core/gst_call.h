@@ -1,7 +1,8 @@
 #pragma once
 
-// One call of the GStreamer engine: its pipeline (appsrc ! volume ! valve ! encoder ! webrtcbin, and
-// the playout linked when the far end's audio comes), its negotiation state, and what it reports.
+// One call of the GStreamer engine: its pipeline (appsrc ! volume ! valve ! encoder ! valve !
+// webrtcbin, and the playout linked when the far end's audio comes), its negotiation state, and
+// what it reports.
 //
 // Threads: a call belongs to the engine thread; its mutators assert it. webrtcbin's streaming
 // threads reach a call only through its atomics (the playout link) or by posting to the engine
@@ -53,6 +54,7 @@ public:
     GstElement *feed() const { return feed_.get(); }
     GstElement *volume() const { return volume_.get(); }
     GstElement *gate() const { return gate_.get(); }
+    GstElement *proven() const { return proven_.get(); }
     GstBus *bus() const { return bus_.get(); }
     // The watch that takes the bus's messages; removed before the pipeline goes.
     void watchBus(GstBusFunc func, void *data);
@@ -72,7 +74,7 @@ public:
 
 private:
     CallPipeline() = default;
-    GstRef<GstElement> pipeline_, webrtc_, feed_, volume_, gate_;
+    GstRef<GstElement> pipeline_, webrtc_, feed_, volume_, gate_, proven_;
     GstRef<GstElement> rtpbin_;  // webrtcbin's own, for the sender's counters
     unsigned ssrc_ = 0;
     GstRef<GstBus> bus_;
@@ -87,9 +89,12 @@ struct GstCall {
 
     void assertEngineThread() const;
 
-    // The hold/mute switch and the negotiated direction onto the elements: the valve is closed
-    // while we hold, the negotiation does not let us send, or the peer is not yet proven; the
-    // volume mutes. True when the sender's active state (hold, mute, negotiation) changed.
+    // The hold/mute switch and the negotiated direction onto the elements: the valve before the
+    // encoder is closed while we hold, the negotiation does not let us send, or the far end's
+    // description is not in yet; the one after it while the peer is not yet proven, so that the
+    // encoder has its first packets ready when the proof comes (it holds back its look-ahead, some
+    // 20 ms of the first audio, whenever its input starts). The volume mutes. True when the
+    // sender's active state (hold, mute, negotiation) changed.
     bool applyValves();
     // The far end is proven: the sender may send and the playout may play.
     void openToPeer();
@@ -118,6 +123,7 @@ struct GstCall {
     std::uint64_t originVersion = 0;
     bool gathered = false;
     bool dtlsWatched = false;
+    bool remoteKnown = false;  // the far end's first description is installed
     std::function<void()> onGathered;
     std::uint32_t peerState = abi::call_completion::kPeerConnectionNew;
     // The command that created the call: should its caller abandon it (answered without our

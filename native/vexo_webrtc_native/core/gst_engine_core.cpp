@@ -721,6 +721,11 @@ bool GstEngineCore::provePeer(GstCall &call) {
 void GstEngineCore::watchDtls(GstCall &call) {
     call.assertEngineThread();
     if (call.closed || call.dtlsWatched) return;
+    // The far end's description is in: the encoder may run ahead of the proof.
+    if (!call.remoteKnown) {
+        call.remoteKnown = true;
+        applyGates(call);
+    }
     GstWebRTCRTPTransceiver *transceiver = nullptr;
     g_signal_emit_by_name(call.pipeline->webrtc(), "get-transceiver", 0, &transceiver);
     if (transceiver == nullptr) return;
