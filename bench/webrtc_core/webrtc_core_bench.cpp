@@ -178,6 +178,11 @@ const int kCycles = [] {
     const int cycles = text != nullptr ? std::atoi(text) : 400;
     return std::max(cycles, 200);
 }();
+// Where both cycle benchmarks read memory.
+bool checkpoint(int cycle) {
+    return cycle == 1 || cycle == 10 || cycle == 50 || cycle == 100 || cycle == 200 || cycle == 400 ||
+           cycle == kCycles;
+}
 void SetUpAndTearDownCycles(benchmark::State &state) {
     const auto root = benchRoot();
     Engine a(1000, root, "a"), b(600, root, "b");
@@ -194,7 +199,7 @@ void SetUpAndTearDownCycles(benchmark::State &state) {
             (void)a.playout.waitForTone(0, 600);
             (void)b.playout.waitForTone(0, 1000);
             hangUp(a, b, pair);
-            if (i == 1 || i == 10 || i == 50 || i == 100 || i == 200 || i == kCycles) {
+            if (checkpoint(i)) {
                 rss[i] = statusKilobytes("VmRSS:");
                 threads[i] = statusKilobytes("Threads:");
                 mapped[i] = static_cast<double>(mallinfo2().hblkhd) / 1024.0;
@@ -207,18 +212,19 @@ void SetUpAndTearDownCycles(benchmark::State &state) {
     for (const auto &[cycle, kb] : rss)
         state.counters["rss_kb_growth_after_" + std::to_string(cycle)] = static_cast<double>(kb - start);
     state.counters["threads_after_100"] = static_cast<double>(threads[100]);
-    state.counters["threads_after_400"] = static_cast<double>(threads[kCycles]);
-    state.counters["malloc_mapped_kb_100_to_400"] = mapped[kCycles] - mapped[100];
+    state.counters["threads_after_" + std::to_string(kCycles)] = static_cast<double>(threads[kCycles]);
+    state.counters["malloc_mapped_kb_100_to_" + std::to_string(kCycles)] = mapped[kCycles] - mapped[100];
     // What of the growth is memory malloc holds free (its arenas, fragments), given back at the end.
     malloc_trim(0);
     state.counters["rss_kb_growth_after_trim"] = static_cast<double>(statusKilobytes("VmRSS:") - start);
     state.counters["kb_per_cycle_50_to_100"] = static_cast<double>(rss[100] - rss[50]) / 50;
     state.counters["kb_per_cycle_100_to_200"] = static_cast<double>(rss[200] - rss[100]) / 100;
-    state.counters["kb_per_cycle_200_to_400"] =
+    state.counters["kb_per_cycle_200_to_" + std::to_string(kCycles)] =
         static_cast<double>(rss[kCycles] - rss[200]) / (kCycles - 200);
     state.counters["heap_kb_per_cycle_50_to_100"] = (heap[100] - heap[50]) / 50;
     state.counters["heap_kb_per_cycle_100_to_200"] = (heap[200] - heap[100]) / 100;
-    state.counters["heap_kb_per_cycle_200_to_400"] = (heap[kCycles] - heap[200]) / (kCycles - 200);
+    state.counters["heap_kb_per_cycle_200_to_" + std::to_string(kCycles)] =
+        (heap[kCycles] - heap[200]) / (kCycles - 200);
     std::filesystem::remove_all(root);
 }
 BENCHMARK(SetUpAndTearDownCycles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -463,7 +469,7 @@ void PlainWebrtcbinPairCycles(benchmark::State &state) {
             heard += a.received >= 5 && b.received >= 5 ? 1 : 0;
             dropPlainPeer(a);
             dropPlainPeer(b);
-            if (i == 1 || i == 10 || i == 50 || i == 100 || i == 200 || i == kCycles) {
+            if (checkpoint(i)) {
                 rss[i] = statusKilobytes("VmRSS:");
                 heap[i] = static_cast<double>(mallinfo2().uordblks) / 1024.0;
             }
@@ -475,11 +481,12 @@ void PlainWebrtcbinPairCycles(benchmark::State &state) {
     malloc_trim(0);
     state.counters["rss_kb_growth_after_trim"] = static_cast<double>(statusKilobytes("VmRSS:") - start);
     state.counters["kb_per_cycle_100_to_200"] = static_cast<double>(rss[200] - rss[100]) / 100;
-    state.counters["kb_per_cycle_200_to_400"] =
+    state.counters["kb_per_cycle_200_to_" + std::to_string(kCycles)] =
         static_cast<double>(rss[kCycles] - rss[200]) / (kCycles - 200);
     state.counters["heap_kb_per_cycle_50_to_100"] = (heap[100] - heap[50]) / 50;
     state.counters["heap_kb_per_cycle_100_to_200"] = (heap[200] - heap[100]) / 100;
-    state.counters["heap_kb_per_cycle_200_to_400"] = (heap[kCycles] - heap[200]) / (kCycles - 200);
+    state.counters["heap_kb_per_cycle_200_to_" + std::to_string(kCycles)] =
+        (heap[kCycles] - heap[200]) / (kCycles - 200);
 }
 BENCHMARK(PlainWebrtcbinPairCycles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
