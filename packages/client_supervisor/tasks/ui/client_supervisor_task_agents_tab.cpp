@@ -13,6 +13,7 @@
 #include <cmath>
 #include <utility>
 
+#include "client_supervisor/tasks/ui/client_supervisor_task_agent_filling_view.h"
 #include "client_supervisor/ui/client_supervisor_agent_import_button.h"
 #include "platform/async/scheduler.h"
 #include "vexo_ui/controls/vexo_button.h"
@@ -746,8 +747,9 @@ ClientSupervisorTaskAgentsTab::ClientSupervisorTaskAgentsTab(Props props, QWidge
                                                            .onAllActive = props_.onAllActive,
                                                            .onAllManaged = props_.onAllManaged},
                                                           area);
-    filling_ = new QWidget(area);
-    filling_->setObjectName(QStringLiteral("client-supervisor-task-filling-view"));
+    filling_ = new AgentFillingView(
+        {.onMove = props_.onAgentsIncluded, .key = QStringLiteral("client-supervisor-task-filling-view")},
+        area);
     modes_->addWidget(settings_);
     modes_->addWidget(filling_);
 
@@ -797,7 +799,11 @@ void ClientSupervisorTaskAgentsTab::render(const ClientSupervisorTaskEditorState
                          .onAgentSettings = props_.onAgentSettings,
                          .onAllActive = props_.onAllActive,
                          .onAllManaged = props_.onAllManaged});
-    filling_->setEnabled(!state.saving);
+    filling_->setProps({.included = state.includedAgentGroups,
+                        .available = state.availableAgentGroups,
+                        .enabled = !state.saving,
+                        .onMove = props_.onAgentsIncluded,
+                        .key = QStringLiteral("client-supervisor-task-filling-view")});
     QWidget *shown = fillingMode ? filling_ : static_cast<QWidget *>(settings_);
     if (shownMode_ != fillingMode) {
         const bool first = !shownMode_.has_value();

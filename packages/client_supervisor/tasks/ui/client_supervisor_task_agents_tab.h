@@ -9,7 +9,7 @@
 //     "Активен" and "Разрешение" header toggles over every editable agent, scrolling sideways when
 //     narrower than the table;
 //   - ClientSupervisorTaskAgentsTab: the toolbar (import, the two searches of the filling mode, the
-//     "Наполнение" switch), the filling failure bar, and the settings table or the filling area.
+//     "Наполнение" switch), the filling failure bar, and the settings table or the filling view.
 // The tab only shows what the page gives it and reports every press to the page's callbacks; the
 // page owns the search texts, the debounce and the mode. UI thread only.
 //
@@ -41,6 +41,7 @@ class QVBoxLayout;
 
 namespace vexo {
 
+class AgentFillingView;
 class ClientSupervisorAgentImportButton;
 class VexoAnimation;
 class VexoCheckBox;
@@ -157,6 +158,8 @@ public:
         // None: the import button stays disabled.
         std::function<void()> onImport = {};
         std::function<void()> onRetryFilling = {};
+        // A drop in the filling view: the agents go into the task (true) or out of it.
+        std::function<void(const QStringList &userIds, bool included)> onAgentsIncluded = {};
         std::function<void(const QString &userId, SupervisorTaskAgentSettings settings)> onAgentSettings = {};
         std::function<void(bool active)> onAllActive = {};
         std::function<void(bool managed)> onAllManaged = {};
@@ -167,8 +170,7 @@ public:
     void render(const ClientSupervisorTaskEditorState &state, bool fillingMode, bool importing);
 
     ClientSupervisorTaskAgentSettingsView *settingsView() const { return settings_; }
-    // Where the filling view goes; empty for now.
-    QWidget *fillingView() const { return filling_; }
+    AgentFillingView *fillingView() const { return filling_; }
 
 private:
     void crossFade(QWidget *shown);
@@ -187,7 +189,7 @@ private:
     VexoButton *fillingRetry_;
     QStackedLayout *modes_;
     ClientSupervisorTaskAgentSettingsView *settings_;
-    QWidget *filling_;
+    AgentFillingView *filling_;
     QGraphicsOpacityEffect *fade_ = nullptr;
     std::unique_ptr<VexoAnimation> fadeAnimation_;
     std::optional<bool> shownMode_;

@@ -236,6 +236,8 @@ ClientSupervisorTaskEditorPage::ClientSupervisorTaskEditorPage(
          .onIncludedAgentSearchChanged = [this](const QString &text) { setIncludedAgentSearch(text); },
          .onFillingChanged = [this](bool on) { setFillingMode(on); },
          .onRetryFilling = [this] { controller_->loadFilling().ignore(); },
+         .onAgentsIncluded = [this](const QStringList &userIds,
+                                    bool included) { controller_->setAgentsIncluded(userIds, included); },
          .onAgentSettings =
              [this](const QString &userId, SupervisorTaskAgentSettings settings) {
                  controller_->setAgentSettings(userId, settings);

@@ -4,6 +4,7 @@
 // a look by eye.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
@@ -30,7 +31,8 @@ protected:
             {.users = {{.id = "maria", .name = "Мария Иванова", .departmentId = "d-sales"},
                        {.id = "boris", .name = "Борис Петров", .departmentId = "d-sales"},
                        {.id = "vera", .name = "Вера Смирнова-Кузнецова", .departmentId = "d-north"},
-                       {.id = "dina", .name = "Дина Орлова", .departmentId = "d-support"}},
+                       {.id = "dina", .name = "Дина Орлова", .departmentId = "d-support"},
+                       {.id = "gleb", .name = "Глеб Соколов", .departmentId = "d-north"}},
              .departments = {{.id = "d-sales", .title = "Продажи"},
                              {.id = "d-north", .title = "Север", .parentId = "d-sales"},
                              {.id = "d-support", .title = "Поддержка"}},
@@ -103,6 +105,45 @@ TEST_P(TaskEditorScreenshots, AgentsTableWithALockedAgentAndMixedToggles) {
     page->controller().setTab(1);
     settle();
     shoot(QStringLiteral("agents"));
+}
+
+TEST_P(TaskEditorScreenshots, FillingViewMidDragWithStatistics) {
+    open();
+    page->controller().setTab(1);
+    settle();
+    QTest::mouseClick(page->findChild<QWidget *>(QStringLiteral("client-supervisor-task-filling-toggle")),
+                      Qt::LeftButton);
+    settle();
+    ASSERT_FALSE(fixture.tasks->agentLoads.empty());
+    fixture.tasks->agentLoads.back().answer.complete(VexoClientSuccess(SupervisorTaskAgentsSnapshot(
+        "q1",
+        {SupervisorTaskAgent({.userId = "maria", .callSuccessful = 128, .durationTotal = 5h + 7min + 3s}),
+         SupervisorTaskAgent({.userId = "boris", .callSuccessful = 7, .durationTotal = 245s})},
+        true, DateTime())));
+    ASSERT_FALSE(fixture.tasks->globalAgentStatsLoads.empty());
+    fixture.tasks->globalAgentStatsLoads.back().answer.complete(
+        VexoClientSuccess(SupervisorTaskGlobalAgentStatsSnapshot(
+            {SupervisorTaskGlobalAgentStat({.userId = "gleb", .callsTotal = 1250, .durationTotal = 125h})})));
+    settle();
+    scheduler.advance(300ms);
+    settle();
+    auto *source = page->findChild<QWidget *>(
+        QStringLiteral("client-supervisor-task-filling-feedback-agent-false-gleb"));
+    auto *target = page->findChild<QWidget *>(QStringLiteral("client-supervisor-task-filling-included"));
+    ASSERT_TRUE(source && target);
+    const QPoint start = source->rect().center();
+    QTest::mousePress(source, Qt::LeftButton, {}, start);
+    for (const QPoint global : {source->mapToGlobal(start + QPoint(QApplication::startDragDistance() + 1, 0)),
+                                target->mapToGlobal(target->rect().center())}) {
+        QMouseEvent move(QEvent::MouseMove, source->mapFromGlobal(QPointF(global)), QPointF(global),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(source, &move);
+    }
+    settle();
+    shoot(QStringLiteral("filling-drag"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, {});
+    QApplication::sendEvent(source, &escape);
+    settle();
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, TaskEditorScreenshots, ::testing::Bool());
