@@ -177,4 +177,52 @@ PY
   rm xl/worksheets/link.xml
   zip -q -X -r -Z bzip2 "$here/bzip2.xlsx" '[Content_Types].xml' _rels docProps xl
 )
+# The task agent import: LibreOffice from a CSV (numbers stored as numbers, 5.0 among them), and
+# openpyxl with two "ФИО" columns, a line the mapping ignores, a second sheet that must be ignored,
+# a header row only and blank mapped cells.
+cat >"$work/task_agents.csv" <<'CSV'
+User_ID;Full-Name;Приоритет;План
+maria;Мария Иванова;5.0;10
+ghost;Борис   Петров;;
+;;3;4
+vera;;-1;x
+;мария иванова;;
+dina;;;
+gleb;;1.5;2
+CSV
+HOME="$work/lohome" soffice --headless --norestore --convert-to xlsx:"Calc MS Excel 2007 XML" \
+  --infilter="CSV:59,34,76,1" --outdir "$work" "$work/task_agents.csv" >/dev/null 2>&1
+cp "$work/task_agents.xlsx" "$here/libreoffice_task_agents.xlsx"
+
+/usr/bin/python3 - "$here" <<'PY'
+import os, sys
+import openpyxl
+here = sys.argv[1]
+def save(book, name):
+    book.save(os.path.join(here, name))
+
+book = openpyxl.Workbook()
+sheet = book.active
+sheet.title = "Агенты"
+sheet.append(["Отдел", "ФИО", " Логин ", "ФИО", "PRIORITY"])
+sheet.append(["Продажи", "АЛЕНА  орлова", None, "не то", None])
+sheet.append(["Продажи", None, None, None, None])
+sheet.append([None, "Глеб Соколов", "GLEB", None, 7])
+sheet.append([None, "иван петров", None, None, "2"])
+other = book.create_sheet("Лишний")
+other.append(["ID"])
+other.append(["maria"])
+save(book, "openpyxl_task_agents.xlsx")
+
+book = openpyxl.Workbook()
+book.active.append(["ID", "ФИО"])
+save(book, "openpyxl_task_agents_header_only.xlsx")
+
+book = openpyxl.Workbook()
+book.active.append(["ID", "ФИО", "Комментарий"])
+book.active.append([None, None, "заметка"])
+book.active.append(["   ", None, "ещё"])
+save(book, "openpyxl_task_agents_blank.xlsx")
+PY
+
 ls -l "$here"/*.xlsx
