@@ -11,6 +11,9 @@
 
 #include "client_supervisor/tasks/ui/client_supervisor_task_agents_tab.h"
 #include "platform/async/scheduler.h"
+#include "vexo_client_contracts/canonical_id.h"
+#include "vexo_client_contracts/files/vexo_local_file_exception.h"
+#include "vexo_client_contracts/files/vexo_local_file_requests.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_content_dialog.h"
 #include "vexo_ui/controls/vexo_full_page_editor_header.h"
@@ -235,6 +238,7 @@ ClientSupervisorTaskEditorPage::ClientSupervisorTaskEditorPage(
          .onAgentSearchChanged = [this](const QString &text) { setAgentSearch(text); },
          .onIncludedAgentSearchChanged = [this](const QString &text) { setIncludedAgentSearch(text); },
          .onFillingChanged = [this](bool on) { setFillingMode(on); },
+         .onImport = [this] { importAgents().ignore(); },
          .onRetryFilling = [this] { controller_->loadFilling().ignore(); },
          .onAgentsIncluded = [this](const QStringList &userIds,
                                     bool included) { controller_->setAgentsIncluded(userIds, included); },
@@ -735,6 +739,105 @@ void ClientSupervisorTaskEditorPage::setFillingMode(bool on) {
     fillingMode = true;
     render();
     controller_->loadFilling().ignore();
+}
+
+namespace {
+
+VexoLocalFilePickRequest importPickRequest() {
+    return VexoLocalFilePickRequest(QStringLiteral("Импорт агентов из Excel"), 10485760,
+                                    {QStringLiteral("xlsx")});
+}
+
+QString importedMessage(qsizetype imported, qsizetype skipped) {
+    const QString tail = QStringLiteral(". Нажмите «Сохранить», чтобы применить изменения.");
+    if (skipped == 0) return QStringLiteral("Импортировано: ") + QString::number(imported) + tail;
+    return QStringLiteral("Импортировано корректных строк: ") + QString::number(imported) +
+           QStringLiteral("; пропущено: ") + QString::number(skipped) + tail;
+}
+
+QString unreadableWorkbookMessage() {
+    return QStringLiteral("Не удалось прочитать выбранный Excel-файл.");
+}
+
+}  // namespace
+
+async::Future<void> ClientSupervisorTaskEditorPage::importAgents() {
+    if (importing || !fileGateway) co_return;
+    importing = true;
+    importError.reset();
+    importMessage.reset();
+    render();
+    const auto alive = alive_.token();
+    std::optional<QString> failure;
+    try {
+        co_await runImport();
+    } catch (const ClientSupervisorXlsxException &e) {
+        failure = e.message();
+    } catch (const VexoLocalFileException &e) {
+        failure = e.message();
+    } catch (...) {
+        failure = unreadableWorkbookMessage();
+    }
+    if (!alive) co_return;
+    if (failure) importError = failure;
+    importing = false;
+    render();
+}
+
+async::Future<void> ClientSupervisorTaskEditorPage::runImport() {
+    const auto alive = alive_.token();
+    std::optional<VexoLocalFile> file = co_await fileGateway->pickFile(importPickRequest());
+    if (!alive || !file) co_return;
+    const QByteArray bytes = file->bytes();
+    ClientSupervisorTaskAgentWorkbookInspection inspection =
+        co_await inspectClientSupervisorTaskAgentsXlsx(bytes);
+    if (!alive) co_return;
+    const QList<ClientSupervisorTaskEditorAgentRow> editable = controller_->editableAgentRows();
+    std::optional<PreparedAgentImport> prepared = co_await openImportDialog(inspection, bytes, editable);
+    if (!alive || !prepared) co_return;
+    controller_->applyImportedAgents(prepared->agentSettings);
+    importMessage = importedMessage(prepared->agentSettings.size(), prepared->result.errors.size());
+}
+
+async::Future<std::optional<PreparedAgentImport>> ClientSupervisorTaskEditorPage::openImportDialog(
+    const ClientSupervisorTaskAgentWorkbookInspection &inspection, const QByteArray &bytes,
+    const QList<ClientSupervisorTaskEditorAgentRow> &editable) {
+    AgentImportMappingDialog::Options options;
+    options.parent = this;
+    options.inspection = inspection;
+    options.onPrepare = [this, bytes, editable](const ClientSupervisorTaskAgentImportMapping &mapping) {
+        return prepareImport(bytes, editable, mapping);
+    };
+    return AgentImportMappingDialog::open(std::move(options));
+}
+
+async::Future<std::optional<PreparedAgentImport>> ClientSupervisorTaskEditorPage::prepareImport(
+    QByteArray bytes, QList<ClientSupervisorTaskEditorAgentRow> editable,
+    ClientSupervisorTaskAgentImportMapping mapping) {
+    QList<ClientSupervisorTaskAgentImportCandidate> candidates;
+    QHash<QString, QString> labels;
+    for (const ClientSupervisorTaskEditorAgentRow &row : editable) {
+        candidates.append(ClientSupervisorTaskAgentImportCandidate(row.userId, row.displayName));
+        labels.insert(canonicalId(row.userId), row.displayName.trimmed());
+    }
+    const auto alive = alive_.token();
+    ClientSupervisorTaskAgentImportResult result =
+        co_await parseClientSupervisorTaskAgentsXlsx(bytes, candidates, mapping);
+    if (!alive) co_return std::nullopt;
+    // Agents already in the task keep their flags; the file gives priority and plan.
+    const QHash<QString, SupervisorTaskAgentSettings> &current = controller_->state().agentSettings;
+    PreparedAgentImport prepared{.result = result};
+    for (const auto &[key, imported] : result.agentSettings) {
+        SupervisorTaskAgentSettings merged = imported;
+        if (const auto found = current.constFind(key); found != current.cend()) {
+            merged.managed = found->managed;
+            merged.paused = found->paused;
+        }
+        prepared.agentSettings.insert(key, merged);
+        const QString label = labels.value(key);
+        prepared.rows.append({.userId = key, .label = label.isEmpty() ? key : label, .settings = merged});
+    }
+    co_return prepared;
 }
 
 }  // namespace vexo

@@ -26,6 +26,7 @@
 #include "client_application/workspace_contracts/client_workspace_dependencies.h"
 #include "client_supervisor/shell/client_supervisor_close_request.h"
 #include "client_supervisor/tasks/client_supervisor_task_editor_controller.h"
+#include "client_supervisor/tasks/ui/client_supervisor_task_agent_import_dialog.h"
 #include "client_supervisor/tasks/ui/client_supervisor_task_editor_style.h"
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
@@ -78,6 +79,10 @@ public:
     // The save flow of "Сохранить".
     async::Future<void> saveFlow();
     async::Future<void> leaveFlow();
+    // The agent import: a workbook picked, inspected, mapped and checked in the dialog; the
+    // accepted agents replace the editable part of the composition until "Сохранить".
+    async::Future<void> importAgents();
+    bool isImporting() const { return importing; }
 
 protected:
     bool event(QEvent *event) override;
@@ -100,6 +105,14 @@ private:
     void setAgentSearch(const QString &text);
     void setIncludedAgentSearch(const QString &text);
     void setFillingMode(bool on);
+    // The import from the pick to the message; throws what the file, the reader or the dialog throw.
+    async::Future<void> runImport();
+    async::Future<std::optional<PreparedAgentImport>> openImportDialog(
+        const ClientSupervisorTaskAgentWorkbookInspection &inspection, const QByteArray &bytes,
+        const QList<ClientSupervisorTaskEditorAgentRow> &editable);
+    async::Future<std::optional<PreparedAgentImport>> prepareImport(
+        QByteArray bytes, QList<ClientSupervisorTaskEditorAgentRow> editable,
+        ClientSupervisorTaskAgentImportMapping mapping);
 
     QString queueId;
     ClientSupervisorDependencies dependencies;

@@ -356,12 +356,12 @@ TEST_F(TaskEditorAgentsTabTest, AFailedStatisticsLoadShowsItsBarWithARetryInFill
     EXPECT_FALSE(bar->isVisibleTo(page.get()));
 }
 
-TEST_F(TaskEditorAgentsTabTest, TheImportButtonWaitsForItsFlow) {
+TEST_F(TaskEditorAgentsTabTest, TheImportButtonStartsTheImport) {
     open();
     auto *button =
         find<ClientSupervisorAgentImportButton>(QStringLiteral("client-supervisor-task-import-agents"));
     ASSERT_TRUE(button);
-    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(button->props().tooltip, QStringLiteral("Импорт из Excel"));
 }
 
