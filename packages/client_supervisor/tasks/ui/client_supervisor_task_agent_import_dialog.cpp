@@ -1,7 +1,7 @@
 #include "client_supervisor/tasks/ui/client_supervisor_task_agent_import_dialog.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -12,6 +12,7 @@
 #include "vexo_client_contracts/files/vexo_local_file_exception.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/filters/vexo_combo_box.h"
+#include "vexo_ui/foundation/vexo_theme.h"
 
 namespace vexo {
 namespace {
@@ -49,12 +50,26 @@ ClientSupervisorTextBlock *text(const QString &value, int size = textSize, int l
     return block;
 }
 
-QFrame *rule() {
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    return line;
+// A 1 px rule between the preview's lines, in the theme's divider colour.
+class Rule : public QWidget {
+public:
+    Rule() { setFixedHeight(1); }
+
+protected:
+    bool event(QEvent *event) override {
+        if (theme_.refreshOn(event)) update();
+        return QWidget::event(event);
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), theme_.data().colorScheme().divider);
+    }
+
+private:
+    VexoThemeCache theme_{this};
+};
+
+QWidget *rule() {
+    return new Rule;
 }
 
 }  // namespace
@@ -139,13 +154,11 @@ AgentImportPreviewDialog::AgentImportPreviewDialog(Props props, QWidget *parent)
             text(QStringLiteral("Оператор"), noteSize, 1, &VexoColorScheme::textSecondary, QFont::DemiBold),
             1);
         for (const char *caption : {"Приоритет", "План"}) {
-            auto *cell = text(QString::fromUtf8(caption), noteSize, 1, &VexoColorScheme::textSecondary,
-                              QFont::DemiBold);
-            cell->setProps({.text = cell->props().text,
-                            .size = noteSize,
-                            .weight = QFont::DemiBold,
-                            .color = &VexoColorScheme::textSecondary,
-                            .alignment = Qt::AlignRight});
+            auto *cell = new ClientSupervisorTextBlock({.text = QString::fromUtf8(caption),
+                                                        .size = noteSize,
+                                                        .weight = QFont::DemiBold,
+                                                        .color = &VexoColorScheme::textSecondary,
+                                                        .alignment = Qt::AlignRight});
             cell->setFixedWidth(valueWidth);
             headerRow->addWidget(cell);
         }

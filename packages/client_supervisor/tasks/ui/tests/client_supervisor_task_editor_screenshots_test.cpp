@@ -6,14 +6,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
 #include "client_supervisor/tasks/ui/client_supervisor_task_editor_page.h"
 #include "client_supervisor/testing/supervisor_dependencies_fixture.h"
 #include "platform/async/fake_scheduler.h"
+#include "vexo_client_contracts/testing/fake_local_file_gateway.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_text_input.h"
+#include "vexo_ui/filters/vexo_combo_box.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 
 namespace vexo {
@@ -50,7 +53,7 @@ protected:
     }
     void open() {
         page = new ClientSupervisorTaskEditorPage(
-            QStringLiteral("q1"), fixture.dependencies(), nullptr, [] {}, [] {},
+            QStringLiteral("q1"), fixture.dependencies(), &files, [] {}, [] {},
             [](const VexoClientFailure &) {});
         scope = std::make_unique<VexoThemeScope>(
             GetParam() ? VexoThemeData::defaultDark() : VexoThemeData::defaultLight(), page);
@@ -85,6 +88,7 @@ protected:
     QString dir;
     async::FakeScheduler scheduler;
     SupervisorDependenciesFixture fixture;
+    FakeLocalFileGateway files;
     std::unique_ptr<VexoThemeScope> scope;
     ClientSupervisorTaskEditorPage *page = nullptr;
 };
@@ -143,6 +147,27 @@ TEST_P(TaskEditorScreenshots, FillingViewMidDragWithStatistics) {
     shoot(QStringLiteral("filling-drag"));
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, {});
     QApplication::sendEvent(source, &escape);
+    settle();
+}
+
+TEST_P(TaskEditorScreenshots, ImportMappingAndPreviewWithErrors) {
+    QFile workbook(QStringLiteral(VEXO_TEST_FILES_DIR "/data/libreoffice_task_agents.xlsx"));
+    ASSERT_TRUE(workbook.open(QIODevice::ReadOnly));
+    files.answerPick(VexoLocalFile("agents.xlsx", workbook.readAll()));
+    open();
+    page->controller().setTab(1);
+    settle();
+    page->importAgents().ignore();
+    settle();
+    auto *dialog = scope->findChild<AgentImportMappingDialog *>();
+    ASSERT_TRUE(dialog);
+    shoot(QStringLiteral("import-mapping"));
+    dialog->findChild<VexoComboBox *>("client-supervisor-task-agent-import-mapping-full-name-picker")
+        ->choose("1");
+    dialog->check().ignore();
+    settle();
+    shoot(QStringLiteral("import-preview"));
+    dialog->dismiss();
     settle();
 }
 
