@@ -1,21 +1,27 @@
 // The task editor page over the real tasks repository and cached directory, against the node
 // Connect test server: the title typed into the form and a paused agent reach the server in the
 // save's two steps, the page then asks for the task's detail, and a refused agents step keeps the
-// page open and dirty with the server's message.
+// page open and dirty with the server's message; a workbook written by LibreOffice replaces the
+// editable agents and "Сохранить" stores them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <memory>
 
 #include "client_supervisor/tasks/ui/client_supervisor_task_editor_page.h"
 #include "testing/support/qt_printers.h"
+#include "vexo_client_contracts/testing/fake_local_file_gateway.h"
 #include "vexo_client_services/directory/cached_directory_repository.h"
 #include "vexo_client_services/supervisor/vexo_api_supervisor_tasks_repository.h"
 #include "vexo_client_services/testing/api_test_bench.h"
+#include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_info_bar.h"
 #include "vexo_ui/controls/vexo_text_input.h"
 #include "vexo_ui/filters/vexo_check_box.h"
+#include "vexo_ui/filters/vexo_combo_box.h"
 
 namespace vexo {
 namespace {
@@ -80,7 +86,7 @@ protected:
         dependencies.directoryRepository = directory;
         dependencies.tasks = repository;
         page = std::make_unique<ClientSupervisorTaskEditorPage>(
-            QStringLiteral("q1"), dependencies, nullptr, [this] { ++closed; }, [this] { ++saved; },
+            QStringLiteral("q1"), dependencies, &files, [this] { ++closed; }, [this] { ++saved; },
             [this](const VexoClientFailure &f) { reported.append(f.code()); });
         page->resize(900, 600);
         page->show();
@@ -109,6 +115,7 @@ protected:
         bench.scheduler(), DirectoryCachePolicy(), 15s, bench.transport());
     std::shared_ptr<VexoApiSupervisorTasksRepository> repository =
         std::make_shared<VexoApiSupervisorTasksRepository>(bench.scheduler(), bench.transport(), 15s);
+    FakeLocalFileGateway files;
     std::unique_ptr<ClientSupervisorTaskEditorPage> page;
     QStringList reported;
     int closed = 0;
@@ -155,6 +162,53 @@ TEST_F(TaskEditorPageIntegration, ARefusedAgentsStepKeepsThePageOpenWithTheServe
     EXPECT_EQ(bar->props().title, QStringLiteral("Не удалось сохранить задачу"));
     EXPECT_FALSE(bar->props().content.isEmpty());
     EXPECT_FALSE(reported.isEmpty());
+}
+
+TEST_F(TaskEditorPageIntegration, AWorkbookFromLibreOfficeReplacesTheEditableAgentsAndIsSaved) {
+    bench.setSteps(
+        listUsers,
+        Json::array({response(
+            {{"users",
+              {{{"key", "maria"}, {"value", {{"name", "Мария Иванова"}, {"departmentId", "d1"}}}},
+               {{"key", "boris"}, {"value", {{"name", "Борис Петров"}, {"departmentId", "d1"}}}},
+               {{"key", "vera"}, {"value", {{"name", "Вера Смирнова"}, {"departmentId", "d1"}}}},
+               {{"key", "dina"}, {"value", {{"name", "Дина Орлова"}, {"departmentId", "d2"}}}}}}})}));
+    bench.setSteps(listAgentSettings, Json::array({response({{"users",
+                                                              {{"maria", {{"priority", 2}, {"paused", true}}},
+                                                               {"vera", {{"priority", 3}}},
+                                                               {"dina", {{"priority", 4}}}}}})}));
+    bench.setSteps(saveSettings, Json::array({response(Json::object())}));
+    bench.setSteps(saveAgentSettings, Json::array({response(Json::object())}));
+    QFile workbook(QStringLiteral(VEXO_TEST_FILES_DIR "/data/libreoffice_task_agents.xlsx"));
+    ASSERT_TRUE(workbook.open(QIODevice::ReadOnly));
+    files.answerPick(VexoLocalFile("agents.xlsx", workbook.readAll()));
+    open();
+    page->controller().setTab(1);
+    QCoreApplication::processEvents();
+
+    auto import = page->importAgents();
+    bench.runUntil([this] { return page->findChild<AgentImportMappingDialog *>() != nullptr; });
+    auto *dialog = page->findChild<AgentImportMappingDialog *>();
+    ASSERT_TRUE(dialog);
+    dialog->findChild<VexoComboBox *>("client-supervisor-task-agent-import-mapping-full-name-picker")
+        ->choose("1");
+    bench.wait(dialog->check()).ignore();
+    QCoreApplication::processEvents();
+    auto *confirm = dialog->findChild<VexoButton *>("client-supervisor-task-agent-import-confirm");
+    ASSERT_TRUE(confirm);
+    confirm->click();
+    bench.wait(import).ignore();
+    EXPECT_TRUE(page->controller().state().dirty);
+
+    bench.wait(page->saveFlow()).ignore();
+    const Json agents = bench.requests(saveAgentSettings);
+    ASSERT_EQ(agents.size(), 1u) << reported.join(", ").toStdString();
+    // Вера is not in the file and leaves; Мария keeps her pause; Дина is not the supervisor's.
+    EXPECT_EQ(agents[0]["request"]["users"],
+              Json({{"boris", {{"priority", 1}}},
+                    {"dina", {{"priority", 4}}},
+                    {"maria", {{"paused", true}, {"priority", 5}, {"planSuccessfulCalls", 10}}}}));
+    EXPECT_EQ(saved, 1);
 }
 
 }  // namespace
