@@ -292,6 +292,8 @@ ClientSupervisorTaskEditorPage::~ClientSupervisorTaskEditorPage() {
     agentSearchDebounce.cancel();
     includedAgentSearchDebounce.cancel();
     controller_->dispose();
+    // An import dialog open over the window goes with the page.
+    if (importDialog_) importDialog_->deleteLater();
     // The inputs let go of the page's text controllers before those go.
     for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) delete child;
 }
@@ -805,10 +807,17 @@ async::Future<std::optional<PreparedAgentImport>> ClientSupervisorTaskEditorPage
     AgentImportMappingDialog::Options options;
     options.parent = this;
     options.inspection = inspection;
-    options.onPrepare = [this, bytes, editable](const ClientSupervisorTaskAgentImportMapping &mapping) {
+    options.onPrepare = [this, alive = alive_.token(), bytes,
+                         editable](const ClientSupervisorTaskAgentImportMapping &mapping) {
+        // The dialog lies on the window's overlay and may outlive the page.
+        if (!alive)
+            return async::Future<std::optional<PreparedAgentImport>>::completed(
+                std::optional<PreparedAgentImport>());
         return prepareImport(bytes, editable, mapping);
     };
-    return AgentImportMappingDialog::open(std::move(options));
+    auto *dialog = new AgentImportMappingDialog(std::move(options));
+    importDialog_ = dialog;
+    return dialog->answer();
 }
 
 async::Future<std::optional<PreparedAgentImport>> ClientSupervisorTaskEditorPage::prepareImport(

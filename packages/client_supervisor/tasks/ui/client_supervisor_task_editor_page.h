@@ -16,6 +16,7 @@
 // or requestClose()) asks first while anything is unsaved. The page never leaves by itself. The
 // dependencies and the file gateway must outlive the page. UI thread only.
 
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -168,6 +169,8 @@ private:
     QWidget *nextQueueField_ = nullptr;
     VexoComboBox *nextQueue_ = nullptr;
     QList<QLabel *> labels_;
+
+    QPointer<AgentImportMappingDialog> importDialog_;
 
     async::StreamSubscription subscription_;
     async::Alive alive_;

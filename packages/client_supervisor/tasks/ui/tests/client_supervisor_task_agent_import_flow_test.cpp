@@ -381,5 +381,28 @@ TEST_F(TaskAgentImportClosingTest, APageClosedDuringTheInspectionLeavesTheEditor
     EXPECT_FALSE(dialog());
 }
 
+TEST_F(TaskAgentImportClosingTest, AnOpenDialogGoesWithThePage) {
+    SupervisorDependenciesFixture fixture;
+    FakeLocalFileGateway files;
+    files.answerPick(VexoLocalFile("agents.xlsx", workbook("libreoffice_task_agents.xlsx")));
+    QWidget window;
+    window.resize(900, 640);
+    auto *page = new ClientSupervisorTaskEditorPage(
+        "q1", fixture.dependencies(), &files, [] {}, [] {}, [](const VexoClientFailure &) {}, &window);
+    page->resize(900, 640);
+    window.show();
+    settle();
+    fixture.tasks->editorLoads.back().answer.complete(VexoClientSuccess(SupervisorTaskEditorSnapshot(
+        "q1", SupervisorTaskSettings({.title = "Продажи", .minCallDuration = 10s}), {}, {})));
+    settle();
+    auto import = page->importAgents();
+    settle();
+    ASSERT_TRUE(dialog());
+    delete page;
+    settle();
+    EXPECT_FALSE(dialog());
+    EXPECT_TRUE(import.isCompleted());
+}
+
 }  // namespace
 }  // namespace vexo
