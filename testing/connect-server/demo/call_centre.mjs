@@ -15,6 +15,7 @@
 //   - twelve outbound campaigns with their counters and directory titles (outbound_campaigns.mjs),
 //     and their settings, schedules, creation and archiving (outbound_editor.mjs);
 //   - the supervisor's departments and the live calls of watched operators (departments.mjs);
+//   - the supervisor's call history, ReportService.LogCalls2 (call_history.mjs);
 //   - three tasks with their agent counters, one unknown to the directory (tasks.mjs).
 //   - eight inbound campaigns with their counters, agents and directory titles (inbound_campaigns.mjs).
 //   - seven group numbers with their counters and agents, one unknown to the directory (group_numbers.mjs).
@@ -23,6 +24,7 @@
 // Handlers take and give protobuf JSON; the server turns it into messages.
 import crypto from 'node:crypto';
 
+import { installCallHistory } from './call_history.mjs';
 import { installDepartments } from './departments.mjs';
 import { makeDirectory } from './directory.mjs';
 import { inboundCampaignHandlers } from './inbound_campaigns.mjs';
@@ -372,6 +374,7 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
   };
 
   installDepartments({ unary, streams, watchers, follow, directory, status, presenceOf, next, now });
+  installCallHistory({ unary, streams, people, history, directory, now });
 
   return {
     handles: (p) => p in unary || p in streams,

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_entry.h"
@@ -251,6 +254,31 @@ TEST_F(CallHistoryV2ViewsTest, TheFormFallsIntoOneTwoOrThreeColumnsByWidth) {
         EXPECT_EQ(onFirstLine, c.columns);
         EXPECT_GT(fields[3]->y(), fields[2]->y());
     }
+}
+
+TEST_F(CallHistoryV2ViewsTest, TheFormThatFitsInHalfThePageDoesNotScroll) {
+    makeHost();
+    answerDepartments();
+    auto *form = host->findChild<QScrollArea *>("client-supervisor-call-history-form");
+    ASSERT_NE(form, nullptr);
+    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
+    QDir().mkpath(folder);
+    for (const QSize size : {QSize(1280, 720), QSize(900, 1000), QSize(600, 1400)}) {
+        SCOPED_TRACE(size.width());
+        scope.resize(size);
+        settle();
+        QCoreApplication::sendPostedEvents();
+        ASSERT_LT(form->height(), host->height() / 2);
+        EXPECT_FALSE(form->verticalScrollBar()->isVisible());
+        EXPECT_EQ(form->widget()->height(), form->viewport()->height());
+        EXPECT_TRUE(scope.grab().save(folder + QString("/call-history-form-%1.png").arg(size.width())));
+    }
+    // A form taller than half the page scrolls.
+    scope.resize(600, 500);
+    settle();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(form->height(), host->height() / 2);
+    EXPECT_TRUE(form->verticalScrollBar()->isVisible());
 }
 
 TEST_F(CallHistoryV2ViewsTest, EscapeABarrierPressAndARouteChangeCloseThePanelAndKeepThePage) {
