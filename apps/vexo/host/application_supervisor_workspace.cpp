@@ -46,16 +46,18 @@ void ApplicationSupervisorWorkspace::updateShell(QWidget &shell, ShellProps prop
 }
 
 QWidget *ApplicationSupervisorWorkspace::createCallHistoryOverlay(
-    const ClientApplicationRoute &, const ClientSupervisorDependencies &dependencies,
+    const ClientApplicationRoute &route, const ClientSupervisorDependencies &dependencies,
     const WorkspaceSupervisorPageInputs &inputs, QWidget *page, QWidget *parent) {
-    return new ClientSupervisorCallHistoryV2Overlay({.dependencies = dependencies,
-                                                     .pageState = inputs.pageState,
-                                                     .cache = inputs.historySnapshotCache,
-                                                     .page = page,
-                                                     .recordingController = inputs.callRecordingController,
-                                                     .downloadRecording = inputs.downloadRecording,
-                                                     .closeCallDetails = inputs.closeCallDetails},
-                                                    parent);
+    return new ClientSupervisorCallHistoryV2Overlay(
+        {.dependencies = dependencies,
+         .pageState = inputs.pageState,
+         .cache = inputs.historySnapshotCache,
+         .page = page,
+         .recordingController = inputs.callRecordingController,
+         .downloadRecording = inputs.downloadRecording,
+         .closeCallDetails = inputs.closeCallDetails,
+         .route = ClientSupervisorRoute::fromApplicationRoute(route)},
+        parent);
 }
 
 QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSection section,

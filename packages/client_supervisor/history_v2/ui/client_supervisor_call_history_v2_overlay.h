@@ -22,6 +22,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include "client_application/page_state/client_page_snapshot_cache.h"
@@ -59,6 +60,8 @@ public:
         VexoCallRecordingPlaybackController *recordingController = nullptr;
         std::function<async::Future<void>(VexoCallRecordingReference)> downloadRecording = {};
         std::function<void()> closeCallDetails = {};
+        // The route the page was built for: a later setRoute() with another one closes the panel.
+        std::optional<ClientSupervisorRoute> route = {};
     };
 
     explicit ClientSupervisorCallHistoryV2Overlay(Props props, QWidget *parent = nullptr);

@@ -10,6 +10,7 @@
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_filter_layout.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_host.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_overlay.h"
+#include "client_supervisor/shell/client_supervisor_shell.h"
 #include "client_supervisor/testing/supervisor_dependencies_fixture.h"
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
@@ -321,6 +322,49 @@ TEST_F(CallHistoryV2ViewsTest, EscapeABarrierPressAndARouteChangeCloseThePanelAn
     EXPECT_FALSE(overlay->isOpen());
     EXPECT_EQ(overlay->page(), page);
     EXPECT_EQ(page->routes, 3);
+}
+
+TEST_F(CallHistoryV2ViewsTest, InTheShellADepartmentsRouteClosesTheAgentPanelAndKeepsThePage) {
+    int built = 0;
+    RoutePage *page = nullptr;
+    const auto props = [&](ClientSupervisorRoute route) {
+        return ClientSupervisorShell::Props{
+            .route = std::move(route),
+            .onNavigate = [](const ClientApplicationRoute &) {},
+            .onOpenDestination = [](const QString &) {},
+            .buildPage = [&](QWidget *parent, const ClientSupervisorRoute &route) -> QWidget * {
+                ++built;
+                page = new RoutePage();
+                return new Overlay(
+                    {.dependencies = fixture.dependencies(),
+                     .pageState = &pageState,
+                     .cache = &cache,
+                     .page = page,
+                     .recordingController = &recordings,
+                     .downloadRecording =
+                         [](VexoCallRecordingReference) { return async::Future<void>::completed(); },
+                     .closeCallDetails = [] {},
+                     .route = route},
+                    parent);
+            }};
+    };
+    auto *shell = new ClientSupervisorShell(props(ClientSupervisorRoute::departmentDetail("d1")));
+    scope.setChild(shell);
+    scope.show();
+    settle();
+    auto *shown = Overlay::of(page);
+    ASSERT_NE(shown, nullptr);
+    shown->open(std::make_shared<const CallHistoryV2AgentContext>(scheduler.now(), CallHistoryV2Origin::task,
+                                                                  "q1", "Линия", "u1", "Анна"));
+    settle();
+    ASSERT_TRUE(shown->isOpen());
+
+    shell->setProps(props(ClientSupervisorRoute::userDetail("d1", "u1")));
+    settle();
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(Overlay::of(page), shown);
+    EXPECT_FALSE(shown->isOpen());
+    EXPECT_GE(page->routes, 1);
 }
 
 TEST_F(CallHistoryV2ViewsTest, AnEntryOpensTheAgentsCallsOfTodayOnlyUnderAnOverlay) {
