@@ -36,7 +36,8 @@ QByteArray privateCopy(const QByteArray &bytes) {
     return QByteArray(bytes.constData(), bytes.size());
 }
 
-QList<ImportError> mappingErrors(const ClientSupervisorCallLimitsImportMapping &mapping, qsizetype headerCount) {
+QList<ImportError> mappingErrors(const ClientSupervisorCallLimitsImportMapping &mapping,
+                                 qsizetype headerCount) {
     QList<ImportError> errors;
     if (!mapping.userIdColumn && !mapping.fullNameColumn)
         errors.append({u"Выберите столбец ID или ФИО оператора"_s, 1, std::nullopt});
@@ -139,7 +140,8 @@ ClientSupervisorCallLimitsImportResult parseClientSupervisorCallLimitsWorkbook(
             key = canonicalId(*id);
             const auto found = spellings.constFind(key);
             if (found == spellings.cend()) {
-                errors.append({u"Оператор с таким ID не найден среди доступных"_s, number, mapping.userIdColumn});
+                errors.append(
+                    {u"Оператор с таким ID не найден среди доступных"_s, number, mapping.userIdColumn});
                 continue;
             }
             if (found->size() != 1) {

@@ -80,7 +80,8 @@ public:
     };
 
     ClientSupervisorCallLimitsImportResult() = default;
-    ClientSupervisorCallLimitsImportResult(QList<Entry> limits, QList<ClientSupervisorCallLimitsImportError> errors)
+    ClientSupervisorCallLimitsImportResult(QList<Entry> limits,
+                                           QList<ClientSupervisorCallLimitsImportError> errors)
         : limits_(std::move(limits)), errors_(std::move(errors)) {}
 
     const QList<Entry> &limits() const { return limits_; }

@@ -40,9 +40,9 @@ QByteArray workbook(const QList<QStringList> &table) {
 // The operators this supervisor may edit. "Dup" and "dup " spell one key twice; two Олег Орлов
 // differ only in capitals and blanks.
 const QList<ClientSupervisorCallLimitsImportCandidate> candidates = {
-    {u"ivan"_s, u"Иван Петров"_s},   {u"Petr"_s, u"Пётр Сидоров"_s}, {u"max"_s, u"Макс"_s},
-    {u"lev"_s, u"Лев"_s},            {u"oleg1"_s, u"Олег Орлов"_s},  {u"oleg2"_s, u"олег  орлов"_s},
-    {u"Dup"_s, u"Дубль"_s},          {u"dup "_s, u"Дубль второй"_s}, {u" "_s, u"Без ID"_s},
+    {u"ivan"_s, u"Иван Петров"_s}, {u"Petr"_s, u"Пётр Сидоров"_s}, {u"max"_s, u"Макс"_s},
+    {u"lev"_s, u"Лев"_s},          {u"oleg1"_s, u"Олег Орлов"_s},  {u"oleg2"_s, u"олег  орлов"_s},
+    {u"Dup"_s, u"Дубль"_s},        {u"dup "_s, u"Дубль второй"_s}, {u" "_s, u"Без ID"_s},
 };
 
 // "ivan=5 max=" and "5/1 message" ("1/- message" without a column).
@@ -96,9 +96,7 @@ TEST(CallLimitsImportParse, RefusesAnUnusableMappingAtRowOne) {
         {"nothing chosen", {}, u"1/- Выберите столбец ID или ФИО оператора | 1/- Выберите столбец лимита"_s},
         {"no limit", {{}, 1, {}}, u"1/- Выберите столбец лимита"_s},
         {"a shared column", {0, 0, 2}, u"1/- Для полей нужно выбрать разные столбцы"_s},
-        {"columns past the sheet, once",
-         {5, -1, 2},
-         u"1/- Выбранный столбец отсутствует в файле"_s},
+        {"columns past the sheet, once", {5, -1, 2}, u"1/- Выбранный столбец отсутствует в файле"_s},
         {"shared and missing",
          {7, 7, 2},
          u"1/- Для полей нужно выбрать разные столбцы | 1/- Выбранный столбец отсутствует в файле"_s},
@@ -117,7 +115,8 @@ TEST(CallLimitsImportParse, ResolvesEveryRowAgainstTheCandidates) {
         Mapping mapping = {0, 1, 2};
     };
     const QList<Case> cases = {
-        {"by id, any case and blanks", {{u" IVAN "_s, u""_s, u"n:5"_s}, {u"petr"_s, u""_s, u"7"_s}},
+        {"by id, any case and blanks",
+         {{u" IVAN "_s, u""_s, u"n:5"_s}, {u"petr"_s, u""_s, u"7"_s}},
          u"ivan=5 | petr=7"_s},
         {"an unknown id despite a known name",
          {{u"ghost"_s, u"Иван Петров"_s, u"n:5"_s}},
@@ -135,9 +134,12 @@ TEST(CallLimitsImportParse, ResolvesEveryRowAgainstTheCandidates) {
         {"an unknown name",
          {{u""_s, u"Анна"_s, u"3"_s}},
          u"2/1 Оператор с таким ФИО не найден среди доступных"_s},
-        {"a limit without an operator", {{u""_s, u""_s, u"3"_s}}, u"2/- В строке не указан ID или ФИО оператора"_s},
+        {"a limit without an operator",
+         {{u""_s, u""_s, u"3"_s}},
+         u"2/- В строке не указан ID или ФИО оператора"_s},
         {"an empty row is skipped", {{}, {u"max"_s, u""_s, u""_s}}, u"max="_s},
-        {"whole numbers in any form", {{u"ivan"_s, u""_s, u"5.0"_s}, {u"max"_s, u""_s, u"n:1e2"_s}},
+        {"whole numbers in any form",
+         {{u"ivan"_s, u""_s, u"5.0"_s}, {u"max"_s, u""_s, u"n:1e2"_s}},
          u"ivan=5 | max=100"_s},
         {"limits out of range or not whole",
          {{u"ivan"_s, u""_s, u"-1"_s},
