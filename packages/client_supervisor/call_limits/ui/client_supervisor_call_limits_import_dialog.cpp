@@ -1,5 +1,6 @@
 #include "client_supervisor/call_limits/ui/client_supervisor_call_limits_import_dialog.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QSet>
 #include <QStackedLayout>
@@ -7,9 +8,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "client_supervisor/files/client_supervisor_xlsx.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_lazy_list.h"
 #include "client_supervisor/outbound_campaigns/ui/outbound_customer_import_dialog.h"
-#include "client_supervisor/files/client_supervisor_xlsx.h"
 #include "client_supervisor/ui/client_supervisor_text_block.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/filters/vexo_combo_box.h"
@@ -45,9 +46,9 @@ void setButton(VexoButton *button, QString text, std::function<void()> onPressed
 }  // namespace
 
 QString clientSupervisorCallLimitsImportErrorLine(const ClientSupervisorCallLimitsImportError &error) {
-    const QString place = error.column
-                              ? outboundCustomerImportColumnLetters(*error.column) + QString::number(error.row)
-                              : u"Строка "_s + QString::number(error.row);
+    const QString place =
+        error.column ? outboundCustomerImportColumnLetters(*error.column) + QString::number(error.row)
+                     : u"Строка "_s + QString::number(error.row);
     return place + u" — "_s + error.message;
 }
 
@@ -63,19 +64,22 @@ PreviewDialog::ClientSupervisorCallLimitsImportPreviewDialog(Props props, QWidge
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(style_.fieldGap);
-    column->addWidget(new ClientSupervisorTextBlock(
-        {.text = u"Корректных строк: "_s + QString::number(accepted) + u". Ошибок: "_s +
-                 QString::number(rejected) + u'.',
-         .size = style_.textSize,
-         .key = QString::fromLatin1(countsKey)},
-        this));
+    column->addWidget(
+        new ClientSupervisorTextBlock({.text = u"Корректных строк: "_s + QString::number(accepted) +
+                                               u". Ошибок: "_s + QString::number(rejected) + u'.',
+                                       .size = style_.textSize,
+                                       .key = QString::fromLatin1(countsKey)},
+                                      this));
     auto *note = new ClientSupervisorTextBlock(
-        {.text = u"Импорт добавит операторов и обновит их лимиты в черновике. Остальные операторы сохранятся."_s,
+        {.text =
+             u"Импорт добавит операторов и обновит их лимиты в черновике. Остальные операторы сохранятся."_s,
          .size = style_.captionSize,
          .color = &VexoColorScheme::textSecondary,
          .maxLines = 2},
         this);
-    note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // Room for both lines: a width-bound block reports one.
+    note->setFixedHeight(2 * QFontMetrics(note->textFont()).lineSpacing() + 2);
     column->addWidget(note);
     if (rejected > 0) {
         const QList<ClientSupervisorCallLimitsImportError> errors = result.errors();
@@ -94,28 +98,35 @@ PreviewDialog::ClientSupervisorCallLimitsImportPreviewDialog(Props props, QWidge
                  },
              .key = QString::fromLatin1(errorsKey)},
             this);
-        list->setFixedHeight(std::min<int>(style_.errorListHeight, int(rejected) * style_.errorRowHeight + 2));
+        list->setFixedHeight(
+            std::min<int>(style_.errorListHeight, int(rejected) * style_.errorRowHeight + 2));
         column->addWidget(list);
     }
     column->addStretch(1);
 
     back_ = new VexoButton({.text = u"Назад"_s,
-                            .onPressed = [this] { if (props_.onBack) props_.onBack(); },
+                            .onPressed =
+                                [this] {
+                                    if (props_.onBack) props_.onBack();
+                                },
                             .variant = VexoButtonVariant::secondary,
                             .key = QString::fromLatin1(backKey)});
     close_ = new VexoButton({.text = accepted > 0 ? u"Отмена"_s : u"Закрыть"_s,
-                             .onPressed = [this] { if (props_.onClose) props_.onClose(); },
+                             .onPressed =
+                                 [this] {
+                                     if (props_.onClose) props_.onClose();
+                                 },
                              .variant = VexoButtonVariant::secondary,
                              .key = QString::fromLatin1(closeKey)});
     if (accepted > 0) {
         const QString count = QString::number(accepted);
-        confirm_ = new VexoButton(
-            {.text = rejected > 0 ? u"Только корректные ("_s + count + u')' : u"Импортировать ("_s + count + u')',
-             .onPressed =
-                 [this] {
-                     if (props_.onConfirm) props_.onConfirm(props_.result.limitMap());
-                 },
-             .key = QString::fromLatin1(confirmKey)});
+        confirm_ = new VexoButton({.text = rejected > 0 ? u"Только корректные ("_s + count + u')'
+                                                        : u"Импортировать ("_s + count + u')',
+                                   .onPressed =
+                                       [this] {
+                                           if (props_.onConfirm) props_.onConfirm(props_.result.limitMap());
+                                       },
+                                   .key = QString::fromLatin1(confirmKey)});
     }
 }
 
@@ -152,7 +163,8 @@ std::optional<QString> MappingDialog::MappingState::invalidReason() const {
 }
 
 ClientSupervisorCallLimitsImportMapping MappingDialog::MappingState::mapping() const {
-    return {.userIdColumn = columns[userId], .fullNameColumn = columns[fullName], .limitColumn = columns[limit]};
+    return {
+        .userIdColumn = columns[userId], .fullNameColumn = columns[fullName], .limitColumn = columns[limit]};
 }
 
 MappingDialog::MappingRow::MappingRow(Props props, QWidget *parent) : QWidget(parent) {
@@ -208,10 +220,9 @@ MappingDialog::ClientSupervisorCallLimitsImportMappingDialog(Options options)
     steps_ = new QStackedLayout(content());
     mapping_ = buildMapping();
     steps_->addWidget(mapping_);
-    cancel_ = new VexoButton({.text = u"Отмена"_s,
-                              .variant = VexoButtonVariant::secondary,
-                              .key = QString::fromLatin1(cancelKey)},
-                             frame());
+    cancel_ = new VexoButton(
+        {.text = u"Отмена"_s, .variant = VexoButtonVariant::secondary, .key = QString::fromLatin1(cancelKey)},
+        frame());
     check_ = new VexoButton({.text = u"Проверить"_s, .key = QString::fromLatin1(checkKey)}, frame());
     buttons()->addWidget(cancel_);
     buttons()->addWidget(check_);
@@ -220,7 +231,8 @@ MappingDialog::ClientSupervisorCallLimitsImportMappingDialog(Options options)
 }
 
 MappingDialog::~ClientSupervisorCallLimitsImportMappingDialog() {
-    if (!completer_.isCompleted()) completer_.complete(std::optional<ClientSupervisorCallLimitsImportLimits>());
+    if (!completer_.isCompleted())
+        completer_.complete(std::optional<ClientSupervisorCallLimitsImportLimits>());
 }
 
 QWidget *MappingDialog::buildMapping() {
@@ -291,10 +303,11 @@ void MappingDialog::refresh() {
     for (MappingRow *row : rows_) row->setFocusPolicy(checking ? Qt::NoFocus : Qt::StrongFocus);
     cancel_->setVisible(!previewing);
     check_->setVisible(!previewing);
-    setButton(cancel_, u"Отмена"_s, checking ? std::function<void()>() : std::function<void()>([this] { dismiss(); }));
-    setButton(check_, checking ? u"Проверка…"_s : u"Проверить"_s,
-              !checking && !reason ? std::function<void()>([this] { check().ignore(); })
-                                   : std::function<void()>());
+    setButton(cancel_, u"Отмена"_s,
+              checking ? std::function<void()>() : std::function<void()>([this] { dismiss(); }));
+    setButton(
+        check_, checking ? u"Проверка…"_s : u"Проверить"_s,
+        !checking && !reason ? std::function<void()>([this] { check().ignore(); }) : std::function<void()>());
 }
 
 void MappingDialog::setColumn(Field field, std::optional<int> column) {
@@ -336,13 +349,11 @@ void MappingDialog::showPreview() {
         steps_->removeWidget(preview_);
         delete preview_;
     }
-    preview_ = new PreviewDialog({.result = *state_.result,
-                                  .onBack = [this] { back(); },
-                                  .onConfirm =
-                                      [this](const ClientSupervisorCallLimitsImportLimits &limits) {
-                                          finish(limits);
-                                      },
-                                  .onClose = [this] { dismiss(); }});
+    preview_ = new PreviewDialog(
+        {.result = *state_.result,
+         .onBack = [this] { back(); },
+         .onConfirm = [this](const ClientSupervisorCallLimitsImportLimits &limits) { finish(limits); },
+         .onClose = [this] { dismiss(); }});
     steps_->addWidget(preview_);
     for (VexoButton *button : preview_->buttons()) buttons()->addWidget(button);
 }

@@ -13,7 +13,8 @@
 //
 //     auto limits = co_await ClientSupervisorCallLimitsImportMappingDialog::ask(
 //         {.parent = page, .inspection = inspection,
-//          .onCheck = [=](const auto &mapping) { return parseClientSupervisorCallLimitsXlsx(bytes, all, mapping); }});
+//          .onCheck = [=](const auto &mapping) { return parseClientSupervisorCallLimitsXlsx(bytes, all,
+//          mapping); }});
 //
 // Use on the UI thread with a current scheduler.
 

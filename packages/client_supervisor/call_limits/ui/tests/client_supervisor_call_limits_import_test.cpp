@@ -90,8 +90,8 @@ protected:
         settle();
         fixture.departments->departmentLoads.back().complete(
             VexoClientSuccess(QStringList{u"d-msk"_s, u"d-south"_s}));
-        limits->limitLoads.back().complete(VexoClientSuccess(
-            callLimitsSnapshotOf({{u"ivan"_s, 3, 10}, {u"lev"_s, 1, 4}, {u"petr"_s, 0, 2}, {u"anna"_s, 5, 6}})));
+        limits->limitLoads.back().complete(VexoClientSuccess(callLimitsSnapshotOf(
+            {{u"ivan"_s, 3, 10}, {u"lev"_s, 1, 4}, {u"petr"_s, 0, 2}, {u"anna"_s, 5, 6}})));
         settle();
         ASSERT_TRUE(page->controller().state().loaded);
     }
@@ -170,7 +170,8 @@ TEST_F(CallLimitsImportTest, AWorkbookAddsAndUpdatesOperatorsInTheDraft) {
     startImport();
 
     ASSERT_EQ(files.pickRequests().size(), 1);
-    EXPECT_EQ(files.pickRequests()[0], VexoLocalFilePickRequest(u"Импорт агентов и лимитов"_s, 10485760, {u"xlsx"_s}));
+    EXPECT_EQ(files.pickRequests()[0],
+              VexoLocalFilePickRequest(u"Импорт агентов и лимитов"_s, 10485760, {u"xlsx"_s}));
     ASSERT_NE(dialog(), nullptr);
     EXPECT_TRUE(page->isImporting());
     EXPECT_EQ(text(Dialog::introKey), u"Найдено строк: 4. Выберите столбцы первого листа."_s);
@@ -179,7 +180,8 @@ TEST_F(CallLimitsImportTest, AWorkbookAddsAndUpdatesOperatorsInTheDraft) {
 
     ASSERT_NE(dialog()->preview(), nullptr);
     EXPECT_EQ(dialog()->titleLabel()->text(), u"Проверка импорта"_s);
-    EXPECT_EQ(text(ClientSupervisorCallLimitsImportPreviewDialog::countsKey), u"Корректных строк: 3. Ошибок: 1."_s);
+    EXPECT_EQ(text(ClientSupervisorCallLimitsImportPreviewDialog::countsKey),
+              u"Корректных строк: 3. Ошибок: 1."_s);
     EXPECT_EQ(find<VexoButton>(QString::fromLatin1(ClientSupervisorCallLimitsImportPreviewDialog::confirmKey))
                   ->props()
                   .text,
@@ -220,8 +222,7 @@ TEST_F(CallLimitsImportTest, AFailedReadShowsItsMessageUnderTheFailedTitle) {
         {"not a workbook",
          [](FakeLocalFileGateway &f) { f.answerPick(VexoLocalFile(u"x.xlsx"_s, "not a zip")); },
          u"Не удалось прочитать XLSX: "_s},
-        {"an empty file",
-         [](FakeLocalFileGateway &f) { f.answerPick(VexoLocalFile(u"x.xlsx"_s, {})); },
+        {"an empty file", [](FakeLocalFileGateway &f) { f.answerPick(VexoLocalFile(u"x.xlsx"_s, {})); },
          u"Файл XLSX пуст."_s},
         {"no header row",
          [](FakeLocalFileGateway &f) { f.answerPick(VexoLocalFile(u"x.xlsx"_s, workbook({}))); },
@@ -373,8 +374,9 @@ TEST_F(MappingDialogTest, HoldsStillWhileCheckingAndKeepsAFailedCheckMessage) {
     settle();
     EXPECT_FALSE(answer.isCompleted());
 
-    checks.back().completeError(ClientSupervisorXlsxException(ClientSupervisorXlsxFailureKind::tooManyRows,
-                                                              u"В XLSX слишком много строк: 20001, максимум 20000."_s));
+    checks.back().completeError(
+        ClientSupervisorXlsxException(ClientSupervisorXlsxFailureKind::tooManyRows,
+                                      u"В XLSX слишком много строк: 20001, максимум 20000."_s));
     settle();
     EXPECT_EQ(text(Dialog::checkErrorKey), u"В XLSX слишком много строк: 20001, максимум 20000."_s);
     EXPECT_EQ(button(Dialog::checkKey)->props().text, u"Проверить"_s);
@@ -429,13 +431,15 @@ TEST_F(MappingDialogTest, ThePreviewGoesBackOrClosesAsItsCountsAllow) {
     QTest::mouseClick(button(Preview::confirmKey), Qt::LeftButton);
     settle();
     ASSERT_TRUE(answer.isCompleted());
-    EXPECT_EQ(answer.value(), (std::optional(ClientSupervisorCallLimitsImportLimits{{u"ivan"_s, 5}, {u"max"_s, {}}})));
+    EXPECT_EQ(answer.value(),
+              (std::optional(ClientSupervisorCallLimitsImportLimits{{u"ivan"_s, 5}, {u"max"_s, {}}})));
 }
 
 TEST(CallLimitsImportErrorLine, NamesTheCellOrTheRow) {
     EXPECT_EQ(clientSupervisorCallLimitsImportErrorLine({u"Плохо"_s, 5, 2}), u"C5 — Плохо"_s);
     EXPECT_EQ(clientSupervisorCallLimitsImportErrorLine({u"Плохо"_s, 12, 27}), u"AB12 — Плохо"_s);
-    EXPECT_EQ(clientSupervisorCallLimitsImportErrorLine({u"Плохо"_s, 5, std::nullopt}), u"Строка 5 — Плохо"_s);
+    EXPECT_EQ(clientSupervisorCallLimitsImportErrorLine({u"Плохо"_s, 5, std::nullopt}),
+              u"Строка 5 — Плохо"_s);
 }
 
 }  // namespace
