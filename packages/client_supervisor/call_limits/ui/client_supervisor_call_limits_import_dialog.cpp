@@ -143,11 +143,6 @@ QList<VexoButton *> PreviewDialog::buttons() const {
     return buttons;
 }
 
-void PreviewDialog::setEnabled(bool enabled) {
-    QWidget::setEnabled(enabled);
-    for (VexoButton *button : buttons()) button->setEnabled(enabled);
-}
-
 // --- The mapping -------------------------------------------------------------------------------
 
 std::optional<QString> MappingDialog::MappingState::invalidReason() const {

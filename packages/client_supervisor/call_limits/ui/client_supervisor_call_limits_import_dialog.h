@@ -81,7 +81,6 @@ public:
     static QString title() { return QStringLiteral("Проверка импорта"); }
     // Its buttons, in order, for the frame's button row; they go with the preview.
     QList<VexoButton *> buttons() const;
-    void setEnabled(bool enabled);
 
 private:
     Props props_;
