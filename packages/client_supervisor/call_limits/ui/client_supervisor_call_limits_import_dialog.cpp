@@ -6,6 +6,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "client_supervisor/files/client_supervisor_xlsx.h"
@@ -295,7 +296,6 @@ void MappingDialog::refresh() {
     }
     // While a check runs nothing takes a press or the focus.
     mapping_->setEnabled(!checking);
-    for (MappingRow *row : rows_) row->setFocusPolicy(checking ? Qt::NoFocus : Qt::StrongFocus);
     cancel_->setVisible(!previewing);
     check_->setVisible(!previewing);
     setButton(cancel_, u"Отмена"_s,
