@@ -39,6 +39,9 @@ constexpr int buttonRingSize = 14;
 constexpr int statusStripWidth = 4;
 constexpr int nameInset = 8;
 constexpr int rowHeight = 34;
+constexpr double percentWidth = 60;
+constexpr double durationMinWidth = 112;
+constexpr double durationMaxWidth = 120;
 
 const QString rowKeyPrefix = QStringLiteral("client-supervisor-task-agent-");
 const QString activityKeyPrefix = QStringLiteral("client-supervisor-task-agent-activity-");
@@ -114,11 +117,13 @@ std::vector<VexoDataTableColumn> columns() {
          .minWidth = 44,
          .maxWidth = 80,
          .sortable = true},
+        // 72 to 80 pixels, as first drawn, broke the title over two lines: the column is as wide as
+        // its title and the sort arrow.
         {.key = clientSupervisorTaskAgentSortName(Sort::duration),
          .title = QStringLiteral("Длительность"),
          .flex = 1,
-         .minWidth = 72,
-         .maxWidth = 80,
+         .minWidth = durationMinWidth,
+         .maxWidth = durationMaxWidth,
          .sortable = true},
         {.key = clientSupervisorTaskAgentSortName(Sort::priority),
          .title = QStringLiteral("Приоритет"),
@@ -126,10 +131,12 @@ std::vector<VexoDataTableColumn> columns() {
          .flex = 1,
          .minWidth = 100,
          .sortable = true},
+        // 34 pixels, as first drawn, cut "84.0" into two lines: the column is as wide as its widest
+        // value and the sort arrow, as in the tasks list.
         {.key = clientSupervisorTaskAgentSortName(Sort::plan),
          .title = QStringLiteral("%"),
          .alignment = Align::end,
-         .width = 34,
+         .width = percentWidth,
          .sortable = true,
          .headerTooltip = QStringLiteral("План %")},
         {.key = clientSupervisorTaskAgentSortName(Sort::lastCall),

@@ -168,7 +168,16 @@ TaskCreationUnavailablePage::TaskCreationUnavailablePage(std::function<void()> o
     column->setSpacing(0);
     column->addWidget(title_);
     column->addStretch(1);
-    column->addWidget(notice, 0, Qt::AlignHCenter);
+    // Centred and as wide as the section lets it be, up to its maximum; its height follows.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    notice->setSizePolicy(policy);
+    auto *noticeRow = new QHBoxLayout;
+    noticeRow->setContentsMargins(0, 0, 0, 0);
+    noticeRow->addStretch(1);
+    noticeRow->addWidget(notice, 100);
+    noticeRow->addStretch(1);
+    column->addLayout(noticeRow);
     column->addStretch(1);
     column->addWidget(new Divider(this));
     column->addSpacing(theme.spacing().xs);
