@@ -15,7 +15,8 @@
 //   - twelve outbound campaigns with their counters and directory titles (outbound_campaigns.mjs),
 //     and their settings, schedules, creation and archiving (outbound_editor.mjs);
 //   - the supervisor's departments and the live calls of watched operators (departments.mjs);
-//   - three tasks with their agent counters, one unknown to the directory (tasks.mjs).
+//   - three tasks with their agents, counters and settings, one unknown to the directory, and their
+//     saved settings and agents kept for the run (tasks.mjs).
 //   - eight inbound campaigns with their counters, agents and directory titles (inbound_campaigns.mjs).
 //
 // A scenario step for a procedure still wins over the demo, so a test may script one answer.
@@ -326,7 +327,7 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
     ...withOutboundEditor(
       outboundCampaignDetailHandlers(outboundCampaignHandlers({ queues: directory.queues }), { users: directory.users }),
     ),
-    ...taskHandlers({ queues: directory.queues }),
+    ...taskHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 14).map((u) => u.id)] }),
     ...inboundCampaignHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 8).map((u) => u.id)] }),
   };
 
