@@ -12,6 +12,7 @@
 #include "client_supervisor/shell/client_supervisor_placeholder_page.h"
 #include "client_supervisor/shell/client_supervisor_shell.h"
 #include "client_supervisor/status_history/ui/client_supervisor_status_history_page.h"
+#include "client_supervisor/tasks/ui/client_supervisor_tasks_page.h"
 #include "platform/errors/errors.h"
 
 namespace vexo {
@@ -137,6 +138,20 @@ QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSe
                                                       .pageState = inputs.pageState,
                                                       .cache = inputs.historySnapshotCache},
                                                      parent);
+    }
+    if (section == WorkspaceSupervisorSection::tasks && inputs.pageState != nullptr &&
+        inputs.snapshotCache != nullptr) {
+        return new ClientSupervisorTasksPage(
+            {.route = shown,
+             .dependencies = dependencies,
+             .pageStateStore = inputs.pageState,
+             .snapshotCache = inputs.snapshotCache,
+             .onNavigate = inputs.onNavigate,
+             .onBack = inputs.onBack,
+             .editorFileGateway = inputs.localFiles ? &inputs.localFiles() : nullptr,
+             .exportFileGateway = inputs.localFileSaver ? &inputs.localFileSaver() : nullptr,
+             .onFailure = inputs.onFailure},
+            parent);
     }
     // A campaign's detail and editor, and the other sections, until their pages come.
     return createPlaceholderPage(route, inputs, parent);
