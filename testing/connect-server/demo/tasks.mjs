@@ -55,15 +55,16 @@ export function taskHandlers({ queues, agentIds, now = () => Date.now() }) {
   const statsOf = (task, agent) => {
     const n = tasks.indexOf(task);
     const k = agentIds.findIndex((id) => key(id) === key(agent.userId));
-    const calls = 3 + (((n + 1) * 7 + k * 5) % 29);
+    // Every fifth agent has not called since the counters began.
+    const idle = k % 5 === 3;
+    const calls = idle ? 0 : 3 + (((n + 1) * 7 + k * 5) % 29);
     const status = agent.paused ? 'QUEUE_AGENT_STATUS_PAUSED'
       : (k + n) % 3 === 2 ? 'QUEUE_AGENT_STATUS_OFFLINE' : 'QUEUE_AGENT_STATUS_ACTIVE';
     return {
       callSuccessful: calls,
       durationTotal: `${calls * (95 + 13 * k)}s`,
       priority: agent.priority,
-      // Every fifth agent has not called since the counters began.
-      ...(k % 5 !== 3 ? { lastCall: new Date(started - (k + 1) * 47 * 60 * 1000 - n * 600 * 1000).toISOString() } : {}),
+      ...(!idle ? { lastCall: new Date(started - (k + 1) * 47 * 60 * 1000 - n * 600 * 1000).toISOString() } : {}),
       status,
       planSuccessfulCalls: agent.planSuccessfulCalls,
     };
