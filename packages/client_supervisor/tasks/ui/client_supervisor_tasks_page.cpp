@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "client_supervisor/shell/client_supervisor_placeholder_page.h"
 #include "client_supervisor/tasks/ui/client_supervisor_task_detail_page.h"
+#include "client_supervisor/tasks/ui/client_supervisor_task_editor_page.h"
 #include "client_supervisor/tasks/ui/client_supervisor_tasks_list_page.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
@@ -24,11 +24,11 @@ constexpr int dividerHeight = 1;
 
 // The editor of a task until the section has its own: the workspace's placeholder for the route,
 // whose "Закрыть" goes back.
-QWidget *createTaskEditorPage(const ClientSupervisorRoute &route, ClientSupervisorTaskEditorInputs inputs,
-                              const std::function<void(const ClientApplicationRoute &)> &onNavigate,
-                              QWidget *parent) {
-    return new ClientSupervisorPlaceholderPage(
-        {.route = route, .onNavigate = onNavigate, .onClose = std::move(inputs.onClose)}, parent);
+QWidget *createTaskEditorPage(const ClientSupervisorRoute &, ClientSupervisorTaskEditorInputs inputs,
+                              const std::function<void(const ClientApplicationRoute &)> &, QWidget *parent) {
+    return new ClientSupervisorTaskEditorPage(inputs.queueId, std::move(inputs.dependencies),
+                                              inputs.fileGateway, std::move(inputs.onClose),
+                                              std::move(inputs.onSaved), std::move(inputs.onFailure), parent);
 }
 
 // A line in the divider colour across the page.
