@@ -8,7 +8,7 @@
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_host.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_overlay.h"
 #include "client_supervisor/inbound_campaigns/ui/client_supervisor_inbound_campaigns_list_page.h"
-#include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_list_page.h"
+#include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_page.h"
 #include "client_supervisor/shell/client_supervisor_placeholder_page.h"
 #include "client_supervisor/shell/client_supervisor_shell.h"
 #include "client_supervisor/status_history/ui/client_supervisor_status_history_page.h"
@@ -83,27 +83,18 @@ QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSe
                                                     .onFailure = inputs.onFailure},
                                                    parent);
     }
-    if (section == WorkspaceSupervisorSection::outboundCampaigns &&
-        shown.kind() == ClientSupervisorRouteKind::root && inputs.pageState != nullptr &&
+    if (section == WorkspaceSupervisorSection::outboundCampaigns && inputs.pageState != nullptr &&
         inputs.snapshotCache != nullptr) {
-        const auto navigate = inputs.onNavigate;
-        return new ClientSupervisorOutboundCampaignsListPage(
-            {.dependencies = dependencies,
-             .pageState = inputs.pageState,
-             .snapshotCache = inputs.snapshotCache,
-             .onOpen =
-                 [navigate](const QString &campaignId) {
-                     if (navigate)
-                         navigate(
-                             ClientSupervisorRoute::outboundCampaignDetail(campaignId).toApplicationRoute());
-                 },
-             .onCreate =
-                 [navigate] {
-                     if (navigate)
-                         navigate(ClientSupervisorRoute::outboundCampaignCreate().toApplicationRoute());
-                 },
-             .onFailure = inputs.onFailure},
-            parent);
+        return new ClientSupervisorOutboundCampaignsPage({.route = shown,
+                                                          .dependencies = dependencies,
+                                                          .pageState = inputs.pageState,
+                                                          .snapshotCache = inputs.snapshotCache,
+                                                          .onNavigate = inputs.onNavigate,
+                                                          .onBack = inputs.onBack,
+                                                          .localFiles = inputs.localFiles,
+                                                          .localFileSaver = inputs.localFileSaver,
+                                                          .onFailure = inputs.onFailure},
+                                                         parent);
     }
     if (section == WorkspaceSupervisorSection::statusHistory &&
         shown.kind() == ClientSupervisorRouteKind::root && inputs.pageState != nullptr &&
@@ -138,7 +129,7 @@ QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSe
                                                       .cache = inputs.historySnapshotCache},
                                                      parent);
     }
-    // A campaign's detail and editor, and the other sections, until their pages come.
+    // The other sections, until their pages come.
     return createPlaceholderPage(route, inputs, parent);
 }
 
