@@ -338,6 +338,8 @@ void ClientSupervisorOutboundCampaignEditorPage::buildForm() {
                                                  updateDraft({.newestFirst = !settings->newestFirst()});
                                          },
                                      .key = newestFirstKey});
+    // The box has no minimum of its own; the form must not squeeze it away.
+    newestFirst_->setMinimumHeight(newestFirst_->sizeHint().height());
     formControls_.append(newestFirst_);
     column->addWidget(newestFirst_);
     auto *description =
@@ -347,6 +349,7 @@ void ClientSupervisorOutboundCampaignEditorPage::buildForm() {
                            .minLines = 3,
                            .maxLines = 3,
                            .onChanged = [this](const QString &value) { updateDraft({.description = value}); },
+                           .height = editorStyle().descriptionHeight,
                            .key = descriptionKey});
     formControls_.append(description);
     column->addWidget(labeledField(u"Описание"_s, description));
@@ -572,7 +575,8 @@ void ClientSupervisorOutboundCampaignEditorPage::setFieldError(const QString &ke
 }
 
 VexoContentDialog *ClientSupervisorOutboundCampaignEditorPage::dialog() const {
-    return dialog_;
+    // An answered question hides at once and goes later.
+    return dialog_ && dialog_->isVisible() ? dialog_.data() : nullptr;
 }
 
 bool ClientSupervisorOutboundCampaignEditorPage::shown() const {
@@ -608,7 +612,7 @@ VexoContentDialog *ClientSupervisorOutboundCampaignEditorPage::ask(const QString
 }
 
 void ClientSupervisorOutboundCampaignEditorPage::requestClose() {
-    if (dialog_) return;
+    if (dialog() != nullptr) return;
     if (!unsaved(controller_->state())) {
         if (auto onClose = props_.onClose) onClose();
         return;
@@ -633,7 +637,7 @@ void ClientSupervisorOutboundCampaignEditorPage::save() {
 }
 
 void ClientSupervisorOutboundCampaignEditorPage::confirmArchive() {
-    if (dialog_) return;
+    if (dialog() != nullptr) return;
     ask(archiveDialogKey, u"Архивировать кампанию?"_s,
         u"Кампания «"_s + campaignTitle() +
             u"» и связанная очередь будут архивированы. С начала следующего дня её абоненты будут удалены. "

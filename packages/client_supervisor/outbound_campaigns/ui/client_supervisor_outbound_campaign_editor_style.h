@@ -16,6 +16,7 @@ struct ClientSupervisorOutboundCampaignEditorStyle {
     int captionGap = 4;
     int fieldGap = 8;
     int queueGap = 12;
+    int descriptionHeight = 76;
     int ringSize = 28;
     int buttonRingSize = 16;
     QMargins actionInsets = {24, 12, 24, 12};

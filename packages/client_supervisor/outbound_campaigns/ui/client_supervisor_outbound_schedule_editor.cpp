@@ -613,18 +613,23 @@ ScheduleIntervalDialog::ScheduleIntervalDialog(QWidget *parent, Interval initial
     layout->addSpacing(style_.fieldGap);
     auto *daysHolder = new QWidget;
     auto *days = new FilterWrapLayout(style_.daysGap, daysHolder);
+    // A box has no minimum of its own: it keeps its whole text.
+    const auto keepWhole = [](VexoCheckBox *box) {
+        box->setMinimumSize(box->sizeHint() + QSize(4, 0));
+        return box;
+    };
     all_ = new VexoCheckBox({.text = u"Все"_s,
                              .onPressed = [this] { toggleAll(); },
                              .semanticLabel = u"Все дни"_s,
                              .key = allDaysKey});
-    days->addWidget(all_);
+    days->addWidget(keepWhole(all_));
     for (const Day day : clientSupervisorOutboundScheduleDays) {
         auto *box = new VexoCheckBox({.text = clientSupervisorOutboundScheduleDayShortLabel(day),
                                       .onPressed = [this, day] { toggle(day); },
                                       .semanticLabel = clientSupervisorOutboundScheduleDayLabel(day),
                                       .key = dayKeyPrefix + dayName(day)});
         dayBoxes_.append(box);
-        days->addWidget(box);
+        days->addWidget(keepWhole(box));
     }
     layout->addWidget(daysHolder);
     layout->addSpacing(style_.errorGap);

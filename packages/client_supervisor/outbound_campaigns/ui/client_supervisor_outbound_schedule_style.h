@@ -51,7 +51,7 @@ struct ClientSupervisorOutboundScheduleStyle {
 struct ClientSupervisorOutboundIntervalDialogStyle {
     int maximumWidth = 560;
     int contentWidth = 512;
-    int contentHeight = 150;
+    int contentHeight = 112;
     int fieldGap = 12;
     int captionGap = 4;
     int captionSize = 12;
