@@ -75,7 +75,7 @@ protected:
     // Where the page navigated to, once it has.
     ClientApplicationRoute nextRoute() {
         EXPECT_TRUE(bench.runUntil([this] { return navigated.has_value(); }));
-        return navigated.value_or(ClientApplicationRoute());
+        return navigated.value_or(ClientApplicationRoute::signIn());
     }
     template <class T = QWidget>
     T *find(const QString &key) const {
