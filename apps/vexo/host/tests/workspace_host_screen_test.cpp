@@ -1236,6 +1236,10 @@ protected:
             SupervisorOutboundSettings({.title = u"Весна"_s, .queueId = u"q-1"_s, .maxConcurrent = 1}))));
         settle();
         ASSERT_NE(editor(), nullptr);
+        EXPECT_EQ(editor()->controller().outboundId(), u"c1"_s);
+        auto *shell = qobject_cast<ClientSupervisorShell *>(screen()->supervisorShell());
+        ASSERT_NE(shell, nullptr);
+        EXPECT_EQ(shell->navigation(), nullptr) << "the editor fills the window";
     }
     ClientSupervisorOutboundCampaignEditorPage *editor() const {
         return host->findChild<ClientSupervisorOutboundCampaignEditorPage *>();
