@@ -15,6 +15,7 @@ defaults. Screenshots and logs go to BUILD/journeys/<journey>/.
 """
 
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -214,8 +215,9 @@ class TwoClients:
     microphone carries a tone, signed in and registered. `shot` keeps a numbered screenshot;
     `soft` records a failure and lets the journey go on."""
 
-    def __init__(self, build, name):
+    def __init__(self, build, name, hotkeys_off=()):
         self.build = Path(build)
+        self.hotkeys_off = hotkeys_off
         self.base = self.build / "journeys" / name
         shutil.rmtree(self.base, ignore_errors=True)
         self.base.mkdir(parents=True)
@@ -231,6 +233,8 @@ class TwoClients:
         self.pulse.play_tone("bob", BOB_TONE)
         self.peers = Peers(self.build, self.build / "runner/vexo",
                            [self.base / "data-alice", self.base / "data-bob"], self.base / "peers")
+        for name in self.hotkeys_off:
+            switch_hotkeys_off(self.base / f"data-{name}")
         for name, geometry in (("alice", "%dx%d+10+10" % WINDOW_SIZE), ("bob", "%dx%d+1350+10" % WINDOW_SIZE)):
             program = Program(self.build / "runner/vexo", self.base / f"data-{name}", self.display, self.base, name,
                               extra_env=self.pulse.client_env(name), geometry=geometry)
@@ -270,8 +274,18 @@ class TwoClients:
         self.display.close()
 
 
-def run_two(args, name, journey):
-    stage = TwoClients(args.build, name)
+def switch_hotkeys_off(data):
+    """Both programs of a journey share one X server, where only one client can grab a key: a
+    hotkey file with the hotkeys off, beside the settings file the peers wrote, leaves the grab to
+    the other program."""
+    settings = sorted(Path(data).rglob("client_settings.json"))
+    check(settings, f"no settings file under {data}")
+    hotkeys = json.loads(HOTKEYS_OFF)
+    (settings[0].parent / "client_hotkeys.json").write_text(json.dumps(hotkeys, indent=2) + "\n")
+
+
+def run_two(args, name, journey, hotkeys_off=()):
+    stage = TwoClients(args.build, name, hotkeys_off)
     try:
         alice, bob = stage.start()
         journey(stage, alice, bob)
@@ -420,6 +434,21 @@ def close_journey(stage, alice, bob):
 
 # ---- the global hotkey: keypad plus answers a call while another program has the focus
 
+HOTKEYS_OFF = """{
+  "schema_version": 1, "enabled": false, "cooldown_ms": 400,
+  "platforms": {
+    "windows": {
+      "enabled": true, "capture": {"global": true, "focused": true}, "activation_gate": "scroll_lock",
+      "bindings": [
+        {"action": "primary_call_control", "key": "numpad_add", "modifiers": [], "enabled": true},
+        {"action": "toggle_selected_hold", "key": "numpad_subtract", "modifiers": [], "enabled": true}]},
+    "macos_debug": {
+      "enabled": true, "debug_only": true, "capture": {"global": true, "focused": true}, "activation_gate": "none",
+      "bindings": [
+        {"action": "primary_call_control", "key": "equal", "modifiers": ["command", "shift"], "enabled": true},
+        {"action": "toggle_selected_hold", "key": "minus", "modifiers": ["command"], "enabled": true}]}}}"""
+
+
 def x_tool(display, *arguments):
     env = dict(os.environ, DISPLAY=display.env["DISPLAY"])
     return subprocess.run(list(arguments), env=env, capture_output=True, text=True, check=True).stdout
@@ -468,7 +497,7 @@ def main():
     if args.journey == "close":
         return run_two(args, "close", close_journey)
     if args.journey == "hotkey":
-        return run_two(args, "hotkey", hotkey_journey)
+        return run_two(args, "hotkey", hotkey_journey, hotkeys_off=("bob",))
     if args.group is not None:
         return run_group(args)
     return run_groups(args)

@@ -195,12 +195,13 @@ private:
     SupervisorTaskSettingsFields fields_;
 };
 
-// Checked by the save, not here: the tasks editor may hold values the server would refuse.
+// Checked by the save, not here: the tasks editor may hold values the server would refuse, also
+// beyond the server's 32 bits, so that its own check can name them.
 struct SupervisorTaskAgentSettings {
     bool managed = false;
     bool paused = false;
-    int priority = 0;
-    int planSuccessfulCalls = 0;
+    qint64 priority = 0;
+    qint64 planSuccessfulCalls = 0;
 
     friend bool operator==(const SupervisorTaskAgentSettings &,
                            const SupervisorTaskAgentSettings &) = default;

@@ -37,7 +37,7 @@ VexoRepositoryOperation operationOnQueue(const char *name, const QString &trimme
     return operation;
 }
 
-bool outsideWireRange(int value) {
+bool outsideWireRange(qint64 value) {
     return value < 0 || value > std::numeric_limits<qint32>::max();
 }
 
@@ -121,8 +121,8 @@ wire::QueueServiceSaveAgentSettingsRequest agentSettingsToWire(const SupervisorT
         wire::QueueAgentSettings &settings = users[it.key().toStdString()];
         settings.set_managed(it.value().managed);
         settings.set_paused(it.value().paused);
-        settings.set_priority(it.value().priority);
-        settings.set_plan_successful_calls(it.value().planSuccessfulCalls);
+        settings.set_priority(static_cast<qint32>(it.value().priority));
+        settings.set_plan_successful_calls(static_cast<qint32>(it.value().planSuccessfulCalls));
     }
     return out;
 }

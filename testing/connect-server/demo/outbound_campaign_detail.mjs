@@ -3,8 +3,8 @@
 // durations (OutboundService.ListAgents), a stored calling list per campaign (ListCustomers; the
 // first campaign holds 300 customers, the one seeded without customers none, the others a few), switching a campaign on and off
 // (SetActivity), and adding (AddCustomers with the policies replace, ignore and clear) and removing
-// (RemoveCustomers) customers. ListCampaigns answers the counters of the stored lists and the
-// activity last set.
+// (RemoveCustomers) customers, an added one stamped as changed at that moment. ListCampaigns answers
+// the counters of the stored lists and the activity last set.
 //
 //   import { outboundCampaignDetailHandlers } from './outbound_campaign_detail.mjs';
 //   const unary = { ...outboundCampaignDetailHandlers(outboundCampaignHandlers({ queues }), { users }) };
@@ -118,9 +118,10 @@ export function outboundCampaignDetailHandlers(base, { users }) {
         if (!add.customerId || !add.phone) throw new DemoError('invalid_argument', 'A customer id and phone are required.');
         if (policy === 'ignore' && c.customers.has(add.customerId)) continue;
         const phones = [add.phone, ...(add.otherPhones ?? [])];
+        // Changed now: a fresh import heads the list in its default order, by change.
         c.customers.set(add.customerId, {
           phone: add.phone, name: add.name ?? '', comment: add.comment ?? '', attempts: 0,
-          status: 'OUTBOUND_CUSTOMER_STATUS_WAITING',
+          status: 'OUTBOUND_CUSTOMER_STATUS_WAITING', changed: new Date().toISOString(),
           ...(add.created ? { created: add.created } : {}),
           phones, currentIndex: 0,
         });

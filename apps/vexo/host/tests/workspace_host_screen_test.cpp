@@ -622,6 +622,43 @@ TEST_F(WorkspaceHostScreenTest, TheProgramsSupervisorEditorStandsAloneAndClosesB
     EXPECT_EQ(find(WorkspaceHostScreen::emptyBodyKey), nullptr);
 }
 
+TEST_F(WorkspaceHostScreenTest, TheProgramsInboundCreationRouteShowsTheNoticeAndClosesBackToTheList) {
+    open(ClientApplicationRoute(u"supervisor"_s, u"inbound-campaigns"_s, {u"new"_s}), false, true);
+    screen()->setServices({.supervisor = std::make_shared<ApplicationSupervisorWorkspace>()});
+    settle();
+    ASSERT_NE(find(u"client-supervisor-inbound-campaign-create-unavailable"_s), nullptr);
+    EXPECT_EQ(find(u"client-supervisor-inbound-editor-background"_s), nullptr) << "never an editor";
+    auto *close = find(u"client-supervisor-inbound-campaign-create-close"_s);
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_FALSE(navigated.empty());
+    EXPECT_EQ(navigated.back(), ClientApplicationRoute(u"supervisor"_s, u"inbound-campaigns"_s));
+}
+
+TEST_F(WorkspaceHostScreenTest, TheCallLimitsSectionShowsItsOverviewAndItsEditorAsPagesOfTheirOwn) {
+    open(ClientApplicationRoute(u"supervisor"_s, u"tasks"_s), false, true);
+    screen()->setServices({.supervisor = std::make_shared<ApplicationSupervisorWorkspace>()});
+    settle();
+    // The pages' rings turn while their loads wait: only what is due runs.
+    const auto turn = [this] {
+        parts.harness.scheduler.flushMicrotasks();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    host->setRoute(ClientApplicationRoute(u"supervisor"_s, u"group-number-limits"_s));
+    turn();
+    auto *title = find<ClientSupervisorTextBlock>(u"call-limits-title"_s);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->props().text, u"Лимит звонков в групповых номерах"_s);
+    host->setRoute(ClientApplicationRoute(u"supervisor"_s, u"group-number-limits"_s, {u"edit"_s}));
+    turn();
+    EXPECT_NE(find(u"call-limits-editor-title"_s), nullptr);
+    EXPECT_EQ(find(u"call-limits-title"_s), nullptr);
+    host->setRoute(ClientApplicationRoute(u"supervisor"_s, u"tasks"_s));
+    turn();
+    EXPECT_EQ(find(u"call-limits-editor-title"_s), nullptr);
+}
+
 TEST_F(WorkspaceHostScreenTest, ASupervisorPageShowsARingWithoutAServerSession) {
     open(ClientApplicationRoute(u"supervisor"_s, u"tasks"_s));
     auto supervisor = std::make_shared<FakeSupervisorWorkspace>();

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaign_detail_page.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaign_editor_page.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_list_page.h"
 #include "client_supervisor/shell/client_supervisor_placeholder_page.h"
@@ -15,11 +16,18 @@ namespace {
 const QString section = u"outbound-campaigns"_s;
 
 // A campaign's detail page.
-QWidget *detailPage(const ClientSupervisorOutboundCampaignsPage::Props &props, const QString &,
+QWidget *detailPage(const ClientSupervisorOutboundCampaignsPage::Props &props, const QString &id,
                     std::function<void()> onEdit, QWidget *parent) {
-    (void)onEdit;
-    return new ClientSupervisorPlaceholderPage(
-        {.route = props.route, .onNavigate = props.onNavigate, .onClose = props.onBack}, parent);
+    return new ClientSupervisorOutboundCampaignDetailPage({.outboundId = id,
+                                                          .dependencies = props.dependencies,
+                                                          .pageState = props.pageState,
+                                                          .snapshotCache = props.snapshotCache,
+                                                          .onNavigate = props.onNavigate,
+                                                          .onEdit = std::move(onEdit),
+                                                          .importFiles = props.localFiles,
+                                                          .exportFiles = props.localFileSaver,
+                                                          .onFailure = props.onFailure},
+                                                         parent);
 }
 
 }  // namespace

@@ -153,12 +153,16 @@ TEST_F(SupervisorTasksIntegration, SettingsWithoutATitleAreUnexpectedAndStopTheE
 }
 
 TEST_F(SupervisorTasksIntegration, ASaveChecksTheAgentRangesBeforeAnyCallAndSendsDurationsAsSecondsAndNanos) {
-    const auto refused =
-        result(tasks.save(SupervisorTaskSaveRequest("q1", settings(), {{"a1", {.priority = -1}}})));
-    ASSERT_TRUE(refused.isFailure());
-    EXPECT_EQ(refused.failure().code(), "supervisor.tasks.invalid_agent_settings");
-    EXPECT_EQ(refused.failure().message(), "Agent priority and plan must be between 0 and 2147483647.");
-    EXPECT_EQ(refused.failure().retryability(), Retry::never);
+    for (const SupervisorTaskAgentSettings &outside :
+         {SupervisorTaskAgentSettings{.priority = -1}, SupervisorTaskAgentSettings{.priority = 2147483648},
+          SupervisorTaskAgentSettings{.planSuccessfulCalls = 2147483648}}) {
+        const auto refused =
+            result(tasks.save(SupervisorTaskSaveRequest("q1", settings(), {{"a1", outside}})));
+        ASSERT_TRUE(refused.isFailure());
+        EXPECT_EQ(refused.failure().code(), "supervisor.tasks.invalid_agent_settings");
+        EXPECT_EQ(refused.failure().message(), "Agent priority and plan must be between 0 and 2147483647.");
+        EXPECT_EQ(refused.failure().retryability(), Retry::never);
+    }
     EXPECT_EQ(bench.requests(saveSettings).size(), 0u);
 
     const auto saved = result(tasks.save(SupervisorTaskSaveRequest(
