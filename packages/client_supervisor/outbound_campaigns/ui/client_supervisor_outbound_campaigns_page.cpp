@@ -19,15 +19,15 @@ const QString section = u"outbound-campaigns"_s;
 QWidget *detailPage(const ClientSupervisorOutboundCampaignsPage::Props &props, const QString &id,
                     std::function<void()> onEdit, QWidget *parent) {
     return new ClientSupervisorOutboundCampaignDetailPage({.outboundId = id,
-                                                          .dependencies = props.dependencies,
-                                                          .pageState = props.pageState,
-                                                          .snapshotCache = props.snapshotCache,
-                                                          .onNavigate = props.onNavigate,
-                                                          .onEdit = std::move(onEdit),
-                                                          .importFiles = props.localFiles,
-                                                          .exportFiles = props.localFileSaver,
-                                                          .onFailure = props.onFailure},
-                                                         parent);
+                                                           .dependencies = props.dependencies,
+                                                           .pageState = props.pageState,
+                                                           .snapshotCache = props.snapshotCache,
+                                                           .onNavigate = props.onNavigate,
+                                                           .onEdit = std::move(onEdit),
+                                                           .importFiles = props.localFiles,
+                                                           .exportFiles = props.localFileSaver,
+                                                           .onFailure = props.onFailure},
+                                                          parent);
 }
 
 }  // namespace
