@@ -5,9 +5,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaign_detail_page.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaign_editor_page.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_list_page.h"
-#include "client_supervisor/shell/client_supervisor_placeholder_page.h"
 #include "client_supervisor/testing/supervisor_dependencies_fixture.h"
 #include "platform/async/fake_scheduler.h"
 #include "vexo_ui/controls/vexo_button.h"
@@ -125,7 +125,7 @@ TEST_F(OutboundCampaignsPageTest, EachRouteKindShowsItsPage) {
     EXPECT_EQ(editor()->campaignTitle(), u"Новая кампания"_s);
 
     make({u"campaign"_s, u"c1"_s});
-    EXPECT_NE(qobject_cast<ClientSupervisorPlaceholderPage *>(page->content()), nullptr);
+    EXPECT_NE(qobject_cast<ClientSupervisorOutboundCampaignDetailPage *>(page->content()), nullptr);
     EXPECT_FALSE(page->answersCloseRequest()) << "the detail is no editor";
 
     // No outbound route is a user's; the section still shows nothing for one.
