@@ -42,6 +42,7 @@ ClientSupervisorDependencies SupervisorDependenciesFixture::dependencies() {
     bundle.departments = departments;
     bundle.clientCalls = clientCalls;
     bundle.statusHistory = statusHistory;
+    bundle.groupNumbers = groupNumbers;
     return bundle;
 }
 

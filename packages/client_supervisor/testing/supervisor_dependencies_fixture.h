@@ -5,8 +5,8 @@
 // FakeDirectoryRepository in both directory slots; every call of the call-history factory makes a
 // new FakeCallHistoryV2Service, kept in `callHistoryServices`; the recording resolver records the
 // ids it is asked for and answers at once with `recordingAnswer` (by default the recording of a
-// positive decimal id, else a failure). The group numbers and call limits slots stay empty until
-// fakes of those repositories join the kit.
+// positive decimal id, else a failure). The call limits slot stays empty until a fake of that
+// repository joins the kit.
 //
 //     SupervisorDependenciesFixture fixture;   // session generation 1
 //     fixture.directory->publish(DirectorySnapshot::build({.outboundCampaigns = {...}}, 1));
@@ -25,6 +25,7 @@
 #include "client_supervisor/testing/fake_call_history_v2_service.h"
 #include "client_supervisor/testing/fake_client_calls_monitor.h"
 #include "client_supervisor/testing/fake_supervisor_departments_repository.h"
+#include "client_supervisor/testing/fake_supervisor_group_numbers_repository.h"
 #include "client_supervisor/testing/fake_supervisor_inbound_campaigns_repository.h"
 #include "client_supervisor/testing/fake_supervisor_outbound_campaigns_repository.h"
 #include "client_supervisor/testing/fake_supervisor_queue_waits_monitor.h"
@@ -52,6 +53,8 @@ public:
     std::shared_ptr<FakeSupervisorTasksRepository> tasks = std::make_shared<FakeSupervisorTasksRepository>();
     std::shared_ptr<FakeSupervisorDepartmentsRepository> departments =
         std::make_shared<FakeSupervisorDepartmentsRepository>();
+    std::shared_ptr<FakeSupervisorGroupNumbersRepository> groupNumbers =
+        std::make_shared<FakeSupervisorGroupNumbersRepository>();
     std::shared_ptr<FakeSupervisorStatusHistoryRepository> statusHistory =
         std::make_shared<FakeSupervisorStatusHistoryRepository>();
     std::shared_ptr<FakeClientCallsMonitor> clientCalls = std::make_shared<FakeClientCallsMonitor>();
