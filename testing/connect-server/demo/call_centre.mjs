@@ -33,6 +33,7 @@ import { withInboundEditor } from './inbound_editor.mjs';
 import { outboundCampaignHandlers } from './outbound_campaigns.mjs';
 import { outboundCampaignDetailHandlers } from './outbound_campaign_detail.mjs';
 import { withOutboundEditor } from './outbound_editor.mjs';
+import { withArchivedCampaignsUnlisted } from './outbound_section.mjs';
 import { taskHandlers } from './tasks.mjs';
 import { statusHistoryStreams } from './status_history.mjs';
 
@@ -328,9 +329,9 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
     }),
     [`${monitorService}/ListDepartments`]: (user) => ({ departmentIds: account(user).spyDepartmentIds }),
     [`${monitorService}/ListUserActiveCalls`]: () => ({ calls: [] }),
-    ...withOutboundEditor(
+    ...withArchivedCampaignsUnlisted(withOutboundEditor(
       outboundCampaignDetailHandlers(outboundCampaignHandlers({ queues: directory.queues }), { users: directory.users }),
-    ),
+    )),
     ...taskHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 14).map((u) => u.id)] }),
     ...withInboundEditor(inboundCampaignHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 8).map((u) => u.id)] })),
     ...groupNumberHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 13).map((u) => u.id)] }),

@@ -4,8 +4,8 @@
 
 #include <QTest>
 
-#include "client_supervisor/shell/client_supervisor_placeholder_page.h"
 #include "client_supervisor/tasks/ui/client_supervisor_task_detail_page.h"
+#include "client_supervisor/tasks/ui/client_supervisor_task_editor_page.h"
 #include "client_supervisor/tasks/ui/client_supervisor_tasks_list_page.h"
 #include "client_supervisor/testing/supervisor_dependencies_fixture.h"
 #include "platform/async/fake_scheduler.h"
@@ -112,12 +112,9 @@ TEST_F(TasksPageTest, TheEditorsSaveShowsTheDetailAndItsCloseGoesBack) {
     EXPECT_EQ(static_cast<LeavingEditor *>(page->content())->asked, 1);
     EXPECT_EQ(backs, 1);
 
-    // Without an editor of its own the section shows the placeholder, whose "Закрыть" goes back.
-    auto placeholder = open(parsed({"tasks", "queue", "q-7", "edit"}));
-    ASSERT_TRUE(qobject_cast<ClientSupervisorPlaceholderPage *>(placeholder->content()));
-    QTest::mouseClick(placeholder->findChild<QWidget *>(ClientSupervisorPlaceholderPage::closeKey),
-                      Qt::LeftButton);
-    EXPECT_EQ(backs, 2);
+    // Without a factory of its own the section shows the task editor page itself.
+    auto editorPage = open(parsed({"tasks", "queue", "q-7", "edit"}));
+    EXPECT_TRUE(qobject_cast<ClientSupervisorTaskEditorPage *>(editorPage->content()));
 }
 
 TEST_F(TasksPageTest, TheCreateRouteExplainsThatTasksCannotBeCreatedAndClosesBack) {
