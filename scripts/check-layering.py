@@ -39,7 +39,7 @@ APPLICATION = ("packages/", "apps/")  # what a plugin never reaches
 ROLES = {
     "packages/vexo_calling/sip_engine": [["message"], ["auth", "transport"], ["transaction"], ["registration"],
                                          ["calls"], ["controllers"], ["worker"]],
-    "packages/vexo_ui": [["foundation"], ["controls"], ["table", "filters"], ["history"]],
+    "packages/vexo_ui": [["foundation"], ["controls", "dnd"], ["table", "filters"], ["history"]],
     "packages/vexo_operator_hotkeys": [["domain"], ["application"], ["infrastructure", "presentation"]],
 }
 

@@ -5,11 +5,15 @@
 //     (the 200 with bob's answer, alice's ACK, ICE and DTLS on loopback, the first packets);
 //   - AnswerToFirstAudioBothWays: from bob's answer() to the first decoded 20 ms block of the far
 //     side's tone on each side (test audio: alice sends 1000 Hz, bob 700 Hz, and each engine writes
-//     what it decodes to a file); bench/webrtc_core's AnswerAppliedToFirstAudioBlock is the same
-//     measure for two bare engines, from the answer applied;
+//     what it decodes to a file); bench/webrtc_core's AnswerAppliedToFirstAudioBesideThePlainPair
+//     is the same measure for two bare engines, from the answer applied;
 //   - AnswerToFirstAudioAtTheSpeakers: the same through the private PulseAudio, from bob's answer()
 //     to the far side's tone on each side's speaker monitor (a tone played into each microphone's
-//     room, parec at 10 ms on each speaker): what the operator hears, the playback buffer included;
+//     room, parec at 10 ms on each speaker): what the operator hears, the playback buffer included.
+//     Only what each speaker recorded after the answer counts, one whole 20 ms block of the tone
+//     at least, and a call rings only once each speaker has gone 300 ms without the last call's
+//     tone; a share of the speaker's last 40 ms, looked at from the answer on, also saw what the
+//     speaker had recorded before it;
 //   - HoldToConfirmedHold: from alice's setCallHeld(true) to its completion, the re-INVITE's answer
 //     applied and the call `held`.
 // Each first-audio benchmark makes 20 calls on registrations made once and reports the median and
@@ -143,10 +147,13 @@ void emptyPlayout(const testing::Side &side) {
         std::filesystem::remove(entry.path(), ignored);
 }
 
-// The far side's tone in the last 40 ms of a speaker's monitor: at least one whole 20 ms block.
-bool audible(const ToneDetector &speaker, double toneHz) {
-    return speaker.blockRatio(toneHz, 40ms) >= 0.5;
-}
+// The shortest sound that counts as the far side heard at a speaker: one whole 20 ms block.
+constexpr auto heardRun = 20ms;
+// How long a speaker must have gone without the last call's tone before the next call rings.
+constexpr auto quietBetweenCalls = 300ms;
+// Nothing reaches a speaker sooner after the answer (ICE, DTLS and the jitter buffer come first):
+// a time below this is the measurement's fault, and is counted as such.
+constexpr double soonerThanPossibleMs = 20;
 
 struct Directions {
     std::vector<double> bobHearsAlice;
@@ -157,14 +164,21 @@ struct Directions {
         state.counters["bob_hears_alice_max_ms"] = largest(bobHearsAlice);
         state.counters["alice_hears_bob_median_ms"] = median(aliceHearsBob);
         state.counters["alice_hears_bob_max_ms"] = largest(aliceHearsBob);
+        const auto sooner = [](const std::vector<double> &times) {
+            return static_cast<double>(std::count_if(times.begin(), times.end(),
+                                                     [](double ms) { return ms < soonerThanPossibleMs; }));
+        };
+        state.counters["times_below_20_ms"] = sooner(bobHearsAlice) + sooner(aliceHearsBob);
     }
 };
 
 // One call answered by bob: the time from the answer to each side first hearing the other, by the
-// test's `heard` (side, tone); -1 when it never came within the bound, which fails the run.
-template <class Heard>
-void measureFirstAudio(CallsMediaPair &pair, Directions &directions, Heard heard) {
+// `heard` (side, tone) that `listen()` gives at the answer; -1 when it never came within the bound,
+// which fails the run.
+template <class Listen>
+void measureFirstAudio(CallsMediaPair &pair, Directions &directions, Listen listen) {
     const auto [aliceCall, bobCall] = pair.aliceCallsBob();
+    auto heard = listen();
     const auto begin = Clock::now();
     auto answered = pair.bob.client->answer(bobCall);
     std::optional<double> atBob, atAlice;
@@ -210,7 +224,7 @@ void AnswerToFirstAudioBothWays(benchmark::State &state) {
             for (int i = 0; i < callsPerRun; ++i) {
                 emptyPlayout(pair.alice);
                 emptyPlayout(pair.bob);
-                measureFirstAudio(pair, directions, decoded);
+                measureFirstAudio(pair, directions, [] { return decoded; });
             }
         } catch (const std::exception &error) {
             state.SkipWithError(error.what());
@@ -225,19 +239,28 @@ void AnswerToFirstAudioAtTheSpeakers(benchmark::State &state) {
     for (auto _ : state) {
         try {
             const Pairs::Speakers speakers = pairs->devices();
-            const auto heard = [&](const testing::Side &side, double toneHz) {
-                return audible(&side == &speakers.pair.bob ? speakers.bobHears : speakers.aliceHears, toneHz);
-            };
             for (int i = 0; i < callsPerRun; ++i) {
                 // The last call's sound has left both speakers before the next one rings.
+                testing::ToneRuns bobQuiet(speakers.bobHears, testing::aliceToneHz);
+                testing::ToneRuns aliceQuiet(speakers.aliceHears, testing::bobToneHz);
                 speakers.pair.require(pollUntil(
                                           [&] {
-                                              return !audible(speakers.bobHears, testing::aliceToneHz) &&
-                                                     !audible(speakers.aliceHears, testing::bobToneHz);
+                                              return bobQuiet.silent(quietBetweenCalls) &&
+                                                     aliceQuiet.silent(quietBetweenCalls);
                                           },
                                           5s),
                                       "both speakers silent between calls");
-                measureFirstAudio(speakers.pair, directions, heard);
+                // From the answer on: what each speaker recorded before it does not count.
+                const auto listen = [&] {
+                    auto bobHears =
+                        std::make_shared<testing::ToneRuns>(speakers.bobHears, testing::aliceToneHz);
+                    auto aliceHears =
+                        std::make_shared<testing::ToneRuns>(speakers.aliceHears, testing::bobToneHz);
+                    return [&speakers, bobHears, aliceHears](const testing::Side &side, double) {
+                        return (&side == &speakers.pair.bob ? *bobHears : *aliceHears).heard(heardRun);
+                    };
+                };
+                measureFirstAudio(speakers.pair, directions, listen);
             }
         } catch (const std::exception &error) {
             state.SkipWithError(error.what());

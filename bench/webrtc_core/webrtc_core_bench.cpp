@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 #include "native/vexo_webrtc_native/core/tests/engine_pair.h"
@@ -74,43 +75,6 @@ void clearPlayout(Engine &e) {
     for (const auto &entry : std::filesystem::directory_iterator(e.folder, error))
         std::filesystem::remove(entry.path(), error);
 }
-
-void AnswerAppliedToFirstAudioBlock(benchmark::State &state) {
-    const auto root = benchRoot();
-    Engine a(1000, root, "a"), b(600, root, "b");
-    std::vector<double> heardByA, heardByB;
-    for (auto _ : state) {
-        for (int i = 0; i < 20; ++i) {
-            clearPlayout(a);
-            clearPlayout(b);
-            CommandSpec create = kind(1);
-            create.shared = 1;
-            const Completion offer = a.run(create);
-            CommandSpec answer = withOffer(kind(2), offer.sdp);
-            answer.shared = 1;
-            const Completion answered = b.run(answer);
-            const Pair pair{Engine::refOf(offer), Engine::refOf(answered)};
-            const auto applied = Clock::now();
-            a.run(withAnswer(kind(5, pair.a), answered.sdp));
-            std::optional<double> atA, atB;
-            const auto until = Clock::now() + std::chrono::seconds(10);
-            while ((!atA || !atB) && Clock::now() < until) {
-                if (!atA && a.playout.toneBlocks(0, a.playout.blocks(), 600) > 0) atA = millisSince(applied);
-                if (!atB && b.playout.toneBlocks(0, b.playout.blocks(), 1000) > 0) atB = millisSince(applied);
-                std::this_thread::sleep_for(std::chrono::microseconds(500));
-            }
-            heardByA.push_back(atA.value_or(-1));
-            heardByB.push_back(atB.value_or(-1));
-            hangUp(a, b, pair);
-        }
-    }
-    state.counters["offerer_median_ms"] = median(heardByA);
-    state.counters["answerer_median_ms"] = median(heardByB);
-    state.counters["offerer_max_ms"] = *std::max_element(heardByA.begin(), heardByA.end());
-    state.counters["answerer_max_ms"] = *std::max_element(heardByB.begin(), heardByB.end());
-    std::filesystem::remove_all(root);
-}
-BENCHMARK(AnswerAppliedToFirstAudioBlock)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A hold and a resume: each round is three SDP steps (re-offer, the far end's answer, the answer
 // installed); then the time until B hears A again.
@@ -208,7 +172,17 @@ BENCHMARK(TenSimultaneousCalls)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 // after the first, the tenth, the fiftieth, the hundredth, the two hundredth and the four hundredth
 // (growth that levels off is the allocator's arenas and fragmentation; what a call leaves behind
 // grows the same from 200 to 400 as from 100 to 200).
-constexpr int kCycles = 400;
+// VEXO_BENCH_CYCLES sets another count (at least 200), for a longer run such as a thousand calls.
+const int kCycles = [] {
+    const char *text = std::getenv("VEXO_BENCH_CYCLES");
+    const int cycles = text != nullptr ? std::atoi(text) : 400;
+    return std::max(cycles, 200);
+}();
+// Where both cycle benchmarks read memory.
+bool checkpoint(int cycle) {
+    return cycle == 1 || cycle == 10 || cycle == 50 || cycle == 100 || cycle == 200 || cycle == 400 ||
+           cycle == kCycles;
+}
 void SetUpAndTearDownCycles(benchmark::State &state) {
     const auto root = benchRoot();
     Engine a(1000, root, "a"), b(600, root, "b");
@@ -225,7 +199,7 @@ void SetUpAndTearDownCycles(benchmark::State &state) {
             (void)a.playout.waitForTone(0, 600);
             (void)b.playout.waitForTone(0, 1000);
             hangUp(a, b, pair);
-            if (i == 1 || i == 10 || i == 50 || i == 100 || i == 200 || i == kCycles) {
+            if (checkpoint(i)) {
                 rss[i] = statusKilobytes("VmRSS:");
                 threads[i] = statusKilobytes("Threads:");
                 mapped[i] = static_cast<double>(mallinfo2().hblkhd) / 1024.0;
@@ -238,18 +212,19 @@ void SetUpAndTearDownCycles(benchmark::State &state) {
     for (const auto &[cycle, kb] : rss)
         state.counters["rss_kb_growth_after_" + std::to_string(cycle)] = static_cast<double>(kb - start);
     state.counters["threads_after_100"] = static_cast<double>(threads[100]);
-    state.counters["threads_after_400"] = static_cast<double>(threads[kCycles]);
-    state.counters["malloc_mapped_kb_100_to_400"] = mapped[kCycles] - mapped[100];
+    state.counters["threads_after_" + std::to_string(kCycles)] = static_cast<double>(threads[kCycles]);
+    state.counters["malloc_mapped_kb_100_to_" + std::to_string(kCycles)] = mapped[kCycles] - mapped[100];
     // What of the growth is memory malloc holds free (its arenas, fragments), given back at the end.
     malloc_trim(0);
     state.counters["rss_kb_growth_after_trim"] = static_cast<double>(statusKilobytes("VmRSS:") - start);
     state.counters["kb_per_cycle_50_to_100"] = static_cast<double>(rss[100] - rss[50]) / 50;
     state.counters["kb_per_cycle_100_to_200"] = static_cast<double>(rss[200] - rss[100]) / 100;
-    state.counters["kb_per_cycle_200_to_400"] =
+    state.counters["kb_per_cycle_200_to_" + std::to_string(kCycles)] =
         static_cast<double>(rss[kCycles] - rss[200]) / (kCycles - 200);
     state.counters["heap_kb_per_cycle_50_to_100"] = (heap[100] - heap[50]) / 50;
     state.counters["heap_kb_per_cycle_100_to_200"] = (heap[200] - heap[100]) / 100;
-    state.counters["heap_kb_per_cycle_200_to_400"] = (heap[kCycles] - heap[200]) / (kCycles - 200);
+    state.counters["heap_kb_per_cycle_200_to_" + std::to_string(kCycles)] =
+        (heap[kCycles] - heap[200]) / (kCycles - 200);
     std::filesystem::remove_all(root);
 }
 BENCHMARK(SetUpAndTearDownCycles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -261,6 +236,10 @@ struct PlainPeer {
     GstElement *pipeline = nullptr;
     GstElement *webrtc = nullptr;
     std::atomic<int> received{0};
+    double hears = 0;  // the far side's tone
+    // When the first decoded 20 ms block carrying the far side's tone left the decoder, in
+    // steady-clock nanoseconds (0: none yet): what our engines' measuring sink sees first.
+    std::atomic<std::int64_t> firstDecodedAt{0};
 };
 
 gboolean countBuffer(GstPad *, GstPadProbeInfo *, gpointer data) {
@@ -268,11 +247,29 @@ gboolean countBuffer(GstPad *, GstPadProbeInfo *, gpointer data) {
     return TRUE;
 }
 
+gboolean markDecoded(GstPad *, GstPadProbeInfo *info, gpointer data) {
+    auto *peer = static_cast<PlainPeer *>(data);
+    if (peer->firstDecodedAt != 0) return TRUE;
+    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstMapInfo map;
+    if (buffer == nullptr || !gst_buffer_map(buffer, &map, GST_MAP_READ)) return TRUE;
+    const auto *samples = reinterpret_cast<const std::int16_t *>(map.data);
+    bool tone = false;
+    for (std::size_t at = 0; !tone && (at + kBlockSamples) * 2 <= map.size; at += kBlockSamples)
+        tone = carriesTone(samples + at, kBlockSamples, peer->hears);
+    gst_buffer_unmap(buffer, &map);
+    std::int64_t none = 0;
+    if (tone) peer->firstDecodedAt.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
+    return TRUE;
+}
+
 void plainPadAdded(GstElement *, GstPad *pad, gpointer data) {
     auto *peer = static_cast<PlainPeer *>(data);
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
-    GstElement *bin =
-        gst_parse_bin_from_description("queue ! rtpopusdepay ! opusdec ! fakesink", TRUE, nullptr);
+    GstElement *bin = gst_parse_bin_from_description(
+        "queue ! rtpopusdepay ! opusdec ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
+        "fakesink name=decoded",
+        TRUE, nullptr);
     gst_bin_add(GST_BIN(peer->pipeline), bin);
     gst_element_sync_state_with_parent(bin);
     GstPad *sink = gst_element_get_static_pad(bin, "sink");
@@ -280,13 +277,23 @@ void plainPadAdded(GstElement *, GstPad *pad, gpointer data) {
     gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, reinterpret_cast<GstPadProbeCallback>(countBuffer),
                       peer, nullptr);
     gst_object_unref(sink);
+    GstElement *decoded = gst_bin_get_by_name(GST_BIN(bin), "decoded");
+    GstPad *out = gst_element_get_static_pad(decoded, "sink");
+    gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_BUFFER, reinterpret_cast<GstPadProbeCallback>(markDecoded),
+                      peer, nullptr);
+    gst_object_unref(out);
+    gst_object_unref(decoded);
 }
+
+// The jitter buffer's latency as our engine sets it (webrtcbin's default is 200 ms).
+constexpr int kEngineLatencyMillis = 60;
 
 void makePlainPeer(PlainPeer &peer, double hz) {
     const std::string line = "audiotestsrc is-live=true freq=" + std::to_string(hz) +
                              " ! audioconvert ! audioresample ! opusenc ! rtpopuspay pt=111 ! queue ! "
                              "application/x-rtp,media=audio,encoding-name=OPUS,payload=111 ! "
-                             "webrtcbin name=w bundle-policy=max-bundle";
+                             "webrtcbin name=w bundle-policy=max-bundle latency=" +
+                             std::to_string(kEngineLatencyMillis);
     peer.pipeline = gst_parse_launch(line.c_str(), nullptr);
     peer.webrtc = gst_bin_get_by_name(GST_BIN(peer.pipeline), "w");
     GObject *ice = nullptr;
@@ -347,7 +354,8 @@ GstWebRTCSessionDescription *gatheredDescription(GstElement *webrtc, GstWebRTCSD
     return gst_webrtc_session_description_new(type, message);
 }
 
-void plainCall(PlainPeer &a, PlainPeer &b) {
+// Offer and answer between A and B up to B's answer, gathered, ready for A to apply.
+GstWebRTCSessionDescription *plainAnswer(PlainPeer &a, PlainPeer &b) {
     GstWebRTCSessionDescription *offer = plainStep(a.webrtc, "create-offer", nullptr, "offer");
     plainStep(a.webrtc, "set-local-description", offer, nullptr);
     gst_webrtc_session_description_free(offer);
@@ -357,7 +365,11 @@ void plainCall(PlainPeer &a, PlainPeer &b) {
     GstWebRTCSessionDescription *answer = plainStep(b.webrtc, "create-answer", nullptr, "answer");
     plainStep(b.webrtc, "set-local-description", answer, nullptr);
     gst_webrtc_session_description_free(answer);
-    GstWebRTCSessionDescription *back = gatheredDescription(b.webrtc, GST_WEBRTC_SDP_TYPE_ANSWER);
+    return gatheredDescription(b.webrtc, GST_WEBRTC_SDP_TYPE_ANSWER);
+}
+
+void plainCall(PlainPeer &a, PlainPeer &b) {
+    GstWebRTCSessionDescription *back = plainAnswer(a, b);
     plainStep(a.webrtc, "set-remote-description", back, nullptr);
     gst_webrtc_session_description_free(back);
     const auto until = Clock::now() + std::chrono::seconds(5);
@@ -365,8 +377,83 @@ void plainCall(PlainPeer &a, PlainPeer &b) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-// The same four hundred cycles on two plain webrtcbin peers, for the growth a call leaves in
-// GStreamer itself.
+// First audio after the answer is applied, ours and a plain webrtcbin pair (the same jitter-buffer
+// latency, each side's first decoded block with the far side's tone) alternating call by call, so
+// that a loaded machine weighs on both alike: our engines from applyRemoteDescription's submit to
+// the first decoded block carrying the far side's tone, the pair from its set-remote-description.
+// The ratio is ours to the pair's median; "over_160" counts our offerer's calls above 160 ms.
+void AnswerAppliedToFirstAudioBesideThePlainPair(benchmark::State &state) {
+    gst_init(nullptr, nullptr);
+    const auto root = benchRoot();
+    Engine a(1000, root, "a"), b(600, root, "b");
+    std::vector<double> heardByA, heardByB, pairA, pairB;
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) {
+            clearPlayout(a);
+            clearPlayout(b);
+            CommandSpec create = kind(1);
+            create.shared = 1;
+            const Completion offer = a.run(create);
+            CommandSpec answer = withOffer(kind(2), offer.sdp);
+            answer.shared = 1;
+            const Completion answered = b.run(answer);
+            const Pair pair{Engine::refOf(offer), Engine::refOf(answered)};
+            const auto applied = Clock::now();
+            a.run(withAnswer(kind(5, pair.a), answered.sdp));
+            std::optional<double> atA, atB;
+            const auto until = Clock::now() + std::chrono::seconds(10);
+            while ((!atA || !atB) && Clock::now() < until) {
+                if (!atA && a.playout.toneBlocks(0, a.playout.blocks(), 600) > 0) atA = millisSince(applied);
+                if (!atB && b.playout.toneBlocks(0, b.playout.blocks(), 1000) > 0) atB = millisSince(applied);
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            heardByA.push_back(atA.value_or(-1));
+            heardByB.push_back(atB.value_or(-1));
+            hangUp(a, b, pair);
+
+            PlainPeer pa, pb;
+            pa.hears = 600;
+            pb.hears = 1000;
+            makePlainPeer(pa, 1000);
+            makePlainPeer(pb, 600);
+            GstWebRTCSessionDescription *back = plainAnswer(pa, pb);
+            const auto start = Clock::now();
+            plainStep(pa.webrtc, "set-remote-description", back, nullptr);
+            gst_webrtc_session_description_free(back);
+            const auto bound = Clock::now() + std::chrono::seconds(10);
+            while ((pa.firstDecodedAt == 0 || pb.firstDecodedAt == 0) && Clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            const auto since = [start](const std::atomic<std::int64_t> &at) {
+                const std::int64_t ns = at.load();
+                return ns == 0 ? -1.0
+                               : std::chrono::duration<double, std::milli>(
+                                     Clock::time_point(Clock::duration(ns)) - start)
+                                     .count();
+            };
+            pairA.push_back(since(pa.firstDecodedAt));
+            pairB.push_back(since(pb.firstDecodedAt));
+            dropPlainPeer(pa);
+            dropPlainPeer(pb);
+        }
+    }
+    state.counters["offerer_median_ms"] = median(heardByA);
+    state.counters["answerer_median_ms"] = median(heardByB);
+    state.counters["offerer_max_ms"] = *std::max_element(heardByA.begin(), heardByA.end());
+    state.counters["answerer_max_ms"] = *std::max_element(heardByB.begin(), heardByB.end());
+    state.counters["offerer_over_160"] = static_cast<double>(
+        std::count_if(heardByA.begin(), heardByA.end(), [](double ms) { return ms > 160; }));
+    state.counters["pair_offerer_median_ms"] = median(pairA);
+    state.counters["pair_answerer_median_ms"] = median(pairB);
+    state.counters["offerer_ratio"] = median(heardByA) / median(pairA);
+    state.counters["answerer_ratio"] = median(heardByB) / median(pairB);
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(AnswerAppliedToFirstAudioBesideThePlainPair)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same cycles on two plain webrtcbin peers, for the growth a call leaves in GStreamer itself.
 void PlainWebrtcbinPairCycles(benchmark::State &state) {
     gst_init(nullptr, nullptr);
     const long start = statusKilobytes("VmRSS:");
@@ -382,7 +469,7 @@ void PlainWebrtcbinPairCycles(benchmark::State &state) {
             heard += a.received >= 5 && b.received >= 5 ? 1 : 0;
             dropPlainPeer(a);
             dropPlainPeer(b);
-            if (i == 1 || i == 10 || i == 50 || i == 100 || i == 200 || i == kCycles) {
+            if (checkpoint(i)) {
                 rss[i] = statusKilobytes("VmRSS:");
                 heap[i] = static_cast<double>(mallinfo2().uordblks) / 1024.0;
             }
@@ -394,11 +481,12 @@ void PlainWebrtcbinPairCycles(benchmark::State &state) {
     malloc_trim(0);
     state.counters["rss_kb_growth_after_trim"] = static_cast<double>(statusKilobytes("VmRSS:") - start);
     state.counters["kb_per_cycle_100_to_200"] = static_cast<double>(rss[200] - rss[100]) / 100;
-    state.counters["kb_per_cycle_200_to_400"] =
+    state.counters["kb_per_cycle_200_to_" + std::to_string(kCycles)] =
         static_cast<double>(rss[kCycles] - rss[200]) / (kCycles - 200);
     state.counters["heap_kb_per_cycle_50_to_100"] = (heap[100] - heap[50]) / 50;
     state.counters["heap_kb_per_cycle_100_to_200"] = (heap[200] - heap[100]) / 100;
-    state.counters["heap_kb_per_cycle_200_to_400"] = (heap[kCycles] - heap[200]) / (kCycles - 200);
+    state.counters["heap_kb_per_cycle_200_to_" + std::to_string(kCycles)] =
+        (heap[kCycles] - heap[200]) / (kCycles - 200);
 }
 BENCHMARK(PlainWebrtcbinPairCycles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

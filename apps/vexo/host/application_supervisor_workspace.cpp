@@ -4,16 +4,17 @@
 #include <QVBoxLayout>
 
 #include "apps/vexo/presentation/call_recording_controller.h"
+#include "client_supervisor/call_limits/ui/client_supervisor_call_limits_page.h"
 #include "client_supervisor/departments/ui/client_supervisor_departments_page.h"
 #include "client_supervisor/group_numbers/ui/client_supervisor_group_numbers_page.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_host.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_overlay.h"
-#include "client_supervisor/inbound_campaigns/ui/client_supervisor_inbound_campaigns_list_page.h"
-#include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaign_detail_page.h"
-#include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_list_page.h"
+#include "client_supervisor/inbound_campaigns/ui/client_supervisor_inbound_campaigns_page.h"
+#include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_page.h"
 #include "client_supervisor/shell/client_supervisor_placeholder_page.h"
 #include "client_supervisor/shell/client_supervisor_shell.h"
 #include "client_supervisor/status_history/ui/client_supervisor_status_history_page.h"
+#include "client_supervisor/tasks/ui/client_supervisor_tasks_page.h"
 #include "platform/errors/errors.h"
 
 namespace vexo {
@@ -87,49 +88,18 @@ QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSe
                                                     .onFailure = inputs.onFailure},
                                                    parent);
     }
-    if (section == WorkspaceSupervisorSection::outboundCampaigns &&
-        shown.kind() == ClientSupervisorRouteKind::root && inputs.pageState != nullptr &&
+    if (section == WorkspaceSupervisorSection::outboundCampaigns && inputs.pageState != nullptr &&
         inputs.snapshotCache != nullptr) {
-        const auto navigate = inputs.onNavigate;
-        return new ClientSupervisorOutboundCampaignsListPage(
-            {.dependencies = dependencies,
-             .pageState = inputs.pageState,
-             .snapshotCache = inputs.snapshotCache,
-             .onOpen =
-                 [navigate](const QString &campaignId) {
-                     if (navigate)
-                         navigate(
-                             ClientSupervisorRoute::outboundCampaignDetail(campaignId).toApplicationRoute());
-                 },
-             .onCreate =
-                 [navigate] {
-                     if (navigate)
-                         navigate(ClientSupervisorRoute::outboundCampaignCreate().toApplicationRoute());
-                 },
-             .onFailure = inputs.onFailure},
-            parent);
-    }
-    if (section == WorkspaceSupervisorSection::outboundCampaigns &&
-        shown.kind() == ClientSupervisorRouteKind::detail && shown.id() && inputs.pageState != nullptr &&
-        inputs.snapshotCache != nullptr) {
-        const auto navigate = inputs.onNavigate;
-        const QString campaignId = *shown.id();
-        return new ClientSupervisorOutboundCampaignDetailPage(
-            {.outboundId = campaignId,
-             .dependencies = dependencies,
-             .pageState = inputs.pageState,
-             .snapshotCache = inputs.snapshotCache,
-             .onNavigate = navigate,
-             .onEdit =
-                 [navigate, campaignId] {
-                     if (navigate)
-                         navigate(
-                             ClientSupervisorRoute::outboundCampaignEdit(campaignId).toApplicationRoute());
-                 },
-             .importFiles = inputs.localFiles,
-             .exportFiles = inputs.localFileSaver,
-             .onFailure = inputs.onFailure},
-            parent);
+        return new ClientSupervisorOutboundCampaignsPage({.route = shown,
+                                                          .dependencies = dependencies,
+                                                          .pageState = inputs.pageState,
+                                                          .snapshotCache = inputs.snapshotCache,
+                                                          .onNavigate = inputs.onNavigate,
+                                                          .onBack = inputs.onBack,
+                                                          .localFiles = inputs.localFiles,
+                                                          .localFileSaver = inputs.localFileSaver,
+                                                          .onFailure = inputs.onFailure},
+                                                         parent);
     }
     if (section == WorkspaceSupervisorSection::statusHistory &&
         shown.kind() == ClientSupervisorRouteKind::root && inputs.pageState != nullptr &&
@@ -140,22 +110,16 @@ QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSe
                                                       .onFailure = inputs.onFailure},
                                                      parent);
     }
-    if (section == WorkspaceSupervisorSection::inboundCampaigns &&
-        shown.kind() == ClientSupervisorRouteKind::root && inputs.pageState != nullptr &&
-        inputs.snapshotCache != nullptr) {
-        const auto navigate = inputs.onNavigate;
-        return new ClientSupervisorInboundCampaignsListPage(
-            {.dependencies = dependencies,
-             .pageState = inputs.pageState,
-             .snapshotCache = inputs.snapshotCache,
-             .onOpen =
-                 [navigate](const QString &campaignId) {
-                     if (navigate)
-                         navigate(
-                             ClientSupervisorRoute::inboundCampaignDetail(campaignId).toApplicationRoute());
-                 },
-             .onFailure = inputs.onFailure},
-            parent);
+    if (section == WorkspaceSupervisorSection::inboundCampaigns) {
+        return new ClientSupervisorInboundCampaignsPage({.route = shown,
+                                                         .dependencies = dependencies,
+                                                         .pageState = inputs.pageState,
+                                                         .snapshotCache = inputs.snapshotCache,
+                                                         .onNavigate = inputs.onNavigate,
+                                                         .onBack = inputs.onBack,
+                                                         .fileSaver = inputs.localFileSaver,
+                                                         .onFailure = inputs.onFailure},
+                                                        parent);
     }
     if (section == WorkspaceSupervisorSection::callHistory && inputs.pageState != nullptr &&
         inputs.historySnapshotCache != nullptr) {
@@ -163,6 +127,20 @@ QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSe
                                                       .pageState = inputs.pageState,
                                                       .cache = inputs.historySnapshotCache},
                                                      parent);
+    }
+    if (section == WorkspaceSupervisorSection::tasks && inputs.pageState != nullptr &&
+        inputs.snapshotCache != nullptr) {
+        return new ClientSupervisorTasksPage(
+            {.route = shown,
+             .dependencies = dependencies,
+             .pageStateStore = inputs.pageState,
+             .snapshotCache = inputs.snapshotCache,
+             .onNavigate = inputs.onNavigate,
+             .onBack = inputs.onBack,
+             .editorFileGateway = inputs.localFiles ? &inputs.localFiles() : nullptr,
+             .exportFileGateway = inputs.localFileSaver ? &inputs.localFileSaver() : nullptr,
+             .onFailure = inputs.onFailure},
+            parent);
     }
     if (section == WorkspaceSupervisorSection::groupNumbers && inputs.pageState != nullptr &&
         inputs.snapshotCache != nullptr) {
@@ -175,7 +153,17 @@ QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSe
                                                      .onFailure = inputs.onFailure},
                                                     parent);
     }
-    // A campaign's detail and editor, and the other sections, until their pages come.
+    // The overview and the editor are pages of their own: the host keys the section by route.
+    if (section == WorkspaceSupervisorSection::groupNumberLimits && inputs.pageState != nullptr) {
+        return ClientSupervisorCallLimitsPage::create({.route = shown,
+                                                       .dependencies = dependencies,
+                                                       .pageStateStore = inputs.pageState,
+                                                       .onNavigate = inputs.onNavigate,
+                                                       .localFiles = inputs.localFiles,
+                                                       .onFailure = inputs.onFailure},
+                                                      parent);
+    }
+    // The other sections, until their pages come.
     return createPlaceholderPage(route, inputs, parent);
 }
 

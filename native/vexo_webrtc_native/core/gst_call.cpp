@@ -72,16 +72,22 @@ std::unique_ptr<CallPipeline> CallPipeline::build(int opusPt, const EngineSettin
                                                   std::string &error) {
     // The sender's SSRC is fixed before the first description, so every description names it: the
     // far end then maps our stream by SSRC, whether or not audio had flowed when it was made.
+    // Both valves pass the stream's caps and segment while they drop its buffers, so the encoder
+    // and webrtcbin are set up for the stream before the first packet is let through.
     const auto ssrc = static_cast<unsigned>(g_random_int_range(1, G_MAXINT32));
     char line[1024];
-    std::snprintf(line, sizeof line,
-                  "appsrc name=feed is-live=true do-timestamp=true format=time max-bytes=19200 "
-                  "leaky-type=downstream "
-                  "caps=\"audio/x-raw,format=S16LE,layout=interleaved,rate=%u,channels=%u\" ! "
-                  "volume name=mute ! valve name=gate ! audioconvert ! audioresample ! "
-                  "opusenc audio-type=voice bitrate=32000 ! rtpopuspay pt=%d ssrc=%u ! queue ! "
-                  "webrtcbin name=peer bundle-policy=max-bundle latency=60",
-                  kCaptureRateHz, kCaptureChannels, opusPt, ssrc);
+    std::snprintf(
+        line, sizeof line,
+        "appsrc name=feed is-live=true do-timestamp=true format=time max-bytes=19200 "
+        "leaky-type=downstream "
+        "caps=\"audio/x-raw,format=S16LE,layout=interleaved,rate=%u,channels=%u\" ! "
+        "volume name=mute ! valve name=gate drop-mode=forward-sticky-events ! audioconvert ! "
+        "audioresample ! "
+        "opusenc audio-type=voice bitrate=32000 ! rtpopuspay pt=%d ssrc=%u ! valve name=proven drop=true "
+        "drop-mode=forward-sticky-events ! "
+        "queue ! "
+        "webrtcbin name=peer bundle-policy=max-bundle latency=60",
+        kCaptureRateHz, kCaptureChannels, opusPt, ssrc);
     GError *parseError = nullptr;
     GstElement *made = gst_parse_launch(line, &parseError);
     if (made == nullptr || parseError != nullptr) {
@@ -96,7 +102,10 @@ std::unique_ptr<CallPipeline> CallPipeline::build(int opusPt, const EngineSettin
     out->feed_.reset(gst_bin_get_by_name(GST_BIN(made), "feed"));
     out->volume_.reset(gst_bin_get_by_name(GST_BIN(made), "mute"));
     out->gate_.reset(gst_bin_get_by_name(GST_BIN(made), "gate"));
+    out->proven_.reset(gst_bin_get_by_name(GST_BIN(made), "proven"));
     out->bus_.reset(gst_element_get_bus(made));
+    out->rtpbin_.reset(gst_bin_get_by_name(GST_BIN(out->webrtc()), "rtpbin"));
+    out->ssrc_ = ssrc;
     restrictIce(out->webrtc(), settings);
     preferOpus(out->webrtc(), opusPt, ssrc);
     return out;
@@ -110,6 +119,30 @@ void CallPipeline::watchBus(GstBusFunc func, void *data) {
 void CallPipeline::holdTransport(GstObject *transport, gulong handler) {
     transport_.reset(transport);
     transportHandler_ = handler;
+}
+
+bool CallPipeline::senderCounts(SenderCounts &out) const {
+    if (!rtpbin_) return false;
+    // max-bundle: every section rides on the session of the first, number 0.
+    GObject *session = nullptr;
+    g_signal_emit_by_name(rtpbin_.get(), "get-internal-session", 0u, &session);
+    if (session == nullptr) return false;
+    GObject *source = nullptr;
+    g_signal_emit_by_name(session, "get-source-by-ssrc", ssrc_, &source);
+    g_object_unref(session);
+    if (source == nullptr) return false;
+    GstStructure *stats = nullptr;
+    g_object_get(source, "stats", &stats, nullptr);
+    g_object_unref(source);
+    if (stats == nullptr) return false;
+    guint64 packets = 0, bytes = 0;
+    const bool read = gst_structure_get_uint64(stats, "packets-sent", &packets) &&
+                      gst_structure_get_uint64(stats, "octets-sent", &bytes);
+    gst_structure_free(stats);
+    if (!read) return false;
+    out.packets = packets;
+    out.bytes = bytes;
+    return true;
 }
 
 CallPipeline::~CallPipeline() {
@@ -128,7 +161,9 @@ void GstCall::assertEngineThread() const {
 bool GstCall::applyValves() {
     assertEngineThread();
     if (closed || !pipeline) return false;
-    g_object_set(pipeline->gate(), "drop", negotiation.gateOpen() && peerVerified ? FALSE : TRUE, nullptr);
+    const bool encode = negotiation.gateOpen() && (remoteKnown || peerVerified);
+    g_object_set(pipeline->gate(), "drop", encode ? FALSE : TRUE, nullptr);
+    g_object_set(pipeline->proven(), "drop", peerVerified ? FALSE : TRUE, nullptr);
     g_object_set(pipeline->volume(), "mute", negotiation.muted() ? TRUE : FALSE, nullptr);
     const bool active = negotiation.gateOpen() && !negotiation.muted();
     if (active == senderActive) return false;

@@ -1,7 +1,8 @@
 #pragma once
 
-// One call of the GStreamer engine: its pipeline (appsrc ! volume ! valve ! encoder ! webrtcbin, and
-// the playout linked when the far end's audio comes), its negotiation state, and what it reports.
+// One call of the GStreamer engine: its pipeline (appsrc ! volume ! valve ! encoder ! valve !
+// webrtcbin, and the playout linked when the far end's audio comes), its negotiation state, and
+// what it reports.
 //
 // Threads: a call belongs to the engine thread; its mutators assert it. webrtcbin's streaming
 // threads reach a call only through its atomics (the playout link) or by posting to the engine
@@ -53,15 +54,29 @@ public:
     GstElement *feed() const { return feed_.get(); }
     GstElement *volume() const { return volume_.get(); }
     GstElement *gate() const { return gate_.get(); }
+    GstElement *proven() const { return proven_.get(); }
     GstBus *bus() const { return bus_.get(); }
     // The watch that takes the bus's messages; removed before the pipeline goes.
     void watchBus(GstBusFunc func, void *data);
     // webrtcbin's DTLS transport with our handler on it; the handler goes with the pipeline.
     void holdTransport(GstObject *transport, gulong handler);
 
+    // What our sender has sent (RTP packets and their payload bytes), read from the RTP session
+    // of webrtcbin's bundle by our SSRC; false while that session or source does not exist yet.
+    // webrtcbin's own statistics name a structure after every SSRC and transport they report,
+    // and GLib keeps each such name for the life of the process; this reads one source's counters
+    // under names that are always the same.
+    struct SenderCounts {
+        std::uint64_t packets = 0;
+        std::uint64_t bytes = 0;
+    };
+    bool senderCounts(SenderCounts &out) const;
+
 private:
     CallPipeline() = default;
-    GstRef<GstElement> pipeline_, webrtc_, feed_, volume_, gate_;
+    GstRef<GstElement> pipeline_, webrtc_, feed_, volume_, gate_, proven_;
+    GstRef<GstElement> rtpbin_;  // webrtcbin's own, for the sender's counters
+    unsigned ssrc_ = 0;
     GstRef<GstBus> bus_;
     bool watched_ = false;
     GstRef<GstObject> transport_;
@@ -74,9 +89,12 @@ struct GstCall {
 
     void assertEngineThread() const;
 
-    // The hold/mute switch and the negotiated direction onto the elements: the valve is closed
-    // while we hold, the negotiation does not let us send, or the peer is not yet proven; the
-    // volume mutes. True when the sender's active state (hold, mute, negotiation) changed.
+    // The hold/mute switch and the negotiated direction onto the elements: the valve before the
+    // encoder is closed while we hold, the negotiation does not let us send, or the far end's
+    // description is not in yet; the one after it while the peer is not yet proven, so that the
+    // encoder has its first packets ready when the proof comes (it holds back its look-ahead, some
+    // 20 ms of the first audio, whenever its input starts). The volume mutes. True when the
+    // sender's active state (hold, mute, negotiation) changed.
     bool applyValves();
     // The far end is proven: the sender may send and the playout may play.
     void openToPeer();
@@ -105,6 +123,7 @@ struct GstCall {
     std::uint64_t originVersion = 0;
     bool gathered = false;
     bool dtlsWatched = false;
+    bool remoteKnown = false;  // the far end's first description is installed
     std::function<void()> onGathered;
     std::uint32_t peerState = abi::call_completion::kPeerConnectionNew;
     // The command that created the call: should its caller abandon it (answered without our

@@ -721,6 +721,11 @@ bool GstEngineCore::provePeer(GstCall &call) {
 void GstEngineCore::watchDtls(GstCall &call) {
     call.assertEngineThread();
     if (call.closed || call.dtlsWatched) return;
+    // The far end's description is in: the encoder may run ahead of the proof.
+    if (!call.remoteKnown) {
+        call.remoteKnown = true;
+        applyGates(call);
+    }
     GstWebRTCRTPTransceiver *transceiver = nullptr;
     g_signal_emit_by_name(call.pipeline->webrtc(), "get-transceiver", 0, &transceiver);
     if (transceiver == nullptr) return;
@@ -1011,43 +1016,16 @@ void GstEngineCore::pollSenderStats() {
         ref = sender_.ref;
     }
     const auto it = calls_.find(ref);
-    if (it == calls_.end() || it->second->closed) return;
-    const std::shared_ptr<GstCall> call = it->second;
-    GstPromise *pending = promise([this, call](GstPromise *reply) {
-        if (call->closed || !promiseError(reply).empty()) return;
-        const GstStructure *stats = gst_promise_get_reply(reply);
-        if (stats == nullptr) return;
-        struct Sum {
-            std::uint64_t packets = 0;
-            std::uint64_t bytes = 0;
-        } sum;
-        gst_structure_foreach(
-            stats,
-            [](GQuark, const GValue *value, gpointer data) -> gboolean {
-                if (!GST_VALUE_HOLDS_STRUCTURE(value)) return TRUE;
-                const GstStructure *entry = gst_value_get_structure(value);
-                GstWebRTCStatsType type = GST_WEBRTC_STATS_CODEC;
-                if (!gst_structure_get(entry, "type", GST_TYPE_WEBRTC_STATS_TYPE, &type, nullptr) ||
-                    type != GST_WEBRTC_STATS_OUTBOUND_RTP) {
-                    return TRUE;
-                }
-                guint64 packets = 0, bytes = 0;
-                gst_structure_get_uint64(entry, "packets-sent", &packets);
-                gst_structure_get_uint64(entry, "bytes-sent", &bytes);
-                static_cast<Sum *>(data)->packets += packets;
-                static_cast<Sum *>(data)->bytes += bytes;
-                return TRUE;
-            },
-            &sum);
-        std::lock_guard lock(stateMutex_);
-        if (sender_.ref != call->handle) return;
-        if (sum.packets != sender_.packets) sender_.lastProgressMicros = g_get_monotonic_time();
-        sender_.packets = sum.packets;
-        sender_.bytes = sum.bytes;
-        sender_.valid = true;
-    });
-    g_signal_emit_by_name(call->pipeline->webrtc(), "get-stats", nullptr, pending);
-    gst_promise_unref(pending);
+    if (it == calls_.end() || it->second->closed || !it->second->pipeline) return;
+    const GstCall &call = *it->second;
+    CallPipeline::SenderCounts counts;
+    if (!call.pipeline->senderCounts(counts)) return;
+    std::lock_guard lock(stateMutex_);
+    if (sender_.ref != call.handle) return;
+    if (counts.packets != sender_.packets) sender_.lastProgressMicros = g_get_monotonic_time();
+    sender_.packets = counts.packets;
+    sender_.bytes = counts.bytes;
+    sender_.valid = true;
 }
 
 // ---- Capture ----

@@ -251,12 +251,14 @@ public:
             const auto *text = reinterpret_cast<const char *>(static_cast<std::uintptr_t>(rd64(r, 88 + 16)));
             if (length != 0 && text != nullptr && length <= 262144) c.sdp.assign(text, length);
         }
-        std::lock_guard lock(slot->owner->mutex_);
-        slot->owner->arrived_.push_back(std::move(c));
-        slot->owner->changed_.notify_all();
+        Completions *owner = slot->owner;
+        std::lock_guard lock(owner->mutex_);
+        ++owner->total_;
+        owner->arrived_.push_back(std::move(c));
+        owner->changed_.notify_all();
     }
 
-    // What this object keeps of every completion and context so far (a benchmark's own growth).
+    // What this object keeps of the completions and contexts not taken (a benchmark's own growth).
     std::size_t retainedBytes() {
         std::lock_guard lock(mutex_);
         std::size_t bytes = slots_.size() * (sizeof(Slot) + sizeof(void *));
@@ -265,11 +267,31 @@ public:
         return bytes;
     }
 
-    // A context for one command; it stays valid as long as this object.
+    // A context for one command; it stays valid as long as this object, or until its completion
+    // is taken.
     void *context(std::uint64_t id) {
         std::lock_guard lock(mutex_);
         slots_.push_back(std::make_unique<Slot>(Slot{this, id}));
         return slots_.back().get();
+    }
+
+    // Waits for the completion of `id` and removes it with its context, so that a caller that runs
+    // commands one after another keeps nothing of them: what grows over thousands of commands is
+    // then the engine's, not this object's. The engine calls back once per command, so the context
+    // is no longer in use once its completion is in.
+    std::optional<Completion> take(std::uint64_t id, std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        const auto of = [id](const Completion &c) { return c.context == id; };
+        if (!changed_.wait_for(lock, timeout,
+                               [&] { return std::any_of(arrived_.begin(), arrived_.end(), of); }))
+            return std::nullopt;
+        const auto at = std::find_if(arrived_.begin(), arrived_.end(), of);
+        Completion c = std::move(*at);
+        arrived_.erase(at);
+        slots_.erase(std::remove_if(slots_.begin(), slots_.end(),
+                                    [id](const std::unique_ptr<Slot> &slot) { return slot->id == id; }),
+                     slots_.end());
+        return c;
     }
 
     bool waitFor(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
@@ -293,9 +315,10 @@ public:
         std::lock_guard lock(mutex_);
         return arrived_;
     }
+    // How many completions arrived, taken ones included.
     std::size_t count() {
         std::lock_guard lock(mutex_);
-        return arrived_.size();
+        return total_;
     }
 
 private:
@@ -307,6 +330,7 @@ private:
     std::condition_variable changed_;
     std::vector<std::unique_ptr<Slot>> slots_;
     std::vector<Completion> arrived_;
+    std::size_t total_ = 0;
 };
 
 inline bool zero(const Bytes &r, std::size_t from, std::size_t size) {

@@ -230,12 +230,24 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The system's roots as Qt reads them: every file of the store's folders parsed (some hundred
+// certificates, over a hundred milliseconds here), so read once per process rather than once per
+// client, which made every client's first https connection that much slower.
+const QList<QSslCertificate> &systemRoots() {
+    static const QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
+    return roots;
+}
+
+}  // namespace
+
 QSslConfiguration http2TlsConfiguration(const QList<QSslCertificate> &extraCaCertificates) {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     // Any change to the CA list turns off Qt's on-demand loading of the system store, even adding
     // nothing; with extras the system's roots are therefore listed along with them.
     if (!extraCaCertificates.isEmpty()) {
-        configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + extraCaCertificates);
+        configuration.setCaCertificates(systemRoots() + extraCaCertificates);
     }
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     configuration.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2});

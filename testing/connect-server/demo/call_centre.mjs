@@ -16,7 +16,8 @@
 //     and their settings, schedules, creation and archiving (outbound_editor.mjs);
 //   - the supervisor's departments and the live calls of watched operators (departments.mjs);
 //   - the supervisor's call history, ReportService.LogCalls2 (call_history.mjs);
-//   - three tasks with their agent counters, one unknown to the directory (tasks.mjs).
+//   - three tasks with their agents, counters and settings, one unknown to the directory, and their
+//     saved settings and agents kept for the run (tasks.mjs).
 //   - eight inbound campaigns with their counters, agents and directory titles (inbound_campaigns.mjs).
 //   - seven group numbers with their counters and agents, one unknown to the directory (group_numbers.mjs).
 //
@@ -25,15 +26,17 @@
 import crypto from 'node:crypto';
 
 import { installCallHistory } from './call_history.mjs';
+import { callLimitHandlers } from './call_limits.mjs';
 import { installDepartments } from './departments.mjs';
 import { makeDirectory } from './directory.mjs';
 import { inboundCampaignHandlers } from './inbound_campaigns.mjs';
 import { groupNumberHandlers } from './group_numbers.mjs';
+import { withInboundEditor } from './inbound_editor.mjs';
 import { outboundCampaignHandlers } from './outbound_campaigns.mjs';
 import { outboundCampaignDetailHandlers } from './outbound_campaign_detail.mjs';
 import { withOutboundEditor } from './outbound_editor.mjs';
+import { withArchivedCampaignsUnlisted } from './outbound_section.mjs';
 import { taskHandlers } from './tasks.mjs';
-import { taskEditorHandlers } from './task_editor.mjs';
 import { statusHistoryStreams } from './status_history.mjs';
 
 const operatorService = '/vexo.v1alpha6.OperatorService';
@@ -328,13 +331,13 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
     }),
     [`${monitorService}/ListDepartments`]: (user) => ({ departmentIds: account(user).spyDepartmentIds }),
     [`${monitorService}/ListUserActiveCalls`]: () => ({ calls: [] }),
-    ...withOutboundEditor(
+    ...withArchivedCampaignsUnlisted(withOutboundEditor(
       outboundCampaignDetailHandlers(outboundCampaignHandlers({ queues: directory.queues }), { users: directory.users }),
-    ),
-    ...taskHandlers({ queues: directory.queues }),
-    ...taskEditorHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(8, 16).map((u) => u.id)] }),
-    ...inboundCampaignHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 8).map((u) => u.id)] }),
+    )),
+    ...taskHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 14).map((u) => u.id)] }),
+    ...withInboundEditor(inboundCampaignHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 8).map((u) => u.id)] })),
     ...groupNumberHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 13).map((u) => u.id)] }),
+    ...callLimitHandlers({ agentIds: ['bob', 'carol', ...colleagues.slice(0, 10).map((u) => u.id)] }),
   };
 
   // Sends what the watcher follows as it stands, then every change, until the client cancels.

@@ -277,5 +277,23 @@ TEST_F(DemoCallCentreTest, AScenarioStepStillAnswersBeforeTheDemo) {
     EXPECT_EQ(results[1]["response"]["userId"], "alice");
 }
 
+TEST_F(DemoCallCentreTest, CallLimitsAreListedAndASaveReplacesThem) {
+    const Json results = run(Json::array({
+        as("alice", call("GroupService/ListLimits")),
+        as("alice", call("GroupService/SaveLimits",
+                         {{"agents", {{"bob", {{"limitCalls", 9}}}, {"carol", Json::object()}}}})),
+        as("alice", call("GroupService/ListLimits")),
+    }));
+    ASSERT_EQ(results.size(), 3u);
+    const Json listed = byKey(results[0]["response"]["agents"]);
+    EXPECT_EQ(listed.size(), 13u) << results[0].dump();
+    EXPECT_TRUE(listed.contains("bob"));
+    EXPECT_TRUE(listed.contains("u-retired")) << "one operator the directory does not know";
+    const Json saved = byKey(results[2]["response"]["agents"]);
+    ASSERT_EQ(saved.size(), 2u) << results[2].dump();
+    EXPECT_EQ(saved["bob"].value("limitCalls", -1), 9);
+    EXPECT_EQ(saved["carol"].value("limitCalls", 0), 0);
+}
+
 }  // namespace
 }  // namespace vexo::testing

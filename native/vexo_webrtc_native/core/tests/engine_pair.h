@@ -61,16 +61,18 @@ public:
         return engineNow(a, handle) + fromNowMicros;
     }
 
-    // Submits and waits for the completion.
+    // Submits and waits for the completion, which it takes: the engine keeps no record of it here.
     Completion run(CommandSpec s) {
         s.pendingId = ++ids;
         if (s.deadline == 0) s.deadline = deadline();
         auto c = command(s);
-        const std::size_t before = completions.count();
-        EXPECT_EQ(a.submit(handle, c->data(), Completions::callback, completions.context(s.pendingId)), 0u);
-        EXPECT_TRUE(completions.waitFor(before + 1, std::chrono::seconds(15)));
-        const auto all = completions.arrived();
-        return all.size() > before ? all.at(before) : Completion{};
+        const std::uint32_t status =
+            a.submit(handle, c->data(), Completions::callback, completions.context(s.pendingId));
+        EXPECT_EQ(status, 0u);
+        if (status != 0) return Completion{};
+        std::optional<Completion> done = completions.take(s.pendingId, std::chrono::seconds(15));
+        EXPECT_TRUE(done.has_value());
+        return done ? std::move(*done) : Completion{};
     }
     static std::uint32_t result(const Completion &c) {
         return c.record.size() >= 8 ? rd32(c.record.data(), 4) : 99;

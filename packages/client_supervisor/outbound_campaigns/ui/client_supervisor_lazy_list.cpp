@@ -66,11 +66,15 @@ void ClientSupervisorLazyList::sync(bool rebind) {
     const int end = begin + wanted;
     std::vector<bool> taken(std::size_t(std::max(0, end - begin)), false);
     std::vector<Slot *> free;
+    // A line still in view keeps its widget, bound again when asked, so that a focused editor in it
+    // stays with its line.
     for (Slot &slot : pool_) {
-        if (!rebind && slot.index >= begin && slot.index < end && !taken[std::size_t(slot.index - begin)])
+        if (slot.index >= begin && slot.index < end && !taken[std::size_t(slot.index - begin)]) {
             taken[std::size_t(slot.index - begin)] = true;
-        else
+            if (rebind) props_.bind(slot.widget, slot.index);
+        } else {
             free.push_back(&slot);
+        }
     }
     std::size_t next = 0;
     for (int index = begin; index < end; ++index) {

@@ -7,6 +7,7 @@
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,20 +34,18 @@ void forwardKeyLogLine(const SSL *ssl, const char *line) {
 }  // namespace
 
 // Loading a trust store parses every certificate in it (tens of milliseconds for a system bundle),
-// so a connector keeps one context and builds it again only when the store it would load changes:
-// SSL_CERT_FILE and SSL_CERT_DIR are read at each connect, as OpenSSL would read them.
+// so one context serves every connector of the process (a worker that starts again, a second
+// worker) and is built again only when the store it would load changes: SSL_CERT_FILE and
+// SSL_CERT_DIR are read at each connect, as OpenSSL would read them. The context holds only the
+// trust store and the key-log hook; all else is set on each connection's own SSL object, and
+// OpenSSL lets threads make connections from one context at once.
 class TlsContexts {
 public:
     std::shared_ptr<ssl::context> current() {
         TrustSettings settings{variable(X509_get_default_cert_file_env()),
                                variable(X509_get_default_cert_dir_env())};
         if (!context_ || settings != settings_) {
-            auto context = std::make_shared<ssl::context>(ssl::context::tls_client);
-            context->set_default_verify_paths();
-            // Every handshake goes through the callback; it writes only for a connection that has
-            // a key-log sink of its own.
-            SSL_CTX_set_keylog_callback(context->native_handle(), forwardKeyLogLine);
-            context_ = std::move(context);
+            context_ = shared(settings);
             settings_ = std::move(settings);
         }
         return context_;
@@ -58,6 +57,27 @@ private:
     static std::optional<std::string> variable(const char *name) {
         const char *value = ::getenv(name);
         return value ? std::optional<std::string>(value) : std::nullopt;
+    }
+
+    static std::shared_ptr<ssl::context> shared(const TrustSettings &settings) {
+        struct Cache {
+            std::mutex mutex;
+            TrustSettings settings;
+            std::shared_ptr<ssl::context> context;
+        };
+        // Never destroyed: a context freed after OpenSSL's own exit handlers would crash the exit.
+        static Cache *const cache = new Cache;
+        std::lock_guard lock(cache->mutex);
+        if (!cache->context || cache->settings != settings) {
+            auto context = std::make_shared<ssl::context>(ssl::context::tls_client);
+            context->set_default_verify_paths();
+            // Every handshake goes through the callback; it writes only for a connection that has
+            // a key-log sink of its own.
+            SSL_CTX_set_keylog_callback(context->native_handle(), forwardKeyLogLine);
+            cache->context = std::move(context);
+            cache->settings = settings;
+        }
+        return cache->context;
     }
 
     std::shared_ptr<ssl::context> context_;

@@ -139,6 +139,46 @@ TEST_F(BeastSipWebSocketConnectorTest, WssReadsTheTrustStoreOnceAndAgainOnlyWhen
     EXPECT_FALSE(refusedAgain->open());
 }
 
+// A worker that starts again (or a second one) makes a connector of its own: it finds the store the
+// first one read, and reads again only for another store.
+TEST_F(BeastSipWebSocketConnectorTest, AnotherConnectorFindsTheStoreAlreadyRead) {
+    QTemporaryDir folder;
+    const QString store = folder.filePath("store.pem");
+    ASSERT_TRUE(QFile::copy(kamailio().certificateFile(), store));
+    trust(store);
+    auto first = connect(kamailio().wssUri());
+    ASSERT_TRUE(first->open()) << first->failureText().toStdString();
+    QFile(store).resize(0);
+
+    const auto connectWithNewConnector = [&] {
+        boost::asio::io_context loop;
+        BeastSipWebSocketConnector connector(loop);
+        std::optional<std::exception_ptr> ready;
+        SipWebSocketConnectRequest request;
+        request.uri = kamailio().wssUri();
+        request.headers = sipSubprotocol;
+        SipWebSocketChannelHandlers handlers;
+        handlers.ready = [&](std::exception_ptr failure) { ready = failure; };
+        auto channel = connector.connect(request, handlers);
+        EXPECT_TRUE(runLoopUntil(loop, [&] { return ready.has_value(); }));
+        const bool open = ready && !*ready;
+        if (open) {
+            bool closed = false;
+            channel->close(1000, "done", [&] { closed = true; });
+            EXPECT_TRUE(runLoopUntil(loop, [&] { return closed; }));
+        }
+        return open;
+    };
+    EXPECT_TRUE(connectWithNewConnector()) << "the emptied store was read again";
+
+    const QString other = folder.filePath("other.pem");
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    trust(other);
+    EXPECT_FALSE(connectWithNewConnector()) << "another store was not read";
+}
+
 TEST_F(BeastSipWebSocketConnectorTest, ClosingDuringTheHandshakeFailsItAndCallsDone) {
     auto probe = start(kamailio().wsUri());
     bool done = false;
