@@ -9,7 +9,9 @@
 #include "vexo_ui/controls/vexo_glyph.h"
 #include "vexo_ui/controls/vexo_menu_flyout.h"
 #include "vexo_ui/controls/vexo_operator_status_catalog.h"
+#include "vexo_ui/controls/vexo_status_indicators.h"
 #include "vexo_ui/controls/vexo_user_status_menu.h"
+#include "vexo_ui/filters/vexo_combo_box.h"
 #include "vexo_ui/filters/vexo_filter_field.h"
 #include "vexo_ui/filters/vexo_text_filter_control.h"
 #include "vexo_ui/filters/vexo_time_input.h"
@@ -178,6 +180,33 @@ QWidget *statusMenus(const VexoThemeData &theme) {
     return content;
 }
 
+// Combo boxes whose items carry a status dot before the label: one chosen, one with its placeholder.
+QWidget *leadingCombos(const VexoThemeData &theme) {
+    const QList<VexoComboBox::Item> items{{QStringLiteral("available"), QStringLiteral("Готов")},
+                                          {QStringLiteral("break"), QStringLiteral("Перерыв")},
+                                          {QStringLiteral("offline"), QStringLiteral("Офлайн")}};
+    const auto leading = [](const VexoComboBox::Item &item) -> QWidget * {
+        const OperatorWorkStatus status =
+            item.value == QLatin1String("available") ? OperatorWorkStatus::available
+            : item.value == QLatin1String("break")   ? OperatorWorkStatus::onBreak
+                                                     : OperatorWorkStatus::offline;
+        return new VexoOperatorStatusIndicator({.status = status, .size = 10});
+    };
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(theme.spacing().sm);
+    for (const QString &selected : {QStringLiteral("break"), QString()}) {
+        auto *combo = new VexoComboBox({.items = items,
+                                        .selected = selected,
+                                        .placeholder = QStringLiteral("Изменить статус"),
+                                        .leading = leading});
+        combo->setFixedWidth(200);
+        column->addWidget(combo);
+    }
+    return content;
+}
+
 // The status menu in a title area with its menu open above it, as after a click; the menu is shown
 // as it stands once its opening fade has ended.
 std::unique_ptr<QWidget> openStatusMenu(const VexoThemeData &theme) {
@@ -209,6 +238,7 @@ std::vector<GallerySpecimen> filterSpecimens(const VexoThemeData &theme) {
     specimens.push_back({QStringLiteral("menu"), specimenFrame(theme, menu(theme))});
     specimens.push_back({QStringLiteral("status_menu"), specimenFrame(theme, statusMenus(theme))});
     specimens.push_back({QStringLiteral("status_menu_open"), openStatusMenu(theme)});
+    specimens.push_back({QStringLiteral("combo_leading"), specimenFrame(theme, leadingCombos(theme))});
     return specimens;
 }
 

@@ -38,6 +38,10 @@ void require(bool condition, std::u16string_view failure) {
 }  // namespace
 
 std::string downloadUpdateManifest(const std::u16string &address) {
+    return downloadUpdateManifest(address, [] { return static_cast<std::uint64_t>(GetTickCount64()); });
+}
+
+std::string downloadUpdateManifest(const std::u16string &address, const ManifestTickClock &ticks) {
     checkCredentialFreeHttpsUrl(address);
 
     URL_COMPONENTS parts{};
@@ -91,7 +95,7 @@ std::string downloadUpdateManifest(const std::u16string &address) {
             }
             return read;
         },
-        [] { return static_cast<std::uint64_t>(GetTickCount64()); });
+        ticks);
 }
 
 }  // namespace vexo::updater

@@ -9,8 +9,13 @@
 
 #include <string>
 
+#include "updater/core/manifest_body.h"
+
 namespace vexo::updater {
 
+// The body's deadline on the system's tick clock (GetTickCount64).
 std::string downloadUpdateManifest(const std::u16string &address);
+// The same on a given tick clock: a test's faster clock reaches the deadline sooner.
+std::string downloadUpdateManifest(const std::u16string &address, const ManifestTickClock &ticks);
 
 }  // namespace vexo::updater

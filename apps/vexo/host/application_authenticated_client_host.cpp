@@ -232,6 +232,11 @@ void ApplicationAuthenticatedClientHost::setRoute(const ClientApplicationRoute &
     updateInputs(std::move(next));
 }
 
+bool ApplicationAuthenticatedClientHost::handleBackRequest() {
+    if (disposed_ || screen_ == nullptr) return false;
+    return screen_->handleBackRequest();
+}
+
 void ApplicationAuthenticatedClientHost::updateInputs(AuthenticatedClientHostInputs next) {
     if (disposed_) return;
     auto previous = std::exchange(inputs_, std::move(next));

@@ -147,6 +147,8 @@ public:
     ~ApplicationAuthenticatedClientHost() override;
 
     void setRoute(const ClientApplicationRoute &route) override;
+    // Asks the screen: a supervisor editor takes the request and runs its leave flow.
+    bool handleBackRequest() override;
     void updateInputs(AuthenticatedClientHostInputs next);
     // Idempotent; the destructor runs it.
     void dispose();

@@ -10,11 +10,11 @@
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_host.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_overlay.h"
 #include "client_supervisor/inbound_campaigns/ui/client_supervisor_inbound_campaigns_page.h"
-#include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaign_detail_page.h"
-#include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_list_page.h"
+#include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_page.h"
 #include "client_supervisor/shell/client_supervisor_placeholder_page.h"
 #include "client_supervisor/shell/client_supervisor_shell.h"
 #include "client_supervisor/status_history/ui/client_supervisor_status_history_page.h"
+#include "client_supervisor/tasks/ui/client_supervisor_tasks_page.h"
 #include "platform/errors/errors.h"
 
 namespace vexo {
@@ -47,16 +47,18 @@ void ApplicationSupervisorWorkspace::updateShell(QWidget &shell, ShellProps prop
 }
 
 QWidget *ApplicationSupervisorWorkspace::createCallHistoryOverlay(
-    const ClientApplicationRoute &, const ClientSupervisorDependencies &dependencies,
+    const ClientApplicationRoute &route, const ClientSupervisorDependencies &dependencies,
     const WorkspaceSupervisorPageInputs &inputs, QWidget *page, QWidget *parent) {
-    return new ClientSupervisorCallHistoryV2Overlay({.dependencies = dependencies,
-                                                     .pageState = inputs.pageState,
-                                                     .cache = inputs.historySnapshotCache,
-                                                     .page = page,
-                                                     .recordingController = inputs.callRecordingController,
-                                                     .downloadRecording = inputs.downloadRecording,
-                                                     .closeCallDetails = inputs.closeCallDetails},
-                                                    parent);
+    return new ClientSupervisorCallHistoryV2Overlay(
+        {.dependencies = dependencies,
+         .pageState = inputs.pageState,
+         .cache = inputs.historySnapshotCache,
+         .page = page,
+         .recordingController = inputs.callRecordingController,
+         .downloadRecording = inputs.downloadRecording,
+         .closeCallDetails = inputs.closeCallDetails,
+         .route = ClientSupervisorRoute::fromApplicationRoute(route)},
+        parent);
 }
 
 QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSection section,
@@ -86,49 +88,18 @@ QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSe
                                                     .onFailure = inputs.onFailure},
                                                    parent);
     }
-    if (section == WorkspaceSupervisorSection::outboundCampaigns &&
-        shown.kind() == ClientSupervisorRouteKind::root && inputs.pageState != nullptr &&
+    if (section == WorkspaceSupervisorSection::outboundCampaigns && inputs.pageState != nullptr &&
         inputs.snapshotCache != nullptr) {
-        const auto navigate = inputs.onNavigate;
-        return new ClientSupervisorOutboundCampaignsListPage(
-            {.dependencies = dependencies,
-             .pageState = inputs.pageState,
-             .snapshotCache = inputs.snapshotCache,
-             .onOpen =
-                 [navigate](const QString &campaignId) {
-                     if (navigate)
-                         navigate(
-                             ClientSupervisorRoute::outboundCampaignDetail(campaignId).toApplicationRoute());
-                 },
-             .onCreate =
-                 [navigate] {
-                     if (navigate)
-                         navigate(ClientSupervisorRoute::outboundCampaignCreate().toApplicationRoute());
-                 },
-             .onFailure = inputs.onFailure},
-            parent);
-    }
-    if (section == WorkspaceSupervisorSection::outboundCampaigns &&
-        shown.kind() == ClientSupervisorRouteKind::detail && shown.id() && inputs.pageState != nullptr &&
-        inputs.snapshotCache != nullptr) {
-        const auto navigate = inputs.onNavigate;
-        const QString campaignId = *shown.id();
-        return new ClientSupervisorOutboundCampaignDetailPage(
-            {.outboundId = campaignId,
-             .dependencies = dependencies,
-             .pageState = inputs.pageState,
-             .snapshotCache = inputs.snapshotCache,
-             .onNavigate = navigate,
-             .onEdit =
-                 [navigate, campaignId] {
-                     if (navigate)
-                         navigate(
-                             ClientSupervisorRoute::outboundCampaignEdit(campaignId).toApplicationRoute());
-                 },
-             .importFiles = inputs.localFiles,
-             .exportFiles = inputs.localFileSaver,
-             .onFailure = inputs.onFailure},
-            parent);
+        return new ClientSupervisorOutboundCampaignsPage({.route = shown,
+                                                          .dependencies = dependencies,
+                                                          .pageState = inputs.pageState,
+                                                          .snapshotCache = inputs.snapshotCache,
+                                                          .onNavigate = inputs.onNavigate,
+                                                          .onBack = inputs.onBack,
+                                                          .localFiles = inputs.localFiles,
+                                                          .localFileSaver = inputs.localFileSaver,
+                                                          .onFailure = inputs.onFailure},
+                                                         parent);
     }
     if (section == WorkspaceSupervisorSection::statusHistory &&
         shown.kind() == ClientSupervisorRouteKind::root && inputs.pageState != nullptr &&
@@ -157,6 +128,20 @@ QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSe
                                                       .cache = inputs.historySnapshotCache},
                                                      parent);
     }
+    if (section == WorkspaceSupervisorSection::tasks && inputs.pageState != nullptr &&
+        inputs.snapshotCache != nullptr) {
+        return new ClientSupervisorTasksPage(
+            {.route = shown,
+             .dependencies = dependencies,
+             .pageStateStore = inputs.pageState,
+             .snapshotCache = inputs.snapshotCache,
+             .onNavigate = inputs.onNavigate,
+             .onBack = inputs.onBack,
+             .editorFileGateway = inputs.localFiles ? &inputs.localFiles() : nullptr,
+             .exportFileGateway = inputs.localFileSaver ? &inputs.localFileSaver() : nullptr,
+             .onFailure = inputs.onFailure},
+            parent);
+    }
     if (section == WorkspaceSupervisorSection::groupNumbers && inputs.pageState != nullptr &&
         inputs.snapshotCache != nullptr) {
         return new ClientSupervisorGroupNumbersPage({.route = shown,
@@ -178,7 +163,7 @@ QWidget *ApplicationSupervisorWorkspace::createSectionPage(WorkspaceSupervisorSe
                                                        .onFailure = inputs.onFailure},
                                                       parent);
     }
-    // A campaign's detail and editor, and the other sections, until their pages come.
+    // The other sections, until their pages come.
     return createPlaceholderPage(route, inputs, parent);
 }
 

@@ -3,8 +3,8 @@
 // ApplicationSupervisorWorkspace: the supervisor workspace the program shows, the host's
 // WorkspaceSupervisorWorkspace over ClientSupervisorShell and the supervisor's pages. A section
 // whose page is not there yet shows ClientSupervisorPlaceholderPage, whose "Закрыть" is the host's
-// back; the outbound campaigns' list is that section's root (a campaign's detail and editor are
-// placeholders still), and "call-history" is the call-history page on the history cache. Every page
+// back; the outbound campaigns' section page shows its list, a campaign's detail and the campaign
+// editor, and "call-history" is the call-history page on the history cache. Every page
 // lies in the call-history overlay, which passes every route on to it.
 //
 //     screen->setServices({.supervisor = std::make_shared<ApplicationSupervisorWorkspace>()});

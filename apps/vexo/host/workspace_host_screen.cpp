@@ -41,6 +41,7 @@
 #include "client_operator/status/client_operator_call_workflow.h"
 #include "client_operator/status/ui/client_operator_restricted_status_view.h"
 #include "client_operator/tasks/ui/client_operator_tasks_page.h"
+#include "client_supervisor/shell/client_supervisor_close_request.h"
 #include "platform/errors/errors.h"
 #include "platform/os/keyboard_lock_state.h"
 #include "vexo_calling_diagnostics/views/vexo_draggable_calling_diagnostics_window.h"
@@ -766,6 +767,11 @@ void WorkspaceHostScreen::popSupervisorRoute() {
     auto previous = host_.navigation().popSupervisorRoute();
     if (!previous) previous = supervisorParent();
     if (previous) navigate(*previous);
+}
+
+bool WorkspaceHostScreen::handleBackRequest() {
+    if (host_.disposed() || !isEditorRoute()) return false;
+    return clientSupervisorRequestClose(supervisorShell());
 }
 
 std::optional<ClientApplicationRoute> WorkspaceHostScreen::supervisorParent() const {

@@ -134,6 +134,9 @@ public:
     // Back from a supervisor page: the previous one, else the route's parent; a root with
     // nothing before it stays.
     void popSupervisorRoute();
+    // The system's back request over an editor route: the shown supervisor page takes it when it
+    // answers close requests (ClientSupervisorCloseRequest). False everywhere else.
+    bool handleBackRequest();
     std::vector<VexoAdaptiveNavigationAction> navigationActions() const;
 
     // What is shown now; null for the parts not shown.

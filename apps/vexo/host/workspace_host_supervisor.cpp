@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "apps/vexo/workspace_pages/operator_api_page.h"
+#include "client_supervisor/shell/client_supervisor_close_request.h"
 #include "client_supervisor/shell/client_supervisor_route_aware.h"
 
 namespace vexo {
@@ -34,7 +35,9 @@ const std::array<NamedSection, 8> &namedSections() {
 // A page behind the current server session that keeps the route it shows in `route`, which its
 // builder reads: the shell hands it each route that keeps its page key, and it passes that on to the
 // page it built.
-class SupervisorRoutePage final : public SupervisorApiPage, public ClientSupervisorRouteAware {
+class SupervisorRoutePage final : public SupervisorApiPage,
+                                  public ClientSupervisorRouteAware,
+                                  public ClientSupervisorCloseRequest {
 public:
     SupervisorRoutePage(Controller &controller, std::shared_ptr<ClientApplicationRoute> route,
                         PageBuilder builder, QWidget *parent)
@@ -44,6 +47,9 @@ public:
         *route_ = route.toApplicationRoute();
         if (auto *aware = dynamic_cast<ClientSupervisorRouteAware *>(page())) aware->setRoute(route);
     }
+    // A back request goes to the page it built, as the route does.
+    void requestClose() override { clientSupervisorRequestClose(page()); }
+    bool answersCloseRequest() const override { return clientSupervisorAnswersCloseRequest(page()); }
 
 private:
     std::shared_ptr<ClientApplicationRoute> route_;

@@ -46,6 +46,7 @@ bool NextApplicationRouterDelegate::popRoute() {
     // The window holds one page, so there is never a page to go back to: the back request only
     // ever leads to the default start page.
     if (disposed_ || !isSignedIn()) return false;
+    if (props_.onBackRequest && props_.onBackRequest()) return true;
     const auto start = props_.normalizeRoute(operatorDefaultRoute());
     if (props_.normalizeRoute(props_.navigation->route()) == start) return false;
     navigation_ = false;

@@ -7,9 +7,11 @@
 //     sign-in; without one, a sign-in that finds the sign-in route opens the default start page.
 //   - currentConfiguration() is the normalised current route while signed in, else the sign-in
 //     route; reports() tells it after every change of the sign-in state or the route.
-//   - popRoute() is the system's back request: from any page other than the default start page it
-//     returns there and answers true; there (or signed out) it answers false and changes nothing.
-//     Nothing on the desktop sends one today.
+//   - popRoute() is the system's back request. The shown page is asked first (onBackRequest): when
+//     it takes the request (an editor runs its own leave flow), no route changes and the answer is
+//     true. Otherwise from any page other than the default start page it returns there and answers
+//     true; there (or signed out) it answers false and changes nothing. Nothing on the desktop sends
+//     one today.
 //   - build() gives the page "client-application-root", without transition, whose content the
 //     session-gate builder makes; the page stays for the whole run.
 // Everything runs on the UI thread; dispose() ends both bindings.
@@ -39,6 +41,8 @@ public:
         std::function<ClientApplicationRoute(const ClientApplicationRoute &)> normalizeRoute = {};
         // The session gate around the signed-in content, made once for the page.
         std::function<QWidget *(QWidget *parent)> buildSessionGate = {};
+        // Asked first on a back request while signed in: whether the shown page took it.
+        std::function<bool()> onBackRequest = {};
     };
 
     explicit NextApplicationRouterDelegate(Props props);

@@ -89,6 +89,9 @@ public:
     using QWidget::QWidget;
     // The root's navigation moved on; the host shows the new route.
     virtual void setRoute(const ClientApplicationRoute &route) = 0;
+    // The system's back request: whether the shown page took it (an editor asks before it leaves).
+    // None does by default; the router then goes back itself.
+    virtual bool handleBackRequest() { return false; }
 };
 
 using AuthenticatedClientHostFactory =

@@ -115,7 +115,8 @@ NextClientApp::NextClientApp(Props props, QWidget *parent) : QWidget(parent), pr
         .coordinator = props_.coordinator,
         .navigation = navigation_.get(),
         .normalizeRoute = [this](const ClientApplicationRoute &route) { return normalizeRoute(route); },
-        .buildSessionGate = [this](QWidget *parent) { return buildSessionGate(parent); }});
+        .buildSessionGate = [this](QWidget *parent) { return buildSessionGate(parent); },
+        .onBackRequest = [this] { return host_ && host_->handleBackRequest(); }});
     evaluateHotkeyOwnership(lastAuthPhase_);
 
     presentationHost_ = new ApplicationPresentationHost({.content = router_->build(),

@@ -28,6 +28,7 @@
 
 #include "client_application/navigation/client_application_route.h"
 #include "client_supervisor/navigation/client_supervisor_route.h"
+#include "client_supervisor/shell/client_supervisor_close_request.h"
 #include "client_supervisor/shell/client_supervisor_shell_style.h"
 #include "vexo_ui/controls/vexo_adaptive_navigation_layout.h"
 
@@ -35,7 +36,7 @@ namespace vexo {
 
 class VexoPageContent;
 
-class ClientSupervisorShell : public QWidget {
+class ClientSupervisorShell : public QWidget, public ClientSupervisorCloseRequest {
     Q_OBJECT
 public:
     struct Props {
@@ -65,6 +66,9 @@ public:
     VexoAdaptiveNavigationLayout *navigation() const { return navigation_; }
     // The page of the current key; null when buildPage gave none.
     QWidget *page() const { return page_; }
+    // A back request goes to the page of the current key.
+    void requestClose() override { clientSupervisorRequestClose(page_); }
+    bool answersCloseRequest() const override { return clientSupervisorAnswersCloseRequest(page_); }
     // Picks the entry at `index`, as a click on it does.
     void pick(int index) const;
 

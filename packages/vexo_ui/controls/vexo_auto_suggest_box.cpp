@@ -98,6 +98,14 @@ private:
     VexoThemeCache theme_{this};
 };
 
+// The rows' scroll area: the list sets its height from the rows (placeList), so it asks for no
+// minimum of its own; Qt's default minimum of a scroll area is taller than a short list.
+class ListScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
 }  // namespace
 
 // The list on the window: a rounded surface with the rows in a scroll area, or the empty text.
@@ -108,7 +116,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(kInset, kInset, kInset, kInset);
-        scroll_ = new QScrollArea(this);
+        scroll_ = new ListScroll(this);
         scroll_->setFrameShape(QFrame::NoFrame);
         scroll_->setFocusPolicy(Qt::NoFocus);
         scroll_->viewport()->setFocusPolicy(Qt::NoFocus);

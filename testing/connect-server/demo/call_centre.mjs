@@ -15,7 +15,9 @@
 //   - twelve outbound campaigns with their counters and directory titles (outbound_campaigns.mjs),
 //     and their settings, schedules, creation and archiving (outbound_editor.mjs);
 //   - the supervisor's departments and the live calls of watched operators (departments.mjs);
-//   - three tasks with their agent counters, one unknown to the directory (tasks.mjs).
+//   - the supervisor's call history, ReportService.LogCalls2 (call_history.mjs);
+//   - three tasks with their agents, counters and settings, one unknown to the directory, and their
+//     saved settings and agents kept for the run (tasks.mjs).
 //   - eight inbound campaigns with their counters, agents and directory titles (inbound_campaigns.mjs).
 //   - seven group numbers with their counters and agents, one unknown to the directory (group_numbers.mjs).
 //
@@ -23,6 +25,7 @@
 // Handlers take and give protobuf JSON; the server turns it into messages.
 import crypto from 'node:crypto';
 
+import { installCallHistory } from './call_history.mjs';
 import { callLimitHandlers } from './call_limits.mjs';
 import { installDepartments } from './departments.mjs';
 import { makeDirectory } from './directory.mjs';
@@ -32,8 +35,8 @@ import { withInboundEditor } from './inbound_editor.mjs';
 import { outboundCampaignHandlers } from './outbound_campaigns.mjs';
 import { outboundCampaignDetailHandlers } from './outbound_campaign_detail.mjs';
 import { withOutboundEditor } from './outbound_editor.mjs';
+import { withArchivedCampaignsUnlisted } from './outbound_section.mjs';
 import { taskHandlers } from './tasks.mjs';
-import { taskEditorHandlers } from './task_editor.mjs';
 import { statusHistoryStreams } from './status_history.mjs';
 
 const operatorService = '/vexo.v1alpha6.OperatorService';
@@ -328,11 +331,10 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
     }),
     [`${monitorService}/ListDepartments`]: (user) => ({ departmentIds: account(user).spyDepartmentIds }),
     [`${monitorService}/ListUserActiveCalls`]: () => ({ calls: [] }),
-    ...withOutboundEditor(
+    ...withArchivedCampaignsUnlisted(withOutboundEditor(
       outboundCampaignDetailHandlers(outboundCampaignHandlers({ queues: directory.queues }), { users: directory.users }),
-    ),
-    ...taskHandlers({ queues: directory.queues }),
-    ...taskEditorHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(8, 16).map((u) => u.id)] }),
+    )),
+    ...taskHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 14).map((u) => u.id)] }),
     ...withInboundEditor(inboundCampaignHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 8).map((u) => u.id)] })),
     ...groupNumberHandlers({ queues: directory.queues, agentIds: ['bob', 'carol', ...colleagues.slice(0, 13).map((u) => u.id)] }),
     ...callLimitHandlers({ agentIds: ['bob', 'carol', ...colleagues.slice(0, 10).map((u) => u.id)] }),
@@ -375,6 +377,7 @@ export function createDemoCallCentre({ seed = 1, users = 2000, changesPerSecond 
   };
 
   installDepartments({ unary, streams, watchers, follow, directory, status, presenceOf, next, now });
+  installCallHistory({ unary, streams, people, history, directory, now });
 
   return {
     handles: (p) => p in unary || p in streams,

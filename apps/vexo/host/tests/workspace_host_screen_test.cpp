@@ -23,6 +23,7 @@
 #include "apps/vexo/host/tests/workspace_host_test_sessions.h"
 #include "apps/vexo/host/workspace_host_supervisor.h"
 #include "apps/vexo/hotkeys/application_operator_hotkey_ports.h"
+#include "apps/vexo/navigation/next_application_router_delegate.h"
 #include "apps/vexo/session/application_microphone_recording_player.h"
 #include "apps/vexo/session/application_microphone_test_controller.h"
 #include "apps/vexo/settings/client_settings_dialog.h"
@@ -36,9 +37,11 @@
 #include "client_operator/status/client_operator_call_workflow.h"
 #include "client_operator/status/ui/client_operator_restricted_status_view.h"
 #include "client_operator/testing/fake_operator_status_repository.h"
+#include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaign_editor_page.h"
 #include "client_supervisor/shell/client_supervisor_placeholder_page.h"
 #include "client_supervisor/shell/client_supervisor_route_aware.h"
 #include "client_supervisor/shell/client_supervisor_shell.h"
+#include "client_supervisor/testing/fake_supervisor_outbound_campaigns_repository.h"
 #include "client_supervisor/ui/client_supervisor_text_block.h"
 #include "platform/errors/errors.h"
 #include "platform/os/testing/fake_keyboard_lock_state.h"
@@ -46,6 +49,7 @@
 #include "vexo_calling_widget/dial_pad.h"
 #include "vexo_calling_widget/hover_zoom_button.h"
 #include "vexo_calling_widget/vexo_calling_widget.h"
+#include "vexo_client_contracts/testing/fake_directory_repository.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_operator_hotkeys/domain/operator_hotkey_configuration.h"
 #include "vexo_operator_hotkeys/presentation/operator_hotkey_focus_listener.h"
@@ -331,7 +335,9 @@ protected:
             options.configurationResolution = testing::resolution();
             options.openApiSession = [this](WorkspaceApiSessionRequest request) {
                 return testing::inMemorySession(parts.harness.scheduler, request.generation,
-                                                std::make_shared<FakeOperatorStatusRepository>());
+                                                std::make_shared<FakeOperatorStatusRepository>(),
+                                                std::make_shared<FakeMonitorCallsRepository>(), nullptr,
+                                                moreServices);
             };
         }
         host = std::make_unique<ApplicationAuthenticatedClientHost>(inputs(std::move(route)),
@@ -399,6 +405,8 @@ protected:
     int settingsOpened = 0;
     int signOuts = 0;
     std::unique_ptr<ApplicationOperatorHotkeyController> hotkeys;
+    // Further repositories of the server session that open() makes.
+    std::function<void(VexoClientServicesSession::Factories &)> moreServices;
     std::unique_ptr<ApplicationAuthenticatedClientHost> host;
 };
 
@@ -586,32 +594,30 @@ TEST_F(WorkspaceHostScreenTest, AKeptSupervisorPageFollowsTheRouteAndANewSession
     EXPECT_EQ(slot->findChild<QLabel *>(u"section:5:1"_s), nullptr);
 }
 
-TEST_F(WorkspaceHostScreenTest, TheProgramsSupervisorEditorStandsAloneAndClosesBackToItsTask) {
-    const ClientApplicationRoute task(u"supervisor"_s, u"tasks"_s, {u"queue"_s, u"7"_s});
-    open(ClientApplicationRoute(u"supervisor"_s, u"tasks"_s, {u"queue"_s, u"7"_s, u"edit"_s}), false, true);
+TEST_F(WorkspaceHostScreenTest, TheProgramsSupervisorEditorStandsAloneAndClosesBackToItsSection) {
+    const ClientApplicationRoute list(u"supervisor"_s, u"outbound-campaigns"_s);
+    open(ClientApplicationRoute(u"supervisor"_s, u"outbound-campaigns"_s, {u"new"_s}), false, true);
     screen()->setServices({.supervisor = std::make_shared<ApplicationSupervisorWorkspace>()});
     settle();
     auto *shell = qobject_cast<ClientSupervisorShell *>(screen()->supervisorShell());
     ASSERT_NE(shell, nullptr);
     EXPECT_EQ(shell->navigation(), nullptr);
     EXPECT_EQ(screen()->workspaceShell(), nullptr) << "the editor fills the window";
-    auto *title = find<ClientSupervisorTextBlock>(ClientSupervisorPlaceholderPage::titleKey);
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->props().text, u"Редактирование: Задачи"_s);
 
-    auto *close = find(ClientSupervisorPlaceholderPage::closeKey);
-    ASSERT_NE(close, nullptr);
-    QTest::mouseClick(close, Qt::LeftButton);
+    auto *cancel = find(ClientSupervisorOutboundCampaignEditorPage::cancelKey);
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    settle();
+    // A new campaign asks before it is dropped, even with nothing typed.
+    VexoContentDialog *question = nullptr;
+    for (auto *dialog : host->window()->findChildren<VexoContentDialog *>(
+             ClientSupervisorOutboundCampaignEditorPage::discardDialogKey))
+        if (dialog->isVisible()) question = dialog;
+    ASSERT_NE(question, nullptr);
+    QTest::mouseClick(question->confirmButton(), Qt::LeftButton);
+    settle();
     ASSERT_FALSE(navigated.empty());
-    EXPECT_EQ(navigated.back(), task);
-    follow();
-    shell = qobject_cast<ClientSupervisorShell *>(screen()->supervisorShell());
-    ASSERT_NE(shell, nullptr);
-    ASSERT_NE(shell->navigation(), nullptr);
-    EXPECT_EQ(shell->navigation()->props().selectedIndex, 3) << "Задачи";
-    EXPECT_EQ(find<ClientSupervisorTextBlock>(ClientSupervisorPlaceholderPage::contextKey)->props().text,
-              u"ID: 7"_s);
-    EXPECT_EQ(find(WorkspaceHostScreen::emptyBodyKey), nullptr);
+    EXPECT_EQ(navigated.back(), list);
 }
 
 TEST_F(WorkspaceHostScreenTest, TheProgramsInboundCreationRouteShowsTheNoticeAndClosesBackToTheList) {
@@ -628,16 +634,15 @@ TEST_F(WorkspaceHostScreenTest, TheProgramsInboundCreationRouteShowsTheNoticeAnd
 }
 
 TEST_F(WorkspaceHostScreenTest, TheCallLimitsSectionShowsItsOverviewAndItsEditorAsPagesOfTheirOwn) {
-    open(ClientApplicationRoute(u"supervisor"_s, u"tasks"_s), false, true);
-    screen()->setServices({.supervisor = std::make_shared<ApplicationSupervisorWorkspace>()});
-    settle();
-    // The pages' rings turn while their loads wait: only what is due runs.
+    // Every section's page asks the server at once, and the connection's keep-alive would never
+    // let the scheduler idle: the pages' rings turn while their loads wait, and only what is due runs.
     const auto turn = [this] {
         parts.harness.scheduler.flushMicrotasks();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     };
-    host->setRoute(ClientApplicationRoute(u"supervisor"_s, u"group-number-limits"_s));
+    open(ClientApplicationRoute(u"supervisor"_s, u"group-number-limits"_s), false, true);
+    screen()->setServices({.supervisor = std::make_shared<ApplicationSupervisorWorkspace>()});
     turn();
     auto *title = find<ClientSupervisorTextBlock>(u"call-limits-title"_s);
     ASSERT_NE(title, nullptr);
@@ -1195,6 +1200,158 @@ TEST_F(WorkspaceHostScreenTest, Screenshots) {
     auto onBreak = host->operatorStatus().selectManualStatus(OperatorManualStatus::onBreak, u"обед"_s);
     settle();
     EXPECT_TRUE(shot().save(folder + u"/workspace-host-break.png"_s));
+}
+
+// The sign-in state of the back-request tests: signed in from the start.
+class SignedInCoordinator final : public ClientAuthCoordinator {
+public:
+    const ClientAuthSnapshot &snapshot() const override { return snapshot_; }
+    async::Stream<ClientAuthSnapshot> snapshots() const override { return snapshots_.stream(); }
+    async::Future<void> initialize() override { return async::Future<void>::completed(); }
+    async::Future<void> signIn(std::shared_ptr<const ClientAuthInput>) override {
+        return async::Future<void>::completed();
+    }
+    async::Future<void> signOut() override { return async::Future<void>::completed(); }
+    async::Future<void> close() override { return async::Future<void>::completed(); }
+
+private:
+    ClientAuthSnapshot snapshot_ = ClientAuthSnapshot::authenticated(
+        {.principal = {.id = u"u-1"_s, .login = u"alice"_s}, .providerId = u"basic"_s, .idleTimeout = 600s});
+    async::StreamController<ClientAuthSnapshot> snapshots_{async::Delivery::synchronous};
+};
+
+// The program's router over the host and its supervisor workspace, as the root binds them: the
+// host's navigation goes to the router, the router's routes back to the host, and the router asks
+// the host first on a back request.
+class WorkspaceHostBackRequestTest : public WorkspaceHostScreenTest {
+protected:
+    const ClientApplicationRoute list{u"supervisor"_s, u"outbound-campaigns"_s};
+    const ClientApplicationRoute detail{u"supervisor"_s, u"outbound-campaigns"_s, {u"campaign"_s, u"c1"_s}};
+    const ClientApplicationRoute edit{
+        u"supervisor"_s, u"outbound-campaigns"_s, {u"campaign"_s, u"c1"_s, u"edit"_s}};
+
+    WorkspaceHostBackRequestTest() {
+        directory->publish(DirectorySnapshot::build(
+            {.queues = {DirectoryQueue{.id = u"q-1"_s, .title = u"Общая линия"_s}}}, 1));
+        moreServices = [this](VexoClientServicesSession::Factories &factories) {
+            factories[static_cast<std::size_t>(VexoClientServicesSlot::directoryRepository)] =
+                [this](const VexoClientResourceArguments &) { return directory; };
+            factories[static_cast<std::size_t>(
+                VexoClientServicesSlot::supervisorOutboundCampaignsRepository)] =
+                [this](const VexoClientResourceArguments &) { return campaigns; };
+        };
+    }
+    ~WorkspaceHostBackRequestTest() override {
+        lifetime.end();
+        router.dispose();
+    }
+    // The host at the list, then c1's detail, then its editor with its settings loaded.
+    void openEditor() {
+        open(list, false, true);
+        screen()->setServices({.supervisor = std::make_shared<ApplicationSupervisorWorkspace>()});
+        auto next = host->inputs();
+        next.onNavigate = [this](const ClientApplicationRoute &route) { router.navigate(route); };
+        host->updateInputs(std::move(next));
+        navigation.navigate(list);
+        navigation.changes().listen(lifetime, [this](const ClientApplicationRoute &route) {
+            host->setRoute(route);
+            settle();
+        });
+        settle();
+        router.navigate(detail);
+        settle();
+        router.navigate(edit);
+        settle();
+        // A new page is shown by a queued call once it is in its layout.
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(campaigns->settingsLoads.empty());
+        campaigns->settingsLoads.back().answer.complete(VexoClientSuccess(SupervisorOutboundSettingsSnapshot(
+            u"c1"_s,
+            SupervisorOutboundSettings({.title = u"Весна"_s, .queueId = u"q-1"_s, .maxConcurrent = 1}))));
+        settle();
+        ASSERT_NE(editor(), nullptr);
+        EXPECT_EQ(editor()->controller().outboundId(), u"c1"_s);
+        auto *shell = qobject_cast<ClientSupervisorShell *>(screen()->supervisorShell());
+        ASSERT_NE(shell, nullptr);
+        EXPECT_EQ(shell->navigation(), nullptr) << "the editor fills the window";
+    }
+    ClientSupervisorOutboundCampaignEditorPage *editor() const {
+        return host->findChild<ClientSupervisorOutboundCampaignEditorPage *>();
+    }
+    // The question on screen; an answered one hides at once and goes later.
+    VexoContentDialog *question() const {
+        for (auto *dialog : host->window()->findChildren<VexoContentDialog *>(
+                 ClientSupervisorOutboundCampaignEditorPage::discardDialogKey))
+            if (dialog->isVisible()) return dialog;
+        return nullptr;
+    }
+
+    std::shared_ptr<FakeDirectoryRepository> directory = std::make_shared<FakeDirectoryRepository>();
+    std::shared_ptr<FakeSupervisorOutboundCampaignsRepository> campaigns =
+        std::make_shared<FakeSupervisorOutboundCampaignsRepository>();
+    SignedInCoordinator coordinator;
+    ClientApplicationNavigationController navigation{operatorDefaultRoute()};
+    NextApplicationRouterDelegate router{
+        {.coordinator = &coordinator,
+         .navigation = &navigation,
+         .normalizeRoute = [](const ClientApplicationRoute &route) { return route; },
+         .onBackRequest = [this] { return host && host->handleBackRequest(); }}};
+    async::Lifetime lifetime;
+};
+
+TEST_F(WorkspaceHostBackRequestTest, ABackRequestOverTheEditorRunsItsLeaveFlow) {
+    struct Case {
+        const char *name;
+        bool typed;
+    };
+    for (const Case &c : {Case{"typed", true}, Case{"untouched", false}}) {
+        SCOPED_TRACE(c.name);
+        openEditor();
+        if (c.typed) {
+            auto *title =
+                host->findChild<VexoTextInput *>(ClientSupervisorOutboundCampaignEditorPage::titleInputKey);
+            qobject_cast<QLineEdit *>(title->editor())->setText(u"Весна 2"_s);
+            settle();
+
+            EXPECT_TRUE(router.popRoute());
+            settle();
+            EXPECT_EQ(navigation.route(), edit) << "the route stays";
+            ASSERT_NE(question(), nullptr);
+            EXPECT_EQ(question()->props().title, u"Закрыть редактор?"_s);
+            QTest::mouseClick(question()->cancelButton(), Qt::LeftButton);  // "Остаться"
+            settle();
+            EXPECT_EQ(navigation.route(), edit);
+            ASSERT_NE(editor(), nullptr);
+            EXPECT_EQ(editor()->campaignTitle(), u"Весна 2"_s) << "with what was typed";
+
+            EXPECT_TRUE(router.popRoute());
+            settle();
+            ASSERT_NE(question(), nullptr);
+            QTest::mouseClick(question()->confirmButton(), Qt::LeftButton);  // "Закрыть"
+            settle();
+        } else {
+            EXPECT_TRUE(router.popRoute());
+            settle();
+            EXPECT_EQ(question(), nullptr) << "nothing to lose, nothing asked";
+        }
+        EXPECT_EQ(navigation.route(), detail) << "the page shown before the editor";
+        EXPECT_EQ(editor(), nullptr);
+        lifetime.end();
+        host.reset();
+        settle();
+    }
+}
+
+TEST_F(WorkspaceHostBackRequestTest, AwayFromAnEditorTheRouterGoesBackItself) {
+    openEditor();
+    editor()->requestClose();
+    settle();
+    ASSERT_EQ(navigation.route(), detail);
+    EXPECT_FALSE(host->handleBackRequest());
+    // The start page is the operator's, which this host is not asked to show.
+    lifetime.end();
+    EXPECT_TRUE(router.popRoute());
+    EXPECT_EQ(navigation.route(), operatorDefaultRoute());
 }
 
 }  // namespace

@@ -41,11 +41,13 @@ inline ClientConfigurationResolution resolution(bool usedFallback = false) {
 }
 
 // A server session that needs no server: its status, monitored-calls and (when given) departments
-// repositories are in memory and nothing else is asked for a request.
+// repositories are in memory, moreServices may fill other slots, and nothing else is asked for a
+// request.
 inline async::Future<std::shared_ptr<ApplicationApiSession>> inMemorySession(
     async::Scheduler &scheduler, qint64 generation, std::shared_ptr<FakeOperatorStatusRepository> status,
     std::shared_ptr<FakeMonitorCallsRepository> monitorCalls = std::make_shared<FakeMonitorCallsRepository>(),
-    std::shared_ptr<ClosableResource> departments = nullptr) {
+    std::shared_ptr<ClosableResource> departments = nullptr,
+    std::function<void(VexoClientServicesSession::Factories &)> moreServices = {}) {
     VexoClientServicesSession::Factories factories;
     factories[static_cast<std::size_t>(VexoClientServicesSlot::operatorStatusRepository)] =
         [status](const VexoClientResourceArguments &) { return status; };
@@ -54,6 +56,7 @@ inline async::Future<std::shared_ptr<ApplicationApiSession>> inMemorySession(
     if (departments)
         factories[static_cast<std::size_t>(VexoClientServicesSlot::supervisorDepartmentsRepository)] =
             [departments](const VexoClientResourceArguments &) { return departments; };
+    if (moreServices) moreServices(factories);
     auto opening = VexoClientServicesSessionTestSeam::open(
         scheduler, std::make_shared<NoTokens>(),
         VexoApiSessionOptions(QUrl(u"https://api.example.test"_s), VexoSessionGeneration(generation)),

@@ -116,6 +116,34 @@ TEST(NextApplicationRouterDelegate, AnswersTheBackRequestOnlyAwayFromTheDefaultS
     EXPECT_FALSE(f.router.popRoute());
 }
 
+TEST(NextApplicationRouterDelegate, AsksTheShownPageFirstAndChangesNoRouteWhenItTakesTheBackRequest) {
+    Fixture f;
+    bool takes = true;
+    int asked = 0;
+    NextApplicationRouterDelegate router(
+        {.coordinator = &f.coordinator,
+         .navigation = &f.navigation,
+         .normalizeRoute = [](const ClientApplicationRoute &route) { return route; },
+         .onBackRequest =
+             [&] {
+                 ++asked;
+                 return takes;
+             }});
+    EXPECT_FALSE(router.popRoute()) << "signed out: nobody is asked";
+    EXPECT_EQ(asked, 0);
+    f.signIn(supervisorOnly);
+    router.navigate(campaigns);
+
+    EXPECT_TRUE(router.popRoute());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(f.navigation.route(), campaigns) << "the page took it";
+
+    takes = false;
+    EXPECT_TRUE(router.popRoute());
+    EXPECT_EQ(f.navigation.route(), operatorDefaultRoute());
+    router.dispose();
+}
+
 TEST(NextApplicationRouterDelegate, ReportsTheSignInRouteWhileSignedOutAndTheKeptRouteAgainAfterSignIn) {
     Fixture f;
     QList<ClientApplicationRoute> reported;

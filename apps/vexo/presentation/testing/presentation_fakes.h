@@ -149,9 +149,16 @@ class FakeAuthenticatedClientHost final : public AuthenticatedClientHost {
 public:
     explicit FakeAuthenticatedClientHost(AuthenticatedClientHostInputs inputs);
     void setRoute(const ClientApplicationRoute &route) override;
+    // Counts the back requests and answers with takesBackRequest.
+    bool handleBackRequest() override {
+        ++backRequests;
+        return takesBackRequest;
+    }
 
     AuthenticatedClientHostInputs inputs;
     ClientApplicationRoute route;
+    bool takesBackRequest = false;
+    int backRequests = 0;
 
 private:
     QLabel *label_;

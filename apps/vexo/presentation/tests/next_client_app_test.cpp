@@ -92,6 +92,26 @@ TEST(NextClientApp, OpensARouteAskedForWhileSignedOutAfterTheNextSignInUnderThat
     EXPECT_EQ(root.router().currentConfiguration(), campaigns);
 }
 
+TEST(NextClientApp, ABackRequestAsksTheShownHostBeforeTheRouterGoesBack) {
+    RootFixture f;
+    auto &root = f.build();
+    f.signIn(supervisorOnly);
+    const ClientApplicationRoute departments(u"supervisor"_s, u"departments"_s);
+    root.router().navigate(departments);
+    ASSERT_FALSE(f.hosts.hosts.empty());
+    auto *host = f.hosts.hosts.back().data();
+    host->takesBackRequest = true;
+
+    EXPECT_TRUE(root.router().popRoute());
+    EXPECT_EQ(host->backRequests, 1);
+    EXPECT_EQ(root.navigation().route(), departments) << "the host's page took it";
+
+    host->takesBackRequest = false;
+    EXPECT_TRUE(root.router().popRoute());
+    EXPECT_EQ(host->backRequests, 2);
+    EXPECT_NE(root.navigation().route(), departments);
+}
+
 TEST(NextClientApp, SupervisorRoutesTakeTheSupervisorWorkspacesCanonicalForm) {
     RootFixture f;
     auto &root = f.build();

@@ -8,13 +8,17 @@
 #include <cmath>
 #include <utility>
 
+#include "client_supervisor/call_limits/client_supervisor_call_limits_import.h"
+#include "client_supervisor/call_limits/ui/client_supervisor_call_limits_import_dialog.h"
 #include "client_supervisor/call_limits/ui/client_supervisor_call_limits_transfer_list.h"
+#include "client_supervisor/files/client_supervisor_xlsx.h"
 #include "client_supervisor/ui/client_supervisor_agent_import_button.h"
 #include "client_supervisor/ui/client_supervisor_agent_transfer_layout.h"
 #include "client_supervisor/ui/client_supervisor_text_block.h"
 #include "platform/async/scheduler.h"
 #include "platform/text/text.h"
 #include "vexo_client_contracts/canonical_id.h"
+#include "vexo_client_contracts/files/vexo_local_file_exception.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_content_dialog.h"
 #include "vexo_ui/controls/vexo_full_page_editor_header.h"
@@ -34,6 +38,7 @@ constexpr int progressHeight = 2;
 constexpr int ringSize = 24;
 constexpr int titleSize = 20;
 constexpr int toolbarGap = 6;  // as the transfer layout's
+constexpr qint64 maxImportBytes = 10485760;
 
 const QString rangeMessage = QStringLiteral("Лимит должен быть целым числом от 0 до 2147483647.");
 
@@ -162,6 +167,8 @@ ClientSupervisorCallLimitsPage::~ClientSupervisorCallLimitsPage() {
     }
     includedSearchTimer_.cancel();
     availableSearchTimer_.cancel();
+    // A dialog still open answers nothing; the import sees the page gone and stops.
+    delete importDialog_;
     controller_->dispose();
     // The table lets go of the scroll controllers before they go.
     delete table_;
@@ -273,7 +280,6 @@ void ClientSupervisorCallLimitsPage::buildEditor() {
     toolbar_ = new QWidget(content);
     toolbar_->setObjectName(QStringLiteral("call-limits-agent-toolbar"));
     auto *firstHalf = new QWidget(toolbar_);
-    // The import is filled in by the import flow; until then the button stays disabled.
     importButton_ = new ClientSupervisorAgentImportButton(
         {.tooltip = QStringLiteral("Импорт агентов из Excel"), .key = QStringLiteral("call-limits-import")},
         firstHalf);
@@ -479,7 +485,9 @@ void ClientSupervisorCallLimitsPage::renderEditor(const ClientSupervisorCallLimi
     }
 
     toolbar_->setVisible(state.loaded);
-    importButton_->setProps({.tooltip = QStringLiteral("Импорт агентов из Excel"),
+    importButton_->setProps({.onPressed = isBusy ? std::function<void()>()
+                                                 : std::function<void()>([this] { importLimits().ignore(); }),
+                             .tooltip = QStringLiteral("Импорт агентов из Excel"),
                              .busy = importing_,
                              .key = QStringLiteral("call-limits-import")});
     for (VexoTextInput *search : {includedSearchInput_, availableSearchInput_}) {
@@ -563,6 +571,72 @@ void ClientSupervisorCallLimitsPage::transfer(const QStringList &userIdsArgument
         }
     }
     controller_->setOperatorsIncluded(userIds, included);
+    render();
+}
+
+async::Future<void> ClientSupervisorCallLimitsPage::importLimits() {
+    if (!editor_ || importing_ || controller_->state().saving) co_return;
+    const auto alive = alive_.token();
+    importing_ = true;
+    importNotice_.reset();
+    render();
+    std::optional<QString> failure;
+    try {
+        if (!props_.localFiles) throw std::logic_error("The page has no local files.");
+        auto picking = props_.localFiles().pickFile(VexoLocalFilePickRequest(
+            QStringLiteral("Импорт агентов и лимитов"), maxImportBytes, {QStringLiteral("xlsx")}));
+        const std::optional<VexoLocalFile> file = co_await picking;
+        if (!alive) co_return;
+        if (!file) {
+            importing_ = false;
+            render();
+            co_return;
+        }
+        // The operators the file may name are fixed now, whatever the directory does meanwhile.
+        QList<ClientSupervisorCallLimitsImportCandidate> candidates;
+        for (const ClientSupervisorCallLimitRow &row : controller_->state().editableRows)
+            candidates.append({row.userId, row.displayName});
+        const QByteArray bytes = file->bytes();
+        auto inspecting = inspectClientSupervisorCallLimitsXlsx(bytes);
+        const ClientSupervisorCallLimitsWorkbookInspection inspection = co_await inspecting;
+        if (!alive) co_return;
+        auto *dialog = new ClientSupervisorCallLimitsImportMappingDialog(
+            {.parent = this,
+             .inspection = inspection,
+             .onCheck = [bytes, candidates](const ClientSupervisorCallLimitsImportMapping &mapping) {
+                 return parseClientSupervisorCallLimitsXlsx(bytes, candidates, mapping);
+             }});
+        importDialog_ = dialog;
+        auto answering = dialog->answer();
+        const std::optional<ClientSupervisorCallLimitsImportLimits> answer = co_await answering;
+        if (!alive) co_return;
+        if (!answer) {
+            importing_ = false;
+            render();
+            co_return;
+        }
+        for (auto entry = answer->cbegin(); entry != answer->cend(); ++entry) {
+            invalidKeys_.remove(canonicalId(entry.key()));
+            invalidTexts_.remove(canonicalId(entry.key()));
+        }
+        controller_->applyImportedLimits(*answer);
+        ++inputRevision_;
+        importFailed_ = false;
+        importNotice_ = QStringLiteral("Добавлено или обновлено: ") + QString::number(answer->size()) +
+                        QStringLiteral(". Нажмите «Сохранить» для применения.");
+    } catch (const ClientSupervisorXlsxException &error) {
+        failure = error.message();
+    } catch (const VexoLocalFileException &error) {
+        failure = error.message();
+    } catch (...) {
+        failure = QStringLiteral("Не удалось прочитать файл Excel.");
+    }
+    if (!alive) co_return;
+    if (failure) {
+        importFailed_ = true;
+        importNotice_ = failure;
+    }
+    importing_ = false;
     render();
 }
 

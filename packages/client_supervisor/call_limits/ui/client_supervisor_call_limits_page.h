@@ -9,9 +9,11 @@
 //   - the editor (the edit and create routes): the full-page header, the failure bar, the limit
 //     error bar, the import notice, the searches (applied 160 ms after the last keystroke), the two
 //     lists of operators ("Агенты" with a limit, "Доступные" without), which trade operators by
-//     drag and drop, and "Отмена" / "Сохранить". A limit input that holds no whole number in
-//     0..2147483647 keeps its text for its operator and blocks saving until corrected or until the
-//     operator leaves the list. A save returns to the overview; leaving with changes asks first.
+//     drag and drop, and "Отмена" / "Сохранить". The import button fills limits from a workbook
+//     (importLimits): the picked file is read on a worker, the supervisor maps its columns and
+//     checks it in a dialog, and the accepted limits join the draft, to be saved. A limit input that holds no
+//     whole number in 0..2147483647 keeps its text for its operator and blocks saving until corrected or
+//     until the operator leaves the list. A save returns to the overview; leaving with changes asks first.
 // The page owns its controller: it starts it when built and disposes of it when destroyed. Only
 // the editor answers the host's back request (ClientSupervisorCloseRequest) with its leave flow;
 // create() builds the page of the route's form.
@@ -23,6 +25,7 @@
 // The repositories and the store must outlive the page. UI thread only.
 
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -54,6 +57,7 @@ namespace vexo {
 
 class ClientSupervisorAgentImportButton;
 class ClientSupervisorAgentTransferLayout;
+class ClientSupervisorCallLimitsImportMappingDialog;
 class ClientSupervisorCallLimitsTransferList;
 class ClientSupervisorTextBlock;
 class VexoButton;
@@ -112,11 +116,17 @@ public:
     const QMap<QString, QString> &invalidLimitTexts() const { return invalidTexts_; }
     int inputRevision() const { return inputRevision_; }
     bool isClosing() const { return closing_; }
+    bool isImporting() const { return importing_; }
+    const std::optional<QString> &importNotice() const { return importNotice_; }
+    bool importFailed() const { return importFailed_; }
 
     // A limit input of the editor changed.
     void changeLimit(const QString &userId, const QString &text);
     // Operators dropped on a list: included or excluded.
     void transfer(const QStringList &userIds, bool included);
+    // The import button: a workbook picked, inspected, mapped and checked in the dialog, and the
+    // accepted limits merged into the draft; the notice tells how it went.
+    async::Future<void> importLimits();
     // Saves and, once the server took the limits, goes to the overview.
     async::Future<void> save();
     // The editor's way out: straight to the overview without changes, else after asking.
@@ -159,6 +169,8 @@ private:
     std::optional<QString> importNotice_;
     bool importFailed_ = false;
     int inputRevision_ = 0;
+    // The open import dialog; it goes with the page.
+    QPointer<ClientSupervisorCallLimitsImportMappingDialog> importDialog_;
 
     VexoThemeCache theme_{this};
     // Both forms.

@@ -48,6 +48,7 @@ struct Style {
     static constexpr int summaryWidth = 184;
     static constexpr int slotWidth = 78;
     static constexpr int slotIconBox = 16;
+    static constexpr int summaryHeight = 20;
     static constexpr int slotIconSize = 13;
     static constexpr int slotTimeWidth = 58;
     static constexpr int overflowWidth = 24;
@@ -290,6 +291,9 @@ public:
         summary_ = new QWidget(this);
         summary_->setObjectName(ClientSupervisorDepartmentsPage::summaryKeyPrefix + userId);
         summary_->setFixedWidth(Style::summaryWidth);
+        // The height of a slot from the start: the table sizes a cell by its hint when it binds it,
+        // and a summary without calls would stay 0 px high and hide the calls that come later.
+        summary_->setFixedHeight(Style::summaryHeight);
         outer->addWidget(summary_, 0, Qt::AlignCenter);
         line_ = new QHBoxLayout(summary_);
         line_->setContentsMargins(0, 0, 0, 0);

@@ -60,7 +60,10 @@ QSize ClientSupervisorCallHistoryV2FilterLayout::sizeHint() const {
 }
 
 QSize ClientSupervisorCallHistoryV2FilterLayout::minimumSizeHint() const {
-    return {0, arrange(width() > 0 ? width() : sizeHint().width(), false)};
+    // The height at any width comes from heightForWidth(); the least of them is that of the widest
+    // arrangement. The height at the current width would hold a scroll area that sizes the form
+    // by its minimum (QScrollArea with widgetResizable) at a stale, often one-column, height.
+    return {0, sizeHint().height()};
 }
 
 void ClientSupervisorCallHistoryV2FilterLayout::resizeEvent(QResizeEvent *event) {

@@ -447,10 +447,10 @@ void ClientSupervisorCallHistoryV2Host::closeDetails() {
     renderDetails();
 }
 
-async::Future<void> ClientSupervisorCallHistoryV2Host::download(const RowPtr &row) {
+async::Future<void> ClientSupervisorCallHistoryV2Host::download(RowPtr row) {
     const auto alive = alive_.token();
     try {
-        const auto recording = co_await search_->recordingFor(*row);
+        const std::optional<CallHistoryV2Recording> recording = co_await search_->recordingFor(*row);
         if (!alive) co_return;
         if (!recording) {
             search_->showMessage(QStringLiteral("Запись сейчас недоступна."));
@@ -459,8 +459,10 @@ async::Future<void> ClientSupervisorCallHistoryV2Host::download(const RowPtr &ro
         const auto *actions = ClientSupervisorCallHistoryV2Overlay::actionsOf(this);
         if (actions == nullptr || !actions->downloadRecording) co_return;
         const auto callId = parseCallHistoryV2RecordingId(recording->id());
-        co_await actions->downloadRecording(
-            VexoCallRecordingReference{.callId = callId.value_or(0), .url = recording->url()});
+        // Named, not a temporary inside the co_await: GCC destroys such temporaries twice.
+        VexoCallRecordingReference reference{.callId = callId.value_or(0), .url = recording->url()};
+        auto downloading = actions->downloadRecording(std::move(reference));
+        co_await downloading;
     } catch (...) {
         if (alive)
             search_->showMessage(QStringLiteral("Не удалось скачать запись разговора. Повторите попытку."));

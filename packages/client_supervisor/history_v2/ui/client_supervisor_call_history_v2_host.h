@@ -126,7 +126,8 @@ public:
 
     void openDetails(const ClientSupervisorCallHistoryV2RowPtr &row);
     void closeDetails();
-    async::Future<void> download(const ClientSupervisorCallHistoryV2RowPtr &row);
+    // Takes the row by value: the coroutine outlives the caller's reference.
+    async::Future<void> download(ClientSupervisorCallHistoryV2RowPtr row);
 
 protected:
     bool event(QEvent *event) override;

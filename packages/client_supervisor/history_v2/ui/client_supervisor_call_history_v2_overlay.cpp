@@ -93,7 +93,7 @@ private:
 };
 
 ClientSupervisorCallHistoryV2Overlay::ClientSupervisorCallHistoryV2Overlay(Props props, QWidget *parent)
-    : QWidget(parent), props_(std::move(props)), page_(props_.page) {
+    : QWidget(parent), props_(std::move(props)), page_(props_.page), route_(props_.route) {
     setObjectName(QStringLiteral("client-supervisor-call-history-overlay"));
     if (page_) page_->setParent(this);
     actions_ = {

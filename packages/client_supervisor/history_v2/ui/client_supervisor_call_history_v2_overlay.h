@@ -22,12 +22,14 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include "client_application/page_state/client_page_snapshot_cache.h"
 #include "client_application/page_state/client_page_state_store.h"
 #include "client_application/workspace_contracts/client_workspace_dependencies.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_style.h"
+#include "client_supervisor/shell/client_supervisor_close_request.h"
 #include "client_supervisor/shell/client_supervisor_route_aware.h"
 #include "platform/async/future.h"
 #include "platform/async/stream.h"
@@ -47,7 +49,9 @@ struct ClientSupervisorCallHistoryV2Actions {
     std::function<void()> closeCallDetails = {};
 };
 
-class ClientSupervisorCallHistoryV2Overlay : public QWidget, public ClientSupervisorRouteAware {
+class ClientSupervisorCallHistoryV2Overlay : public QWidget,
+                                             public ClientSupervisorRouteAware,
+                                             public ClientSupervisorCloseRequest {
     Q_OBJECT
 public:
     struct Props {
@@ -59,6 +63,8 @@ public:
         VexoCallRecordingPlaybackController *recordingController = nullptr;
         std::function<async::Future<void>(VexoCallRecordingReference)> downloadRecording = {};
         std::function<void()> closeCallDetails = {};
+        // The route the page was built for: a later setRoute() with another one closes the panel.
+        std::optional<ClientSupervisorRoute> route = {};
     };
 
     explicit ClientSupervisorCallHistoryV2Overlay(Props props, QWidget *parent = nullptr);
@@ -85,6 +91,9 @@ public:
     ClientSupervisorCallHistoryV2Host *host() const { return host_; }
 
     void setRoute(const ClientSupervisorRoute &route) override;
+    // A back request goes to the page it holds.
+    void requestClose() override { clientSupervisorRequestClose(page_.data()); }
+    bool answersCloseRequest() const override { return clientSupervisorAnswersCloseRequest(page_.data()); }
 
 protected:
     bool event(QEvent *event) override;

@@ -1,6 +1,7 @@
 // The call-limits editor and overview over the real limits, departments and cached directory
 // repositories, against the node Connect test server: an operator moved in by mouse, limits typed
-// and cleared, what SaveLimits carries, and the overview that follows.
+// and cleared, limits imported from a workbook read on a worker thread, what SaveLimits carries,
+// and the overview that follows.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,8 +10,12 @@
 #include <QTest>
 #include <memory>
 
+#include "client_supervisor/call_limits/ui/client_supervisor_call_limits_import_dialog.h"
 #include "client_supervisor/call_limits/ui/client_supervisor_call_limits_page.h"
+#include "client_supervisor/files/tests/workbook_samples.h"
+#include "client_supervisor/ui/client_supervisor_agent_import_button.h"
 #include "testing/support/qt_printers.h"
+#include "vexo_client_contracts/testing/fake_local_file_gateway.h"
 #include "vexo_client_services/directory/cached_directory_repository.h"
 #include "vexo_client_services/supervisor/vexo_api_supervisor_call_limits_repository.h"
 #include "vexo_client_services/supervisor/vexo_api_supervisor_departments_repository.h"
@@ -81,6 +86,7 @@ protected:
              .dependencies = dependencies,
              .pageStateStore = &pageState,
              .onNavigate = [this](const ClientApplicationRoute &r) { navigated.append(r); },
+             .localFiles = [this]() -> VexoLocalFileGateway & { return files; },
              .onFailure = [this](const VexoClientFailure &f) { reported.append(f.code()); }}));
         page->resize(900, 600);
         page->show();
@@ -92,8 +98,8 @@ protected:
 
     template <class T = QWidget>
     T *find(const QString &key) const {
-        for (T *widget : page->findChildren<T *>(key))
-            if (widget->isVisibleTo(page.get())) return widget;
+        for (T *widget : page->window()->findChildren<T *>(key))
+            if (widget->isVisibleTo(page->window())) return widget;
         return nullptr;
     }
     void type(const QString &inputKey, const QString &text) {
@@ -137,6 +143,7 @@ protected:
         std::make_shared<VexoApiSupervisorCallLimitsRepository>(bench.scheduler(), bench.transport(), 15s);
     ClientSupervisorDependencies dependencies;
     MemoryClientPageStateStore pageState;
+    FakeLocalFileGateway files;
     std::unique_ptr<ClientSupervisorCallLimitsPage> page;
     QList<ClientApplicationRoute> navigated;
     QStringList reported;
@@ -180,6 +187,48 @@ TEST_F(CallLimitsPageIntegration, TheEditorSavesWhatWasMovedAndTypedAndTheOvervi
     // Default order: Поддержка before Продажи, the operator the directory lacks last.
     EXPECT_EQ(shown, (QStringList{u"call-limit-u3=3"_s, u"call-limit-u1=0"_s, u"call-limit-u2=16"_s,
                                   u"call-limit-u9=9"_s}));
+    EXPECT_TRUE(reported.isEmpty()) << reported.join(u", "_s).toStdString();
+}
+
+TEST_F(CallLimitsPageIntegration, ImportedLimitsJoinTheDraftAndAreSaved) {
+    bench.setSteps(listLimits, Json::array({limitsOf({{"u1", 1}, {"u3", 3}, {"u9", 9}}),
+                                            limitsOf({{"u1", 1}, {"u3", 3}, {"u9", 9}})}));
+    bench.setSteps(saveLimits, Json::array({{{"response", Json::object()}}}));
+    // u2 by id, Вера (u3) by name with capitals, u1 with an empty limit.
+    const QByteArray workbook = testing::workbookWith(
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ID</t></is></c>"
+        "<c r=\"B1\" t=\"inlineStr\"><is><t>ФИО</t></is></c><c r=\"C1\" "
+        "t=\"inlineStr\"><is><t>Лимит</t></is></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>U2</t></is></c><c r=\"C2\"><v>7</v></c></row>"
+        "<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>ВЕРА</t></is></c><c r=\"C3\"><v>5</v></c></row>"
+        "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>u1</t></is></c></row>");
+    files.answerPick(VexoLocalFile(u"limits.xlsx"_s, workbook));
+    open(ClientSupervisorRoute::callLimitsEdit());
+
+    using Dialog = ClientSupervisorCallLimitsImportMappingDialog;
+    using Preview = ClientSupervisorCallLimitsImportPreviewDialog;
+    find<ClientSupervisorAgentImportButton>(u"call-limits-import"_s)->click();
+    ASSERT_TRUE(bench.runUntil([this] { return find(QString::fromLatin1(Dialog::checkKey)) != nullptr; }));
+    find<VexoButton>(QString::fromLatin1(Dialog::checkKey))->click();
+    ASSERT_TRUE(bench.runUntil([this] { return find(QString::fromLatin1(Preview::confirmKey)) != nullptr; }));
+    EXPECT_EQ(find<VexoButton>(QString::fromLatin1(Preview::confirmKey))->props().text,
+              u"Импортировать (3)"_s);
+    find<VexoButton>(QString::fromLatin1(Preview::confirmKey))->click();
+    ASSERT_TRUE(bench.runUntil([this] { return !page->isImporting(); }));
+    EXPECT_EQ(page->importNotice(), u"Добавлено или обновлено: 3. Нажмите «Сохранить» для применения."_s);
+
+    auto *save = find<VexoButton>(u"call-limits-save"_s);
+    ASSERT_TRUE(save->isEnabled());
+    save->click();
+    ASSERT_TRUE(bench.runUntil([this] { return !navigated.isEmpty(); }))
+        << reported.join(u", "_s).toStdString();
+    const Json logged = bench.requests(saveLimits);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0]["fields"], Json({{"agents",
+                                          {{"u1", {{"limitCalls", 0}}},
+                                           {"u2", {{"limitCalls", 7}}},
+                                           {"u3", {{"limitCalls", 5}}},
+                                           {"u9", {{"limitCalls", 9}}}}}}));
     EXPECT_TRUE(reported.isEmpty()) << reported.join(u", "_s).toStdString();
 }
 

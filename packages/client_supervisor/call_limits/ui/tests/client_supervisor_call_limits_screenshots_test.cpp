@@ -1,5 +1,6 @@
-// Renders the call-limits overview with forty operators and the editor in the middle of a drag (the
-// included list lit, the dragged operator dimmed, one invalid limit), light and dark, into the
+// Renders the call-limits overview with forty operators, the editor in the middle of a drag (the
+// included list lit, the dragged operator dimmed, one invalid limit) and the import's mapping and
+// preview with rejected rows, light and dark, into the
 // folder named by VEXO_SCREENSHOT_DIR (skipped without it), for a look by eye.
 #include <gtest/gtest.h>
 
@@ -9,10 +10,14 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "client_supervisor/call_limits/ui/client_supervisor_call_limits_import_dialog.h"
 #include "client_supervisor/call_limits/ui/client_supervisor_call_limits_page.h"
+#include "client_supervisor/files/tests/workbook_samples.h"
 #include "client_supervisor/testing/fake_supervisor_call_limits_repository.h"
 #include "client_supervisor/testing/supervisor_dependencies_fixture.h"
 #include "platform/async/fake_scheduler.h"
+#include "vexo_client_contracts/testing/fake_local_file_gateway.h"
+#include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_text_input.h"
 #include "vexo_ui/dnd/vexo_drag_session.h"
 #include "vexo_ui/foundation/vexo_theme.h"
@@ -63,11 +68,13 @@ protected:
     void open(VexoThemeScope &scope, ClientSupervisorRoute route) {
         auto bundle = fixture.dependencies();
         bundle.callLimits = limits;
-        page = ClientSupervisorCallLimitsPage::create({.route = std::move(route),
-                                                       .dependencies = bundle,
-                                                       .pageStateStore = &pageState,
-                                                       .onNavigate = [](const ClientApplicationRoute &) {},
-                                                       .onFailure = [](const VexoClientFailure &) {}});
+        page = ClientSupervisorCallLimitsPage::create(
+            {.route = std::move(route),
+             .dependencies = bundle,
+             .pageStateStore = &pageState,
+             .onNavigate = [](const ClientApplicationRoute &) {},
+             .localFiles = [this]() -> VexoLocalFileGateway & { return files; },
+             .onFailure = [](const VexoClientFailure &) {}});
         scope.setChild(page);
         scope.resize(980, 640);
         scope.show();
@@ -106,6 +113,7 @@ protected:
     std::shared_ptr<FakeSupervisorCallLimitsRepository> limits =
         std::make_shared<FakeSupervisorCallLimitsRepository>();
     MemoryClientPageStateStore pageState;
+    FakeLocalFileGateway files;
     QList<FakeCallLimit> entries;
     ClientSupervisorCallLimitsPage *page = nullptr;
 };
@@ -140,6 +148,54 @@ TEST_P(Screenshots, TheEditorMidDrag) {
     ASSERT_TRUE(VexoDragSession::of(page)->isActive());
     save(&scope, u"call-limits-editor-drag"_s);
     VexoDragSession::of(page)->cancel();
+}
+
+// A workbook with eight accepted rows and six rejected ones, of every kind.
+QByteArray importWorkbook() {
+    const QList<QStringList> table = {
+        {u"ID пользователя"_s, u"ФИО"_s, u"Лимит звонков"_s},
+        {u"op-00"_s, u""_s, u"12"_s},
+        {u"op-01"_s, u""_s, u"8"_s},
+        {u"op-02"_s, u""_s, u""_s},
+        {u"op-03"_s, u""_s, u"1.5"_s},
+        {u"op-04"_s, u""_s, u"20"_s},
+        {u"op-audit"_s, u""_s, u"4"_s},
+        {u""_s, u"Петрова Мария"_s, u"3"_s},
+        {u"op-05"_s, u""_s, u"15"_s},
+        {u"op-00"_s, u""_s, u"7"_s},
+        {u""_s, u""_s, u"9"_s},
+        {u"op-06"_s, u""_s, u"-1"_s},
+        {u"op-07"_s, u""_s, u"30"_s},
+        {u"op-08"_s, u""_s, u"25"_s},
+        {u"op-09"_s, u""_s, u"2147483647"_s},
+    };
+    QByteArray rows;
+    for (qsizetype r = 0; r < table.size(); ++r) {
+        rows += "<row r=\"" + QByteArray::number(r + 1) + "\">";
+        for (int c = 0; c < table[r].size(); ++c) {
+            if (table[r][c].isEmpty()) continue;
+            rows += "<c r=\"" + QByteArray(1, char('A' + c)) + QByteArray::number(r + 1) +
+                    "\" t=\"inlineStr\"><is><t>" + table[r][c].toHtmlEscaped().toUtf8() + "</t></is></c>";
+        }
+        rows += "</row>";
+    }
+    return testing::workbookWith(rows);
+}
+
+TEST_P(Screenshots, TheImportMappingAndPreview) {
+    VexoThemeScope scope(theme());
+    open(scope, ClientSupervisorRoute::callLimitsEdit());
+    files.answerPick(VexoLocalFile(u"limits.xlsx"_s, importWorkbook()));
+    page->importLimits().ignore();
+    settle();
+    save(&scope, u"call-limits-import-mapping"_s);
+    auto *check = find<VexoButton>(
+        &scope, QString::fromLatin1(ClientSupervisorCallLimitsImportMappingDialog::checkKey));
+    ASSERT_NE(check, nullptr);
+    QTest::mouseClick(check, Qt::LeftButton);
+    settle();
+    ASSERT_NE(find(&scope, QString::fromLatin1(ClientSupervisorCallLimitsImportPreviewDialog::key)), nullptr);
+    save(&scope, u"call-limits-import-preview"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, Screenshots, ::testing::Bool(),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QTest>
 
 #include "client_supervisor/departments/ui/client_supervisor_departments_texts.h"
@@ -14,6 +15,7 @@
 #include "vexo_ui/controls/vexo_text_input.h"
 #include "vexo_ui/filters/vexo_combo_box.h"
 #include "vexo_ui/foundation/vexo_theme.h"
+#include "vexo_ui/table/vexo_data_table.h"
 #include "vexo_ui/table/vexo_data_table_text_cell.h"
 
 namespace vexo {
@@ -22,6 +24,36 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 using Page = ClientSupervisorDepartmentsPage;
+
+// Types text as the keyboard would, one character at a time (QTest::keyClicks takes ASCII only).
+void type(QWidget *editor, const QString &text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(editor, &release);
+    }
+}
+
+// Counts the paints of a widget and everything inside it.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget *root) : root_(root) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget == root_ || root_->isAncestorOf(widget)) ++paints;
+        }
+        return false;
+    }
+    int paints = 0;
+
+private:
+    QWidget *root_;
+};
 
 TEST(DepartmentsTexts, DurationsInTheirTwoForms) {
     const DateTime now = DateTime::fromMicrosecondsSinceEpoch(1'800'000'000'000'000, true);
@@ -261,6 +293,74 @@ TEST_F(DepartmentsPageWithCallsTest, ARouteToAnotherDepartmentScrollsToTheTopAft
     scheduler.advance(0ms);
     settle();
     EXPECT_EQ(page->verticalController().offset(), 0);
+}
+
+TEST_F(DepartmentsPageWithCallsTest, TypingThenLeavingTheBoxRestoresTheTitleAndClearsTheFilter) {
+    auto *box = find<VexoAutoSuggestBox>(Page::searchKey);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->props().enabled);
+    scheduler.advance(0ms);
+    settle();
+    EXPECT_EQ(box->input()->controller().text(), u"Продажи"_s);
+    QWidget *editor = box->input()->editor();
+    scope.activateWindow();
+    editor->setFocus();
+    settle();
+    ASSERT_TRUE(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    type(editor, u"Подд"_s);
+    settle();
+    EXPECT_EQ(page->controller().state().search, u"Подд"_s);
+    EXPECT_EQ(box->props().itemCount, 1);
+
+    editor->clearFocus();
+    settle();
+    EXPECT_EQ(box->input()->controller().text(), u"Продажи"_s);
+    EXPECT_TRUE(page->controller().state().search.isEmpty());
+    EXPECT_EQ(box->props().itemCount, 2);
+}
+
+class DepartmentsPageOfManyTest : public DepartmentsPageTest {
+protected:
+    void SetUp() override {
+        QList<DirectoryUser> users;
+        for (int i = 1; i <= 80; ++i) {
+            const QString id = u"u%1"_s.arg(i, 2, 10, QLatin1Char('0'));
+            users.append({.id = id, .name = u"Оператор "_s + id, .departmentId = u"d1"_s});
+        }
+        publish({{.id = u"d1"_s, .title = u"Продажи"_s}}, users);
+        make(ClientSupervisorRoute::departmentDetail(u"d1"_s));
+        answerPermitted({u"d1"_s});
+        goLive();
+    }
+};
+
+TEST_F(DepartmentsPageOfManyTest, ALiveEventForAnOperatorOffScreenRepaintsNothing) {
+    auto *table = find<VexoDataTable>(Page::tableKey);
+    ASSERT_NE(table, nullptr);
+    const auto [first, last] = table->boundRows();
+    ASSERT_LT(last, 70);
+    EXPECT_EQ(find(Page::summaryKeyPrefix + u"u80"_s), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scope));
+    PaintCounter counter(table);
+    table->update();
+    settle();
+    ASSERT_GT(counter.paints, 0);
+    counter.paints = 0;
+    call(u"u80"_s, u"far"_s, 10s);
+    scheduler.advance(1s);  // a tick of the clock too
+    settle();
+    EXPECT_EQ(counter.paints, 0);
+
+    // The same event for a visible operator repaints its row.
+    call(u"u01"_s, u"near"_s, 10s);
+    settle();
+    EXPECT_NE(find(Page::summaryKeyPrefix + u"u01"_s), nullptr);
+    // The call shows in the row, which had none before.
+    QWidget *near = find(Page::slotKeyPrefix + u"near"_s);
+    ASSERT_NE(near, nullptr);
+    EXPECT_GT(near->height(), 0);
+    EXPECT_GT(counter.paints, 0);
 }
 
 }  // namespace

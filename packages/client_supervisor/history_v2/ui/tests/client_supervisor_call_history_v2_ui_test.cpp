@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_entry.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_filter_layout.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_host.h"
 #include "client_supervisor/history_v2/ui/client_supervisor_call_history_v2_overlay.h"
+#include "client_supervisor/shell/client_supervisor_shell.h"
 #include "client_supervisor/testing/supervisor_dependencies_fixture.h"
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
@@ -253,6 +257,31 @@ TEST_F(CallHistoryV2ViewsTest, TheFormFallsIntoOneTwoOrThreeColumnsByWidth) {
     }
 }
 
+TEST_F(CallHistoryV2ViewsTest, TheFormThatFitsInHalfThePageDoesNotScroll) {
+    makeHost();
+    answerDepartments();
+    auto *form = host->findChild<QScrollArea *>("client-supervisor-call-history-form");
+    ASSERT_NE(form, nullptr);
+    const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
+    QDir().mkpath(folder);
+    for (const QSize size : {QSize(1280, 720), QSize(900, 1000), QSize(600, 1400)}) {
+        SCOPED_TRACE(size.width());
+        scope.resize(size);
+        settle();
+        QCoreApplication::sendPostedEvents();
+        ASSERT_LT(form->height(), host->height() / 2);
+        EXPECT_FALSE(form->verticalScrollBar()->isVisible());
+        EXPECT_EQ(form->widget()->height(), form->viewport()->height());
+        EXPECT_TRUE(scope.grab().save(folder + QString("/call-history-form-%1.png").arg(size.width())));
+    }
+    // A form taller than half the page scrolls.
+    scope.resize(600, 500);
+    settle();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(form->height(), host->height() / 2);
+    EXPECT_TRUE(form->verticalScrollBar()->isVisible());
+}
+
 TEST_F(CallHistoryV2ViewsTest, EscapeABarrierPressAndARouteChangeCloseThePanelAndKeepThePage) {
     auto *page = new RoutePage();
     makeOverlay(page);
@@ -293,6 +322,49 @@ TEST_F(CallHistoryV2ViewsTest, EscapeABarrierPressAndARouteChangeCloseThePanelAn
     EXPECT_FALSE(overlay->isOpen());
     EXPECT_EQ(overlay->page(), page);
     EXPECT_EQ(page->routes, 3);
+}
+
+TEST_F(CallHistoryV2ViewsTest, InTheShellADepartmentsRouteClosesTheAgentPanelAndKeepsThePage) {
+    int built = 0;
+    RoutePage *page = nullptr;
+    const auto props = [&](ClientSupervisorRoute route) {
+        return ClientSupervisorShell::Props{
+            .route = std::move(route),
+            .onNavigate = [](const ClientApplicationRoute &) {},
+            .onOpenDestination = [](const QString &) {},
+            .buildPage = [&](QWidget *parent, const ClientSupervisorRoute &route) -> QWidget * {
+                ++built;
+                page = new RoutePage();
+                return new Overlay(
+                    {.dependencies = fixture.dependencies(),
+                     .pageState = &pageState,
+                     .cache = &cache,
+                     .page = page,
+                     .recordingController = &recordings,
+                     .downloadRecording =
+                         [](VexoCallRecordingReference) { return async::Future<void>::completed(); },
+                     .closeCallDetails = [] {},
+                     .route = route},
+                    parent);
+            }};
+    };
+    auto *shell = new ClientSupervisorShell(props(ClientSupervisorRoute::departmentDetail("d1")));
+    scope.setChild(shell);
+    scope.show();
+    settle();
+    auto *shown = Overlay::of(page);
+    ASSERT_NE(shown, nullptr);
+    shown->open(std::make_shared<const CallHistoryV2AgentContext>(scheduler.now(), CallHistoryV2Origin::task,
+                                                                  "q1", "Линия", "u1", "Анна"));
+    settle();
+    ASSERT_TRUE(shown->isOpen());
+
+    shell->setProps(props(ClientSupervisorRoute::userDetail("d1", "u1")));
+    settle();
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(Overlay::of(page), shown);
+    EXPECT_FALSE(shown->isOpen());
+    EXPECT_GE(page->routes, 1);
 }
 
 TEST_F(CallHistoryV2ViewsTest, AnEntryOpensTheAgentsCallsOfTodayOnlyUnderAnOverlay) {
