@@ -19,6 +19,7 @@
 #include "client_supervisor/navigation/client_supervisor_route.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaign_detail_page.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_list_page.h"
+#include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_page.h"
 #include "client_supervisor/outbound_campaigns/ui/outbound_customer_import_dialog.h"
 #include "client_supervisor/outbound_campaigns/ui/outbound_customer_selection_dialog.h"
 #include "vexo_client_services/directory/cached_directory_repository.h"
@@ -323,12 +324,15 @@ TEST_F(OutboundCampaignDetailPageIntegration, TheHostOpensTheDetailFromTheListAn
         .localFiles = [this]() -> VexoLocalFileGateway & { return gateway; },
         .localFileSaver = [this]() -> VexoLocalFileSaver & { return gateway; },
         .onFailure = [this](const VexoClientFailure &failure) { reported.append(failure.code()); }};
-    auto *list = qobject_cast<ClientSupervisorOutboundCampaignsListPage *>(workspace.createSectionPage(
+    // The section's page shows the page of the route: the list at the root, a campaign's detail.
+    auto *section = qobject_cast<ClientSupervisorOutboundCampaignsPage *>(workspace.createSectionPage(
         WorkspaceSupervisorSection::outboundCampaigns,
         ClientSupervisorRoute::root(ClientSupervisorSection::outboundCampaigns).toApplicationRoute(),
         dependencies, 1, inputs, nullptr));
+    ASSERT_NE(section, nullptr);
+    scope.setChild(section);
+    auto *list = qobject_cast<ClientSupervisorOutboundCampaignsListPage *>(section->content());
     ASSERT_NE(list, nullptr);
-    scope.setChild(list);
     scope.show();
     ASSERT_TRUE(
         bench.runUntil([&] { return list->table() != nullptr && list->table()->props().rowCount > 0; }));
@@ -348,10 +352,12 @@ TEST_F(OutboundCampaignDetailPageIntegration, TheHostOpensTheDetailFromTheListAn
     ASSERT_EQ(detail.kind(), ClientSupervisorRouteKind::detail);
     ASSERT_TRUE(detail.id());
 
-    page = qobject_cast<Page *>(workspace.createSectionPage(WorkspaceSupervisorSection::outboundCampaigns,
-                                                            navigated[0], dependencies, 1, inputs, nullptr));
+    section = qobject_cast<ClientSupervisorOutboundCampaignsPage *>(workspace.createSectionPage(
+        WorkspaceSupervisorSection::outboundCampaigns, navigated[0], dependencies, 1, inputs, nullptr));
+    ASSERT_NE(section, nullptr);
+    scope.setChild(section);
+    page = qobject_cast<Page *>(section->content());
     ASSERT_NE(page, nullptr) << "the detail route shows the detail page";
-    scope.setChild(page);
     ASSERT_TRUE(bench.runUntil([&] {
         const auto &state = page->controller().state();
         return !state.agentRows.isEmpty() && state.taskLinkEnabled && state.active.has_value();

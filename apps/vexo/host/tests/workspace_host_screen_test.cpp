@@ -654,6 +654,10 @@ TEST_F(WorkspaceHostScreenTest, TheCallLimitsSectionShowsItsOverviewAndItsEditor
     host->setRoute(ClientApplicationRoute(u"supervisor"_s, u"tasks"_s));
     turn();
     EXPECT_EQ(find(u"call-limits-editor-title"_s), nullptr);
+    // The session's connection keeps its keep-alive timer until it has closed, which takes time.
+    host.reset();
+    parts.harness.scheduler.advance(30s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(WorkspaceHostScreenTest, ASupervisorPageShowsARingWithoutAServerSession) {

@@ -56,14 +56,15 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    VexoThemeScope scope;
-    VexoTextController text;
-    QStringList titles{QStringLiteral("Продажи"), QStringLiteral("Поддержка"), QStringLiteral("Удержание")};
-    QWidget *window = nullptr;
-    VexoAutoSuggestBox *box = nullptr;
+    // What the box uses and reports outlives the box: it reports the focus it loses as it goes.
     QList<int> chosen;
     QStringList edits;
     QList<bool> focus;
+    VexoTextController text;
+    QStringList titles{QStringLiteral("Продажи"), QStringLiteral("Поддержка"), QStringLiteral("Удержание")};
+    VexoThemeScope scope;
+    QWidget *window = nullptr;
+    VexoAutoSuggestBox *box = nullptr;
 };
 
 TEST_F(AutoSuggestBoxTest, ArrowsMoveTheMarkEnterChoosesAndEscapeCloses) {
