@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "bench/supervisor/supervisor_bench_directory.h"
 #include "client_supervisor/call_limits/client_supervisor_call_limits_controller.h"
 #include "client_supervisor/testing/fake_supervisor_call_limits_repository.h"
 #include "client_supervisor/testing/supervisor_dependencies_fixture.h"
@@ -22,27 +23,10 @@ constexpr int userCount = 5000;
 constexpr int departmentCount = 400;
 constexpr int limitCount = 3000;
 
-const QStringList names{QStringLiteral("Анна"), QStringLiteral("Борис"), QStringLiteral("Вера"),
-                        QStringLiteral("Глеб"), QStringLiteral("Дарья"), QStringLiteral("Егор")};
-
 DirectorySnapshot directoryOf(int revision) {
-    QList<DirectoryDepartment> departments;
-    for (int d = 0; d < departmentCount; ++d) {
-        std::optional<QString> parent;
-        if (d >= departmentCount - 3)  // the last three form a cycle
-            parent = QStringLiteral("d-%1").arg(d == departmentCount - 3 ? departmentCount - 1 : d - 1);
-        else if (d >= 10)
-            parent = QStringLiteral("d-%1").arg(d / 10);
-        departments.append({.id = QStringLiteral("d-%1").arg(d),
-                            .title = QStringLiteral("Отдел %1").arg(d),
-                            .parentId = parent});
-    }
-    QList<DirectoryUser> users;
-    for (int u = 0; u < userCount; ++u)
-        users.append({.id = QStringLiteral("u-%1").arg(u),
-                      .name = names[u % names.size()] + QStringLiteral(" %1").arg(u),
-                      .extension = QString::number(1000 + u),
-                      .departmentId = QStringLiteral("d-%1").arg(u % departmentCount)});
+    const QList<DirectoryDepartment> departments = bench::benchDepartments(departmentCount);
+    const QList<DirectoryUser> users =
+        bench::benchUsers({.count = userCount, .departmentCount = departmentCount});
     return DirectorySnapshot::build({.users = users, .departments = departments}, revision);
 }
 

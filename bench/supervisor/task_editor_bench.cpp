@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "bench/supervisor/supervisor_bench_directory.h"
 #include "client_supervisor/tasks/client_supervisor_task_editor_controller.h"
 #include "client_supervisor/testing/supervisor_dependencies_fixture.h"
 #include "platform/async/fake_scheduler.h"
@@ -25,28 +26,12 @@ constexpr int departmentCount = 300;
 constexpr int agentCount = 400;
 constexpr int queueCount = 200;
 
-const QStringList names{QStringLiteral("Анна"), QStringLiteral("Борис"), QStringLiteral("Вера"),
-                        QStringLiteral("Глеб"), QStringLiteral("Дарья"), QStringLiteral("Егор")};
-
 DirectorySnapshot directoryOf(qint64 revision) {
-    QList<DirectoryDepartment> departments;
-    for (int d = 0; d < departmentCount; ++d) {
-        std::optional<QString> parent;
-        if (d >= departmentCount - 3)  // the last three form a loop
-            parent = QStringLiteral("d-%1").arg(d == departmentCount - 3 ? departmentCount - 1 : d - 1);
-        else if (d >= 10)
-            parent = QStringLiteral("d-%1").arg(d / 10);
-        departments.append({.id = QStringLiteral("d-%1").arg(d),
-                            .title = QStringLiteral("Отдел %1").arg(d),
-                            .parentId = parent});
-    }
-    QList<DirectoryUser> users;
-    for (int u = 0; u < userCount; ++u)
-        users.append({.id = QStringLiteral("U-%1").arg(u),
-                      .name = names[u % names.size()] + QStringLiteral(" %1").arg(u),
-                      .extension = QString::number(1000 + u),
-                      .departmentId = QStringLiteral("d-%1").arg(u % departmentCount),
-                      .blocked = u % 97 == 0});
+    const QList<DirectoryDepartment> departments = bench::benchDepartments(departmentCount);
+    const QList<DirectoryUser> users = bench::benchUsers({.count = userCount,
+                                                          .departmentCount = departmentCount,
+                                                          .idPrefix = QStringLiteral("U-"),
+                                                          .blockedEvery = 97});
     QList<DirectoryQueue> queues;
     for (int q = 0; q < queueCount; ++q)
         queues.append({.id = QStringLiteral("q-%1").arg(q), .title = QStringLiteral("Очередь %1").arg(q)});
