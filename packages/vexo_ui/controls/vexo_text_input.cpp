@@ -196,9 +196,11 @@ VexoTextInput::VexoTextInput(Props props, QWidget *parent) : QWidget(parent), pr
 VexoTextInput::~VexoTextInput() {
     setTapFilter(false);
     // A focused editor loses its focus only when QWidget's destructor deletes it, after this object's
-    // members are gone: from here on it has nobody to tell.
+    // members are gone: from here on it has nobody to tell. Its signals neither: the focus loss ends
+    // a selection, which would reach a controller that may already be gone with the owner.
     if (auto *line = dynamic_cast<LineEditor *>(editor_)) line->detach();
     if (auto *plain = dynamic_cast<PlainEditor *>(editor_)) plain->detach();
+    if (editor_ != nullptr) QObject::disconnect(editor_, nullptr, this, nullptr);
 }
 
 void VexoTextInput::setProps(Props props) {

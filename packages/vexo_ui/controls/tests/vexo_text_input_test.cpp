@@ -247,6 +247,24 @@ TEST(VexoTextInputTest, AFocusedInputCanBeDestroyedAndLeavesNoFilterBehind) {
     }
 }
 
+TEST(VexoTextInputTest, AFocusedInputDestroyedWithASelectionLeavesItsControllerAlone) {
+    for (const int maxLines : {1, 4}) {
+        SCOPED_TRACE(maxLines);
+        // The owner's controller, which may go before the input's editor loses the focus.
+        VexoTextController controller;
+        Window window(new VexoTextInput({.controller = &controller, .maxLines = maxLines}));
+        window.focusInput();
+        controller.setValue({QStringLiteral("Продажи"), {0, 7}});
+        ASSERT_TRUE(window.input->isFocused());
+        int heard = 0;
+        auto subscription = controller.changes().listen([&](const VexoTextValue &) { ++heard; });
+        delete window.input;  // the focus loss ends the selection
+        EXPECT_EQ(heard, 0);
+        EXPECT_EQ(controller.selection(), (VexoTextSelection{0, 7}));
+        subscription.cancel().ignore();
+    }
+}
+
 TEST(VexoTextInputTest, EnterSubmitsOnceAndTabbingAwayFiresNothing) {
     QStringList submitted;
     int completed = 0;

@@ -228,13 +228,42 @@ TEST_F(DepartmentsPageWithCallsTest, CountersTurnRedAfterFiveMinutesAndRunOnTheC
     call(u"u1"_s, u"c1"_s, 299s);
     call(u"u2"_s, u"c2"_s, 301s);
     ASSERT_NE(time(u"c1"_s), nullptr);
-    scheduler.advance(1s);  // the first tick
-    settle();
     const VexoColorScheme &colors = VexoThemeData::defaultLight().colorScheme();
-    EXPECT_EQ(time(u"c1"_s)->props().text, u"05:00"_s);
-    EXPECT_EQ(time(u"c1"_s)->props().style->color, colors.textPrimary);
-    EXPECT_EQ(time(u"c2"_s)->props().text, u"05:02"_s);
-    EXPECT_EQ(time(u"c2"_s)->props().style->color, colors.danger);
+    // Up to 300 s in the primary colour, beyond in danger: at the start and after the first tick.
+    struct Shown {
+        QString c1;
+        QString c2;
+    } ticks[] = {{u"04:59"_s, u"05:01"_s}, {u"05:00"_s, u"05:02"_s}};
+    for (const Shown &shown : ticks) {
+        EXPECT_EQ(time(u"c1"_s)->props().text, shown.c1);
+        EXPECT_EQ(time(u"c1"_s)->props().style->color, colors.textPrimary) << shown.c1.toStdString();
+        EXPECT_EQ(time(u"c2"_s)->props().text, shown.c2);
+        EXPECT_EQ(time(u"c2"_s)->props().style->color, colors.danger) << shown.c2.toStdString();
+        scheduler.advance(1s);
+        settle();
+    }
+}
+
+TEST_F(DepartmentsPageWithCallsTest, TheTableCountsMinutesAndTheCardHoursOfTheSameUnansweredCall) {
+    struct Case {
+        Duration ago;
+        QString counter;
+        QString card;
+    } cases[] = {{75min, u"75:00"_s, u"01:15:00"_s}, {-30s, u"00:00"_s, u"00:00"_s}};  // -30 s: in the future
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString id = u"c"_s + QString::number(++n);
+        call(u"u1"_s, id, c.ago);
+        page->controller().selectUser(u"u1"_s);
+        settle();
+        ASSERT_NE(time(id), nullptr);
+        EXPECT_EQ(time(id)->props().text, c.counter);
+        QWidget *card = find(Page::cardKeyPrefix + id);
+        ASSERT_NE(card, nullptr) << id.toStdString();
+        auto *duration = card->findChild<VexoDataTableTextCell *>();
+        ASSERT_NE(duration, nullptr);
+        EXPECT_EQ(duration->props().text, c.card);
+    }
 }
 
 TEST_F(DepartmentsPageWithCallsTest, FourCallsShowTheFirstTheLastAndTheCountBetween) {
@@ -245,7 +274,9 @@ TEST_F(DepartmentsPageWithCallsTest, FourCallsShowTheFirstTheLastAndTheCountBetw
     EXPECT_NE(find(Page::slotKeyPrefix + u"c4"_s), nullptr);
     EXPECT_EQ(find(Page::slotKeyPrefix + u"c2"_s), nullptr);
     EXPECT_EQ(find<ClientSupervisorTextBlock>(Page::overflowKeyPrefix + u"u1"_s)->props().text, u"+2"_s);
-    EXPECT_TRUE(summary->toolTip().endsWith(u"; ещё 3"_s)) << summary->toolTip().toStdString();
+    const QString first = page->controller().liveStateFor(u"u1"_s)->value().calls.front().title;
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(summary->toolTip(), first + u"; ещё 3"_s);
 }
 
 TEST_F(DepartmentsPageWithCallsTest, CancellingTheOfflineDialogSendsNothing) {
