@@ -83,11 +83,12 @@ struct Stage {
                           .departmentId = QStringLiteral("d-%1").arg(u % departmentCount)});
         QList<DirectoryDepartment> departments;
         for (int d = 0; d < departmentCount; ++d)
-            departments.append({.id = QStringLiteral("d-%1").arg(d), .title = QStringLiteral("Отдел %1").arg(d)});
+            departments.append(
+                {.id = QStringLiteral("d-%1").arg(d), .title = QStringLiteral("Отдел %1").arg(d)});
         fixture.directory->publish(DirectorySnapshot::build({.users = users, .departments = departments}, 1));
         fixture.departments = std::make_shared<InstantDepartments>();
-        repository = std::make_shared<VexoApiCallHistoryV2Repository>(
-            world->scheduler, world->transport, QUrl(world->server.h2cBaseUrl()), 120s);
+        repository = std::make_shared<VexoApiCallHistoryV2Repository>(world->scheduler, world->transport,
+                                                                      QUrl(world->server.h2cBaseUrl()), 120s);
         ClientSupervisorDependencies dependencies = fixture.dependencies();
         dependencies.callHistoryServiceFactory = [this]() -> std::shared_ptr<CallHistoryV2Service> {
             return std::make_shared<VexoCallHistoryV2Service>(repository, CallHistoryV2Filter::recordLimit,
@@ -216,7 +217,8 @@ Json calls(int first, int count) {
     for (int k = first; k < first + count; ++k) {
         const int minute = (k * 7) % (24 * 60);
         char created[32];
-        std::snprintf(created, sizeof created, "2026-03-05T%02d:%02d:%02dZ", minute / 60, minute % 60, k % 60);
+        std::snprintf(created, sizeof created, "2026-03-05T%02d:%02d:%02dZ", minute / 60, minute % 60,
+                      k % 60);
         char ended[32];
         std::snprintf(ended, sizeof ended, "2026-03-05T%02d:%02d:%02dZ", minute / 60, minute % 60, 59);
         Json call = {{"id", std::to_string(k + 1)},
@@ -239,8 +241,8 @@ void setStream(int messages, int pauseMs) {
         if (m > 0 && pauseMs > 0) stream.push_back({{"pauseMs", pauseMs}});
         stream.push_back({{"message", {{"calls", calls(m * size, size)}}}});
     }
-    world->server.setScenario(
-        {{logCalls2Path.toStdString(), Json::array({{{"stream", stream}, {"end", "ok"}, {"repeat", true}}})}});
+    world->server.setScenario({{logCalls2Path.toStdString(),
+                                Json::array({{{"stream", stream}, {"end", "ok"}, {"repeat", true}}})}});
 }
 
 // range(0) messages, range(1) ms apart.

@@ -45,8 +45,9 @@ async::FakeScheduler &scheduler() {
 
 const QStringList firstNames{QStringLiteral("Анна"),     QStringLiteral("Борис"), QStringLiteral("Вера"),
                              QStringLiteral("Григорий"), QStringLiteral("Дарья"), QStringLiteral("Евгений")};
-const QStringList lastNames{QStringLiteral("Смирнова"), QStringLiteral("Кузнецов"), QStringLiteral("Попова"),
-                            QStringLiteral("Васильев"), QStringLiteral("Соколова"), QStringLiteral("Михайлов"),
+const QStringList lastNames{QStringLiteral("Смирнова"), QStringLiteral("Кузнецов"),
+                            QStringLiteral("Попова"),   QStringLiteral("Васильев"),
+                            QStringLiteral("Соколова"), QStringLiteral("Михайлов"),
                             QStringLiteral("Новикова")};
 const QStringList comments{QString(), QStringLiteral("перезвонить после 18:00"), QStringLiteral("VIP"),
                            QStringLiteral("просил не звонить по выходным")};
@@ -57,11 +58,13 @@ const QList<ClientSupervisorOutboundCustomerRow> &customers() {
         list.reserve(customerCount);
         for (int i = 0; i < customerCount; ++i) {
             QStringList phones;
-            if (i % 4 == 0) phones = {QStringLiteral("+7 912 %1").arg(i * 7 % 10'000'000, 7, 10, QLatin1Char('0'))};
+            if (i % 4 == 0)
+                phones = {QStringLiteral("+7 912 %1").arg(i * 7 % 10'000'000, 7, 10, QLatin1Char('0'))};
             list.append(ClientSupervisorOutboundCustomerRow(SupervisorOutboundCustomer(
                 {.customerId = QStringLiteral("cust-%1").arg(i, 6, 10, QLatin1Char('0')),
-                 .phone = i % 97 == 0 ? QString()
-                                      : QStringLiteral("+7900%1").arg(i * 7919 % 10'000'000, 7, 10, QLatin1Char('0')),
+                 .phone = i % 97 == 0
+                              ? QString()
+                              : QStringLiteral("+7900%1").arg(i * 7919 % 10'000'000, 7, 10, QLatin1Char('0')),
                  .name = i % 5 == 0 ? QString()
                                     : firstNames[i % firstNames.size()] + QLatin1Char(' ') +
                                           lastNames[i * 3 % lastNames.size()] + QStringLiteral(" %1").arg(i),
@@ -76,7 +79,7 @@ const QList<ClientSupervisorOutboundCustomerRow> &customers() {
 
 // Typed queries, from one that keeps most rows to one that keeps none; each is followed by the
 // search cleared, which brings back all 100,000.
-const QStringList queries{QStringLiteral("9"), QStringLiteral("+79001"), QStringLiteral("анна"),
+const QStringList queries{QStringLiteral("9"),         QStringLiteral("+79001"),     QStringLiteral("анна"),
                           QStringLiteral("попова 12"), QStringLiteral("cust-09999"), QStringLiteral("zzz")};
 
 struct DialogStage {
@@ -89,8 +92,10 @@ struct DialogStage {
         dialog = new OutboundCustomerSelectionDialog(page, customers());
         scheduler().flushMicrotasks();
         QApplication::processEvents();
-        edit = dialog->findChild<VexoTextInput *>(QString::fromLatin1(OutboundCustomerSelectionDialog::searchKey))
-                   ->findChild<QLineEdit *>();
+        edit =
+            dialog
+                ->findChild<VexoTextInput *>(QString::fromLatin1(OutboundCustomerSelectionDialog::searchKey))
+                ->findChild<QLineEdit *>();
         if (!edit) std::abort();
         scope.repaint();
     }
@@ -171,12 +176,14 @@ BENCHMARK(BM_SelectionDialogScrollFrame)
 class CustomerModel : public QAbstractListModel {
 public:
     explicit CustomerModel(const QList<ClientSupervisorOutboundCustomerRow> &rows) : rows_(rows) {}
-    int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    int rowCount(const QModelIndex &parent) const override {
+        return parent.isValid() ? 0 : int(rows_.size());
+    }
     QVariant data(const QModelIndex &index, int role) const override {
         const auto &row = rows_[index.row()];
         if (role == Qt::DisplayRole)
-            return (row.phone().isEmpty() ? QStringLiteral("Без номера") : row.phone()) + QStringLiteral(" · ") +
-                   (row.name().isEmpty() ? row.customer().customerId() : row.name());
+            return (row.phone().isEmpty() ? QStringLiteral("Без номера") : row.phone()) +
+                   QStringLiteral(" · ") + (row.name().isEmpty() ? row.customer().customerId() : row.name());
         if (role == Qt::UserRole) return row.searchKey();
         return {};
     }

@@ -62,8 +62,9 @@ QList<SupervisorStatusHistoryRecord> chunk(int c, const DateTime &weekStart) {
              .status = statuses[k % 4],
              .startedAt = weekStart.add(std::chrono::minutes(2 * k)),
              .duration = Duration(std::chrono::seconds(30 + k % 600)),
-             .comment = k % 3 == 0 ? std::optional<QString>(QStringLiteral("обед, вернусь к %1:00").arg(k % 24))
-                                   : std::nullopt}));
+             .comment = k % 3 == 0
+                            ? std::optional<QString>(QStringLiteral("обед, вернусь к %1:00").arg(k % 24))
+                            : std::nullopt}));
     }
     return records;
 }
@@ -99,7 +100,8 @@ struct Stage {
     FakeSupervisorStatusHistoryQuery &search() {
         const auto before = fixture.statusHistory->queries.size();
         QWidget *find =
-            page->findChild<VexoFilterPanel *>(QStringLiteral("supervisor-status-history-filter-panel"))->applyButton();
+            page->findChild<VexoFilterPanel *>(QStringLiteral("supervisor-status-history-filter-panel"))
+                ->applyButton();
         QTest::mouseClick(find, Qt::LeftButton);
         settle();
         answerScope();
