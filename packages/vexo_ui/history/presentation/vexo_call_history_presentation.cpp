@@ -10,8 +10,35 @@ namespace {
 const QString dash = QStringLiteral("—");
 const QString scopeSeparator = QStringLiteral(" · ");
 
-QString twoDigits(qint64 value) {
-    return QString::number(value).rightJustified(2, u'0');
+// At least two digits, zero-padded. A whole report's rows write several of these each, so the
+// common case is written in place rather than through number() and rightJustified().
+void appendTwoDigits(QString &text, qint64 value) {
+    if (value >= 0 && value < 100) {
+        text.append(QChar(char16_t(u'0' + value / 10)));
+        text.append(QChar(char16_t(u'0' + value % 10)));
+    } else {
+        text.append(QString::number(value).rightJustified(2, u'0'));
+    }
+}
+
+// "a<separator>b<separator>c", each at least two digits.
+QString threeFields(qint64 a, qint64 b, qint64 c, QChar separator) {
+    QString text;
+    text.reserve(8);
+    appendTwoDigits(text, a);
+    text.append(separator);
+    appendTwoDigits(text, b);
+    text.append(separator);
+    appendTwoDigits(text, c);
+    return text;
+}
+
+// The local wall clock of `value` as a UTC value, so that its calendar fields are read with one
+// time-zone lookup instead of one per field.
+DateTime wallClock(const DateTime &value) {
+    const auto offset =
+        std::chrono::duration_cast<std::chrono::microseconds>(value.toLocal().timeZoneOffset());
+    return DateTime::fromMicrosecondsSinceEpoch(value.microsecondsSinceEpoch() + offset.count(), true);
 }
 
 // Trimmed; none when absent or blank.
@@ -141,18 +168,25 @@ constexpr char16_t incomingGlyph = 0xE77E;
 namespace history_text {
 
 QString date(const DateTime &value) {
-    const DateTime local = value.toLocal();
-    return twoDigits(local.day()) + u'.' + twoDigits(local.month()) + u'.' + QString::number(local.year());
+    const DateTime local = wallClock(value);
+    QString text;
+    text.reserve(10);
+    appendTwoDigits(text, local.day());
+    text.append(u'.');
+    appendTwoDigits(text, local.month());
+    text.append(u'.');
+    text.append(QString::number(local.year()));
+    return text;
 }
 
 QString time(const DateTime &value) {
-    const DateTime local = value.toLocal();
-    return twoDigits(local.hour()) + u':' + twoDigits(local.minute()) + u':' + twoDigits(local.second());
+    const DateTime local = wallClock(value);
+    return threeFields(local.hour(), local.minute(), local.second(), u':');
 }
 
 QString duration(Duration value) {
     const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(value).count();
-    return twoDigits(seconds / 3600) + u':' + twoDigits(seconds / 60 % 60) + u':' + twoDigits(seconds % 60);
+    return threeFields(seconds / 3600, seconds / 60 % 60, seconds % 60, u':');
 }
 
 }  // namespace history_text
