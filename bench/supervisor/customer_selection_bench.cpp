@@ -4,8 +4,8 @@
 // repaint of the window through the backing store. Beside it, a stock QListView behind a
 // QSortFilterProxyModel over the same rows and search keys, at the same size in the same window,
 // filters with the same queries and takes the same scroll steps: the floor of what Qt itself spends.
-// Times are the thread's CPU time per frame (p50, p99, max, frames over 16 ms) beside the wall
-// time. Never pass/fail.
+// The dialog's opening over them is timed too. Times are the thread's CPU time per frame (p50, p99, max,
+// frames over 16 ms) beside the wall time. Never pass/fail.
 
 #include <benchmark/benchmark.h>
 
@@ -138,6 +138,33 @@ void BM_SelectionDialogFilterFrame(benchmark::State &state) {
     clearedFrames.report(state, "cleared_frame");
 }
 BENCHMARK(BM_SelectionDialogFilterFrame)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// Opening the dialog over the 100,000 rows (its copy of their search keys included) up to its first
+// frame, and closing it.
+void BM_SelectionDialogOpenFrame(benchmark::State &state) {
+    VexoThemeScope scope(VexoThemeData::defaultLight());
+    auto *page = new QWidget;
+    scope.setChild(page);
+    scope.resize(1280, 720);
+    scope.show();
+    if (!QTest::qWaitForWindowExposed(&scope)) std::abort();
+    scope.repaint();
+    const QList<ClientSupervisorOutboundCustomerRow> &rows = customers();
+    FrameTimes frames;
+    for (auto _ : state) {
+        const FrameClock clock;
+        auto *dialog = new OutboundCustomerSelectionDialog(page, rows);
+        scheduler().flushMicrotasks();
+        scope.repaint();
+        frames.add(clock);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        scheduler().flushMicrotasks();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    frames.report(state, "open");
+    scope.setChild(nullptr);
+}
+BENCHMARK(BM_SelectionDialogOpenFrame)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // A scroll step of range(0) lines, then the frame; at either end the steps turn back.
 void scrollFrames(benchmark::State &state, QScrollBar *bar, QWidget &window) {
