@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "bench/supervisor/supervisor_bench_frames.h"
 #include "client_application/page_state/client_page_snapshot_cache.h"
@@ -141,16 +142,19 @@ struct Stage {
         frames.add(clock);
         lastFrameEnd = total.nsecsElapsed();
         for (const auto &row : host->search().rows()) {
-            if (seen.contains(row.get()))
+            if (seen.contains(row.get())) {
                 ++cacheHits;
-            else
+            } else {
                 seen.insert(row.get());
+                kept.push_back(row);  // so that no later row is made at a freed one's address
+            }
         }
     }
 
     // "Найти", then the loop until the search is ready and its last change painted.
     void search() {
         seen.clear();
+        kept.clear();
         changed = false;
         started = false;
         timedStage = this;
@@ -185,6 +189,7 @@ struct Stage {
     QElapsedTimer total;
     qint64 lastFrameEnd = 0;
     QSet<const void *> seen;
+    std::vector<ClientSupervisorCallHistoryV2RowPtr> kept;
     qsizetype built = 0;
     qsizetype cacheHits = 0;
     FrameTimes frames;
