@@ -41,6 +41,22 @@ DateTime wallClock(const DateTime &value) {
     return DateTime::fromMicrosecondsSinceEpoch(value.microsecondsSinceEpoch() + offset.count(), true);
 }
 
+// "DD.MM.YYYY" and "hh:mm:ss" of a wall clock from wallClock(): a row writes both from one lookup.
+QString dateOfWallClock(const DateTime &local) {
+    QString text;
+    text.reserve(10);
+    appendTwoDigits(text, local.day());
+    text.append(u'.');
+    appendTwoDigits(text, local.month());
+    text.append(u'.');
+    text.append(QString::number(local.year()));
+    return text;
+}
+
+QString timeOfWallClock(const DateTime &local) {
+    return threeFields(local.hour(), local.minute(), local.second(), u':');
+}
+
 // Trimmed; none when absent or blank.
 std::optional<QString> presentText(const std::optional<QString> &value) {
     if (!value) return std::nullopt;
@@ -168,20 +184,11 @@ constexpr char16_t incomingGlyph = 0xE77E;
 namespace history_text {
 
 QString date(const DateTime &value) {
-    const DateTime local = wallClock(value);
-    QString text;
-    text.reserve(10);
-    appendTwoDigits(text, local.day());
-    text.append(u'.');
-    appendTwoDigits(text, local.month());
-    text.append(u'.');
-    text.append(QString::number(local.year()));
-    return text;
+    return dateOfWallClock(wallClock(value));
 }
 
 QString time(const DateTime &value) {
-    const DateTime local = wallClock(value);
-    return threeFields(local.hour(), local.minute(), local.second(), u':');
+    return timeOfWallClock(wallClock(value));
 }
 
 QString duration(Duration value) {
@@ -304,8 +311,9 @@ VexoCallHistoryRow VexoCallHistoryPresenter::present(const OperatorCallRecord &r
     }
 
     const auto &start = record.createdAt();
-    fields.dateLabel = start ? history_text::date(*start) : QStringLiteral("--.--.----");
-    fields.timeLabel = start ? history_text::time(*start) : QStringLiteral("--:--:--");
+    const std::optional<DateTime> startWall = start ? std::optional(wallClock(*start)) : std::nullopt;
+    fields.dateLabel = startWall ? dateOfWallClock(*startWall) : QStringLiteral("--.--.----");
+    fields.timeLabel = startWall ? timeOfWallClock(*startWall) : QStringLiteral("--:--:--");
     fields.durationLabel = history_text::duration(record.duration());
     fields.waitingLabel = history_text::duration(record.waiting());
     fields.partyALabel = operatorPartyLabel(fields.partyAName, fields.partyANumber);
@@ -353,8 +361,9 @@ VexoCallHistoryV2Row VexoCallHistoryPresenter::presentV2(const CallHistoryV2Reco
     const auto &waitedUntil = answered ? answered : ended;
     if (waitedUntil && created && waitedUntil->difference(*created) >= Duration::zero())
         fields.waitingDuration = waitedUntil->difference(*created);
-    fields.dateLabel = created ? history_text::date(*created) : dash;
-    fields.timeLabel = created ? history_text::time(*created) : dash;
+    const std::optional<DateTime> createdWall = created ? std::optional(wallClock(*created)) : std::nullopt;
+    fields.dateLabel = createdWall ? dateOfWallClock(*createdWall) : dash;
+    fields.timeLabel = createdWall ? timeOfWallClock(*createdWall) : dash;
     fields.durationLabel = fields.talkDuration ? history_text::duration(*fields.talkDuration) : dash;
     fields.waitingLabel = fields.waitingDuration ? history_text::duration(*fields.waitingDuration) : dash;
     fields.startMicros = created ? created->microsecondsSinceEpoch() : -1;
