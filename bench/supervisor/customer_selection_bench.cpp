@@ -1,11 +1,11 @@
-// The customer selection dialog over 100,000 customers at 1280x720, offscreen: a search typed, then
-// the filter pass the 120 ms pause starts (over the rows' search keys) with the frame after it, and
-// a scroll step of the list (one line, or fifty) with its frame. Each frame is a synchronous
-// repaint of the window through the backing store. Beside it, a stock QListView behind a
-// QSortFilterProxyModel over the same rows and search keys, at the same size in the same window,
-// filters with the same queries and takes the same scroll steps: the floor of what Qt itself spends.
-// The dialog's opening over them is timed too. Times are the thread's CPU time per frame (p50, p99, max,
-// frames over 16 ms) beside the wall time. Never pass/fail.
+// The customer selection dialog over 100,000 customers at 1280x720, offscreen: a search typed,
+// then the filter pass the 120 ms pause starts (over the rows' search keys) with the frame after
+// it, and a scroll step of the list (one line, or fifty) with its frame; also the dialog opened
+// over them up to its first frame. Each frame is a synchronous repaint of the window through the
+// backing store. Beside it, a stock QListView behind a QSortFilterProxyModel over the same rows and
+// search keys, at the same size in the same window, filters with the same queries and takes the
+// same scroll steps: the floor of what Qt itself spends. Times are the thread's CPU time per frame
+// (p50, p99, max, frames over 16 ms) beside the wall time. Never pass/fail.
 
 #include <benchmark/benchmark.h>
 
