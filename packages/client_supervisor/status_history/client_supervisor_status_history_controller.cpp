@@ -231,6 +231,18 @@ struct ClientSupervisorStatusHistoryController::Impl {
         groups = groupStatusHistoryRows(rows);
     }
 
+    // A new order: the rows already prepared are sorted again rather than built again (the order
+    // is total, so the result is the same), then any records not prepared yet are merged in.
+    void resortRows() {
+        if (scopeReady && historyDirectory) {
+            const Order order = sortOrder;
+            std::sort(prepared.begin(), prepared.end(), [order](const Prepared &a, const Prepared &b) {
+                return compareStatusHistoryRows(order, a, b) < 0;
+            });
+        }
+        rebuildRows();
+    }
+
     async::Future<void> stopQuery();
     void fail(qint64 g, const VexoClientFailure &value);
     void onChunk(qint64 g, const VexoClientResult<SupervisorStatusHistoryChunk> &result);
@@ -639,7 +651,7 @@ void ClientSupervisorStatusHistoryController::setSortOrder(ClientSupervisorStatu
     Impl &self = *impl_;
     if (self.closed || order == self.sortOrder) return;
     self.sortOrder = order;
-    self.rebuildRows(true);
+    self.resortRows();
     self.publish();
     self.saveMemento();
 }

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QStringMatcher>
 #include <QVBoxLayout>
 
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_lazy_list.h"
@@ -20,6 +19,25 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr auto searchPause = std::chrono::milliseconds(120);
+
+// Between the search keys in the dialog's copy of them. The keys separate their own fields with
+// it too, so a query holding it is matched key by key.
+constexpr QChar keySeparator = u'\0';
+
+// Where `query` first occurs in `text` from `from` on, -1 when nowhere: the query's first
+// character is looked for with Qt's vectorised character search and the rest compared in place.
+qsizetype findInKeys(QStringView text, QStringView query, qsizetype from) {
+    const qsizetype last = text.size() - query.size();
+    const QChar first = query.front();
+    const QStringView rest = query.sliced(1);
+    while (from <= last) {
+        const qsizetype at = text.indexOf(first, from);
+        if (at < 0 || at > last) return -1;
+        if (text.sliced(at + 1, rest.size()) == rest) return at;
+        from = at + 1;
+    }
+    return -1;
+}
 
 // One customer: its box, "phone · name" and the status; a press anywhere on it toggles it.
 class CustomerLine : public QWidget {
@@ -83,7 +101,19 @@ OutboundCustomerSelectionDialog::OutboundCustomerSelectionDialog(
                                           OutboundCustomerSelectionDialogStyle{}.content),
       rows_(std::move(rows)) {
     answer_ = completer_.future();
-    for (int i = 0; i < rows_.size(); ++i) filtered_.append(i);
+    // The search keys one after another: a pass reads them as one text in memory order instead of
+    // following every row to its own key.
+    qsizetype length = 0;
+    for (const auto &row : std::as_const(rows_)) length += row.searchKey().size() + 1;
+    keys_.reserve(length);
+    keyStarts_.reserve(std::size_t(rows_.size()) + 1);
+    for (int i = 0; i < rows_.size(); ++i) {
+        filtered_.append(i);
+        keyStarts_.push_back(keys_.size());
+        keys_.append(std::as_const(rows_)[i].searchKey());
+        keys_.append(keySeparator);
+    }
+    keyStarts_.push_back(keys_.size());
     setTitle(u"Выбор абонентов"_s);
 
     auto *column = new QVBoxLayout(content());
@@ -152,13 +182,28 @@ void OutboundCustomerSelectionDialog::applyFilter() {
     filtered_.clear();
     filtered_.reserve(rows_.size());
     selectedFiltered_ = 0;
-    // One matcher for the pass: the keys are lower-cased already, the query once here.
-    const QStringMatcher matcher(query, Qt::CaseSensitive);
+    // The keys are lower-cased already, the query once here.
     const bool anySelected = !selectedSet_.isEmpty();
-    for (int i = 0; i < rows_.size(); ++i) {
-        if (!query.isEmpty() && matcher.indexIn(rows_[i].searchKey()) < 0) continue;
+    const QList<ClientSupervisorOutboundCustomerRow> &rows = rows_;
+    const auto keep = [&](int i) {
         filtered_.append(i);
-        if (anySelected && selectedSet_.contains(rows_[i].customer().customerId())) ++selectedFiltered_;
+        if (anySelected && selectedSet_.contains(rows[i].customer().customerId())) ++selectedFiltered_;
+    };
+    if (query.isEmpty()) {
+        for (int i = 0; i < rows.size(); ++i) keep(i);
+    } else if (query.contains(keySeparator)) {
+        for (int i = 0; i < rows.size(); ++i)
+            if (findInKeys(rows[i].searchKey(), query, 0) >= 0) keep(i);
+    } else {
+        // A match cannot run past a key's end, the query holding no separator; after one the
+        // search goes on at the next key.
+        const QStringView all(keys_);
+        int row = 0;
+        for (qsizetype at = findInKeys(all, query, 0); at >= 0;
+             at = findInKeys(all, query, keyStarts_[std::size_t(row) + 1])) {
+            while (keyStarts_[std::size_t(row) + 1] <= at) ++row;
+            keep(row);
+        }
     }
     list_->setRowCount(int(filtered_.size()));
     refresh();
@@ -168,7 +213,7 @@ void OutboundCustomerSelectionDialog::toggle(const QString &customerId) {
     if (isClosing()) return;
     bool shown = false;
     for (int index : filtered_) {
-        if (rows_[index].customer().customerId() == customerId) {
+        if (std::as_const(rows_)[index].customer().customerId() == customerId) {
             shown = true;
             break;
         }
@@ -189,7 +234,7 @@ void OutboundCustomerSelectionDialog::toggleAllFound() {
     if (isClosing() || filtered_.isEmpty()) return;
     const bool select = selectedFiltered_ < filtered_.size();
     for (int index : filtered_) {
-        const QString &id = rows_[index].customer().customerId();
+        const QString &id = std::as_const(rows_)[index].customer().customerId();
         if (select && !selectedSet_.contains(id)) {
             selectedSet_.insert(id);
             selectedOrder_.append(id);

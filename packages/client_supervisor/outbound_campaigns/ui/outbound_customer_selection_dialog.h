@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "client_supervisor/outbound_campaigns/client_supervisor_outbound_customer_projection.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_dialog_frame.h"
@@ -81,7 +82,9 @@ private:
 
     OutboundCustomerSelectionDialogStyle dialogStyle_;
     QList<ClientSupervisorOutboundCustomerRow> rows_;
-    QList<int> filtered_;  // indexes into rows_
+    QList<int> filtered_;               // indexes into rows_
+    QString keys_;                      // the rows' search keys, each followed by a separator
+    std::vector<qsizetype> keyStarts_;  // where each row's key starts in keys_, then keys_'s size
     QSet<QString> selectedSet_;
     QStringList selectedOrder_;
     int selectedFiltered_ = 0;

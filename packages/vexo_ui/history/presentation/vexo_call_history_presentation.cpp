@@ -10,8 +10,51 @@ namespace {
 const QString dash = QStringLiteral("—");
 const QString scopeSeparator = QStringLiteral(" · ");
 
-QString twoDigits(qint64 value) {
-    return QString::number(value).rightJustified(2, u'0');
+// At least two digits, zero-padded. A whole report's rows write several of these each, so the
+// common case is written in place rather than through number() and rightJustified().
+void appendTwoDigits(QString &text, qint64 value) {
+    if (value >= 0 && value < 100) {
+        text.append(QChar(char16_t(u'0' + value / 10)));
+        text.append(QChar(char16_t(u'0' + value % 10)));
+    } else {
+        text.append(QString::number(value).rightJustified(2, u'0'));
+    }
+}
+
+// "a<separator>b<separator>c", each at least two digits.
+QString threeFields(qint64 a, qint64 b, qint64 c, QChar separator) {
+    QString text;
+    text.reserve(8);
+    appendTwoDigits(text, a);
+    text.append(separator);
+    appendTwoDigits(text, b);
+    text.append(separator);
+    appendTwoDigits(text, c);
+    return text;
+}
+
+// The local wall clock of `value` as a UTC value, so that its calendar fields are read with one
+// time-zone lookup instead of one per field.
+DateTime wallClock(const DateTime &value) {
+    const auto offset =
+        std::chrono::duration_cast<std::chrono::microseconds>(value.toLocal().timeZoneOffset());
+    return DateTime::fromMicrosecondsSinceEpoch(value.microsecondsSinceEpoch() + offset.count(), true);
+}
+
+// "DD.MM.YYYY" and "hh:mm:ss" of a wall clock from wallClock(): a row writes both from one lookup.
+QString dateOfWallClock(const DateTime &local) {
+    QString text;
+    text.reserve(10);
+    appendTwoDigits(text, local.day());
+    text.append(u'.');
+    appendTwoDigits(text, local.month());
+    text.append(u'.');
+    text.append(QString::number(local.year()));
+    return text;
+}
+
+QString timeOfWallClock(const DateTime &local) {
+    return threeFields(local.hour(), local.minute(), local.second(), u':');
 }
 
 // Trimmed; none when absent or blank.
@@ -141,18 +184,16 @@ constexpr char16_t incomingGlyph = 0xE77E;
 namespace history_text {
 
 QString date(const DateTime &value) {
-    const DateTime local = value.toLocal();
-    return twoDigits(local.day()) + u'.' + twoDigits(local.month()) + u'.' + QString::number(local.year());
+    return dateOfWallClock(wallClock(value));
 }
 
 QString time(const DateTime &value) {
-    const DateTime local = value.toLocal();
-    return twoDigits(local.hour()) + u':' + twoDigits(local.minute()) + u':' + twoDigits(local.second());
+    return timeOfWallClock(wallClock(value));
 }
 
 QString duration(Duration value) {
     const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(value).count();
-    return twoDigits(seconds / 3600) + u':' + twoDigits(seconds / 60 % 60) + u':' + twoDigits(seconds % 60);
+    return threeFields(seconds / 3600, seconds / 60 % 60, seconds % 60, u':');
 }
 
 }  // namespace history_text
@@ -270,8 +311,9 @@ VexoCallHistoryRow VexoCallHistoryPresenter::present(const OperatorCallRecord &r
     }
 
     const auto &start = record.createdAt();
-    fields.dateLabel = start ? history_text::date(*start) : QStringLiteral("--.--.----");
-    fields.timeLabel = start ? history_text::time(*start) : QStringLiteral("--:--:--");
+    const std::optional<DateTime> startWall = start ? std::optional(wallClock(*start)) : std::nullopt;
+    fields.dateLabel = startWall ? dateOfWallClock(*startWall) : QStringLiteral("--.--.----");
+    fields.timeLabel = startWall ? timeOfWallClock(*startWall) : QStringLiteral("--:--:--");
     fields.durationLabel = history_text::duration(record.duration());
     fields.waitingLabel = history_text::duration(record.waiting());
     fields.partyALabel = operatorPartyLabel(fields.partyAName, fields.partyANumber);
@@ -319,8 +361,9 @@ VexoCallHistoryV2Row VexoCallHistoryPresenter::presentV2(const CallHistoryV2Reco
     const auto &waitedUntil = answered ? answered : ended;
     if (waitedUntil && created && waitedUntil->difference(*created) >= Duration::zero())
         fields.waitingDuration = waitedUntil->difference(*created);
-    fields.dateLabel = created ? history_text::date(*created) : dash;
-    fields.timeLabel = created ? history_text::time(*created) : dash;
+    const std::optional<DateTime> createdWall = created ? std::optional(wallClock(*created)) : std::nullopt;
+    fields.dateLabel = createdWall ? dateOfWallClock(*createdWall) : dash;
+    fields.timeLabel = createdWall ? timeOfWallClock(*createdWall) : dash;
     fields.durationLabel = fields.talkDuration ? history_text::duration(*fields.talkDuration) : dash;
     fields.waitingLabel = fields.waitingDuration ? history_text::duration(*fields.waitingDuration) : dash;
     fields.startMicros = created ? created->microsecondsSinceEpoch() : -1;

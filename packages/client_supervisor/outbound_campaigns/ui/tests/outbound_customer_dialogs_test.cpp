@@ -345,6 +345,42 @@ TEST_F(SelectionDialogTest, FastTypingFiltersOnce120MsAfterTheLastKeyAndEscapeAn
     EXPECT_EQ(answer.value(), std::nullopt);
 }
 
+// The search over every field of each customer: a query found anywhere in one customer's fields
+// keeps that customer once, and text running from one customer into the next matches nothing.
+TEST_F(SelectionDialogTest, TheSearchMatchesWithinOneCustomerOnly) {
+    const QList<ClientSupervisorOutboundCustomerRow> rows{
+        ClientSupervisorOutboundCustomerRow(SupervisorOutboundCustomer(
+            {.customerId = u"c1"_s, .phone = u"+7900"_s, .name = u"Аабаб"_s, .comment = u"xy"_s})),
+        ClientSupervisorOutboundCustomerRow(SupervisorOutboundCustomer(
+            {.customerId = u"zq"_s, .phone = u"+7911"_s, .name = u"Борис"_s, .comment = u"tail"_s})),
+        ClientSupervisorOutboundCustomerRow(SupervisorOutboundCustomer(
+            {.customerId = u"c3"_s, .phone = u"+7922"_s, .name = u"Ааа"_s, .phones = {u"+7933"_s}}))};
+    const struct {
+        QString query;
+        QStringList found;
+    } cases[] = {
+        {u"аб"_s, {u"c1"_s}},                     // after a false start on "аа", twice in the name
+        {u"  АБАБ "_s, {u"c1"_s}},                // trimmed and lower-cased
+        {u"yzq"_s, {}},                           // the end of one customer and the start of the next
+        {u"tail"_s, {u"zq"_s}},                   // at the very end of the last but one
+        {u"+79"_s, {u"c1"_s, u"zq"_s, u"c3"_s}},  // every customer
+        {u"7933"_s, {u"c3"_s}},                   // a phone of the list
+        {u"аааа"_s, {}},                          // longer than any run
+        {u"c3"_s, {u"c3"_s}},                     // the id
+    };
+    for (const auto &c : cases) {
+        auto *dialog = new SelectionDialog(page, rows);
+        settle();
+        find<VexoTextInput>(SelectionDialog::searchKey)->findChild<QLineEdit *>()->setText(c.query);
+        scheduler.advance(120ms);
+        dialog->toggleAllFound();
+        EXPECT_EQ(dialog->selected(), c.found) << c.query.toStdString();
+        EXPECT_EQ(dialog->filteredCount(), c.found.size()) << c.query.toStdString();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        settle();
+    }
+}
+
 TEST_F(SelectionDialogTest, ManyRowsBuildOnlyTheVisibleLinesAndTheSpares) {
     SelectionDialog *dialog = open(20000);
     ClientSupervisorLazyList *list = dialog->list();
