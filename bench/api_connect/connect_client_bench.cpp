@@ -48,12 +48,21 @@ void runUntil(const std::function<bool()> &condition) {
     while (!condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// CPU time (user and system) of this process, or of its waited-for children, in microseconds.
-double cpuMicros(int who) {
+// CPU time of this process, or of its waited-for children, in microseconds: the kernel's share
+// alone, or user and kernel together.
+double cpuMicros(int who, bool kernelOnly = false) {
     rusage usage{};
     getrusage(who, &usage);
     const auto micros = [](const timeval &t) { return t.tv_sec * 1e6 + t.tv_usec; };
-    return micros(usage.ru_utime) + micros(usage.ru_stime);
+    return micros(usage.ru_stime) + (kernelOnly ? 0 : micros(usage.ru_utime));
+}
+
+// Minor page faults of this process or of its waited-for children: pages the kernel had to give
+// (and clear) on first touch.
+double pageFaults(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_minflt);
 }
 
 double percentile50(std::vector<double> values) {
@@ -83,6 +92,8 @@ int callsFor(bool large) {
 struct Round {
     double callsPerSecond = 0;
     double cpuMicrosPerCall = 0;
+    double kernelMicrosPerCall = 0;
+    double faultsPerCall = 0;
     std::vector<double> latencies{};
 };
 
@@ -107,12 +118,16 @@ Round oursRound(bool large, int concurrency) {
             .ignore();
     };
     const double cpuBefore = cpuMicros(RUSAGE_SELF);
+    const double kernelBefore = cpuMicros(RUSAGE_SELF, true);
+    const double faultsBefore = pageFaults(RUSAGE_SELF);
     QElapsedTimer wall;
     wall.start();
     for (int i = 0; i < concurrency; ++i) startOne();
     runUntil([&] { return finished == total; });
     round.callsPerSecond = total / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
     round.cpuMicrosPerCall = (cpuMicros(RUSAGE_SELF) - cpuBefore) / total;
+    round.kernelMicrosPerCall = (cpuMicros(RUSAGE_SELF, true) - kernelBefore) / total;
+    round.faultsPerCall = (pageFaults(RUSAGE_SELF) - faultsBefore) / total;
     return round;
 }
 
@@ -154,6 +169,8 @@ struct H2loadRound {
     double meanUs = 0;
     double bodyBytes = 0;
     double cpuMicrosPerCall = 0;
+    double kernelMicrosPerCall = 0;
+    double faultsPerCall = 0;
 };
 
 // h2load sends the same Connect unary POST on one connection, `streams` at once: the round's
@@ -161,6 +178,8 @@ struct H2loadRound {
 std::variant<H2loadRound, QString> h2loadRound(const QString &program, const QString &bodyFile, bool large,
                                                int streams) {
     const double cpuBefore = cpuMicros(RUSAGE_CHILDREN);
+    const double kernelBefore = cpuMicros(RUSAGE_CHILDREN, true);
+    const double faultsBefore = pageFaults(RUSAGE_CHILDREN);
     QProcess h2load;
     h2load.setProcessChannelMode(QProcess::MergedChannels);
     h2load.start(program,
@@ -170,6 +189,8 @@ std::variant<H2loadRound, QString> h2loadRound(const QString &program, const QSt
     h2load.waitForFinished(300'000);
     H2loadRound round;
     round.cpuMicrosPerCall = (cpuMicros(RUSAGE_CHILDREN) - cpuBefore) / callsFor(large);
+    round.kernelMicrosPerCall = (cpuMicros(RUSAGE_CHILDREN, true) - kernelBefore) / callsFor(large);
+    round.faultsPerCall = (pageFaults(RUSAGE_CHILDREN) - faultsBefore) / callsFor(large);
     const QString out = QString::fromLocal8Bit(h2load.readAllStandardOutput());
     // "finished in 1.02s, 294.12 req/s, 294.44MB/s" and "time for request: min max mean sd"
     const auto rate = QRegularExpression(QStringLiteral(R"(finished in [^,]+, ([0-9.]+) req/s)")).match(out);
@@ -230,7 +251,8 @@ BENCHMARK(BM_UnaryH2load)
 
 // 1 MiB answers on 16 streams, ours and h2load in turns on the same server: the medians of each
 // round's ratios (ours / h2load) of calls/s and of the client's CPU per call. VEXO_BENCH_ROUNDS sets
-// the number of rounds (10).
+// the number of rounds (10). The kernel's share of each client's CPU and its page faults per call are given
+// too.
 void BM_Large16Alternating(benchmark::State &state) {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("h2load"));
     if (program.isEmpty()) {
@@ -240,7 +262,8 @@ void BM_Large16Alternating(benchmark::State &state) {
     const int asked = qEnvironmentVariableIntValue("VEXO_BENCH_ROUNDS");
     const int rounds = asked > 0 ? asked : 10;
     BodyFile body;
-    std::vector<double> ours, peer, rateRatios, cpuOurs, cpuPeer, cpuRatios;
+    std::vector<double> ours, peer, rateRatios, cpuOurs, cpuPeer, cpuRatios, kernelOurs, kernelPeer,
+        faultsOurs, faultsPeer;
     for (auto _ : state) {
         for (int i = 0; i < rounds; ++i) {
             const Round mine = oursRound(true, 16);
@@ -256,6 +279,10 @@ void BM_Large16Alternating(benchmark::State &state) {
             cpuOurs.push_back(mine.cpuMicrosPerCall);
             cpuPeer.push_back(theirs.cpuMicrosPerCall);
             cpuRatios.push_back(mine.cpuMicrosPerCall / theirs.cpuMicrosPerCall);
+            kernelOurs.push_back(mine.kernelMicrosPerCall);
+            kernelPeer.push_back(theirs.kernelMicrosPerCall);
+            faultsOurs.push_back(mine.faultsPerCall);
+            faultsPeer.push_back(theirs.faultsPerCall);
         }
     }
     state.counters["ours_calls_per_s"] = percentile50(ours);
@@ -266,6 +293,10 @@ void BM_Large16Alternating(benchmark::State &state) {
     state.counters["ours_cpu_us_per_call"] = percentile50(cpuOurs);
     state.counters["h2load_cpu_us_per_call"] = percentile50(cpuPeer);
     state.counters["cpu_ratio_p50"] = percentile50(cpuRatios);
+    state.counters["ours_kernel_us_per_call"] = percentile50(kernelOurs);
+    state.counters["h2load_kernel_us_per_call"] = percentile50(kernelPeer);
+    state.counters["ours_page_faults_per_call"] = percentile50(faultsOurs);
+    state.counters["h2load_page_faults_per_call"] = percentile50(faultsPeer);
 }
 BENCHMARK(BM_Large16Alternating)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
