@@ -3,12 +3,17 @@
 // Kamailio over ws: how long a start takes until the client shows `registered`; a call from
 // startOutgoingCall until the client shows it `active`, to a SIPp callee that answers at once and
 // to a second client that answers as soon as the call shows; and a MESSAGE to the second client from
-// send until its receipt. Each repetition is one measurement; read the medians.
+// send until its receipt. Each repetition is one measurement; read the medians. Beside the start, SIPp
+// registers at the same Kamailio over UDP (a new SIPp each repetition): from its first REGISTER to
+// the 200, without the process start. Run with --benchmark_enable_random_interleaving=true so that
+// ours and SIPp's alternate. (Over TCP SIPp logs no time for a first message it had to buffer while
+// its connect was under way, so only UDP is timed.)
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -109,6 +114,41 @@ void StartToRegistered(benchmark::State &state) {
     }
 }
 
+// SIPp's REGISTER, its 401 and the REGISTER with credentials up to the 200 (ms): from the first
+// message sent to the last received, by the times SIPp's message log gives each (to the
+// microsecond; its own response-time counter ticks in milliseconds).
+std::optional<double> sippRegistration() {
+    testing::SippProcess sipp;
+    if (sipp.run({.scenario = "register.xml",
+                  .remote = testing::SippProcess::addressOf(*kamailio),
+                  .user = "alice"}) != 0)
+        return std::nullopt;
+    // "----------------------------------------------- 2026-12-29 15:32:30.935225\nUDP message sent"
+    static const QRegularExpression stamp(QStringLiteral(
+        R"(-{10,} \d{4}-\d\d-\d\d (\d\d):(\d\d):(\d\d\.\d+)\s*\n\S+ message (sent|received))"));
+    std::optional<double> firstSent, lastReceived;
+    for (auto match = stamp.globalMatch(sipp.messageLog()); match.hasNext();) {
+        const auto m = match.next();
+        const double seconds =
+            m.captured(1).toInt() * 3600.0 + m.captured(2).toInt() * 60.0 + m.captured(3).toDouble();
+        if (m.captured(4) == QLatin1String("sent") && !firstSent) firstSent = seconds;
+        if (m.captured(4) == QLatin1String("received")) lastReceived = seconds;
+    }
+    if (!firstSent || !lastReceived) return std::nullopt;
+    return (*lastReceived - *firstSent) * 1000.0;
+}
+
+void SippRegister(benchmark::State &state) {
+    for (auto _ : state) {
+        const auto taken = sippRegistration();
+        if (!taken) {
+            state.SkipWithError("SIPp did not register");
+            break;
+        }
+        state.SetIterationTime(*taken / 1000.0);
+    }
+}
+
 void InviteToActiveWithSipp(benchmark::State &state) {
     Party alice;
     testing::SippProcess sipp;
@@ -186,6 +226,7 @@ void configure(benchmark::internal::Benchmark *benchmark) {
 }
 
 BENCHMARK(StartToRegistered)->Apply(configure);
+BENCHMARK(SippRegister)->Apply(configure);
 BENCHMARK(InviteToActiveWithSipp)->Apply(configure);
 BENCHMARK(InviteToActiveWithClient)->Apply(configure);
 BENCHMARK(MessageRoundTrip)->Apply(configure);

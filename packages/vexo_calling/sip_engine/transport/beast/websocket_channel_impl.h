@@ -9,6 +9,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <charconv>
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -91,6 +92,21 @@ public:
     Tls &tls() { return tls_; }
 
     void start() {
+        // An address needs no lookup: the resolver would start a thread of its own for it (some
+        // milliseconds on every new worker) only to hand the same address back.
+        if (endpoint_.hostIsIpAddress) {
+            beast::error_code error;
+            const auto address = net::ip::make_address(endpoint_.host, error);
+            unsigned short port = 0;
+            const char *end = endpoint_.port.data() + endpoint_.port.size();
+            const auto parsed = std::from_chars(endpoint_.port.data(), end, port);
+            if (!error && parsed.ec == std::errc() && parsed.ptr == end) {
+                beast::get_lowest_layer(stream_).async_connect(
+                    tcp::endpoint(address, port),
+                    [self = this->shared_from_this()](beast::error_code error) { self->onConnected(error); });
+                return;
+            }
+        }
         resolver_.async_resolve(
             endpoint_.host, endpoint_.port,
             [self = this->shared_from_this()](beast::error_code error, tcp::resolver::results_type results) {

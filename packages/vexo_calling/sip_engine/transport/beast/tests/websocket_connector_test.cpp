@@ -12,6 +12,7 @@
 #include "platform/async/scheduler.h"
 #include "testing/kamailio/kamailio_test.h"
 #include "testing/kamailio/run_loop_until.h"
+#include "testing/process/loopback_ports.h"
 
 namespace vexo {
 namespace {
@@ -84,6 +85,26 @@ TEST_F(BeastSipWebSocketConnectorTest, CloseCompletesAndTheChannelRefusesFurther
     ASSERT_TRUE(runLoopUntil(loop_, [&] { return done; }));
     EXPECT_FALSE(probe->closed);  // our own close is reported by `done` alone
     EXPECT_THROW(probe->channel->sendText("late"), StateError);
+}
+
+// An address is connected to as it is, a name through the resolver; both reach the registrar.
+TEST_F(BeastSipWebSocketConnectorTest, AnAddressAndANameBothReachTheRegistrar) {
+    for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
+        SCOPED_TRACE(host.toStdString());
+        auto probe = connect(QStringLiteral("ws://%1:%2").arg(host).arg(kamailio().wsPort()));
+        EXPECT_TRUE(probe->open()) << probe->failureText().toStdString();
+    }
+}
+
+// Nothing listens there: the connect is what fails, for IPv4 and IPv6 addresses alike.
+TEST_F(BeastSipWebSocketConnectorTest, AnAddressWhereNothingListensFailsAtTheConnect) {
+    const quint16 port = testing::freeLoopbackPort(SOCK_STREAM);
+    for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("[::1]")}) {
+        SCOPED_TRACE(host.toStdString());
+        auto probe = connect(QStringLiteral("ws://%1:%2").arg(host).arg(port));
+        EXPECT_TRUE(probe->failureText().startsWith("WebSocketException: WebSocket connect failed: "))
+            << probe->failureText().toStdString();
+    }
 }
 
 TEST_F(BeastSipWebSocketConnectorTest, AHandshakeWithoutTheSipSubprotocolIsRefusedByKamailio) {
