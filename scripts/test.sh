@@ -67,8 +67,11 @@ if $ci; then
   rm -rf build-windows
   # CI builds no plain Debug tree: the sanitizer tree is a Debug tree (assertions on) and runs every
   # test, the journeys included, so a third build of the same sources would only add its time.
+  # Line tables only (-g1), as in the sanitizer tree: a failure's backtrace still names every frame's
+  # function and line, and the larger sources compile about a fifth faster than with full -g.
   timed "RelWithDebInfo configure" \
-    cmake -S . -B build-optimised -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S . -B build-optimised -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
   timed "RelWithDebInfo build" cmake --build build-optimised -j "$jobs"
   timed "RelWithDebInfo tests" ctest --test-dir build-optimised --output-on-failure -j "$jobs"
   rm -rf build-optimised
