@@ -60,6 +60,10 @@ void SharedStringsBuilder::fail(qsizetype index, Failure failure) {
 }
 
 void SharedStringsBuilder::startElement(QStringView localName, const QXmlStreamAttributes &) {
+    startTag(localName, {});
+}
+
+void SharedStringsBuilder::startTag(QStringView localName, XmlAttributeViews) {
     if (localName == u"si") {
         const qsizetype index = next_++;
         if (limits_.maxStrings && index >= *limits_.maxStrings) fail(index, Failure::tooManyStrings);
@@ -148,6 +152,10 @@ void WorksheetWalker::deliver(Call &&call) {
 }
 
 void WorksheetWalker::startElement(QStringView localName, const QXmlStreamAttributes &attributes) {
+    startTag(localName, xmlAttributeViews(attributes));
+}
+
+void WorksheetWalker::startTag(QStringView localName, XmlAttributeViews attributes) {
     if (stopped_ || collectionTooLarge_) return;
     const Element parent = elements_.empty() ? Element::other : elements_.back();
     if (localName == u"row") {

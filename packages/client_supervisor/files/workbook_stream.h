@@ -104,6 +104,7 @@ public:
     explicit SharedStringsBuilder(Limits limits);
 
     void startElement(QStringView localName, const QXmlStreamAttributes &attributes) override;
+    void startTag(QStringView localName, XmlAttributeViews attributes) override;
     void endElement() override;
     void characters(QStringView text) override;
 
@@ -157,6 +158,7 @@ public:
     WorksheetWalker(WorksheetRowSink &sink, qsizetype maxRowElements, qint64 maxCollectedCharacters);
 
     void startElement(QStringView localName, const QXmlStreamAttributes &attributes) override;
+    void startTag(QStringView localName, XmlAttributeViews attributes) override;
     void endElement() override;
     void characters(QStringView text) override;
 

@@ -22,6 +22,27 @@ std::optional<QString> xmlAttributeValue(const QXmlStreamAttributes &attributes,
     return attribute->value().toString();
 }
 
+const XmlAttributeView *findXmlAttribute(XmlAttributeViews attributes, QStringView name) {
+    for (const XmlAttributeView &attribute : attributes) {
+        if (name == u"*" || xmlLocalName(attribute.qualifiedName) == name) return &attribute;
+    }
+    return nullptr;
+}
+
+std::optional<QString> xmlAttributeValue(XmlAttributeViews attributes, QStringView name) {
+    const XmlAttributeView *attribute = findXmlAttribute(attributes, name);
+    if (!attribute) return std::nullopt;
+    return attribute->value.toString();
+}
+
+std::vector<XmlAttributeView> xmlAttributeViews(const QXmlStreamAttributes &attributes) {
+    std::vector<XmlAttributeView> views;
+    views.reserve(std::size_t(attributes.size()));
+    for (const QXmlStreamAttribute &attribute : attributes)
+        views.push_back({attribute.qualifiedName(), attribute.value()});
+    return views;
+}
+
 QString xmlElementText(QXmlStreamReader &reader) {
     QString text;
     int depth = 1;

@@ -15,10 +15,24 @@
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace vexo {
 
 QStringView xmlLocalName(QStringView qualifiedName);
+
+// An attribute as the scanner hands it on: views into its buffer, valid while the handler runs.
+struct XmlAttributeView {
+    QStringView qualifiedName;
+    QStringView value;
+};
+using XmlAttributeViews = std::span<const XmlAttributeView>;
+
+const XmlAttributeView *findXmlAttribute(XmlAttributeViews attributes, QStringView name);
+std::optional<QString> xmlAttributeValue(XmlAttributeViews attributes, QStringView name);
+// The views of attributes that Qt holds, for handlers that take both forms.
+std::vector<XmlAttributeView> xmlAttributeViews(const QXmlStreamAttributes &attributes);
 
 const QXmlStreamAttribute *findXmlAttribute(const QXmlStreamAttributes &attributes, QStringView name);
 std::optional<QString> xmlAttributeValue(const QXmlStreamAttributes &attributes, QStringView name);
