@@ -64,12 +64,12 @@ void SharedStringsBuilder::startElement(QStringView localName, const QXmlStreamA
 }
 
 void SharedStringsBuilder::startTag(QStringView localName, XmlAttributeViews) {
-    if (localName == u"si") {
+    if (xmlNameIs(localName, u"si")) {
         const qsizetype index = next_++;
         if (limits_.maxStrings && index >= *limits_.maxStrings) fail(index, Failure::tooManyStrings);
         open_.push_back(Open{index, {}, 0, {}});
         elements_.push_back(Element::si);
-    } else if (localName == u"t") {
+    } else if (xmlNameIs(localName, u"t")) {
         for (Open &open : open_) open.ts.startT();
         elements_.push_back(Element::t);
     } else {
@@ -158,7 +158,7 @@ void WorksheetWalker::startElement(QStringView localName, const QXmlStreamAttrib
 void WorksheetWalker::startTag(QStringView localName, XmlAttributeViews attributes) {
     if (stopped_ || collectionTooLarge_) return;
     const Element parent = elements_.empty() ? Element::other : elements_.back();
-    if (localName == u"row") {
+    if (xmlNameIs(localName, u"row")) {
         const qsizetype ordinal = rowsStarted_++;
         if (ordinal >= maxRowElements_) {
             elements_.push_back(Element::ignoredRow);
@@ -168,21 +168,21 @@ void WorksheetWalker::startTag(QStringView localName, XmlAttributeViews attribut
         openRows_.push_back(ordinal);
         elements_.push_back(Element::row);
         flushFinishedRows();
-    } else if (localName == u"c" && parent == Element::row) {
+    } else if (xmlNameIs(localName, u"c") && parent == Element::row) {
         OpenCell open{
             RawCell{xmlAttributeValue(attributes, u"r"), xmlAttributeValue(attributes, u"t"), {}, false},
             openRows_.back(),
             false,
             {}};
-        open.inlineString = open.cell.type && *open.cell.type == u"inlineStr";
+        open.inlineString = open.cell.type && xmlNameIs(*open.cell.type, u"inlineStr");
         cells_.push_back(std::move(open));
         elements_.push_back(Element::cell);
-    } else if (localName == u"t") {
+    } else if (xmlNameIs(localName, u"t")) {
         for (OpenCell &cell : cells_) {
             if (cell.inlineString) cell.ts.startT();
         }
         elements_.push_back(Element::t);
-    } else if (localName == u"v") {
+    } else if (xmlNameIs(localName, u"v")) {
         elements_.push_back(Element::v);
         for (OpenCell &cell : cells_) {
             if (cell.inlineString || cell.valueDepth != 0) continue;

@@ -135,10 +135,16 @@ bool XmlPartStream::checkName(qsizetype at, qsizetype end) {
         fail(QStringLiteral("Name too long."));
         return false;
     }
-    const QStringView name = QStringView(buffer_).sliced(at, end - at);
-    const qsizetype colon = name.indexOf(u':');
-    if (colon == 0 || colon == name.size() - 1 || (colon > 0 && name.indexOf(u':', colon + 1) >= 0)) {
-        fail(QStringLiteral("Invalid name '%1'.").arg(name));
+    const QChar *data = buffer_.constData();
+    nameColon_ = -1;
+    bool valid = data[at] != u':' && data[end - 1] != u':';
+    for (qsizetype i = at + 1; i < end - 1 && valid; ++i) {
+        if (data[i] != u':') continue;
+        valid = nameColon_ < 0;
+        nameColon_ = i - at;
+    }
+    if (!valid) {
+        fail(QStringLiteral("Invalid name '%1'.").arg(QStringView(data + at, end - at)));
         return false;
     }
     return true;
@@ -426,6 +432,7 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
     if (nameEnd == end) return tooLong(at);
     if (nameEnd == at + 1) return fail(QStringLiteral("Invalid element name."));
     if (!checkName(at + 1, nameEnd)) return Step::failed;
+    const qsizetype elementColon = nameColon_;
     attributes_.clear();
     values_.truncate(0);
     qsizetype i = nameEnd;
@@ -511,7 +518,7 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
         return fail(QStringLiteral("Elements nested too deep."));
     place_ = Place::root;
     const QStringView qualified(data + at + 1, nameEnd - at - 1);
-    const qsizetype colon = qualified.indexOf(u':');
+    const qsizetype colon = elementColon;
     views_.clear();
     for (const Attribute &attribute : attributes_) {
         const QChar *values = attribute.stored ? values_.constData() : data;

@@ -86,8 +86,8 @@ private:
     // The reference at `at` ('&') appended to `out`; the position after it, or -1 (failure set) or
     // -2 (cut at the end of the buffer).
     qsizetype reference(qsizetype at, QString &out);
-    qsizetype name(qsizetype at) const;  // the end of the name at `at`; `at` when there is none
-    bool checkName(qsizetype at, qsizetype end);
+    qsizetype name(qsizetype at) const;           // the end of the name at `at`; `at` when there is none
+    bool checkName(qsizetype at, qsizetype end);  // sets nameColon_: the colon's place in it, or -1
     Step fail(const QString &description);
     Step tooLong(qsizetype at);
 
@@ -96,6 +96,7 @@ private:
     QString buffer_;  // decoded text not yet scanned from pos_ on
     qsizetype pos_ = 0;
     Place place_ = Place::start;
+    qsizetype nameColon_ = -1;
     bool inCdata_ = false;
     QString text_;   // character data gathered across references
     QString names_;  // the qualified names of the open elements, one after another

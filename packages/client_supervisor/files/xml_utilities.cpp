@@ -1,12 +1,15 @@
 #include "client_supervisor/files/xml_utilities.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace vexo {
 
 QStringView xmlLocalName(QStringView qualifiedName) {
-    const qsizetype colon = qualifiedName.lastIndexOf(QLatin1Char(':'));
-    return colon < 0 ? qualifiedName : qualifiedName.sliced(colon + 1);
+    for (qsizetype i = qualifiedName.size(); i-- > 0;) {
+        if (qualifiedName[i] == u':') return qualifiedName.sliced(i + 1);
+    }
+    return qualifiedName;
 }
 
 const QXmlStreamAttribute *findXmlAttribute(const QXmlStreamAttributes &attributes, QStringView name) {
@@ -23,8 +26,12 @@ std::optional<QString> xmlAttributeValue(const QXmlStreamAttributes &attributes,
 }
 
 const XmlAttributeView *findXmlAttribute(XmlAttributeViews attributes, QStringView name) {
+    const bool any = name == u"*";
     for (const XmlAttributeView &attribute : attributes) {
-        if (name == u"*" || xmlLocalName(attribute.qualifiedName) == name) return &attribute;
+        if (any) return &attribute;
+        const QStringView local = xmlLocalName(attribute.qualifiedName);
+        if (local.size() == name.size() && std::equal(local.begin(), local.end(), name.begin()))
+            return &attribute;
     }
     return nullptr;
 }

@@ -22,6 +22,16 @@ namespace vexo {
 
 QStringView xmlLocalName(QStringView qualifiedName);
 
+// Whether a name is the given one, compared in line: the readers ask this of every element.
+template <std::size_t N>
+bool xmlNameIs(QStringView name, const char16_t (&literal)[N]) {
+    if (name.size() != qsizetype(N - 1)) return false;
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+        if (name[qsizetype(i)].unicode() != literal[i]) return false;
+    }
+    return true;
+}
+
 // An attribute as the scanner hands it on: views into its buffer, valid while the handler runs.
 struct XmlAttributeView {
     QStringView qualifiedName;
