@@ -51,6 +51,24 @@ qsizetype codePointCount(QStringView text) {
     return count;
 }
 
+namespace {
+
+// The cell types that spreadsheet programs write share one string each, so a cell's type costs no
+// allocation; any other type is copied.
+std::optional<QString> cellType(XmlAttributeViews attributes) {
+    const XmlAttributeView *type = findXmlAttribute(attributes, u"t");
+    if (!type) return std::nullopt;
+    static const QString known[] = {QStringLiteral("s"),   QStringLiteral("n"), QStringLiteral("inlineStr"),
+                                    QStringLiteral("str"), QStringLiteral("b"), QStringLiteral("d"),
+                                    QStringLiteral("e")};
+    for (const QString &name : known) {
+        if (type->value == name) return name;
+    }
+    return type->value.toString();
+}
+
+}  // namespace
+
 // --- shared strings
 
 SharedStringsBuilder::SharedStringsBuilder(Limits limits) : limits_(limits) {}
@@ -170,7 +188,7 @@ void WorksheetWalker::startTag(QStringView localName, XmlAttributeViews attribut
         flushFinishedRows();
     } else if (xmlNameIs(localName, u"c") && parent == Element::row) {
         OpenCell open{
-            RawCell{xmlAttributeValue(attributes, u"r"), xmlAttributeValue(attributes, u"t"), {}, false},
+            RawCell{xmlAttributeValue(attributes, u"r"), cellType(attributes), {}, false},
             openRows_.back(),
             false,
             {}};
