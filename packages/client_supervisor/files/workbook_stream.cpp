@@ -187,11 +187,10 @@ void WorksheetWalker::startTag(QStringView localName, XmlAttributeViews attribut
         elements_.push_back(Element::row);
         flushFinishedRows();
     } else if (xmlNameIs(localName, u"c") && parent == Element::row) {
-        OpenCell open{
-            RawCell{xmlAttributeValue(attributes, u"r"), cellType(attributes), {}, false},
-            openRows_.back(),
-            false,
-            {}};
+        OpenCell open{RawCell{xmlAttributeValue(attributes, u"r"), cellType(attributes), {}, false},
+                      openRows_.back(),
+                      false,
+                      {}};
         open.inlineString = open.cell.type && xmlNameIs(*open.cell.type, u"inlineStr");
         cells_.push_back(std::move(open));
         elements_.push_back(Element::cell);

@@ -120,31 +120,31 @@ void XmlPartStream::scan(bool final) {
     }
 }
 
-qsizetype XmlPartStream::name(qsizetype at) const {
+qsizetype XmlPartStream::name(qsizetype at) {
     const QChar *data = buffer_.constData();
     const qsizetype end = buffer_.size();
+    nameColon_ = -1;
+    nameColons_ = 0;
     if (at >= end || !isNameStart(data[at].unicode())) return at;
-    qsizetype i = at + 1;
-    while (i < end && isNameCharacter(data[i].unicode())) ++i;
+    qsizetype i = at;
+    do {
+        if (data[i] == u':') {
+            if (nameColons_++ == 0) nameColon_ = i - at;
+        }
+        ++i;
+    } while (i < end && isNameCharacter(data[i].unicode()));
     return i;
 }
 
-// A qualified name: bounded, with at most one colon and a non-empty part on each side of it.
+// The name just scanned as a qualified name: bounded, with at most one colon and a non-empty part on
+// each side of it.
 bool XmlPartStream::checkName(qsizetype at, qsizetype end) {
     if (end - at > maxXmlNameLength) {
         fail(QStringLiteral("Name too long."));
         return false;
     }
-    const QChar *data = buffer_.constData();
-    nameColon_ = -1;
-    bool valid = data[at] != u':' && data[end - 1] != u':';
-    for (qsizetype i = at + 1; i < end - 1 && valid; ++i) {
-        if (data[i] != u':') continue;
-        valid = nameColon_ < 0;
-        nameColon_ = i - at;
-    }
-    if (!valid) {
-        fail(QStringLiteral("Invalid name '%1'.").arg(QStringView(data + at, end - at)));
+    if (nameColons_ > 1 || nameColon_ == 0 || nameColon_ == end - at - 1) {
+        fail(QStringLiteral("Invalid name '%1'.").arg(QStringView(buffer_).sliced(at, end - at)));
         return false;
     }
     return true;

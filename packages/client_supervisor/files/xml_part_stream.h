@@ -86,8 +86,10 @@ private:
     // The reference at `at` ('&') appended to `out`; the position after it, or -1 (failure set) or
     // -2 (cut at the end of the buffer).
     qsizetype reference(qsizetype at, QString &out);
-    qsizetype name(qsizetype at) const;           // the end of the name at `at`; `at` when there is none
-    bool checkName(qsizetype at, qsizetype end);  // sets nameColon_: the colon's place in it, or -1
+    // The end of the name at `at` (`at` when there is none), with its colons in nameColon_ (the
+    // first one's place in it, or -1) and nameColons_.
+    qsizetype name(qsizetype at);
+    bool checkName(qsizetype at, qsizetype end);  // of the name just scanned
     Step fail(const QString &description);
     Step tooLong(qsizetype at);
 
@@ -97,6 +99,7 @@ private:
     qsizetype pos_ = 0;
     Place place_ = Place::start;
     qsizetype nameColon_ = -1;
+    int nameColons_ = 0;
     bool inCdata_ = false;
     QString text_;   // character data gathered across references
     QString names_;  // the qualified names of the open elements, one after another
