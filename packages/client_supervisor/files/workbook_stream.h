@@ -212,8 +212,9 @@ public:
         qint32 column;
         WorkbookCellKind kind;
         bool shared;  // in the shared-string buffer, else in the store's own
-        qsizetype offset;
-        qsizetype length;
+        // Into buffers that the expansion budget keeps far below 2^31 characters: 16 bytes a cell.
+        qint32 offset;
+        qint32 length;
     };
     struct Row {
         qint64 number;
