@@ -1,5 +1,7 @@
 #include "client_supervisor/files/xml_part_stream.h"
 
+#include <array>
+
 namespace vexo {
 namespace {
 
@@ -19,11 +21,18 @@ bool isNameStart(char16_t c) {
            (c >= 0xD800 && c <= 0xDB7F) || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD);
 }
 
-bool isNameCharacter(char16_t c) {
-    if (c < 0x80) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-               c == u'_' || c == u':' || c == u'-' || c == u'.';
+// The ASCII name characters, looked up: names are most of what a workbook part holds.
+constexpr auto asciiNameCharacters = [] {
+    std::array<bool, 128> table{};
+    for (char16_t c = 0; c < 128; ++c) {
+        table[c] = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                   c == u'_' || c == u':' || c == u'-' || c == u'.';
     }
+    return table;
+}();
+
+bool isNameCharacter(char16_t c) {
+    if (c < 0x80) return asciiNameCharacters[c];
     return isNameStart(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040) ||
            (c >= 0xDC00 && c <= 0xDFFF);
 }
@@ -471,6 +480,14 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
         qsizetype run = i;
         attribute.valueStart = i;
         while (true) {
+            // Plain characters in a run: past '<' every character but the two non-characters, below
+            // it all but the controls, the quotes, '&' and '<'.
+            while (i < end) {
+                const char16_t c = data[i].unicode();
+                if (c > u'<' ? c >= 0xFFFE : (c < 0x20 || c == u'"' || c == u'\'' || c == u'&' || c == u'<'))
+                    break;
+                ++i;
+            }
             if (i == end) return tooLong(at);
             const char16_t c = data[i].unicode();
             if (c == quote) break;
@@ -507,7 +524,8 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
         ++i;  // the closing quote
         const QStringView attributeName(data + attribute.nameStart, attribute.nameLength);
         for (const Attribute &earlier : attributes_) {
-            if (QStringView(data + earlier.nameStart, earlier.nameLength) == attributeName)
+            if (earlier.nameLength == attribute.nameLength && data[earlier.nameStart] == attributeName[0] &&
+                QStringView(data + earlier.nameStart, earlier.nameLength) == attributeName)
                 return fail(QStringLiteral("Attribute '%1' redefined.").arg(attributeName));
         }
         if (qsizetype(attributes_.size()) == maxXmlAttributes)
