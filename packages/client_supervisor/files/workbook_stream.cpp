@@ -51,6 +51,24 @@ qsizetype codePointCount(QStringView text) {
     return count;
 }
 
+namespace {
+
+// The cell types that spreadsheet programs write share one string each, so a cell's type costs no
+// allocation; any other type is copied.
+std::optional<QString> cellType(XmlAttributeViews attributes) {
+    const XmlAttributeView *type = findXmlAttribute(attributes, u"t");
+    if (!type) return std::nullopt;
+    static const QString known[] = {QStringLiteral("s"),   QStringLiteral("n"), QStringLiteral("inlineStr"),
+                                    QStringLiteral("str"), QStringLiteral("b"), QStringLiteral("d"),
+                                    QStringLiteral("e")};
+    for (const QString &name : known) {
+        if (type->value == name) return name;
+    }
+    return type->value.toString();
+}
+
+}  // namespace
+
 // --- shared strings
 
 SharedStringsBuilder::SharedStringsBuilder(Limits limits) : limits_(limits) {}
@@ -60,12 +78,16 @@ void SharedStringsBuilder::fail(qsizetype index, Failure failure) {
 }
 
 void SharedStringsBuilder::startElement(QStringView localName, const QXmlStreamAttributes &) {
-    if (localName == u"si") {
+    startTag(localName, {});
+}
+
+void SharedStringsBuilder::startTag(QStringView localName, XmlAttributeViews) {
+    if (xmlNameIs(localName, u"si")) {
         const qsizetype index = next_++;
         if (limits_.maxStrings && index >= *limits_.maxStrings) fail(index, Failure::tooManyStrings);
         open_.push_back(Open{index, {}, 0, {}});
         elements_.push_back(Element::si);
-    } else if (localName == u"t") {
+    } else if (xmlNameIs(localName, u"t")) {
         for (Open &open : open_) open.ts.startT();
         elements_.push_back(Element::t);
     } else {
@@ -148,9 +170,13 @@ void WorksheetWalker::deliver(Call &&call) {
 }
 
 void WorksheetWalker::startElement(QStringView localName, const QXmlStreamAttributes &attributes) {
+    startTag(localName, xmlAttributeViews(attributes));
+}
+
+void WorksheetWalker::startTag(QStringView localName, XmlAttributeViews attributes) {
     if (stopped_ || collectionTooLarge_) return;
     const Element parent = elements_.empty() ? Element::other : elements_.back();
-    if (localName == u"row") {
+    if (xmlNameIs(localName, u"row")) {
         const qsizetype ordinal = rowsStarted_++;
         if (ordinal >= maxRowElements_) {
             elements_.push_back(Element::ignoredRow);
@@ -160,21 +186,20 @@ void WorksheetWalker::startElement(QStringView localName, const QXmlStreamAttrib
         openRows_.push_back(ordinal);
         elements_.push_back(Element::row);
         flushFinishedRows();
-    } else if (localName == u"c" && parent == Element::row) {
-        OpenCell open{
-            RawCell{xmlAttributeValue(attributes, u"r"), xmlAttributeValue(attributes, u"t"), {}, false},
-            openRows_.back(),
-            false,
-            {}};
-        open.inlineString = open.cell.type && *open.cell.type == u"inlineStr";
+    } else if (xmlNameIs(localName, u"c") && parent == Element::row) {
+        OpenCell open{RawCell{xmlAttributeValue(attributes, u"r"), cellType(attributes), {}, false},
+                      openRows_.back(),
+                      false,
+                      {}};
+        open.inlineString = open.cell.type && xmlNameIs(*open.cell.type, u"inlineStr");
         cells_.push_back(std::move(open));
         elements_.push_back(Element::cell);
-    } else if (localName == u"t") {
+    } else if (xmlNameIs(localName, u"t")) {
         for (OpenCell &cell : cells_) {
             if (cell.inlineString) cell.ts.startT();
         }
         elements_.push_back(Element::t);
-    } else if (localName == u"v") {
+    } else if (xmlNameIs(localName, u"v")) {
         elements_.push_back(Element::v);
         for (OpenCell &cell : cells_) {
             if (cell.inlineString || cell.valueDepth != 0) continue;

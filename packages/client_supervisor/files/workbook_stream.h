@@ -104,6 +104,7 @@ public:
     explicit SharedStringsBuilder(Limits limits);
 
     void startElement(QStringView localName, const QXmlStreamAttributes &attributes) override;
+    void startTag(QStringView localName, XmlAttributeViews attributes) override;
     void endElement() override;
     void characters(QStringView text) override;
 
@@ -157,6 +158,7 @@ public:
     WorksheetWalker(WorksheetRowSink &sink, qsizetype maxRowElements, qint64 maxCollectedCharacters);
 
     void startElement(QStringView localName, const QXmlStreamAttributes &attributes) override;
+    void startTag(QStringView localName, XmlAttributeViews attributes) override;
     void endElement() override;
     void characters(QStringView text) override;
 
@@ -210,8 +212,9 @@ public:
         qint32 column;
         WorkbookCellKind kind;
         bool shared;  // in the shared-string buffer, else in the store's own
-        qsizetype offset;
-        qsizetype length;
+        // Into buffers that the expansion budget keeps far below 2^31 characters: 16 bytes a cell.
+        qint32 offset;
+        qint32 length;
     };
     struct Row {
         qint64 number;

@@ -1,12 +1,15 @@
 #include "client_supervisor/files/xml_utilities.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace vexo {
 
 QStringView xmlLocalName(QStringView qualifiedName) {
-    const qsizetype colon = qualifiedName.lastIndexOf(QLatin1Char(':'));
-    return colon < 0 ? qualifiedName : qualifiedName.sliced(colon + 1);
+    for (qsizetype i = qualifiedName.size(); i-- > 0;) {
+        if (qualifiedName[i] == u':') return qualifiedName.sliced(i + 1);
+    }
+    return qualifiedName;
 }
 
 const QXmlStreamAttribute *findXmlAttribute(const QXmlStreamAttributes &attributes, QStringView name) {
@@ -20,6 +23,31 @@ std::optional<QString> xmlAttributeValue(const QXmlStreamAttributes &attributes,
     const QXmlStreamAttribute *attribute = findXmlAttribute(attributes, name);
     if (!attribute) return std::nullopt;
     return attribute->value().toString();
+}
+
+const XmlAttributeView *findXmlAttribute(XmlAttributeViews attributes, QStringView name) {
+    const bool any = name == u"*";
+    for (const XmlAttributeView &attribute : attributes) {
+        if (any) return &attribute;
+        const QStringView local = xmlLocalName(attribute.qualifiedName);
+        if (local.size() == name.size() && std::equal(local.begin(), local.end(), name.begin()))
+            return &attribute;
+    }
+    return nullptr;
+}
+
+std::optional<QString> xmlAttributeValue(XmlAttributeViews attributes, QStringView name) {
+    const XmlAttributeView *attribute = findXmlAttribute(attributes, name);
+    if (!attribute) return std::nullopt;
+    return attribute->value.toString();
+}
+
+std::vector<XmlAttributeView> xmlAttributeViews(const QXmlStreamAttributes &attributes) {
+    std::vector<XmlAttributeView> views;
+    views.reserve(std::size_t(attributes.size()));
+    for (const QXmlStreamAttribute &attribute : attributes)
+        views.push_back({attribute.qualifiedName(), attribute.value()});
+    return views;
 }
 
 QString xmlElementText(QXmlStreamReader &reader) {

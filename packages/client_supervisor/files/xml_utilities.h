@@ -15,10 +15,34 @@
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace vexo {
 
 QStringView xmlLocalName(QStringView qualifiedName);
+
+// Whether a name is the given one, compared in line: the readers ask this of every element.
+template <std::size_t N>
+bool xmlNameIs(QStringView name, const char16_t (&literal)[N]) {
+    if (name.size() != qsizetype(N - 1)) return false;
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+        if (name[qsizetype(i)].unicode() != literal[i]) return false;
+    }
+    return true;
+}
+
+// An attribute as the scanner hands it on: views into its buffer, valid while the handler runs.
+struct XmlAttributeView {
+    QStringView qualifiedName;
+    QStringView value;
+};
+using XmlAttributeViews = std::span<const XmlAttributeView>;
+
+const XmlAttributeView *findXmlAttribute(XmlAttributeViews attributes, QStringView name);
+std::optional<QString> xmlAttributeValue(XmlAttributeViews attributes, QStringView name);
+// The views of attributes that Qt holds, for handlers that take both forms.
+std::vector<XmlAttributeView> xmlAttributeViews(const QXmlStreamAttributes &attributes);
 
 const QXmlStreamAttribute *findXmlAttribute(const QXmlStreamAttributes &attributes, QStringView name);
 std::optional<QString> xmlAttributeValue(const QXmlStreamAttributes &attributes, QStringView name);

@@ -313,11 +313,13 @@ ClientSupervisorOutboundCustomerImportPreview parseOutboundCustomerWorkbook(
 
     // Ids are counted first, so that every row of a repeated id is rejected, the first one too.
     QHash<QString, int> idCounts;
+    idCounts.reserve(rowCount);
     for (qsizetype i = 0; i < rowCount; ++i) {
         if (const auto id = mappedCellText(sheet.row(i), mapping.customerIdColumn)) ++idCounts[*id];
     }
 
     QList<ClientSupervisorOutboundCustomerImportRow> accepted;
+    accepted.reserve(rowCount);
     for (qsizetype i = 0; i < rowCount; ++i) {
         const WorksheetRow row = sheet.row(i);
         const qint64 number = row.rowNumber();
@@ -327,13 +329,16 @@ ClientSupervisorOutboundCustomerImportPreview parseOutboundCustomerWorkbook(
             rejected = true;
         };
 
-        const std::optional<QString> id = mappedCellText(row, mapping.customerIdColumn);
+        std::optional<QString> id = mappedCellText(row, mapping.customerIdColumn);
         if (!id) {
             fail(Code::missingCustomerId, mapping.customerIdColumn);
         } else {
             if (!customerIdPattern().match(*id).hasMatch())
                 fail(Code::invalidCustomerId, mapping.customerIdColumn);
-            if (idCounts.value(*id) > 1) fail(Code::duplicateCustomerId, mapping.customerIdColumn);
+            // The accepted row keeps the counted copy of its id, so an id is held once.
+            const auto counted = idCounts.constFind(*id);
+            if (counted.value() > 1) fail(Code::duplicateCustomerId, mapping.customerIdColumn);
+            id = counted.key();
         }
 
         const std::optional<QString> phonesText = mappedCellText(row, mapping.phoneColumn);

@@ -76,12 +76,12 @@ public:
         used_[std::size_t(*index)] = true;
         WorkbookCellStore::Cell cell{*index, WorkbookCellKind::text, false, 0, 0};
         QStringView text;
-        if (raw.type && *raw.type == u"inlineStr") {
+        if (raw.type && xmlNameIs(*raw.type, u"inlineStr")) {
             text = raw.text;
         } else {
             const QStringView value = trimmedView(raw.text);
             if (value.isEmpty()) return;
-            if (raw.type && *raw.type == u"s") {
+            if (raw.type && xmlNameIs(*raw.type, u"s")) {
                 const std::optional<qint64> shared = readDecimalInteger(value);
                 if (!shared || *shared < 0 || *shared >= strings_->size()) {
                     throw failure(Kind::malformedWorkbook,
@@ -89,9 +89,9 @@ public:
                 }
                 text = strings_->at(*shared);
                 cell.shared = true;
-            } else if (raw.type && (*raw.type == u"str" || *raw.type == u"d")) {
+            } else if (raw.type && (xmlNameIs(*raw.type, u"str") || xmlNameIs(*raw.type, u"d"))) {
                 text = value;
-            } else if (raw.type && *raw.type == u"b") {
+            } else if (raw.type && xmlNameIs(*raw.type, u"b")) {
                 text = value == u"1" ? u"true" : u"false";
                 cell.kind = WorkbookCellKind::boolean;
             } else {
