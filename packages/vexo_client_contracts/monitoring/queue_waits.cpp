@@ -24,6 +24,9 @@ QStringList QueueWaitsSelection::canonicalQueueIds() const {
 
 bool operator==(const QueueWaitsSelection &left, const QueueWaitsSelection &right) {
     if (left.queueIds_.size() != right.queueIds_.size()) return false;
+    // Copies of one selection share their ids, as every snapshot of a lease does with the selection
+    // it was given: each arriving count is checked so, and must not canonicalise the whole list.
+    if (left.queueIds_.constData() == right.queueIds_.constData()) return true;
     for (qsizetype i = 0; i < left.queueIds_.size(); ++i) {
         if (!canonicalIdsEqual(left.queueIds_[i], right.queueIds_[i])) return false;
     }
