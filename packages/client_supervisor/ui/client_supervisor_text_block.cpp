@@ -53,13 +53,30 @@ bool ClientSupervisorTextBlock::event(QEvent *event) {
 
 void ClientSupervisorTextBlock::paintEvent(QPaintEvent *) {
     const QFont font = textFont();
+    const int lineHeight = QFontMetrics(font).height();
     const int fitting = std::max(1, static_cast<int>(height() / std::ceil(QFontMetricsF(font).height())));
+    const int maxLines = std::min(props_.maxLines, fitting);
+    // Breaking the text into lines is most of a paint: the lines are kept until what they depend on
+    // changes.
+    if (lines_.width != width() || lines_.maxLines != maxLines || lines_.text != props_.text ||
+        lines_.font != font) {
+        lines_ = {.text = props_.text,
+                  .font = font,
+                  .width = width(),
+                  .maxLines = maxLines,
+                  .lines = vexoTextLines(props_.text, font, width(), maxLines)};
+    }
     QPainter painter(this);
     painter.setPen(textColor());
+    painter.setFont(font);
     Qt::Alignment align = props_.alignment;
     if (layoutDirection() == Qt::RightToLeft)
         align = align & Qt::AlignRight ? Qt::AlignLeft : (align & Qt::AlignLeft ? Qt::AlignRight : align);
-    vexoDrawTextLines(painter, rect(), props_.text, font, std::min(props_.maxLines, fitting), align);
+    int y = (height() - lineHeight * static_cast<int>(lines_.lines.size())) / 2;
+    for (const QString &line : lines_.lines) {
+        painter.drawText(QRect(0, y, width(), lineHeight), align | Qt::AlignVCenter, line);
+        y += lineHeight;
+    }
 }
 
 }  // namespace vexo

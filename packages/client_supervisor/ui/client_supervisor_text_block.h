@@ -5,6 +5,8 @@
 //
 //     auto *title = new ClientSupervisorTextBlock({.text = "Агенты", .size = 12, .weight = QFont::DemiBold});
 
+#include <QFont>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 
@@ -41,8 +43,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    struct Lines {
+        QString text;
+        QFont font;
+        int width = -1;
+        int maxLines = 0;
+        QStringList lines;
+    };
+
     Props props_;
     VexoThemeCache theme_{this};
+    Lines lines_;
 };
 
 }  // namespace vexo
