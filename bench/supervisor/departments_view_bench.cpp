@@ -20,6 +20,7 @@
 //         build-opt/bench/supervisor/supervisor_departments_view_bench --callgrind=page --updates=8000
 // (and '*deliverToPage*' for the delivery alone, without the paint); the collected total divided
 // by the updates is the figure. bench/supervisor/departments_view_callgrind.py runs all four.
+// `--callgrind=switch --updates=N` makes N switches to the 10,000 operators, each in runSwitch.
 // Never pass/fail.
 
 #include <QAbstractTableModel>
@@ -540,6 +541,28 @@ void runTimed(int frames) {
     theirs.print("switch to 10,000 operators", "QTableView");
 }
 
+// One switch from the small department to the 10,000, up to the painted frame.
+[[gnu::noinline]] void runSwitch(PageStage &stage) {
+    stage.page->controller().selectDepartment(kBig).ignore();
+    settle();
+    stage.scope.repaint();
+}
+
+// Switches back and forth on virtual time, only those to the 10,000 in runSwitch, for callgrind.
+int runSwitchCallgrind(int switches) {
+    auto scheduler = std::make_unique<async::FakeScheduler>();
+    PageStage page;
+    for (int i = 0; i < switches; ++i) {
+        page.page->controller().selectDepartment(kSmall).ignore();
+        settle();
+        page.scope.repaint();
+        runSwitch(page);
+    }
+    std::printf("%d switches to %lld operators\n", switches,
+                qlonglong(page.page->controller().state().users.size()));
+    return 0;
+}
+
 // N updates in frames of 16 on virtual time, for callgrind's counts.
 int runCallgrind(bool onPage, int updates, bool hotMix, const QString &screenshots) {
     auto scheduler = std::make_unique<async::FakeScheduler>();
@@ -596,6 +619,7 @@ int main(int argc, char **argv) {
         else if (arg.startsWith(u"--screenshots="_s))
             screenshots = arg.mid(14);
     }
+    if (callgrind == u"switch"_s) return vexo::runSwitchCallgrind(updates);
     if (!callgrind.isEmpty()) return vexo::runCallgrind(callgrind == u"page"_s, updates, hot, screenshots);
     vexo::runTimed(frames);
     return 0;
