@@ -6,7 +6,8 @@
 //     auto *title = new ClientSupervisorTextBlock({.text = "Агенты", .size = 12, .weight = QFont::DemiBold});
 
 #include <QFont>
-#include <QStringList>
+#include <QList>
+#include <QStaticText>
 #include <QWidget>
 #include <optional>
 
@@ -48,7 +49,7 @@ private:
         QFont font;
         int width = -1;
         int maxLines = 0;
-        QStringList lines;
+        QList<QStaticText> lines;
     };
 
     Props props_;

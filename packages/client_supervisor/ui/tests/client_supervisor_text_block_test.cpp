@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
+#include "vexo_ui/controls/vexo_text_lines.h"
 #include "vexo_ui/foundation/vexo_theme.h"
 
 namespace vexo {
@@ -54,6 +56,45 @@ TEST(ClientSupervisorTextBlockTest, APaintShowsTheTextAndWidthOfNowNotThoseOfThe
         if (!(c.before == c.props)) {
             EXPECT_NE(painted(c.before, c.size), fresh);
         }
+    }
+}
+
+TEST(ClientSupervisorTextBlockTest, PaintsWhatTheKitsTextLinesPaint) {
+    const QString longText = u"Оператор будет отключён от обработки вызовов"_s;
+    struct Case {
+        const char *what;
+        ClientSupervisorTextBlock::Props props;
+        QSize size;
+    } cases[] = {
+        {"left", {.text = u"Перерыв"_s, .size = 12}, {120, 20}},
+        {"centred", {.text = u"Оператор не выбран"_s, .size = 13, .alignment = Qt::AlignHCenter}, {300, 60}},
+        {"right", {.text = u"+2"_s, .size = 12, .alignment = Qt::AlignRight}, {24, 20}},
+        {"bold title", {.text = u"Подразделения"_s, .size = 20, .weight = QFont::DemiBold}, {300, 30}},
+        {"two lines, elided", {.text = longText, .size = 13, .maxLines = 2}, {140, 40}},
+        {"lower than a line", {.text = u"Перерыв"_s, .size = 13}, {120, 9}},
+        {"narrower than the text",
+         {.text = u"Перерыв"_s, .size = 13, .alignment = Qt::AlignHCenter},
+         {20, 20}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        VexoThemeScope scope(VexoThemeData::defaultLight());
+        auto *block = new ClientSupervisorTextBlock(c.props);
+        scope.setChild(block);
+        scope.resize(c.size);
+        const QImage painted = scope.grab().toImage();
+
+        // The same block without its text, and the text drawn over it as the kit draws it.
+        block->setProps({.size = c.props.size, .weight = c.props.weight});
+        QImage background = scope.grab().toImage();
+        QPainter painter(&background);
+        painter.setPen(block->textColor());
+        const int fitting =
+            std::max(1, int(block->height() / std::ceil(QFontMetricsF(block->textFont()).height())));
+        vexoDrawTextLines(painter, block->geometry(), c.props.text, block->textFont(),
+                          std::min(c.props.maxLines, fitting), c.props.alignment);
+        painter.end();
+        EXPECT_EQ(painted, background);
     }
 }
 
