@@ -3,8 +3,9 @@
 //     (80 % presence, 20 % active or ended calls), users drawn uniformly or in a hot mix that sends
 //     half the updates to the visible rows;
 //   - frames of 16 ms: each delivers the updates due, lets the event loop run (the one-second clock
-//     ticks there), then repaint()s the window through the backing store; frames are paced on the
-//     wall clock, so the clock ticks every 1,000 ms as in use;
+//     ticks there, and it paints what the updates made dirty), then repaint()s the whole window
+//     through the backing store; frames are paced on the wall clock, so the clock ticks every
+//     1,000 ms as in use;
 //   - over 3,000 frames of each mix: p50, p99 and max of a frame, in wall and thread CPU time; a
 //     scroll step of one row in every frame under the uniform load; the switch from a department of
 //     100 operators to the 10,000, up to the painted frame.
@@ -20,6 +21,7 @@
 //         build-opt/bench/supervisor/supervisor_departments_view_bench --callgrind=page --updates=8000
 // (and '*deliverToPage*' for the delivery alone, without the paint); the collected total divided
 // by the updates is the figure. bench/supervisor/departments_view_callgrind.py runs all four.
+// `--scroll` adds a scroll step of one row before every frame (the scroll step under load);
 // `--callgrind=switch --updates=N` makes N switches to the 10,000 operators, each in runSwitch.
 // Never pass/fail.
 
@@ -564,7 +566,7 @@ int runSwitchCallgrind(int switches) {
 }
 
 // N updates in frames of 16 on virtual time, for callgrind's counts.
-int runCallgrind(bool onPage, int updates, bool hotMix, const QString &screenshots) {
+int runCallgrind(bool onPage, int updates, bool hotMix, bool scroll, const QString &screenshots) {
     auto scheduler = std::make_unique<async::FakeScheduler>();
     PageStage page;
     const QList<ClientSupervisorDepartmentUser> users = page.page->controller().state().users;
@@ -580,6 +582,10 @@ int runCallgrind(bool onPage, int updates, bool hotMix, const QString &screensho
     for (int f = 0; f * kUpdatesPerFrame < updates; ++f) {
         const ClientCallsMonitorEvent *due = events.data() + std::size_t(f) * kUpdatesPerFrame;
         const int count = std::min(kUpdatesPerFrame, updates - f * kUpdatesPerFrame);
+        // A scroll step of one row first, downwards (the first 200 frames stay far from the end).
+        if (scroll && onPage) page.page->verticalController().scrollBy(kRowHeight);
+        if (scroll && !onPage)
+            table->view.verticalScrollBar()->setValue(table->view.verticalScrollBar()->value() + kRowHeight);
         if (onPage)
             runPageFrame(page, due, count);
         else
@@ -606,7 +612,7 @@ int main(int argc, char **argv) {
     int frames = 3000;
     int updates = 8000;
     QString callgrind, screenshots;
-    bool hot = false;
+    bool hot = false, scroll = false;
     for (const QString &arg : QCoreApplication::arguments().mid(1)) {
         if (arg.startsWith(u"--frames="_s))
             frames = arg.mid(9).toInt();
@@ -614,13 +620,16 @@ int main(int argc, char **argv) {
             updates = arg.mid(10).toInt();
         else if (arg.startsWith(u"--callgrind="_s))
             callgrind = arg.mid(12);
+        else if (arg == u"--scroll"_s)
+            scroll = true;
         else if (arg == u"--mix=hot"_s)
             hot = true;
         else if (arg.startsWith(u"--screenshots="_s))
             screenshots = arg.mid(14);
     }
     if (callgrind == u"switch"_s) return vexo::runSwitchCallgrind(updates);
-    if (!callgrind.isEmpty()) return vexo::runCallgrind(callgrind == u"page"_s, updates, hot, screenshots);
+    if (!callgrind.isEmpty())
+        return vexo::runCallgrind(callgrind == u"page"_s, updates, hot, scroll, screenshots);
     vexo::runTimed(frames);
     return 0;
 }
