@@ -5,6 +5,9 @@
 //
 //     auto *title = new ClientSupervisorTextBlock({.text = "Агенты", .size = 12, .weight = QFont::DemiBold});
 
+#include <QFont>
+#include <QList>
+#include <QStaticText>
 #include <QWidget>
 #include <optional>
 
@@ -41,8 +44,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    struct Lines {
+        QString text;
+        QFont font;
+        int width = -1;
+        int maxLines = 0;
+        QList<QStaticText> lines;
+    };
+
     Props props_;
     VexoThemeCache theme_{this};
+    Lines lines_;
 };
 
 }  // namespace vexo

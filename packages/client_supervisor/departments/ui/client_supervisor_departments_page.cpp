@@ -208,6 +208,8 @@ public:
 private:
     void showStatus(const LiveState &state) {
         const OperatorWorkStatus status = displayedStatus(state);
+        if (shown_ == status) return;  // a change of the calls alone
+        shown_ = status;
         bar_->setStatus(status);
         const QString label = VexoOperatorStatusCatalog::labelOf(status);
         bar_->setToolTip(label);
@@ -216,14 +218,13 @@ private:
 
     QWidget *tooltipHolder_;
     StatusBar *bar_;
+    std::optional<OperatorWorkStatus> shown_;
 };
 
-// One call's icon and running counter.
+// One call's icon and running counter. A summary keeps its two slots and gives them other calls.
 class CounterSlot : public Themed {
 public:
-    CounterSlot(const ClientSupervisorDepartmentCall &call, QWidget *parent) : Themed(parent), call_(call) {
-        const QString id = call.call.callId();
-        setObjectName(ClientSupervisorDepartmentsPage::slotKeyPrefix + id);
+    explicit CounterSlot(QWidget *parent) : Themed(parent) {
         setFixedWidth(Style::slotWidth);
         auto *line = new QHBoxLayout(this);
         line->setContentsMargins(0, 0, 0, 0);
@@ -232,27 +233,38 @@ public:
         iconBox->setFixedSize(Style::slotIconBox, Style::slotIconBox);
         auto *iconLayout = new QVBoxLayout(iconBox);
         iconLayout->setContentsMargins(0, 0, 0, 0);
-        icon_ = new VexoGlyph({.glyph = call.internal ? VexoIcon::home : VexoIcon::globe,
-                               .size = Style::slotIconSize,
-                               .key = ClientSupervisorDepartmentsPage::iconKeyPrefix + id},
-                              iconBox);
+        icon_ = new VexoGlyph({.glyph = VexoIcon::globe, .size = Style::slotIconSize}, iconBox);
         iconLayout->addWidget(icon_, 0, Qt::AlignCenter);
         line->addWidget(iconBox, 0, Qt::AlignVCenter);
-        auto *timeBox = new QWidget(this);
-        timeBox->setObjectName(ClientSupervisorDepartmentsPage::timeBoxKeyPrefix + id);
-        timeBox->setFixedWidth(Style::slotTimeWidth);
-        auto *timeLayout = new QVBoxLayout(timeBox);
+        timeBox_ = new QWidget(this);
+        timeBox_->setFixedWidth(Style::slotTimeWidth);
+        auto *timeLayout = new QVBoxLayout(timeBox_);
         timeLayout->setContentsMargins(0, 0, 0, 0);
-        time_ =
-            new VexoDataTableTextCell({.key = ClientSupervisorDepartmentsPage::timeKeyPrefix + id}, timeBox);
+        time_ = new VexoDataTableTextCell({}, timeBox_);
         timeLayout->addWidget(time_);
-        line->addWidget(timeBox, 0, Qt::AlignVCenter);
+        line->addWidget(timeBox_, 0, Qt::AlignVCenter);
+    }
+    // Shows `call`, its counter at `now` when the clock has been read, else no counter yet.
+    void setCall(const ClientSupervisorDepartmentCall &call, const std::optional<DateTime> &now) {
+        call_ = call;
+        now_ = now;
+        name(call.call.callId());
         themeChanged();
+        if (!now_)
+            time_->setProps({.key = ClientSupervisorDepartmentsPage::timeKeyPrefix + call.call.callId()});
+    }
+    // A hidden slot answers to no call's name.
+    void clear() {
+        call_.reset();
+        now_.reset();
+        name({});
+        time_->setProps({});
     }
     void tick(const DateTime &now) {
+        if (!call_) return;
         now_ = now;
         const Duration elapsed =
-            clientSupervisorDepartmentElapsed(clientSupervisorDepartmentCounterStart(call_.call), now);
+            clientSupervisorDepartmentElapsed(clientSupervisorDepartmentCounterStart(call_->call), now);
         const VexoColorScheme &colors = theme().colorScheme();
         const bool late = elapsed > std::chrono::seconds(Style::dangerAfterSeconds);
         time_->setProps({.text = clientSupervisorDepartmentCounterText(elapsed),
@@ -260,26 +272,43 @@ public:
                          .monospace = true,
                          .textAlign = Qt::AlignRight,
                          .maxLines = 1,
-                         .key = time_->props().key});
+                         .key = ClientSupervisorDepartmentsPage::timeKeyPrefix + call_->call.callId()});
     }
 
 protected:
     void themeChanged() override {
+        if (!call_) return;
         const VexoColorScheme &colors = theme().colorScheme();
         VexoGlyph::Props icon = icon_->props();
-        icon.color = call_.internal ? colors.success : colors.info;
+        icon.glyph = call_->internal ? VexoIcon::home : VexoIcon::globe;
+        icon.color = call_->internal ? colors.success : colors.info;
+        icon.key = ClientSupervisorDepartmentsPage::iconKeyPrefix + call_->call.callId();
         icon_->setProps(std::move(icon));
         if (now_) tick(*now_);
     }
 
 private:
-    ClientSupervisorDepartmentCall call_;
+    void name(const QString &id) {
+        setObjectName(id.isEmpty() ? QString() : ClientSupervisorDepartmentsPage::slotKeyPrefix + id);
+        timeBox_->setObjectName(id.isEmpty() ? QString()
+                                             : ClientSupervisorDepartmentsPage::timeBoxKeyPrefix + id);
+        if (id.isEmpty()) {
+            VexoGlyph::Props icon = icon_->props();
+            icon.key.clear();
+            icon_->setProps(std::move(icon));
+        }
+    }
+
+    std::optional<ClientSupervisorDepartmentCall> call_;
     VexoGlyph *icon_;
+    QWidget *timeBox_;
     VexoDataTableTextCell *time_;
     std::optional<DateTime> now_;
 };
 
-// The first and the last live call of an operator, and how many lie between.
+// The first and the last live call of an operator, and how many lie between. The slots are made
+// with the first call and kept: a live change gives them other calls, and a change that leaves the
+// calls as they were (a presence) touches nothing.
 class CallSummaryCell : public LiveCell {
 public:
     CallSummaryCell(const QString &userId, std::shared_ptr<const LiveNotifier> live,
@@ -295,9 +324,6 @@ public:
         // and a summary without calls would stay 0 px high and hide the calls that come later.
         summary_->setFixedHeight(Style::summaryHeight);
         outer->addWidget(summary_, 0, Qt::AlignCenter);
-        line_ = new QHBoxLayout(summary_);
-        line_->setContentsMargins(0, 0, 0, 0);
-        line_->setSpacing(0);
         show(liveState());
         listenLive([this](const LiveState &state) {
             if (state.revision != shownRevision_) show(state);
@@ -305,53 +331,84 @@ public:
     }
 
 private:
+    void build() {
+        auto *line = new QHBoxLayout(summary_);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(0);
+        first_ = new CounterSlot(summary_);
+        line->addWidget(first_);
+        line->addSpacing(Style::slotGap);
+        // Without a second call its place stays empty.
+        last_ = new CounterSlot(summary_);
+        QSizePolicy keep = last_->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        last_->setSizePolicy(keep);
+        line->addWidget(last_);
+        overflow_ = new ClientSupervisorTextBlock({.size = Style::captionSize, .alignment = Qt::AlignHCenter},
+                                                  summary_);
+        overflow_->setFixedWidth(Style::overflowWidth);
+        line->addWidget(overflow_, 0, Qt::AlignVCenter);
+        line->addStretch(1);
+    }
+
     void show(const LiveState &state) {
         shownRevision_ = state.revision;
-        ticks_.end();
-        slots_.clear();
-        while (QLayoutItem *item = line_->takeAt(0)) {
-            if (QWidget *widget = item->widget()) widget->deleteLater();
-            delete item;
-        }
         const auto &calls = state.calls;
+        if (calls == shownCalls_ && (first_ != nullptr || calls.isEmpty())) return;
+        shownCalls_ = calls;
         if (calls.isEmpty()) {
             summary_->setToolTip({});
+            ticks_.end();
+            listening_ = false;
+            if (first_ != nullptr) {
+                for (CounterSlot *slot : {first_, last_}) slot->clear(), slot->hide();
+                overflow_->hide();
+            }
             return;
         }
+        if (first_ == nullptr) build();
         summary_->setToolTip(calls.size() > 1
                                  ? calls.first().title + u"; ещё "_s + QString::number(calls.size() - 1)
                                  : calls.first().title);
-        slots_.push_back(new CounterSlot(calls.first(), summary_));
-        line_->addWidget(slots_.back());
-        line_->addSpacing(Style::slotGap);
+        first_->setCall(calls.first(), now_);
+        first_->show();
         if (calls.size() >= 2) {
-            slots_.push_back(new CounterSlot(calls.last(), summary_));
-            line_->addWidget(slots_.back());
+            last_->setCall(calls.last(), now_);
+            last_->show();
         } else {
-            line_->addSpacing(Style::slotWidth);
+            last_->clear();
+            last_->hide();
         }
         if (const auto between = calls.size() - 2; between > 0) {
-            auto *overflow = new ClientSupervisorTextBlock(
-                {.text = u"+"_s + QString::number(between),
-                 .size = Style::captionSize,
-                 .alignment = Qt::AlignHCenter,
-                 .key = ClientSupervisorDepartmentsPage::overflowKeyPrefix + userId_},
-                summary_);
-            overflow->setFixedWidth(Style::overflowWidth);
-            line_->addWidget(overflow, 0, Qt::AlignVCenter);
+            overflow_->setProps({.text = u"+"_s + QString::number(between),
+                                 .size = Style::captionSize,
+                                 .alignment = Qt::AlignHCenter,
+                                 .key = ClientSupervisorDepartmentsPage::overflowKeyPrefix + userId_});
+            overflow_->show();
+        } else {
+            overflow_->setProps({.size = Style::captionSize, .alignment = Qt::AlignHCenter});
+            overflow_->hide();
         }
-        line_->addStretch(1);
-        clock_.changes().listen(ticks_, [this](const DateTime &now) {
-            for (CounterSlot *slot : slots_) slot->tick(now);
-        });
+        if (!listening_) {
+            listening_ = true;
+            clock_.changes().listen(ticks_, [this](const DateTime &now) {
+                now_ = now;
+                first_->tick(now);
+                last_->tick(now);
+            });
+        }
     }
 
     QString userId_;
     const async::ValueNotifier<DateTime> &clock_;
     QWidget *summary_;
-    QHBoxLayout *line_;
-    std::vector<CounterSlot *> slots_;
+    CounterSlot *first_ = nullptr;
+    CounterSlot *last_ = nullptr;
+    ClientSupervisorTextBlock *overflow_ = nullptr;
+    QList<ClientSupervisorDepartmentCall> shownCalls_;
     qint64 shownRevision_ = -1;
+    std::optional<DateTime> now_;
+    bool listening_ = false;
     async::Lifetime ticks_;
 };
 

@@ -279,6 +279,37 @@ TEST_F(DepartmentsPageWithCallsTest, FourCallsShowTheFirstTheLastAndTheCountBetw
     EXPECT_EQ(summary->toolTip(), first + u"; ещё 3"_s);
 }
 
+TEST_F(DepartmentsPageWithCallsTest, TheSummaryFollowsTheCallsAndAPresenceLeavesItAsItWas) {
+    call(u"u1"_s, u"c1"_s, 10s);
+    call(u"u1"_s, u"c2"_s, 400s);
+    scheduler.advance(1s);
+    settle();
+    QWidget *second = find(Page::slotKeyPrefix + u"c2"_s);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(time(u"c2"_s)->props().text, u"06:41"_s);
+
+    fixture.clientCalls->current()->send(ClientCallsMonitorPresenceEvent{
+        .userId = u"u1"_s, .streamEpoch = epoch, .presence = VexoPresenceValue::busy});
+    settle();
+    EXPECT_EQ(find(Page::slotKeyPrefix + u"c2"_s), second);
+    EXPECT_EQ(time(u"c2"_s)->props().text, u"06:41"_s);
+
+    // The second call ends: only the first shows; a new one takes the second place with its own time.
+    fixture.clientCalls->current()->send(
+        ClientCallsMonitorEndedCallEvent{.userId = u"u1"_s, .streamEpoch = epoch, .callId = u"c2"_s});
+    settle();
+    EXPECT_EQ(find(Page::slotKeyPrefix + u"c2"_s), nullptr);
+    EXPECT_EQ(time(u"c2"_s), nullptr);
+    EXPECT_NE(find(Page::slotKeyPrefix + u"c1"_s), nullptr);
+    call(u"u1"_s, u"c3"_s, 20s);
+    ASSERT_NE(time(u"c3"_s), nullptr);
+    EXPECT_TRUE(find(Page::slotKeyPrefix + u"c3"_s)->isVisible());
+    scheduler.advance(1s);
+    settle();
+    EXPECT_EQ(time(u"c3"_s)->props().text, u"00:21"_s);
+    EXPECT_EQ(time(u"c3"_s)->props().style->color, VexoThemeData::defaultLight().colorScheme().textPrimary);
+}
+
 TEST_F(DepartmentsPageWithCallsTest, CancellingTheOfflineDialogSendsNothing) {
     page->controller().selectUser(u"u1"_s);
     settle();
