@@ -97,8 +97,10 @@ def measure(args):
         for i in range(args.repeat):
             # the bare window
             started = time.monotonic()
+            # On the accessibility bus like the program, which the driver signs in through: Qt's
+            # bridge costs both of them the same at start-up.
             bare = subprocess.Popen([str(build / "testing/journeys/vexo_bare_window")],
-                                    env=dict(os.environ, **display.env),
+                                    env=dict(os.environ, **display.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"),
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             paint = first_paint(screen, started, bare)
             time.sleep(10)

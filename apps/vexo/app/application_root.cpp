@@ -47,6 +47,34 @@ async::Future<void> disposeRoot(QPointer<NextClientApp> root) {
     delete root.data();
 }
 
+// The desktop's notification service on the session bus, connected with its first call: the
+// connection is made synchronously on the UI thread, which has the sign-in view to draw first, and
+// nothing is shown on the desktop before a sign-in.
+class SessionBusToastService final : public os::DesktopToastService {
+public:
+    async::Future<bool> initialize(os::DesktopToastIdentity identity,
+                                   os::DesktopToastResponseHandler onResponse) override {
+        return service().initialize(std::move(identity), std::move(onResponse));
+    }
+    async::Future<std::optional<os::DesktopToastResponse>> launchResponse() override {
+        return service().launchResponse();
+    }
+    async::Future<void> show(os::DesktopToast toast) override { return service().show(std::move(toast)); }
+    async::Future<void> withdraw(quint32 id) override { return service().withdraw(id); }
+    async::Future<void> release() override {
+        return service_ ? service_->release() : async::Future<void>::completed();
+    }
+
+private:
+    os::DesktopToastService &service() {
+        if (!service_)
+            service_ = std::make_unique<os::FreedesktopToastService>(QDBusConnection::sessionBus());
+        return *service_;
+    }
+
+    std::unique_ptr<os::FreedesktopToastService> service_;
+};
+
 }  // namespace
 
 ApplicationRootEnvironment::ApplicationRootEnvironment(QWidget *content, async::Scheduler &scheduler,
@@ -56,7 +84,7 @@ ApplicationRootEnvironment::ApplicationRootEnvironment(QWidget *content, async::
       messenger_(messenger),
       dialogs_(content->window()),
       files_(dialogs_, exportOverwriteConfirmation(content->window())),
-      toasts_(std::make_unique<os::FreedesktopToastService>(QDBusConnection::sessionBus())) {}
+      toasts_(std::make_unique<SessionBusToastService>()) {}
 
 ApplicationRootEnvironment::~ApplicationRootEnvironment() {
     delete root_.data();
