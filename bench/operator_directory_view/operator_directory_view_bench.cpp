@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/offscreen_widgets.h"
 #include "client_application/page_state/client_page_state_store.h"
 #include "client_operator/directory/client_operator_directory_index.h"
 #include "client_operator/directory/client_operator_presence_controller.h"
@@ -283,14 +284,5 @@ BENCHMARK(BM_QListViewKeystroke)->Unit(benchmark::kMillisecond)->Iterations(30);
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    vexo::async::FakeScheduler scheduler;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vexo::bench::runOffscreenWidgetBenchmarks(argc, argv);
 }

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "bench/supervisor/supervisor_bench_frames.h"
+#include "bench/support/offscreen_widgets.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_lazy_list.h"
 #include "client_supervisor/outbound_campaigns/ui/outbound_customer_selection_dialog.h"
 #include "platform/async/fake_scheduler.h"
@@ -294,14 +295,5 @@ BENCHMARK(BM_QListViewScrollFrame)
 }  // namespace vexo
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    vexo::async::FakeScheduler scheduler;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vexo::bench::runOffscreenWidgetBenchmarks(argc, argv);
 }

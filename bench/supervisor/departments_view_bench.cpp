@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "bench/supervisor/supervisor_bench_directory.h"
+#include "bench/support/offscreen_widgets.h"
 #include "client_application/page_state/client_page_snapshot_cache.h"
 #include "client_application/page_state/client_page_state_store.h"
 #include "client_supervisor/departments/ui/client_supervisor_departments_page.h"
@@ -604,11 +605,9 @@ int runCallgrind(bool onPage, int updates, bool hotMix, bool scroll, const QStri
 
 int main(int argc, char **argv) {
     using namespace Qt::Literals::StringLiterals;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    vexo::bench::useOffscreenPlatform();
     QApplication app(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
+    vexo::bench::useBenchFont();
     int frames = 3000;
     int updates = 8000;
     QString callgrind, screenshots;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/supervisor/supervisor_bench_directory.h"
+#include "bench/support/offscreen_widgets.h"
 #include "client_application/page_state/client_page_snapshot_cache.h"
 #include "client_application/page_state/client_page_state_store.h"
 #include "client_supervisor/departments/ui/client_supervisor_departments_page.h"
@@ -204,11 +205,9 @@ int run(int seconds) {
 
 int main(int argc, char **argv) {
     using namespace Qt::Literals::StringLiterals;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    vexo::bench::useOffscreenPlatform();
     QApplication app(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
+    vexo::bench::useBenchFont();
     int seconds = 30;
     for (const QString &arg : QCoreApplication::arguments().mid(1))
         if (arg.startsWith(u"--seconds="_s)) seconds = arg.mid(10).toInt();

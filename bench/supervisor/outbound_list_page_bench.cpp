@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench/support/offscreen_widgets.h"
 #include "client_application/page_state/client_page_snapshot_cache.h"
 #include "client_application/page_state/client_page_state_store.h"
 #include "client_supervisor/outbound_campaigns/ui/client_supervisor_outbound_campaigns_list_page.h"
@@ -121,14 +122,5 @@ BENCHMARK(BM_PageKeystrokeByPercentDescending)->Unit(benchmark::kMillisecond)->I
 }  // namespace vexo
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    vexo::async::FakeScheduler scheduler;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vexo::bench::runOffscreenWidgetBenchmarks(argc, argv);
 }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "bench/supervisor/supervisor_bench_frames.h"
+#include "bench/support/offscreen_widgets.h"
 #include "client_application/page_state/client_page_snapshot_cache.h"
 #include "client_application/page_state/client_page_state_store.h"
 #include "client_supervisor/status_history/ui/client_supervisor_status_history_page.h"
@@ -180,14 +181,5 @@ BENCHMARK(BM_StatusHistorySortToggleFrame)->Iterations(100)->UseManualTime()->Un
 }  // namespace vexo
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    vexo::async::FakeScheduler scheduler(vexo::DateTime::local(2026, 3, 5, 15, 0));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vexo::bench::runOffscreenWidgetBenchmarks(argc, argv, vexo::DateTime::local(2026, 3, 5, 15, 0));
 }

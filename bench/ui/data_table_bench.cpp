@@ -23,6 +23,7 @@
 #include <numeric>
 #include <vector>
 
+#include "bench/support/offscreen_widgets.h"
 #include "platform/async/fake_scheduler.h"
 #include "vexo_ui/controls/vexo_icon_button.h"
 #include "vexo_ui/foundation/vexo_icon.h"
@@ -480,14 +481,5 @@ BENCHMARK(BM_QTableViewScrollFrame)
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    vexo::async::FakeScheduler scheduler;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vexo::bench::runOffscreenWidgetBenchmarks(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <chrono>
 
+#include "bench/support/offscreen_widgets.h"
 #include "platform/async/fake_scheduler.h"
 #include "vexo_ui/filters/vexo_date_range_picker.h"
 #include "vexo_ui/filters/vexo_filter_field.h"
@@ -111,14 +112,5 @@ BENCHMARK(BM_CalendarOpenAndMonthJump)
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    vexo::async::FakeScheduler scheduler;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vexo::bench::runOffscreenWidgetBenchmarks(argc, argv);
 }
