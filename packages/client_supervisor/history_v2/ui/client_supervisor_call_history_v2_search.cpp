@@ -102,7 +102,8 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
     // The records whose operators were checked against `checkedUserIds` already.
     std::optional<QList<CallHistoryV2Record>> checkedRecords;
     QStringList checkedUserIds;
-    QSet<QString> checkedOperators;
+    QSet<QString> checkedOperators;    // their keys
+    QSet<QString> checkedOperatorIds;  // as the filter spells them: no key to make for those
     async::StreamSubscription directorySubscription;
     async::StreamSubscription controllerSubscription;
 
@@ -220,13 +221,15 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
         if (!checkedRecords || checkedUserIds != filter.userIds()) {
             checkedUserIds = filter.userIds();
             checkedOperators = keysOf(checkedUserIds);
+            checkedOperatorIds = QSet<QString>(checkedUserIds.begin(), checkedUserIds.end());
             checkedRecords.reset();
         }
         const qsizetype from =
             checkedRecords && extendsRecords(*checkedRecords, records) ? checkedRecords->size() : 0;
         for (qsizetype i = from; i < records.size(); ++i) {
             const auto &party = records[i].localParty();
-            if (!party || party->kind != CallHistoryV2PartyKind::user ||
+            if (!party || party->kind != CallHistoryV2PartyKind::user) return false;
+            if (!checkedOperatorIds.contains(party->value) &&
                 !checkedOperators.contains(canonicalId(party->value)))
                 return false;
         }
@@ -297,12 +300,15 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
     }
 
     // Records that extend the ones shown get their rows in turns; any other set is rebuilt at once.
-    void rebuildRows() {
+    // False when the rows are left to the next turns, which tell the change themselves: more than a
+    // turn's worth is not prepared in the turn that received it, whose reading and decoding of the
+    // answer already took its share.
+    bool rebuildRows() {
         const QList<CallHistoryV2Record> &records = givenState().currentRecords();
         if (lastRecords && lastRecords->constData() == records.constData() &&
             lastRecords->size() == records.size()) {
             showPreparing();
-            return;
+            return true;
         }
         const bool grows = lastRecords ? extendsRecords(*lastRecords, records) : rows.empty();
         if (!grows) {
@@ -311,12 +317,15 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
         }
         lastRecords = records;
         if (records.isEmpty()) rowCache.clear();
-        prepare(grows ? rowsPerTurn : records.size());
-        if (preparedCount == records.size())
-            turnToken.reset();
-        else if (!turnToken)
-            postTurn();
+        if (grows && records.size() - preparedCount > rowsPerTurn) {
+            if (!turnToken) postTurn();
+            showPreparing();
+            return false;
+        }
+        prepare(records.size());
+        turnToken.reset();
         showPreparing();
+        return true;
     }
 
     void discard(const QString &text) {
@@ -338,8 +347,7 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
             discard(callHistoryV2OutsideAccessMessage);
             return;
         }
-        rebuildRows();
-        notify();
+        if (rebuildRows()) notify();
     }
 
     void onDirectoryChanged(const DirectorySnapshot &snapshot) {

@@ -379,12 +379,14 @@ TEST_F(CallHistoryV2SearchTest, ALargeAnswerShowsItsRowsTurnByTurnAndItsEndWithT
     const auto secondsOf = [](int id) { return qint64(id * 37 % 1000); };
     const QList<CallHistoryV2Record> records = recordsStarted(1, 3000, secondsOf);
     answer(records);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_LT(shown.front().rows, 3000u);
-    EXPECT_EQ(shown.front().phase, Phase::loading);
+    // The answer is complete, but what shows is still loading until its last rows are prepared.
+    EXPECT_LT(search->rows().size(), 3000u);
+    EXPECT_EQ(search->state().phase, Phase::loading);
 
     scheduler.advance(std::chrono::milliseconds(0));
     ASSERT_GT(shown.size(), 2u);
+    EXPECT_LT(shown.front().rows, 3000u);
+    EXPECT_EQ(shown.front().phase, Phase::loading);
     for (std::size_t turn = 1; turn < shown.size(); ++turn) {
         SCOPED_TRACE(turn);
         EXPECT_GT(shown[turn].rows, shown[turn - 1].rows);
@@ -409,9 +411,12 @@ TEST_F(CallHistoryV2SearchTest, ANewSearchOrAClosedPageDropsTheTurnsLeft) {
         scheduler.flushMicrotasks();
         answerDepartments();
         find();
-        answer(recordsStarted(1, 3000, [](int id) { return qint64(id); }));
+        const auto secondsOf = [](int id) { return qint64(id); };
+        service().loads.back().progress(CallHistoryV2Chunk{.records = recordsStarted(1, 100, secondsOf)});
+        scheduler.advance(std::chrono::milliseconds(50));
+        answer(recordsStarted(1, 3000, secondsOf));
         const std::size_t before = search->rows().size();
-        ASSERT_LT(before, 3000u);
+        ASSERT_EQ(before, 100u);
         int told = 0;
         auto listening = search->changes().listen([&](const std::monostate &) { ++told; });
         if (c.closed) {
