@@ -37,12 +37,14 @@ DateTime now() {
     return async::Scheduler::current().now();
 }
 
-// True when `later` starts with the records of `earlier`, as a growing answer does.
+// True when `later` starts with the records of `earlier` (the same ids of the same operators), as
+// a growing answer does.
 bool extendsRecords(const QList<CallHistoryV2Record> &earlier, const QList<CallHistoryV2Record> &later) {
     if (earlier.size() > later.size()) return false;
     if (earlier.constData() == later.constData()) return true;
     for (qsizetype i = 0; i < earlier.size(); ++i)
-        if (earlier[i].id() != later[i].id()) return false;
+        if (earlier[i].id() != later[i].id() || earlier[i].localParty() != later[i].localParty())
+            return false;
     return true;
 }
 

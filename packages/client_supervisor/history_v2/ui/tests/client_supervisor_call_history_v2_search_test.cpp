@@ -361,6 +361,35 @@ TEST_F(CallHistoryV2SearchTest, RowsArrivingInPiecesStandAsOneSortOfEveryRecordW
     }
 }
 
+TEST_F(CallHistoryV2SearchTest, ARecordOutsideTheOperatorsAfterOthersWereCheckedStillDiscards) {
+    struct Case {
+        const char *name;
+        bool inTheAnswer;  // else in a later piece
+    };
+    const Case cases[] = {{"a later piece", false}, {"an answer giving a seen id another operator", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open().initialize().ignore();
+        scheduler.flushMicrotasks();
+        answerDepartments();
+        find();
+        service().loads.back().progress(CallHistoryV2Chunk{.records = {record(1, "u1"), record(2, "u2")}});
+        scheduler.advance(std::chrono::milliseconds(50));
+        ASSERT_EQ(rowIds(*search), QStringList({"2", "1"}));
+        if (c.inTheAnswer) {
+            answer({record(1, "u1"), record(2, "u9")});
+        } else {
+            service().loads.back().progress(CallHistoryV2Chunk{.records = {record(3, "u9")}});
+            scheduler.advance(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(search->rows().empty());
+        EXPECT_EQ(search->message(),
+                  "Состав доступных операторов изменился или получен ответ вне выбранного доступа. "
+                  "Повторите поиск.");
+        EXPECT_FALSE(cache.read<CallHistoryV2Snapshot>(callHistoryV2SnapshotKey(1)).has_value());
+    }
+}
+
 TEST_F(CallHistoryV2SearchTest, ALargeAnswerShowsItsRowsTurnByTurnAndItsEndWithTheLastOnes) {
     open().initialize().ignore();
     scheduler.flushMicrotasks();
