@@ -4,7 +4,8 @@
 // with the calls transferred or consulted from it), a union-find forest over chain keys. A record's
 // key is "call:<callId>", or "record:<id>" when it has no call id; a parent call id joins the
 // record's chain with "call:<parentCallId>". Of two chains joined, the one with fewer members goes
-// below the other; on equal sizes the record's own chain keeps its root.
+// below the other; on equal sizes the record's own chain keeps its root. Keys
+// are numbered nodes: the forest itself is two arrays.
 //
 //     CallHistoryV2ChainIndex chains;
 //     chains.addAll(snapshot.records());
@@ -16,6 +17,8 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 #include "vexo_client_contracts/reports/call_history_v2_record.h"
 
@@ -30,13 +33,16 @@ public:
     void clear();
 
 private:
-    void ensureKey(const QString &key);
-    QString rootOf(const QString &key);
-    void join(const QString &ownKey, const QString &otherKey);
+    // The node of a chain key, made on first use.
+    int nodeOf(const QString &key);
+    int rootOf(int node);
+    void join(int ownNode, int otherNode);
 
-    QHash<QString, QString> parentOf_;
-    QHash<QString, QSet<QString>> membersOf_;
-    QHash<QString, QString> keyOf_;
+    QHash<QString, int> nodeOfKey_;
+    QHash<QString, int> nodeOfRecord_;
+    std::vector<int> parentOf_;
+    // A root's record ids, in the order they joined; empty for any other node.
+    std::vector<QStringList> membersOf_;
 };
 
 }  // namespace vexo

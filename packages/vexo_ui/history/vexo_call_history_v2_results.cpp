@@ -45,34 +45,56 @@ VexoCallHistoryV2Status vexoCallHistoryV2Status(const std::optional<QString> &er
 }
 
 void VexoCallHistoryV2Chains::index(const std::vector<VexoCallHistoryV2RowPtr> &rows) {
-    QSet<QString> given;
-    given.reserve(static_cast<qsizetype>(rows.size()));
-    for (const VexoCallHistoryV2RowPtr &row : rows) given.insert(row->recordId());
+    const qsizetype known = order_.size();
+    const quint64 round = ++round_;
+    qsizetype kept = 0;  // places known before this call that `rows` still fills
+    QList<CallHistoryV2Record> fresh;
+    const auto see = [&](qsizetype place) {
+        if (seenIn_[std::size_t(place)] == round) return;
+        seenIn_[std::size_t(place)] = round;
+        if (place < known) ++kept;
+    };
+    for (const VexoCallHistoryV2RowPtr &row : rows) {
+        if (const auto found = placeOf_.constFind(row.get()); found != placeOf_.constEnd()) {
+            see(*found);
+            continue;
+        }
+        const QString &id = row->recordId();
+        auto place = placeOfId_.constFind(id);
+        if (place == placeOfId_.constEnd()) {
+            place = placeOfId_.insert(id, order_.size());
+            order_.append(id);
+            seenIn_.push_back(0);
+            fresh.append(row->record());
+        } else if (const VexoCallHistoryV2RowPtr earlier = rows_.value(id)) {
+            placeOf_.remove(earlier.get());
+        }
+        placeOf_.insert(row.get(), *place);
+        rows_.insert(id, row);
+        see(*place);
+    }
     // A row that went away may have joined chains that no longer hold: the index cannot take a
     // record out, so it starts over.
-    if (std::any_of(order_.begin(), order_.end(),
-                    [&given](const QString &id) { return !given.contains(id); })) {
-        index_.clear();
-        order_.clear();
-        rows_.clear();
-    }
-    QList<CallHistoryV2Record> fresh;
-    for (const VexoCallHistoryV2RowPtr &row : rows) {
-        const QString &id = row->recordId();
-        if (!rows_.contains(id)) {
-            fresh.append(row->record());
-            order_.append(id);
-        }
-        rows_.insert(id, row);
+    if (kept < known) {
+        forget();
+        index(rows);
+        return;
     }
     index_.addAll(fresh);
     recompute();
 }
 
-void VexoCallHistoryV2Chains::reset() {
+void VexoCallHistoryV2Chains::forget() {
     index_.clear();
     order_.clear();
     rows_.clear();
+    placeOf_.clear();
+    placeOfId_.clear();
+    seenIn_.clear();
+}
+
+void VexoCallHistoryV2Chains::reset() {
+    forget();
     selected_.reset();
     chainIds_.clear();
     chainRows_.clear();

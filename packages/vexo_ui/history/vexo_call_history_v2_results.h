@@ -80,9 +80,18 @@ public:
 private:
     void recompute();
 
+    // Forgets the records indexed, keeping the pick.
+    void forget();
+
     CallHistoryV2ChainIndex index_;
     QStringList order_;
     QHash<QString, VexoCallHistoryV2RowPtr> rows_;
+    // Each indexed row's place in `order_`, and for each place the last call of index() that saw
+    // it: a row kept from one call to the next costs one lookup of its address.
+    QHash<const VexoCallHistoryV2Row *, qsizetype> placeOf_;
+    QHash<QString, qsizetype> placeOfId_;
+    std::vector<quint64> seenIn_;
+    quint64 round_ = 0;
     std::optional<QString> selected_;
     QSet<QString> chainIds_;
     std::vector<VexoCallHistoryV2RowPtr> chainRows_;

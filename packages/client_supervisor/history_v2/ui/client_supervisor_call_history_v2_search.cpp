@@ -37,6 +37,17 @@ DateTime now() {
     return async::Scheduler::current().now();
 }
 
+// True when `later` starts with the records of `earlier` (the same ids of the same operators), as
+// a growing answer does.
+bool extendsRecords(const QList<CallHistoryV2Record> &earlier, const QList<CallHistoryV2Record> &later) {
+    if (earlier.size() > later.size()) return false;
+    if (earlier.constData() == later.constData()) return true;
+    for (qsizetype i = 0; i < earlier.size(); ++i)
+        if (earlier[i].id() != later[i].id() || earlier[i].localParty() != later[i].localParty())
+            return false;
+    return true;
+}
+
 }  // namespace
 
 struct ClientSupervisorCallHistoryV2Search::Impl {
@@ -81,7 +92,20 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
     std::optional<DirectorySnapshot> directorySnapshot;
     std::optional<VexoCallHistoryPresenter> presenter;
     QHash<QString, RowPtr> rowCache;
+    // The records the rows are for; the first `preparedCount` of them have rows so far.
     std::optional<QList<CallHistoryV2Record>> lastRecords;
+    qsizetype preparedCount = 0;
+    // Held while turns are posted to prepare the rest of a large answer; a turn whose token has
+    // gone does nothing. A posted task of its own lets the loop paint and read between turns.
+    std::shared_ptr<char> turnToken;
+    // What the readers see while rows of a finished answer are still being prepared: its end shows
+    // with its last rows.
+    std::optional<State> preparingState;
+    // The records whose operators were checked against `checkedUserIds` already.
+    std::optional<QList<CallHistoryV2Record>> checkedRecords;
+    QStringList checkedUserIds;
+    QSet<QString> checkedOperators;    // their keys
+    QSet<QString> checkedOperatorIds;  // as the filter spells them: no key to make for those
     async::StreamSubscription directorySubscription;
     async::StreamSubscription controllerSubscription;
 
@@ -91,11 +115,18 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
         return dependencies.directoryRepository ? dependencies.directoryRepository : dependencies.directory;
     }
 
-    const State &state() const {
+    // Rows are prepared at most this many records per turn of the event loop, so that a large
+    // answer does not hold the UI thread in one long frame; the rows prepared so far show meanwhile.
+    static constexpr qsizetype rowsPerTurn = 400;
+
+    // The restored result while one is shown, else the controller's.
+    const State &givenState() const {
         static const State idle;
         if (restoredState) return *restoredState;
         return controller ? controller->state() : idle;
     }
+
+    const State &state() const { return preparingState ? *preparingState : givenState(); }
 
     void notify() {
         if (!changes.isClosed()) changes.add(std::monostate{});
@@ -130,6 +161,15 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
         rows.clear();
         rowCache.clear();
         lastRecords.reset();
+        stopPreparing();
+        checkedRecords.reset();
+    }
+
+    // Drops the turns left; the rows prepared so far stay.
+    void stopPreparing() {
+        turnToken.reset();
+        preparingState.reset();
+        preparedCount = lastRecords ? lastRecords->size() : 0;
     }
 
     void rebuildOptions(const DirectorySnapshot &snapshot) {
@@ -147,6 +187,7 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
         }
         rowCache.clear();
         lastRecords.reset();
+        stopPreparing();
     }
 
     bool filterAllowed(const CallHistoryV2Filter &filter) const {
@@ -176,23 +217,47 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
         });
     }
 
-    void sortRows() {
-        std::stable_sort(rows.begin(), rows.end(), [this](const RowPtr &a, const RowPtr &b) {
-            const int order = compareVexoCallHistoryV2Rows(*a, *b);
-            return oldestFirst ? order < 0 : order > 0;
-        });
+    // Whether the operators of the records not checked yet are the filter's; false for the first
+    // one that is not.
+    bool newRecordsAllowed(const CallHistoryV2Filter &filter, const QList<CallHistoryV2Record> &records) {
+        if (!checkedRecords || checkedUserIds != filter.userIds()) {
+            checkedUserIds = filter.userIds();
+            checkedOperators = keysOf(checkedUserIds);
+            checkedOperatorIds = QSet<QString>(checkedUserIds.begin(), checkedUserIds.end());
+            checkedRecords.reset();
+        }
+        const qsizetype from =
+            checkedRecords && extendsRecords(*checkedRecords, records) ? checkedRecords->size() : 0;
+        for (qsizetype i = from; i < records.size(); ++i) {
+            const auto &party = records[i].localParty();
+            if (!party || party->kind != CallHistoryV2PartyKind::user) return false;
+            if (!checkedOperatorIds.contains(party->value) &&
+                !checkedOperators.contains(canonicalId(party->value)))
+                return false;
+        }
+        checkedRecords = records;
+        return true;
     }
 
-    void rebuildRows() {
-        const QList<CallHistoryV2Record> &records = state().currentRecords();
-        if (lastRecords && lastRecords->constData() == records.constData() &&
-            lastRecords->size() == records.size())
-            return;
-        lastRecords = records;
-        if (records.isEmpty()) rowCache.clear();
-        rows.clear();
+    bool before(const RowPtr &a, const RowPtr &b) const {
+        const int order = compareVexoCallHistoryV2Rows(*a, *b);
+        return oldestFirst ? order < 0 : order > 0;
+    }
+
+    void sortRows() {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [this](const RowPtr &a, const RowPtr &b) { return before(a, b); });
+    }
+
+    // Rows for up to `count` more records, merged into the sorted rows: an earlier record keeps
+    // its place before a later one of the same order, as a stable sort of all of them would.
+    void prepare(qsizetype count) {
+        const QList<CallHistoryV2Record> &records = *lastRecords;
+        const qsizetype end = std::min(records.size(), preparedCount + count);
+        const auto kept = static_cast<std::ptrdiff_t>(rows.size());
         rows.reserve(static_cast<std::size_t>(records.size()));
-        for (const CallHistoryV2Record &record : records) {
+        for (qsizetype i = preparedCount; i < end; ++i) {
+            const CallHistoryV2Record &record = records[i];
             auto cached = rowCache.constFind(record.id());
             if (cached == rowCache.constEnd()) {
                 if (!presenter) presenter.emplace(DirectorySnapshot());
@@ -201,7 +266,68 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
             }
             rows.push_back(*cached);
         }
-        sortRows();
+        preparedCount = end;
+        const auto less = [this](const RowPtr &a, const RowPtr &b) { return before(a, b); };
+        std::stable_sort(rows.begin() + kept, rows.end(), less);
+        std::inplace_merge(rows.begin(), rows.begin() + kept, rows.end(), less);
+    }
+
+    void showPreparing() {
+        const State &given = givenState();
+        if (lastRecords && preparedCount < lastRecords->size() &&
+            given.phase != ClientSupervisorCallHistoryV2Phase::loading)
+            preparingState = State{.phase = ClientSupervisorCallHistoryV2Phase::loading,
+                                   .filter = given.filter,
+                                   .records = given.currentRecords()};
+        else
+            preparingState.reset();
+    }
+
+    void postTurn() {
+        if (!turnToken) turnToken = std::make_shared<char>();
+        async::Scheduler::current().post([this, token = std::weak_ptr<char>(turnToken)] {
+            if (!token.expired()) prepareNextTurn();
+        });
+    }
+
+    void prepareNextTurn() {
+        if (disposed || !lastRecords) return;
+        prepare(rowsPerTurn);
+        if (preparedCount < lastRecords->size())
+            postTurn();
+        else
+            turnToken.reset();
+        showPreparing();
+        notify();
+    }
+
+    // Records that extend the ones shown get their rows in turns; any other set is rebuilt at once.
+    // False when the rows are left to the next turns, which tell the change themselves: more than a
+    // turn's worth is not prepared in the turn that received it, whose reading and decoding of the
+    // answer already took its share.
+    bool rebuildRows() {
+        const QList<CallHistoryV2Record> &records = givenState().currentRecords();
+        if (lastRecords && lastRecords->constData() == records.constData() &&
+            lastRecords->size() == records.size()) {
+            showPreparing();
+            return true;
+        }
+        const bool grows = lastRecords ? extendsRecords(*lastRecords, records) : rows.empty();
+        if (!grows) {
+            rows.clear();
+            preparedCount = 0;
+        }
+        lastRecords = records;
+        if (records.isEmpty()) rowCache.clear();
+        if (grows && records.size() - preparedCount > rowsPerTurn) {
+            if (!turnToken) postTurn();
+            showPreparing();
+            return false;
+        }
+        prepare(records.size());
+        turnToken.reset();
+        showPreparing();
+        return true;
     }
 
     void discard(const QString &text) {
@@ -217,14 +343,13 @@ struct ClientSupervisorCallHistoryV2Search::Impl {
 
     void onControllerChanged() {
         if (disposed) return;
-        const State &current = state();
-        if (current.filter &&
-            (!filterAllowed(*current.filter) || !recordsAllowed(*current.filter, current.currentRecords()))) {
+        const State &current = givenState();
+        if (current.filter && (!filterAllowed(*current.filter) ||
+                               !newRecordsAllowed(*current.filter, current.currentRecords()))) {
             discard(callHistoryV2OutsideAccessMessage);
             return;
         }
-        rebuildRows();
-        notify();
+        if (rebuildRows()) notify();
     }
 
     void onDirectoryChanged(const DirectorySnapshot &snapshot) {
@@ -263,6 +388,7 @@ async::Future<bool> checkAccess(std::shared_ptr<Impl> self, qint64 generation) {
     self->message.reset();
     self->allowedDepartmentIds.reset();
     self->rows.clear();
+    self->stopPreparing();
     self->notify();
 
     std::optional<QStringList> departments;
@@ -337,7 +463,7 @@ async::Future<void> runSearch(std::shared_ptr<Impl> self, qint64 generation) {
     if (!done.snapshot || done.snapshot->reachedClientLimit() || done.snapshot->reachedResponseLimit())
         co_return;
     if (!self->filterAllowed(done.snapshot->filter()) ||
-        !Impl::recordsAllowed(done.snapshot->filter(), done.snapshot->records()))
+        !self->newRecordsAllowed(done.snapshot->filter(), done.snapshot->records()))
         co_return;
     self->cache.write(self->snapshotKey(),
                       ClientPageSnapshot<CallHistoryV2Snapshot>(*done.snapshot, done.snapshot->completedAt(),
@@ -546,6 +672,7 @@ void ClientSupervisorCallHistoryV2Search::dispose() {
     if (self.disposed) return;
     self.disposed = true;
     ++self.generation;
+    self.stopPreparing();
     self.directorySubscription.cancel().ignore();
     self.controllerSubscription.cancel().ignore();
     self.controller->close().ignore();

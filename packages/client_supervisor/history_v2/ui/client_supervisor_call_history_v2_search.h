@@ -11,7 +11,10 @@
 //   - Results are discarded, with a message, as soon as the directory or an answer shows records
 //     outside what the supervisor may see; a recording is handed out only after the departments
 //     were checked again.
-//   - Rows are built once per record id and sorted newest first unless `oldestFirst`.
+//   - Rows are built once per record id and sorted newest first unless `oldestFirst`. Rows for a
+//     large answer are prepared a few hundred records per turn of the event loop, the rows so far
+//     shown meanwhile; until the last of them, state() is still loading, so the end of the answer
+//     shows with its last rows. A new command, a discard or dispose drops the turns left.
 // Every command raises the generation: an older continuation then ends without touching anything.
 // changes() is told synchronously after every change of what the readers below return.
 //

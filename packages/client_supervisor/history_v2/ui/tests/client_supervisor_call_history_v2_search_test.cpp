@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "client_supervisor/history_v2/client_supervisor_call_history_v2_keys.h"
 #include "client_supervisor/testing/supervisor_dependencies_fixture.h"
 #include "platform/async/fake_scheduler.h"
@@ -30,6 +37,35 @@ CallHistoryV2Record record(int id, const QString &userId, bool hasRecord = false
          .peerParty = CallHistoryV2Party{.kind = CallHistoryV2PartyKind::external, .value = "9123456789"},
          .createdAt = DateTime::fromMicrosecondsSinceEpoch(id * 1'000'000LL),
          .hasRecord = hasRecord});
+}
+
+// Records 1..count, alternately Анна's and Борис's, started at secondsOf(id).
+QList<CallHistoryV2Record> recordsStarted(int first, int count, const std::function<qint64(int)> &secondsOf) {
+    QList<CallHistoryV2Record> records;
+    for (int id = first; id < first + count; ++id)
+        records.append(CallHistoryV2Record(
+            {.id = QString::number(id),
+             .localParty =
+                 CallHistoryV2Party{.kind = CallHistoryV2PartyKind::user,
+                                    .value = id % 2 == 0 ? QStringLiteral("u2") : QStringLiteral("u1")},
+             .peerParty = CallHistoryV2Party{.kind = CallHistoryV2PartyKind::external, .value = "9123456789"},
+             .createdAt = DateTime::fromMicrosecondsSinceEpoch(secondsOf(id) * 1'000'000LL)}));
+    return records;
+}
+
+// The ids by start, then by id, newest first unless `oldestFirst`.
+QStringList idsInOrder(const QList<CallHistoryV2Record> &records, const std::function<qint64(int)> &secondsOf,
+                       bool oldestFirst) {
+    std::vector<std::pair<qint64, int>> keys;
+    for (const CallHistoryV2Record &record : records) {
+        const int id = record.id().toInt();
+        keys.emplace_back(secondsOf(id), id);
+    }
+    std::sort(keys.begin(), keys.end());
+    if (!oldestFirst) std::reverse(keys.begin(), keys.end());
+    QStringList ids;
+    for (const auto &key : keys) ids.append(QString::number(key.second));
+    return ids;
 }
 
 QStringList chosenOperators(const ClientFilterData &draft) {
@@ -283,6 +319,152 @@ TEST_F(CallHistoryV2SearchTest, ARecordingIsHandedOutOnlyAfterTheDepartmentsAreC
         }
         EXPECT_EQ(search->message(), c.message);
         EXPECT_EQ(search->rows().size(), c.message ? 0u : 2u);
+    }
+}
+
+TEST_F(CallHistoryV2SearchTest, RowsArrivingInPiecesStandAsOneSortOfEveryRecordWould) {
+    struct Case {
+        const char *name;
+        std::function<qint64(int)> secondsOf;
+        bool oldestFirst;
+    };
+    const Case cases[] = {
+        {"arriving oldest first", [](int id) { return qint64(id); }, false},
+        {"arriving newest first", [](int id) { return qint64(100'000 - id); }, false},
+        {"one start for all, by id", [](int) { return qint64(5); }, false},
+        {"interleaved with equal starts", [](int id) { return qint64(id * 7919 % 97); }, false},
+        {"interleaved, oldest first", [](int id) { return qint64(id * 7919 % 97); }, true},
+    };
+    // Pieces small and large: the large ones take several turns.
+    const int pieces[] = {1, 6, 450, 3, 1240};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open().initialize().ignore();
+        scheduler.flushMicrotasks();
+        answerDepartments();
+        if (search->oldestFirst() != c.oldestFirst) search->toggleSort();
+        find();
+        QList<CallHistoryV2Record> all;
+        for (const int size : pieces) {
+            const QList<CallHistoryV2Record> piece = recordsStarted(int(all.size()) + 1, size, c.secondsOf);
+            all.append(piece);
+            service().loads.back().progress(CallHistoryV2Chunk{.records = piece});
+            scheduler.advance(std::chrono::milliseconds(50));
+            ASSERT_EQ(rowIds(*search), idsInOrder(all, c.secondsOf, c.oldestFirst));
+        }
+        answer(all);
+        scheduler.advance(std::chrono::milliseconds(0));
+        EXPECT_EQ(search->state().phase, Phase::ready);
+        EXPECT_EQ(rowIds(*search), idsInOrder(all, c.secondsOf, c.oldestFirst));
+        search->toggleSort();
+        EXPECT_EQ(rowIds(*search), idsInOrder(all, c.secondsOf, !c.oldestFirst));
+    }
+}
+
+TEST_F(CallHistoryV2SearchTest, ARecordOutsideTheOperatorsAfterOthersWereCheckedStillDiscards) {
+    struct Case {
+        const char *name;
+        bool inTheAnswer;  // else in a later piece
+    };
+    const Case cases[] = {{"a later piece", false}, {"an answer giving a seen id another operator", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open().initialize().ignore();
+        scheduler.flushMicrotasks();
+        answerDepartments();
+        find();
+        service().loads.back().progress(CallHistoryV2Chunk{.records = {record(1, "u1"), record(2, "u2")}});
+        scheduler.advance(std::chrono::milliseconds(50));
+        ASSERT_EQ(rowIds(*search), QStringList({"2", "1"}));
+        if (c.inTheAnswer) {
+            answer({record(1, "u1"), record(2, "u9")});
+        } else {
+            service().loads.back().progress(CallHistoryV2Chunk{.records = {record(3, "u9")}});
+            scheduler.advance(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(search->rows().empty());
+        EXPECT_EQ(search->message(),
+                  "Состав доступных операторов изменился или получен ответ вне выбранного доступа. "
+                  "Повторите поиск.");
+        EXPECT_FALSE(cache.read<CallHistoryV2Snapshot>(callHistoryV2SnapshotKey(1)).has_value());
+    }
+}
+
+TEST_F(CallHistoryV2SearchTest, ALargeAnswerShowsItsRowsTurnByTurnAndItsEndWithTheLastOnes) {
+    open().initialize().ignore();
+    scheduler.flushMicrotasks();
+    answerDepartments();
+    find();
+    struct Shown {
+        std::size_t rows;
+        Phase phase;
+    };
+    std::vector<Shown> shown;
+    QSet<const VexoCallHistoryV2Row *> built;
+    auto listening = search->changes().listen([&](const std::monostate &) {
+        shown.push_back({search->rows().size(), search->state().phase});
+        for (const auto &row : search->rows()) built.insert(row.get());
+    });
+    const auto secondsOf = [](int id) { return qint64(id * 37 % 1000); };
+    const QList<CallHistoryV2Record> records = recordsStarted(1, 3000, secondsOf);
+    answer(records);
+    // The answer is complete, but what shows is still loading until its last rows are prepared.
+    EXPECT_LT(search->rows().size(), 3000u);
+    EXPECT_EQ(search->state().phase, Phase::loading);
+
+    scheduler.advance(std::chrono::milliseconds(0));
+    ASSERT_GT(shown.size(), 2u);
+    EXPECT_LT(shown.front().rows, 3000u);
+    EXPECT_EQ(shown.front().phase, Phase::loading);
+    for (std::size_t turn = 1; turn < shown.size(); ++turn) {
+        SCOPED_TRACE(turn);
+        EXPECT_GT(shown[turn].rows, shown[turn - 1].rows);
+        EXPECT_EQ(shown[turn].phase, turn + 1 == shown.size() ? Phase::ready : Phase::loading);
+    }
+    EXPECT_EQ(shown.back().rows, 3000u);
+    // Each row was made once: the rows of the early turns are the final ones.
+    EXPECT_EQ(built.size(), 3000u);
+    EXPECT_EQ(rowIds(*search), idsInOrder(records, secondsOf, false));
+    listening.cancel().ignore();
+}
+
+TEST_F(CallHistoryV2SearchTest, ANewSearchOrAClosedPageDropsTheTurnsLeft) {
+    struct Case {
+        const char *name;
+        bool closed;  // else a new search
+    };
+    const Case cases[] = {{"a new search", false}, {"the page closed", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open().initialize().ignore();
+        scheduler.flushMicrotasks();
+        answerDepartments();
+        find();
+        const auto secondsOf = [](int id) { return qint64(id); };
+        service().loads.back().progress(CallHistoryV2Chunk{.records = recordsStarted(1, 100, secondsOf)});
+        scheduler.advance(std::chrono::milliseconds(50));
+        answer(recordsStarted(1, 3000, secondsOf));
+        const std::size_t before = search->rows().size();
+        ASSERT_EQ(before, 100u);
+        int told = 0;
+        auto listening = search->changes().listen([&](const std::monostate &) { ++told; });
+        if (c.closed) {
+            search->dispose();
+        } else {
+            search->search().ignore();
+            scheduler.flushMicrotasks();
+        }
+        const int toldByInterrupt = told;
+        scheduler.advance(std::chrono::milliseconds(100));
+        EXPECT_EQ(told, toldByInterrupt);
+        EXPECT_EQ(search->rows().size(), c.closed ? before : 0u);
+        if (!c.closed) {
+            EXPECT_TRUE(search->checkingAccess());
+            answerDepartments();
+            EXPECT_EQ(service().loads.size(), 2u);
+            EXPECT_TRUE(search->rows().empty());
+        }
+        listening.cancel().ignore();
     }
 }
 
