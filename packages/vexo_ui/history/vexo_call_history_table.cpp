@@ -223,7 +223,8 @@ public:
                             .tooltip = titles[std::size_t(i)].second,
                             .style = cellText(style_, true, colors.textMuted),
                             .textAlign = centred(i) ? Qt::AlignHCenter : Qt::AlignLeft,
-                            .maxLines = style_.maxLines});
+                            .maxLines = style_.maxLines,
+                            .wholeWords = true});
             QRect place = textRect(at[std::size_t(i)], widths[std::size_t(i)], style_.headerHeight,
                                    cell->naturalWidth(), style_);
             place.translate(0, line);
