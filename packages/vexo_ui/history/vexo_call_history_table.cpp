@@ -223,7 +223,8 @@ public:
                             .tooltip = titles[std::size_t(i)].second,
                             .style = cellText(style_, true, colors.textMuted),
                             .textAlign = centred(i) ? Qt::AlignHCenter : Qt::AlignLeft,
-                            .maxLines = style_.maxLines});
+                            .maxLines = style_.maxLines,
+                            .wholeWords = true});
             QRect place = textRect(at[std::size_t(i)], widths[std::size_t(i)], style_.headerHeight,
                                    cell->naturalWidth(), style_);
             place.translate(0, line);
@@ -391,6 +392,8 @@ public:
         }
     }
 
+    QWidget *menuButton() const { return menu_; }
+
 private:
     VexoCallHistoryTableStyle style_;
     QWidget *blank_;
@@ -486,7 +489,7 @@ public:
             [table, bound] {
                 if (table) table->download(bound);
             },
-            [this] { openMenu(std::nullopt); });
+            [this] { openMenu(std::nullopt, recording_->menuButton()); });
         place();
     }
 
@@ -558,11 +561,12 @@ private:
         const VexoCallHistoryResultTable::Row row = row_;
         invokeCallback(callback, row);
     }
-    void openMenu(std::optional<QPoint> position) {
+    // `context` is what the menu hangs from when no position is given: the row, or its menu button.
+    void openMenu(std::optional<QPoint> position, QWidget *context = nullptr) {
         if (!row_) return;
         const auto callback = table_->props_.onContextMenu;
         const VexoCallHistoryResultTable::Row row = row_;
-        invokeCallback(callback, static_cast<QWidget *>(this), row, position);
+        invokeCallback(callback, context != nullptr ? context : static_cast<QWidget *>(this), row, position);
     }
 
     VexoCallHistoryResultTable *table_;

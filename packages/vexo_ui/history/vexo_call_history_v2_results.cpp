@@ -1,5 +1,6 @@
 #include "vexo_ui/history/vexo_call_history_v2_results.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -362,12 +363,20 @@ QColor VexoCallHistoryV2Results::statusColor() const {
 void VexoCallHistoryV2Results::openMenu(QWidget *context, const VexoCallHistoryV2RowPtr &row,
                                         std::optional<QPoint> globalPosition) {
     if (menu_.isOpen() || !isVisible() || width() <= 0) return;
-    // The anchor is a point: the pointer, or the row's bottom-left corner. It stands the flyout's
-    // gap above it, so that the menu's corner is at the point itself.
-    const QPoint point = globalPosition.value_or(context->mapToGlobal(QPoint(0, context->height())));
-    menuPoint_ = point;
-    const VexoFlyoutStyle flyoutStyle;
-    menuAnchor_->move(mapFromGlobal(point) - QPoint(0, flyoutStyle.anchorGap));
+    VexoFlyoutPlacement placement = VexoFlyoutPlacement::bottomLeft;
+    if (!globalPosition && qobject_cast<QAbstractButton *>(context) != nullptr) {
+        // The row's menu button: the menu hangs below it, right-aligned with it, as a button's menu does.
+        menuPoint_ = context->mapToGlobal(QPoint(context->width(), context->height()));
+        menuAnchor_->setGeometry(QRect(mapFromGlobal(context->mapToGlobal(QPoint())), context->size()));
+        placement = VexoFlyoutPlacement::bottomRight;
+    } else {
+        // The anchor is a point: the pointer, or the row's bottom-left corner. It stands the flyout's
+        // gap above it, so that the menu's corner is at the point itself.
+        const QPoint point = globalPosition.value_or(context->mapToGlobal(QPoint(0, context->height())));
+        menuPoint_ = point;
+        const VexoFlyoutStyle flyoutStyle;
+        menuAnchor_->setGeometry(QRect(mapFromGlobal(point) - QPoint(0, flyoutStyle.anchorGap), QSize(0, 0)));
+    }
     menuAnchor_->show();
     menuAnchor_->raise();
 
@@ -396,7 +405,7 @@ void VexoCallHistoryV2Results::openMenu(QWidget *context, const VexoCallHistoryV
              .padding = QMargins(style_.menuPaddingHorizontal, style_.menuPaddingVertical,
                                  style_.menuPaddingHorizontal, style_.menuPaddingVertical)});
     };
-    menu_.show<int>(menuAnchor_, build, {.placement = VexoFlyoutPlacement::bottomLeft})
+    menu_.show<int>(menuAnchor_, build, {.placement = placement})
         .then(alive_.guard([this, row](const std::optional<int> &chosen) {
             menuPoint_.reset();
             // The menu has closed; an entry acts only while the view is still shown.

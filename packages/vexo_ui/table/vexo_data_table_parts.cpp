@@ -161,6 +161,16 @@ QRect VexoDataTableHeaderCell::contentRect() const {
     return alignedIn(box, natural + arrowWidth(), props_.column.alignment);
 }
 
+QRect VexoDataTableHeaderCell::titleBox() const {
+    const QRect content = contentRect();
+    return {content.left(), content.top(), std::max(0, content.width() - arrowWidth()), content.height()};
+}
+
+QStringList VexoDataTableHeaderCell::titleLines() const {
+    return detail::wordLines(props_.column.title, titleStyle().font(), titleBox().width(),
+                             style_.maxHeaderLines);
+}
+
 bool VexoDataTableHeaderCell::event(QEvent *event) {
     if (theme_.refreshOn(event)) update();
     return QWidget::event(event);
@@ -174,24 +184,20 @@ void VexoDataTableHeaderCell::paintEvent(QPaintEvent *) {
         painter.fillRect(rect(), colors.surfaceHover);
     if (props_.startDivider) drawStartDivider(painter, this, colors.divider, style_.lineWidth);
 
-    const QRect content = contentRect();
     const VexoTextStyle title = titleStyle();
     const QFont titleFont = title.font();
     const int arrowPart = arrowWidth();
-    const QRect titleBox(content.left(), content.top(), std::max(0, content.width() - arrowPart),
-                         content.height());
-    const QStringList lines =
-        detail::elidedLines(props_.column.title, titleFont, titleBox.width(), style_.maxHeaderLines);
+    const QRect titleBox = this->titleBox();
     painter.setFont(titleFont);
     painter.setPen(title.color);
-    paintLines(painter, titleBox, lines, titleFont, Qt::AlignLeft);
+    paintLines(painter, titleBox, titleLines(), titleFont, Qt::AlignLeft);
     if (props_.shown) {
         const VexoTextStyle arrowStyle =
             theme.toolkitTheme().typography().bodyStrong.withColor(colors.accent);
         painter.setFont(arrowStyle.font());
         painter.setPen(arrowStyle.color);
-        const QRect arrowBox(titleBox.right() + 1 + style_.arrowGap, content.top(),
-                             arrowPart - style_.arrowGap, content.height());
+        const QRect arrowBox(titleBox.right() + 1 + style_.arrowGap, titleBox.top(),
+                             arrowPart - style_.arrowGap, titleBox.height());
         painter.drawText(arrowBox, Qt::AlignLeft | Qt::AlignVCenter, arrow());
     }
 }
@@ -284,11 +290,17 @@ void VexoDataTableGroupHeader::paintEvent(QPaintEvent *) {
     if (title_.isEmpty()) return;
     const VexoTextStyle style = titleStyle();
     const QFont font = style.font();
-    const QRect box = rect().adjusted(style_.headerInset, 0, -style_.headerInset, -style_.lineWidth);
     painter.setFont(font);
     painter.setPen(style.color);
-    paintLines(painter, box, detail::elidedLines(title_, font, box.width(), style_.maxHeaderLines), font,
-               Qt::AlignHCenter);
+    paintLines(painter, titleBox(), titleLines(), font, Qt::AlignHCenter);
+}
+
+QRect VexoDataTableGroupHeader::titleBox() const {
+    return rect().adjusted(style_.headerInset, 0, -style_.headerInset, -style_.lineWidth);
+}
+
+QStringList VexoDataTableGroupHeader::titleLines() const {
+    return detail::wordLines(title_, titleStyle().font(), titleBox().width(), style_.maxHeaderLines);
 }
 
 // Body row.

@@ -47,6 +47,8 @@ public:
     // The title and arrow, in the cell's coordinates.
     QRect contentRect() const;
     VexoTextStyle titleStyle() const;
+    // The title's lines as painted.
+    QStringList titleLines() const;
 
 protected:
     bool event(QEvent *event) override;
@@ -62,6 +64,7 @@ protected:
 private:
     QString arrow() const;
     int arrowWidth() const;
+    QRect titleBox() const;
 
     Props props_;
     VexoDataTableStyle style_;
@@ -77,12 +80,16 @@ public:
     void setTitle(const QString &title, bool startDivider);
     const QString &title() const { return title_; }
     VexoTextStyle titleStyle() const;
+    // The title's lines as painted.
+    QStringList titleLines() const;
 
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QRect titleBox() const;
+
     QString title_;
     bool startDivider_ = false;
     VexoDataTableStyle style_;

@@ -2,6 +2,7 @@
 
 #include <QCache>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextLayout>
 #include <cmath>
 #include <memory>
@@ -38,6 +39,40 @@ QStringList elidedLines(const QString &text, const QFont &font, int width, int m
     return lines;
 }
 
+QStringList wordLines(const QString &text, const QFont &font, int width, int maxLines) {
+    if (text.isEmpty() || width <= 0 || maxLines <= 0) return {};
+    const QFontMetrics metrics(font);
+    if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= width) return {text};
+    const QString ellipsis = QStringLiteral("…");
+    const auto fits = [&](const QString &line) { return metrics.horizontalAdvance(line) <= width; };
+    const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    QStringList lines;
+    qsizetype next = 0;
+    while (next < words.size() && lines.size() < maxLines) {
+        QString line = words[next];
+        qsizetype end = next + 1;
+        if (!fits(line)) {
+            lines << metrics.elidedText(line, Qt::ElideRight, width);
+            next = end;
+            continue;
+        }
+        while (end < words.size() && fits(line + QLatin1Char(' ') + words[end]))
+            line += QLatin1Char(' ') + words[end++];
+        if (lines.size() + 1 == maxLines && end < words.size()) {
+            // More is left than the lines hold: the ellipsis follows the last whole word it fits after.
+            while (end > next + 1 && !fits(line + ellipsis)) {
+                line.truncate(line.lastIndexOf(QLatin1Char(' ')));
+                --end;
+            }
+            while (!line.isEmpty() && !fits(line + ellipsis)) line.chop(1);
+            line += ellipsis;
+        }
+        lines << line;
+        next = end;
+    }
+    return lines;
+}
+
 }  // namespace detail
 
 VexoDataTableTextCell::VexoDataTableTextCell(Props props, QWidget *parent)
@@ -51,7 +86,8 @@ VexoDataTableTextCell::VexoDataTableTextCell(Props props, QWidget *parent)
 void VexoDataTableTextCell::setProps(Props props) {
     if (props == props_) return;
     const bool geometry = props.text != props_.text || props.style != props_.style ||
-                          props.monospace != props_.monospace || props.maxLines != props_.maxLines;
+                          props.monospace != props_.monospace || props.maxLines != props_.maxLines ||
+                          props.wholeWords != props_.wholeWords;
     props_ = std::move(props);
     linesWidth_ = -1;
     if (objectName() != props_.key) setObjectName(props_.key);
@@ -141,7 +177,9 @@ void VexoDataTableTextCell::paintEvent(QPaintEvent *) {
         if (!props_.text.isEmpty() && naturalWidth_ <= width() && !props_.text.contains(QLatin1Char('\n'))) {
             place(single_, single_.size().width(), std::floor((height() - lineHeight) / 2));
         } else {
-            const QStringList lines = detail::elidedLines(props_.text, font_, width(), props_.maxLines);
+            const QStringList lines = props_.wholeWords
+                                          ? detail::wordLines(props_.text, font_, width(), props_.maxLines)
+                                          : detail::elidedLines(props_.text, font_, width(), props_.maxLines);
             qreal top = std::floor((height() - lineHeight * qreal(lines.size())) / 2);
             for (const QString &line : lines) {
                 QStaticText text(line);

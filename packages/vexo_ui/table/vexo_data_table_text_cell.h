@@ -25,6 +25,10 @@ namespace vexo {
 namespace detail {
 // `text` broken into at most `maxLines` lines of `width`, the last one elided when more is left.
 QStringList elidedLines(const QString &text, const QFont &font, int width, int maxLines);
+// `text` broken only between words into at most `maxLines` lines of `width`: a word wider than the
+// width stands elided on a line of its own, and the last line ends in an ellipsis after the words
+// that fit when more is left. A title so never shows a word cut in two.
+QStringList wordLines(const QString &text, const QFont &font, int width, int maxLines);
 }  // namespace detail
 
 class VexoDataTableTextCell : public QWidget {
@@ -38,6 +42,7 @@ public:
         Qt::AlignmentFlag textAlign = Qt::AlignLeft;
         int maxLines = 2;
         QString key = {};
+        bool wholeWords = false;  // lines break only between words, as a header title's do
         friend bool operator==(const Props &, const Props &) = default;
     };
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QTest>
+#include <QWindow>
 
 #include "filter_panel_stage.h"
+#include "vexo_ui/controls/vexo_status_indicators.h"
 #include "vexo_ui/controls/vexo_text_input.h"
 #include "vexo_ui/filters/vexo_check_box.h"
 #include "vexo_ui/foundation/vexo_flyout_panel.h"
@@ -65,6 +68,42 @@ TEST(ComboBoxTest, ShowsTheSelectedLabelAndReportsOnlyTheUsersPicks) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
     EXPECT_EQ(picked.back(), "in");
     EXPECT_FALSE(list->isVisible());
+}
+
+TEST(ComboBoxTest, ThePopupWithLeadingIconsIsAnOpaqueWindowThatPaintsItsWholeBox) {
+    async::FakeScheduler scheduler;
+    QWidget window;
+    auto *scope = new VexoThemeScope(VexoThemeData::defaultLight(), nullptr, &window);
+    scope->setGeometry(0, 0, 300, 200);
+    auto *combo = new VexoComboBox(
+        {.items = {{"ready", "Готов"}, {"break", "Перерыв"}, {"busy", "Не беспокоить"}},
+         .placeholder = "Изменить статус",
+         .leading = [](const VexoComboBox::Item &) -> QWidget * {
+             return new VexoOperatorStatusIndicator({.status = OperatorWorkStatus::available, .size = 12});
+         },
+         .key = "status"},
+        scope);
+    combo->setGeometry(10, 10, 240, combo->sizeHint().height());
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    combo->showPopup();
+    QWidget *popup = combo->view()->window();
+    ASSERT_NE(popup, &window);
+    ASSERT_TRUE(popup->isVisible());
+    // A translucent top-level shows black where no compositor blends it: the popup stays opaque.
+    EXPECT_FALSE(popup->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(popup->windowHandle()->requestedFormat().hasAlpha());
+    const QImage image = popup->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    // The list's surface beside the items is a light fill, not black.
+    EXPECT_GT(image.pixelColor(image.width() - 4, image.height() / 2).lightness(), 200);
+    ASSERT_FALSE(image.isNull());
+    int unpainted = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) < 255) ++unpainted;
+    EXPECT_EQ(unpainted, 0);
+    combo->hidePopup();
 }
 
 TEST(CallScopeFilterTest, AKindAndTwoIdsArriveInOneReportWithBothKeys) {

@@ -332,6 +332,27 @@ TEST(CallHistoryV2ResultsTest, TheMenuOpensAtThePointerOrTheRowsCornerAndOnlyOnc
     EXPECT_EQ(stage.results->menuPoint(), row->mapToGlobal(QPoint(0, row->height())));
 }
 
+TEST(CallHistoryV2ResultsTest, TheMenuButtonsMenuHangsBelowTheButtonPressed) {
+    ResultsStage stage;
+    for (const QString id : {"11", "13"}) {
+        auto *button = stage.results->findChild<QWidget *>("vexo-history-v2-menu-" + id);
+        ASSERT_NE(button, nullptr) << id.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        stage.settle();
+        ASSERT_TRUE(stage.results->menu().isOpen()) << id.toStdString();
+        QWidget *menu = stage.results->menu().content();
+        const QRect pressed(button->mapToGlobal(QPoint()), button->size());
+        const QRect shown(menu->mapToGlobal(QPoint()), menu->size());
+        // Right-aligned with the button, just below it: not at the far end of the row.
+        EXPECT_EQ(shown.right(), pressed.right()) << id.toStdString();
+        EXPECT_GT(shown.top(), pressed.bottom());
+        EXPECT_LE(shown.top() - pressed.bottom(), 12);
+        EXPECT_EQ(stage.results->menuPoint(), pressed.bottomRight() + QPoint(1, 1));
+        stage.results->menu().dismiss();
+        stage.settle();
+    }
+}
+
 TEST(CallHistoryV2ResultsTest, ANewResultSetDismissesTheMenuAndItsEntriesNoLongerAct) {
     ResultsStage stage;
     stage.rightClick("11");

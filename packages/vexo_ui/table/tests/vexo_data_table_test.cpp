@@ -232,6 +232,88 @@ TEST(VexoDataTableHeader, GroupedColumnsStandInTheLowerBandWithSmallerTitles) {
     EXPECT_EQ(stage.find(QStringLiteral("vexo-data-table-vertical-scrollbar"))->y(), headerBottom);
 }
 
+// True when the lines hold the words of `title` in order, each whole or, as the last word of its
+// line, cut and ending in an ellipsis: no word runs on from one line into the next.
+bool wholeWordsOf(const QStringList &lines, const QString &title) {
+    const QStringList words = title.split(QLatin1Char(' '));
+    qsizetype next = 0;
+    for (const QString &line : lines) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (next >= words.size()) return false;
+            const QString &part = parts[i];
+            const bool cut = part.endsWith(QStringLiteral("…")) && i + 1 == parts.size();
+            if (part != words[next] && !(cut && part.size() > 1 && words[next].startsWith(part.chopped(1))))
+                return false;
+            ++next;
+        }
+    }
+    return next == words.size() || (!lines.isEmpty() && lines.back().endsWith(QStringLiteral("…")));
+}
+
+TEST(VexoDataTableHeader, NarrowTitlesBreakOnlyBetweenWordsAndCutAWordThatDoesNotFit) {
+    const QStringList titles = {"Успешные",
+                                "Сброшенные",
+                                "Длительность",
+                                "Ожидание",
+                                "Консультация",
+                                "Время ожидания ответа",
+                                "Длительность разговора"};
+    VexoDataTable::Props props{.rowCount = 1, .rowBuilder = [](int i) { return textRow(i); }};
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        props.columns.push_back({.key = QStringLiteral("c%1").arg(i), .title = titles[i], .width = 64});
+    props.columns.push_back(
+        {.key = QStringLiteral("grouped"), .title = "Успешные звонки", .groupTitle = "Вызовы", .width = 56});
+    Stage stage(std::move(props), {900, 300});
+    for (qsizetype i = 0; i <= titles.size(); ++i) {
+        const QString key = i < titles.size() ? QStringLiteral("c%1").arg(i) : QStringLiteral("grouped");
+        auto *cell =
+            stage.find<detail::VexoDataTableHeaderCell>(QStringLiteral("vexo-data-table-header-") + key);
+        ASSERT_NE(cell, nullptr) << key.toStdString();
+        const QString title = cell->props().column.title;
+        const QStringList lines = cell->titleLines();
+        EXPECT_FALSE(lines.isEmpty()) << title.toStdString();
+        EXPECT_LE(lines.size(), 2) << title.toStdString();
+        EXPECT_TRUE(wholeWordsOf(lines, title))
+            << (title + " -> " + lines.join(QLatin1Char('|'))).toStdString();
+        EXPECT_EQ(cell->toolTip(), title);
+    }
+}
+
+TEST(VexoDataTableHeader, WordLinesKeepWordsWholeAndEllipsizeWhatIsLeft) {
+    const QFont font = VexoThemeData::defaultLight().toolkitTheme().typography().caption.font();
+    const QFontMetrics metrics(font);
+    const auto width = [&](const char *text) { return metrics.horizontalAdvance(QString::fromUtf8(text)); };
+    struct Case {
+        const char *text;
+        int width;
+        int maxLines;
+        QStringList lines;
+    };
+    const std::vector<Case> cases = {
+        {"Время ожидания ответа", width("Время ожидания ответа"), 2, {"Время ожидания ответа"}},
+        {"Время ожидания ответа", width("Время ожидания"), 2, {"Время ожидания", "ответа"}},
+        {"Время ожидания ответа", width("ожидания…"), 2, {"Время", "ожидания…"}},
+        {"Время ожидания ответа", width("Время ожидания…"), 1, {"Время ожидания…"}},
+        {"Длительность",
+         width("Длитель"),
+         2,
+         {metrics.elidedText("Длительность", Qt::ElideRight, width("Длитель"))}},
+        {"Длительность разговора",
+         width("разговора"),
+         2,
+         {metrics.elidedText("Длительность", Qt::ElideRight, width("разговора")), "разговора"}},
+        {"", 100, 2, {}},
+        {"Время", 0, 2, {}},
+    };
+    for (const Case &c : cases) {
+        const QStringList lines = detail::wordLines(QString::fromUtf8(c.text), font, c.width, c.maxLines);
+        EXPECT_EQ(lines, c.lines) << c.text << " in " << c.width;
+        for (const QString &line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), c.width) << line.toStdString();
+    }
+}
+
 TEST(VexoDataTableHeader, HeaderAndRowsScrollSidewaysTogether) {
     VexoDataTable::Props props = simpleProps(3);
     props.minWidth = 900;
