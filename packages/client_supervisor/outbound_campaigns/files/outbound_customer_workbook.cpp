@@ -274,6 +274,7 @@ WorksheetData read(QByteArrayView bytes, const ClientSupervisorOutboundFileLimit
     XmlPartStream stream(walker);
     const ZipEntry &entry = package.archive.entries()[*part];
     BoundedOutput output(qint64(entry.uncompressedSize), [&](QByteArrayView chunk) { stream.feed(chunk); });
+    output.skipChecksum();  // the first pass checked this entry whole
     package.archive.decode(entry, output);
     stream.finish();
     if (stream.failure()) throw unreadable();
