@@ -175,9 +175,9 @@ WallFields wallFields(qint64 wall) {
 // days, so the zone is asked twice per calendar day instead. A day whose offset at the start of the
 // day before and at the end of the day after is the same has that offset throughout: the zone
 // database changes an offset and back no sooner than four days apart (the closest pair, Freetown's
-// of 1939, is 344400 s; the yearly rules keep summer time for months). Every local value of such a day is its
-// wall time minus that offset, which is what local() gives there and reads back unchanged. Any other day is
-// read through local() and checked as before.
+// of 1939, is 344400 s; the yearly rules keep summer time for months). Every local value of such a
+// day is its wall time minus that offset, which is what local() gives there and reads back
+// unchanged. Any other day is read through local() and checked as before.
 class LocalTimeReader {
 public:
     // The local value of the wall time, or none when it reads back as another (a skipped time).
@@ -434,11 +434,8 @@ ClientSupervisorOutboundCustomerImportPreview parseOutboundCustomerWorkbook(
     // Ids are counted first, so that every row of a repeated id is rejected, the first one too.
     QHash<QString, int> idCounts;
     idCounts.reserve(rowCount);
-    QList<std::optional<QString>> ids;
-    ids.reserve(rowCount);
     for (qsizetype i = 0; i < rowCount; ++i) {
-        ids.append(mappedCellText(sheet.row(i), mapping.customerIdColumn));
-        if (ids.back()) ++idCounts[*ids.back()];
+        if (const auto id = mappedCellText(sheet.row(i), mapping.customerIdColumn)) ++idCounts[*id];
     }
     LocalTimeReader zone;
 
@@ -453,7 +450,7 @@ ClientSupervisorOutboundCustomerImportPreview parseOutboundCustomerWorkbook(
             rejected = true;
         };
 
-        std::optional<QString> id = std::move(ids[i]);
+        std::optional<QString> id = mappedCellText(row, mapping.customerIdColumn);
         if (!id) {
             fail(Code::missingCustomerId, mapping.customerIdColumn);
         } else {
