@@ -107,7 +107,7 @@ struct WorkbookImportRequest {
 
 // A number as a spreadsheet stores it ("45292.5", "7.9001234567E10", an optional sign), read in the
 // C locale; none for any other text. QString::toDouble accepts the same and costs far more.
-std::optional<double> readNumber(const QString &text) {
+std::optional<double> readNumber(QStringView text) {
     char buffer[64];
     qsizetype length = 0;
     for (const QChar c : text) {
@@ -257,7 +257,7 @@ std::optional<DateTime> parseImportDateTime(const QString &text, LocalTimeReader
     return parsed;
 }
 
-std::optional<DateTime> excelSerialDateTime(const QString &text, bool date1904, LocalTimeReader &zone) {
+std::optional<DateTime> excelSerialDateTime(QStringView text, bool date1904, LocalTimeReader &zone) {
     const std::optional<double> number = readNumber(text);
     if (!number || !std::isfinite(*number) || *number < 0 || *number >= serialLimit) return std::nullopt;
     const double value = *number;
@@ -278,13 +278,13 @@ std::optional<DateTime> cellDateTime(const WorksheetRow &row, std::optional<int>
                                      LocalTimeReader &zone, bool &invalid) {
     invalid = false;
     if (!column) return std::nullopt;
-    const std::optional<WorksheetCell> cell = row.cell(*column);
+    const auto cell = row.cellView(*column);
     if (!cell) return std::nullopt;
-    const QString text = text::trim(cell->text);
+    const QStringView text = trimmedView(cell->first);
     if (text.isEmpty()) return std::nullopt;
-    std::optional<DateTime> value = cell->kind == WorksheetCellKind::number
+    std::optional<DateTime> value = cell->second == WorksheetCellKind::number
                                         ? excelSerialDateTime(text, date1904, zone)
-                                        : parseImportDateTime(text, zone);
+                                        : parseImportDateTime(text.toString(), zone);
     invalid = !value;
     return value;
 }
@@ -356,18 +356,18 @@ QList<ClientSupervisorOutboundCustomerImportError> validateCustomerImportMapping
 
 std::optional<QString> mappedCellText(const WorksheetRow &row, std::optional<int> column) {
     if (!column) return std::nullopt;
-    const std::optional<WorksheetCell> cell = row.cell(*column);
+    const auto cell = row.cellView(*column);
     if (!cell) return std::nullopt;
-    const QString text = text::trim(cell->text);
+    const QStringView text = trimmedView(cell->first);
     if (text.isEmpty()) return std::nullopt;
-    if (cell->kind == WorksheetCellKind::number) {
+    if (cell->second == WorksheetCellKind::number) {
         const std::optional<double> value = readNumber(text);
         if (value && std::isfinite(*value) && *value == std::trunc(*value) &&
             std::fabs(*value) <= maxExactInteger) {
             return QString::number(qint64(*value));
         }
     }
-    return text;
+    return text.toString();
 }
 
 std::optional<QStringList> parseCustomerPhones(const QString &text) {
