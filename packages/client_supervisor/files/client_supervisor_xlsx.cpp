@@ -266,6 +266,7 @@ ClientSupervisorXlsxWorksheet read(QByteArrayView bytes, const ClientSupervisorX
         // With the shared strings broken the rows do not matter; the sheet's own well-formedness does.
         stream.feed(chunk);
     });
+    output.skipChecksum();  // the first pass checked this entry whole
     if (stringsFailed) walker.stop();
     package.archive.decode(entry, output);
     stream.finish();

@@ -22,8 +22,10 @@ void BoundedOutput::keepAtMost(qint64 bytes) {
 void BoundedOutput::write(QByteArrayView bytes) {
     if (bytes.size() > budget_ - length_) throw zipFailure(ZipFailure::budgetExceeded);
     if (bytes.isEmpty()) return;
-    crc_ = static_cast<quint32>(
-        ::crc32(crc_, reinterpret_cast<const Bytef *>(bytes.data()), static_cast<uInt>(bytes.size())));
+    if (checksum_) {
+        crc_ = static_cast<quint32>(
+            ::crc32(crc_, reinterpret_cast<const Bytef *>(bytes.data()), static_cast<uInt>(bytes.size())));
+    }
     if (length_ < keep_) bytes_.append(bytes.first(std::min<qint64>(bytes.size(), keep_ - length_)));
     length_ += bytes.size();
     if (consumer_) consumer_(bytes);

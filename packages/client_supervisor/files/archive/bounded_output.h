@@ -28,6 +28,9 @@ public:
 
     // Bytes past `bytes` are counted and checked but not kept.
     void keepAtMost(qint64 bytes);
+    // For an entry whose size and CRC-32 were already checked, decoded once more: the budget still
+    // holds, the CRC-32 is not run again and crc32() stays 0.
+    void skipChecksum() { checksum_ = false; }
 
     // ZipException budgetExceeded when length() + size would pass the budget; nothing is written then.
     void write(QByteArrayView bytes);
@@ -44,6 +47,7 @@ private:
     qint64 length_ = 0;
     qint64 keep_;
     quint32 crc_ = 0;
+    bool checksum_ = true;
     QByteArray bytes_;
     Consumer consumer_;
 };

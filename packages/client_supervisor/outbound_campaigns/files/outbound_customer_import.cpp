@@ -2,9 +2,11 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "platform/async/background.h"
 #include "platform/errors/errors.h"
@@ -48,14 +50,25 @@ QRegularExpression anchored(const char *pattern) {
     return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)));
 }
 
-const QRegularExpression &customerIdPattern() {
-    thread_local static const QRegularExpression pattern = anchored("[A-Za-z0-9_-]{2,64}");
-    return pattern;
+bool isAsciiDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
 }
 
-const QRegularExpression &phonePattern() {
-    thread_local static const QRegularExpression pattern = anchored("\\+?[0-9]{11,18}");
-    return pattern;
+// [A-Za-z0-9_-]{2,64}, the whole text.
+bool isCustomerId(QStringView id) {
+    if (id.size() < 2 || id.size() > 64) return false;
+    return std::all_of(id.begin(), id.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return isAsciiDigit(u) || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == u'_' ||
+               u == u'-';
+    });
+}
+
+// \+?[0-9]{11,18}, the whole text.
+bool isPhone(QStringView phone) {
+    if (!phone.isEmpty() && phone.front() == u'+') phone = phone.sliced(1);
+    if (phone.size() < 11 || phone.size() > 18) return false;
+    return std::all_of(phone.begin(), phone.end(), [](QChar c) { return isAsciiDigit(c.unicode()); });
 }
 
 const QRegularExpression &russianDateTimePattern() {
@@ -94,7 +107,7 @@ struct WorkbookImportRequest {
 
 // A number as a spreadsheet stores it ("45292.5", "7.9001234567E10", an optional sign), read in the
 // C locale; none for any other text. QString::toDouble accepts the same and costs far more.
-std::optional<double> readNumber(const QString &text) {
+std::optional<double> readNumber(QStringView text) {
     char buffer[64];
     qsizetype length = 0;
     for (const QChar c : text) {
@@ -113,21 +126,165 @@ std::optional<double> readNumber(const QString &text) {
     return value;
 }
 
+constexpr qint64 microsPerSecond = 1'000'000;
+constexpr qint64 secondsPerDay = 86'400;
+constexpr qint64 microsPerDay = secondsPerDay * microsPerSecond;
+
+qint64 floorDiv(qint64 a, qint64 b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// Proleptic Gregorian calendar: days since 1970-01-01 for a date, and back (H. Hinnant's algorithm).
+qint64 daysFromCivil(qint64 year, qint64 month, qint64 day) {
+    year -= month <= 2;
+    const qint64 era = floorDiv(year, 400);
+    const qint64 yearOfEra = year - era * 400;
+    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// Wall-clock fields of microseconds counted from 1970-01-01 00:00.
+struct WallFields {
+    int year, month, day, hour, minute, second, millisecond, microsecond;
+};
+
+WallFields wallFields(qint64 wall) {
+    const qint64 days = floorDiv(wall, microsPerDay) + 719468;  // counted from 0000-03-01
+    const qint64 inDay = wall - floorDiv(wall, microsPerDay) * microsPerDay;
+    const qint64 era = floorDiv(days, 146097);
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthIndex = (5 * dayOfYear + 2) / 153;
+    const int month = int(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    const qint64 seconds = inDay / microsPerSecond;
+    const qint64 fraction = inDay % microsPerSecond;
+    return {int(yearOfEra + era * 400 + (month <= 2)),
+            month,
+            int(dayOfYear - (153 * monthIndex + 2) / 5 + 1),
+            int(seconds / 3600),
+            int(seconds / 60 % 60),
+            int(seconds % 60),
+            int(fraction / 1000),
+            int(fraction % 1000)};
+}
+
+// The local reading of wall-clock times for one import. DateTime::local() asks the zone four times
+// per value, and the value is asked once more to read it back; most rows of a sheet fall on a few
+// days, so the zone is asked twice per calendar day instead. A day whose offset at the start of the
+// day before and at the end of the day after is the same has that offset throughout: the zone
+// database changes an offset and back no sooner than four days apart (the closest pair, Freetown's
+// of 1939, is 344400 s; the yearly rules keep summer time for months). Every local value of such a
+// day is its wall time minus that offset, which is what local() gives there and reads back
+// unchanged. Any other day is read through local() and checked as before.
+class LocalTimeReader {
+public:
+    // The local value of the wall time, or none when it reads back as another (a skipped time).
+    std::optional<DateTime> read(qint64 wall) {
+        const qint64 day = floorDiv(wall, microsPerDay);
+        if (day != lastDay_) {
+            lastDay_ = day;
+            const auto found = offsets_.constFind(day);
+            lastOffset_ = found != offsets_.cend() ? *found : offsets_.insert(day, steadyOffset(day)).value();
+        }
+        if (lastOffset_) return DateTime::fromMicrosecondsSinceEpoch(wall - *lastOffset_, false);
+        const WallFields f = wallFields(wall);
+        const DateTime value =
+            DateTime::local(f.year, f.month, f.day, f.hour, f.minute, f.second, f.millisecond, f.microsecond);
+        if (value.microsecondsSinceEpoch() + value.timeZoneOffset().count() != wall) return std::nullopt;
+        return value;
+    }
+
+private:
+    static std::optional<qint64> steadyOffset(qint64 day) {
+        const auto offsetAt = [](qint64 seconds) {
+            return DateTime::fromMicrosecondsSinceEpoch(seconds * microsPerSecond).timeZoneOffset();
+        };
+        const Duration before = offsetAt((day - 1) * secondsPerDay);
+        const Duration after = offsetAt((day + 2) * secondsPerDay - 1);
+        if (before != after || std::chrono::abs(before) >= std::chrono::days(1)) return std::nullopt;
+        return before.count();
+    }
+
+    QHash<qint64, std::optional<qint64>> offsets_;
+    qint64 lastDay_ = std::numeric_limits<qint64>::min();
+    std::optional<qint64> lastOffset_;
+};
+
 QByteArray privateCopy(const QByteArray &bytes) {
     return QByteArray(bytes.constData(), bytes.size());
 }
 
+// UTC fields are plain calendar arithmetic and read back as they were given. A local time reads
+// back as given when its instant plus its zone offset is the same wall-clock time in UTC.
+std::optional<DateTime> validatedDateTime(int year, int month, int day, int hour, int minute, int second,
+                                          bool utc, int millisecond, int microsecond, LocalTimeReader &zone) {
+    static constexpr std::array<int, 12> monthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || year > 9999 || month < 1 || month > 12) return std::nullopt;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int length = monthDays[std::size_t(month - 1)] + (month == 2 && leap ? 1 : 0);
+    if (day < 1 || day > length || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+        second > 59 || millisecond < 0 || millisecond > 999 || microsecond < 0 || microsecond > 999) {
+        return std::nullopt;
+    }
+    const qint64 wall = daysFromCivil(year, month, day) * microsPerDay +
+                        ((hour * 60LL + minute) * 60 + second) * microsPerSecond + millisecond * 1000LL +
+                        microsecond;
+    if (utc) return DateTime::fromMicrosecondsSinceEpoch(wall, true);
+    return zone.read(wall);
+}
+
+std::optional<DateTime> parseImportDateTime(const QString &text, LocalTimeReader &zone) {
+    const QRegularExpressionMatch russian = russianDateTimePattern().match(text);
+    if (russian.hasMatch()) {
+        return validatedDateTime(capturedInt(russian, 3), capturedInt(russian, 2), capturedInt(russian, 1),
+                                 capturedInt(russian, 4), capturedInt(russian, 5), capturedInt(russian, 6),
+                                 false, 0, 0, zone);
+    }
+    const QRegularExpressionMatch iso = isoDateTimePattern().match(text);
+    if (!iso.hasMatch()) return std::nullopt;
+    DateTime parsed;
+    try {
+        parsed = DateTime::parse(text);
+    } catch (const Error &) {
+        return std::nullopt;
+    }
+    if (!validatedDateTime(capturedInt(iso, 1), capturedInt(iso, 2), capturedInt(iso, 3), capturedInt(iso, 4),
+                           capturedInt(iso, 5), capturedInt(iso, 6), parsed.isUtc(), 0, 0, zone)) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+std::optional<DateTime> excelSerialDateTime(QStringView text, bool date1904, LocalTimeReader &zone) {
+    const std::optional<double> number = readNumber(text);
+    if (!number || !std::isfinite(*number) || *number < 0 || *number >= serialLimit) return std::nullopt;
+    const double value = *number;
+    const double whole = std::floor(value);
+    auto days = qint64(whole);
+    if (!date1904 && days >= 60) --days;  // the 1900 system counts a 29 February 1900 that never was
+    static const qint64 origin1900 = daysFromCivil(1899, 12, 31);
+    static const qint64 origin1904 = daysFromCivil(1904, 1, 1);
+    // std::round rounds halves away from zero. The sum is the wall-clock time, read as UTC.
+    const auto micros = qint64(std::round((value - whole) * 86400000000.0));
+    const qint64 wall = ((date1904 ? origin1904 : origin1900) + days) * microsPerDay + micros;
+    static const qint64 end = daysFromCivil(10000, 1, 1) * microsPerDay;
+    if (wall >= end) return std::nullopt;
+    return zone.read(wall);
+}
+
 std::optional<DateTime> cellDateTime(const WorksheetRow &row, std::optional<int> column, bool date1904,
-                                     bool &invalid) {
+                                     LocalTimeReader &zone, bool &invalid) {
     invalid = false;
     if (!column) return std::nullopt;
-    const std::optional<WorksheetCell> cell = row.cell(*column);
+    const auto cell = row.cellView(*column);
     if (!cell) return std::nullopt;
-    const QString text = text::trim(cell->text);
+    const QStringView text = trimmedView(cell->first);
     if (text.isEmpty()) return std::nullopt;
-    std::optional<DateTime> value = cell->kind == WorksheetCellKind::number
-                                        ? excelSerialDateTime(text, date1904)
-                                        : parseImportDateTime(text);
+    std::optional<DateTime> value = cell->second == WorksheetCellKind::number
+                                        ? excelSerialDateTime(text, date1904, zone)
+                                        : parseImportDateTime(text.toString(), zone);
     invalid = !value;
     return value;
 }
@@ -199,92 +356,55 @@ QList<ClientSupervisorOutboundCustomerImportError> validateCustomerImportMapping
 
 std::optional<QString> mappedCellText(const WorksheetRow &row, std::optional<int> column) {
     if (!column) return std::nullopt;
-    const std::optional<WorksheetCell> cell = row.cell(*column);
+    const auto cell = row.cellView(*column);
     if (!cell) return std::nullopt;
-    const QString text = text::trim(cell->text);
+    const QStringView text = trimmedView(cell->first);
     if (text.isEmpty()) return std::nullopt;
-    if (cell->kind == WorksheetCellKind::number) {
+    if (cell->second == WorksheetCellKind::number) {
         const std::optional<double> value = readNumber(text);
         if (value && std::isfinite(*value) && *value == std::trunc(*value) &&
             std::fabs(*value) <= maxExactInteger) {
             return QString::number(qint64(*value));
         }
     }
-    return text;
+    return text.toString();
 }
 
 std::optional<QStringList> parseCustomerPhones(const QString &text) {
     QStringList phones;
-    for (const QString &part : text.split(QLatin1Char(','))) {
-        const QString phone = text::trim(part);
-        if (!phonePattern().match(phone).hasMatch()) return std::nullopt;
-        if (!phones.contains(phone)) phones.append(phone);
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype comma = text.indexOf(u',', start);
+        const QStringView part = QStringView(text).sliced(start, (comma < 0 ? text.size() : comma) - start);
+        // A part that begins and ends with "+" or a digit has nothing to trim.
+        const auto kept = [](QChar c) { return c == u'+' || isAsciiDigit(c.unicode()); };
+        const bool bare = !part.isEmpty() && kept(part.front()) && kept(part.back());
+        const QString trimmed = bare ? QString() : text::trim(part.toString());
+        const QStringView phone = bare ? part : QStringView(trimmed);
+        if (!isPhone(phone)) return std::nullopt;
+        if (!std::any_of(phones.cbegin(), phones.cend(), [&](const QString &p) { return p == phone; })) {
+            phones.append(phone.toString());
+        }
+        if (comma < 0) break;
+        start = comma + 1;
     }
-    if (phones.isEmpty()) return std::nullopt;
     return phones;
 }
 
 std::optional<DateTime> validatedDateTime(int year, int month, int day, int hour, int minute, int second,
                                           bool utc, int millisecond, int microsecond) {
-    static constexpr std::array<int, 12> monthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1 || year > 9999 || month < 1 || month > 12) return std::nullopt;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    const int length = monthDays[std::size_t(month - 1)] + (month == 2 && leap ? 1 : 0);
-    if (day < 1 || day > length || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
-        second > 59 || millisecond < 0 || millisecond > 999 || microsecond < 0 || microsecond > 999) {
-        return std::nullopt;
-    }
-    // UTC fields are plain calendar arithmetic and read back as they were given. A local time reads
-    // back as given when its instant plus its zone offset is the same wall-clock time in UTC.
-    const DateTime wall = DateTime::utc(year, month, day, hour, minute, second, millisecond, microsecond);
-    if (utc) return wall;
-    const DateTime value = DateTime::local(year, month, day, hour, minute, second, millisecond, microsecond);
-    if (value.microsecondsSinceEpoch() + value.timeZoneOffset().count() != wall.microsecondsSinceEpoch()) {
-        return std::nullopt;
-    }
-    return value;
+    LocalTimeReader zone;
+    return validatedDateTime(year, month, day, hour, minute, second, utc, millisecond, microsecond, zone);
 }
 
 std::optional<DateTime> parseImportDateTime(const QString &text) {
-    const QRegularExpressionMatch russian = russianDateTimePattern().match(text);
-    if (russian.hasMatch()) {
-        return validatedDateTime(capturedInt(russian, 3), capturedInt(russian, 2), capturedInt(russian, 1),
-                                 capturedInt(russian, 4), capturedInt(russian, 5), capturedInt(russian, 6),
-                                 false);
-    }
-    const QRegularExpressionMatch iso = isoDateTimePattern().match(text);
-    if (!iso.hasMatch()) return std::nullopt;
-    DateTime parsed;
-    try {
-        parsed = DateTime::parse(text);
-    } catch (const Error &) {
-        return std::nullopt;
-    }
-    if (!validatedDateTime(capturedInt(iso, 1), capturedInt(iso, 2), capturedInt(iso, 3), capturedInt(iso, 4),
-                           capturedInt(iso, 5), capturedInt(iso, 6), parsed.isUtc())) {
-        return std::nullopt;
-    }
-    return parsed;
+    LocalTimeReader zone;
+    return parseImportDateTime(text, zone);
 }
 
 std::optional<DateTime> excelSerialDateTime(const QString &text, bool date1904) {
-    const std::optional<double> number = readNumber(text);
-    if (!number || !std::isfinite(*number) || *number < 0 || *number >= serialLimit) return std::nullopt;
-    const double value = *number;
-    const double whole = std::floor(value);
-    auto days = qint64(whole);
-    DateTime origin;
-    if (date1904) {
-        origin = DateTime::utc(1904, 1, 1);
-    } else {
-        origin = DateTime::utc(1899, 12, 31);
-        if (days >= 60) --days;  // the 1900 system counts a 29 February 1900 that never was
-    }
-    // std::round rounds halves away from zero.
-    const auto micros = qint64(std::round((value - whole) * 86400000000.0));
-    const DateTime moment = origin.add(Duration(days * 86400000000LL + micros));
-    return validatedDateTime(moment.year(), moment.month(), moment.day(), moment.hour(), moment.minute(),
-                             moment.second(), false, moment.millisecond(), moment.microsecond());
+    LocalTimeReader zone;
+    return excelSerialDateTime(text, date1904, zone);
 }
 
 ClientSupervisorOutboundCustomerWorkbookInspection inspectOutboundCustomerWorkbook(
@@ -317,6 +437,7 @@ ClientSupervisorOutboundCustomerImportPreview parseOutboundCustomerWorkbook(
     for (qsizetype i = 0; i < rowCount; ++i) {
         if (const auto id = mappedCellText(sheet.row(i), mapping.customerIdColumn)) ++idCounts[*id];
     }
+    LocalTimeReader zone;
 
     QList<ClientSupervisorOutboundCustomerImportRow> accepted;
     accepted.reserve(rowCount);
@@ -333,8 +454,7 @@ ClientSupervisorOutboundCustomerImportPreview parseOutboundCustomerWorkbook(
         if (!id) {
             fail(Code::missingCustomerId, mapping.customerIdColumn);
         } else {
-            if (!customerIdPattern().match(*id).hasMatch())
-                fail(Code::invalidCustomerId, mapping.customerIdColumn);
+            if (!isCustomerId(*id)) fail(Code::invalidCustomerId, mapping.customerIdColumn);
             // The accepted row keeps the counted copy of its id, so an id is held once.
             const auto counted = idCounts.constFind(*id);
             if (counted.value() > 1) fail(Code::duplicateCustomerId, mapping.customerIdColumn);
@@ -351,10 +471,10 @@ ClientSupervisorOutboundCustomerImportPreview parseOutboundCustomerWorkbook(
 
         bool invalid = false;
         const std::optional<DateTime> created =
-            cellDateTime(row, mapping.createdColumn, sheet.date1904(), invalid);
+            cellDateTime(row, mapping.createdColumn, sheet.date1904(), zone, invalid);
         if (invalid) fail(Code::invalidCreated, mapping.createdColumn);
         const std::optional<DateTime> started =
-            cellDateTime(row, mapping.startedColumn, sheet.date1904(), invalid);
+            cellDateTime(row, mapping.startedColumn, sheet.date1904(), zone, invalid);
         if (invalid) fail(Code::invalidStarted, mapping.startedColumn);
 
         if (rejected) continue;

@@ -274,6 +274,7 @@ WorksheetData read(QByteArrayView bytes, const ClientSupervisorOutboundFileLimit
     XmlPartStream stream(walker);
     const ZipEntry &entry = package.archive.entries()[*part];
     BoundedOutput output(qint64(entry.uncompressedSize), [&](QByteArrayView chunk) { stream.feed(chunk); });
+    output.skipChecksum();  // the first pass checked this entry whole
     package.archive.decode(entry, output);
     stream.finish();
     if (stream.failure()) throw unreadable();
@@ -299,11 +300,14 @@ WorkbookCellStore::Row storedRow(const WorkbookCellStore *store, qsizetype index
     return store->rows()[std::size_t(index)];
 }
 
+WorksheetCellKind kindOf(const WorkbookCellStore::Cell &cell) {
+    return cell.kind == WorkbookCellKind::number    ? WorksheetCellKind::number
+           : cell.kind == WorkbookCellKind::boolean ? WorksheetCellKind::boolean
+                                                    : WorksheetCellKind::text;
+}
+
 WorksheetCell cellOf(const WorkbookCellStore *store, const WorkbookCellStore::Cell &cell) {
-    const WorksheetCellKind kind = cell.kind == WorkbookCellKind::number    ? WorksheetCellKind::number
-                                   : cell.kind == WorkbookCellKind::boolean ? WorksheetCellKind::boolean
-                                                                            : WorksheetCellKind::text;
-    return {store->text(cell).toString(), kind};
+    return {store->text(cell).toString(), kindOf(cell)};
 }
 
 }  // namespace
@@ -331,6 +335,15 @@ std::optional<WorksheetCell> WorksheetRow::cell(int column) const {
     for (qsizetype i = 0; i < row.cellCount; ++i) {
         const auto &cell = store_->cell(row.firstCell + i);
         if (cell.column == column) return cellOf(store_, cell);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<QStringView, WorksheetCellKind>> WorksheetRow::cellView(int column) const {
+    const auto row = storedRow(store_, index_);
+    for (qsizetype i = 0; i < row.cellCount; ++i) {
+        const auto &cell = store_->cell(row.firstCell + i);
+        if (cell.column == column) return std::pair{store_->text(cell), kindOf(cell)};
     }
     return std::nullopt;
 }

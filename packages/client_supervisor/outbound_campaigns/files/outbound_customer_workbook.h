@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "client_supervisor/files/workbook_stream.h"
 #include "client_supervisor/outbound_campaigns/files/client_supervisor_outbound_file_limits.h"
@@ -40,6 +41,8 @@ public:
     qint64 rowNumber() const;  // 1..1048576
     QMap<int, WorksheetCell> cells() const;
     std::optional<WorksheetCell> cell(int column) const;
+    // The same cell's text as a view into the sheet, valid as long as the sheet is; nothing copied.
+    std::optional<std::pair<QStringView, WorksheetCellKind>> cellView(int column) const;
     qsizetype cellCount() const;
 
 private:

@@ -149,6 +149,17 @@ TEST(BoundedOutput, ChecksEveryWriteBeforeItHappens) {
     EXPECT_EQ(output.take(), "1234561234");
 }
 
+TEST(BoundedOutput, ADecodeWithoutTheChecksumStillKeepsToTheBudget) {
+    QByteArray seen;
+    BoundedOutput output(10, [&](QByteArrayView chunk) { seen.append(chunk); });
+    output.skipChecksum();
+    output.write("123456");
+    EXPECT_EQ(failureOf([&] { output.write("12345"); }), ZipFailure::budgetExceeded);
+    EXPECT_EQ(output.length(), 6);
+    EXPECT_EQ(seen, "123456");
+    EXPECT_EQ(output.crc32(), 0u);
+}
+
 TEST(BoundedOutput, StopsABombAtTheBudgetWhateverTheHeaderDeclares) {
     TestZipEntry bomb{"bomb", QByteArray(5 << 20, '\0')};
     bomb.declaredSize = 10;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include "client_supervisor/files/archive/testing/test_zip_writer.h"
 #include "client_supervisor/files/tests/workbook_samples.h"
@@ -179,6 +180,75 @@ TEST(OutboundCustomerImport, AcceptsRowsWithTheirPhonesNamesAndNumbers) {
     EXPECT_EQ(preview.rows[2].phone, "79001234567");
 }
 
+// Ids and phones are checked by scanning; their answers are those of the patterns they keep to.
+TEST(OutboundCustomerImport, IdsAndPhonesKeepToTheirPatterns) {
+    const QRegularExpression idPattern(QRegularExpression::anchoredPattern(u"[A-Za-z0-9_-]{2,64}"));
+    const QRegularExpression phonePattern(QRegularExpression::anchoredPattern(u"\\+?[0-9]{11,18}"));
+    const QStringList texts = {
+        "ab",
+        "a",
+        "A_-9",
+        "z",
+        "--",
+        QString(64, u'x'),
+        QString(65, u'x'),
+        "ab\n",
+        "ab cd",
+        "a.b",
+        "аб",
+        QString::fromUtf8("ab\u00e9"),
+        QString::fromUtf8("a\U0001F600"),
+        "+79001234567",
+        "79001234567",
+        "7900123456",
+        "++79001234567",
+        "+" + QString(18, u'1'),
+        "+" + QString(19, u'1'),
+        QString(18, u'1'),
+        "7900123456a",
+        QString::fromUtf8("\u0661\u0662345678901"),
+        "7900 1234567",
+        "+",
+        "",
+    };
+    QList<QStringList> rows;
+    QStringList expectedErrors;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString &text = texts[i];
+        SCOPED_TRACE(text.toStdString());
+        const std::optional<QStringList> phones = parseCustomerPhones(text);
+        EXPECT_EQ(phones.has_value(), phonePattern.match(text).hasMatch());
+        if (phones) {
+            EXPECT_EQ(*phones, QStringList{text});
+        }
+        if (text.trimmed().isEmpty() || text != text.trimmed()) continue;
+        rows.append({text, "79001234567"});
+        if (!idPattern.match(rows.back()[0]).hasMatch()) {
+            expectedErrors << QStringLiteral("invalidCustomerId@%1:0").arg(rows.size() + 1);
+        }
+    }
+    EXPECT_EQ(describe(parse(rows, columns(0, 1)).errors), expectedErrors.join(u' '));
+
+    // Parts are trimmed, repeats listed once; an empty part or a bad one refuses the whole text.
+    const struct {
+        QString text;
+        std::optional<QStringList> phones;
+    } lists[] = {
+        {" 79001234567 ,\t+79001234568\u3000", QStringList{"79001234567", "+79001234568"}},
+        {"79001234567,79001234567", QStringList{"79001234567"}},
+        {"79001234567,+79001234567", QStringList{"79001234567", "+79001234567"}},
+        {"79001234567,", std::nullopt},
+        {",79001234567", std::nullopt},
+        {"79001234567,,79001234568", std::nullopt},
+        {"79001234567;79001234568", std::nullopt},
+        {"79001234567, 7900123456", std::nullopt},
+    };
+    for (const auto &c : lists) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(parseCustomerPhones(c.text), c.phones);
+    }
+}
+
 TEST(OutboundCustomerImport, ReadsDatesAsTextsAndSerials) {
     const auto local = [](int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
         return std::optional(DateTime::local(y, mo, d, h, mi, s, ms));
@@ -205,6 +275,14 @@ TEST(OutboundCustomerImport, ReadsDatesAsTextsAndSerials) {
         {"31.03.2024 02:30", std::nullopt},  // skipped by the clock change
         {"2024-03-31T02:30:00", std::nullopt},
         {"2024-03-31T02:30:00Z", DateTime::utc(2024, 3, 31, 2, 30)},
+        {"n:45382.104166666667", std::nullopt},  // 31.03.2024 02:30 as a serial
+        {"30.03.2024 23:30", DateTime::utc(2024, 3, 30, 22, 30).toLocal()},
+        {"31.03.2024 03:00", DateTime::utc(2024, 3, 31, 1, 0).toLocal()},
+        {"01.04.2024 00:30", DateTime::utc(2024, 3, 31, 22, 30).toLocal()},
+        // The hour that the autumn change repeats is read as its first time, in summer time.
+        {"27.10.2024 02:30", DateTime::utc(2024, 10, 27, 0, 30).toLocal()},
+        {"n:45592.104166666667", DateTime::utc(2024, 10, 27, 0, 30).toLocal()},
+        {"27.10.2024 03:00", DateTime::utc(2024, 10, 27, 2, 0).toLocal()},
         {"1.2.2024 24:00", std::nullopt},
         {"2024-02-01T09:05:00.1234567", std::nullopt},
         {"20240201", std::nullopt},
@@ -237,6 +315,50 @@ TEST(OutboundCustomerImport, ReadsDatesAsTextsAndSerials) {
             EXPECT_EQ(created, *c.created) << created.toIso8601String().toStdString();
         }
     }
+}
+
+// One import over the days around both clock changes, every 45 minutes (1/32 of a day, exact as a
+// serial), as texts and as serials: each value is the one local() builds and reads back unchanged.
+TEST(OutboundCustomerImport, ReadsEveryTimeAroundTheClockChangesAsLocalTimeDoes) {
+    const auto expected = [](int y, int mo, int d, int h, int mi) -> std::optional<DateTime> {
+        const DateTime value = DateTime::local(y, mo, d, h, mi);
+        const DateTime readBack = DateTime::utc(value.year(), value.month(), value.day(), value.hour(),
+                                                value.minute(), value.second());
+        if (readBack != DateTime::utc(y, mo, d, h, mi)) return std::nullopt;
+        return value;
+    };
+    QList<QStringList> rows;
+    QList<std::optional<DateTime>> wanted;
+    for (const qint64 firstSerial : {45379, 45589}) {  // 28.03.2024 and 24.10.2024
+        for (int step = 0; step < 6 * 32; ++step) {
+            const double serial = double(firstSerial) + step / 32.0;
+            const DateTime wall =
+                DateTime::utc(1899, 12, 30)
+                    .add(Duration(qint64(step) * 2'700'000'000 + (firstSerial)*86'400'000'000));
+            rows.append({QStringLiteral("id%1").arg(rows.size()), "79001234567", "", "",
+                         wall.toIso8601String().left(16),
+                         QStringLiteral("n:") + QString::number(serial, 'f', 5)});
+            wanted.append(expected(wall.year(), wall.month(), wall.day(), wall.hour(), wall.minute()));
+        }
+    }
+    const auto preview = parse(rows);
+    qsizetype accepted = 0;
+    int skipped = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i][4].toStdString());
+        if (!wanted[i]) {
+            ++skipped;
+            continue;
+        }
+        ASSERT_LT(accepted, preview.rows.size());
+        const auto &row = preview.rows[accepted++];
+        EXPECT_EQ(row.customerId, rows[i][0]);
+        EXPECT_EQ(row.created, wanted[i]);
+        EXPECT_EQ(row.started, wanted[i]);
+    }
+    EXPECT_EQ(accepted, preview.rows.size());
+    EXPECT_EQ(skipped, 1);  // 31.03.2024 02:15, in the spring gap
+    EXPECT_EQ(preview.invalidRowCount, skipped);
 }
 
 TEST(OutboundCustomerImport, SerialDatesAgreeWithOpenpyxl) {

@@ -175,6 +175,26 @@ TEST(OutboundCustomerWorkbook, KeepsEachCellsKindAndText) {
     });
 }
 
+TEST(OutboundCustomerWorkbook, ACellsViewReadsAsTheCellItself) {
+    const WorksheetData sheet = readOutboundCustomerWorkbook(
+        workbookWith("<row>" + inlineCell("A1", "h") +
+                         "</row><row><c r=\"A2\" t=\"s\"><v>0</v></c>"
+                         "<c r=\"C2\"><v> 7.9E10 </v></c><c r=\"D2\" t=\"b\"><v>1</v></c></row>",
+                     QStringList{QString::fromUtf8(" Анна ")}));
+    ASSERT_EQ(sheet.rowCount(), 1);
+    const WorksheetRow row = sheet.row(0);
+    for (int column = 0; column < 5; ++column) {
+        SCOPED_TRACE(column);
+        const std::optional<WorksheetCell> cell = row.cell(column);
+        const auto view = row.cellView(column);
+        ASSERT_EQ(view.has_value(), cell.has_value());
+        if (!cell) continue;
+        EXPECT_EQ(view->first, cell->text);
+        EXPECT_EQ(view->second, cell->kind);
+    }
+    EXPECT_FALSE(row.cellView(1));
+}
+
 TEST(OutboundCustomerWorkbook, BoundsCellsSharedStringsAndCellLengths) {
     const QByteArray header =
         "<row r=\"1\">" + inlineCell("A1", "h") + QByteArray("<c/>").repeated(249) + "</row>";
