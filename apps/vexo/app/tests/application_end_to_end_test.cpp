@@ -55,9 +55,12 @@ std::string outcome(const async::Future<T> &future) {
     return async::testing::outcomeText(future).toStdString();
 }
 
+// The visible control of that key: a screen being replaced may still hold a hidden one of the same
+// key until its deferred deletion, and it can come first.
 QWidget *shown(QWidget *window, const QString &key) {
-    auto *widget = window->findChild<QWidget *>(key);
-    return widget && widget->isVisible() ? widget : nullptr;
+    for (auto *widget : window->findChildren<QWidget *>(key))
+        if (widget->isVisible()) return widget;
+    return nullptr;
 }
 
 void saveScreenshot(QWidget *window, const QString &name) {
