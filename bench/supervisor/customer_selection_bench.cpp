@@ -295,5 +295,5 @@ BENCHMARK(BM_QListViewScrollFrame)
 }  // namespace vexo
 
 int main(int argc, char **argv) {
-    return vexo::bench::runOffscreenWidgetBenchmarks(argc, argv);
+    return vexo::bench::runOffscreenWidgetBenchmarks<vexo::async::FakeScheduler>(argc, argv);
 }

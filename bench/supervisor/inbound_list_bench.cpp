@@ -317,5 +317,5 @@ BENCHMARK(BM_CountChangesScrolledToTheMiddle)->Unit(benchmark::kMillisecond)->It
 }  // namespace vexo
 
 int main(int argc, char **argv) {
-    return vexo::bench::runOffscreenWidgetBenchmarks(argc, argv);
+    return vexo::bench::runOffscreenWidgetBenchmarks<vexo::async::FakeScheduler>(argc, argv);
 }

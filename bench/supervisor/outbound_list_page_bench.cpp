@@ -122,5 +122,5 @@ BENCHMARK(BM_PageKeystrokeByPercentDescending)->Unit(benchmark::kMillisecond)->I
 }  // namespace vexo
 
 int main(int argc, char **argv) {
-    return vexo::bench::runOffscreenWidgetBenchmarks(argc, argv);
+    return vexo::bench::runOffscreenWidgetBenchmarks<vexo::async::FakeScheduler>(argc, argv);
 }

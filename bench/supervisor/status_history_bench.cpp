@@ -181,5 +181,6 @@ BENCHMARK(BM_StatusHistorySortToggleFrame)->Iterations(100)->UseManualTime()->Un
 }  // namespace vexo
 
 int main(int argc, char **argv) {
-    return vexo::bench::runOffscreenWidgetBenchmarks(argc, argv, vexo::DateTime::local(2026, 3, 5, 15, 0));
+    return vexo::bench::runOffscreenWidgetBenchmarks<vexo::async::FakeScheduler>(
+        argc, argv, vexo::DateTime::local(2026, 3, 5, 15, 0));
 }

@@ -8,8 +8,7 @@
 
 #include <QApplication>
 #include <QFont>
-
-#include "platform/async/fake_scheduler.h"
+#include <utility>
 
 namespace vexo::bench {
 
@@ -24,14 +23,14 @@ inline void useBenchFont() {
     QApplication::setFont(font);
 }
 
-// The main of a Google Benchmark program over widgets whose time is the fake scheduler's.
-inline int runOffscreenWidgetBenchmarks(int argc, char **argv,
-                                        DateTime start = DateTime::fromMicrosecondsSinceEpoch(
-                                            async::FakeScheduler::defaultStartMicroseconds)) {
+// The main of a Google Benchmark program over widgets whose time is the given scheduler's (the
+// fake one, made with `arguments`), installed while the benchmarks run.
+template <typename Scheduler, typename... Arguments>
+int runOffscreenWidgetBenchmarks(int argc, char **argv, Arguments &&...arguments) {
     useOffscreenPlatform();
     QApplication app(argc, argv);
     useBenchFont();
-    async::FakeScheduler scheduler(start);
+    Scheduler scheduler(std::forward<Arguments>(arguments)...);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

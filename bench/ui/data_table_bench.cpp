@@ -481,5 +481,5 @@ BENCHMARK(BM_QTableViewScrollFrame)
 }  // namespace
 
 int main(int argc, char **argv) {
-    return vexo::bench::runOffscreenWidgetBenchmarks(argc, argv);
+    return vexo::bench::runOffscreenWidgetBenchmarks<vexo::async::FakeScheduler>(argc, argv);
 }

@@ -112,5 +112,5 @@ BENCHMARK(BM_CalendarOpenAndMonthJump)
 }  // namespace
 
 int main(int argc, char **argv) {
-    return vexo::bench::runOffscreenWidgetBenchmarks(argc, argv);
+    return vexo::bench::runOffscreenWidgetBenchmarks<vexo::async::FakeScheduler>(argc, argv);
 }
