@@ -11,6 +11,7 @@
 #include "platform/async/background.h"
 #include "platform/errors/errors.h"
 #include "platform/text/text.h"
+#include "platform/time/civil_calendar.h"
 
 namespace vexo {
 namespace {
@@ -130,19 +131,8 @@ constexpr qint64 microsPerSecond = 1'000'000;
 constexpr qint64 secondsPerDay = 86'400;
 constexpr qint64 microsPerDay = secondsPerDay * microsPerSecond;
 
-qint64 floorDiv(qint64 a, qint64 b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
-// Proleptic Gregorian calendar: days since 1970-01-01 for a date, and back (H. Hinnant's algorithm).
-qint64 daysFromCivil(qint64 year, qint64 month, qint64 day) {
-    year -= month <= 2;
-    const qint64 era = floorDiv(year, 400);
-    const qint64 yearOfEra = year - era * 400;
-    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
+using calendar::daysFromCivil;
+using calendar::floorDiv;
 
 // Wall-clock fields of microseconds counted from 1970-01-01 00:00.
 struct WallFields {
@@ -150,19 +140,14 @@ struct WallFields {
 };
 
 WallFields wallFields(qint64 wall) {
-    const qint64 days = floorDiv(wall, microsPerDay) + 719468;  // counted from 0000-03-01
-    const qint64 inDay = wall - floorDiv(wall, microsPerDay) * microsPerDay;
-    const qint64 era = floorDiv(days, 146097);
-    const qint64 dayOfEra = days - era * 146097;
-    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const qint64 monthIndex = (5 * dayOfYear + 2) / 153;
-    const int month = int(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    const qint64 days = floorDiv(wall, microsPerDay);
+    const qint64 inDay = wall - days * microsPerDay;
+    const calendar::Civil date = calendar::civilFromDays(days);
     const qint64 seconds = inDay / microsPerSecond;
     const qint64 fraction = inDay % microsPerSecond;
-    return {int(yearOfEra + era * 400 + (month <= 2)),
-            month,
-            int(dayOfYear - (153 * monthIndex + 2) / 5 + 1),
+    return {int(date.year),
+            date.month,
+            date.day,
             int(seconds / 3600),
             int(seconds / 60 % 60),
             int(seconds % 60),
