@@ -125,8 +125,10 @@ struct DialogStage {
     QLineEdit *edit = nullptr;
 };
 
-void BM_SelectionDialogFilterFrame(benchmark::State &state) {
-    DialogStage stage;
+// The rotating queries, each followed by clearing the search, on either stage: ours or the peer's.
+template <typename Stage>
+void filterFrames(benchmark::State &state) {
+    Stage stage;
     FrameTimes passes, frames, clearedPasses, clearedFrames;
     int step = 0;
     for (auto _ : state) {
@@ -137,6 +139,10 @@ void BM_SelectionDialogFilterFrame(benchmark::State &state) {
     frames.report(state, "frame");
     clearedPasses.report(state, "cleared_pass");
     clearedFrames.report(state, "cleared_frame");
+}
+
+void BM_SelectionDialogFilterFrame(benchmark::State &state) {
+    filterFrames<DialogStage>(state);
 }
 BENCHMARK(BM_SelectionDialogFilterFrame)->Iterations(60)->Unit(benchmark::kMillisecond);
 
@@ -265,17 +271,7 @@ struct PeerStage {
 };
 
 void BM_QListViewFilterFrame(benchmark::State &state) {
-    PeerStage stage;
-    FrameTimes passes, frames, clearedPasses, clearedFrames;
-    int step = 0;
-    for (auto _ : state) {
-        stage.filter(queries[step++ % queries.size()], passes, frames);
-        stage.filter(QString(), clearedPasses, clearedFrames);
-    }
-    passes.report(state, "pass");
-    frames.report(state, "frame");
-    clearedPasses.report(state, "cleared_pass");
-    clearedFrames.report(state, "cleared_frame");
+    filterFrames<PeerStage>(state);
 }
 BENCHMARK(BM_QListViewFilterFrame)->Iterations(60)->Unit(benchmark::kMillisecond);
 
