@@ -1,7 +1,9 @@
 // Our HTTP/2 client beside h2load, against the same loopback node peer in one run: small POSTs at 1
 // and 32 concurrent streams (requests per second, p50 and p99 latency), and one 12 MiB response
-// over h2c and TLS. Needs node and h2load (scripts/install-deps.sh).
+// over h2c and TLS; the TLS one also in turns with h2load at our windows, round by round on the same
+// peer. Needs node and h2load (scripts/install-deps.sh).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSslCertificate>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -203,6 +206,106 @@ void BM_LargeResponse(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * (12 << 20));
 }
 BENCHMARK(BM_LargeResponse)->ArgName("tls")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// CPU time of this process, or of its waited-for children, in microseconds.
+double cpuMicros(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto micros = [](const timeval &t) { return t.tv_sec * 1e6 + t.tv_usec; };
+    return micros(usage.ru_stime) + micros(usage.ru_utime);
+}
+
+double median(std::vector<double> values) {
+    return percentile(std::move(values), 0.5);
+}
+
+constexpr int largeBytes = 12 << 20;
+constexpr int largePerRound = 5;
+
+// One 12 MiB answer after another on one kept connection: the mean time of a response (ms) and our
+// CPU per response (ms).
+std::pair<double, double> oursLarge(api::Http2Client &client, const QUrl &url) {
+    const double cpuBefore = cpuMicros(RUSAGE_SELF);
+    QElapsedTimer wall;
+    wall.start();
+    for (int i = 0; i < largePerRound; ++i) {
+        qsizetype received = 0;
+        bool done = false;
+        client.request({.url = url, .body = "x"},
+                       {.onData = [&](QByteArrayView chunk) { received += chunk.size(); },
+                        .onEnd =
+                            [&](const api::Http2StreamEnd &end) {
+                                if (end.kind != api::Http2StreamEndKind::completed)
+                                    qFatal("%s", qPrintable(end.text()));
+                                done = true;
+                            }});
+        runUntil([&] { return done; });
+        if (received != largeBytes) qFatal("short body");
+    }
+    return {static_cast<double>(wall.nsecsElapsed()) / 1e6 / largePerRound,
+            (cpuMicros(RUSAGE_SELF) - cpuBefore) / 1e3 / largePerRound};
+}
+
+// The same answers through h2load with our windows (4 MiB a stream, 64 MiB the connection), one
+// after another on one connection: its mean "time for request" (ms), which leaves out its start and
+// its handshake, and its CPU per response (ms), which does not.
+std::pair<double, double> h2loadLarge(const QString &program, const QUrl &url) {
+    const double cpuBefore = cpuMicros(RUSAGE_CHILDREN);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, {"-n", QString::number(largePerRound), "-c", "1", "-m", "1", "-w", "22", "-W",
+                            "26", url.toString()});
+    process.waitForFinished(120'000);
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const auto status = QRegularExpression(QStringLiteral(R"(status codes: (\d+) 2xx)")).match(out);
+    const auto mean =
+        QRegularExpression(QStringLiteral(R"(time for request:\s+\S+\s+\S+\s+([0-9.]+)(us|ms|s))"))
+            .match(out);
+    if (status.captured(1).toInt() != largePerRound || !mean.hasMatch())
+        qFatal("h2load failed:\n%s", qPrintable(out));
+    const double scale = mean.captured(2) == QLatin1String("us")  ? 1e-3
+                         : mean.captured(2) == QLatin1String("s") ? 1e3
+                                                                  : 1;
+    return {mean.captured(1).toDouble() * scale,
+            (cpuMicros(RUSAGE_CHILDREN) - cpuBefore) / 1e3 / largePerRound};
+}
+
+// 12 MiB over TLS, ours and h2load in turns on the same peer: the medians of each round's mean time
+// and of its ratio (ours / h2load). VEXO_BENCH_ROUNDS sets the number of rounds (10).
+void BM_LargeResponseTlsAlternating(benchmark::State &state) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("h2load"));
+    if (program.isEmpty()) {
+        state.SkipWithError("h2load is not installed (apt package nghttp2-client)");
+        return;
+    }
+    const int asked = qEnvironmentVariableIntValue("VEXO_BENCH_ROUNDS");
+    const int rounds = asked > 0 ? asked : 10;
+    api::KeepAliveHttp2Options options;
+    options.extraCaCertificates = QSslCertificate::fromPath(world->tls->cert());
+    auto client = api::createKeepAliveHttp2Client(world->scheduler, options);
+    const QUrl url(QStringLiteral("https://127.0.0.1:%1/big/%2").arg(world->tlsPeer->port).arg(largeBytes));
+    oursLarge(client, url);  // the connection and its handshake, as h2load's figure leaves them out
+    std::vector<double> ours, peer, ratios, cpuOurs, cpuPeer;
+    for (auto _ : state) {
+        for (int i = 0; i < rounds; ++i) {
+            const auto mine = oursLarge(client, url);
+            const auto theirs = h2loadLarge(program, url);
+            ours.push_back(mine.first);
+            peer.push_back(theirs.first);
+            ratios.push_back(mine.first / theirs.first);
+            cpuOurs.push_back(mine.second);
+            cpuPeer.push_back(theirs.second);
+        }
+    }
+    state.counters["ours_ms"] = median(ours);
+    state.counters["h2load_ms"] = median(peer);
+    state.counters["ratio_p50"] = median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["ours_cpu_ms"] = median(cpuOurs);
+    state.counters["h2load_cpu_ms_with_start"] = median(cpuPeer);
+}
+BENCHMARK(BM_LargeResponseTlsAlternating)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

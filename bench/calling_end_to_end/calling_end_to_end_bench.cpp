@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -36,11 +37,16 @@ using testing::KamailioServer;
 
 testing::KamailioServer *kamailio = nullptr;
 
-// The loop runs until the condition holds; it is checked after every batch of events.
+// The loop runs until the condition holds; it is checked after every batch of events. The thread
+// sleeps in the event loop between events, as the application's does: processEvents with a time
+// bound drops WaitForMoreEvents and would spin, taking a core from the SIP worker and Kamailio. The
+// timer only bounds a wait whose condition changed without an event.
 bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound = 20s) {
     QDeadlineTimer deadline(bound);
+    QTimer wake;
+    wake.start(20);
     while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return condition();
 }
 

@@ -160,11 +160,14 @@ struct ConnectCalls {
         Http2Headers headers;
         QByteArray body;
         Http2StreamHandle stream;
+        std::shared_ptr<AnswerBuffers> buffers;
+        std::unique_ptr<AnswerBuffers::Lease> lease;
 
         // A settled call keeps nothing of the response.
         void release() {
             headers = {};
             body = {};
+            lease.reset();
         }
         void fail(std::exception_ptr error) {
             if (!state.settle()) return;
@@ -173,6 +176,7 @@ struct ConnectCalls {
         }
         void succeed() {
             if (!state.settle()) return;
+            buffers->keep(body);
             ConnectResponse response{std::move(headers), std::move(body)};
             release();
             done.complete(std::move(response));
@@ -182,6 +186,8 @@ struct ConnectCalls {
     static async::Future<ConnectResponse> sendUnary(std::shared_ptr<ConnectTransport> self,
                                                     std::shared_ptr<ConnectRequest> head) {
         auto call = std::make_shared<Unary>();
+        call->buffers = self->answerBuffers_;
+        call->lease = call->buffers->begin();
         auto future = call->done.future();
         const qint64 limit = self->maxMessageBytes_;
         Http2StreamHandler handler;
@@ -192,7 +198,11 @@ struct ConnectCalls {
             // One buffer of the announced size, not a chain of regrowths, for a large answer.
             bool known = false;
             const qint64 announced = headerValue(headers, "content-length").toLongLong(&known);
-            if (known && status == 200 && announced > 0) call->body.reserve(std::min(announced, limit));
+            if (known && status == 200 && announced > 0) {
+                const qint64 need = std::min(announced, limit);
+                call->body = call->buffers->grow(std::move(call->body), need);
+                call->body.reserve(need);
+            }
         };
         handler.onData = [call, limit](QByteArrayView chunk) {
             if (call->state.isSettled()) return;
@@ -207,6 +217,8 @@ struct ConnectCalls {
                 call->stream.cancel();
                 return;
             }
+            const qsizetype need = call->body.size() + chunk.size();
+            if (need > call->body.capacity()) call->body = call->buffers->grow(std::move(call->body), need);
             call->body.append(chunk.data(), chunk.size());
         };
         handler.onTrailers = [call](const Http2Headers &trailers) {

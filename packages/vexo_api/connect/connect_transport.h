@@ -36,6 +36,7 @@
 #include "platform/async/cancellation.h"
 #include "platform/async/future.h"
 #include "platform/async/stream.h"
+#include "vexo_api/connect/answer_buffers.h"
 #include "vexo_api/connect/connect_exception.h"
 #include "vexo_api/http2/keep_alive_http2_client.h"
 
@@ -114,6 +115,7 @@ private:
     QString base_;
     std::vector<ConnectInterceptor> interceptors_;
     qint64 maxMessageBytes_;
+    std::shared_ptr<AnswerBuffers> answerBuffers_ = std::make_shared<AnswerBuffers>();
     Http2Client client_;
 };
 

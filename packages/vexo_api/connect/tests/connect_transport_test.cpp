@@ -118,6 +118,31 @@ TEST_F(ConnectTransportTest, AUnaryCallPostsTheMessageWithTheConnectHeadersAndAn
     EXPECT_TRUE(header(seen->headers, "connect-timeout-ms").isEmpty());
 }
 
+TEST_F(ConnectTransportTest, LargeAnswersOnManyStreamsArriveWholeWhetherOrNotEarlierOnesAreStillHeld) {
+    hold();
+    auto t = transport();
+    std::vector<async::Future<QByteArray>> calls;
+    for (int i = 0; i < 4; ++i) calls.push_back(t->unary("/svc/Large", "x"));
+    scheduler.flushMicrotasks();
+    ASSERT_EQ(held.size(), 4u);
+    const auto body = [](char fill) { return QByteArray(600 * 1024, fill); };
+    // The first answer stays with its caller while the second arrives; the second is dropped before
+    // the third, whose storage may then be the second's.
+    server.respond(held[0], 200, protoHeaders, body('a'));
+    scheduler.flushMicrotasks();
+    const QByteArray first = calls[0].value();
+    server.respond(held[1], 200, protoHeaders, body('b'));
+    scheduler.flushMicrotasks();
+    EXPECT_EQ(calls[1].value(), body('b'));
+    calls[1] = {};
+    server.respond(held[2], 200, protoHeaders, body('c'));
+    server.respond(held[3], 200, protoHeaders, "small");
+    scheduler.flushMicrotasks();
+    EXPECT_EQ(calls[2].value(), body('c'));
+    EXPECT_EQ(calls[3].value(), "small");
+    EXPECT_EQ(first, body('a'));
+}
+
 TEST_F(ConnectTransportTest, UnaryFailuresCarryTheCodeOfTheirResponse) {
     struct Case {
         int status;
