@@ -17,6 +17,9 @@ struct Decoder {
     QByteArrayView bytes;
     bool replacing;
     QString out;
+    // Each byte yields at most one UTF-16 unit (a four-byte sequence yields two), so the text is
+    // written in place into `out` sized to the input and cut to length at the end.
+    char16_t *cursor = nullptr;
     const char *error = nullptr;
     qsizetype errorOffset = 0;
 
@@ -26,28 +29,33 @@ struct Decoder {
             errorOffset = offset;
             return false;
         }
-        if constexpr (Build) out += QChar(replacement);
+        if constexpr (Build) *cursor++ = replacement;
         return true;
     }
 
     void run() {
-        if constexpr (Build) out.reserve(bytes.size());
         const qsizetype size = bytes.size();
+        char16_t *begin = nullptr;
+        if constexpr (Build) {
+            out.resize(size);
+            begin = cursor = reinterpret_cast<char16_t *>(out.data());
+        }
         qsizetype i = bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3)) ? 3 : 0;
         while (i < size) {
-            if constexpr (!Build) {
-                // Checked text is mostly ASCII: skip it a word at a time.
-                quint64 word;
-                while (
-                    i + qsizetype(sizeof word) <= size &&
-                    (std::memcpy(&word, bytes.data() + i, sizeof word), (word & 0x8080808080808080u) == 0)) {
-                    i += qsizetype(sizeof word);
+            // Text is mostly ASCII: take it a word at a time.
+            quint64 word;
+            while (i + qsizetype(sizeof word) <= size &&
+                   (std::memcpy(&word, bytes.data() + i, sizeof word), (word & 0x8080808080808080u) == 0)) {
+                if constexpr (Build) {
+                    for (qsizetype k = 0; k < qsizetype(sizeof word); ++k)
+                        *cursor++ = char16_t(quint8(bytes[i + k]));
                 }
-                if (i >= size) break;
+                i += qsizetype(sizeof word);
             }
+            if (i >= size) break;
             const quint8 lead = quint8(bytes[i]);
             if (lead < 0x80) {
-                if constexpr (Build) out += QChar(char16_t(lead));
+                if constexpr (Build) *cursor++ = char16_t(lead);
                 ++i;
                 continue;
             }
@@ -109,13 +117,14 @@ struct Decoder {
             if (broken) continue;
             if constexpr (Build) {
                 if (QChar::requiresSurrogates(codePoint)) {
-                    out += QChar(QChar::highSurrogate(codePoint));
-                    out += QChar(QChar::lowSurrogate(codePoint));
+                    *cursor++ = QChar::highSurrogate(codePoint);
+                    *cursor++ = QChar::lowSurrogate(codePoint);
                 } else {
-                    out += QChar(char16_t(codePoint));
+                    *cursor++ = char16_t(codePoint);
                 }
             }
         }
+        if constexpr (Build) out.truncate(cursor - begin);
     }
 };
 

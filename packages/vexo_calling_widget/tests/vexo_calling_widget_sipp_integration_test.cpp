@@ -13,6 +13,7 @@
 #include "vexo_calling_overlay/vexo_calling_call_overlay_data.h"
 #include "vexo_calling_widget/call_action_icon_button.h"
 #include "vexo_calling_widget/call_area.h"
+#include "vexo_calling_widget/call_card.h"
 #include "vexo_calling_widget/dtmf_flyout_button.h"
 #include "vexo_calling_widget/hover_zoom_button.h"
 #include "vexo_calling_widget/vexo_calling_widget.h"
@@ -155,10 +156,17 @@ TEST_P(CallingConsoleWithSipp, AClickOnTheCardHoldsTheCallAndAnotherResumesIt) {
     ASSERT_TRUE(callId) << party_->report();
     ASSERT_TRUE(runUntil([&] { return stateOf(*callId) == CallState::active; })) << party_->report();
     ASSERT_TRUE(sippAcked()) << sipp_.report().toStdString();
-    ASSERT_TRUE(runUntil([&] { return byKey(console_, "vexo-call-card-action-" + callId->value()); }));
+    // The card takes a click only while no hold or resume of its call is under way, as a user sees.
+    const auto cardTakesAClick = [&] {
+        const auto *card = qobject_cast<const CallCardActionButton *>(
+            byKey(console_, "vexo-call-card-action-" + callId->value()));
+        return card && card->isInteractive();
+    };
+    ASSERT_TRUE(runUntil(cardTakesAClick));
 
     click(byKey(console_, "vexo-call-card-action-" + callId->value()));
     ASSERT_TRUE(runUntil([&] { return stateOf(*callId) == CallState::held; })) << party_->report();
+    ASSERT_TRUE(runUntil(cardTakesAClick)) << party_->report();
     click(byKey(console_, "vexo-call-card-action-" + callId->value()));
     ASSERT_TRUE(runUntil([&] { return stateOf(*callId) == CallState::active; })) << party_->report();
 

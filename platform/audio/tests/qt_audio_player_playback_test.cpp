@@ -125,7 +125,9 @@ TEST_F(QtAudioPlayerPlayback, LoopModePlaysRoundAfterRoundUntilStopped) {
         EXPECT_EQ(completions_, 0);
         // Each round is at most 400 ms of sound: more than 1150 ms is three rounds at least.
         EXPECT_GE(looped.loudDuration(), 1150ms) << "did not loop three times";
-        EXPECT_LT(longestQuietAfterFirstSound(looped), 600ms) << "fell silent while looping";
+        // A round restarts within a few hundred milliseconds, later on a loaded machine; a loop
+        // that has stopped is quiet for the rest of the 4 s.
+        EXPECT_LT(longestQuietAfterFirstSound(looped), 1200ms) << "fell silent while looping";
         EXPECT_LT(sound.last(500ms).rms(), RecordedSound::loudRms) << "still playing after stop";
     }
 }

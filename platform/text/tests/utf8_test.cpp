@@ -95,7 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "0123456789abcdef\xE2\x82\xAC",
                    nullptr, 0, "0123456789Ё0123456789abcdef€"},
         DecodeCase{"cutShortAfterALongAsciiRun", "0123456789abcdef\xD0", "Unfinished UTF-8 octet sequence",
-                   17, "0123456789abcdef" + r(1)}),
+                   17, "0123456789abcdef" + r(1)},
+        DecodeCase{"everyByteReplaced", QByteArray(20, '\x80'), "Unexpected extension byte", 0, r(20)},
+        DecodeCase{"pairsAfterAWordOfAscii",
+                   "01234567\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+                   "01234567",
+                   nullptr, 0, QString::fromUtf16(u"01234567\U0001F600\U0001F60001234567")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Encoding, WritesPairsAsOneCharacterAndLoneHalvesAsReplacement) {

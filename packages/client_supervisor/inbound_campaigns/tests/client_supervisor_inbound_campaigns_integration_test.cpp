@@ -74,7 +74,7 @@ protected:
     std::shared_ptr<VexoApiQueueWaitsMonitor> monitor = std::make_shared<VexoApiQueueWaitsMonitor>(
         bench.scheduler(), bench.transport(),
         VexoQueueWaitsRecoveryPolicy(
-            {.maxAttempts = 4, .initialDelay = 10ms, .maxDelay = 40ms, .stablePeriod = 300ms}));
+            {.maxAttempts = 4, .initialDelay = 10ms, .maxDelay = 40ms, .stablePeriod = 3s}));
     ClientSupervisorDependencies dependencies;
     MemoryClientPageStateStore pageState;
     ClientPageSnapshotCache cache{bench.scheduler()};

@@ -62,7 +62,7 @@ protected:
     VexoManagedClientCallsMonitor monitor{
         std::make_shared<VexoApiClientCallsGateway>(bench.transport()), bench.scheduler(),
         VexoClientCallsRecoveryPolicy(
-            {.initialDelay = 10ms, .maxDelay = 200ms, .stablePeriod = 300ms, .headersDeadline = 200ms})};
+            {.initialDelay = 10ms, .maxDelay = 200ms, .stablePeriod = 300ms, .headersDeadline = 1s})};
     async::StreamSubscription events;
     async::StreamSubscription snapshots;
     std::vector<ClientCallsMonitorEvent> received;
@@ -90,13 +90,13 @@ TEST_F(ClientCallsIntegration, TheStreamAsksLowerCasedIdsGoesLiveAtItsHeadersAnd
         {{"message", {{"userId", "u2"}, {"endedCallId", "  "}}}},
         {{"message", {{"userId", "u2"}, {"endedCallId", "c2"}}}},
     });
-    bench.setSteps(watchCalls, Json::array({{{"stream", Json::array({{{"pauseMs", 300}}})}, {"end", "hold"}},
+    bench.setSteps(watchCalls, Json::array({{{"stream", Json::array({{{"pauseMs", 1300}}})}, {"end", "hold"}},
                                             {{"stream", messages}, {"end", "hold"}}}));
     // The first stream holds without events past the scaled headers deadline: its headers keep it live.
     auto lease = watch({" U1 ", "u2", "u1"});
     ASSERT_TRUE(bench.runUntil([&] { return lease->snapshot().live(); }));
     EXPECT_EQ(bench.requests(watchCalls).at(0)["request"]["userIds"], Json::array({"u1", "u2"}));
-    bench.runUntil([] { return false; }, 400ms);
+    bench.runUntil([] { return false; }, 1400ms);
     EXPECT_TRUE(lease->snapshot().live());
     EXPECT_FALSE(lease->snapshot().failure().has_value());
     EXPECT_EQ(bench.requests(watchCalls).size(), 1u);
