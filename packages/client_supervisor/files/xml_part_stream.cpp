@@ -1,5 +1,6 @@
 #include "client_supervisor/files/xml_part_stream.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vexo {
@@ -28,6 +29,13 @@ constexpr auto asciiNameCharacters = [] {
         table[c] = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
                    c == u'_' || c == u':' || c == u'-' || c == u'.';
     }
+    return table;
+}();
+
+constexpr auto asciiNameStarts = [] {
+    std::array<bool, 128> table{};
+    for (char16_t c = 0; c < 128; ++c)
+        table[c] = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':';
     return table;
 }();
 
@@ -121,7 +129,15 @@ void XmlPartStream::scan(bool final) {
         if (inCdata_) {
             step = cdata(pos_);
         } else if (buffer_[pos_] == u'<') {
-            step = markup(pos_);
+            // Tags first: they are most of what a part holds.
+            const char16_t next = pos_ + 1 < buffer_.size() ? buffer_[pos_ + 1].unicode() : u'\0';
+            if (next == u'/') {
+                step = endTag(pos_);
+            } else if (next < 0x80 && asciiNameStarts[next]) {
+                step = startTag(pos_);
+            } else {
+                step = markup(pos_);
+            }
         } else {
             step = text(pos_, final);
         }
@@ -440,10 +456,10 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
     const qsizetype nameEnd = name(at + 1);
     if (nameEnd == end) return tooLong(at);
     if (nameEnd == at + 1) return fail(QStringLiteral("Invalid element name."));
-    if (!checkName(at + 1, nameEnd)) return Step::failed;
+    if (!plainName(at + 1, nameEnd) && !checkName(at + 1, nameEnd)) return Step::failed;
     const qsizetype elementColon = nameColon_;
-    attributes_.clear();
-    values_.truncate(0);
+    std::size_t attributeCount = 0;
+    if (!values_.isEmpty()) values_.truncate(0);
     qsizetype i = nameEnd;
     bool selfClosing = false;
     while (true) {
@@ -465,7 +481,7 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
         const qsizetype attributeEnd = name(i);
         if (attributeEnd == end) return tooLong(at);
         if (attributeEnd == i) return fail(QStringLiteral("Invalid attribute name."));
-        if (!checkName(i, attributeEnd)) return Step::failed;
+        if (!plainName(i, attributeEnd) && !checkName(i, attributeEnd)) return Step::failed;
         Attribute attribute{i, attributeEnd - i, false, 0, 0};
         i = attributeEnd;
         while (i < end && isSpace(data[i].unicode())) ++i;
@@ -523,35 +539,40 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
         }
         ++i;  // the closing quote
         const QStringView attributeName(data + attribute.nameStart, attribute.nameLength);
-        for (const Attribute &earlier : attributes_) {
+        for (std::size_t k = 0; k < attributeCount; ++k) {
+            const Attribute &earlier = attributes_[k];
             if (earlier.nameLength == attribute.nameLength && data[earlier.nameStart] == attributeName[0] &&
                 QStringView(data + earlier.nameStart, earlier.nameLength) == attributeName)
                 return fail(QStringLiteral("Attribute '%1' redefined.").arg(attributeName));
         }
-        if (qsizetype(attributes_.size()) == maxXmlAttributes)
+        if (qsizetype(attributeCount) == maxXmlAttributes)
             return fail(QStringLiteral("Too many attributes."));
-        attributes_.push_back(attribute);
+        // The lists keep their length from tag to tag; only a longer tag than any before grows them.
+        if (attributeCount == attributes_.size()) attributes_.emplace_back();
+        attributes_[attributeCount++] = attribute;
     }
     if (qsizetype(nameStarts_.size()) == maxXmlDepth)
         return fail(QStringLiteral("Elements nested too deep."));
     place_ = Place::root;
     const QStringView qualified(data + at + 1, nameEnd - at - 1);
     const qsizetype colon = elementColon;
-    views_.clear();
-    for (const Attribute &attribute : attributes_) {
+    if (views_.size() < attributeCount) views_.resize(attributeCount);
+    for (std::size_t k = 0; k < attributeCount; ++k) {
+        const Attribute &attribute = attributes_[k];
         const QChar *values = attribute.stored ? values_.constData() : data;
-        views_.push_back({QStringView(data + attribute.nameStart, attribute.nameLength),
-                          QStringView(values + attribute.valueStart, attribute.valueLength)});
+        views_[k] = {QStringView(data + attribute.nameStart, attribute.nameLength),
+                     QStringView(values + attribute.valueStart, attribute.valueLength)};
     }
+    const XmlAttributeViews views(views_.data(), attributeCount);
     pos_ = i;
     if (selfClosing) {
-        handler_.startTag(qualified.sliced(colon + 1), views_);
+        handler_.startTag(qualified.sliced(colon + 1), views);
         handler_.endElement();
         if (nameStarts_.empty()) place_ = Place::epilogue;
     } else {
         nameStarts_.push_back(names_.size());
-        names_.append(qualified);
-        handler_.startTag(qualified.sliced(colon + 1), views_);
+        names_.insert(names_.end(), qualified.utf16(), qualified.utf16() + qualified.size());
+        handler_.startTag(qualified.sliced(colon + 1), views);
     }
     return Step::done;
 }
@@ -568,11 +589,14 @@ XmlPartStream::Step XmlPartStream::endTag(qsizetype at) {
         return fail(place_ == Place::epilogue ? QStringLiteral("Extra content at end of document.")
                                               : QStringLiteral("Start tag expected."));
     }
-    if (nameEnd == at + 2 || data[i] != u'>' ||
-        QStringView(names_).sliced(nameStarts_.back()) != QStringView(data + at + 2, nameEnd - at - 2)) {
+    const std::size_t open = nameStarts_.back();
+    const std::size_t length = std::size_t(nameEnd - at - 2);
+    if (nameEnd == at + 2 || data[i] != u'>' || names_.size() - open != length ||
+        !std::equal(names_.begin() + std::ptrdiff_t(open), names_.end(),
+                    reinterpret_cast<const char16_t *>(data + at + 2))) {
         return fail(QStringLiteral("Opening and ending tag mismatch."));
     }
-    names_.truncate(nameStarts_.back());
+    names_.resize(open);
     nameStarts_.pop_back();
     pos_ = i + 1;
     handler_.endElement();

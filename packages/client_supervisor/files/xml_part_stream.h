@@ -90,6 +90,10 @@ private:
     // first one's place in it, or -1) and nameColons_.
     qsizetype name(qsizetype at);
     bool checkName(qsizetype at, qsizetype end);  // of the name just scanned
+    // A name without a colon and within bounds: checkName has nothing to refuse.
+    bool plainName(qsizetype at, qsizetype end) const {
+        return nameColons_ == 0 && end - at <= maxXmlNameLength;
+    }
     Step fail(const QString &description);
     Step tooLong(qsizetype at);
 
@@ -101,12 +105,12 @@ private:
     qsizetype nameColon_ = -1;
     int nameColons_ = 0;
     bool inCdata_ = false;
-    QString text_;   // character data gathered across references
-    QString names_;  // the qualified names of the open elements, one after another
-    std::vector<qsizetype> nameStarts_;
-    std::vector<Attribute> attributes_;
-    std::vector<XmlAttributeView> views_;
-    QString values_;  // attribute values that references or white space changed
+    QString text_;                 // character data gathered across references
+    std::vector<char16_t> names_;  // the qualified names of the open elements, one after another
+    std::vector<std::size_t> nameStarts_;
+    std::vector<Attribute> attributes_;    // of the tag being read; its length only grows
+    std::vector<XmlAttributeView> views_;  // likewise
+    QString values_;                       // attribute values that references or white space changed
     std::optional<QString> xmlFailure_;
     bool finished_ = false;
 };
