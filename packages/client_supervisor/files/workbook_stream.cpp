@@ -371,10 +371,11 @@ qsizetype WorkbookCellStore::appendText(QStringView text) {
     return offset;
 }
 
-void WorkbookCellStore::addRow(qint64 number, std::vector<Cell> cells) {
-    std::sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) { return a.column < b.column; });
-    rows_.push_back(Row{number, qsizetype(cells_.size()), qsizetype(cells.size())});
-    cells_.insert(cells_.end(), cells.begin(), cells.end());
+void WorkbookCellStore::addRow(qint64 number, std::span<const Cell> cells) {
+    const auto first = cells_.insert(cells_.end(), cells.begin(), cells.end());
+    const auto byColumn = [](const Cell &a, const Cell &b) { return a.column < b.column; };
+    if (!std::is_sorted(first, cells_.end(), byColumn)) std::sort(first, cells_.end(), byColumn);
+    rows_.push_back(Row{number, qsizetype(cells_.size() - cells.size()), qsizetype(cells.size())});
 }
 
 QStringView WorkbookCellStore::text(const Cell &cell) const {

@@ -251,7 +251,7 @@ public:
 
     // Own text appended now; the returned offset goes into a cell.
     qsizetype appendText(QStringView text);
-    void addRow(qint64 number, std::vector<Cell> cells);  // cells sorted by column here
+    void addRow(qint64 number, std::span<const Cell> cells);  // cells sorted by column here
 
     const std::vector<Row> &rows() const { return rows_; }
     const Cell &cell(qsizetype index) const { return cells_[index]; }

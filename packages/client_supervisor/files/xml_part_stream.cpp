@@ -571,7 +571,7 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
         if (nameStarts_.empty()) place_ = Place::epilogue;
     } else {
         nameStarts_.push_back(names_.size());
-        names_.insert(names_.end(), qualified.utf16(), qualified.utf16() + qualified.size());
+        for (const QChar c : qualified) names_.push_back(c.unicode());
         handler_.startTag(qualified.sliced(colon + 1), views);
     }
     return Step::done;
@@ -591,11 +591,10 @@ XmlPartStream::Step XmlPartStream::endTag(qsizetype at) {
     }
     const std::size_t open = nameStarts_.back();
     const std::size_t length = std::size_t(nameEnd - at - 2);
-    if (nameEnd == at + 2 || data[i] != u'>' || names_.size() - open != length ||
-        !std::equal(names_.begin() + std::ptrdiff_t(open), names_.end(),
-                    reinterpret_cast<const char16_t *>(data + at + 2))) {
-        return fail(QStringLiteral("Opening and ending tag mismatch."));
-    }
+    bool matches = nameEnd != at + 2 && data[i] == u'>' && names_.size() - open == length;
+    for (std::size_t k = 0; matches && k < length; ++k)
+        matches = names_[open + k] == data[at + 2 + k].unicode();
+    if (!matches) return fail(QStringLiteral("Opening and ending tag mismatch."));
     names_.resize(open);
     nameStarts_.pop_back();
     pos_ = i + 1;
