@@ -161,6 +161,20 @@ qsizetype XmlPartStream::name(qsizetype at) {
     return i;
 }
 
+// Attribute names are mostly short ASCII without a prefix: those are read here, the rest by name().
+qsizetype XmlPartStream::attributeName(qsizetype at) {
+    const QChar *data = buffer_.constData();
+    const qsizetype end = buffer_.size();
+    const auto plain = [](char16_t c) { return c < 0x80 && asciiNameCharacters[c] && c != u':'; };
+    if (at >= end || !plain(data[at].unicode()) || !asciiNameStarts[data[at].unicode()]) return name(at);
+    qsizetype i = at + 1;
+    while (i < end && plain(data[i].unicode())) ++i;
+    if (i < end && (data[i].unicode() >= 0x80 || data[i] == u':')) return name(at);
+    nameColon_ = -1;
+    nameColons_ = 0;
+    return i;
+}
+
 // The name just scanned as a qualified name: bounded, with at most one colon and a non-empty part on
 // each side of it.
 bool XmlPartStream::checkName(qsizetype at, qsizetype end) {
@@ -478,7 +492,7 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
             break;
         }
         if (i == spaceStart) return fail(QStringLiteral("Expected white space before an attribute."));
-        const qsizetype attributeEnd = name(i);
+        const qsizetype attributeEnd = attributeName(i);
         if (attributeEnd == end) return tooLong(at);
         if (attributeEnd == i) return fail(QStringLiteral("Invalid attribute name."));
         if (!plainName(i, attributeEnd) && !checkName(i, attributeEnd)) return Step::failed;
