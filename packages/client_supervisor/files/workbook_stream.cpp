@@ -250,7 +250,7 @@ void WorksheetWalker::startTag(QStringView localName, XmlAttributeViews attribut
             }
         }
         if (open.column == -1) open.column.reset();
-        open.text.truncate(0);
+        open.text.clear();
         open.hasValue = false;
         open.row = openRows_.back();
         open.inlineString = open.type == RawCellType::inlineStr;
@@ -355,7 +355,7 @@ void WorksheetWalker::characters(QStringView text) {
         if (cell.inlineString) {
             cell.ts.add(text, cell.text);
         } else {
-            cell.text.append(text);
+            appendText(cell.text, text);
         }
     }
 }

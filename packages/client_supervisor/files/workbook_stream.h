@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "client_supervisor/files/xml_part_stream.h"
@@ -45,6 +46,13 @@ QStringView trimmedView(QStringView text);
 // Code points, a surrogate pair counting as one.
 qsizetype codePointCount(QStringView text);
 
+inline void appendText(QString &out, QStringView text) {
+    out.append(text);
+}
+inline void appendText(std::u16string &out, QStringView text) {
+    out.append(text.utf16(), std::size_t(text.size()));
+}
+
 // The text of every t below one element, each t's whole text in the order the t elements start: an
 // outer t writes straight into the output, t elements inside it into buffers of their own that follow
 // it once it ends.
@@ -56,19 +64,21 @@ public:
             inner_.emplace_back();
         }
     }
-    void endT(QString &out) {
+    template <typename Text>
+    void endT(Text &out) {
         if (--open_ > 0) {
             openInner_.pop_back();
         } else if (!inner_.empty()) {
-            for (const QString &text : inner_) out.append(text);
+            for (const QString &text : inner_) appendText(out, text);
             inner_.clear();
         }
     }
     bool collecting() const { return open_ > 0; }
     // How many times the text is written (once per open t).
     qint64 copies() const { return open_ > 0 ? qint64(openInner_.size()) + 1 : 0; }
-    void add(QStringView text, QString &out) {
-        out.append(text);
+    template <typename Text>
+    void add(QStringView text, Text &out) {
+        appendText(out, text);
         for (const std::size_t index : openInner_) inner_[index].append(text);
     }
 
@@ -180,7 +190,7 @@ private:
     struct HeldCell {
         std::optional<int> column;
         RawCellType type;
-        QString text;
+        std::u16string text;
         bool hasValue;
     };
     struct Row {
@@ -193,7 +203,7 @@ private:
     struct OpenCell {
         std::optional<int> column;
         RawCellType type = RawCellType::absent;
-        QString text;
+        std::u16string text;
         bool hasValue = false;
         qsizetype row = 0;  // ordinal among the rows
         bool inlineString = false;

@@ -161,8 +161,8 @@ qsizetype XmlPartStream::name(qsizetype at) {
     return i;
 }
 
-// Attribute names are mostly short ASCII without a prefix: those are read here, the rest by name().
-qsizetype XmlPartStream::attributeName(qsizetype at) {
+// Names are mostly short ASCII without a prefix: those are read here, the rest by name().
+qsizetype XmlPartStream::quickName(qsizetype at) {
     const QChar *data = buffer_.constData();
     const qsizetype end = buffer_.size();
     const auto plain = [](char16_t c) { return c < 0x80 && asciiNameCharacters[c] && c != u':'; };
@@ -467,7 +467,7 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
     const QChar *data = buffer_.constData();
     const qsizetype end = buffer_.size();
     if (place_ == Place::epilogue) return fail(QStringLiteral("Extra content at end of document."));
-    const qsizetype nameEnd = name(at + 1);
+    const qsizetype nameEnd = quickName(at + 1);
     if (nameEnd == end) return tooLong(at);
     if (nameEnd == at + 1) return fail(QStringLiteral("Invalid element name."));
     if (!plainName(at + 1, nameEnd) && !checkName(at + 1, nameEnd)) return Step::failed;
@@ -492,7 +492,7 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
             break;
         }
         if (i == spaceStart) return fail(QStringLiteral("Expected white space before an attribute."));
-        const qsizetype attributeEnd = attributeName(i);
+        const qsizetype attributeEnd = quickName(i);
         if (attributeEnd == end) return tooLong(at);
         if (attributeEnd == i) return fail(QStringLiteral("Invalid attribute name."));
         if (!plainName(i, attributeEnd) && !checkName(i, attributeEnd)) return Step::failed;
@@ -594,6 +594,24 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
 XmlPartStream::Step XmlPartStream::endTag(qsizetype at) {
     const QChar *data = buffer_.constData();
     const qsizetype end = buffer_.size();
+    if (!nameStarts_.empty()) {
+        // Most end tags are the open element's name and '>' at once: compared straight away.
+        const std::size_t open = nameStarts_.back();
+        const qsizetype length = qsizetype(names_.size() - open);
+        if (end - (at + 2) > length && data[at + 2 + length] == u'>') {
+            bool matches = true;
+            for (qsizetype k = 0; matches && k < length; ++k)
+                matches = names_[open + std::size_t(k)] == data[at + 2 + k].unicode();
+            if (matches) {
+                names_.resize(open);
+                nameStarts_.pop_back();
+                pos_ = at + 3 + length;
+                handler_.endElement();
+                if (nameStarts_.empty()) place_ = Place::epilogue;
+                return Step::done;
+            }
+        }
+    }
     const qsizetype nameEnd = name(at + 2);
     if (nameEnd == end) return tooLong(at);
     qsizetype i = nameEnd;

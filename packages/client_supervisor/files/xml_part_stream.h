@@ -89,7 +89,7 @@ private:
     // The end of the name at `at` (`at` when there is none), with its colons in nameColon_ (the
     // first one's place in it, or -1) and nameColons_.
     qsizetype name(qsizetype at);
-    qsizetype attributeName(qsizetype at);        // the same, quicker for the common names
+    qsizetype quickName(qsizetype at);            // the same, quicker for the common names
     bool checkName(qsizetype at, qsizetype end);  // of the name just scanned
     // A name without a colon and within bounds: checkName has nothing to refuse.
     bool plainName(qsizetype at, qsizetype end) const {
