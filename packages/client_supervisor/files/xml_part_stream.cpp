@@ -124,13 +124,16 @@ XmlPartStream::Step XmlPartStream::tooLong(qsizetype at) {
 }
 
 void XmlPartStream::scan(bool final) {
-    while (!xmlFailure_ && pos_ < buffer_.size()) {
+    // The buffer does not change while it is scanned: read through its data, without detaching.
+    const QChar *data = buffer_.constData();
+    const qsizetype end = buffer_.size();
+    while (!xmlFailure_ && pos_ < end) {
         Step step;
         if (inCdata_) {
             step = cdata(pos_);
-        } else if (buffer_[pos_] == u'<') {
+        } else if (data[pos_] == u'<') {
             // Tags first: they are most of what a part holds.
-            const char16_t next = pos_ + 1 < buffer_.size() ? buffer_[pos_ + 1].unicode() : u'\0';
+            const char16_t next = pos_ + 1 < end ? data[pos_ + 1].unicode() : u'\0';
             if (next == u'/') {
                 step = endTag(pos_);
             } else if (next < 0x80 && asciiNameStarts[next]) {
