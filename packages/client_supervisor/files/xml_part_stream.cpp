@@ -476,7 +476,9 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
     if (!plainName(at + 1, nameEnd) && !checkName(at + 1, nameEnd)) return Step::failed;
     const qsizetype elementColon = nameColon_;
     std::size_t attributeCount = 0;
+    quint64 seenNames = 0;  // a bit for each first character and length of the names so far
     if (!values_.isEmpty()) values_.truncate(0);
+    storedValues_.clear();
     qsizetype i = nameEnd;
     bool selfClosing = false;
     while (true) {
@@ -499,7 +501,7 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
         if (attributeEnd == end) return tooLong(at);
         if (attributeEnd == i) return fail(QStringLiteral("Invalid attribute name."));
         if (!plainName(i, attributeEnd) && !checkName(i, attributeEnd)) return Step::failed;
-        Attribute attribute{i, attributeEnd - i, false, 0, 0};
+        const QStringView attributeName(data + i, attributeEnd - i);
         i = attributeEnd;
         while (i < end && isSpace(data[i].unicode())) ++i;
         if (i == end) return tooLong(at);
@@ -511,7 +513,8 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
         if (quote != u'"' && quote != u'\'') return fail(QStringLiteral("Attribute value must be quoted."));
         ++i;
         qsizetype run = i;
-        attribute.valueStart = i;
+        const qsizetype valueStart = i;
+        std::optional<qsizetype> storedStart;  // where the value begins in values_ once written out
         while (true) {
             // Plain characters in a run: past '<' every character but the two non-characters, below
             // it all but the controls, the quotes, '&' and '<'.
@@ -527,10 +530,7 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
             if (c == u'<') return fail(QStringLiteral("Character '<' in an attribute value."));
             if (c == u'&' || c == u'\t' || c == u'\n' || c == u'\r') {
                 // From here on the value is written out: references read, white space as spaces.
-                if (!attribute.stored) {
-                    attribute.stored = true;
-                    attribute.valueStart = values_.size();
-                }
+                if (!storedStart) storedStart = values_.size();
                 values_.append(QStringView(data + run, i - run));
                 if (c == u'&') {
                     const qsizetype next = reference(i, values_);
@@ -548,38 +548,38 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
             if (!isXmlCharacter(c)) return fail(QStringLiteral("Invalid XML character."));
             ++i;
         }
-        if (attribute.stored) {
+        QStringView value(data + valueStart, i - valueStart);
+        if (storedStart) {
+            // values_ may still grow and move: its views are made once the tag is read.
             values_.append(QStringView(data + run, i - run));
-            attribute.valueLength = values_.size() - attribute.valueStart;
-        } else {
-            attribute.valueLength = i - attribute.valueStart;
+            storedValues_.push_back({attributeCount, *storedStart, values_.size() - *storedStart});
+            value = {};
         }
         ++i;  // the closing quote
-        const QStringView attributeName(data + attribute.nameStart, attribute.nameLength);
-        for (std::size_t k = 0; k < attributeCount; ++k) {
-            const Attribute &earlier = attributes_[k];
-            if (earlier.nameLength == attribute.nameLength && data[earlier.nameStart] == attributeName[0] &&
-                QStringView(data + earlier.nameStart, earlier.nameLength) == attributeName)
-                return fail(QStringLiteral("Attribute '%1' redefined.").arg(attributeName));
+        // Only a name whose first character and length came before can repeat one.
+        const quint64 bit = quint64(1) << ((attributeName[0].unicode() + attributeName.size()) & 63);
+        if (seenNames & bit) {
+            for (std::size_t k = 0; k < attributeCount; ++k) {
+                const QStringView earlier = views_[k].qualifiedName;
+                if (earlier.size() == attributeName.size() && earlier[0] == attributeName[0] &&
+                    earlier == attributeName)
+                    return fail(QStringLiteral("Attribute '%1' redefined.").arg(attributeName));
+            }
         }
+        seenNames |= bit;
         if (qsizetype(attributeCount) == maxXmlAttributes)
             return fail(QStringLiteral("Too many attributes."));
-        // The lists keep their length from tag to tag; only a longer tag than any before grows them.
-        if (attributeCount == attributes_.size()) attributes_.emplace_back();
-        attributes_[attributeCount++] = attribute;
+        // The list keeps its length from tag to tag; only a longer tag than any before grows it.
+        if (attributeCount == views_.size()) views_.emplace_back();
+        views_[attributeCount++] = {attributeName, value};
     }
     if (qsizetype(nameStarts_.size()) == maxXmlDepth)
         return fail(QStringLiteral("Elements nested too deep."));
     place_ = Place::root;
     const QStringView qualified(data + at + 1, nameEnd - at - 1);
     const qsizetype colon = elementColon;
-    if (views_.size() < attributeCount) views_.resize(attributeCount);
-    for (std::size_t k = 0; k < attributeCount; ++k) {
-        const Attribute &attribute = attributes_[k];
-        const QChar *values = attribute.stored ? values_.constData() : data;
-        views_[k] = {QStringView(data + attribute.nameStart, attribute.nameLength),
-                     QStringView(values + attribute.valueStart, attribute.valueLength)};
-    }
+    for (const StoredValue &stored : storedValues_)
+        views_[stored.index].value = QStringView(values_.constData() + stored.start, stored.length);
     const XmlAttributeViews views(views_.data(), attributeCount);
     pos_ = i;
     if (selfClosing) {

@@ -68,12 +68,11 @@ public:
 private:
     enum class Place : char { start, prolog, root, epilogue };
     enum class Step : char { done, wait, failed };
-    struct Attribute {
-        qsizetype nameStart;
-        qsizetype nameLength;
-        bool stored;  // the value is in values_, else in the buffer
-        qsizetype valueStart;
-        qsizetype valueLength;
+    // An attribute value that references or white space changed, written out in values_.
+    struct StoredValue {
+        std::size_t index;  // of the attribute
+        qsizetype start;
+        qsizetype length;
     };
 
     void scan(bool final);
@@ -109,9 +108,9 @@ private:
     QString text_;                 // character data gathered across references
     std::vector<char16_t> names_;  // the qualified names of the open elements, one after another
     std::vector<std::size_t> nameStarts_;
-    std::vector<Attribute> attributes_;    // of the tag being read; its length only grows
-    std::vector<XmlAttributeView> views_;  // likewise
-    QString values_;                       // attribute values that references or white space changed
+    std::vector<XmlAttributeView> views_;  // of the tag being read; its length only grows
+    std::vector<StoredValue> storedValues_;
+    QString values_;  // attribute values that references or white space changed
     std::optional<QString> xmlFailure_;
     bool finished_ = false;
 };
