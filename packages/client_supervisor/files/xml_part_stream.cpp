@@ -39,6 +39,30 @@ constexpr auto asciiNameStarts = [] {
     return table;
 }();
 
+// The same without the colon, for names that have no prefix.
+constexpr auto plainNameStarts = [] {
+    std::array<bool, 128> table = asciiNameStarts;
+    table[u':'] = false;
+    return table;
+}();
+constexpr auto plainNameCharacters = [] {
+    std::array<bool, 128> table = asciiNameCharacters;
+    table[u':'] = false;
+    return table;
+}();
+
+// The ASCII characters that text and attribute values take as they are; the others end a run.
+constexpr auto plainTextCharacters = [] {
+    std::array<bool, 128> table{};
+    for (char16_t c = 0x20; c < 128; ++c) table[c] = c != u'&' && c != u'<' && c != u']';
+    return table;
+}();
+constexpr auto plainValueCharacters = [] {
+    std::array<bool, 128> table{};
+    for (char16_t c = 0x20; c < 128; ++c) table[c] = c != u'"' && c != u'\'' && c != u'&' && c != u'<';
+    return table;
+}();
+
 bool isNameCharacter(char16_t c) {
     if (c < 0x80) return asciiNameCharacters[c];
     return isNameStart(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040) ||
@@ -168,11 +192,15 @@ qsizetype XmlPartStream::name(qsizetype at) {
 qsizetype XmlPartStream::quickName(qsizetype at) {
     const QChar *data = buffer_.constData();
     const qsizetype end = buffer_.size();
-    const auto plain = [](char16_t c) { return c < 0x80 && asciiNameCharacters[c] && c != u':'; };
-    if (at >= end || !plain(data[at].unicode()) || !asciiNameStarts[data[at].unicode()]) return name(at);
+    if (at >= end) return name(at);
+    char16_t c = data[at].unicode();
+    if (c >= 0x80 || !plainNameStarts[c]) return name(at);
     qsizetype i = at + 1;
-    while (i < end && plain(data[i].unicode())) ++i;
-    if (i < end && (data[i].unicode() >= 0x80 || data[i] == u':')) return name(at);
+    for (; i < end; ++i) {
+        c = data[i].unicode();
+        if (c >= 0x80 || !plainNameCharacters[c]) break;
+    }
+    if (i < end && (c >= 0x80 || c == u':')) return name(at);
     nameColon_ = -1;
     nameColons_ = 0;
     return i;
@@ -211,11 +239,11 @@ XmlPartStream::Step XmlPartStream::text(qsizetype at, bool final) {
     qsizetype run = at;
     while (i < end) {
         const char16_t c = data[i].unicode();
-        if (c == u'<') break;
-        if (c > u']' ? c < 0xFFFE : (c >= 0x20 && c != u'&' && c != u']')) {
+        if (c < 0x80 ? plainTextCharacters[c] : c < 0xFFFE) {
             ++i;
             continue;
         }
+        if (c == u'<') break;
         if (c == u'&') {
             text_.append(QStringView(data + run, i - run));
             run = i;
@@ -516,12 +544,11 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
         const qsizetype valueStart = i;
         std::optional<qsizetype> storedStart;  // where the value begins in values_ once written out
         while (true) {
-            // Plain characters in a run: past '<' every character but the two non-characters, below
+            // Plain characters in a run: past ASCII every character but the two non-characters, in
             // it all but the controls, the quotes, '&' and '<'.
             while (i < end) {
                 const char16_t c = data[i].unicode();
-                if (c > u'<' ? c >= 0xFFFE : (c < 0x20 || c == u'"' || c == u'\'' || c == u'&' || c == u'<'))
-                    break;
+                if (c < 0x80 ? !plainValueCharacters[c] : c >= 0xFFFE) break;
                 ++i;
             }
             if (i == end) return tooLong(at);
