@@ -54,8 +54,10 @@ def main():
             for index, bench in enumerate(arguments.benches):
                 for reader in READERS:
                     cases[(label, f"{index}/{reader}")] = [bench, "--read", reader, path] + limits
+    # The longest first: openpyxl's, the largest workbooks before the others.
+    order = sorted(cases, key=lambda key: (key[1] != "openpyxl", -int(key[0].split("/")[0])))
     with concurrent.futures.ThreadPoolExecutor(arguments.jobs) as pool:
-        futures = {key: pool.submit(collected, command) for key, command in cases.items()}
+        futures = {key: pool.submit(collected, cases[key]) for key in order}
         counts = {key: future.result() for key, future in futures.items()}
     labels = sorted({label for label, _ in counts}, key=lambda l: (int(l.split("/")[0]), l))
     print(f"{'case':30} " + " ".join(f"{'build ' + str(i):>17}" for i in range(len(arguments.benches))) +
