@@ -46,6 +46,7 @@ QStringView trimmedView(QStringView text);
 // Code points, a surrogate pair counting as one.
 qsizetype codePointCount(QStringView text);
 
+// Text onto either kind of buffer that the collectors write to: the shared-string table's, or a cell's.
 inline void appendText(QString &out, QStringView text) {
     out.append(text);
 }
