@@ -8,6 +8,10 @@
 // same workbooks beside them. Then the agent export of 20,000 agents: CSV and XLSX, each from the
 // projection's preparation to the encoded bytes in a child (time, bytes, peak RSS), and the longest
 // slice that the preparation takes on the UI thread, in instructions counted by callgrind.
+// With --before=PATH, an earlier build of this benchmark reads the same workbooks in the same run, and
+// its figures stand beside ours. Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving
+// so that the cases alternate; each figure is the least time (and the most memory) of all the runs.
+// workbook_read_callgrind.py counts the same reads' instructions.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -227,6 +231,15 @@ QByteArray bomb() {
 
 int main(int argc, char **argv) {
     self = argv[0];
+    std::string before;  // an earlier build, to measure beside this one
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind("--before=", 0) != 0) continue;
+        before = argument.substr(9);
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        break;
+    }
     if (argc == 6 && std::string(argv[1]) == "--read") {
         return readInChild(argv[2], argv[3], std::stoll(argv[4]), std::stoll(argv[5]));
     }
@@ -269,6 +282,14 @@ int main(int argc, char **argv) {
                 benchmark::RegisterBenchmark(
                     name.c_str(), benchmarkChild, name,
                     std::vector<std::string>{self, "--read", reader, file, maxRows, maxCells})
+                    ->UseManualTime()
+                    ->Iterations(3)
+                    ->Unit(benchmark::kMillisecond);
+                if (before.empty()) continue;
+                const std::string earlier = label + "/before_" + reader;
+                benchmark::RegisterBenchmark(
+                    earlier.c_str(), benchmarkChild, earlier,
+                    std::vector<std::string>{before, "--read", reader, file, maxRows, maxCells})
                     ->UseManualTime()
                     ->Iterations(3)
                     ->Unit(benchmark::kMillisecond);
@@ -320,7 +341,6 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // Times are the least of the runs, memory the most; the goals hold on wall time and on CPU time.
     // Times are the least of the runs, memory the most; the speed goal holds on wall and on CPU time.
     std::printf("\n%-28s %9s %9s %9s %11s %9s %9s %8s %8s %8s  %s\n", "case", "ours ms", "cpu ms", "ours MiB",
                 "openpyxl ms", "cpu ms", "MiB", "faster", "cpu", "memory", "goals");
@@ -336,6 +356,21 @@ int main(int argc, char **argv) {
                 (label + "/" + reader).c_str(), ours.seconds * 1000, ours.cpuSeconds * 1000, ours.peakMiB,
                 theirs.seconds * 1000, theirs.cpuSeconds * 1000, theirs.peakMiB, faster, cpuFaster, memory,
                 faster >= 10 && cpuFaster >= 10 ? "met" : "MISSED", memory <= 1 ? "met" : "MISSED");
+        }
+    }
+    if (!before.empty()) {
+        std::printf("\n%-28s %9s %9s %9s %9s %9s %9s %9s %15s\n", "beside the earlier build", "before ms",
+                    "cpu ms", "MiB", "ours ms", "cpu ms", "MiB", "speed-up", "openpyxl/before");
+        for (const std::string &label : cases) {
+            const Run &theirs = best[label + "/openpyxl_read_only"];
+            for (const std::string reader : {"bounded", "customer", "import"}) {
+                const Run &ours = best[label + "/" + reader];
+                const Run &earlier = best[label + "/before_" + reader];
+                std::printf("%-28s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %8.2fx %14.1fx\n",
+                            (label + "/" + reader).c_str(), earlier.seconds * 1000, earlier.cpuSeconds * 1000,
+                            earlier.peakMiB, ours.seconds * 1000, ours.cpuSeconds * 1000, ours.peakMiB,
+                            earlier.seconds / ours.seconds, theirs.seconds / earlier.seconds);
+            }
         }
     }
     const double bombInputMiB = double(QFile(bombPath).size()) / (1 << 20);

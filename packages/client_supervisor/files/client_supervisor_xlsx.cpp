@@ -59,16 +59,15 @@ public:
         slots_.fill(-1);
     }
 
-    void startRow(const std::optional<QString> &reference) override {
-        const std::optional<qint64> number = reference ? readDecimalInteger(*reference) : std::nullopt;
+    void startRow(std::optional<qint64> number) override {
         // Wraps like the 64-bit integers of the numbering it continues.
         number_ = number ? *number : qint64(quint64(previous_) + 1);
         previous_ = number_;
         first_ = true;
     }
 
-    void cell(RawCell raw) override {
-        std::optional<int> index = raw.reference ? columnIndexOfCellReference(*raw.reference) : std::nullopt;
+    void cell(const RawCell &raw) override {
+        std::optional<int> index = raw.column;
         if (!index) index = first_ ? 0 : last_ + 1;
         first_ = false;
         last_ = *index;
@@ -118,7 +117,7 @@ private:
     // The trimmed text of the cell, in the store; false when it is empty.
     bool text(const RawCell &raw, WorkbookCellStore::Cell &cell) {
         QStringView value = trimmedView(raw.text);
-        if (raw.type && *raw.type == u"s") {
+        if (raw.type == RawCellType::s) {
             const std::optional<qint64> index = readDecimalInteger(value);
             if (!index || *index < 0 || *index >= strings_->size()) return false;
             const QStringView shared = trimmedView(strings_->at(*index));
@@ -128,7 +127,7 @@ private:
             cell.length = shared.size();
             return true;
         }
-        if (raw.type && *raw.type == u"b") value = value == u"1" ? u"true" : u"false";
+        if (raw.type == RawCellType::b) value = value == u"1" ? u"true" : u"false";
         if (value.isEmpty()) return false;
         cell.offset = store_->appendText(value);
         cell.length = value.size();

@@ -1,33 +1,65 @@
 #include "client_supervisor/files/utf8_stream_decoder.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vexo {
-namespace {
-
-void append(QString &out, char32_t code) {
-    if (code < 0x10000) {
-        out.append(QChar(char16_t(code)));
-    } else {
-        out.append(QChar::highSurrogate(code));
-        out.append(QChar::lowSurrogate(code));
-    }
-}
-
-}  // namespace
 
 bool Utf8StreamDecoder::decode(QByteArrayView chunk, QString &out) {
     if (failed_) return false;
     const auto *bytes = reinterpret_cast<const unsigned char *>(chunk.data());
     const qsizetype size = chunk.size();
+    if (size == 0) return true;
+    // A byte gives at most one UTF-16 unit, and the sequence that the chunk before cut gives at
+    // most two for its last byte: room for all of it at once, and the rest cut off at the end.
+    const qsizetype base = out.size();
+    out.resize(base + size + 1);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *written = begin + base;
+    const auto put = [&](char32_t code) {
+        if (code < 0x10000) {
+            *written++ = char16_t(code);
+        } else {
+            *written++ = QChar::highSurrogate(code);
+            *written++ = QChar::lowSurrogate(code);
+        }
+    };
+    const auto stop = [&](bool failed) {
+        out.resize(written - begin);
+        if (failed) failed_ = true;
+        return !failed;
+    };
     qsizetype i = 0;
     while (i < size) {
         if (missing_ == 0) {
-            // Runs of ASCII, the bulk of every spreadsheet part, go through in one append.
-            qsizetype run = i;
-            while (run < size && bytes[run] < 0x80) ++run;
-            if (run > i) {
-                out.append(QLatin1StringView(reinterpret_cast<const char *>(bytes + i), run - i));
+            // Runs of ASCII, the bulk of every spreadsheet part, sixteen bytes at a time.
+            const qsizetype run = i;
+#if defined(__SSE2__)
+            const __m128i zero = _mm_setzero_si128();
+            while (i + 16 <= size) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+                if (_mm_movemask_epi8(block) != 0) break;
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(written), _mm_unpacklo_epi8(block, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(written + 8), _mm_unpackhi_epi8(block, zero));
+                written += 16;
+                i += 16;
+            }
+#else
+            while (i + 8 <= size) {
+                quint64 word;
+                std::memcpy(&word, bytes + i, 8);
+                if (word & 0x8080808080808080ULL) break;
+                for (int k = 0; k < 8; ++k) written[k] = char16_t((word >> (8 * k)) & 0xFF);
+                written += 8;
+                i += 8;
+            }
+#endif
+            while (i < size && bytes[i] < 0x80) *written++ = bytes[i++];
+            if (i > run) {
                 started_ = true;
-                i = run;
                 continue;
             }
             const unsigned char lead = bytes[i++];
@@ -38,26 +70,20 @@ bool Utf8StreamDecoder::decode(QByteArrayView chunk, QString &out) {
             } else if (lead >= 0xF0 && lead <= 0xF4) {
                 pending_ = lead & 0x07, missing_ = 3, lowest_ = 0x10000, length_ = 4;
             } else {
-                failed_ = true;  // an extension byte without a lead, C0, C1 or F5..FF
-                return false;
+                return stop(true);  // an extension byte without a lead, C0, C1 or F5..FF
             }
             continue;
         }
         const unsigned char next = bytes[i++];
-        if ((next & 0xC0) != 0x80) {
-            failed_ = true;
-            return false;
-        }
+        if ((next & 0xC0) != 0x80) return stop(true);
         pending_ = pending_ << 6 | (next & 0x3F);
         if (--missing_ > 0) continue;
-        if (pending_ < lowest_ || pending_ > 0x10FFFF || (pending_ >= 0xD800 && pending_ <= 0xDFFF)) {
-            failed_ = true;
-            return false;
-        }
-        if (!(started_ == false && pending_ == 0xFEFF && length_ == 3)) append(out, pending_);
+        if (pending_ < lowest_ || pending_ > 0x10FFFF || (pending_ >= 0xD800 && pending_ <= 0xDFFF))
+            return stop(true);
+        if (!(started_ == false && pending_ == 0xFEFF && length_ == 3)) put(pending_);
         started_ = true;
     }
-    return true;
+    return stop(false);
 }
 
 bool Utf8StreamDecoder::finish() {

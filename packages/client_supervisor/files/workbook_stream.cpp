@@ -32,11 +32,21 @@ std::optional<qint64> readDecimalInteger(QStringView text) {
     return value;
 }
 
+namespace {
+
+// Printable ASCII, the usual first and last character of a cell, is settled without the table.
+bool isWhiteSpaceUnit(char16_t c) {
+    if (c > u' ' && c < 0x7F) return false;
+    return text::isWhiteSpace(c);
+}
+
+}  // namespace
+
 QStringView trimmedView(QStringView text) {
     qsizetype start = 0;
     qsizetype end = text.size();
-    while (start < end && text::isWhiteSpace(text[start].unicode())) ++start;
-    while (end > start && text::isWhiteSpace(text[end - 1].unicode())) --end;
+    while (start < end && isWhiteSpaceUnit(text[start].unicode())) ++start;
+    while (end > start && isWhiteSpaceUnit(text[end - 1].unicode())) --end;
     return text.sliced(start, end - start);
 }
 
@@ -51,20 +61,47 @@ qsizetype codePointCount(QStringView text) {
     return count;
 }
 
+RawCellType rawCellType(QStringView value) {
+    switch (value.size()) {
+        case 1:
+            switch (value[0].unicode()) {
+                case u's':
+                    return RawCellType::s;
+                case u'n':
+                    return RawCellType::n;
+                case u'b':
+                    return RawCellType::b;
+                case u'd':
+                    return RawCellType::d;
+                case u'e':
+                    return RawCellType::e;
+                default:
+                    return RawCellType::other;
+            }
+        case 3:
+            return xmlNameIs(value, u"str") ? RawCellType::str : RawCellType::other;
+        case 9:
+            return xmlNameIs(value, u"inlineStr") ? RawCellType::inlineStr : RawCellType::other;
+        default:
+            return RawCellType::other;
+    }
+}
+
 namespace {
 
-// The cell types that spreadsheet programs write share one string each, so a cell's type costs no
-// allocation; any other type is copied.
-std::optional<QString> cellType(XmlAttributeViews attributes) {
-    const XmlAttributeView *type = findXmlAttribute(attributes, u"t");
-    if (!type) return std::nullopt;
-    static const QString known[] = {QStringLiteral("s"),   QStringLiteral("n"), QStringLiteral("inlineStr"),
-                                    QStringLiteral("str"), QStringLiteral("b"), QStringLiteral("d"),
-                                    QStringLiteral("e")};
-    for (const QString &name : known) {
-        if (type->value == name) return name;
+// Whether an attribute's local name is the one letter: "r" and "x:r" are, "rr" is not. A name holds
+// at most one colon, never at its end.
+bool localNameIs(QStringView qualifiedName, char16_t letter) {
+    const qsizetype size = qualifiedName.size();
+    return size > 0 && qualifiedName[size - 1] == letter && (size == 1 || qualifiedName[size - 2] == u':');
+}
+
+// The first attribute of that local name.
+const XmlAttributeView *findLetterAttribute(XmlAttributeViews attributes, char16_t letter) {
+    for (const XmlAttributeView &attribute : attributes) {
+        if (localNameIs(attribute.qualifiedName, letter)) return &attribute;
     }
-    return type->value.toString();
+    return nullptr;
 }
 
 }  // namespace
@@ -169,6 +206,12 @@ void WorksheetWalker::deliver(Call &&call) {
     }
 }
 
+WorksheetWalker::Row *WorksheetWalker::row(qsizetype ordinal) {
+    const qsizetype index = ordinal - firstOrdinal_ + qsizetype(firstRow_);
+    if (ordinal < firstOrdinal_ || index >= qsizetype(rows_.size())) return nullptr;
+    return &rows_[std::size_t(index)];
+}
+
 void WorksheetWalker::startElement(QStringView localName, const QXmlStreamAttributes &attributes) {
     startTag(localName, xmlAttributeViews(attributes));
 }
@@ -182,29 +225,48 @@ void WorksheetWalker::startTag(QStringView localName, XmlAttributeViews attribut
             elements_.push_back(Element::ignoredRow);
             return;
         }
-        rows_.emplace(ordinal, Row{xmlAttributeValue(attributes, u"r"), {}, false});
+        const XmlAttributeView *reference = findLetterAttribute(attributes, u'r');
+        if (firstRow_ == rows_.size()) {
+            rows_.clear();
+            firstRow_ = 0;
+            firstOrdinal_ = ordinal;
+        }
+        rows_.push_back(Row{reference ? readDecimalInteger(reference->value) : std::nullopt, {}, false});
         openRows_.push_back(ordinal);
         elements_.push_back(Element::row);
         flushFinishedRows();
     } else if (xmlNameIs(localName, u"c") && parent == Element::row) {
-        OpenCell open{RawCell{xmlAttributeValue(attributes, u"r"), cellType(attributes), {}, false},
-                      openRows_.back(),
-                      false,
-                      {}};
-        open.inlineString = open.cell.type && xmlNameIs(*open.cell.type, u"inlineStr");
-        cells_.push_back(std::move(open));
+        if (openCells_ == cells_.size()) cells_.emplace_back();
+        OpenCell &open = cells_[openCells_++];
+        open.column.reset();
+        open.type = RawCellType::absent;
+        for (const XmlAttributeView &attribute : attributes) {
+            if (!open.column && localNameIs(attribute.qualifiedName, u'r')) {
+                // An r without letters counts as none: the cell follows the one before it.
+                open.column = columnIndexOfCellReference(attribute.value);
+                if (!open.column) open.column = -1;
+            } else if (open.type == RawCellType::absent && localNameIs(attribute.qualifiedName, u't')) {
+                open.type = rawCellType(attribute.value);
+            }
+        }
+        if (open.column == -1) open.column.reset();
+        open.text.clear();
+        open.hasValue = false;
+        open.row = openRows_.back();
+        open.inlineString = open.type == RawCellType::inlineStr;
+        open.valueDepth = 0;
         elements_.push_back(Element::cell);
     } else if (xmlNameIs(localName, u"t")) {
-        for (OpenCell &cell : cells_) {
+        for (OpenCell &cell : openCells()) {
             if (cell.inlineString) cell.ts.startT();
         }
         elements_.push_back(Element::t);
     } else if (xmlNameIs(localName, u"v")) {
         elements_.push_back(Element::v);
-        for (OpenCell &cell : cells_) {
+        for (OpenCell &cell : openCells()) {
             if (cell.inlineString || cell.valueDepth != 0) continue;
             cell.valueDepth = int(elements_.size());
-            cell.cell.hasValue = true;
+            cell.hasValue = true;
         }
     } else {
         elements_.push_back(Element::other);
@@ -218,24 +280,23 @@ void WorksheetWalker::endElement() {
     elements_.pop_back();
     switch (element) {
         case Element::v:
-            for (OpenCell &cell : cells_) {
+            for (OpenCell &cell : openCells()) {
                 if (cell.valueDepth == depth) cell.valueDepth = -1;
             }
             break;
         case Element::t:
-            for (OpenCell &cell : cells_) {
-                if (cell.inlineString) cell.ts.endT(cell.cell.text);
+            for (OpenCell &cell : openCells()) {
+                if (cell.inlineString) cell.ts.endT(cell.text);
             }
             break;
         case Element::cell: {
-            OpenCell done = std::move(cells_.back());
-            cells_.pop_back();
-            auto row = rows_.find(done.row);
-            if (row == rows_.end()) break;
-            if (row == rows_.begin() && frontStarted_ == done.row) {
-                deliver([&] { sink_.cell(std::move(done.cell)); });
+            OpenCell &done = cells_[--openCells_];
+            Row *held = row(done.row);
+            if (!held) break;
+            if (held == &rows_[firstRow_] && frontStarted_ == done.row) {
+                deliver([&] { sink_.cell(RawCell{done.column, done.type, done.text, done.hasValue}); });
             } else {
-                row->second.cells.push_back(std::move(done.cell));
+                held->cells.push_back(HeldCell{done.column, done.type, done.text, done.hasValue});
                 // Cells kept for a row that an outer row holds back: a bound of their own.
                 if (++buffered_ > maxCollected_ / 16) collectionTooLarge_ = true;
             }
@@ -244,7 +305,7 @@ void WorksheetWalker::endElement() {
         case Element::row: {
             const qsizetype ordinal = openRows_.back();
             openRows_.pop_back();
-            rows_[ordinal].finished = true;
+            if (Row *finished = row(ordinal)) finished->finished = true;
             flushFinishedRows();
             break;
         }
@@ -255,25 +316,35 @@ void WorksheetWalker::endElement() {
 }
 
 void WorksheetWalker::flushFinishedRows() {
-    while (!rows_.empty() && !stopped_) {
-        auto front = rows_.begin();
-        if (frontStarted_ != front->first) {
-            frontStarted_ = front->first;
-            deliver([&] { sink_.startRow(front->second.reference); });
+    while (firstRow_ < rows_.size() && !stopped_) {
+        Row &front = rows_[firstRow_];
+        if (frontStarted_ != firstOrdinal_) {
+            frontStarted_ = firstOrdinal_;
+            deliver([&] { sink_.startRow(front.number); });
         }
-        std::vector<RawCell> waiting = std::move(front->second.cells);
-        front->second.cells.clear();
-        buffered_ -= qint64(waiting.size());
-        for (RawCell &cell : waiting) deliver([&] { sink_.cell(std::move(cell)); });
-        if (!front->second.finished) return;
+        if (!front.cells.empty()) {
+            std::vector<HeldCell> waiting = std::move(front.cells);
+            front.cells.clear();
+            buffered_ -= qint64(waiting.size());
+            for (const HeldCell &cell : waiting)
+                deliver([&] { sink_.cell(RawCell{cell.column, cell.type, cell.text, cell.hasValue}); });
+        }
+        if (!front.finished) return;
         deliver([&] { sink_.endRow(); });
-        rows_.erase(front);
+        front = Row{};
+        ++firstRow_;
+        ++firstOrdinal_;
+        // The delivered rows at the front are dropped once they are most of the list.
+        if (firstRow_ > 64 && firstRow_ * 2 > rows_.size()) {
+            rows_.erase(rows_.begin(), rows_.begin() + std::ptrdiff_t(firstRow_));
+            firstRow_ = 0;
+        }
     }
 }
 
 void WorksheetWalker::characters(QStringView text) {
-    if (cells_.empty() || stopped_ || collectionTooLarge_) return;
-    for (OpenCell &cell : cells_) {
+    if (openCells_ == 0 || stopped_ || collectionTooLarge_) return;
+    for (OpenCell &cell : openCells()) {
         const qint64 copies = cell.inlineString ? cell.ts.copies() : (cell.valueDepth > 0 ? 1 : 0);
         if (copies == 0) continue;
         collected_ += qint64(text.size()) * copies;
@@ -282,9 +353,9 @@ void WorksheetWalker::characters(QStringView text) {
             return;
         }
         if (cell.inlineString) {
-            cell.ts.add(text, cell.cell.text);
+            cell.ts.add(text, cell.text);
         } else {
-            cell.cell.text.append(text);
+            appendText(cell.text, text);
         }
     }
 }
@@ -300,10 +371,11 @@ qsizetype WorkbookCellStore::appendText(QStringView text) {
     return offset;
 }
 
-void WorkbookCellStore::addRow(qint64 number, std::vector<Cell> cells) {
-    std::sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) { return a.column < b.column; });
-    rows_.push_back(Row{number, qsizetype(cells_.size()), qsizetype(cells.size())});
-    cells_.insert(cells_.end(), cells.begin(), cells.end());
+void WorkbookCellStore::addRow(qint64 number, std::span<const Cell> cells) {
+    const auto first = cells_.insert(cells_.end(), cells.begin(), cells.end());
+    const auto byColumn = [](const Cell &a, const Cell &b) { return a.column < b.column; };
+    if (!std::is_sorted(first, cells_.end(), byColumn)) std::sort(first, cells_.end(), byColumn);
+    rows_.push_back(Row{number, qsizetype(cells_.size() - cells.size()), qsizetype(cells.size())});
 }
 
 QStringView WorkbookCellStore::text(const Cell &cell) const {

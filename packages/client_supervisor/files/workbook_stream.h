@@ -31,6 +31,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "client_supervisor/files/xml_part_stream.h"
@@ -44,6 +46,14 @@ QStringView trimmedView(QStringView text);
 // Code points, a surrogate pair counting as one.
 qsizetype codePointCount(QStringView text);
 
+// Text onto either kind of buffer that the collectors write to: the shared-string table's, or a cell's.
+inline void appendText(QString &out, QStringView text) {
+    out.append(text);
+}
+inline void appendText(std::u16string &out, QStringView text) {
+    out.append(text.utf16(), std::size_t(text.size()));
+}
+
 // The text of every t below one element, each t's whole text in the order the t elements start: an
 // outer t writes straight into the output, t elements inside it into buffers of their own that follow
 // it once it ends.
@@ -55,19 +65,21 @@ public:
             inner_.emplace_back();
         }
     }
-    void endT(QString &out) {
+    template <typename Text>
+    void endT(Text &out) {
         if (--open_ > 0) {
             openInner_.pop_back();
         } else if (!inner_.empty()) {
-            for (const QString &text : inner_) out.append(text);
+            for (const QString &text : inner_) appendText(out, text);
             inner_.clear();
         }
     }
     bool collecting() const { return open_ > 0; }
     // How many times the text is written (once per open t).
     qint64 copies() const { return open_ > 0 ? qint64(openInner_.size()) + 1 : 0; }
-    void add(QStringView text, QString &out) {
-        out.append(text);
+    template <typename Text>
+    void add(QStringView text, Text &out) {
+        appendText(out, text);
         for (const std::size_t index : openInner_) inner_[index].append(text);
     }
 
@@ -134,11 +146,16 @@ private:
     std::optional<std::pair<qsizetype, Failure>> failure_;
 };
 
+// The cell types that matter to the readers; any other value of t is `other`.
+enum class RawCellType : quint8 { absent, s, n, inlineStr, str, b, d, e, other };
+RawCellType rawCellType(QStringView value);
+
+// A cell as the walker hands it on. The text is a view that holds only during the sink's call.
 struct RawCell {
-    std::optional<QString> reference;  // r
-    std::optional<QString> type;       // t
-    QString text;                      // untrimmed
-    bool hasValue = false;             // a v below the cell (not read for inlineStr)
+    std::optional<int> column;  // the leading letters of r; none without r or without letters
+    RawCellType type = RawCellType::absent;
+    QStringView text;       // untrimmed
+    bool hasValue = false;  // a v below the cell (not read for inlineStr)
 };
 
 // A sink may throw to end the walk: the walker keeps the exception and delivers nothing more,
@@ -146,8 +163,9 @@ struct RawCell {
 class WorksheetRowSink {
 public:
     virtual ~WorksheetRowSink() = default;
-    virtual void startRow(const std::optional<QString> &reference) = 0;
-    virtual void cell(RawCell cell) = 0;
+    // The row's r as a decimal integer; none without r or when it is not one.
+    virtual void startRow(std::optional<qint64> number) = 0;
+    virtual void cell(const RawCell &cell) = 0;
     virtual void endRow() = 0;
 };
 
@@ -169,15 +187,27 @@ public:
     std::exception_ptr sinkFailure() const { return sinkFailure_; }
 
 private:
+    // A finished cell that waits for an outer row: its text copied.
+    struct HeldCell {
+        std::optional<int> column;
+        RawCellType type;
+        std::u16string text;
+        bool hasValue;
+    };
     struct Row {
-        std::optional<QString> reference;
-        std::vector<RawCell> cells;  // finished, not yet delivered
+        std::optional<qint64> number;
+        std::vector<HeldCell> cells;  // finished, not yet delivered
         bool finished = false;
     };
+    // The open cells live in slots that are used again, so a cell costs no allocation once its
+    // text has found room.
     struct OpenCell {
-        RawCell cell;
-        qsizetype row;  // ordinal among the rows
-        bool inlineString;
+        std::optional<int> column;
+        RawCellType type = RawCellType::absent;
+        std::u16string text;
+        bool hasValue = false;
+        qsizetype row = 0;  // ordinal among the rows
+        bool inlineString = false;
         TextCollector ts;
         int valueDepth = 0;  // depth of the first v while it is open; -1 once it has ended
     };
@@ -185,17 +215,23 @@ private:
     template <typename Call>
     void deliver(Call &&call);
     void flushFinishedRows();
-    void collect(qsizetype characters);
+    Row *row(qsizetype ordinal);
+    std::span<OpenCell> openCells() { return {cells_.data(), openCells_}; }
 
     WorksheetRowSink &sink_;
     qsizetype maxRowElements_;
     qint64 maxCollected_;
     std::vector<Element> elements_;
     std::vector<qsizetype> openRows_;  // ordinals of the open row elements, innermost last
-    std::map<qsizetype, Row> rows_;    // started and not yet delivered in full, by ordinal
+    // Rows started and not yet delivered in full, in order: rows_[firstRow_] has the ordinal
+    // firstOrdinal_, and the ones before it are delivered.
+    std::vector<Row> rows_;
+    std::size_t firstRow_ = 0;
+    qsizetype firstOrdinal_ = 0;
     qsizetype rowsStarted_ = 0;
     qsizetype frontStarted_ = -1;  // the ordinal whose startRow has been delivered
-    std::vector<OpenCell> cells_;
+    std::vector<OpenCell> cells_;  // the first openCells_ are open, innermost last
+    std::size_t openCells_ = 0;
     qint64 collected_ = 0;
     qint64 buffered_ = 0;
     bool collectionTooLarge_ = false;
@@ -226,7 +262,7 @@ public:
 
     // Own text appended now; the returned offset goes into a cell.
     qsizetype appendText(QStringView text);
-    void addRow(qint64 number, std::vector<Cell> cells);  // cells sorted by column here
+    void addRow(qint64 number, std::span<const Cell> cells);  // cells sorted by column here
 
     const std::vector<Row> &rows() const { return rows_; }
     const Cell &cell(qsizetype index) const { return cells_[index]; }

@@ -1,5 +1,6 @@
 #include "client_supervisor/files/xml_part_stream.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vexo {
@@ -28,6 +29,37 @@ constexpr auto asciiNameCharacters = [] {
         table[c] = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
                    c == u'_' || c == u':' || c == u'-' || c == u'.';
     }
+    return table;
+}();
+
+constexpr auto asciiNameStarts = [] {
+    std::array<bool, 128> table{};
+    for (char16_t c = 0; c < 128; ++c)
+        table[c] = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':';
+    return table;
+}();
+
+// The same without the colon, for names that have no prefix.
+constexpr auto plainNameStarts = [] {
+    std::array<bool, 128> table = asciiNameStarts;
+    table[u':'] = false;
+    return table;
+}();
+constexpr auto plainNameCharacters = [] {
+    std::array<bool, 128> table = asciiNameCharacters;
+    table[u':'] = false;
+    return table;
+}();
+
+// The ASCII characters that text and attribute values take as they are; the others end a run.
+constexpr auto plainTextCharacters = [] {
+    std::array<bool, 128> table{};
+    for (char16_t c = 0x20; c < 128; ++c) table[c] = c != u'&' && c != u'<' && c != u']';
+    return table;
+}();
+constexpr auto plainValueCharacters = [] {
+    std::array<bool, 128> table{};
+    for (char16_t c = 0x20; c < 128; ++c) table[c] = c != u'"' && c != u'\'' && c != u'&' && c != u'<';
     return table;
 }();
 
@@ -116,12 +148,23 @@ XmlPartStream::Step XmlPartStream::tooLong(qsizetype at) {
 }
 
 void XmlPartStream::scan(bool final) {
-    while (!xmlFailure_ && pos_ < buffer_.size()) {
+    // The buffer does not change while it is scanned: read through its data, without detaching.
+    const QChar *data = buffer_.constData();
+    const qsizetype end = buffer_.size();
+    while (!xmlFailure_ && pos_ < end) {
         Step step;
         if (inCdata_) {
             step = cdata(pos_);
-        } else if (buffer_[pos_] == u'<') {
-            step = markup(pos_);
+        } else if (data[pos_] == u'<') {
+            // Tags first: they are most of what a part holds.
+            const char16_t next = pos_ + 1 < end ? data[pos_ + 1].unicode() : u'\0';
+            if (next == u'/') {
+                step = endTag(pos_);
+            } else if (next < 0x80 && asciiNameStarts[next]) {
+                step = startTag(pos_);
+            } else {
+                step = markup(pos_);
+            }
         } else {
             step = text(pos_, final);
         }
@@ -142,6 +185,24 @@ qsizetype XmlPartStream::name(qsizetype at) {
         }
         ++i;
     } while (i < end && isNameCharacter(data[i].unicode()));
+    return i;
+}
+
+// Names are mostly short ASCII without a prefix: those are read here, the rest by name().
+qsizetype XmlPartStream::quickName(qsizetype at) {
+    const QChar *data = buffer_.constData();
+    const qsizetype end = buffer_.size();
+    if (at >= end) return name(at);
+    char16_t c = data[at].unicode();
+    if (c >= 0x80 || !plainNameStarts[c]) return name(at);
+    qsizetype i = at + 1;
+    for (; i < end; ++i) {
+        c = data[i].unicode();
+        if (c >= 0x80 || !plainNameCharacters[c]) break;
+    }
+    if (i < end && (c >= 0x80 || c == u':')) return name(at);
+    nameColon_ = -1;
+    nameColons_ = 0;
     return i;
 }
 
@@ -178,11 +239,11 @@ XmlPartStream::Step XmlPartStream::text(qsizetype at, bool final) {
     qsizetype run = at;
     while (i < end) {
         const char16_t c = data[i].unicode();
-        if (c == u'<') break;
-        if (c > u']' ? c < 0xFFFE : (c >= 0x20 && c != u'&' && c != u']')) {
+        if (c < 0x80 ? plainTextCharacters[c] : c < 0xFFFE) {
             ++i;
             continue;
         }
+        if (c == u'<') break;
         if (c == u'&') {
             text_.append(QStringView(data + run, i - run));
             run = i;
@@ -437,13 +498,15 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
     const QChar *data = buffer_.constData();
     const qsizetype end = buffer_.size();
     if (place_ == Place::epilogue) return fail(QStringLiteral("Extra content at end of document."));
-    const qsizetype nameEnd = name(at + 1);
+    const qsizetype nameEnd = quickName(at + 1);
     if (nameEnd == end) return tooLong(at);
     if (nameEnd == at + 1) return fail(QStringLiteral("Invalid element name."));
-    if (!checkName(at + 1, nameEnd)) return Step::failed;
+    if (!plainName(at + 1, nameEnd) && !checkName(at + 1, nameEnd)) return Step::failed;
     const qsizetype elementColon = nameColon_;
-    attributes_.clear();
-    values_.truncate(0);
+    std::size_t attributeCount = 0;
+    quint64 seenNames = 0;  // a bit for each first character and length of the names so far
+    if (!values_.isEmpty()) values_.truncate(0);
+    storedValues_.clear();
     qsizetype i = nameEnd;
     bool selfClosing = false;
     while (true) {
@@ -462,11 +525,11 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
             break;
         }
         if (i == spaceStart) return fail(QStringLiteral("Expected white space before an attribute."));
-        const qsizetype attributeEnd = name(i);
+        const qsizetype attributeEnd = quickName(i);
         if (attributeEnd == end) return tooLong(at);
         if (attributeEnd == i) return fail(QStringLiteral("Invalid attribute name."));
-        if (!checkName(i, attributeEnd)) return Step::failed;
-        Attribute attribute{i, attributeEnd - i, false, 0, 0};
+        if (!plainName(i, attributeEnd) && !checkName(i, attributeEnd)) return Step::failed;
+        const QStringView attributeName(data + i, attributeEnd - i);
         i = attributeEnd;
         while (i < end && isSpace(data[i].unicode())) ++i;
         if (i == end) return tooLong(at);
@@ -478,14 +541,14 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
         if (quote != u'"' && quote != u'\'') return fail(QStringLiteral("Attribute value must be quoted."));
         ++i;
         qsizetype run = i;
-        attribute.valueStart = i;
+        const qsizetype valueStart = i;
+        std::optional<qsizetype> storedStart;  // where the value begins in values_ once written out
         while (true) {
-            // Plain characters in a run: past '<' every character but the two non-characters, below
+            // Plain characters in a run: past ASCII every character but the two non-characters, in
             // it all but the controls, the quotes, '&' and '<'.
             while (i < end) {
                 const char16_t c = data[i].unicode();
-                if (c > u'<' ? c >= 0xFFFE : (c < 0x20 || c == u'"' || c == u'\'' || c == u'&' || c == u'<'))
-                    break;
+                if (c < 0x80 ? !plainValueCharacters[c] : c >= 0xFFFE) break;
                 ++i;
             }
             if (i == end) return tooLong(at);
@@ -494,10 +557,7 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
             if (c == u'<') return fail(QStringLiteral("Character '<' in an attribute value."));
             if (c == u'&' || c == u'\t' || c == u'\n' || c == u'\r') {
                 // From here on the value is written out: references read, white space as spaces.
-                if (!attribute.stored) {
-                    attribute.stored = true;
-                    attribute.valueStart = values_.size();
-                }
+                if (!storedStart) storedStart = values_.size();
                 values_.append(QStringView(data + run, i - run));
                 if (c == u'&') {
                     const qsizetype next = reference(i, values_);
@@ -515,43 +575,48 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
             if (!isXmlCharacter(c)) return fail(QStringLiteral("Invalid XML character."));
             ++i;
         }
-        if (attribute.stored) {
+        QStringView value(data + valueStart, i - valueStart);
+        if (storedStart) {
+            // values_ may still grow and move: its views are made once the tag is read.
             values_.append(QStringView(data + run, i - run));
-            attribute.valueLength = values_.size() - attribute.valueStart;
-        } else {
-            attribute.valueLength = i - attribute.valueStart;
+            storedValues_.push_back({attributeCount, *storedStart, values_.size() - *storedStart});
+            value = {};
         }
         ++i;  // the closing quote
-        const QStringView attributeName(data + attribute.nameStart, attribute.nameLength);
-        for (const Attribute &earlier : attributes_) {
-            if (earlier.nameLength == attribute.nameLength && data[earlier.nameStart] == attributeName[0] &&
-                QStringView(data + earlier.nameStart, earlier.nameLength) == attributeName)
-                return fail(QStringLiteral("Attribute '%1' redefined.").arg(attributeName));
+        // Only a name whose first character and length came before can repeat one.
+        const quint64 bit = quint64(1) << ((attributeName[0].unicode() + attributeName.size()) & 63);
+        if (seenNames & bit) {
+            for (std::size_t k = 0; k < attributeCount; ++k) {
+                const QStringView earlier = views_[k].qualifiedName;
+                if (earlier.size() == attributeName.size() && earlier[0] == attributeName[0] &&
+                    earlier == attributeName)
+                    return fail(QStringLiteral("Attribute '%1' redefined.").arg(attributeName));
+            }
         }
-        if (qsizetype(attributes_.size()) == maxXmlAttributes)
+        seenNames |= bit;
+        if (qsizetype(attributeCount) == maxXmlAttributes)
             return fail(QStringLiteral("Too many attributes."));
-        attributes_.push_back(attribute);
+        // The list keeps its length from tag to tag; only a longer tag than any before grows it.
+        if (attributeCount == views_.size()) views_.emplace_back();
+        views_[attributeCount++] = {attributeName, value};
     }
     if (qsizetype(nameStarts_.size()) == maxXmlDepth)
         return fail(QStringLiteral("Elements nested too deep."));
     place_ = Place::root;
     const QStringView qualified(data + at + 1, nameEnd - at - 1);
     const qsizetype colon = elementColon;
-    views_.clear();
-    for (const Attribute &attribute : attributes_) {
-        const QChar *values = attribute.stored ? values_.constData() : data;
-        views_.push_back({QStringView(data + attribute.nameStart, attribute.nameLength),
-                          QStringView(values + attribute.valueStart, attribute.valueLength)});
-    }
+    for (const StoredValue &stored : storedValues_)
+        views_[stored.index].value = QStringView(values_.constData() + stored.start, stored.length);
+    const XmlAttributeViews views(views_.data(), attributeCount);
     pos_ = i;
     if (selfClosing) {
-        handler_.startTag(qualified.sliced(colon + 1), views_);
+        handler_.startTag(qualified.sliced(colon + 1), views);
         handler_.endElement();
         if (nameStarts_.empty()) place_ = Place::epilogue;
     } else {
         nameStarts_.push_back(names_.size());
-        names_.append(qualified);
-        handler_.startTag(qualified.sliced(colon + 1), views_);
+        for (const QChar c : qualified) names_.push_back(c.unicode());
+        handler_.startTag(qualified.sliced(colon + 1), views);
     }
     return Step::done;
 }
@@ -559,6 +624,24 @@ XmlPartStream::Step XmlPartStream::startTag(qsizetype at) {
 XmlPartStream::Step XmlPartStream::endTag(qsizetype at) {
     const QChar *data = buffer_.constData();
     const qsizetype end = buffer_.size();
+    if (!nameStarts_.empty()) {
+        // Most end tags are the open element's name and '>' at once: compared straight away.
+        const std::size_t open = nameStarts_.back();
+        const qsizetype length = qsizetype(names_.size() - open);
+        if (end - (at + 2) > length && data[at + 2 + length] == u'>') {
+            bool matches = true;
+            for (qsizetype k = 0; matches && k < length; ++k)
+                matches = names_[open + std::size_t(k)] == data[at + 2 + k].unicode();
+            if (matches) {
+                names_.resize(open);
+                nameStarts_.pop_back();
+                pos_ = at + 3 + length;
+                handler_.endElement();
+                if (nameStarts_.empty()) place_ = Place::epilogue;
+                return Step::done;
+            }
+        }
+    }
     const qsizetype nameEnd = name(at + 2);
     if (nameEnd == end) return tooLong(at);
     qsizetype i = nameEnd;
@@ -568,11 +651,13 @@ XmlPartStream::Step XmlPartStream::endTag(qsizetype at) {
         return fail(place_ == Place::epilogue ? QStringLiteral("Extra content at end of document.")
                                               : QStringLiteral("Start tag expected."));
     }
-    if (nameEnd == at + 2 || data[i] != u'>' ||
-        QStringView(names_).sliced(nameStarts_.back()) != QStringView(data + at + 2, nameEnd - at - 2)) {
-        return fail(QStringLiteral("Opening and ending tag mismatch."));
-    }
-    names_.truncate(nameStarts_.back());
+    const std::size_t open = nameStarts_.back();
+    const std::size_t length = std::size_t(nameEnd - at - 2);
+    bool matches = nameEnd != at + 2 && data[i] == u'>' && names_.size() - open == length;
+    for (std::size_t k = 0; matches && k < length; ++k)
+        matches = names_[open + k] == data[at + 2 + k].unicode();
+    if (!matches) return fail(QStringLiteral("Opening and ending tag mismatch."));
+    names_.resize(open);
     nameStarts_.pop_back();
     pos_ = i + 1;
     handler_.endElement();

@@ -68,12 +68,11 @@ public:
 private:
     enum class Place : char { start, prolog, root, epilogue };
     enum class Step : char { done, wait, failed };
-    struct Attribute {
-        qsizetype nameStart;
-        qsizetype nameLength;
-        bool stored;  // the value is in values_, else in the buffer
-        qsizetype valueStart;
-        qsizetype valueLength;
+    // An attribute value that references or white space changed, written out in values_.
+    struct StoredValue {
+        std::size_t index;  // of the attribute
+        qsizetype start;
+        qsizetype length;
     };
 
     void scan(bool final);
@@ -89,7 +88,12 @@ private:
     // The end of the name at `at` (`at` when there is none), with its colons in nameColon_ (the
     // first one's place in it, or -1) and nameColons_.
     qsizetype name(qsizetype at);
+    qsizetype quickName(qsizetype at);            // the same, quicker for the common names
     bool checkName(qsizetype at, qsizetype end);  // of the name just scanned
+    // A name without a colon and within bounds: checkName has nothing to refuse.
+    bool plainName(qsizetype at, qsizetype end) const {
+        return nameColons_ == 0 && end - at <= maxXmlNameLength;
+    }
     Step fail(const QString &description);
     Step tooLong(qsizetype at);
 
@@ -101,11 +105,11 @@ private:
     qsizetype nameColon_ = -1;
     int nameColons_ = 0;
     bool inCdata_ = false;
-    QString text_;   // character data gathered across references
-    QString names_;  // the qualified names of the open elements, one after another
-    std::vector<qsizetype> nameStarts_;
-    std::vector<Attribute> attributes_;
-    std::vector<XmlAttributeView> views_;
+    QString text_;                 // character data gathered across references
+    std::vector<char16_t> names_;  // the qualified names of the open elements, one after another
+    std::vector<std::size_t> nameStarts_;
+    std::vector<XmlAttributeView> views_;  // of the tag being read; its length only grows
+    std::vector<StoredValue> storedValues_;
     QString values_;  // attribute values that references or white space changed
     std::optional<QString> xmlFailure_;
     bool finished_ = false;

@@ -176,12 +176,20 @@ TEST(ClientSupervisorXlsx, TakesTheHeaderRowAndTheDataRows) {
 
 TEST(ClientSupervisorXlsx, ReadsWhatNoSpreadsheetProgramWritesAsATreeWould) {
     const QByteArray header = "<row r=\"1\">" + inlineCell("A1", "h") + "</row>";
+    QByteArray manyRows;  // delivered together once the outer row ends, past the walker's own list
+    for (int i = 3; i < 203; ++i)
+        manyRows +=
+            "<row r=\"" + QByteArray::number(i) + "\">" + inlineCell("A1", QByteArray::number(i)) + "</row>";
     expectOutcomes({
         {"a row in a row",
          workbookWith(header + "<row r=\"2\">" + inlineCell("A1", "outer") + "<row r=\"3\">" +
                       inlineCell("B1", "inner") + "</row>" +
                       "<c t=\"inlineStr\"><is><t>after</t></is></c></row>"),
          "headers: h|\nrow 2: 0=outer; 1=after\nrow 3: 1=inner"},
+        {"many rows held by an outer one",
+         workbookWith(header + "<row r=\"2\">" + inlineCell("A1", "outer") + manyRows +
+                      inlineCell("B1", "after") + "</row>"),
+         QString()},
         {"a t in a t", workbookWith(header + "<row><c t=\"inlineStr\"><is><t>a<t>b</t>c</t></is></c></row>"),
          "headers: h\nrow 2: 0=abcb"},
         {"an si in an si",

@@ -143,6 +143,9 @@ TEST(XmlScanner, StaysWithinItsBounds) {
     QByteArray manyAttributes = "<a";
     for (int i = 0; i <= maxXmlAttributes; ++i) manyAttributes += " a" + QByteArray::number(i) + "=''";
     manyAttributes += "/>";
+    QByteArray repeatedLate = "<a";
+    for (int i = 0; i < 100; ++i) repeatedLate += " a" + QByteArray::number(i) + "=''";
+    repeatedLate += " a7='x'/>";
     // A tag may grow past the bound by the chunk that completes it, not further.
     const QByteArray hugeTag = "<a b=\"" + QByteArray(2 * maxXmlMarkupLength, 'x') + "\"/>";
     const QByteArray hugeText = "<a>" + QByteArray(3 * maxXmlMarkupLength, 'x') + "</a>";
@@ -155,6 +158,8 @@ TEST(XmlScanner, StaysWithinItsBounds) {
         {"one deeper", deeper, QStringLiteral("ошибка XML: Elements nested too deep.")},
         {"a long name", longName, QStringLiteral("ошибка XML: Name too long.")},
         {"many attributes", manyAttributes, QStringLiteral("ошибка XML: Too many attributes.")},
+        {"an attribute repeated among many", repeatedLate,
+         QStringLiteral("ошибка XML: Attribute 'a7' redefined.")},
         {"a huge tag", hugeTag, QStringLiteral("ошибка XML: Markup too long.")},
         {"huge text streams through", hugeText, std::nullopt},
     };

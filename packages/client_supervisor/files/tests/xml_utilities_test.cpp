@@ -90,6 +90,17 @@ TEST(XmlPartStream, GivesTheSameEventsHoweverThePartIsCut) {
         QString joined = cut.events;
         EXPECT_EQ(joined.remove(QStringLiteral("][")), whole.events) << chunk;
     }
+    // Runs of ASCII of every length between two- and four-byte sequences, cut at every place of
+    // the decoder's sixteen-byte blocks.
+    QByteArray text;
+    for (int run = 0; run <= 20; ++run) text += QByteArray(run, 'x') + "\xD0\x96\xF0\x9F\x98\x80";
+    const QString expected = "<a[" + QString::fromUtf8(text) + "]>";
+    for (const int chunk : {1, 5, 15, 16, 17, 31, 1000}) {
+        Recorder cut;
+        EXPECT_EQ(parseInChunks("<a>" + text + "</a>", chunk, cut), std::nullopt) << chunk;
+        QString joined = cut.events;
+        EXPECT_EQ(joined.remove(QStringLiteral("][")), expected) << chunk;
+    }
 }
 
 TEST(XmlPartStream, RefusesWhatIsNotAPlainUtf8Document) {
@@ -102,6 +113,8 @@ TEST(XmlPartStream, RefusesWhatIsNotAPlainUtf8Document) {
         {"surrogate", "<a>\xED\xA0\x80</a>", "недопустимая последовательность UTF-8"},
         {"past U+10FFFF", "<a>\xF4\x90\x80\x80</a>", "недопустимая последовательность UTF-8"},
         {"cut at the end", "<a/>\xD0", "недопустимая последовательность UTF-8"},
+        {"a stray byte after a long ASCII run", "<a>" + QByteArray(37, 'x') + "\x80</a>",
+         "недопустимая последовательность UTF-8"},
         {"bad byte after an XML error", "<a></b>\xFF", "недопустимая последовательность UTF-8"},
         {"mismatched nesting", "<a><b></a></b>", "ошибка XML: Opening and ending tag mismatch."},
         {"unclosed", "<a><b/>", "ошибка XML: Premature end of document."},

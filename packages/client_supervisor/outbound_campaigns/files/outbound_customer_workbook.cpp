@@ -46,8 +46,7 @@ public:
                  std::shared_ptr<const SharedStringTable> strings)
         : limits_(limits), strings_(strings), store_(std::make_shared<WorkbookCellStore>(strings)) {}
 
-    void startRow(const std::optional<QString> &reference) override {
-        const std::optional<qint64> read = reference ? readDecimalInteger(*reference) : std::nullopt;
+    void startRow(std::optional<qint64> read) override {
         const qint64 number = read ? *read : previous_ + 1;
         if (number <= previous_ || number > lastRowNumber) {
             throw failure(Kind::malformedWorkbook, QStringLiteral("Нумерация строк XLSX повреждена."));
@@ -57,12 +56,12 @@ public:
         first_ = true;
     }
 
-    void cell(RawCell raw) override {
+    void cell(const RawCell &raw) override {
         if (++cellElements_ > limits_.maxCells) {
             throw failure(Kind::tooManyCells,
                           QStringLiteral("В XLSX слишком много ячеек: максимум %1.").arg(limits_.maxCells));
         }
-        std::optional<int> index = raw.reference ? columnIndexOfCellReference(*raw.reference) : std::nullopt;
+        std::optional<int> index = raw.column;
         if (!index) index = first_ ? 0 : last_ + 1;
         first_ = false;
         last_ = *index;
@@ -76,12 +75,12 @@ public:
         used_[std::size_t(*index)] = true;
         WorkbookCellStore::Cell cell{*index, WorkbookCellKind::text, false, 0, 0};
         QStringView text;
-        if (raw.type && xmlNameIs(*raw.type, u"inlineStr")) {
+        if (raw.type == RawCellType::inlineStr) {
             text = raw.text;
         } else {
             const QStringView value = trimmedView(raw.text);
             if (value.isEmpty()) return;
-            if (raw.type && xmlNameIs(*raw.type, u"s")) {
+            if (raw.type == RawCellType::s) {
                 const std::optional<qint64> shared = readDecimalInteger(value);
                 if (!shared || *shared < 0 || *shared >= strings_->size()) {
                     throw failure(Kind::malformedWorkbook,
@@ -89,9 +88,9 @@ public:
                 }
                 text = strings_->at(*shared);
                 cell.shared = true;
-            } else if (raw.type && (xmlNameIs(*raw.type, u"str") || xmlNameIs(*raw.type, u"d"))) {
+            } else if (raw.type == RawCellType::str || raw.type == RawCellType::d) {
                 text = value;
-            } else if (raw.type && xmlNameIs(*raw.type, u"b")) {
+            } else if (raw.type == RawCellType::b) {
                 text = value == u"1" ? u"true" : u"false";
                 cell.kind = WorkbookCellKind::boolean;
             } else {
@@ -100,7 +99,9 @@ public:
             }
         }
         if (text.isEmpty()) return;
-        if (codePointCount(text) > limits_.maxCellCharacters) throw cellTooLarge(limits_);
+        // Code points are never more than code units, so only a long text needs counting.
+        if (text.size() > limits_.maxCellCharacters && codePointCount(text) > limits_.maxCellCharacters)
+            throw cellTooLarge(limits_);
         cell.length = text.size();
         cell.offset = cell.shared ? text.data() - strings_->buffer().data() : store_->appendText(text);
         cells_.push_back(cell);
