@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "apps/vexo/app/lazy_audio_player.h"
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/files/export_overwrite_dialog.h"
 #include "apps/vexo/host/application_authenticated_client_host_factory.h"
@@ -141,7 +142,13 @@ std::function<async::Future<void>()> ApplicationRootEnvironment::present(Applica
             .history = inputs.history,
             .displayVersion = inputs.displayVersion,
             .scheduler = scheduler,
-            .callSounds = [] { return std::make_unique<VexoCallingAudioSignals>(audio::qtAudioPlayers()); },
+            // The players make their playback backend (Qt's media plugin and its codecs) at their
+            // first sound: the sign-in view is drawn before any of it.
+            .callSounds =
+                [] {
+                    return std::make_unique<VexoCallingAudioSignals>(
+                        lazyAudioPlayers(audio::qtAudioPlayers()));
+                },
             .callRecording = [scheduler, dialogs,
                               center = inputs.center]() -> std::unique_ptr<CallRecordingController> {
                 // A player's download button has no caller to tell: its failures are raised as the
@@ -150,7 +157,8 @@ std::function<async::Future<void>()> ApplicationRootEnvironment::present(Applica
                     center->add(callRecordingDownloadFailedNotice(failure));
                 };
                 return std::make_unique<ApplicationCallRecordingController>(
-                    *scheduler, audio::qtAudioPlayers()(), *dialogs, RecordingLog(*scheduler),
+                    *scheduler, lazyAudioPlayers(audio::qtAudioPlayers())(), *dialogs,
+                    RecordingLog(*scheduler),
                     ApplicationCallRecordingController::Options{.downloadFailed = std::move(downloadFailed)});
             },
             .updateLauncher = [processes]() -> std::unique_ptr<ClientUpdateDownloadLauncher> {
