@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "apps/vexo/app/lazy_audio_player.h"
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/files/export_overwrite_dialog.h"
 #include "apps/vexo/host/application_authenticated_client_host_factory.h"
@@ -22,6 +21,7 @@
 #include "client_application/update/client_update_download_launcher.h"
 #include "platform/audio/qt_audio_player.h"
 #include "platform/os/freedesktop_toast_service.h"
+#include "vexo_calling_integration/lazy_audio_player.h"
 #include "vexo_calling_integration/vexo_calling_audio_signals.h"
 #include "vexo_notifications/local/desktop_local_notification_gateway.h"
 #include "vexo_notifications/local/vexo_app_window_channel.h"

@@ -1,4 +1,4 @@
-#include "apps/vexo/app/lazy_audio_player.h"
+#include "vexo_calling_integration/lazy_audio_player.h"
 
 #include <optional>
 
