@@ -13,6 +13,8 @@ PEERS_BUILD the local peers (by default the same tree). --paint-only measures th
 (no sign-in, no memory), for the many rounds a noisy machine needs; --probe preloads
 testing/journeys/libvexo_first_paint_probe.so into both and adds its phases and CPU time up to the
 first painted label (the preload itself shifts the timings a little, the same for both).
+--before-libs DIR (with --paint-only) also starts the program with LD_LIBRARY_PATH=DIR in each round,
+so that a library of an earlier build (libapp.so) is measured beside this one in the same run.
 """
 
 import argparse
@@ -118,11 +120,12 @@ def measure(args):
     display = Display(base / "x")
     screen = Screen(display.env["DISPLAY"])
     peers = None
-    rows = {"bare": [], "vexo": []}
-    probes = {"bare": [], "vexo": []}
+    rows = {"bare": [], "vexo": [], "before": []}
+    probes = {"bare": [], "vexo": [], "before": []}
     try:
         datas = [base / f"data-{i}" for i in range(args.repeat)]
-        peers = Peers(peers_build, build / "runner/vexo", datas, base / "peers")
+        before_datas = [base / f"data-before-{i}" for i in range(args.repeat)] if args.before_libs else []
+        peers = Peers(peers_build, build / "runner/vexo", datas + before_datas, base / "peers")
         for i in range(args.repeat):
             # the bare window
             started = time.monotonic()
@@ -142,6 +145,17 @@ def measure(args):
             display.screenshot(base / f"bare-{i}.png")
             stop_process(bare)
             time.sleep(0.5)
+            if args.before_libs:
+                started = time.monotonic()
+                program = Program(build / "runner/vexo", before_datas[i], display, base, f"before-{i}",
+                                  extra_env=dict(probe_env(build, args.probe),
+                                                 LD_LIBRARY_PATH=str(Path(args.before_libs).resolve())))
+                rows["before"].append((first_paint(screen, started, program.process), {}))
+                probes["before"].append(probe_figures(base / f"before-{i}.log", args.probe))
+                display.screenshot(base / f"before-{i}-first-paint.png")
+                program.terminate()
+                program.close()
+                time.sleep(0.5)
             # the program
             started = time.monotonic()
             program = Program(build / "runner/vexo", datas[i], display, base, f"vexo-{i}",
@@ -153,7 +167,8 @@ def measure(args):
                 rows["vexo"].append((paint, {}))
                 program.terminate()
                 program.close()
-                log(f"round {i}: bare {rows['bare'][-1][0] * 1000:.0f} ms {probes['bare'][-1]}, "
+                before = f"before {rows['before'][-1][0] * 1000:.0f} ms, " if args.before_libs else ""
+                log(f"round {i}: bare {rows['bare'][-1][0] * 1000:.0f} ms {probes['bare'][-1]}, {before}"
                     f"vexo {paint * 1000:.0f} ms {probes['vexo'][-1]}")
                 time.sleep(0.5)
                 continue
@@ -181,19 +196,19 @@ def measure(args):
         paints = sorted(r[0] * 1000 for r in rows[name])
         return f"{paints[0]:.0f}-{paints[-1]:.0f} ms"
 
+    names = ("bare", "before", "vexo") if args.before_libs else ("bare", "vexo")
     if args.probe:
         print(f"{'probe, median ms':28} " + " ".join(f"{field:>11}" for field in PROBE_FIELDS))
-        for name in ("bare", "vexo"):
+        for name in names:
             print(f"{name:28} " + " ".join(f"{statistics.median(p[field] for p in probes[name]):11.1f}"
                                          for field in PROBE_FIELDS))
-    print(f"first paint spread: bare {spread('bare')}, vexo {spread('vexo')}")
+    print("first paint spread: " + ", ".join(f"{name} {spread(name)}" for name in names))
     if args.paint_only:
         bare = statistics.median(r[0] for r in rows["bare"])
-        vexo = statistics.median(r[0] for r in rows["vexo"])
-        print(f"{'':28} {'first paint':>12}")
-        print(f"{'bare Qt 6 Widgets window':28} {bare * 1000:10.0f} ms")
-        print(f"{'vexo':28} {vexo * 1000:10.0f} ms")
-        print(f"{'ratio':28} {vexo / bare:11.2f}x")
+        print(f"{'':28} {'first paint':>12} {'ratio':>8}")
+        for name in names:
+            paint = statistics.median(r[0] for r in rows[name])
+            print(f"{name:28} {paint * 1000:10.0f} ms {paint / bare:7.2f}x")
         print(f"(median of {args.repeat}; goal: at most 2x the first paint)")
         return 0
     bare, vexo = summary("bare"), summary("vexo")
@@ -212,6 +227,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--paint-only", action="store_true")
     parser.add_argument("--probe", action="store_true")
+    parser.add_argument("--before-libs")
     return measure(parser.parse_args())
 
 
