@@ -6,13 +6,19 @@
 - RSS and PSS (from /proc/PID/smaps_rollup): the program after sign-in and 10 s idle, the bare
   window 10 s after its first paint.
 
-    figures.py PROGRAM_BUILD [PEERS_BUILD] [--repeat 3]
+    figures.py PROGRAM_BUILD [PEERS_BUILD] [--repeat 3] [--paint-only] [--probe]
 
 PROGRAM_BUILD holds runner/vexo and testing/journeys/vexo_bare_window (an optimised tree);
-PEERS_BUILD the local peers (by default the same tree).
+PEERS_BUILD the local peers (by default the same tree). --paint-only measures the first paint alone
+(no sign-in, no memory), for the many rounds a noisy machine needs; --probe preloads
+testing/journeys/libvexo_first_paint_probe.so into both and adds its phases and CPU time up to the
+first painted label (the preload itself shifts the timings a little, the same for both).
+--before-libs DIR (with --paint-only) also starts the program with LD_LIBRARY_PATH=DIR in each round,
+so that a library of an earlier build (libapp.so) is measured beside this one in the same run.
 """
 
 import argparse
+import re
 import ctypes
 import os
 import statistics
@@ -82,6 +88,30 @@ def first_paint(screen, started, process, timeout=60.0):
     raise TimeoutError("nothing was painted")
 
 
+PROBE_FIELDS = ("loaded", "application", "painted", "cpu", "ui-cpu")
+
+
+def probe_env(build, enabled):
+    if not enabled:
+        return {}
+    return {"LD_PRELOAD": str(build / "testing/journeys/libvexo_first_paint_probe.so"),
+            "VEXO_PROBE_SPAWNED_NS": str(time.monotonic_ns())}
+
+
+def probe_figures(log_path, enabled, timeout=5.0):
+    """The probe's line in a log: {field: ms}, or {} without the probe."""
+    if not enabled:
+        return {}
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        match = re.search(r"first-paint-probe: (.*)", Path(log_path).read_text(errors="replace"))
+        if match:
+            words = match.group(1).split()
+            return {words[k]: float(words[k + 1]) for k in range(0, len(words) - 1, 2)}
+        time.sleep(0.02)
+    raise TimeoutError(f"no probe line in {log_path}")
+
+
 def measure(args):
     build = Path(args.build).resolve()
     peers_build = Path(args.peers or args.build).resolve()
@@ -90,29 +120,58 @@ def measure(args):
     display = Display(base / "x")
     screen = Screen(display.env["DISPLAY"])
     peers = None
-    rows = {"bare": [], "vexo": []}
+    rows = {"bare": [], "vexo": [], "before": []}
+    probes = {"bare": [], "vexo": [], "before": []}
     try:
         datas = [base / f"data-{i}" for i in range(args.repeat)]
-        peers = Peers(peers_build, build / "runner/vexo", datas, base / "peers")
+        before_datas = [base / f"data-before-{i}" for i in range(args.repeat)] if args.before_libs else []
+        peers = Peers(peers_build, build / "runner/vexo", datas + before_datas, base / "peers")
         for i in range(args.repeat):
             # the bare window
             started = time.monotonic()
             # On the accessibility bus like the program, which the driver signs in through: Qt's
             # bridge costs both of them the same at start-up.
-            bare = subprocess.Popen([str(build / "testing/journeys/vexo_bare_window")],
-                                    env=dict(os.environ, **display.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"),
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            bare_log = base / f"bare-{i}.log"
+            with open(bare_log, "w") as output:
+                bare = subprocess.Popen([str(build / "testing/journeys/vexo_bare_window")],
+                                        env=dict(os.environ, **display.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                                                 **probe_env(build, args.probe)),
+                                        stdout=subprocess.DEVNULL, stderr=output)
             paint = first_paint(screen, started, bare)
-            time.sleep(10)
-            rows["bare"].append((paint, memory(bare.pid)))
+            probes["bare"].append(probe_figures(bare_log, args.probe))
+            if not args.paint_only:
+                time.sleep(10)
+            rows["bare"].append((paint, {} if args.paint_only else memory(bare.pid)))
             display.screenshot(base / f"bare-{i}.png")
             stop_process(bare)
             time.sleep(0.5)
+            if args.before_libs:
+                started = time.monotonic()
+                program = Program(build / "runner/vexo", before_datas[i], display, base, f"before-{i}",
+                                  extra_env=dict(probe_env(build, args.probe),
+                                                 LD_LIBRARY_PATH=str(Path(args.before_libs).resolve())))
+                rows["before"].append((first_paint(screen, started, program.process), {}))
+                probes["before"].append(probe_figures(base / f"before-{i}.log", args.probe))
+                display.screenshot(base / f"before-{i}-first-paint.png")
+                program.terminate()
+                program.close()
+                time.sleep(0.5)
             # the program
             started = time.monotonic()
-            program = Program(build / "runner/vexo", datas[i], display, base, f"vexo-{i}")
+            program = Program(build / "runner/vexo", datas[i], display, base, f"vexo-{i}",
+                              extra_env=probe_env(build, args.probe))
             paint = first_paint(screen, started, program.process)
             display.screenshot(base / f"vexo-{i}-first-paint.png")
+            probes["vexo"].append(probe_figures(base / f"vexo-{i}.log", args.probe))
+            if args.paint_only:
+                rows["vexo"].append((paint, {}))
+                program.terminate()
+                program.close()
+                before = f"before {rows['before'][-1][0] * 1000:.0f} ms, " if args.before_libs else ""
+                log(f"round {i}: bare {rows['bare'][-1][0] * 1000:.0f} ms {probes['bare'][-1]}, {before}"
+                    f"vexo {paint * 1000:.0f} ms {probes['vexo'][-1]}")
+                time.sleep(0.5)
+                continue
             app = ui.app_named(pid=program.pid, timeout=60)
             ui.sign_in(app, "alice", peers.password("alice"), timeout=60)
             ui.wait_until(lambda: ui.sip_registered(app), "registered", 30)
@@ -133,6 +192,25 @@ def measure(args):
         pss = [r[1]["Pss"] for r in rows[name]]
         return statistics.median(paints), statistics.median(rss), statistics.median(pss)
 
+    def spread(name):
+        paints = sorted(r[0] * 1000 for r in rows[name])
+        return f"{paints[0]:.0f}-{paints[-1]:.0f} ms"
+
+    names = ("bare", "before", "vexo") if args.before_libs else ("bare", "vexo")
+    if args.probe:
+        print(f"{'probe, median ms':28} " + " ".join(f"{field:>11}" for field in PROBE_FIELDS))
+        for name in names:
+            print(f"{name:28} " + " ".join(f"{statistics.median(p[field] for p in probes[name]):11.1f}"
+                                         for field in PROBE_FIELDS))
+    print("first paint spread: " + ", ".join(f"{name} {spread(name)}" for name in names))
+    if args.paint_only:
+        bare = statistics.median(r[0] for r in rows["bare"])
+        print(f"{'':28} {'first paint':>12} {'ratio':>8}")
+        for name in names:
+            paint = statistics.median(r[0] for r in rows[name])
+            print(f"{name:28} {paint * 1000:10.0f} ms {paint / bare:7.2f}x")
+        print(f"(median of {args.repeat}; goal: at most 2x the first paint)")
+        return 0
     bare, vexo = summary("bare"), summary("vexo")
     print(f"{'':28} {'first paint':>12} {'RSS':>10} {'PSS':>10}")
     print(f"{'bare Qt 6 Widgets window':28} {bare[0] * 1000:10.0f} ms {bare[1]:7.1f} MiB {bare[2]:7.1f} MiB")
@@ -147,6 +225,9 @@ def main():
     parser.add_argument("build")
     parser.add_argument("peers", nargs="?")
     parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--paint-only", action="store_true")
+    parser.add_argument("--probe", action="store_true")
+    parser.add_argument("--before-libs")
     return measure(parser.parse_args())
 
 

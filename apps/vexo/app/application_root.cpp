@@ -2,7 +2,9 @@
 
 #include <QDBusConnection>
 #include <QFileInfo>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cstdio>
 
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
@@ -21,6 +23,7 @@
 #include "client_application/update/client_update_download_launcher.h"
 #include "platform/audio/qt_audio_player.h"
 #include "platform/os/freedesktop_toast_service.h"
+#include "vexo_calling_integration/lazy_audio_player.h"
 #include "vexo_calling_integration/vexo_calling_audio_signals.h"
 #include "vexo_notifications/local/desktop_local_notification_gateway.h"
 #include "vexo_notifications/local/vexo_app_window_channel.h"
@@ -74,6 +77,54 @@ private:
 
     std::unique_ptr<os::FreedesktopToastService> service_;
 };
+
+// Runs `then` once, right after the window has drawn its next frame (the event that draws it is
+// over by then); without a native window, at the next turn of the loop. Goes with `owner`.
+class AfterNextFrame final : public QObject {
+public:
+    AfterNextFrame(QWidget *owner, std::function<void()> then) : QObject(owner), then_(std::move(then)) {
+        // A shown window draws on the update request posted to its widget; a window being mapped
+        // draws on the expose of its native window.
+        window_ = owner->window();
+        native_ = window_->windowHandle();
+        if (!native_) {
+            runSoon();
+            return;
+        }
+        window_->installEventFilter(this);
+        native_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose) {
+            window_->removeEventFilter(this);
+            if (native_) native_->removeEventFilter(this);
+            runSoon();
+        }
+        return false;
+    }
+
+private:
+    void runSoon() {
+        QTimer::singleShot(0, this, [this] {
+            auto then = std::move(then_);
+            deleteLater();
+            if (then) then();
+        });
+    }
+
+    std::function<void()> then_;
+    QWidget *window_ = nullptr;
+    QPointer<QWindow> native_;
+};
+
+// Loads the playback backend (Qt's media plugin and its codecs) with a player of its own: the players
+// of the call sounds and recordings make theirs at their first sound, which then starts at once.
+async::Future<void> loadPlaybackBackend() {
+    std::unique_ptr<audio::AudioPlayer> player = audio::qtAudioPlayers()();
+    co_await player->dispose();
+}
 
 }  // namespace
 
@@ -141,7 +192,13 @@ std::function<async::Future<void>()> ApplicationRootEnvironment::present(Applica
             .history = inputs.history,
             .displayVersion = inputs.displayVersion,
             .scheduler = scheduler,
-            .callSounds = [] { return std::make_unique<VexoCallingAudioSignals>(audio::qtAudioPlayers()); },
+            // The players make their playback backend (Qt's media plugin and its codecs) at their
+            // first sound: the sign-in view is drawn before any of it.
+            .callSounds =
+                [] {
+                    return std::make_unique<VexoCallingAudioSignals>(
+                        lazyAudioPlayers(audio::qtAudioPlayers()));
+                },
             .callRecording = [scheduler, dialogs,
                               center = inputs.center]() -> std::unique_ptr<CallRecordingController> {
                 // A player's download button has no caller to tell: its failures are raised as the
@@ -150,7 +207,8 @@ std::function<async::Future<void>()> ApplicationRootEnvironment::present(Applica
                     center->add(callRecordingDownloadFailedNotice(failure));
                 };
                 return std::make_unique<ApplicationCallRecordingController>(
-                    *scheduler, audio::qtAudioPlayers()(), *dialogs, RecordingLog(*scheduler),
+                    *scheduler, lazyAudioPlayers(audio::qtAudioPlayers())(), *dialogs,
+                    RecordingLog(*scheduler),
                     ApplicationCallRecordingController::Options{.downloadFailed = std::move(downloadFailed)});
             },
             .updateLauncher = [processes]() -> std::unique_ptr<ClientUpdateDownloadLauncher> {
@@ -182,6 +240,7 @@ std::function<async::Future<void>()> ApplicationRootEnvironment::present(Applica
     }
     content_->layout()->addWidget(root);
     root->show();
+    new AfterNextFrame(root, [scheduler] { scheduler->post([] { loadPlaybackBackend().ignore(); }); });
     const QPointer<NextClientApp> guarded(root);
     return [guarded] { return disposeRoot(guarded); };
 }

@@ -94,8 +94,12 @@ private:
         if (!panel_) return;
         panel_->setGeometry(0, 0, width, area_.height());
         // Closed, the panel lies outside the area; hidden, it does not read as showing to assistive
-        // technology either.
-        panel_->setVisible(closed_.target() < 1 || closed < 1);
+        // technology either. Nor does it cast its shadow: the shadow's reach would still fall on the
+        // content's right edge, and blurring a panel-high shadow costs more than all the rest of a
+        // first frame.
+        const bool shown = closed_.target() < 1 || closed < 1;
+        panel_->setVisible(shown);
+        shadow_->setEnabled(shown);
     }
 
     Movement closed_;

@@ -351,6 +351,11 @@ void NotificationList::resizeEvent(QResizeEvent *) {
     relayout();
 }
 
+void NotificationList::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (stale_) relayout();
+}
+
 void NotificationList::wheelEvent(QWheelEvent *event) {
     if (bar_->maximum() == 0) {
         event->ignore();
@@ -385,6 +390,8 @@ void NotificationList::toggle(const QString &id) {
 }
 
 void NotificationList::relayout() {
+    stale_ = !isVisible();
+    if (stale_) return;
     const auto &style = viewStyle();
     const int barWidth = bar_->sizeHint().width();
     // The bar takes its width from the cards only when they overflow without it.

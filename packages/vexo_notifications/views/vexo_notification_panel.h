@@ -104,6 +104,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
@@ -128,6 +129,8 @@ private:
     std::vector<int> tops_;
     std::vector<int> heights_;
     int total_ = 0;
+    // Hidden (the panel closed), the list measures nothing: it lays the cards out when it shows.
+    bool stale_ = false;
     std::unordered_map<QString, Measured> measured_;
     QSet<QString> expanded_;
     // The opening or closing of a card's details, kept while its id is in the list.

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QTest>
 #include <memory>
+#include <set>
 
 #include "platform/async/fake_scheduler.h"
 #include "testing/support/qt_printers.h"
@@ -206,6 +207,35 @@ TEST_F(Host, ThePanelMayOpenInAnAreaOf300By150ButNoToastShows) {
     QWidget *slide = find(s("vexo-notification-panel-slide"));
     EXPECT_TRUE(slide->isVisible());
     EXPECT_EQ(slide->geometry(), QRect(0, 0, 300, 150));
+}
+
+// The closed panel lies just beyond the right edge; its shadow would still reach onto the content.
+TEST_F(Host, TheClosedPanelCastsNoShadowOnTheContentAndTheOpenOneDoes) {
+    auto *content = new QWidget;
+    content->setAutoFillBackground(true);
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    content->setPalette(palette);
+    host = std::make_unique<VexoNotificationHost>(center, panel, content, 390, scheduler);
+    host->resize(1000, 700);
+    host->show();
+    const auto edgeColours = [this] {
+        const QImage image = testing::renderWidget(host.get());
+        std::set<QRgb> colours;
+        for (int x = 1000 - 40; x < 1000; ++x) colours.insert(image.pixel(x, 350));
+        return colours;
+    };
+    EXPECT_EQ(edgeColours(), std::set<QRgb>{qRgb(255, 255, 255)});
+
+    panel.toggle();
+    scheduler.advance(240ms);
+    // Open, the shadow falls to the left of the panel.
+    const QImage open = testing::renderWidget(host.get());
+    EXPECT_NE(open.pixel(1000 - 390 - 4, 350), qRgb(255, 255, 255));
+
+    panel.toggle();
+    scheduler.advance(240ms);
+    EXPECT_EQ(edgeColours(), std::set<QRgb>{qRgb(255, 255, 255)});
 }
 
 TEST_F(Host, TheScrimAndCloseCloseThePanelAndTheBellTogglesIt) {

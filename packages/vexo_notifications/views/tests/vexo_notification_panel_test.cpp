@@ -180,6 +180,25 @@ TEST_F(Panel, AnAccentIsDrawnOnlyWhereItsTextIsInTheMessage) {
     EXPECT_EQ(accentPixels("202"), 0);
 }
 
+// The panel is built with the application and stays closed until asked for.
+TEST_F(Panel, AHiddenPanelLaysNoCardOutUntilItShowsAndThenShowsWhatItHolds) {
+    center.replaceAll({entry(1)});
+    panel = std::make_unique<VexoNotificationPanel>(
+        center, [this] { ++closed; }, scheduler);
+    panel->resize(390, 700);
+    auto *list = static_cast<NotificationList *>(find(s("vexo-notification-list")));
+    center.add(VexoNotificationDraft(s("test.later"), s("Позже."), s("test.operation"),
+                                     VexoNotificationSeverity::error, VexoNotificationSource::sip));
+    scheduler.flushMicrotasks();
+    EXPECT_TRUE(list->cards().isEmpty());
+    EXPECT_EQ(list->contentHeight(), 0);
+
+    panel->show();
+    EXPECT_EQ(list->cards().size(), 2);
+    EXPECT_GT(list->contentHeight(), 0);
+    for (const notification_views::NotificationCard *card : list->cards()) EXPECT_TRUE(card->isVisible());
+}
+
 TEST_F(Panel, FiveThousandEntriesHoldWidgetsOnlyForTheCardsInView) {
     std::vector<VexoNotification> many;
     for (int i = 5000; i >= 1; --i) many.push_back(entry(i));
