@@ -2,9 +2,7 @@
 
 #include <QDBusConnection>
 #include <QFileInfo>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <cstdio>
 
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
@@ -77,54 +75,6 @@ private:
 
     std::unique_ptr<os::FreedesktopToastService> service_;
 };
-
-// Runs `then` once, right after the window has drawn its next frame (the event that draws it is
-// over by then); without a native window, at the next turn of the loop. Goes with `owner`.
-class AfterNextFrame final : public QObject {
-public:
-    AfterNextFrame(QWidget *owner, std::function<void()> then) : QObject(owner), then_(std::move(then)) {
-        // A shown window draws on the update request posted to its widget; a window being mapped
-        // draws on the expose of its native window.
-        window_ = owner->window();
-        native_ = window_->windowHandle();
-        if (!native_) {
-            runSoon();
-            return;
-        }
-        window_->installEventFilter(this);
-        native_->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose) {
-            window_->removeEventFilter(this);
-            if (native_) native_->removeEventFilter(this);
-            runSoon();
-        }
-        return false;
-    }
-
-private:
-    void runSoon() {
-        QTimer::singleShot(0, this, [this] {
-            auto then = std::move(then_);
-            deleteLater();
-            if (then) then();
-        });
-    }
-
-    std::function<void()> then_;
-    QWidget *window_ = nullptr;
-    QPointer<QWindow> native_;
-};
-
-// Loads the playback backend (Qt's media plugin and its codecs) with a player of its own: the players
-// of the call sounds and recordings make theirs at their first sound, which then starts at once.
-async::Future<void> loadPlaybackBackend() {
-    std::unique_ptr<audio::AudioPlayer> player = audio::qtAudioPlayers()();
-    co_await player->dispose();
-}
 
 }  // namespace
 
@@ -240,7 +190,6 @@ std::function<async::Future<void>()> ApplicationRootEnvironment::present(Applica
     }
     content_->layout()->addWidget(root);
     root->show();
-    new AfterNextFrame(root, [scheduler] { scheduler->post([] { loadPlaybackBackend().ignore(); }); });
     const QPointer<NextClientApp> guarded(root);
     return [guarded] { return disposeRoot(guarded); };
 }
