@@ -171,6 +171,7 @@ struct Directions {
     // The plain pair's calls: the answerer (bob's place) hearing the offerer, and the other way.
     std::vector<double> pairBobHearsAlice;
     std::vector<double> pairAliceHearsBob;
+    std::vector<double> pairAnswerMade;  // the pair's answerer from taking the offer to its answer
 
     void report(benchmark::State &state) const {
         state.counters["bob_hears_alice_median_ms"] = median(bobHearsAlice);
@@ -181,6 +182,7 @@ struct Directions {
         state.counters["pair_alice_hears_bob_median_ms"] = median(pairAliceHearsBob);
         state.counters["bob_hears_alice_ratio"] = median(bobHearsAlice) / median(pairBobHearsAlice);
         state.counters["alice_hears_bob_ratio"] = median(aliceHearsBob) / median(pairAliceHearsBob);
+        state.counters["pair_answer_made_median_ms"] = median(pairAnswerMade);
         const auto sooner = [](const std::vector<double> &times) {
             return static_cast<double>(std::count_if(times.begin(), times.end(),
                                                      [](double ms) { return ms < soonerThanPossibleMs; }));
@@ -234,7 +236,8 @@ void pairFirstAudio(Directions &directions, const std::string &aliceSource, cons
     bob.playout = bobPlayout;
     plain_pair::make(alice, sourceOf(aliceSource, testing::aliceToneHz));
     plain_pair::make(bob, sourceOf(bobSource, testing::bobToneHz));
-    GstWebRTCSessionDescription *answer = plain_pair::answerOf(alice, bob);
+    Clock::time_point offerTaken;
+    GstWebRTCSessionDescription *answer = plain_pair::answerOf(alice, bob, &offerTaken);
     std::optional<testing::ToneRuns> bobRuns, aliceRuns;
     if (speakers != nullptr) {
         bobRuns.emplace(speakers->bobHears, testing::aliceToneHz);
@@ -256,6 +259,9 @@ void pairFirstAudio(Directions &directions, const std::string &aliceSource, cons
         firstAudioBound);
     directions.pairBobHearsAlice.push_back(atBob.value_or(-1));
     directions.pairAliceHearsBob.push_back(atAlice.value_or(-1));
+    // What the answerer's taking the offer and making its answer adds, as ours does after answer().
+    const double making = std::chrono::duration<double, std::milli>(begin - offerTaken).count();
+    directions.pairAnswerMade.push_back(making);
     plain_pair::drop(alice);
     plain_pair::drop(bob);
 }

@@ -149,12 +149,14 @@ inline GstWebRTCSessionDescription *gatheredDescription(GstElement *webrtc, GstW
     return gst_webrtc_session_description_new(type, message);
 }
 
-// Offer and answer between A and B up to B's answer, gathered, ready for A to apply.
-inline GstWebRTCSessionDescription *answerOf(Peer &a, Peer &b) {
+// Offer and answer between A and B up to B's answer, gathered, ready for A to apply; `offerTaken`,
+// when given, is set to when B began to take the offer.
+inline GstWebRTCSessionDescription *answerOf(Peer &a, Peer &b, Clock::time_point *offerTaken = nullptr) {
     GstWebRTCSessionDescription *offer = step(a.webrtc, "create-offer", nullptr, "offer");
     step(a.webrtc, "set-local-description", offer, nullptr);
     gst_webrtc_session_description_free(offer);
     GstWebRTCSessionDescription *sent = gatheredDescription(a.webrtc, GST_WEBRTC_SDP_TYPE_OFFER);
+    if (offerTaken != nullptr) *offerTaken = Clock::now();
     step(b.webrtc, "set-remote-description", sent, nullptr);
     gst_webrtc_session_description_free(sent);
     GstWebRTCSessionDescription *answer = step(b.webrtc, "create-answer", nullptr, "answer");
