@@ -16,9 +16,17 @@
 //     speaker had recorded before it;
 //   - HoldToConfirmedHold: from alice's setCallHeld(true) to its completion, the re-INVITE's answer
 //     applied and the call `held`.
+// Beside each of our calls in the first-audio benchmarks, a plain webrtcbin pair (nothing of ours:
+// bench/webrtc_core/plain_pair.h) makes one call timed from its answer applied: with tones into
+// fakesinks beside the decoded figure, on the same devices and speakers beside the speaker figure.
 // Each first-audio benchmark makes 20 calls on registrations made once and reports the median and
 // the largest time of each direction as counters; the others repeat 20 times (read the medians).
 // GST_REGISTRY may point at the build tree's registry, as for the tests.
+// clang-format off
+// GLib's headers before Qt's, whose `signals` keyword they use as a name.
+#include "bench/webrtc_core/plain_pair.h"
+// clang-format on
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -89,6 +97,8 @@ public:
         CallsMediaPair &pair;
         ToneDetector &aliceHears;
         ToneDetector &bobHears;
+        const AudioClientDevices &alice;
+        const AudioClientDevices &bob;
     };
     Speakers devices() {
         if (!devices_) {
@@ -98,7 +108,7 @@ public:
             pair_ = std::make_unique<CallsMediaPair>(kamailio_, false);
             pair_->bringUp(&devices_->alice, &devices_->bob);
         }
-        return {*pair_, devices_->aliceHears, devices_->bobHears};
+        return {*pair_, devices_->aliceHears, devices_->bobHears, devices_->alice, devices_->bob};
     }
 
     void close() {
@@ -158,12 +168,21 @@ constexpr double soonerThanPossibleMs = 20;
 struct Directions {
     std::vector<double> bobHearsAlice;
     std::vector<double> aliceHearsBob;
+    // The plain pair's calls: the answerer (bob's place) hearing the offerer, and the other way.
+    std::vector<double> pairBobHearsAlice;
+    std::vector<double> pairAliceHearsBob;
+    std::vector<double> pairAnswerMade;  // the pair's answerer from taking the offer to its answer
 
     void report(benchmark::State &state) const {
         state.counters["bob_hears_alice_median_ms"] = median(bobHearsAlice);
         state.counters["bob_hears_alice_max_ms"] = largest(bobHearsAlice);
         state.counters["alice_hears_bob_median_ms"] = median(aliceHearsBob);
         state.counters["alice_hears_bob_max_ms"] = largest(aliceHearsBob);
+        state.counters["pair_bob_hears_alice_median_ms"] = median(pairBobHearsAlice);
+        state.counters["pair_alice_hears_bob_median_ms"] = median(pairAliceHearsBob);
+        state.counters["bob_hears_alice_ratio"] = median(bobHearsAlice) / median(pairBobHearsAlice);
+        state.counters["alice_hears_bob_ratio"] = median(aliceHearsBob) / median(pairAliceHearsBob);
+        state.counters["pair_answer_made_median_ms"] = median(pairAnswerMade);
         const auto sooner = [](const std::vector<double> &times) {
             return static_cast<double>(std::count_if(times.begin(), times.end(),
                                                      [](double ms) { return ms < soonerThanPossibleMs; }));
@@ -197,6 +216,56 @@ void measureFirstAudio(CallsMediaPair &pair, Directions &directions, Listen list
     pair.hangUp(aliceCall, bobCall);
 }
 
+// One call of the plain pair, alice's place offering: from its answer applied to the first decoded
+// block of the far side's tone on each side, or (with `speakers`) to that tone on each speaker.
+// A source ending in "freq=" is a tone of that side's frequency.
+struct PairSpeakers {
+    ToneDetector &aliceHears;
+    ToneDetector &bobHears;
+};
+void pairFirstAudio(Directions &directions, const std::string &aliceSource, const std::string &alicePlayout,
+                    const std::string &bobSource, const std::string &bobPlayout,
+                    const PairSpeakers *speakers) {
+    const auto sourceOf = [](const std::string &line, double hz) {
+        return line.ends_with("freq=") ? line + std::to_string(hz) : line;
+    };
+    plain_pair::Peer alice, bob;
+    alice.hears = testing::bobToneHz;
+    bob.hears = testing::aliceToneHz;
+    alice.playout = alicePlayout;
+    bob.playout = bobPlayout;
+    plain_pair::make(alice, sourceOf(aliceSource, testing::aliceToneHz));
+    plain_pair::make(bob, sourceOf(bobSource, testing::bobToneHz));
+    Clock::time_point offerTaken;
+    GstWebRTCSessionDescription *answer = plain_pair::answerOf(alice, bob, &offerTaken);
+    std::optional<testing::ToneRuns> bobRuns, aliceRuns;
+    if (speakers != nullptr) {
+        bobRuns.emplace(speakers->bobHears, testing::aliceToneHz);
+        aliceRuns.emplace(speakers->aliceHears, testing::bobToneHz);
+    }
+    const auto begin = plain_pair::apply(alice, answer);
+    std::optional<double> atBob, atAlice;
+    pollUntil(
+        [&] {
+            if (speakers != nullptr) {
+                if (!atBob && bobRuns->heard(heardRun)) atBob = millisSince(begin);
+                if (!atAlice && aliceRuns->heard(heardRun)) atAlice = millisSince(begin);
+            } else {
+                if (!atBob && bob.firstDecodedAt != 0) atBob = plain_pair::firstToneSince(bob, begin);
+                if (!atAlice && alice.firstDecodedAt != 0) atAlice = plain_pair::firstToneSince(alice, begin);
+            }
+            return atBob && atAlice;
+        },
+        firstAudioBound);
+    directions.pairBobHearsAlice.push_back(atBob.value_or(-1));
+    directions.pairAliceHearsBob.push_back(atAlice.value_or(-1));
+    // What the answerer's taking the offer and making its answer adds, as ours does after answer().
+    const double making = std::chrono::duration<double, std::milli>(begin - offerTaken).count();
+    directions.pairAnswerMade.push_back(making);
+    plain_pair::drop(alice);
+    plain_pair::drop(bob);
+}
+
 void AnswerToActiveOnBothSides(benchmark::State &state) {
     CallsMediaPair &pair = pairs->testAudio();
     for (auto _ : state) {
@@ -225,6 +294,8 @@ void AnswerToFirstAudioBothWays(benchmark::State &state) {
                 emptyPlayout(pair.alice);
                 emptyPlayout(pair.bob);
                 measureFirstAudio(pair, directions, [] { return decoded; });
+                const std::string tone = "audiotestsrc is-live=true freq=", sink = "fakesink name=decoded";
+                pairFirstAudio(directions, tone, sink, tone, sink, nullptr);
             }
         } catch (const std::exception &error) {
             state.SkipWithError(error.what());
@@ -261,6 +332,26 @@ void AnswerToFirstAudioAtTheSpeakers(benchmark::State &state) {
                     };
                 };
                 measureFirstAudio(speakers.pair, directions, listen);
+                // The plain pair on the same microphones and speakers, once both are quiet again.
+                testing::ToneRuns bobAgainQuiet(speakers.bobHears, testing::aliceToneHz);
+                testing::ToneRuns aliceAgainQuiet(speakers.aliceHears, testing::bobToneHz);
+                speakers.pair.require(pollUntil(
+                                          [&] {
+                                              return bobAgainQuiet.silent(quietBetweenCalls) &&
+                                                     aliceAgainQuiet.silent(quietBetweenCalls);
+                                          },
+                                          5s),
+                                      "both speakers silent before the plain pair's call");
+                const PairSpeakers heard{speakers.aliceHears, speakers.bobHears};
+                const auto speaker = [](const AudioClientDevices &side) {
+                    return "pulsesink name=decoded buffer-time=40000 latency-time=10000 device=" +
+                           side.speaker.toStdString();
+                };
+                const auto microphone = [](const AudioClientDevices &side) {
+                    return "pulsesrc device=" + side.microphone.toStdString();
+                };
+                pairFirstAudio(directions, microphone(speakers.alice), speaker(speakers.alice),
+                               microphone(speakers.bob), speaker(speakers.bob), &heard);
             }
         } catch (const std::exception &error) {
             state.SkipWithError(error.what());

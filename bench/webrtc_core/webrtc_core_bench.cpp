@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "bench/webrtc_core/plain_pair.h"
 #include "native/vexo_webrtc_native/core/tests/engine_pair.h"
 
 namespace {
@@ -118,10 +119,30 @@ void HoldRoundAndAudioBackAfterResume(benchmark::State &state) {
 }
 BENCHMARK(HoldRoundAndAudioBackAfterResume)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Ten calls at once between the two engines, each side on a source of its own: CPU and memory per
-// call side over five seconds of talking, and whether every block of every side carried its tone.
-void TenSimultaneousCalls(benchmark::State &state) {
-    const auto root = benchRoot();
+// Ten calls at once, ours and a plain webrtcbin pair's taking turns (three rounds each, only one
+// kind alive at a time), so a loaded machine weighs on both alike: CPU and memory per call side
+// over five seconds of talking, and whether every block of every side carried its tone (ours) or
+// every packet came (the pair). Ours: two engines, each side on a source of its own, the decoded
+// audio written to the measuring files; the pair: a tone, Opus as our engine sets it, the decoded
+// audio into a fakesink.
+struct TalkRound {
+    double cpuPercent = 0;  // of one core per call side
+    double rssKb = 0;       // per call side
+    double threads = 0;     // per call side
+    double worstShare = 1;  // the worst side's share of blocks (ours) or packets (pair) that came
+};
+
+// CPU per call side over `talk`, which returns the seconds it talked.
+template <class Talk>
+void measureTalk(TalkRound &round, Talk talk) {
+    const double cpuStart = cpuSeconds();
+    const auto start = Clock::now();
+    talk();
+    round.cpuPercent = 100 * (cpuSeconds() - cpuStart) / (millisSince(start) / 1000) / 20;
+}
+
+TalkRound oursTalking(const std::filesystem::path &root) {
+    TalkRound round;
     Engine a(1000, root, "a"), b(600, root, "b");
     hangUp(a, b, connect(a, b, false));  // libraries and the certificate in place first
     clearPlayout(a);
@@ -131,42 +152,101 @@ void TenSimultaneousCalls(benchmark::State &state) {
     std::vector<Pair> pairs;
     for (int i = 0; i < 10; ++i) pairs.push_back(connect(a, b, false));
     a.waitCaptured(100);  // two seconds for every call to settle
-    double cpu = 0, seconds = 0, worstShare = 1;
-    long rss = 0, threads = 0;
+    std::vector<std::pair<std::filesystem::path, std::uintmax_t>> sizes;
+    for (Engine *e : {&a, &b}) {
+        for (const auto &entry : std::filesystem::directory_iterator(e->folder))
+            sizes.emplace_back(entry.path(), entry.file_size());
+    }
+    measureTalk(round, [&] { a.waitCaptured(250); });
+    round.rssKb = static_cast<double>(statusKilobytes("VmRSS:") - rssBefore) / 20;
+    round.threads = static_cast<double>(statusKilobytes("Threads:") - threadsBefore) / 20;
+    for (const auto &[path, from] : sizes) {
+        const double hz = path.parent_path().filename() == "a" ? 600 : 1000;
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(from));
+        std::vector<std::int16_t> x(250 * kBlockSamples);
+        in.read(reinterpret_cast<char *>(x.data()), static_cast<std::streamsize>(x.size() * 2));
+        const std::size_t blocks = static_cast<std::size_t>(in.gcount()) / (2 * kBlockSamples);
+        std::size_t tone = 0;
+        for (std::size_t i = 0; i < blocks; ++i)
+            tone += carriesTone(x.data() + i * kBlockSamples, kBlockSamples, hz);
+        round.worstShare = std::min(round.worstShare, static_cast<double>(tone) / 250.0);
+    }
+    for (const Pair &pair : pairs) hangUp(a, b, pair);
+    return round;
+}
+
+TalkRound pairTalking() {
+    TalkRound round;
+    const std::string encoder = "opusenc audio-type=voice bitrate=32000";
+    const long rssBefore = statusKilobytes("VmRSS:");
+    const long threadsBefore = statusKilobytes("Threads:");
+    std::vector<std::unique_ptr<plain_pair::Peer>> peers;
+    for (int i = 0; i < 10; ++i) {
+        auto a = std::make_unique<plain_pair::Peer>(), b = std::make_unique<plain_pair::Peer>();
+        plain_pair::makeTone(*a, 1000, encoder);
+        plain_pair::makeTone(*b, 600, encoder);
+        plain_pair::call(*a, *b);
+        peers.push_back(std::move(a));
+        peers.push_back(std::move(b));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::vector<int> from;
+    for (const auto &peer : peers) from.push_back(peer->received);
+    measureTalk(round, [] { std::this_thread::sleep_for(std::chrono::seconds(5)); });
+    round.rssKb = static_cast<double>(statusKilobytes("VmRSS:") - rssBefore) / 20;
+    round.threads = static_cast<double>(statusKilobytes("Threads:") - threadsBefore) / 20;
+    for (std::size_t i = 0; i < peers.size(); ++i)
+        round.worstShare = std::min(round.worstShare, (peers[i]->received - from[i]) / 250.0);
+    for (const auto &peer : peers) plain_pair::drop(*peer);
+    return round;
+}
+
+void TenSimultaneousCallsBesideThePlainPair(benchmark::State &state) {
+    gst_init(nullptr, nullptr);
+    const auto root = benchRoot();
+    {
+        plain_pair::Peer a, b;  // the pair's libraries in place first, as ours' are
+        plain_pair::makeTone(a, 1000);
+        plain_pair::makeTone(b, 600);
+        plain_pair::call(a, b);
+        plain_pair::drop(a);
+        plain_pair::drop(b);
+    }
+    std::vector<TalkRound> ours, pair;
     for (auto _ : state) {
-        std::vector<std::pair<std::filesystem::path, std::uintmax_t>> sizes;
-        for (Engine *e : {&a, &b}) {
-            for (const auto &entry : std::filesystem::directory_iterator(e->folder))
-                sizes.emplace_back(entry.path(), entry.file_size());
-        }
-        const double cpuStart = cpuSeconds();
-        const auto start = Clock::now();
-        a.waitCaptured(250);
-        cpu = cpuSeconds() - cpuStart;
-        seconds = millisSince(start) / 1000;
-        rss = statusKilobytes("VmRSS:");
-        threads = statusKilobytes("Threads:");
-        for (const auto &[path, from] : sizes) {
-            const double hz = path.parent_path().filename() == "a" ? 600 : 1000;
-            std::ifstream in(path, std::ios::binary);
-            in.seekg(static_cast<std::streamoff>(from));
-            std::vector<std::int16_t> x(250 * kBlockSamples);
-            in.read(reinterpret_cast<char *>(x.data()), static_cast<std::streamsize>(x.size() * 2));
-            const std::size_t blocks = static_cast<std::size_t>(in.gcount()) / (2 * kBlockSamples);
-            std::size_t tone = 0;
-            for (std::size_t i = 0; i < blocks; ++i)
-                tone += carriesTone(x.data() + i * kBlockSamples, kBlockSamples, hz);
-            worstShare = std::min(worstShare, blocks == 0 ? 0.0 : static_cast<double>(tone) / 250.0);
+        for (int i = 0; i < 3; ++i) {
+            ours.push_back(oursTalking(root));
+            pair.push_back(pairTalking());
         }
     }
-    state.counters["cpu_percent_of_core_per_call_side"] = 100 * cpu / seconds / 20;
-    state.counters["rss_kb_per_call_side"] = static_cast<double>(rss - rssBefore) / 20;
-    state.counters["threads_per_call_side"] = static_cast<double>(threads - threadsBefore) / 20;
-    state.counters["worst_side_tone_share"] = worstShare;
-    for (const Pair &pair : pairs) hangUp(a, b, pair);
+    const auto medianOf = [](const std::vector<TalkRound> &rounds, double TalkRound::*field) {
+        std::vector<double> values;
+        for (const TalkRound &r : rounds) values.push_back(r.*field);
+        return median(values);
+    };
+    const auto worst = [](const std::vector<TalkRound> &rounds) {
+        double w = 1;
+        for (const TalkRound &r : rounds) w = std::min(w, r.worstShare);
+        return w;
+    };
+    const double cpu = medianOf(ours, &TalkRound::cpuPercent);
+    const double pairCpu = medianOf(pair, &TalkRound::cpuPercent);
+    state.counters["cpu_percent_of_core_per_call_side"] = cpu;
+    state.counters["pair_cpu_percent_of_core_per_call_side"] = pairCpu;
+    state.counters["cpu_ratio"] = cpu / pairCpu;
+    state.counters["rss_kb_per_call_side"] = medianOf(ours, &TalkRound::rssKb);
+    state.counters["pair_rss_kb_per_call_side"] = medianOf(pair, &TalkRound::rssKb);
+    state.counters["threads_per_call_side"] = medianOf(ours, &TalkRound::threads);
+    state.counters["pair_threads_per_call_side"] = medianOf(pair, &TalkRound::threads);
+    state.counters["worst_side_tone_share"] = worst(ours);
+    state.counters["pair_worst_side_packet_share"] = worst(pair);
     std::filesystem::remove_all(root);
 }
-BENCHMARK(TenSimultaneousCalls)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TenSimultaneousCallsBesideThePlainPair)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Four hundred calls set up until both sides hear each other, then torn down: the resident memory
 // after the first, the tenth, the fiftieth, the hundredth, the two hundredth and the four hundredth
@@ -229,154 +309,6 @@ void SetUpAndTearDownCycles(benchmark::State &state) {
 }
 BENCHMARK(SetUpAndTearDownCycles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// ---- The reference: a plain webrtcbin pair, nothing of ours, the same cycles ----
-
-// One side: a tone into Opus into webrtcbin; what it receives is linked to a fakesink.
-struct PlainPeer {
-    GstElement *pipeline = nullptr;
-    GstElement *webrtc = nullptr;
-    std::atomic<int> received{0};
-    double hears = 0;  // the far side's tone
-    // When the first decoded 20 ms block carrying the far side's tone left the decoder, in
-    // steady-clock nanoseconds (0: none yet): what our engines' measuring sink sees first.
-    std::atomic<std::int64_t> firstDecodedAt{0};
-};
-
-gboolean countBuffer(GstPad *, GstPadProbeInfo *, gpointer data) {
-    ++static_cast<PlainPeer *>(data)->received;
-    return TRUE;
-}
-
-gboolean markDecoded(GstPad *, GstPadProbeInfo *info, gpointer data) {
-    auto *peer = static_cast<PlainPeer *>(data);
-    if (peer->firstDecodedAt != 0) return TRUE;
-    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    GstMapInfo map;
-    if (buffer == nullptr || !gst_buffer_map(buffer, &map, GST_MAP_READ)) return TRUE;
-    const auto *samples = reinterpret_cast<const std::int16_t *>(map.data);
-    bool tone = false;
-    for (std::size_t at = 0; !tone && (at + kBlockSamples) * 2 <= map.size; at += kBlockSamples)
-        tone = carriesTone(samples + at, kBlockSamples, peer->hears);
-    gst_buffer_unmap(buffer, &map);
-    std::int64_t none = 0;
-    if (tone) peer->firstDecodedAt.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
-    return TRUE;
-}
-
-void plainPadAdded(GstElement *, GstPad *pad, gpointer data) {
-    auto *peer = static_cast<PlainPeer *>(data);
-    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
-    GstElement *bin = gst_parse_bin_from_description(
-        "queue ! rtpopusdepay ! opusdec ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
-        "fakesink name=decoded",
-        TRUE, nullptr);
-    gst_bin_add(GST_BIN(peer->pipeline), bin);
-    gst_element_sync_state_with_parent(bin);
-    GstPad *sink = gst_element_get_static_pad(bin, "sink");
-    gst_pad_link(pad, sink);
-    gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, reinterpret_cast<GstPadProbeCallback>(countBuffer),
-                      peer, nullptr);
-    gst_object_unref(sink);
-    GstElement *decoded = gst_bin_get_by_name(GST_BIN(bin), "decoded");
-    GstPad *out = gst_element_get_static_pad(decoded, "sink");
-    gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_BUFFER, reinterpret_cast<GstPadProbeCallback>(markDecoded),
-                      peer, nullptr);
-    gst_object_unref(out);
-    gst_object_unref(decoded);
-}
-
-// The jitter buffer's latency as our engine sets it (webrtcbin's default is 200 ms).
-constexpr int kEngineLatencyMillis = 60;
-
-void makePlainPeer(PlainPeer &peer, double hz) {
-    const std::string line = "audiotestsrc is-live=true freq=" + std::to_string(hz) +
-                             " ! audioconvert ! audioresample ! opusenc ! rtpopuspay pt=111 ! queue ! "
-                             "application/x-rtp,media=audio,encoding-name=OPUS,payload=111 ! "
-                             "webrtcbin name=w bundle-policy=max-bundle latency=" +
-                             std::to_string(kEngineLatencyMillis);
-    peer.pipeline = gst_parse_launch(line.c_str(), nullptr);
-    peer.webrtc = gst_bin_get_by_name(GST_BIN(peer.pipeline), "w");
-    GObject *ice = nullptr;
-    g_object_get(peer.webrtc, "ice-agent", &ice, nullptr);
-    GObject *agent = nullptr;
-    g_object_get(ice, "agent", &agent, nullptr);
-    g_object_set(agent, "upnp", FALSE, nullptr);
-    NiceAddress address;
-    nice_address_init(&address);
-    nice_address_set_from_string(&address, "127.0.0.1");
-    nice_agent_add_local_address(NICE_AGENT(agent), &address);
-    g_object_unref(agent);
-    g_object_unref(ice);
-    g_signal_connect(peer.webrtc, "pad-added", G_CALLBACK(plainPadAdded), &peer);
-    gst_element_set_state(peer.pipeline, GST_STATE_PLAYING);
-}
-
-void dropPlainPeer(PlainPeer &peer) {
-    gst_element_set_state(peer.pipeline, GST_STATE_NULL);
-    gst_object_unref(peer.webrtc);
-    gst_object_unref(peer.pipeline);
-}
-
-// Emits `action` with `description` (may be null) and waits for its reply; returns the reply's
-// description under `field`, when asked for one.
-GstWebRTCSessionDescription *plainStep(GstElement *webrtc, const char *action,
-                                       GstWebRTCSessionDescription *description, const char *field) {
-    GstPromise *promise = gst_promise_new();
-    if (description != nullptr) {
-        g_signal_emit_by_name(webrtc, action, description, promise);
-    } else {
-        g_signal_emit_by_name(webrtc, action, nullptr, promise);
-    }
-    gst_promise_wait(promise);
-    GstWebRTCSessionDescription *out = nullptr;
-    if (field != nullptr) {
-        const GstStructure *reply = gst_promise_get_reply(promise);
-        gst_structure_get(reply, field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &out, nullptr);
-    }
-    gst_promise_unref(promise);
-    return out;
-}
-
-// The local description once gathering is complete, as a new description of `type`.
-GstWebRTCSessionDescription *gatheredDescription(GstElement *webrtc, GstWebRTCSDPType type) {
-    GstWebRTCICEGatheringState state = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
-    for (int i = 0; i < 1000 && state != GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
-    }
-    GstWebRTCSessionDescription *local = nullptr;
-    g_object_get(webrtc, "local-description", &local, nullptr);
-    gchar *text = gst_sdp_message_as_text(local->sdp);
-    gst_webrtc_session_description_free(local);
-    GstSDPMessage *message = nullptr;
-    gst_sdp_message_new_from_text(text, &message);
-    g_free(text);
-    return gst_webrtc_session_description_new(type, message);
-}
-
-// Offer and answer between A and B up to B's answer, gathered, ready for A to apply.
-GstWebRTCSessionDescription *plainAnswer(PlainPeer &a, PlainPeer &b) {
-    GstWebRTCSessionDescription *offer = plainStep(a.webrtc, "create-offer", nullptr, "offer");
-    plainStep(a.webrtc, "set-local-description", offer, nullptr);
-    gst_webrtc_session_description_free(offer);
-    GstWebRTCSessionDescription *sent = gatheredDescription(a.webrtc, GST_WEBRTC_SDP_TYPE_OFFER);
-    plainStep(b.webrtc, "set-remote-description", sent, nullptr);
-    gst_webrtc_session_description_free(sent);
-    GstWebRTCSessionDescription *answer = plainStep(b.webrtc, "create-answer", nullptr, "answer");
-    plainStep(b.webrtc, "set-local-description", answer, nullptr);
-    gst_webrtc_session_description_free(answer);
-    return gatheredDescription(b.webrtc, GST_WEBRTC_SDP_TYPE_ANSWER);
-}
-
-void plainCall(PlainPeer &a, PlainPeer &b) {
-    GstWebRTCSessionDescription *back = plainAnswer(a, b);
-    plainStep(a.webrtc, "set-remote-description", back, nullptr);
-    gst_webrtc_session_description_free(back);
-    const auto until = Clock::now() + std::chrono::seconds(5);
-    while ((a.received < 5 || b.received < 5) && Clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
-
 // First audio after the answer is applied, ours and a plain webrtcbin pair (the same jitter-buffer
 // latency, each side's first decoded block with the far side's tone) alternating call by call, so
 // that a loaded machine weighs on both alike: our engines from applyRemoteDescription's submit to
@@ -411,29 +343,19 @@ void AnswerAppliedToFirstAudioBesideThePlainPair(benchmark::State &state) {
             heardByB.push_back(atB.value_or(-1));
             hangUp(a, b, pair);
 
-            PlainPeer pa, pb;
+            plain_pair::Peer pa, pb;
             pa.hears = 600;
             pb.hears = 1000;
-            makePlainPeer(pa, 1000);
-            makePlainPeer(pb, 600);
-            GstWebRTCSessionDescription *back = plainAnswer(pa, pb);
-            const auto start = Clock::now();
-            plainStep(pa.webrtc, "set-remote-description", back, nullptr);
-            gst_webrtc_session_description_free(back);
+            plain_pair::makeTone(pa, 1000);
+            plain_pair::makeTone(pb, 600);
+            const auto start = plain_pair::apply(pa, plain_pair::answerOf(pa, pb));
             const auto bound = Clock::now() + std::chrono::seconds(10);
             while ((pa.firstDecodedAt == 0 || pb.firstDecodedAt == 0) && Clock::now() < bound)
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
-            const auto since = [start](const std::atomic<std::int64_t> &at) {
-                const std::int64_t ns = at.load();
-                return ns == 0 ? -1.0
-                               : std::chrono::duration<double, std::milli>(
-                                     Clock::time_point(Clock::duration(ns)) - start)
-                                     .count();
-            };
-            pairA.push_back(since(pa.firstDecodedAt));
-            pairB.push_back(since(pb.firstDecodedAt));
-            dropPlainPeer(pa);
-            dropPlainPeer(pb);
+            pairA.push_back(plain_pair::firstToneSince(pa, start));
+            pairB.push_back(plain_pair::firstToneSince(pb, start));
+            plain_pair::drop(pa);
+            plain_pair::drop(pb);
         }
     }
     state.counters["offerer_median_ms"] = median(heardByA);
@@ -462,13 +384,13 @@ void PlainWebrtcbinPairCycles(benchmark::State &state) {
     int heard = 0;
     for (auto _ : state) {
         for (int i = 1; i <= kCycles; ++i) {
-            PlainPeer a, b;
-            makePlainPeer(a, 1000);
-            makePlainPeer(b, 600);
-            plainCall(a, b);
+            plain_pair::Peer a, b;
+            plain_pair::makeTone(a, 1000);
+            plain_pair::makeTone(b, 600);
+            plain_pair::call(a, b);
             heard += a.received >= 5 && b.received >= 5 ? 1 : 0;
-            dropPlainPeer(a);
-            dropPlainPeer(b);
+            plain_pair::drop(a);
+            plain_pair::drop(b);
             if (checkpoint(i)) {
                 rss[i] = statusKilobytes("VmRSS:");
                 heap[i] = static_cast<double>(mallinfo2().uordblks) / 1024.0;

@@ -2,7 +2,9 @@
 // loopback: what an operator hears at the speaker. "First audio" is the first 20 ms of the far
 // side's tone on the speaker's monitor (parec, polled every 2 ms), so these times include the
 // playback stream's buffer and the monitor recording's own delay, which is the same before and
-// after any change of the engine.
+// after any change of the engine. Call by call beside ours, a plain webrtcbin pair on the same
+// devices (pulsesrc on the microphone, pulsesink with our playout's buffer and latency times) shows
+// what of that time is GStreamer's and PulseAudio's.
 //
 //   GST_REGISTRY=build/gstreamer-1.0-registry.bin unshare -n sh -c 'ip link set lo up; exec
 //   build/bench/webrtc_core/webrtc_core_device_bench'
@@ -12,6 +14,7 @@
 #include <QtGlobal>
 #include <algorithm>
 
+#include "bench/webrtc_core/plain_pair.h"
 #include "native/vexo_webrtc_native/core/tests/engine_pair.h"
 #include "testing/pulseaudio/pulse_audio_server.h"
 
@@ -43,6 +46,29 @@ double untilHeard(ToneDetector &speaker, double hz, Clock::time_point from, std:
     return -1;
 }
 
+// Both speakers looked at in one loop, so neither's time waits for the other's: the milliseconds
+// from `from` until each one's last 20 ms carry its tone (-1: not within `limit`).
+std::pair<double, double> untilBothHeard(ToneDetector &first, double firstHz, ToneDetector &second,
+                                         double secondHz, Clock::time_point from,
+                                         std::chrono::milliseconds limit) {
+    double a = -1, b = -1;
+    while ((a < 0 || b < 0) && Clock::now() - from < limit) {
+        if (a < 0 && first.blockRatio(firstHz, 20ms) >= 1.0) a = millisSince(from);
+        if (b < 0 && second.blockRatio(secondHz, 20ms) >= 1.0) b = millisSince(from);
+        std::this_thread::sleep_for(2ms);
+    }
+    return {a, b};
+}
+
+// A plain webrtcbin peer on the same devices: the microphone as our capture opens it, the speaker
+// with our playout's buffer and latency times.
+void makeDevicePeer(plain_pair::Peer &peer, const QString &microphone, const QString &speaker, double hears) {
+    peer.hears = hears;
+    peer.playout =
+        "pulsesink name=decoded buffer-time=40000 latency-time=10000 device=" + speaker.toStdString();
+    plain_pair::make(peer, "pulsesrc device=" + microphone.toStdString());
+}
+
 void OnDevicesAnswerToSpeakerAndToneChange(benchmark::State &state) {
     PulseAudioServer &pulse = vexo::testing::sharedPulseAudio();
     const AudioClientDevices alice = pulse.addClient("alice");
@@ -52,6 +78,8 @@ void OnDevicesAnswerToSpeakerAndToneChange(benchmark::State &state) {
     ToneDetector aliceSpeaker(pulse, alice.speakerMonitor);
     ToneDetector bobSpeaker(pulse, bob.speakerMonitor);
     std::vector<double> answerToAlice, answerToBob, changeToAlice, continuity;
+    std::vector<double> pairToAlice, pairToBob, pairDecodedToAlice, pairDecodedToBob;
+    gst_init(nullptr, nullptr);
     for (auto _ : state) {
         for (int i = 0; i < 10; ++i) {
             qputenv("VEXO_WEBRTC_CAPTURE_DEVICE", alice.microphone.toUtf8());
@@ -73,8 +101,9 @@ void OnDevicesAnswerToSpeakerAndToneChange(benchmark::State &state) {
             const CallRef ca = Engine::refOf(offer), cb = Engine::refOf(answered);
             const auto applied = Clock::now();
             a->run(withAnswer(kind(5, ca), answered.sdp));
-            answerToAlice.push_back(untilHeard(aliceSpeaker, 600, applied, 5s));
-            answerToBob.push_back(untilHeard(bobSpeaker, 1000, applied, 5s));
+            const auto [toAlice, toBob] = untilBothHeard(aliceSpeaker, 600, bobSpeaker, 1000, applied, 5s);
+            answerToAlice.push_back(toAlice);
+            answerToBob.push_back(toBob);
             // Talking: every 20 ms block of two seconds at each speaker carries the far side's tone
             // (a playback underrun would break one).
             std::this_thread::sleep_for(2s);
@@ -90,10 +119,35 @@ void OnDevicesAnswerToSpeakerAndToneChange(benchmark::State &state) {
             bobVoice.reset();
             a.reset();
             b.reset();
+
+            // The plain pair on the same devices and voices, from its answer applied.
+            aliceVoice = std::make_unique<TonePlayer>(pulse, alice.microphoneSink, 1000.0);
+            bobVoice = std::make_unique<TonePlayer>(pulse, bob.microphoneSink, 600.0);
+            std::this_thread::sleep_for(300ms);
+            plain_pair::Peer pa, pb;
+            makeDevicePeer(pa, alice.microphone, alice.speaker, 600);
+            makeDevicePeer(pb, bob.microphone, bob.speaker, 1000);
+            const auto start = plain_pair::apply(pa, plain_pair::answerOf(pa, pb));
+            const auto [pairAlice, pairBob] = untilBothHeard(aliceSpeaker, 600, bobSpeaker, 1000, start, 5s);
+            pairToAlice.push_back(pairAlice);
+            pairToBob.push_back(pairBob);
+            pairDecodedToAlice.push_back(pairAlice - plain_pair::firstToneSince(pa, start));
+            pairDecodedToBob.push_back(pairBob - plain_pair::firstToneSince(pb, start));
+            plain_pair::drop(pa);
+            plain_pair::drop(pb);
+            aliceVoice.reset();
+            bobVoice.reset();
+            std::this_thread::sleep_for(300ms);
         }
     }
+    state.counters["pair_answer_to_offerer_speaker_median_ms"] = median(pairToAlice);
+    state.counters["pair_answer_to_answerer_speaker_median_ms"] = median(pairToBob);
+    state.counters["pair_decoded_to_offerer_speaker_median_ms"] = median(pairDecodedToAlice);
+    state.counters["pair_decoded_to_answerer_speaker_median_ms"] = median(pairDecodedToBob);
     state.counters["answer_to_offerer_speaker_median_ms"] = median(answerToAlice);
     state.counters["answer_to_answerer_speaker_median_ms"] = median(answerToBob);
+    state.counters["offerer_speaker_ratio"] = median(answerToAlice) / median(pairToAlice);
+    state.counters["answerer_speaker_ratio"] = median(answerToBob) / median(pairToBob);
     state.counters["tone_change_to_speaker_median_ms"] = median(changeToAlice);
     state.counters["answer_to_offerer_speaker_max_ms"] =
         *std::max_element(answerToAlice.begin(), answerToAlice.end());

@@ -6,6 +6,7 @@
 
 #include <cassert>
 #include <cstdio>
+#include <utility>
 
 #include "native/vexo_webrtc_native/core/sdp_text.h"
 
@@ -108,7 +109,54 @@ std::unique_ptr<CallPipeline> CallPipeline::build(int opusPt, const EngineSettin
     out->ssrc_ = ssrc;
     restrictIce(out->webrtc(), settings);
     preferOpus(out->webrtc(), opusPt, ssrc);
+    GstPad *provenSink = gst_element_get_static_pad(out->proven(), "sink");
+    out->heldProbe_ = gst_pad_add_probe(
+        provenSink, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad *, GstPadProbeInfo *info, gpointer data) -> GstPadProbeReturn {
+            auto *held = static_cast<HeldPacket *>(data);
+            if (!held->open) gst_buffer_replace(&held->buffer, GST_PAD_PROBE_INFO_BUFFER(info));
+            return GST_PAD_PROBE_OK;
+        },
+        &out->held_, nullptr);
+    gst_object_unref(provenSink);
     return out;
+}
+
+// Whether `packet` (its time the running time of the audio it carries, as the feed stamped it) was
+// made within the last few packets' time.
+bool CallPipeline::isFresh(GstBuffer *packet) const {
+    constexpr GstClockTime kFreshness = 60 * GST_MSECOND;
+    if (!GST_BUFFER_PTS_IS_VALID(packet)) return false;
+    GstClock *clock = gst_element_get_clock(pipeline());
+    if (clock == nullptr) return false;
+    const GstClockTime now = gst_clock_get_time(clock);
+    gst_object_unref(clock);
+    const GstClockTime base = gst_element_get_base_time(pipeline());
+    if (now < base) return false;
+    const GstClockTime running = now - base;
+    return GST_BUFFER_PTS(packet) <= running && running - GST_BUFFER_PTS(packet) <= kFreshness;
+}
+
+void CallPipeline::openProven() {
+    if (held_.open) return;
+    GstPad *sink = gst_element_get_static_pad(proven(), "sink");
+    GstPad *src = gst_element_get_static_pad(proven(), "src");
+    // Under the sink pad's stream lock no packet is between the probe and the valve: the held one
+    // goes out before any packet the opened valve lets through.
+    GST_PAD_STREAM_LOCK(sink);
+    held_.open = true;
+    g_object_set(proven(), "drop", FALSE, nullptr);
+    if (GstBuffer *buffer = std::exchange(held_.buffer, nullptr)) {
+        // Only a packet of the audio just before: not one from before a hold, or a stalled feed.
+        if (isFresh(buffer)) {
+            (void)gst_pad_push(src, buffer);
+        } else {
+            gst_buffer_unref(buffer);
+        }
+    }
+    GST_PAD_STREAM_UNLOCK(sink);
+    gst_object_unref(src);
+    gst_object_unref(sink);
 }
 
 void CallPipeline::watchBus(GstBusFunc func, void *data) {
@@ -150,6 +198,7 @@ CallPipeline::~CallPipeline() {
     // callbacks point at) go.
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
     if (watched_) gst_bus_remove_watch(bus_.get());
+    gst_buffer_replace(&held_.buffer, nullptr);
     if (transport_ && transportHandler_ != 0)
         g_signal_handler_disconnect(transport_.get(), transportHandler_);
 }
@@ -163,7 +212,7 @@ bool GstCall::applyValves() {
     if (closed || !pipeline) return false;
     const bool encode = negotiation.gateOpen() && (remoteKnown || peerVerified);
     g_object_set(pipeline->gate(), "drop", encode ? FALSE : TRUE, nullptr);
-    g_object_set(pipeline->proven(), "drop", peerVerified ? FALSE : TRUE, nullptr);
+    if (peerVerified) pipeline->openProven();
     g_object_set(pipeline->volume(), "mute", negotiation.muted() ? TRUE : FALSE, nullptr);
     const bool active = negotiation.gateOpen() && !negotiation.muted();
     if (active == senderActive) return false;

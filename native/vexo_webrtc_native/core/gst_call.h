@@ -55,6 +55,10 @@ public:
     GstElement *volume() const { return volume_.get(); }
     GstElement *gate() const { return gate_.get(); }
     GstElement *proven() const { return proven_.get(); }
+    // Opens the valve that holds our packets back until the far end is proven, sending first the
+    // newest packet it dropped: the far end's first packet is then one the encoder made at most a
+    // packet's time ago, not the next one, a packet's time later at worst. On the engine thread.
+    void openProven();
     GstBus *bus() const { return bus_.get(); }
     // The watch that takes the bus's messages; removed before the pipeline goes.
     void watchBus(GstBusFunc func, void *data);
@@ -76,6 +80,15 @@ private:
     CallPipeline() = default;
     GstRef<GstElement> pipeline_, webrtc_, feed_, volume_, gate_, proven_;
     GstRef<GstElement> rtpbin_;  // webrtcbin's own, for the sender's counters
+    // The newest packet the proven valve dropped, and whether it is open; both are guarded by the
+    // stream lock of the valve's sink pad, which its streaming thread holds while it drops.
+    struct HeldPacket {
+        GstBuffer *buffer = nullptr;
+        bool open = false;
+    };
+    HeldPacket held_;
+    gulong heldProbe_ = 0;
+    bool isFresh(GstBuffer *packet) const;
     unsigned ssrc_ = 0;
     GstRef<GstBus> bus_;
     bool watched_ = false;

@@ -902,8 +902,12 @@ void GstEngineCore::onPadAdded(GstCall &call, GstPad *pad) {
         logReason("A second audio stream of the far end is dropped: " + caps);
         return drain(call, pad);
     }
+    // A call's voice is one channel, as our capture and the Opus default (stereo=0) say: decoded as
+    // such, not as two channels mixed down to one after the decoder.
     std::string line =
-        "valve name=listen drop=true ! queue ! rtpopusdepay ! opusdec ! audioconvert ! audioresample ! ";
+        "valve name=listen drop=true ! queue ! rtpopusdepay ! opusdec ! audio/x-raw,channels=1 ! "
+        "audioconvert ! "
+        "audioresample ! ";
     const bool measured = settings_.testAudio() && !settings_.testPlayoutDirectory.empty();
     if (measured) {
         line +=
