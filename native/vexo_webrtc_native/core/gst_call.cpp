@@ -110,7 +110,7 @@ std::unique_ptr<CallPipeline> CallPipeline::build(int opusPt, const EngineSettin
     restrictIce(out->webrtc(), settings);
     preferOpus(out->webrtc(), opusPt, ssrc);
     GstPad *provenSink = gst_element_get_static_pad(out->proven(), "sink");
-    out->heldProbe_ = gst_pad_add_probe(
+    gst_pad_add_probe(
         provenSink, GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad *, GstPadProbeInfo *info, gpointer data) -> GstPadProbeReturn {
             auto *held = static_cast<HeldPacket *>(data);

@@ -87,7 +87,6 @@ private:
         bool open = false;
     };
     HeldPacket held_;
-    gulong heldProbe_ = 0;
     bool isFresh(GstBuffer *packet) const;
     unsigned ssrc_ = 0;
     GstRef<GstBus> bus_;
