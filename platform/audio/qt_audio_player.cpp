@@ -33,9 +33,12 @@ QUrl memoryName(const QString &mimeType) {
 }  // namespace
 
 struct QtAudioPlayer::Impl {
+    // Made with the first source: the first player of the process loads the media backend and
+    // connects to the sound server, which a program that has played nothing yet does without.
     // The output outlives the player that plays into it.
-    QAudioOutput output;
-    QMediaPlayer player;
+    std::unique_ptr<QAudioOutput> output;
+    std::unique_ptr<QMediaPlayer> player;
+    float volume = 1.0F;
     std::unique_ptr<QIODevice> device;
     // What the backend was given, so that a loop can give it again: the address, or for bytes in
     // memory the name beside the device.
@@ -50,12 +53,23 @@ struct QtAudioPlayer::Impl {
     async::StreamController<PlaybackCompleted> completions{async::Delivery::asynchronous};
     async::Future<void> disposal;
 
-    Impl() {
-        player.setAudioOutput(&output);
-        QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &player,
-                         [this](QMediaPlayer::MediaStatus status) { onStatus(status); });
-        QObject::connect(&player, &QMediaPlayer::errorOccurred, &player,
-                         [this](QMediaPlayer::Error, const QString &text) { onError(text); });
+    QMediaPlayer &media() {
+        if (!player) {
+            output = std::make_unique<QAudioOutput>();
+            output->setVolume(volume);
+            player = std::make_unique<QMediaPlayer>();
+            player->setAudioOutput(output.get());
+            QObject::connect(player.get(), &QMediaPlayer::mediaStatusChanged, player.get(),
+                             [this](QMediaPlayer::MediaStatus status) { onStatus(status); });
+            QObject::connect(player.get(), &QMediaPlayer::errorOccurred, player.get(),
+                             [this](QMediaPlayer::Error, const QString &text) { onError(text); });
+        }
+        return *player;
+    }
+
+    void setVolume(float value) {
+        volume = value;
+        if (output) output->setVolume(value);
     }
 
     void finishLoading(std::optional<QString> failure = {}) {
@@ -77,7 +91,7 @@ struct QtAudioPlayer::Impl {
                 finishLoading();
                 break;
             case QMediaPlayer::InvalidMedia: {
-                const QString text = player.errorString();
+                const QString text = player->errorString();
                 finishLoading(text.isEmpty() ? QStringLiteral("The source cannot be played.") : text);
                 break;
             }
@@ -112,7 +126,7 @@ struct QtAudioPlayer::Impl {
         // inside the end-of-media signal makes the FFmpeg backend report the end again at once,
         // without a sound; from the event loop both backends play the source again.
         const quint64 current = generation;
-        QTimer::singleShot(0, &player, [this, current] {
+        QTimer::singleShot(0, player.get(), [this, current] {
             if (current != generation || !playing) return;
             replay();
         });
@@ -121,23 +135,25 @@ struct QtAudioPlayer::Impl {
     void giveSource() {
         if (device) {
             device->seek(0);
-            player.setSourceDevice(device.get(), source);
+            media().setSourceDevice(device.get(), source);
         } else {
-            player.setSource(source);
+            media().setSource(source);
         }
     }
 
     void replay() {
-        player.setSource(QUrl());
+        player->setSource(QUrl());
         giveSource();
-        player.play();
+        player->play();
     }
 
     void dropSource() {
         ++generation;
         playing = false;
-        player.stop();
-        if (hasSource || device) player.setSource(QUrl());
+        if (player) {
+            player->stop();
+            if (hasSource || device) player->setSource(QUrl());
+        }
         device.reset();
         source.clear();
         hasSource = false;
@@ -159,7 +175,7 @@ async::Future<void> QtAudioPlayer::setReleaseMode(AudioReleaseMode mode) {
 
 async::Future<void> QtAudioPlayer::setVolume(double volume) {
     if (impl_->disposed) return async::Future<void>::failed(disposedError());
-    impl_->output.setVolume(static_cast<float>(std::isnan(volume) ? 0.0 : std::clamp(volume, 0.0, 1.0)));
+    impl_->setVolume(static_cast<float>(std::isnan(volume) ? 0.0 : std::clamp(volume, 0.0, 1.0)));
     return async::Future<void>::completed();
 }
 
@@ -201,10 +217,10 @@ async::Future<void> QtAudioPlayer::setSource(AudioSource source) {
     d.loading.emplace();
     auto loaded = d.loading->future();
     // A backend that opens the source inside setSource() has reported already.
-    if (d.player.error() != QMediaPlayer::NoError) {
-        d.onError(d.player.errorString());
+    if (d.player->error() != QMediaPlayer::NoError) {
+        d.onError(d.player->errorString());
     } else {
-        d.onStatus(d.player.mediaStatus());
+        d.onStatus(d.player->mediaStatus());
     }
     return loaded;
 }
@@ -213,7 +229,7 @@ async::Future<void> QtAudioPlayer::start() {
     if (impl_->disposed) return async::Future<void>::failed(disposedError());
     if (impl_->hasSource) {
         impl_->playing = true;
-        impl_->player.play();
+        impl_->player->play();
     }
     return async::Future<void>::completed();
 }
@@ -222,7 +238,7 @@ async::Future<void> QtAudioPlayer::pause() {
     if (impl_->disposed) return async::Future<void>::failed(disposedError());
     ++impl_->generation;
     impl_->playing = false;
-    if (impl_->hasSource) impl_->player.pause();
+    if (impl_->hasSource) impl_->player->pause();
     return async::Future<void>::completed();
 }
 
@@ -230,8 +246,8 @@ async::Future<void> QtAudioPlayer::seek(async::Duration position) {
     if (impl_->disposed) return async::Future<void>::failed(disposedError());
     if (impl_->hasSource) {
         const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(position).count();
-        const qint64 length = impl_->player.duration();
-        impl_->player.setPosition(std::clamp<qint64>(milliseconds, 0, length > 0 ? length : milliseconds));
+        const qint64 length = impl_->player->duration();
+        impl_->player->setPosition(std::clamp<qint64>(milliseconds, 0, length > 0 ? length : milliseconds));
     }
     return async::Future<void>::completed();
 }
@@ -240,7 +256,7 @@ async::Future<void> QtAudioPlayer::stop() {
     if (impl_->disposed) return async::Future<void>::failed(disposedError());
     ++impl_->generation;
     impl_->playing = false;
-    impl_->player.stop();
+    if (impl_->player) impl_->player->stop();
     return async::Future<void>::completed();
 }
 
@@ -255,14 +271,14 @@ async::Future<std::optional<async::Duration>> QtAudioPlayer::currentPosition() {
     if (impl_->disposed) return async::Future<Result>::failed(disposedError());
     if (!impl_->hasSource) return async::Future<Result>::completed(Result{});
     return async::Future<Result>::completed(
-        Result{std::chrono::milliseconds(std::max<qint64>(0, impl_->player.position()))});
+        Result{std::chrono::milliseconds(std::max<qint64>(0, impl_->player->position()))});
 }
 
 async::Future<std::optional<async::Duration>> QtAudioPlayer::duration() {
     using Result = std::optional<async::Duration>;
     if (impl_->disposed) return async::Future<Result>::failed(disposedError());
-    const qint64 length = impl_->player.duration();
-    if (!impl_->hasSource || length <= 0) return async::Future<Result>::completed(Result{});
+    const qint64 length = impl_->hasSource ? impl_->player->duration() : 0;
+    if (length <= 0) return async::Future<Result>::completed(Result{});
     return async::Future<Result>::completed(Result{std::chrono::milliseconds(length)});
 }
 

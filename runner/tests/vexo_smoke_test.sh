@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The program as a user starts it, under Xvfb (run through xvfb-run): with settings prepared in a
 # data folder of its own it shows a top-level window titled "Kordel Call Center", whose screen is
-# saved into SCREENSHOTS, plays through Qt's FFmpeg backend when no backend is named, and ends with
-# code 0 on SIGTERM.
+# saved into SCREENSHOTS, has loaded no multimedia backend while nothing has played (the first sound
+# loads it; the call journey hears which one), and ends with code 0 on SIGTERM.
 #   vexo_smoke_test.sh PROGRAM SCREENSHOTS
 set -euo pipefail
 program=$1
@@ -41,15 +41,13 @@ if [ -z "$window" ]; then
 fi
 # Time for the sign-in view's first frames.
 sleep 2
-# With no multimedia backend named, as a user starts it, the program plays through Qt's FFmpeg
-# backend: the sign-in view's sound previews have loaded it by now.
-if [ -z "${QT_MEDIA_BACKEND:-}" ]; then
-  backends=$(grep -o 'lib[a-z]*mediaplugin\.so' "/proc/$pid/maps" | sort -u | tr '\n' ' ' || true)
-  if [ "$backends" != "libffmpegmediaplugin.so " ]; then
-    echo "the program's multimedia backends: \"$backends\", not Qt's FFmpeg one alone" >&2
-    kill -KILL "$pid" 2>/dev/null || true
-    exit 1
-  fi
+# Nothing has played yet: the sign-in view holds its players without a media backend or a
+# connection to the sound server, which the first sound makes.
+backends=$(grep -o 'lib[a-z]*mediaplugin\.so' "/proc/$pid/maps" | sort -u | tr '\n' ' ' || true)
+if [ -n "$backends" ]; then
+  echo "the program loaded multimedia backends before playing anything: \"$backends\"" >&2
+  kill -KILL "$pid" 2>/dev/null || true
+  exit 1
 fi
 import -window root "$screenshots/vexo-smoke.png"
 kill -TERM "$pid"

@@ -170,6 +170,12 @@ def wait_silent(pulse, client, what, timeout=10.0):
     raise Failed(f"{what}: {client}'s speaker is not silent (RMS {level:.3f})")
 
 
+def media_backends(pid):
+    """The Qt multimedia backends the process has mapped."""
+    maps = Path(f"/proc/{pid}/maps").read_text()
+    return sorted({word.rsplit("/", 1)[-1] for word in maps.split() if word.endswith("mediaplugin.so")})
+
+
 def call_card(side):
     return ui.wait_for(side.app, role="push button",
                        name=lambda n: n.startswith("Исходящий") or n.startswith("Входящий"), timeout=15)
@@ -332,6 +338,10 @@ def call_journey(stage, alice, bob):
          f"the ringtone falls silent for more than {RING_SILENCE_AT_MOST} s in the first ten of ringing: "
          + " ".join(f"{length:.2f}" for length in silences))
     shot("bob-still-ringing")
+    # The ring was the first sound bob's program played: it loaded the backend the program plays
+    # through when the user names none, Qt's FFmpeg one, and no other.
+    backends = media_backends(bob.program.pid)
+    check(backends == ["libffmpegmediaplugin.so"], f"bob's program plays through {backends}, not FFmpeg alone")
     ui.press(bob.app, "Ответить")
     for side in (alice, bob):
         in_call(side)

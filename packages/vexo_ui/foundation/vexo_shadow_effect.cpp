@@ -150,18 +150,63 @@ QImage VexoShadowEffect::render(const QSize &size, qreal cornerRadius, const Vex
     return result;
 }
 
-QImage VexoShadowEffect::cached(const QSize &size) const {
+QSize VexoShadowEffect::compactSize(const QSize &size, qreal cornerRadius, const VexoShadowList &layers) {
+    // A column (or row) this far from the rectangle's edges is past its rounded corner, the spread,
+    // the offset and the blur's reach (the three box passes reach a little past three deviations,
+    // which the margin counts, hence twice the margin).
+    const int band = int(std::ceil(std::max<qreal>(0, cornerRadius))) + 2 * margin(layers) + 4;
+    const int most = 2 * band + 1;
+    return {std::min(size.width(), most), std::min(size.height(), most)};
+}
+
+QImage VexoShadowEffect::cached(const QSize &size, qreal cornerRadius, const VexoShadowList &layers) {
     // Effects paint on the GUI thread only; the most recently used entry is last.
     static std::vector<CachedShadow> cache;
     for (auto it = cache.begin(); it != cache.end(); ++it) {
-        if (it->size == size && it->cornerRadius == cornerRadius_ && it->layers == layers_) {
+        if (it->size == size && it->cornerRadius == cornerRadius && it->layers == layers) {
             std::rotate(it, it + 1, cache.end());
             return cache.back().image;
         }
     }
     if (cache.size() >= maxCachedShadows) cache.erase(cache.begin());
-    cache.push_back({size, cornerRadius_, layers_, render(size, cornerRadius_, layers_)});
+    cache.push_back({size, cornerRadius, layers, render(size, cornerRadius, layers)});
     return cache.back().image;
+}
+
+void VexoShadowEffect::paint(QPainter &painter, const QPointF &topLeft, const QSize &size, qreal cornerRadius,
+                             const VexoShadowList &layers, qreal ratio) {
+    const QSize compact = compactSize(size, cornerRadius, layers);
+    const QImage shadow = cached(compact, cornerRadius, layers);
+    const int m = margin(layers);
+    // Per axis: the compact image's first and last halves unscaled, and its middle pixel stretched
+    // over what the full size has more; an axis kept whole is one piece. Each piece ends on a whole
+    // device pixel where the next begins, so a fractional scale leaves no seam between them.
+    struct Piece {
+        int source;
+        int sourceLength;
+        int from;  // logical pixels from the image's start
+        int to;
+    };
+    const auto pieces = [&](int full, int kept) {
+        const int length = kept + 2 * m;
+        if (kept == full) return std::vector<Piece>{{0, length, 0, length}};
+        const int half = length / 2;
+        const int stretched = full - kept + 1;
+        return std::vector<Piece>{{0, half, 0, half},
+                                  {half, 1, half, half + stretched},
+                                  {half + 1, length - half - 1, half + stretched, full + 2 * m}};
+    };
+    const auto device = [&](qreal origin, int logical) { return std::round(origin + logical * ratio); };
+    for (const Piece &row : pieces(size.height(), compact.height())) {
+        const qreal top = device(topLeft.y(), row.from);
+        const qreal bottom = device(topLeft.y(), row.to);
+        for (const Piece &column : pieces(size.width(), compact.width())) {
+            const qreal left = device(topLeft.x(), column.from);
+            const qreal right = device(topLeft.x(), column.to);
+            painter.drawImage(QRectF(left, top, right - left, bottom - top), shadow,
+                              QRect(column.source, row.source, column.sourceLength, row.sourceLength));
+        }
+    }
 }
 
 void VexoShadowEffect::draw(QPainter *painter) {
@@ -176,12 +221,10 @@ void VexoShadowEffect::draw(QPainter *painter) {
     if (source.isNull()) return;
     const qreal ratio = source.devicePixelRatio();
     const QSize logical = (QSizeF(source.size()) / ratio).toSize();
-    const QImage shadow = cached(logical);
     const int m = margin(layers_);
     const QTransform saved = painter->worldTransform();
     painter->setWorldTransform(QTransform());
-    painter->drawImage(QRectF(QPointF(offset) - QPointF(m, m) * ratio, QSizeF(shadow.size()) * ratio),
-                       shadow);
+    paint(*painter, QPointF(offset) - QPointF(m, m) * ratio, logical, cornerRadius_, layers_, ratio);
     if (clipsSource_) {
         // DestinationIn changes only what is drawn over, so the shape goes in as a whole mask.
         QImage mask(source.size(), QImage::Format_Alpha8);

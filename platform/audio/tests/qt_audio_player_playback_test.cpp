@@ -158,6 +158,40 @@ TEST_F(QtAudioPlayerPlayback, ASourceThatCannotBePlayedFailsItsLoad) {
     }
 }
 
+// Whether this process has mapped one of Qt's media backends.
+bool mediaBackendLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("mediaplugin.so");
+}
+
+TEST(QtAudioPlayerStart, APlayerLoadsTheMediaBackendWithItsFirstSourceOnly) {
+    // The program makes its players at start-up and plays nothing until a call rings: what a
+    // player does before its first source leaves the backend and the sound server alone. A process
+    // of its own, which no earlier player has touched.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            async::QtScheduler scheduler;
+            QTemporaryDir folder;
+            QtAudioPlayer player;
+            player.setReleaseMode(AudioReleaseMode::loop).ignore();
+            player.setVolume(0.5).ignore();
+            player.stop().ignore();
+            player.pause().ignore();
+            player.release().ignore();
+            player.currentPosition().ignore();
+            player.duration().ignore();
+            if (mediaBackendLoaded()) std::exit(1);
+            QFile file(folder.filePath(QStringLiteral("tone.wav")));
+            if (!file.open(QIODevice::WriteOnly)) std::exit(3);
+            file.write(testing::sineWav(660.0, 200ms));
+            file.close();
+            player.setSource(AudioSource::localFile(file.fileName())).ignore();
+            std::exit(mediaBackendLoaded() ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(QtAudioPlayerPlayback, TheDisposedPlayerRefusesEverything) {
     QtAudioPlayer player;
     await(player.dispose());

@@ -36,6 +36,7 @@
 #include "testing/sipp/sipp_process.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_ui/controls/vexo_text_input.h"
+#include "vexo_webrtc/vexo_webrtc_native.h"
 
 namespace vexo {
 namespace {
@@ -264,6 +265,12 @@ TEST(ApplicationEndToEnd, BobCallsAliceAndOnceSheAnswersTheyHearEachOther) {
     QTest::mouseClick(shown(&window, u"client-operator-password-sign-in"_s), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return registration(*app) == RegistrationState::registered; }))
         << "registration";
+    // The plugin makes its engine on a thread of its own, which reads the test audio settings from
+    // the environment: bob's may be set only once alice's engine is made. The plugin describes
+    // itself after its start-up.
+    VexoWebRtcNative aliceNative(engine.messenger());
+    auto described = aliceNative.describeBackend();
+    ASSERT_TRUE(runUntil([&] { return described.isCompleted(); })) << "alice's engine";
 
     // bob: a calling session of his own, as the program builds one, over an engine and plugin of its own.
     ::setenv("VEXO_WEBRTC_TEST_AUDIO", "700", 1);

@@ -19,6 +19,7 @@
 #include "testing/pulseaudio/pulse_audio_server.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
+#include "vexo_webrtc/vexo_webrtc_native.h"
 
 extern "C" void VexoWebRtcPluginCApiRegisterWithRegistrar(void *registrar);
 
@@ -90,6 +91,12 @@ protected:
         ::setenv("VEXO_WEBRTC_TEST_PLAYOUT_DIR", playout.c_str(), 1);
         side.host = std::make_unique<engine::Engine>(scheduler_);
         VexoWebRtcPluginCApiRegisterWithRegistrar(&side.host->registrar());
+        // The plugin makes its engine on a thread of its own, which reads the test audio settings
+        // above from the environment: the next side may set its own only once this engine is made.
+        // The plugin describes itself after its start-up.
+        VexoWebRtcNative native(side.host->messenger());
+        auto described = native.describeBackend();
+        ASSERT_TRUE(runUntil([&] { return described.isCompleted(); }, 30s)) << user.toStdString();
         side.controller = std::static_pointer_cast<ApplicationCallingSessionController>(
             applicationCallingSessionControllerFactory(side.host->messenger())(
                 false, QStringLiteral("2.0.0"), QStringLiteral("agent-") + user, QString()));

@@ -34,6 +34,7 @@
 #include "vexo_calling_widget/vexo_calling_widget.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_ui/controls/vexo_button.h"
+#include "vexo_webrtc/vexo_webrtc_native.h"
 
 extern "C" void VexoWebRtcPluginCApiRegisterWithRegistrar(void *registrar);
 
@@ -69,6 +70,18 @@ bool hears(const std::filesystem::path &playout, double toneHz) {
             0)
             return true;
     return false;
+}
+
+// What the user's playout files hold, for a failure's message.
+std::string heard(const std::filesystem::path &playout, double toneHz) {
+    std::string text = playout.filename().string() + ":";
+    const QDir folder(QString::fromStdString(playout.string()));
+    for (const QString &name : folder.entryList({u"call-*.s16"_s}, QDir::Files)) {
+        const auto sound = vexo::testing::RecordedSound::lastOfRawFile(folder.filePath(name), 60s);
+        text += " " + name.toStdString() + " " + std::to_string(sound.samples().size()) + " samples, tone " +
+                std::to_string(sound.toneBlockRatio(toneHz)) + ", rms " + std::to_string(sound.rms()) + ";";
+    }
+    return text;
 }
 
 void empty(const std::filesystem::path &folder) {
@@ -125,6 +138,12 @@ protected:
         ::setenv("VEXO_WEBRTC_TEST_PLAYOUT_DIR", playout.c_str(), 1);
         side.host = std::make_unique<engine::Engine>(scheduler_);
         VexoWebRtcPluginCApiRegisterWithRegistrar(&side.host->registrar());
+        // The plugin makes its engine on a thread of its own, which reads the test audio settings
+        // above from the environment: the next side may set its own only once this engine is made.
+        // The plugin describes itself after its start-up.
+        VexoWebRtcNative native(side.host->messenger());
+        auto described = native.describeBackend();
+        ASSERT_TRUE(runUntil([&] { return described.isCompleted(); }, 30s)) << user.toStdString();
         side.controller = std::static_pointer_cast<ApplicationCallingSessionController>(
             applicationCallingSessionControllerFactory(side.host->messenger())(
                 false, QStringLiteral("2.0.0"), QStringLiteral("agent-") + user, QString()));
@@ -219,7 +238,8 @@ TEST_F(WorkspaceHostScreenCall, AliceCallsBobFromHerDirectoryAndPostProcessesAft
         30s));
     EXPECT_EQ(host_->callWorkflow()->displayStatus(), OperatorWorkStatus::onCall);
     EXPECT_TRUE(runUntil([&] { return hears(folder_ / "alice", 700) && hears(folder_ / "bob", 1000); }, 20s))
-        << "each side hears the other's tone";
+        << "each side hears the other's tone: " << heard(folder_ / "alice", 700) << " "
+        << heard(folder_ / "bob", 1000);
     shoot(u"active"_s);
 
     const CallId call = alice_.callsIn(CallState::active).front();
@@ -261,7 +281,8 @@ TEST_F(WorkspaceHostScreenCall, AliceCallsBobFromHerDirectoryAndPostProcessesAft
         30s));
     EXPECT_EQ(host_->callWorkflow()->displayStatus(), OperatorWorkStatus::onCall);
     EXPECT_TRUE(runUntil([&] { return hears(folder_ / "alice", 700) && hears(folder_ / "bob", 1000); }, 20s))
-        << "sound again on the call answered on the pane";
+        << "sound again on the call answered on the pane: " << heard(folder_ / "alice", 700) << " "
+        << heard(folder_ / "bob", 1000);
     auto ended = bob_.session().callingClient()->hangup(bob_.callsIn(CallState::active).front());
     EXPECT_TRUE(runUntil([&] { return alice_.callsIn(CallState::active).empty(); }, 20s));
 }

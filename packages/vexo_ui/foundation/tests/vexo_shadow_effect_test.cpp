@@ -107,5 +107,41 @@ TEST(VexoShadowEffect, TheShadowOfOneSizeIsPaintedOnce) {
     EXPECT_EQ(qAlpha(first.pixel(first.width() / 2, first.height() - 1)), 0);
 }
 
+TEST(VexoShadowEffect, ALargeShadowIsKeptAsItsCornersAndEdgesAndPaintsAsTheWholeOne) {
+    const VexoThemeData &theme = VexoThemeData::defaultLight();
+    const struct {
+        QSize size;
+        bool compacted;
+    } cases[] = {{{900, 700}, true}, {{90, 1000}, true}, {{60, 40}, false}};
+    for (const VexoShadowList *layers : {&theme.shadows().medium, &theme.shadows().high}) {
+        for (const auto &[size, compacted] : cases) {
+            SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+            const qreal radius = theme.radii().large;
+            const QSize compact = VexoShadowEffect::compactSize(size, radius, *layers);
+            EXPECT_EQ(compact != size, compacted);
+            EXPECT_LE(compact.width(), size.width());
+            EXPECT_LE(compact.height(), size.height());
+            const QImage whole = VexoShadowEffect::render(size, radius, *layers);
+            // On a screen of one and of two device pixels a logical one.
+            for (const int ratio : {1, 2}) {
+                QImage expected(whole.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+                expected.fill(0);
+                QPainter(&expected).drawImage(QRectF(QPointF(0, 0), QSizeF(expected.size())), whole);
+                QImage painted(expected.size(), QImage::Format_ARGB32_Premultiplied);
+                painted.fill(0);
+                {
+                    QPainter painter(&painted);
+                    VexoShadowEffect::paint(painter, {0, 0}, size, radius, *layers, ratio);
+                }
+                int differing = 0;
+                for (int y = 0; y < expected.height(); ++y)
+                    for (int x = 0; x < expected.width(); ++x)
+                        differing += expected.pixel(x, y) != painted.pixel(x, y);
+                EXPECT_EQ(differing, 0) << "at " << ratio << "x";
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vexo
