@@ -1,7 +1,6 @@
 #include "vexo_calling_integration/vexo_calling_client_with_audio_signals.h"
 
 #include "platform/audio/qt_audio_player.h"
-#include "vexo_calling_integration/lazy_audio_player.h"
 
 namespace vexo {
 
@@ -19,10 +18,8 @@ VexoCallingClientWithAudioSignals VexoCallingClientWithAudioSignals::create(
 VexoCallingClientWithAudioSignals VexoCallingClientWithAudioSignals::create(
     VexoCallingAudioSignalsConfiguration configuration, const RtcMediaEngineFactory &mediaEngineFactory,
     RuntimeCallingClient::DiagnosticCallback onDiagnostic, CallingRuntime &runtime) {
-    // The calling client is made before the first window is drawn: its players make the playback
-    // backend at their first sound.
     return create(std::move(configuration), mediaEngineFactory, std::move(onDiagnostic), runtime,
-                  lazyAudioPlayers(audio::qtAudioPlayers()));
+                  audio::qtAudioPlayers());
 }
 
 void VexoCallingClientWithAudioSignals::attachController(

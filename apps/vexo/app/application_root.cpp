@@ -21,7 +21,6 @@
 #include "client_application/update/client_update_download_launcher.h"
 #include "platform/audio/qt_audio_player.h"
 #include "platform/os/freedesktop_toast_service.h"
-#include "vexo_calling_integration/lazy_audio_player.h"
 #include "vexo_calling_integration/vexo_calling_audio_signals.h"
 #include "vexo_notifications/local/desktop_local_notification_gateway.h"
 #include "vexo_notifications/local/vexo_app_window_channel.h"
@@ -142,13 +141,7 @@ std::function<async::Future<void>()> ApplicationRootEnvironment::present(Applica
             .history = inputs.history,
             .displayVersion = inputs.displayVersion,
             .scheduler = scheduler,
-            // The players make their playback backend (Qt's media plugin and its codecs) at their
-            // first sound: the sign-in view is drawn before any of it.
-            .callSounds =
-                [] {
-                    return std::make_unique<VexoCallingAudioSignals>(
-                        lazyAudioPlayers(audio::qtAudioPlayers()));
-                },
+            .callSounds = [] { return std::make_unique<VexoCallingAudioSignals>(audio::qtAudioPlayers()); },
             .callRecording = [scheduler, dialogs,
                               center = inputs.center]() -> std::unique_ptr<CallRecordingController> {
                 // A player's download button has no caller to tell: its failures are raised as the
@@ -157,8 +150,7 @@ std::function<async::Future<void>()> ApplicationRootEnvironment::present(Applica
                     center->add(callRecordingDownloadFailedNotice(failure));
                 };
                 return std::make_unique<ApplicationCallRecordingController>(
-                    *scheduler, lazyAudioPlayers(audio::qtAudioPlayers())(), *dialogs,
-                    RecordingLog(*scheduler),
+                    *scheduler, audio::qtAudioPlayers()(), *dialogs, RecordingLog(*scheduler),
                     ApplicationCallRecordingController::Options{.downloadFailed = std::move(downloadFailed)});
             },
             .updateLauncher = [processes]() -> std::unique_ptr<ClientUpdateDownloadLauncher> {
