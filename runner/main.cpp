@@ -3,9 +3,11 @@
 // scheduler, the audio plugin registered on it, then the host's services (the global hotkey service and the
 // window channel, with the route of the host's own messages to them), and the
 // application started inside the window through the `app` library's one entry, with the program's
-// arguments. Closing the window, SIGTERM or SIGINT shut the application down once and end the
-// program with its exit code; a window or engine that cannot be made ends it with 1, showing
-// nothing. (Without a display Qt itself ends the program before any of this.)
+// arguments. The audio plugin's engine (its library and the media framework's) loads right after the
+// window's first frame, so that the loading does not hold the first paint back. Closing the window, SIGTERM
+// or SIGINT shut the application down once and end the program with its exit code; a window or engine that
+// cannot be made ends it with 1, showing nothing. (Without a display Qt itself ends the program before any of
+// this.)
 
 #if defined(_WIN32)
 #include "runner/win32/com_apartment.h"
@@ -15,13 +17,17 @@
 #include <unistd.h>
 #endif
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "apps/vexo/app/vexo_app_main.h"
 #include "platform/async/qt_scheduler.h"
@@ -74,6 +80,44 @@ protected:
 
 private:
     QWidget *content_;
+};
+
+// Runs `then` once, when the loop is about to wait after the window has drawn its first frame. A
+// shown window draws on the update request posted to it once its native window is exposed (the filter
+// sees the request before it is handled); what the program does right after that frame is done, and
+// the frame sent to the display, by the time the loop waits. Goes with the window.
+class AfterFirstFrame final : public QObject {
+public:
+    AfterFirstFrame(QWidget *window, std::function<void()> then)
+        : QObject(window), window_(window), then_(std::move(then)) {
+        window_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() != QEvent::UpdateRequest || !window_->windowHandle() ||
+            !window_->windowHandle()->isExposed()) {
+            return false;
+        }
+        window_->removeEventFilter(this);
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread());
+        if (dispatcher == nullptr) {
+            QTimer::singleShot(0, this, &AfterFirstFrame::run);
+        } else {
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &AfterFirstFrame::run,
+                    Qt::SingleShotConnection);
+        }
+        return false;
+    }
+
+private:
+    void run() {
+        deleteLater();
+        if (auto then = std::exchange(then_, nullptr)) then();
+    }
+
+    QWidget *window_;
+    std::function<void()> then_;
 };
 
 struct HostRun {
@@ -142,7 +186,9 @@ int main(int argc, char **argv) {
     HostWindow &window = *hostWindow;
     // Its native window is made here, hidden, with the title bar of the user's app mode.
     TitleBarThemeHook titleBar(&window);
-    VexoWebRtcPluginCApiRegisterWithRegistrar(&engine->registrar());
+    // Its engine starts after the first frame (below), or with the first command sent to it.
+    void *const registrar = &engine->registrar();
+    VexoWebRtcPluginCApiRegisterWithRegistrarDeferred(registrar);
 
     // After the plugins.
     services.emplace(
@@ -182,6 +228,7 @@ int main(int argc, char **argv) {
     vexo_app_main(&services->engine().messenger(), window.content(), &scheduler, &arguments, &run.shutdown);
     // Later starts find this instance only once its window was shown: until then they run.
     instance.advertiseOnceShown(&window);
+    new AfterFirstFrame(&window, [registrar] { VexoWebRtcPluginCApiStartEngine(registrar); });
     window.show();
     return application.exec();
 }

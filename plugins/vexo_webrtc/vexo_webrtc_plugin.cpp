@@ -106,8 +106,7 @@ VexoWebRtcPlugin::VexoWebRtcPlugin(vexo::engine::PluginRegistrar &registrar, Hos
       loader_(*moduleSystem_),
       dispatcher_([this] { PostWake(); }) {
     link_->plugin = this;
-    // Every later task sees the outcome of the start-up.
-    dispatcher_.PostTask([this] { startEngine(); });
+    if (!host.deferEngineStart) StartEngine();
 }
 
 VexoWebRtcPlugin::~VexoWebRtcPlugin() {
@@ -137,6 +136,18 @@ VexoWebRtcPlugin::~VexoWebRtcPlugin() {
     eventSink_.reset();
     // The dispatcher (its queues released unrun) and then the loader (unloading the library) go
     // with the members.
+}
+
+void VexoWebRtcPlugin::StartEngine() {
+    if (engineStartPosted_) return;
+    engineStartPosted_ = true;
+    // Every later task sees the outcome of the start-up.
+    dispatcher_.PostTask([this] { startEngine(); });
+}
+
+bool VexoWebRtcPlugin::postTask(WindowsDispatcher::Task task) {
+    StartEngine();
+    return dispatcher_.PostTask(std::move(task));
 }
 
 void VexoWebRtcPlugin::startEngine() {
@@ -221,7 +232,7 @@ void VexoWebRtcPlugin::HandleMethodCall(const vexo::value::MethodCall &call, Met
     if (method == QLatin1String("backend.v1.describe")) {
         const std::uint64_t id = RegisterPendingResult(std::move(result));
         if (id == 0) return;
-        dispatcher_.PostTask([this, id] {
+        postTask([this, id] {
             Value reply = describe();
             dispatcher_.PostCompletion([this, id, reply = std::move(reply)]() mutable {
                 CompletePendingSuccess(id, std::move(reply));
@@ -240,8 +251,7 @@ void VexoWebRtcPlugin::HandleMethodCall(const vexo::value::MethodCall &call, Met
         // A start names no session: whatever generation it carries is not read.
         const std::uint64_t generation =
             takesGeneration(*command) ? static_cast<std::uint64_t>(*integer(arguments, "generation")) : 0;
-        dispatcher_.PostTask(
-            [this, id, command = *command, generation] { microphone(id, command, generation); });
+        postTask([this, id, command = *command, generation] { microphone(id, command, generation); });
         return;
     }
 
@@ -260,7 +270,7 @@ void VexoWebRtcPlugin::HandleMethodCall(const vexo::value::MethodCall &call, Met
             }
         }
         const std::uint64_t id = RegisterPendingResult(std::move(result));
-        if (id != 0) dispatcher_.PostTask([this, id] { snapshot(id); });
+        if (id != 0) postTask([this, id] { snapshot(id); });
         return;
     }
 
@@ -275,7 +285,7 @@ void VexoWebRtcPlugin::HandleMethodCall(const vexo::value::MethodCall &call, Met
         if (id == 0) return;
         disposed_ = true;
         const std::int64_t requestId = envelope->requestId;
-        dispatcher_.PostTask([this, id, requestId] { dispose(id, requestId); });
+        postTask([this, id, requestId] { dispose(id, requestId); });
         return;
     }
 

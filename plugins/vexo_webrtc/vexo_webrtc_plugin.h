@@ -6,7 +6,10 @@
 // in a registry of at most 64 pending results under an id, the work goes to the worker as a task, and
 // the task's completion answers the result back on the platform thread, woken through the
 // WakeTarget or, when a wake-up could not be posted, by a 50 ms timer. Tasks run in the order posted;
-// the engine start-up task (load the engine library, create the instance) is always the first.
+// the engine start-up task (load the engine library, create the instance) is always the first. A
+// host may hold the start-up back (Host::deferEngineStart, so that loading the engine's libraries
+// does not compete with its first frame): it is then posted by StartEngine or by the first command or
+// listener, whichever comes first, still ahead of every other task.
 // Audio transitions go the other way: a listener of "com.kordel.vexo_webrtc/audio_transitions" has
 // the engine's callback attached on the worker, the engine's threads buffer its records in a fixed
 // TransitionBuffer, and each wake-up or tick delivers up to 64 of them to the listener.
@@ -83,6 +86,7 @@ public:
         std::unique_ptr<WakeTarget> wakeTarget;  // null: the registrar has no view
         std::shared_ptr<os::NativeModuleSystem> moduleSystem;
         std::shared_ptr<const PluginClock> clock;
+        bool deferEngineStart = false;  // true: the start-up waits for StartEngine or the first task
 
         static Host forRegistrar(vexo::engine::PluginRegistrar &registrar);
     };
@@ -96,7 +100,10 @@ public:
     VexoWebRtcPlugin(const VexoWebRtcPlugin &) = delete;
     VexoWebRtcPlugin &operator=(const VexoWebRtcPlugin &) = delete;
 
-    // Platform thread.
+    // Platform thread. Posts the start-up task unless it has been posted already.
+    void StartEngine();
+    // What the channel handlers and the host's entry hold of the plugin.
+    const std::shared_ptr<PluginLink> &link() const { return link_; }
     void HandleMethodCall(const vexo::value::MethodCall &call, vexo::engine::MethodResult result);
     // The new id (>= 1), or 0 when the result has already been answered with an error.
     std::uint64_t RegisterPendingResult(vexo::engine::MethodResult result);
@@ -132,6 +139,8 @@ private:
     static std::optional<Envelope> readEnvelope(const vexo::value::Value &arguments);
 
     void startEngine();
+    // Platform thread: posts a task behind the start-up task, which goes first if not posted yet.
+    bool postTask(WindowsDispatcher::Task task);
     vexo::value::Value describe() const;
     void dispose(std::uint64_t id, std::int64_t requestId);
     void snapshot(std::uint64_t id);
@@ -166,6 +175,7 @@ private:
     std::deque<std::string> closedCalls_;     // oldest first; their entries stay in calls_
     std::int64_t nextPendingId_ = 1;
     bool disposed_ = false;
+    bool engineStartPosted_ = false;      // platform thread only
     std::uint64_t snapshotSequence_ = 0;  // worker thread only: counted by the snapshot task
     std::uint64_t eventSequence_ = 0;
     WindowsDispatcher dispatcher_;  // last: its worker uses everything above

@@ -190,8 +190,7 @@ void VexoWebRtcPlugin::admitCallCommand(const QString &method, const Value &argu
     command.admittedAtMicros = clock_->monotonicMicros();
     command.timeoutMicros = envelope.timeoutMicros;
     // Refused only while the plugin is being destroyed, which then answers the pending result.
-    dispatcher_.PostTask(
-        [this, command = std::move(command)]() mutable { executeCallCommand(std::move(command)); });
+    postTask([this, command = std::move(command)]() mutable { executeCallCommand(std::move(command)); });
 }
 
 void VexoWebRtcPlugin::executeCallCommand(CallCommand command) {

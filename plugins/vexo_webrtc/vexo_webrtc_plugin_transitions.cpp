@@ -34,13 +34,13 @@ std::optional<MethodError> VexoWebRtcPlugin::OnListen(vexo::engine::EventSink si
         eventSink_.reset();
         return listenRefused("event_dispatcher_unavailable", "The Windows runner is unavailable.");
     }
-    dispatcher_.PostTask([this, token] { listenTask(token); });
+    postTask([this, token] { listenTask(token); });
     return std::nullopt;
 }
 
 std::optional<MethodError> VexoWebRtcPlugin::OnCancel() {
     // Refused only while the plugin is being destroyed, which removes the callback itself.
-    dispatcher_.PostTask([this] { cancelTask(); });
+    postTask([this] { cancelTask(); });
     ++listenToken_;
     transitions_.Clear();
     eventSink_.reset();

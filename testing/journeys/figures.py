@@ -14,7 +14,9 @@ PEERS_BUILD the local peers (by default the same tree). --paint-only measures th
 testing/journeys/libvexo_first_paint_probe.so into both and adds its phases and CPU time up to the
 first painted label (the preload itself shifts the timings a little, the same for both).
 --before-libs DIR (with --paint-only) also starts the program with LD_LIBRARY_PATH=DIR in each round,
-so that a library of an earlier build (libapp.so) is measured beside this one in the same run.
+so that a library of an earlier build (libapp.so) is measured beside this one in the same run;
+--before-program FILE (with --before-libs) starts that program for those rounds instead of runner/vexo
+(an earlier build's copy, whose libraries lie in DIR).
 """
 
 import argparse
@@ -147,7 +149,8 @@ def measure(args):
             time.sleep(0.5)
             if args.before_libs:
                 started = time.monotonic()
-                program = Program(build / "runner/vexo", before_datas[i], display, base, f"before-{i}",
+                before_program = Path(args.before_program) if args.before_program else build / "runner/vexo"
+                program = Program(before_program, before_datas[i], display, base, f"before-{i}",
                                   extra_env=dict(probe_env(build, args.probe),
                                                  LD_LIBRARY_PATH=str(Path(args.before_libs).resolve())))
                 rows["before"].append((first_paint(screen, started, program.process), {}))
@@ -228,6 +231,7 @@ def main():
     parser.add_argument("--paint-only", action="store_true")
     parser.add_argument("--probe", action="store_true")
     parser.add_argument("--before-libs")
+    parser.add_argument("--before-program")
     return measure(parser.parse_args())
 
 

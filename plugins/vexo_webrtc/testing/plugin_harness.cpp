@@ -22,7 +22,7 @@ void PluginHarness::start(bool withView) {
         wakeTarget = target.get();
     }
     plugin = &VexoWebRtcPlugin::RegisterWithRegistrar(
-        host->registrar(), VexoWebRtcPlugin::Host{std::move(target), engine, clock});
+        host->registrar(), VexoWebRtcPlugin::Host{std::move(target), engine, clock, deferEngineStart});
 }
 
 void PluginHarness::destroy() {

@@ -88,6 +88,7 @@ public:
     static vexo::value::Value envelope(qint64 requestId = 1, qint64 timeoutMicros = 10'000'000);
 
     vexo::async::FakeScheduler scheduler;
+    bool deferEngineStart = false;  // read by start()
     std::shared_ptr<ScriptedNativeEngine> engine = std::make_shared<ScriptedNativeEngine>();
     std::shared_ptr<FixedPluginClock> clock = std::make_shared<FixedPluginClock>();
     std::unique_ptr<vexo::engine::Engine> host;

@@ -240,6 +240,8 @@ public:
     void setWav(std::vector<unsigned char> wav);
     std::vector<ScriptedMicrophoneCall> microphoneCalls() const;
 
+    // How many times the plugin has loaded the library file.
+    int loads() const { return loads_; }
     // The calls made so far, in order: "create", "setCallback", "removeCallback", "readState",
     // "submit", "destroy", and the microphone functions' names.
     std::vector<std::string> calls() const;
@@ -325,7 +327,7 @@ private:
     bool stopping_ = false;
     std::thread completer_;
     int handle_ = 0;
-    int loads_ = 0;
+    std::atomic<int> loads_{0};
 };
 
 }  // namespace vexo_webrtc::testing

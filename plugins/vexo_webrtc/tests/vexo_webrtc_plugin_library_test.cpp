@@ -48,4 +48,36 @@ TEST(VexoWebRtcPluginLibrary, RegistersThroughItsExportAndSharesThePlatformWithT
     scheduler.advance(std::chrono::microseconds(0));
 }
 
+TEST(VexoWebRtcPluginLibrary, ADeferredRegistrationStartsItsEngineThroughTheExport) {
+    vexo::async::FakeScheduler scheduler;
+    auto engine = std::make_unique<vexo::engine::Engine>(scheduler);
+    VexoWebRtcPluginCApiRegisterWithRegistrarDeferred(&engine->registrar());
+    VexoWebRtcPluginCApiStartEngine(&engine->registrar());
+    VexoWebRtcPluginCApiStartEngine(&engine->registrar());  // started already: nothing more
+
+    auto reply = engine->messenger().send("com.kordel.vexo_webrtc/native_methods",
+                                          vexo::value::encodeMethodCall({"backend.v1.describe", Value()}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!reply.isCompleted() && std::chrono::steady_clock::now() < deadline) {
+        scheduler.advance(std::chrono::microseconds(0));
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_TRUE(reply.isCompleted());
+    ASSERT_TRUE(reply.value().has_value());
+    EXPECT_EQ(vexo::value::decodeReply(*reply.value()).result().find("availability")->asString(),
+              "available");
+
+    // A plugin gone before its start, and a registrar that has none, are left alone.
+    auto gone = std::make_unique<vexo::engine::Engine>(scheduler);
+    void *goneRegistrar = &gone->registrar();
+    VexoWebRtcPluginCApiRegisterWithRegistrarDeferred(goneRegistrar);
+    gone.reset();
+    scheduler.advance(std::chrono::microseconds(0));
+    VexoWebRtcPluginCApiStartEngine(goneRegistrar);
+    VexoWebRtcPluginCApiStartEngine(nullptr);
+
+    engine.reset();
+    scheduler.advance(std::chrono::microseconds(0));
+}
+
 }  // namespace

@@ -284,6 +284,66 @@ TEST(VexoWebRtcPlugin, TasksRunInPostingOrderFromStartUpToDestruction) {
                                                            "removeCallback", "destroy"}));
 }
 
+TEST(VexoWebRtcPlugin, ADeferredStartRunsOnceAtTheHostsStartOrAheadOfTheFirstCommand) {
+    for (const bool hostFirst : {true, false}) {
+        SCOPED_TRACE(hostFirst ? "the host starts it" : "a command starts it");
+        PluginHarness h;
+        h.deferEngineStart = true;
+        h.engine->hold("create");
+        h.start();
+        h.runUntil([] { return false; }, std::chrono::milliseconds(20));
+        EXPECT_EQ(h.engine->loads(), 0);
+
+        std::optional<vexo::async::Future<std::optional<QByteArray>>> describe;
+        if (hostFirst) {
+            h.plugin->StartEngine();
+        } else {
+            describe = h.send("backend.v1.describe");
+            h.scheduler.advance(std::chrono::microseconds(0));  // the call reaches the plugin
+        }
+        ASSERT_TRUE(h.engine->waitUntilHeld("create"));
+        if (describe) {
+            h.runUntil([] { return false; }, std::chrono::milliseconds(20));
+            EXPECT_FALSE(describe->isCompleted());  // behind the start it set off
+        }
+        h.plugin->StartEngine();
+        h.engine->release("create");
+        if (describe) {
+            const auto reply = h.wait(*describe);
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(text(reply->result(), "availability"), "available");
+        }
+        h.plugin->StartEngine();
+        EXPECT_EQ(text(h.result("backend.v1.describe"), "availability"), "available");
+        EXPECT_EQ(h.engine->loads(), 1);
+        EXPECT_EQ(h.engine->calls(), (std::vector<std::string>{"create"}));
+    }
+}
+
+TEST(VexoWebRtcPlugin, CommandsBeforeADeferredStartGetTheStartsOutcome) {
+    PluginHarness h;
+    h.deferEngineStart = true;
+    h.engine->loadFailure = "/opt/vexo/libvexo_webrtc_native.so: cannot open shared object file";
+    h.start();
+    auto describe = h.send("backend.v1.describe");
+    auto snapshot = h.send("audio.v1.snapshot", Value::map({}));
+    auto microphone = h.send("microphone.v1.start", PluginHarness::envelope());
+    h.plugin->StartEngine();
+    for (auto *reply : {&describe, &snapshot}) {
+        const auto answer = h.wait(*reply);
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->kind(), Kind::success);
+        const Value &backend = reply == &describe ? answer->result() : *answer->result().find("backend");
+        EXPECT_EQ(text(backend, "buildIdentifier"), "load_failed");
+        EXPECT_EQ(text(backend, "loadError"),
+                  "/opt/vexo/libvexo_webrtc_native.so: cannot open shared object file");
+    }
+    const auto refused = h.wait(microphone);
+    ASSERT_TRUE(refused);
+    expectError(*refused, "unsupported", "WebRTC microphone test unavailable.");
+    EXPECT_EQ(h.engine->loads(), 1);
+}
+
 TEST(VexoWebRtcPlugin, DisposeAnswersAReceiptAndLeavesAFreshEngine) {
     PluginHarness h;
     h.clock->monotonic = 123'456;
