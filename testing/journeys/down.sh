@@ -25,7 +25,4 @@ for name in a11y dbus xvfb; do
   done
   kill -KILL "$pid" 2>/dev/null
 done
-# The display's lock, which up.sh claimed for its Xvfb.
-lock=$(awk '$1 == "lock" {print $2}' "$dir/pids")
-[ -n "$lock" ] && rm -f "$lock"
 exit 0
