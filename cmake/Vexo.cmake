@@ -162,6 +162,14 @@ function(vexo_test name)
   if(emulator)
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${emulator})
   endif()
+  # Each program lists its tests once it is linked, beside the other links of the build: listed at
+  # test time, they were listed one after another before the first test started, which in the
+  # sanitizer tree (about a second and a half per large program) took minutes. The Windows tree
+  # lists at test time, inside the display and wine prefix that its tests run in.
+  set(vexo_discovery POST_BUILD)
+  if(CMAKE_CROSSCOMPILING)
+    set(vexo_discovery PRE_TEST)
+  endif()
   set(prefix "")
   if(T_PREFIX)
     set(prefix TEST_PREFIX ${T_PREFIX})
@@ -181,12 +189,12 @@ function(vexo_test name)
   else()
     target_link_libraries(${name} PRIVATE ${T_DEPS} ${T_LINK} ${main})
     if(T_REALTIME)
-      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "${T_REALTIME}" ${prefix}
+      gtest_discover_tests(${name} DISCOVERY_MODE ${vexo_discovery} DISCOVERY_TIMEOUT 30 TEST_FILTER "${T_REALTIME}" ${prefix}
                            PROPERTIES LABELS realtime TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen
                            ${resources})
       set(filter TEST_FILTER "-${T_REALTIME}")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 ${filter} ${prefix}
+    gtest_discover_tests(${name} DISCOVERY_MODE ${vexo_discovery} DISCOVERY_TIMEOUT 30 ${filter} ${prefix}
                          PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen
                          ${resources})
   endif()

@@ -6,8 +6,11 @@ cd "$(dirname "$0")/.."
 mapfile -d '' files < <(git ls-files -z -- '*.h' '*.hpp' '*.cpp' '*.cc')
 if [ "${1:-}" = "--check" ]; then
   # clang-format fails on the first file it would change; the names are read from what it printed.
-  differing=$( (clang-format --dry-run -Werror --ferror-limit=1 "${files[@]}" 2>&1 || true) |
-    sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | sort -u)
+  # One clang-format per core over batches of files: alone it took 24 s of each CI run.
+  differing=$(printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 64 sh -c \
+    '(clang-format --dry-run -Werror --ferror-limit=1 "$@" 2>&1 || true) |
+       sed -n "s/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p"' format-batch |
+    sort -u)
   if [ -n "$differing" ]; then
     echo "format: clang-format would change these files (scripts/format.sh formats them):" >&2
     echo "$differing" >&2

@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   # build and tests
   cmake ninja-build g++ ccache python3
-  lld  # links the Debug tree's large test programs about ten times faster than ld.bfd
+  mold  # links the large test programs of every Linux tree about ten times faster than ld.bfd
+  lld  # the Debug tree's linker where mold is missing
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   clang-format  # scripts/format.sh; CI fails on a file that it would change

@@ -17,7 +17,7 @@
 namespace vexo {
 namespace {
 
-constexpr int rounds = 1000;
+constexpr int rounds = VEXO_HISTORY_KILL_ROUNDS;
 
 class HistoryFileKill : public ::testing::Test {
 protected:
