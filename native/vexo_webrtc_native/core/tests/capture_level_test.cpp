@@ -28,8 +28,7 @@ TEST(CaptureLevel, IsDueOncePerHundredMillisecondsOfAudioWhateverTheBlockSize) {
         std::vector<int> due;
     };
     const Case cases[] = {
-        {960, 15, {5, 10, 15}},
-        {480, 30, {10, 20, 30}},
+        {960, 15, {5, 10, 15}},  {480, 30, {10, 20, 30}},
         {1024, 15, {5, 10, 15}},  // 4800, 9600 and 14400 frames crossed in the 5th, 10th, 15th
         {1100, 9, {5, 9}},        // the marks at 4800 and 9600 frames fall in the 5th and 9th
         {9600, 3, {1, 2, 3}},
