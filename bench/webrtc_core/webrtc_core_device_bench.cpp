@@ -10,9 +10,16 @@
 //   build/bench/webrtc_core/webrtc_core_device_bench'
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QtGlobal>
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <map>
 
 #include "bench/webrtc_core/plain_pair.h"
 #include "native/vexo_webrtc_native/core/tests/engine_pair.h"
@@ -156,6 +163,182 @@ void OnDevicesAnswerToSpeakerAndToneChange(benchmark::State &state) {
     std::filesystem::remove_all(root);
 }
 BENCHMARK(OnDevicesAnswerToSpeakerAndToneChange)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ten calls at once on the devices, ours and the plain pair taking turns (three rounds each, one
+// kind alive at a time), so a loaded machine weighs on both alike: CPU of this process per call
+// side over five seconds of talking, and where it goes by thread. Ours: two engines on the
+// devices, each side a capture of its own from the microphone and its playout to the speaker; the
+// pair: pulsesrc on the same microphone, Opus as our engine sets it, pulsesink with our playout's
+// buffer and latency times on the same speaker. The PulseAudio daemon's own CPU is outside both.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Clock ticks (user and system) of every thread of this process, by thread id, with its name.
+struct ThreadTicks {
+    std::string name;
+    long ticks = 0;
+};
+std::map<long, ThreadTicks> threadTicks() {
+    std::map<long, ThreadTicks> out;
+    DIR *dir = ::opendir("/proc/self/task");
+    if (dir == nullptr) return out;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+        std::ifstream in(std::string("/proc/self/task/") + entry->d_name + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto open = text.find('('), close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        // After the name: state, then fields 4..13, utime (14) and stime (15).
+        long utime = 0, stime = 0;
+        if (std::sscanf(text.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld",
+                        &utime, &stime) != 2)
+            continue;
+        std::string name = text.substr(open + 1, close - open - 1);
+        // Element names carry a counter ("queue12:src"): threads of one kind are summed as one.
+        name.erase(std::remove_if(name.begin(), name.end(),
+                                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }),
+                   name.end());
+        out[std::atol(entry->d_name)] = {name, utime + stime};
+    }
+    ::closedir(dir);
+    return out;
+}
+
+struct DeviceTalkRound {
+    double cpuPercent = 0;                   // of one core per call side
+    std::map<std::string, double> byThread;  // ticks per second per call side, by thread kind
+    double speakerToneShare = 0;             // the worse speaker's share of 20 ms blocks with the tone
+};
+
+// CPU per call side (of 20) over five seconds of talking.
+DeviceTalkRound measureDeviceTalk(ToneDetector &firstSpeaker, double firstHz, ToneDetector &secondSpeaker,
+                                  double secondHz) {
+    DeviceTalkRound round;
+    const auto before = threadTicks();
+    const double cpuStart = processCpuSeconds();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(5s);
+    const double seconds = millisSince(start) / 1000;
+    round.cpuPercent = 100 * (processCpuSeconds() - cpuStart) / seconds / 20;
+    for (const auto &[tid, now] : threadTicks()) {
+        const auto was = before.find(tid);
+        const long from = was != before.end() ? was->second.ticks : 0;
+        round.byThread[now.name] += static_cast<double>(now.ticks - from) / seconds / 20;
+    }
+    round.speakerToneShare =
+        std::min(firstSpeaker.blockRatio(firstHz, 2s), secondSpeaker.blockRatio(secondHz, 2s));
+    return round;
+}
+
+void printThreads(const char *kind, const DeviceTalkRound &round) {
+    std::vector<std::pair<double, std::string>> sorted;
+    for (const auto &[name, ticks] : round.byThread)
+        if (ticks > 0) sorted.emplace_back(ticks, name);
+    std::sort(sorted.rbegin(), sorted.rend());
+    std::fprintf(stderr, "%s: %.2f %% of a core per call side; ticks/s per call side by thread:", kind,
+                 round.cpuPercent);
+    for (const auto &[ticks, name] : sorted) std::fprintf(stderr, " %s=%.2f", name.c_str(), ticks);
+    std::fprintf(stderr, "\n");
+}
+
+void TenSimultaneousCallsOnDevicesBesideThePlainPair(benchmark::State &state) {
+    PulseAudioServer &pulse = vexo::testing::sharedPulseAudio();
+    const AudioClientDevices carol = pulse.addClient("carol");
+    const AudioClientDevices dave = pulse.addClient("dave");
+    const auto root =
+        std::filesystem::temp_directory_path() / ("vexo-device-calls-" + std::to_string(::getpid()));
+    ToneDetector carolSpeaker(pulse, carol.speakerMonitor);
+    ToneDetector daveSpeaker(pulse, dave.speakerMonitor);
+    TonePlayer carolVoice(pulse, carol.microphoneSink, 1000.0, 0.05);
+    TonePlayer daveVoice(pulse, dave.microphoneSink, 600.0, 0.05);
+    gst_init(nullptr, nullptr);
+    const std::string encoder = "opusenc audio-type=voice bitrate=32000";
+    const auto connect = [](Engine &a, Engine &b) {
+        const Completion offer = a.run(kind(1));
+        const Completion answered = b.run(withOffer(kind(2), offer.sdp));
+        const CallRef ca = Engine::refOf(offer), cb = Engine::refOf(answered);
+        a.run(withAnswer(kind(5, ca), answered.sdp));
+        return std::pair{ca, cb};
+    };
+    std::vector<DeviceTalkRound> ours, pair;
+    {
+        plain_pair::Peer a, b;  // the pair's libraries in place first, as ours' are below
+        makeDevicePeer(a, carol.microphone, carol.speaker, 600);
+        makeDevicePeer(b, dave.microphone, dave.speaker, 1000);
+        plain_pair::call(a, b);
+        plain_pair::drop(a);
+        plain_pair::drop(b);
+    }
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            {
+                qputenv("VEXO_WEBRTC_CAPTURE_DEVICE", carol.microphone.toUtf8());
+                qputenv("VEXO_WEBRTC_PLAYOUT_DEVICE", carol.speaker.toUtf8());
+                Engine a(0, root, "a");
+                qputenv("VEXO_WEBRTC_CAPTURE_DEVICE", dave.microphone.toUtf8());
+                qputenv("VEXO_WEBRTC_PLAYOUT_DEVICE", dave.speaker.toUtf8());
+                Engine b(0, root, "b");
+                const auto warm = connect(a, b);  // the certificate and the libraries in place first
+                a.run(kind(9, warm.first));
+                b.run(kind(9, warm.second));
+                std::vector<std::pair<CallRef, CallRef>> calls;
+                for (int i = 0; i < 10; ++i) calls.push_back(connect(a, b));
+                std::this_thread::sleep_for(2s);  // every call settled
+                ours.push_back(measureDeviceTalk(carolSpeaker, 600, daveSpeaker, 1000));
+                printThreads("ours", ours.back());
+                for (const auto &[ca, cb] : calls) {
+                    a.run(kind(9, ca));
+                    b.run(kind(9, cb));
+                }
+            }
+            std::this_thread::sleep_for(300ms);
+            std::vector<std::unique_ptr<plain_pair::Peer>> peers;
+            for (int i = 0; i < 10; ++i) {
+                auto a = std::make_unique<plain_pair::Peer>(), b = std::make_unique<plain_pair::Peer>();
+                a->hears = 600;
+                b->hears = 1000;
+                a->playout = "pulsesink name=decoded buffer-time=40000 latency-time=10000 device=" +
+                             carol.speaker.toStdString();
+                b->playout = "pulsesink name=decoded buffer-time=40000 latency-time=10000 device=" +
+                             dave.speaker.toStdString();
+                plain_pair::make(*a, "pulsesrc device=" + carol.microphone.toStdString(), encoder);
+                plain_pair::make(*b, "pulsesrc device=" + dave.microphone.toStdString(), encoder);
+                plain_pair::call(*a, *b);
+                peers.push_back(std::move(a));
+                peers.push_back(std::move(b));
+            }
+            std::this_thread::sleep_for(2s);
+            pair.push_back(measureDeviceTalk(carolSpeaker, 600, daveSpeaker, 1000));
+            printThreads("pair", pair.back());
+            for (const auto &peer : peers) plain_pair::drop(*peer);
+            std::this_thread::sleep_for(300ms);
+        }
+    }
+    const auto medianOf = [](const std::vector<DeviceTalkRound> &rounds, double DeviceTalkRound::*field) {
+        std::vector<double> values;
+        for (const DeviceTalkRound &r : rounds) values.push_back(r.*field);
+        return median(values);
+    };
+    const double cpu = medianOf(ours, &DeviceTalkRound::cpuPercent);
+    const double pairCpu = medianOf(pair, &DeviceTalkRound::cpuPercent);
+    state.counters["cpu_percent_of_core_per_call_side"] = cpu;
+    state.counters["pair_cpu_percent_of_core_per_call_side"] = pairCpu;
+    state.counters["cpu_ratio"] = cpu / pairCpu;
+    double worst = 1, pairWorst = 1;
+    for (const DeviceTalkRound &r : ours) worst = std::min(worst, r.speakerToneShare);
+    for (const DeviceTalkRound &r : pair) pairWorst = std::min(pairWorst, r.speakerToneShare);
+    state.counters["speaker_tone_block_ratio_worst"] = worst;
+    state.counters["pair_speaker_tone_block_ratio_worst"] = pairWorst;
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(TenSimultaneousCallsOnDevicesBesideThePlainPair)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -177,6 +177,7 @@ void CaptureSource::onSamples(GstElement *sink) {
     block.startMicros = block.sampleMicros -
                         static_cast<std::int64_t>(frames * 1'000'000 / (kCaptureRateHz * kCaptureChannels));
     block.generation = counters_.generation;
+    block.levelDue = crossesLevelMark(counters_.frames, frames);
     counters_.frames += frames;
     counters_.lastProgressMicros = block.sampleMicros;
     // Each call's pipeline has its own base time: the buffer loses its timestamps and the

@@ -26,7 +26,15 @@ namespace vexo_webrtc_native::core {
 
 inline constexpr std::uint32_t kCaptureRateHz = 48000;
 inline constexpr std::uint32_t kCaptureChannels = 1;
-inline constexpr std::uint32_t kBlockFrames = 960;  // 20 ms
+inline constexpr std::uint32_t kBlockFrames = 960;                                     // 20 ms
+inline constexpr std::uint64_t kLevelFrames = kCaptureRateHz / 10 * kCaptureChannels;  // 100 ms
+
+// Whether a block of `frames` that follows `before` frames of its source crosses a 100 ms mark of
+// the source's audio: a level is due once per 100 ms whatever size of block the device delivers
+// (a tone's 20 ms, a PulseAudio source's 10 ms segments).
+constexpr bool crossesLevelMark(std::uint64_t before, std::uint64_t frames) {
+    return (before + frames) / kLevelFrames > before / kLevelFrames;
+}
 
 // A measured block: RMS level 0-1 and when its samples were taken, on the monotonic clock.
 struct CaptureBlock {
@@ -35,6 +43,7 @@ struct CaptureBlock {
     std::int64_t sampleMicros = 0;
     std::int64_t startMicros = 0;  // when the block's first sample was taken
     std::uint64_t generation = 0;
+    bool levelDue = false;  // the block crossed a 100 ms mark: its level is sent on
 };
 
 struct CaptureCounters {

@@ -47,7 +47,6 @@ constexpr std::size_t kClosedCallsKept = 128;
 // The sender's packet and byte counts come from webrtcbin's statistics, polled this often: at once a
 // second a snapshot taken in a call's first second had none, and every later one lagged a second.
 constexpr unsigned kStatsMillis = 200;
-constexpr std::uint64_t kLevelEveryBlocks = 5;  // a capture level every 100 ms
 // The playback device's buffer and period for a call (GstAudioBaseSink, microseconds).
 constexpr gint64 kPlayoutBufferMicros = 40000;
 constexpr gint64 kPlayoutLatencyMicros = 10000;
@@ -1055,8 +1054,7 @@ bool GstEngineCore::acquireSource(GstCall &call, std::string &error) {
         const std::uint64_t ref = kOwnSourceRefBase + call.handle;
         call.ownSource =
             std::make_unique<CaptureSource>(ref, settings_, [this, ref](const CaptureBlock &block) {
-                if (block.sequence % kLevelEveryBlocks == 0)
-                    loop_.post([this, ref, block] { emitLevels(ref, block); });
+                if (block.levelDue) loop_.post([this, ref, block] { emitLevels(ref, block); });
             });
         CaptureSource *own = call.ownSource.get();
         own->onFailure([this, own](const std::string &reason) { onCaptureFailed(*own, reason); });
@@ -1100,7 +1098,7 @@ void GstEngineCore::onCaptureFailed(const CaptureSource &source, const std::stri
 }
 
 void GstEngineCore::onSharedBlock(const CaptureBlock &block) {
-    if (block.sequence % kLevelEveryBlocks != 0) return;
+    if (!block.levelDue) return;
     loop_.post([this, block] { emitLevels(kSharedSourceRef, block); });
 }
 
