@@ -38,7 +38,9 @@ for candidate in $(seq "$first" $((first + 99))); do
     owner=$(tr -d ' \n' <"/tmp/.X$candidate-lock" 2>/dev/null) || owner=""
     if [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null; then continue; fi
   fi
-  Xvfb ":$candidate" -screen 0 "${SCREEN:-1600x1000x24}" -nolisten tcp >"$dir/xvfb.log" 2>&1 8>&- &
+  # -noreset: an X server resets itself when its last client leaves, and a client that connects
+  # during the reset (the program right after the check below disconnected) finds no display.
+  Xvfb ":$candidate" -screen 0 "${SCREEN:-1600x1000x24}" -nolisten tcp -noreset >"$dir/xvfb.log" 2>&1 8>&- &
   xvfb_pid=$!
   for _ in $(seq 200); do
     kill -0 "$xvfb_pid" 2>/dev/null || break
