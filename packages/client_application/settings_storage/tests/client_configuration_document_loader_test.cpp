@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -13,7 +14,6 @@
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/testing/future_matchers.h"
 #include "platform/os/guarded_file.h"
-#include "testing/support/event_loop_wait.h"
 #include "testing/support/qt_printers.h"
 
 namespace vexo {
@@ -75,12 +75,13 @@ private:
 
 template <class F>
 bool pumpUntil(async::FakeScheduler &scheduler, F done) {
-    return vexo::testing::runUntil(
-        [&] {
-            scheduler.flushMicrotasks();
-            return done();
-        },
-        std::chrono::seconds(5));
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        scheduler.flushMicrotasks();
+    }
+    return done();
 }
 
 TEST(DefaultClientConfigurationResolver, AResolveThatTimesOutClosesItsConnection) {
