@@ -28,7 +28,7 @@ inline bool runUntil(const std::function<bool()> &condition, std::chrono::millis
     const QDeadlineTimer deadline(bound, Qt::PreciseTimer);
     if (condition()) return true;
     if (bound.count() <= 0) {
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return condition();
     }
     QTimer wake;
@@ -40,6 +40,10 @@ inline bool runUntil(const std::function<bool()> &condition, std::chrono::millis
     while (!condition()) {
         if (deadline.hasExpired()) return condition();
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // What the awaited event posted (a re-layout, the next step of a reply) is handled before
+        // the condition is read, as a slice of the application's loop would; this returns as soon
+        // as nothing is pending.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
 }
