@@ -9,7 +9,6 @@
 #include <stdlib.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -18,6 +17,7 @@
 
 #include "platform/async/qt_scheduler.h"
 #include "testing/kamailio/kamailio_server.h"
+#include "testing/support/event_loop_wait.h"
 #include "vexo_calling/contracts/calling_id_generator.h"
 #include "vexo_calling/contracts/testing/sample_calling_configuration.h"
 #include "vexo_calling/runtime/isolate_calling_runtime.h"
@@ -30,10 +30,7 @@ using namespace std::chrono_literals;
 testing::KamailioServer *kamailio = nullptr;
 
 bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound = 20s) {
-    QDeadlineTimer deadline(bound);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 template <class F>

@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "platform/async/qt_scheduler.h"
 #include "testing/kamailio/kamailio_server.h"
+#include "testing/support/event_loop_wait.h"
 #include "vexo_calling/application/runtime_calling_client.h"
 #include "vexo_calling/contracts/testing/fake_incoming_call_ringer.h"
 #include "vexo_calling/contracts/testing/fake_peer_rtc_media_engine.h"
@@ -31,10 +31,7 @@ using testing::KamailioServer;
 testing::KamailioServer *kamailio = nullptr;
 
 bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound = 20s) {
-    QDeadlineTimer deadline(bound);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 std::shared_ptr<RuntimeCallingClient> makeClient(RuntimeCallingClient::DiagnosticCallback onDiagnostic,

@@ -9,6 +9,7 @@
 
 #include "platform/async/qt_scheduler.h"
 #include "testing/connect-server/connect_test_server.h"
+#include "testing/support/event_loop_wait.h"
 #include "vexo_client_services/tests/test_profile_resource.h"
 #include "vexo_client_services/tests/test_token_source.h"
 #include "vexo_client_services/vexo_client_services_session_test_seam.h"
@@ -28,16 +29,14 @@ World *world = nullptr;
 
 template <class T>
 const T &await(const async::Future<T> &future) {
-    while (!future.isCompleted()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
+    if (!vexo::testing::runUntil([&] { return future.isCompleted(); }, std::chrono::minutes(1)))
+        qFatal("a future did not complete in a minute");
     if (future.hasError()) qFatal("%s", qPrintable(async::errorText(future.error().exception)));
     return future.value();
 }
 void await(const async::Future<void> &future) {
-    while (!future.isCompleted()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
+    if (!vexo::testing::runUntil([&] { return future.isCompleted(); }, std::chrono::minutes(1)))
+        qFatal("a future did not complete in a minute");
     if (future.hasError()) qFatal("%s", qPrintable(async::errorText(future.error().exception)));
 }
 

@@ -28,6 +28,7 @@
 #include "plugins/vexo_webrtc/transition_buffer.h"
 #include "plugins/vexo_webrtc/transition_event.h"
 #include "plugins/vexo_webrtc/vexo_webrtc_plugin.h"
+#include "testing/support/event_loop_wait.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -57,9 +58,8 @@ void DescribeRoundTrip(benchmark::State &state) {
     const QString channel = QString::fromLatin1(vexo_webrtc::kMethodChannelName);
     for (auto _ : state) {
         auto reply = engine.messenger().send(channel, call);
-        while (!reply.isCompleted()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        }
+        if (!vexo::testing::runUntil([&] { return reply.isCompleted(); }, std::chrono::minutes(1)))
+            qFatal("describe was not answered in a minute");
         benchmark::DoNotOptimize(reply.value());
     }
     state.SetItemsProcessed(state.iterations());
@@ -185,9 +185,8 @@ void SetMutedRoundTrip(benchmark::State &state) {
                                                 {"muted", muted}});
             auto reply = engine.messenger().send(
                 channel, vexo::value::encodeMethodCall({"call.v1.setMuted", arguments}));
-            while (!reply.isCompleted()) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-            }
+            if (!vexo::testing::runUntil([&] { return reply.isCompleted(); }, std::chrono::minutes(1)))
+                qFatal("setMuted was not answered in a minute");
             const vexo::value::MethodReply answer = vexo::value::decodeReply(*reply.value());
             if (answer.kind() != vexo::value::MethodReply::Kind::success) {
                 state.SkipWithError("setMuted was not answered with a receipt");

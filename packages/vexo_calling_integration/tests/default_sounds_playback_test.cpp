@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <cmath>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "platform/async/qt_scheduler.h"
 #include "platform/audio/qt_audio_player.h"
 #include "testing/pulseaudio/pulse_audio_server.h"
+#include "testing/support/event_loop_wait.h"
 #include "vexo_calling_integration/testing/scripted_calling_controller_events.h"
 #include "vexo_calling_integration/vexo_calling_audio_signals.h"
 #include "vexo_calling_integration/vexo_calling_sound_source.h"
@@ -40,16 +40,9 @@ protected:
 
     template <class Condition>
     bool runUntil(Condition condition, std::chrono::milliseconds bound = testing::soundBound(10s)) {
-        const QDeadlineTimer deadline(bound);
-        while (!condition() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-        }
-        return condition();
+        return vexo::testing::runUntil(condition, bound);
     }
-    void runFor(std::chrono::milliseconds duration) {
-        const QDeadlineTimer deadline(duration);
-        runUntil([&] { return deadline.hasExpired(); }, duration + 1s);
-    }
+    void runFor(std::chrono::milliseconds duration) { vexo::testing::runFor(duration); }
     void await(const async::Future<void> &future) {
         ASSERT_TRUE(runUntil([&] { return future.isCompleted(); })) << "still pending";
         if (future.hasError()) FAIL() << async::errorText(future.error().exception).toStdString();

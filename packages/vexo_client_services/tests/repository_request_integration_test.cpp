@@ -8,6 +8,7 @@
 
 #include "platform/async/qt_scheduler.h"
 #include "testing/connect-server/connect_test_server.h"
+#include "testing/support/event_loop_wait.h"
 #include "vexo/v1alpha6/operator_service.pb.h"
 #include "vexo_api/connect/connect_services.h"
 #include "vexo_client_services/tests/http2_peer.h"
@@ -23,12 +24,7 @@ using GetInfoResponse = ::vexo::v1alpha6::OperatorServiceGetInfoResponse;
 
 template <class Condition>
 bool runUntil(Condition condition, std::chrono::milliseconds bound = 20s) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < bound.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 // A repository that reads the operator's user id, closed-first or mapping the error unchanged.

@@ -9,6 +9,7 @@
 
 #include "platform/async/qt_scheduler.h"
 #include "testing/connect-server/connect_test_server.h"
+#include "testing/support/event_loop_wait.h"
 #include "vexo_client_contracts/monitoring/presence_monitor.h"
 #include "vexo_client_contracts/operator/operator_profile_repository.h"
 #include "vexo_client_services/tests/http2_peer.h"
@@ -30,12 +31,7 @@ const char getInfo[] = "/vexo.v1alpha6.OperatorService/GetInfo";
 
 template <class Condition>
 bool runUntil(Condition condition, std::chrono::milliseconds bound = 20s) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < bound.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 struct Transport {

@@ -4,7 +4,6 @@
 #include <pthread.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QStringList>
 #include <QThread>
@@ -21,6 +20,7 @@
 #include "platform/async/future_utils.h"
 #include "platform/async/qt_scheduler.h"
 #include "platform/errors/errors.h"
+#include "testing/support/event_loop_wait.h"
 
 namespace vexo::async {
 namespace {
@@ -36,10 +36,7 @@ struct QtLoop {
     }
     template <class Predicate>
     bool runUntil(Predicate done) {
-        QDeadlineTimer bound(5000);
-        while (!done() && !bound.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return done();
+        return vexo::testing::runUntil(done, 5s);
     }
     // Runs the loop for `period` and counts the events it handled meanwhile.
     int handlersRunDuring(std::chrono::milliseconds period) {

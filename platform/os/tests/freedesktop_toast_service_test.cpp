@@ -13,6 +13,7 @@
 #include "platform/async/qt_scheduler.h"
 #include "platform/async/testing/future_matchers.h"
 #include "testing/dbus/private_session_bus.h"
+#include "testing/support/event_loop_wait.h"
 
 namespace vexo::os {
 namespace {
@@ -24,12 +25,7 @@ using testing::StandInNotificationServer;
 
 template <class Condition>
 bool runUntil(Condition condition, std::chrono::milliseconds bound = 10s) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < bound.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 template <class T>

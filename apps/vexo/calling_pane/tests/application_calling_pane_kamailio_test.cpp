@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -22,6 +21,7 @@
 #include "platform/async/testing/future_matchers.h"
 #include "testing/kamailio/kamailio_test.h"
 #include "testing/sipp/sipp_process.h"
+#include "testing/support/event_loop_wait.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_calling/contracts/testing/fake_incoming_call_ringer.h"
 #include "vexo_calling/contracts/testing/fake_peer_rtc_media_engine.h"
@@ -43,10 +43,7 @@ using vexo::testing::SippProcess;
 const QString registeredText = QStringLiteral("WSS: connected; SIP: registered");
 
 bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound = 20s) {
-    QDeadlineTimer deadline(bound);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 class CallingPaneAtKamailioTest : public vexo::testing::KamailioTest {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/calling_session/application_operator_sip_recovery_coordinator.h"
@@ -17,6 +16,7 @@
 #include "platform/engine/engine.h"
 #include "testing/kamailio/kamailio_test.h"
 #include "testing/sipp/sipp_process.h"
+#include "testing/support/event_loop_wait.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_calling/contracts/testing/fake_incoming_call_ringer.h"
 #include "vexo_calling/contracts/testing/fake_peer_rtc_media_engine.h"
@@ -31,10 +31,7 @@ using namespace std::chrono_literals;
 using vexo::testing::KamailioServer;
 
 bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound = 20s) {
-    QDeadlineTimer deadline(bound);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 template <class T>

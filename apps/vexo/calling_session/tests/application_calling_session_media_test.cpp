@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <filesystem>
 
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
@@ -17,6 +16,7 @@
 #include "platform/engine/engine.h"
 #include "testing/kamailio/kamailio_test.h"
 #include "testing/pulseaudio/pulse_audio_server.h"
+#include "testing/support/event_loop_wait.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_webrtc/vexo_webrtc_native.h"
@@ -30,10 +30,7 @@ using namespace std::chrono_literals;
 using vexo::testing::KamailioServer;
 
 bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound = 20s) {
-    QDeadlineTimer deadline(bound);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 template <class T>

@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,6 +15,7 @@
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/qt_scheduler.h"
 #include "platform/async/testing/future_matchers.h"
+#include "testing/support/event_loop_wait.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_client_contracts/files/vexo_local_file_exception.h"
 
@@ -291,9 +291,7 @@ TEST(IoApplicationLocalFileGatewayOnARealLoop, TheUiThreadRunsOnWhileAFileIsRead
         }
         std::optional<bool> pendingAtTick;
         auto tick = scheduler.schedule(10ms, [&] { pendingAtTick = !done.isCompleted(); });
-        QDeadlineTimer bound(10000);
-        while (!done.isCompleted() && !bound.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        vexo::testing::runUntil([&] { return done.isCompleted(); }, std::chrono::seconds(10));
         EXPECT_THAT(done, async::testing::Completes());
         EXPECT_EQ(pendingAtTick, std::optional<bool>(true));
         if (saving) {

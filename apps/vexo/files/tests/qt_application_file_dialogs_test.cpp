@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -14,6 +13,7 @@
 
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/testing/future_matchers.h"
+#include "testing/support/event_loop_wait.h"
 #include "testing/support/qt_printers.h"
 
 namespace vexo {
@@ -42,9 +42,7 @@ struct Stage {
         ASSERT_NE(model, nullptr);
         bool loaded = false;
         QObject::connect(model, &QFileSystemModel::directoryLoaded, model, [&] { loaded = true; });
-        QElapsedTimer waited;
-        waited.start();
-        while (!loaded && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        vexo::testing::runUntil([&] { return loaded; }, std::chrono::seconds(5));
     }
 
     void type(const QString &name) {

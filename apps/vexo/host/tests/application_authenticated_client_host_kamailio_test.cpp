@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 #include "apps/vexo/calling_session/application_calling_session_controller.h"
 #include "apps/vexo/calling_session/application_operator_sip_recovery_coordinator.h"
 #include "apps/vexo/host/application_authenticated_client_host.h"
 #include "platform/async/qt_scheduler.h"
 #include "testing/kamailio/kamailio_test.h"
+#include "testing/support/event_loop_wait.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_calling/contracts/testing/fake_incoming_call_ringer.h"
 #include "vexo_calling/contracts/testing/fake_peer_rtc_media_engine.h"
@@ -35,10 +35,7 @@ const QStringList directoryProcedures{
 };
 
 bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound = 20s) {
-    QDeadlineTimer deadline(bound);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 class HeldTokenProvider : public ClientAccessTokenProvider {

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QTest>
 #include <filesystem>
@@ -29,6 +28,7 @@
 #include "testing/connect-server/connect_test_server.h"
 #include "testing/kamailio/kamailio_test.h"
 #include "testing/pulseaudio/pulse_audio_server.h"
+#include "testing/support/event_loop_wait.h"
 #include "vexo_calling_overlay/vexo_call_overlay_controller.h"
 #include "vexo_calling_overlay/vexo_calling_call_overlay_data.h"
 #include "vexo_calling_widget/vexo_calling_widget.h"
@@ -47,10 +47,7 @@ using vexo::testing::ConnectTestServer;
 using vexo::testing::KamailioServer;
 
 bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound = 20s) {
-    QDeadlineTimer deadline(bound);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 class AliceTokens final : public ClientAccessTokenProvider {

@@ -18,6 +18,7 @@
 #include "client_operator/shell/client_operator_shell.h"
 #include "platform/async/qt_scheduler.h"
 #include "testing/connect-server/connect_test_server.h"
+#include "testing/support/event_loop_wait.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 
 namespace vexo {
@@ -29,11 +30,7 @@ using vexo::testing::ConnectTestServer;
 
 template <class Condition>
 bool runUntil(Condition condition, std::chrono::milliseconds bound = 20s) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < bound.count())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 class AliceTokens final : public ClientAccessTokenProvider {

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -17,6 +16,7 @@
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/testing/future_matchers.h"
 #include "platform/audio/testing/fake_audio_player.h"
+#include "testing/support/event_loop_wait.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_client_contracts/files/vexo_local_file_exception.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
@@ -146,13 +146,12 @@ protected:
     // Runs the event loop and the scheduler until `done` holds (at most 5 s of real time).
     template <class F>
     bool pumpUntil(F done) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 5000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            scheduler_.flushMicrotasks();
-        }
-        return done();
+        return vexo::testing::runUntil(
+            [&] {
+                scheduler_.flushMicrotasks();
+                return done();
+            },
+            5s);
     }
     template <class T>
     void settleOn(const async::Future<T> &future) {
@@ -294,12 +293,12 @@ TEST_F(ApplicationCallRecordingControllerTest, AnswersWithoutARecordingFailTheLo
         if (!c.noProvider) controller.setAccessTokenProvider(tokens);
         peer.answers.assign(c.answers.begin(), c.answers.end());
         auto opened = controller.open({.callId = 7, .url = peer.address(u"/records/7"_s)});
-        QElapsedTimer timer;
-        timer.start();
-        while (!opened.isCompleted() && timer.elapsed() < 5000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            scheduler.flushMicrotasks();
-        }
+        vexo::testing::runUntil(
+            [&] {
+                scheduler.flushMicrotasks();
+                return opened.isCompleted();
+            },
+            5s);
         EXPECT_THAT(opened, Completes());
         if (c.error) {
             EXPECT_EQ(controller.state(),
@@ -429,14 +428,15 @@ TEST_F(ApplicationCallRecordingControllerTest, AnAnswerOverTheLimitIsRefusedAndI
                                                       {.maxBytes = c.maxBytes});
         controller.setAccessTokenProvider(std::make_shared<ScriptedTokenProvider>());
         auto opened = controller.open({.callId = 7, .url = peer.address(u"/records/7"_s)});
-        QElapsedTimer timer;
-        timer.start();
+        // Both waits share one 5 s bound.
+        const QDeadlineTimer bound(5s);
         const auto pump = [&](auto done) {
-            while (!done() && timer.elapsed() < 5000) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-                scheduler.flushMicrotasks();
-            }
-            return done();
+            return vexo::testing::runUntil(
+                [&] {
+                    scheduler.flushMicrotasks();
+                    return done();
+                },
+                std::chrono::milliseconds(bound.remainingTime()));
         };
         EXPECT_TRUE(pump([&] { return opened.isCompleted(); }));
         if (c.error) {

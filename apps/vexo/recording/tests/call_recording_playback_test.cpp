@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -14,6 +13,7 @@
 #include "apps/vexo/recording/application_call_recording_controller.h"
 #include "platform/audio/qt_audio_player.h"
 #include "testing/pulseaudio/pulse_audio_server.h"
+#include "testing/support/event_loop_wait.h"
 #include "vexo_client_services/operator/vexo_api_call_recording_access_token_provider.h"
 #include "vexo_client_services/testing/api_test_bench.h"
 
@@ -43,16 +43,9 @@ protected:
 
     bool runUntil(const std::function<bool()> &condition,
                   std::chrono::milliseconds bound = testing::soundBound(10s)) {
-        const QDeadlineTimer deadline(bound);
-        while (!condition() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-        }
-        return condition();
+        return vexo::testing::runUntil(condition, bound);
     }
-    void runFor(std::chrono::milliseconds duration) {
-        const QDeadlineTimer deadline(duration);
-        runUntil([&] { return deadline.hasExpired(); }, duration + 1s);
-    }
+    void runFor(std::chrono::milliseconds duration) { vexo::testing::runFor(duration); }
 
     void load(qint64 id, const char *contentType, const char *file) {
         ApiTestBench::server().replaceSteps(

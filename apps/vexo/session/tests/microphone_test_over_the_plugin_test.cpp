@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <cstdlib>
 
 #include "apps/vexo/session/application_microphone_test_controller.h"
@@ -15,6 +14,7 @@
 #include "platform/engine/engine.h"
 #include "plugins/vexo_webrtc/vexo_webrtc_plugin.h"
 #include "testing/pulseaudio/pulse_audio_server.h"
+#include "testing/support/event_loop_wait.h"
 
 namespace vexo {
 namespace {
@@ -34,11 +34,7 @@ protected:
 
     template <class Condition>
     bool runUntil(Condition condition, std::chrono::milliseconds bound) {
-        const QDeadlineTimer deadline(bound);
-        while (!condition() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-        }
-        return condition();
+        return vexo::testing::runUntil(condition, bound);
     }
     bool reaches(ApplicationMicrophoneTestController &controller, Status status,
                  std::chrono::milliseconds bound) {

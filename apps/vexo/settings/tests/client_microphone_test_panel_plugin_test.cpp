@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QTest>
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "platform/engine/engine.h"
 #include "plugins/vexo_webrtc/vexo_webrtc_plugin.h"
 #include "testing/pulseaudio/pulse_audio_server.h"
+#include "testing/support/event_loop_wait.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_ui/controls/vexo_button.h"
 #include "vexo_ui/controls/vexo_progress.h"
@@ -45,11 +45,7 @@ protected:
 
     template <class Condition>
     bool runUntil(Condition condition, std::chrono::milliseconds bound) {
-        const QDeadlineTimer deadline(bound);
-        while (!condition() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-        }
-        return condition();
+        return vexo::testing::runUntil(condition, bound);
     }
 
     testing::PulseAudioServer &pulse_;

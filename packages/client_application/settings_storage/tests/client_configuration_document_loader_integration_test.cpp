@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTcpServer>
@@ -12,6 +11,7 @@
 #include "platform/async/qt_scheduler.h"
 #include "platform/async/testing/future_matchers.h"
 #include "testing/connect-server/connect_test_server.h"
+#include "testing/support/event_loop_wait.h"
 #include "testing/support/qt_printers.h"
 
 namespace vexo {
@@ -29,11 +29,7 @@ const Json document = {
 
 template <class F>
 void runUntilDone(const F &future) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!future.isCompleted() && timer.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    vexo::testing::runUntil([&] { return future.isCompleted(); }, std::chrono::seconds(20));
 }
 
 class ConfigurationDocumentsTest : public ::testing::Test {

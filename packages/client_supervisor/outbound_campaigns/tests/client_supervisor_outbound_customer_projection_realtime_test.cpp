@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QThread>
 
 #include "client_supervisor/outbound_campaigns/client_supervisor_outbound_campaign_detail.h"
 #include "client_supervisor/testing/supervisor_dependencies_fixture.h"
 #include "platform/async/qt_scheduler.h"
+#include "testing/support/event_loop_wait.h"
 #include "testing/support/qt_printers.h"
 
 namespace vexo {
@@ -52,10 +52,7 @@ TEST(OutboundCustomerProjectionOnAWorker, ArrivesOnTheUiThreadEqualToTheSynchron
     const auto snapshot = manyCustomers(20000);
     auto loaded = detail.refreshCustomers();
     fixture.outboundCampaigns->customerLoads.back().answer.complete(VexoClientSuccess(snapshot));
-    QDeadlineTimer bound(60000);
-    while (!loaded.isCompleted() && !bound.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    ASSERT_TRUE(loaded.isCompleted());
+    ASSERT_TRUE(vexo::testing::runUntil([&] { return loaded.isCompleted(); }, std::chrono::seconds(60)));
     EXPECT_FALSE(publishedElsewhere);
 
     const auto expected = prepareCustomerProjection(

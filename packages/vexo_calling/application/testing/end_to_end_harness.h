@@ -20,7 +20,6 @@
 #include <stdlib.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QStringList>
 #include <chrono>
@@ -34,6 +33,7 @@
 #include "platform/async/qt_scheduler.h"
 #include "platform/async/testing/future_matchers.h"
 #include "testing/kamailio/kamailio_test.h"
+#include "testing/support/event_loop_wait.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_calling/application/runtime_calling_client.h"
 #include "vexo_calling/contracts/enum_names.h"
@@ -49,10 +49,7 @@ using vexo::testing::KamailioServer;
 
 // Runs the Qt loop until `condition` holds or `bound` passed; whether it holds.
 inline bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound = 20s) {
-    QDeadlineTimer deadline(bound);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 // How a future ended, for a failure message.

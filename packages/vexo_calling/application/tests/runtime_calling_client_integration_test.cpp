@@ -4,7 +4,6 @@
 #include <stdlib.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "platform/async/qt_scheduler.h"
 #include "platform/async/testing/future_matchers.h"
 #include "testing/kamailio/kamailio_test.h"
+#include "testing/support/event_loop_wait.h"
 #include "vexo_calling/application/runtime_calling_client.h"
 #include "vexo_calling/contracts/enum_names.h"
 #include "vexo_calling/contracts/testing/fake_incoming_call_ringer.h"
@@ -29,10 +29,7 @@ using async::testing::outcomeText;
 using testing::KamailioServer;
 
 bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound = 20s) {
-    QDeadlineTimer deadline(bound);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 class RuntimeCallingClientIntegrationTest : public testing::KamailioTest,

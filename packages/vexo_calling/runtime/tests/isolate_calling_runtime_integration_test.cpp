@@ -6,7 +6,6 @@
 #include <stdlib.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "platform/async/testing/future_matchers.h"
 #include "testing/kamailio/kamailio_test.h"
 #include "testing/sipp/sipp_process.h"
+#include "testing/support/event_loop_wait.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_calling/contracts/calling_id_generator.h"
 #include "vexo_calling/contracts/enum_names.h"
@@ -32,10 +32,7 @@ using async::testing::outcomeText;
 using testing::KamailioServer;
 
 bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound = 20s) {
-    QDeadlineTimer deadline(bound);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 const QString sdp = QStringLiteral(

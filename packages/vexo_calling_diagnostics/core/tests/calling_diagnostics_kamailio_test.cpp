@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
@@ -14,6 +13,7 @@
 #include "platform/async/qt_scheduler.h"
 #include "platform/async/testing/future_matchers.h"
 #include "testing/kamailio/kamailio_test.h"
+#include "testing/support/event_loop_wait.h"
 #include "vexo_calling/contracts/testing/sample_calling_configuration.h"
 #include "vexo_calling/runtime/isolate_calling_runtime.h"
 #include "vexo_calling/sip_engine/worker/sip_engine_worker.h"
@@ -28,10 +28,7 @@ using async::testing::outcomeText;
 using testing::KamailioServer;
 
 bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound = 20s) {
-    QDeadlineTimer deadline(bound);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 class CallingDiagnosticsKamailioTest : public testing::KamailioTest {

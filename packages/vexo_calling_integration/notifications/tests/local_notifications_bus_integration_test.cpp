@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -13,6 +12,7 @@
 #include "platform/engine/engine.h"
 #include "platform/os/freedesktop_toast_service.h"
 #include "testing/dbus/private_session_bus.h"
+#include "testing/support/event_loop_wait.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_calling_integration/notifications/vexo_calling_local_notification_bridge.h"
 #include "vexo_calling_integration/testing/scripted_calling_controller_events.h"
@@ -29,12 +29,7 @@ using namespace std::chrono_literals;
 
 template <class Condition>
 bool runUntil(Condition condition, std::chrono::milliseconds bound = 10s) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < bound.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 template <class T>

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "platform/engine/engine.h"
 #include "platform/os/freedesktop_toast_service.h"
 #include "testing/dbus/private_session_bus.h"
+#include "testing/support/event_loop_wait.h"
 #include "testing/support/qt_printers.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_notifications/local/desktop_local_notification_gateway.h"
@@ -28,12 +28,7 @@ using namespace std::chrono_literals;
 
 template <class Condition>
 bool runUntil(Condition condition, std::chrono::milliseconds bound = 10s) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < bound.count()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 TEST(FreedesktopLocalNotifications, AClickedIncomingCallToastRaisesTheWindowAndDisposeClosesIt) {
