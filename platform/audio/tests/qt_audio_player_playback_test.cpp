@@ -11,6 +11,7 @@
 #include "platform/async/qt_scheduler.h"
 #include "platform/audio/qt_audio_player.h"
 #include "testing/pulseaudio/pulse_audio_server.h"
+#include "testing/support/event_loop_wait.h"
 
 namespace vexo::audio {
 namespace {
@@ -38,11 +39,7 @@ protected:
 
     template <class Condition>
     bool runUntil(Condition condition, std::chrono::milliseconds bound = testing::soundBound(10s)) {
-        const QDeadlineTimer deadline(bound);
-        while (!condition() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-        }
-        return condition();
+        return vexo::testing::runUntil(condition, bound);
     }
     void runFor(std::chrono::milliseconds duration) {
         const QDeadlineTimer deadline(duration);

@@ -18,6 +18,7 @@
 #include "runner/audio_marker/pulse/pulse_monitor_capture_source.h"
 #include "runner/host/host_services.h"
 #include "testing/pulseaudio/pulse_audio_server.h"
+#include "testing/support/event_loop_wait.h"
 
 namespace vexo {
 namespace {
@@ -76,11 +77,7 @@ protected:
     }
     template <class Condition>
     bool runUntil(Condition condition, std::chrono::milliseconds bound) {
-        const QDeadlineTimer deadline(bound);
-        while (!condition() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-        }
-        return condition();
+        return vexo::testing::runUntil(condition, bound);
     }
     // The success value of the capture's reply, or a failure naming its error.
     ValueMap resultOf(const async::Future<Value> &reply) {

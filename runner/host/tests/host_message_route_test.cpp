@@ -7,6 +7,7 @@
 
 #include "platform/async/qt_scheduler.h"
 #include "runner/host/host_services.h"
+#include "testing/support/event_loop_wait.h"
 
 namespace vexo {
 namespace {
@@ -42,11 +43,7 @@ private:
 
 template <class Condition>
 bool runUntil(Condition condition, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
-    const QDeadlineTimer deadline(bound);
-    while (!condition() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 TEST(HostMessageRoute, PostsFromAnotherThreadReachTheRouterOnTheUiThreadInTheirOrder) {

@@ -34,6 +34,7 @@
 #include "testing/local_peers/local_peers.h"
 #include "testing/pulseaudio/pulse_audio_server.h"
 #include "testing/sipp/sipp_process.h"
+#include "testing/support/event_loop_wait.h"
 #include "vexo_notifications/center/vexo_notification_center.h"
 #include "vexo_ui/controls/vexo_text_input.h"
 #include "vexo_webrtc/vexo_webrtc_native.h"
@@ -45,10 +46,7 @@ using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 
 bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound = 30s) {
-    QDeadlineTimer deadline(bound);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return condition();
+    return vexo::testing::runUntil(condition, bound);
 }
 
 template <class T>
