@@ -114,6 +114,7 @@ std::unique_ptr<CallPipeline> CallPipeline::build(int opusPt, const EngineSettin
         provenSink, GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad *, GstPadProbeInfo *info, gpointer data) -> GstPadProbeReturn {
             auto *held = static_cast<HeldPacket *>(data);
+            const std::lock_guard guard(held->lock);
             if (!held->open) gst_buffer_replace(&held->buffer, GST_PAD_PROBE_INFO_BUFFER(info));
             return GST_PAD_PROBE_OK;
         },
@@ -138,15 +139,24 @@ bool CallPipeline::isFresh(GstBuffer *packet) const {
 }
 
 void CallPipeline::openProven() {
+    // Only this (the engine's) thread writes `open`: reading it here needs no lock.
     if (held_.open) return;
     GstPad *sink = gst_element_get_static_pad(proven(), "sink");
     GstPad *src = gst_element_get_static_pad(proven(), "src");
     // Under the sink pad's stream lock no packet is between the probe and the valve: the held one
     // goes out before any packet the opened valve lets through.
     GST_PAD_STREAM_LOCK(sink);
-    held_.open = true;
-    g_object_set(proven(), "drop", FALSE, nullptr);
-    if (GstBuffer *buffer = std::exchange(held_.buffer, nullptr)) {
+    GstBuffer *held = nullptr;
+    bool opened = false;
+    {
+        const std::lock_guard guard(held_.lock);
+        if (!held_.open) {
+            held_.open = opened = true;
+            held = std::exchange(held_.buffer, nullptr);
+        }
+    }
+    if (opened) g_object_set(proven(), "drop", FALSE, nullptr);
+    if (GstBuffer *buffer = held) {
         // Only a packet of the audio just before: not one from before a hold, or a stalled feed.
         if (isFresh(buffer)) {
             (void)gst_pad_push(src, buffer);

@@ -80,9 +80,12 @@ private:
     CallPipeline() = default;
     GstRef<GstElement> pipeline_, webrtc_, feed_, volume_, gate_, proven_;
     GstRef<GstElement> rtpbin_;  // webrtcbin's own, for the sender's counters
-    // The newest packet the proven valve dropped, and whether it is open; both are guarded by the
-    // stream lock of the valve's sink pad, which its streaming thread holds while it drops.
+    // The newest packet the proven valve dropped, and whether it is open. The probe on the valve's
+    // streaming thread and the engine thread that opens it share them under `lock`; the opening
+    // also holds the sink pad's stream lock, so that no packet passes between the probe and the
+    // valve while the held one goes out.
     struct HeldPacket {
+        std::mutex lock;
         GstBuffer *buffer = nullptr;
         bool open = false;
     };
