@@ -208,7 +208,11 @@ CallPipeline::~CallPipeline() {
     // callbacks point at) go.
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
     if (watched_) gst_bus_remove_watch(bus_.get());
-    gst_buffer_replace(&held_.buffer, nullptr);
+    {
+        // Taken after the probe's last packet, which orders that packet before the call goes.
+        const std::lock_guard guard(held_.lock);
+        gst_buffer_replace(&held_.buffer, nullptr);
+    }
     if (transport_ && transportHandler_ != 0)
         g_signal_handler_disconnect(transport_.get(), transportHandler_);
 }
