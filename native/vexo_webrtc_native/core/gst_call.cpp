@@ -114,11 +114,15 @@ std::unique_ptr<CallPipeline> CallPipeline::build(int opusPt, const EngineSettin
         provenSink, GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad *, GstPadProbeInfo *info, gpointer data) -> GstPadProbeReturn {
             auto *held = static_cast<HeldPacket *>(data);
+            handOverAcquire(held);
             const std::lock_guard guard(held->lock);
             if (!held->open) gst_buffer_replace(&held->buffer, GST_PAD_PROBE_INFO_BUFFER(info));
             return GST_PAD_PROBE_OK;
         },
         &out->held_, nullptr);
+    // The streaming threads that run the probe come from GStreamer's pool, started once the
+    // pipeline plays.
+    handOverRelease(&out->held_);
     gst_object_unref(provenSink);
     return out;
 }
