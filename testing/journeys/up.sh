@@ -28,14 +28,14 @@ wait_for_file() {
 first=${XVFB_FIRST_DISPLAY:-300}
 xvfb_pid=
 number=
-lock_names() { [ "$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null)" = "$2" ]; }
+lock_names() { [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$1-lock")" = "$2" ]; }
 # One display starts at a time on this machine, so two runs never try one number together. The lock
 # is not handed down to the server (8>&-).
 exec 8>"/tmp/.vexo-journey-displays.lock"
 flock 8
 for candidate in $(seq "$first" $((first + 99))); do
   if [ -e "/tmp/.X$candidate-lock" ]; then
-    owner=$(tr -d ' \n' <"/tmp/.X$candidate-lock" 2>/dev/null) || owner=""
+    owner=$(tr -d ' \n' 2>/dev/null <"/tmp/.X$candidate-lock") || owner=""
     if [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null; then continue; fi
   fi
   # -noreset: an X server resets itself when its last client leaves, and a client that connects
