@@ -150,17 +150,14 @@ void CallPipeline::openProven() {
     // Under the sink pad's stream lock no packet is between the probe and the valve: the held one
     // goes out before any packet the opened valve lets through.
     GST_PAD_STREAM_LOCK(sink);
-    GstBuffer *held = nullptr;
-    bool opened = false;
+    GstBuffer *buffer = nullptr;
     {
         const std::lock_guard guard(held_.lock);
-        if (!held_.open) {
-            held_.open = opened = true;
-            held = std::exchange(held_.buffer, nullptr);
-        }
+        held_.open = true;
+        buffer = std::exchange(held_.buffer, nullptr);
     }
-    if (opened) g_object_set(proven(), "drop", FALSE, nullptr);
-    if (GstBuffer *buffer = held) {
+    g_object_set(proven(), "drop", FALSE, nullptr);
+    if (buffer) {
         // Only a packet of the audio just before: not one from before a hold, or a stalled feed.
         if (isFresh(buffer)) {
             (void)gst_pad_push(src, buffer);

@@ -905,8 +905,7 @@ void GstEngineCore::onPadAdded(GstCall &call, GstPad *pad) {
     // such, not as two channels mixed down to one after the decoder.
     std::string line =
         "valve name=listen drop=true ! queue ! rtpopusdepay ! opusdec ! audio/x-raw,channels=1 ! "
-        "audioconvert ! "
-        "audioresample ! ";
+        "audioconvert ! audioresample ! ";
     const bool measured = settings_.testAudio() && !settings_.testPlayoutDirectory.empty();
     if (measured) {
         line +=
