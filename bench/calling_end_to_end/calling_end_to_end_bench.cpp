@@ -12,9 +12,7 @@
 #include <stdlib.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QRegularExpression>
-#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -22,6 +20,7 @@
 #include "platform/async/qt_scheduler.h"
 #include "testing/kamailio/kamailio_server.h"
 #include "testing/sipp/sipp_process.h"
+#include "testing/support/event_loop_wait.h"
 #include "vexo_calling/application/runtime_calling_client.h"
 #include "vexo_calling/contracts/testing/fake_incoming_call_ringer.h"
 #include "vexo_calling/contracts/testing/fake_peer_rtc_media_engine.h"
@@ -37,17 +36,10 @@ using testing::KamailioServer;
 
 testing::KamailioServer *kamailio = nullptr;
 
-// The loop runs until the condition holds; it is checked after every batch of events. The thread
-// sleeps in the event loop between events, as the application's does: processEvents with a time
-// bound drops WaitForMoreEvents and would spin, taking a core from the SIP worker and Kamailio. The
-// timer only bounds a wait whose condition changed without an event.
+// The loop runs until the condition holds, asleep between events as the application's is, so that
+// the wait takes no core from the SIP worker and Kamailio.
 bool runUntil(const std::function<bool()> &condition, std::chrono::milliseconds bound = 20s) {
-    QDeadlineTimer deadline(bound);
-    QTimer wake;
-    wake.start(20);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return condition();
+    return testing::runUntil(condition, bound);
 }
 
 CallingConfiguration configurationFor(const QString &user) {
