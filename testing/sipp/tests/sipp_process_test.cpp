@@ -50,19 +50,26 @@ TEST_F(SippProcessTest, ARunThatGetsNoCallFailsWhenItsTimeoutPasses) {
     EXPECT_FALSE(sipp.isRunning());
 }
 
+// On a loaded machine an INVITE retransmitted while the 486 is on its way is answered again by the
+// proxy (a 100, or the 486 once more), and those answers may arrive after the 486 itself: the test
+// looks for the 486 and its ACK among what each side received, not at the last message.
 TEST_F(SippProcessTest, ABusyCalleeAnswers486AndTakesItsAck) {
     SippProcess callee;
     callee.registerAt(kamailio());
     callee.start({.scenario = "uas_busy.xml"});
     SippProcess caller;
     EXPECT_EQ(
-        caller.run({.scenario = "uac.xml", .remote = SippProcess::addressOf(kamailio()), .user = "carol"}),
-        1);
+        caller.run({.scenario = "uac.xml", .remote = SippProcess::addressOf(kamailio()), .user = "carol"}), 1)
+        << caller.report().toStdString();
     EXPECT_EQ(callee.waitForExit(20s), 0) << callee.report().toStdString();
-    ASSERT_FALSE(caller.receivedMessages().isEmpty()) << caller.report().toStdString();
-    EXPECT_TRUE(caller.receivedMessages().back().startsWith("SIP/2.0 486 Busy Here\r\n"));
-    ASSERT_FALSE(callee.receivedMessages().isEmpty());
-    EXPECT_TRUE(callee.receivedMessages().back().startsWith("ACK sip:sipp@127.0.0.1:"));
+    const auto startsWith = [](const QStringList &messages, const char *start) {
+        return std::ranges::any_of(messages, [start](const QString &m) { return m.startsWith(start); });
+    };
+    EXPECT_TRUE(startsWith(caller.receivedMessages(), "SIP/2.0 486 Busy Here\r\n"))
+        << caller.report().toStdString();
+    EXPECT_FALSE(startsWith(caller.receivedMessages(), "SIP/2.0 200 ")) << caller.report().toStdString();
+    EXPECT_TRUE(startsWith(callee.receivedMessages(), "ACK sip:sipp@127.0.0.1:"))
+        << callee.report().toStdString();
 }
 
 // A socket on 127.0.0.1 bound to `port`, or to a free port for 0; closed with its scope.
