@@ -71,6 +71,10 @@ private:
         if (!cache->context || cache->settings != settings) {
             auto context = std::make_shared<ssl::context>(ssl::context::tls_client);
             context->set_default_verify_paths();
+            // X25519 first, as browsers offer it: a system configuration that puts P-384 first
+            // costs each handshake about a millisecond of key exchange on either side. Where the
+            // list cannot be set, OpenSSL's own stays.
+            SSL_CTX_set1_groups_list(context->native_handle(), "X25519:P-256:P-384:P-521");
             // Every handshake goes through the callback; it writes only for a connection that has
             // a key-log sink of its own.
             SSL_CTX_set_keylog_callback(context->native_handle(), forwardKeyLogLine);
