@@ -12,7 +12,9 @@ PROGRAM_BUILD holds runner/vexo and testing/journeys/vexo_bare_window (an optimi
 PEERS_BUILD the local peers (by default the same tree). --paint-only measures the first paint alone
 (no sign-in, no memory), for the many rounds a noisy machine needs; --probe preloads
 testing/journeys/libvexo_first_paint_probe.so into both and adds its phases and CPU time up to the
-first painted label (the preload itself shifts the timings a little, the same for both).
+first painted label (the preload itself shifts the timings a little, the same for both). With
+--paint-only the program is also started a second time on each round's data folder ("again"): its
+first start writes the settings, hotkeys and notification files, which every later start reads.
 --before-libs DIR (with --paint-only) also starts the program with LD_LIBRARY_PATH=DIR in each round,
 so that a library of an earlier build (libapp.so) is measured beside this one in the same run;
 --before-program FILE (with --before-libs) starts that program for those rounds instead of runner/vexo
@@ -122,8 +124,8 @@ def measure(args):
     display = Display(base / "x")
     screen = Screen(display.env["DISPLAY"])
     peers = None
-    rows = {"bare": [], "vexo": [], "before": []}
-    probes = {"bare": [], "vexo": [], "before": []}
+    rows = {"bare": [], "vexo": [], "again": [], "before": []}
+    probes = {"bare": [], "vexo": [], "again": [], "before": []}
     try:
         datas = [base / f"data-{i}" for i in range(args.repeat)]
         before_datas = [base / f"data-before-{i}" for i in range(args.repeat)] if args.before_libs else []
@@ -168,11 +170,20 @@ def measure(args):
             probes["vexo"].append(probe_figures(base / f"vexo-{i}.log", args.probe))
             if args.paint_only:
                 rows["vexo"].append((paint, {}))
+                time.sleep(2)  # the first start's own files written
+                program.terminate()
+                program.close()
+                time.sleep(0.5)
+                started = time.monotonic()
+                program = Program(build / "runner/vexo", datas[i], display, base, f"again-{i}",
+                                  extra_env=probe_env(build, args.probe))
+                rows["again"].append((first_paint(screen, started, program.process), {}))
+                probes["again"].append(probe_figures(base / f"again-{i}.log", args.probe))
                 program.terminate()
                 program.close()
                 before = f"before {rows['before'][-1][0] * 1000:.0f} ms, " if args.before_libs else ""
                 log(f"round {i}: bare {rows['bare'][-1][0] * 1000:.0f} ms {probes['bare'][-1]}, {before}"
-                    f"vexo {paint * 1000:.0f} ms {probes['vexo'][-1]}")
+                    f"vexo {paint * 1000:.0f} ms {probes['vexo'][-1]}, again {rows['again'][-1][0] * 1000:.0f} ms")
                 time.sleep(0.5)
                 continue
             app = ui.app_named(pid=program.pid, timeout=60)
@@ -200,6 +211,8 @@ def measure(args):
         return f"{paints[0]:.0f}-{paints[-1]:.0f} ms"
 
     names = ("bare", "before", "vexo") if args.before_libs else ("bare", "vexo")
+    if args.paint_only:
+        names += ("again",)
     if args.probe:
         print(f"{'probe, median ms':28} " + " ".join(f"{field:>11}" for field in PROBE_FIELDS))
         for name in names:

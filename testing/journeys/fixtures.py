@@ -308,8 +308,10 @@ class Program:
         self.name = name
         self.folder = Path(folder)
         self.folder.mkdir(parents=True, exist_ok=True)
-        # Short, under the temporary folder: the instance's socket path must fit a Unix address.
-        self.runtime = tempfile.mkdtemp(prefix="vexo-run-")
+        # Short, so that the instance's socket path fits a Unix address, and in memory where the
+        # machine has /dev/shm, as a session's runtime folder is: the instance lock Qt writes there is
+        # synced to its file system, which on a disk costs the start tens of milliseconds.
+        self.runtime = tempfile.mkdtemp(prefix="vexo-run-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
         env = dict(os.environ, **display.env, XDG_DATA_HOME=str(data), XDG_RUNTIME_DIR=self.runtime,
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         env.pop("QT_MEDIA_BACKEND", None)  # the backend the program ships with
