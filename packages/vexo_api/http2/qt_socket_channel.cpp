@@ -95,7 +95,9 @@ public:
     }
 
     void write(QByteArrayView bytes) override {
-        if (socket_ && !ended_) socket_->write(bytes.data(), bytes.size());
+        if (!socket_ || ended_) return;
+        socket_->write(bytes.data(), bytes.size());
+        wrote_ = true;
     }
 
     qint64 pendingBytes() const override {
@@ -162,9 +164,12 @@ private:
     // the connection has let go of it, so a large answer does not fault in fresh pages for every
     // read.
     void readSome() {
-        readPosted_ = false;
         if (ended_ || !socket_) return;
         const bool tls = qobject_cast<QSslSocket *>(socket_) != nullptr;
+        // Sending makes the TLS socket decrypt all it still holds, saying readyRead for each piece
+        // on the way; those bytes are handed on from the event loop afterwards.
+        if (sending_) return postRead();
+        readPosted_ = false;
         const qint64 available = socket_->bytesAvailable();
         // The TCP socket is unbuffered, and Qt learns of the peer's close only inside a read:
         // readyRead with nothing to read is what the end of the stream looks like, so a read is
@@ -180,19 +185,34 @@ private:
         }
         if (got == 0) return;
         readBuffer_.resize(got);
+        wrote_ = false;
         if (events_.received) events_.received(readBuffer_);
+        if (!ended_ && tls && wrote_) sendNow(static_cast<QSslSocket *>(socket_));
         // The TCP socket is unbuffered: its notifier says readyRead again while the kernel holds
         // more (and must find a read then, or it stays silent). The TLS socket says it only for
         // newly decrypted bytes, so what is left in its buffer is asked for here.
-        if (!ended_ && tls && socket_->bytesAvailable() > 0 && !readPosted_) {
-            readPosted_ = true;
-            QMetaObject::invokeMethod(
-                socket_,
-                [this, alive = std::weak_ptr<char>(alive_)] {
-                    if (!alive.expired()) readSome();
-                },
-                Qt::QueuedConnection);
-        }
+        if (!ended_ && tls && socket_->bytesAvailable() > 0) postRead();
+    }
+
+    void postRead() {
+        if (readPosted_) return;
+        readPosted_ = true;
+        QMetaObject::invokeMethod(
+            socket_,
+            [this, alive = std::weak_ptr<char>(alive_)] {
+                if (!alive.expired()) readSome();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // What the connection wrote in answer to what it read (a WINDOW_UPDATE, a PING's ACK, the next
+    // request) goes to the kernel now. QSslSocket would encrypt it only once the event loop turns
+    // again, and its readyRead comes from inside its decryption of everything that arrived: during
+    // a large answer that is a whole stream window, which the server sent and then waited on.
+    void sendNow(QSslSocket *ssl) {
+        sending_ = true;
+        ssl->flush();
+        sending_ = false;
     }
 
     void up() {
@@ -224,6 +244,8 @@ private:
     // A read posted for later finds the channel gone when this has.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
     bool readPosted_ = false;
+    bool wrote_ = false;    // by the connection since the last read was handed to it
+    bool sending_ = false;  // inside sendNow()
     bool isUp_ = false;
     bool ended_ = false;
 };
