@@ -253,17 +253,31 @@ BENCHMARK(TenSimultaneousCallsBesideThePlainPair)
 // (growth that levels off is the allocator's arenas and fragmentation; what a call leaves behind
 // grows the same from 200 to 400 as from 100 to 200).
 // VEXO_BENCH_CYCLES sets another count (at least 200), for a longer run such as a thousand calls.
+// The two cycle benchmarks compare only each in a process of its own (--benchmark_filter): one that
+// runs after others finds the libraries loaded and malloc's arenas grown and reused, and grows the
+// less for it; "after_others" says 1 then. The heap figure counts the blocks each thread's malloc
+// cache holds as in use, which fills as threads meet new sizes (GLIBC_TUNABLES=
+// glibc.malloc.tcache_count=0 takes the cache away); "interned" is the strings GLib keeps for good.
 const int kCycles = [] {
     const char *text = std::getenv("VEXO_BENCH_CYCLES");
     const int cycles = text != nullptr ? std::atoi(text) : 400;
     return std::max(cycles, 200);
 }();
+// The strings GLib has interned so far, which it keeps for the life of the process: quarks are
+// numbered in order, so a new one's number is the count. Each reading interns a probe string of
+// its own, left out of the count.
+double internedStrings() {
+    static int probes = 0;
+    const std::string probe = "vexo-bench-interned-probe-" + std::to_string(++probes);
+    return static_cast<double>(g_quark_from_string(probe.c_str())) - probes;
+}
 // Where both cycle benchmarks read memory.
 bool checkpoint(int cycle) {
     return cycle == 1 || cycle == 10 || cycle == 50 || cycle == 100 || cycle == 200 || cycle == 400 ||
            cycle == kCycles;
 }
 void SetUpAndTearDownCycles(benchmark::State &state) {
+    state.counters["after_others"] = gst_is_initialized() ? 1 : 0;
     const auto root = benchRoot();
     Engine a(1000, root, "a"), b(600, root, "b");
     const long start = statusKilobytes("VmRSS:");
@@ -271,6 +285,7 @@ void SetUpAndTearDownCycles(benchmark::State &state) {
     std::map<int, double> heap;  // bytes in use by malloc: a leak, where RSS also shows fragmentation
     std::map<int, long> threads;
     std::map<int, double> mapped;  // malloc's own mappings (large blocks), outside the heap figure
+    std::map<int, double> interned;
     for (auto _ : state) {
         for (int i = 1; i <= kCycles; ++i) {
             clearPlayout(a);
@@ -286,6 +301,7 @@ void SetUpAndTearDownCycles(benchmark::State &state) {
                 // Less what the harness keeps of every completion: the engines' growth alone.
                 const std::size_t harness = a.completions.retainedBytes() + b.completions.retainedBytes();
                 heap[i] = static_cast<double>(mallinfo2().uordblks - harness) / 1024.0;
+                interned[i] = internedStrings();
             }
         }
     }
@@ -305,6 +321,9 @@ void SetUpAndTearDownCycles(benchmark::State &state) {
     state.counters["heap_kb_per_cycle_100_to_200"] = (heap[200] - heap[100]) / 100;
     state.counters["heap_kb_per_cycle_200_to_" + std::to_string(kCycles)] =
         (heap[kCycles] - heap[200]) / (kCycles - 200);
+    state.counters["interned_per_cycle_100_to_200"] = (interned[200] - interned[100]) / 100;
+    state.counters["interned_per_cycle_200_to_" + std::to_string(kCycles)] =
+        (interned[kCycles] - interned[200]) / (kCycles - 200);
     std::filesystem::remove_all(root);
 }
 BENCHMARK(SetUpAndTearDownCycles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -377,10 +396,12 @@ BENCHMARK(AnswerAppliedToFirstAudioBesideThePlainPair)
 
 // The same cycles on two plain webrtcbin peers, for the growth a call leaves in GStreamer itself.
 void PlainWebrtcbinPairCycles(benchmark::State &state) {
+    state.counters["after_others"] = gst_is_initialized() ? 1 : 0;
     gst_init(nullptr, nullptr);
     const long start = statusKilobytes("VmRSS:");
     std::map<int, double> heap;
     std::map<int, long> rss;
+    std::map<int, double> interned;
     int heard = 0;
     for (auto _ : state) {
         for (int i = 1; i <= kCycles; ++i) {
@@ -394,14 +415,16 @@ void PlainWebrtcbinPairCycles(benchmark::State &state) {
             if (checkpoint(i)) {
                 rss[i] = statusKilobytes("VmRSS:");
                 heap[i] = static_cast<double>(mallinfo2().uordblks) / 1024.0;
+                interned[i] = internedStrings();
             }
         }
     }
     state.counters["cycles_with_audio_both_ways"] = heard;
-    state.counters["rss_kb_growth_after_" + std::to_string(kCycles)] =
-        static_cast<double>(rss[kCycles] - start);
+    for (const auto &[cycle, kb] : rss)
+        state.counters["rss_kb_growth_after_" + std::to_string(cycle)] = static_cast<double>(kb - start);
     malloc_trim(0);
     state.counters["rss_kb_growth_after_trim"] = static_cast<double>(statusKilobytes("VmRSS:") - start);
+    state.counters["kb_per_cycle_50_to_100"] = static_cast<double>(rss[100] - rss[50]) / 50;
     state.counters["kb_per_cycle_100_to_200"] = static_cast<double>(rss[200] - rss[100]) / 100;
     state.counters["kb_per_cycle_200_to_" + std::to_string(kCycles)] =
         static_cast<double>(rss[kCycles] - rss[200]) / (kCycles - 200);
@@ -409,6 +432,9 @@ void PlainWebrtcbinPairCycles(benchmark::State &state) {
     state.counters["heap_kb_per_cycle_100_to_200"] = (heap[200] - heap[100]) / 100;
     state.counters["heap_kb_per_cycle_200_to_" + std::to_string(kCycles)] =
         (heap[kCycles] - heap[200]) / (kCycles - 200);
+    state.counters["interned_per_cycle_100_to_200"] = (interned[200] - interned[100]) / 100;
+    state.counters["interned_per_cycle_200_to_" + std::to_string(kCycles)] =
+        (interned[kCycles] - interned[200]) / (kCycles - 200);
 }
 BENCHMARK(PlainWebrtcbinPairCycles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
