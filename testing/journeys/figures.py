@@ -126,6 +126,17 @@ def measure(args):
     peers = None
     rows = {"bare": [], "vexo": [], "again": [], "before": []}
     probes = {"bare": [], "vexo": [], "again": [], "before": []}
+
+    # Starts a copy of the program on `data` and waits for its first paint; its probe figures go
+    # under `kind`.
+    def start(program_path, data, name, kind, **extra_env):
+        started = time.monotonic()
+        program = Program(program_path, data, display, base, name,
+                          extra_env=dict(probe_env(build, args.probe), **extra_env))
+        paint = first_paint(screen, started, program.process)
+        probes[kind].append(probe_figures(base / f"{name}.log", args.probe))
+        return program, paint
+
     try:
         datas = [base / f"data-{i}" for i in range(args.repeat)]
         before_datas = [base / f"data-before-{i}" for i in range(args.repeat)] if args.before_libs else []
@@ -150,35 +161,25 @@ def measure(args):
             stop_process(bare)
             time.sleep(0.5)
             if args.before_libs:
-                started = time.monotonic()
                 before_program = Path(args.before_program) if args.before_program else build / "runner/vexo"
-                program = Program(before_program, before_datas[i], display, base, f"before-{i}",
-                                  extra_env=dict(probe_env(build, args.probe),
-                                                 LD_LIBRARY_PATH=str(Path(args.before_libs).resolve())))
-                rows["before"].append((first_paint(screen, started, program.process), {}))
-                probes["before"].append(probe_figures(base / f"before-{i}.log", args.probe))
+                program, paint = start(before_program, before_datas[i], f"before-{i}", "before",
+                                       LD_LIBRARY_PATH=str(Path(args.before_libs).resolve()))
+                rows["before"].append((paint, {}))
                 display.screenshot(base / f"before-{i}-first-paint.png")
                 program.terminate()
                 program.close()
                 time.sleep(0.5)
             # the program
-            started = time.monotonic()
-            program = Program(build / "runner/vexo", datas[i], display, base, f"vexo-{i}",
-                              extra_env=probe_env(build, args.probe))
-            paint = first_paint(screen, started, program.process)
+            program, paint = start(build / "runner/vexo", datas[i], f"vexo-{i}", "vexo")
             display.screenshot(base / f"vexo-{i}-first-paint.png")
-            probes["vexo"].append(probe_figures(base / f"vexo-{i}.log", args.probe))
             if args.paint_only:
                 rows["vexo"].append((paint, {}))
                 time.sleep(2)  # the first start's own files written
                 program.terminate()
                 program.close()
                 time.sleep(0.5)
-                started = time.monotonic()
-                program = Program(build / "runner/vexo", datas[i], display, base, f"again-{i}",
-                                  extra_env=probe_env(build, args.probe))
-                rows["again"].append((first_paint(screen, started, program.process), {}))
-                probes["again"].append(probe_figures(base / f"again-{i}.log", args.probe))
+                program, again = start(build / "runner/vexo", datas[i], f"again-{i}", "again")
+                rows["again"].append((again, {}))
                 program.terminate()
                 program.close()
                 before = f"before {rows['before'][-1][0] * 1000:.0f} ms, " if args.before_libs else ""
