@@ -1,8 +1,7 @@
 #include "platform/text/utf8.h"
 
-#include <cstring>
-
 #include "platform/errors/errors.h"
+#include "platform/text/ascii.h"
 
 namespace vexo::text {
 namespace {
@@ -42,23 +41,11 @@ struct Decoder {
         }
         qsizetype i = bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3)) ? 3 : 0;
         while (i < size) {
-            // Text is mostly ASCII: take it a word at a time.
-            quint64 word;
-            while (i + qsizetype(sizeof word) <= size &&
-                   (std::memcpy(&word, bytes.data() + i, sizeof word), (word & 0x8080808080808080u) == 0)) {
-                if constexpr (Build) {
-                    for (qsizetype k = 0; k < qsizetype(sizeof word); ++k)
-                        *cursor++ = char16_t(quint8(bytes[i + k]));
-                }
-                i += qsizetype(sizeof word);
-            }
+            const qsizetype ascii = takeAscii(bytes.data() + i, size - i, cursor);
+            i += ascii;
+            if constexpr (Build) cursor += ascii;
             if (i >= size) break;
             const quint8 lead = quint8(bytes[i]);
-            if (lead < 0x80) {
-                if constexpr (Build) *cursor++ = char16_t(lead);
-                ++i;
-                continue;
-            }
             int more = 0;
             quint8 low = 0x80;  // the allowed range of the second byte
             quint8 high = 0xBF;

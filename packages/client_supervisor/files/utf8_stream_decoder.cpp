@@ -1,10 +1,6 @@
 #include "client_supervisor/files/utf8_stream_decoder.h"
 
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/text/ascii.h"
 
 namespace vexo {
 
@@ -35,30 +31,11 @@ bool Utf8StreamDecoder::decode(QByteArrayView chunk, QString &out) {
     qsizetype i = 0;
     while (i < size) {
         if (missing_ == 0) {
-            // Runs of ASCII, the bulk of every spreadsheet part, sixteen bytes at a time.
-            const qsizetype run = i;
-#if defined(__SSE2__)
-            const __m128i zero = _mm_setzero_si128();
-            while (i + 16 <= size) {
-                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
-                if (_mm_movemask_epi8(block) != 0) break;
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(written), _mm_unpacklo_epi8(block, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(written + 8), _mm_unpackhi_epi8(block, zero));
-                written += 16;
-                i += 16;
-            }
-#else
-            while (i + 8 <= size) {
-                quint64 word;
-                std::memcpy(&word, bytes + i, 8);
-                if (word & 0x8080808080808080ULL) break;
-                for (int k = 0; k < 8; ++k) written[k] = char16_t((word >> (8 * k)) & 0xFF);
-                written += 8;
-                i += 8;
-            }
-#endif
-            while (i < size && bytes[i] < 0x80) *written++ = bytes[i++];
-            if (i > run) {
+            // Runs of ASCII, the bulk of every spreadsheet part, in one step.
+            const qsizetype ascii = text::takeAscii(chunk.data() + i, size - i, written);
+            if (ascii > 0) {
+                written += ascii;
+                i += ascii;
                 started_ = true;
                 continue;
             }
