@@ -180,6 +180,24 @@ void BM_SmallPostsH2load(benchmark::State &state) {
 }
 BENCHMARK(BM_SmallPostsH2load)->Arg(1)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+constexpr int largeBytes = 12 << 20;
+
+// One 12 MiB answer, read whole on the client's connection.
+void fetchLarge(api::Http2Client &client, const QUrl &url) {
+    qsizetype received = 0;
+    bool done = false;
+    client.request({.url = url, .body = "x"},
+                   {.onData = [&](QByteArrayView chunk) { received += chunk.size(); },
+                    .onEnd =
+                        [&](const api::Http2StreamEnd &end) {
+                            if (end.kind != api::Http2StreamEndKind::completed)
+                                qFatal("%s", qPrintable(end.text()));
+                            done = true;
+                        }});
+    runUntil([&] { return done; });
+    if (received != largeBytes) qFatal("short body");
+}
+
 void BM_LargeResponse(benchmark::State &state) {
     const bool tls = state.range(0) == 1;
     api::KeepAliveHttp2Options options;
@@ -188,22 +206,9 @@ void BM_LargeResponse(benchmark::State &state) {
     const QUrl url(QStringLiteral("%1://127.0.0.1:%2/big/%3")
                        .arg(tls ? "https" : "http")
                        .arg(tls ? world->tlsPeer->port : world->peer->port)
-                       .arg(12 << 20));
-    for (auto _ : state) {
-        qsizetype received = 0;
-        bool done = false;
-        client.request({.url = url, .body = "x"},
-                       {.onData = [&](QByteArrayView chunk) { received += chunk.size(); },
-                        .onEnd =
-                            [&](const api::Http2StreamEnd &end) {
-                                if (end.kind != api::Http2StreamEndKind::completed)
-                                    qFatal("%s", qPrintable(end.text()));
-                                done = true;
-                            }});
-        runUntil([&] { return done; });
-        if (received != (12 << 20)) qFatal("short body");
-    }
-    state.SetBytesProcessed(state.iterations() * (12 << 20));
+                       .arg(largeBytes));
+    for (auto _ : state) fetchLarge(client, url);
+    state.SetBytesProcessed(state.iterations() * largeBytes);
 }
 BENCHMARK(BM_LargeResponse)->ArgName("tls")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -219,7 +224,6 @@ double median(std::vector<double> values) {
     return percentile(std::move(values), 0.5);
 }
 
-constexpr int largeBytes = 12 << 20;
 constexpr int largePerRound = 5;
 
 // One 12 MiB answer after another on one kept connection: the mean time of a response (ms) and our
@@ -228,20 +232,7 @@ std::pair<double, double> oursLarge(api::Http2Client &client, const QUrl &url) {
     const double cpuBefore = cpuMicros(RUSAGE_SELF);
     QElapsedTimer wall;
     wall.start();
-    for (int i = 0; i < largePerRound; ++i) {
-        qsizetype received = 0;
-        bool done = false;
-        client.request({.url = url, .body = "x"},
-                       {.onData = [&](QByteArrayView chunk) { received += chunk.size(); },
-                        .onEnd =
-                            [&](const api::Http2StreamEnd &end) {
-                                if (end.kind != api::Http2StreamEndKind::completed)
-                                    qFatal("%s", qPrintable(end.text()));
-                                done = true;
-                            }});
-        runUntil([&] { return done; });
-        if (received != largeBytes) qFatal("short body");
-    }
+    for (int i = 0; i < largePerRound; ++i) fetchLarge(client, url);
     return {static_cast<double>(wall.nsecsElapsed()) / 1e6 / largePerRound,
             (cpuMicros(RUSAGE_SELF) - cpuBefore) / 1e3 / largePerRound};
 }

@@ -7,26 +7,15 @@ alone, each divided by the updates delivered.
 """
 
 import os
-import re
-import subprocess
 import sys
-import tempfile
+
+from callgrind_total import callgrind_total
 
 
 def collected(binary, view, function, updates, mix):
-    with tempfile.TemporaryDirectory() as folder:
-        out = os.path.join(folder, "callgrind.out")
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        subprocess.run(
-            ["valgrind", "--tool=callgrind", f"--toggle-collect=*{function}*", f"--callgrind-out-file={out}",
-             binary, f"--callgrind={view}", f"--updates={updates}", f"--mix={mix}"],
-            check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        with open(out) as text:
-            for line in text:
-                match = re.match(r"(?:summary|totals):\s+(\d+)", line)
-                if match:
-                    return int(match.group(1))
-    raise RuntimeError("callgrind wrote no total")
+    return callgrind_total([binary, f"--callgrind={view}", f"--updates={updates}", f"--mix={mix}"],
+                           options=[f"--toggle-collect=*{function}*"],
+                           env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
 
 
 def main():

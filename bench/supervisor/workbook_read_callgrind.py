@@ -13,9 +13,9 @@ table gives each one's instructions and openpyxl's over them.
 import argparse
 import concurrent.futures
 import os
-import re
-import subprocess
 import tempfile
+
+from callgrind_total import callgrind_total
 
 FOLDER = os.path.join(tempfile.gettempdir(), "vexo-workbook-bench")
 READERS = ("bounded", "customer", "import")
@@ -23,19 +23,6 @@ OPENPYXL = ("import sys, openpyxl\n"
             "book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
             "rows = list(book.worksheets[0].iter_rows(values_only=True))\n"
             "print(len(rows))\n")
-
-
-def collected(command):
-    with tempfile.TemporaryDirectory() as folder:
-        out = os.path.join(folder, "callgrind.out")
-        subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"] + command,
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        with open(out) as text:
-            for line in text:
-                match = re.match(r"(?:summary|totals):\s+(\d+)", line)
-                if match:
-                    return int(match.group(1))
-    raise RuntimeError("callgrind wrote no total")
 
 
 def main():
@@ -57,7 +44,7 @@ def main():
     # The longest first: openpyxl's, the largest workbooks before the others.
     order = sorted(cases, key=lambda key: (key[1] != "openpyxl", -int(key[0].split("/")[0])))
     with concurrent.futures.ThreadPoolExecutor(arguments.jobs) as pool:
-        futures = {key: pool.submit(collected, cases[key]) for key in order}
+        futures = {key: pool.submit(callgrind_total, cases[key]) for key in order}
         counts = {key: future.result() for key, future in futures.items()}
     labels = sorted({label for label, _ in counts}, key=lambda l: (int(l.split("/")[0]), l))
     print(f"{'case':30} " + " ".join(f"{'build ' + str(i):>17}" for i in range(len(arguments.benches))) +
